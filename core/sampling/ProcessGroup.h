@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/sampling/SimulatorDevice.h"
+
+// Whose processes a group holds.
+enum class GroupOwner { user, system, otherUser };
+
+namespace GroupOwners {
+// All cases in declaration order.
+inline constexpr std::array<GroupOwner, 3> all{GroupOwner::user, GroupOwner::system, GroupOwner::otherUser};
+}  // namespace GroupOwners
+
+// "user", "system", "other-user".
+std::string_view toString(GroupOwner owner);
+// The owner of a raw text, or none for any other text.
+std::optional<GroupOwner> parseGroupOwner(std::string_view text);
+
+void to_json(nlohmann::json& json, GroupOwner owner);
+void to_json(nlohmann::ordered_json& json, GroupOwner owner);
+void from_json(const nlohmann::json& json, GroupOwner& owner);
+
+struct ProcessFacts;
+
+// The unit the system calls an app. Two groups are the same app exactly when
+// their identity keys are equal, whatever their names: a renamed app keeps
+// its history.
+struct ProcessGroup {
+  std::string name;
+  std::optional<std::string> bundleID;
+  GroupOwner owner = GroupOwner::user;
+  std::optional<SimulatorDevice> device;
+
+  ProcessGroup() = default;
+  ProcessGroup(std::string name, std::optional<std::string> bundleID, GroupOwner owner,
+               std::optional<SimulatorDevice> device);
+
+  // The group of a simulator device: its display name, owner user, the device.
+  static ProcessGroup forDevice(const SimulatorDevice& device);
+  // A process's own group.
+  static ProcessGroup forFacts(const ProcessFacts& facts);
+
+  // owner raw value, "|", then "b:" + bundle id, else "d:" + device udid, else "n:" + name.
+  std::string key() const;
+
+  // Sort order: name, then bundle id presence and value, then owner.
+  static bool isOrderedBefore(const ProcessGroup& a, const ProcessGroup& b);
+
+  bool isUser() const { return owner == GroupOwner::user; }
+  bool hasDevice() const { return device.has_value(); }
+
+  friend bool operator==(const ProcessGroup& a, const ProcessGroup& b) { return a.key() == b.key(); }
+};
+
+template <>
+struct std::hash<ProcessGroup> {
+  size_t operator()(const ProcessGroup& group) const noexcept { return std::hash<std::string>{}(group.key()); }
+};
+
+// JSON form (encoding only): "name", "bundleID", "owner", "device"; absent ones left out.
+void to_json(nlohmann::json& json, const ProcessGroup& group);
+void to_json(nlohmann::ordered_json& json, const ProcessGroup& group);
