@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The fields of a process's usage record that the process sampler reads,
+// raw: times in the kernel's absolute-time units (see MachTimebase).
+struct UsageRecord {
+  // The executable's UUID (zero where the system has none).
+  std::array<uint8_t, 16> uuid{};
+  uint64_t userTime = 0;
+  uint64_t systemTime = 0;
+  uint64_t physFootprint = 0;
+  // When the process started, in absolute-time units since boot.
+  uint64_t startTime = 0;
+  uint64_t diskBytesWritten = 0;
+  uint64_t energyNj = 0;
+
+  friend bool operator==(const UsageRecord&, const UsageRecord&) = default;
+};
+
+// A process's BSD information: its parent and its names as fixed C character
+// arrays (bytes up to the first zero, or all of them).
+struct BsdInfo {
+  int32_t parentPid = 0;
+  // The long name; all zero where the system keeps none.
+  std::array<char, 32> name{};
+  // The short command name.
+  std::array<char, 16> comm{};
+
+  friend bool operator==(const BsdInfo&, const BsdInfo&) = default;
+};
+
+// One row of the kernel's process table.
+struct KernelProcessEntry {
+  int32_t pid = 0;
+  // The effective uid.
+  uint32_t uid = 0;
+  // Decoded as UTF-8, invalid sequences replaced by U+FFFD.
+  std::string shortName;
+  // Microseconds since the Unix epoch.
+  int64_t startMicroseconds = 0;
+};
+
+// The ratio that turns absolute-time units into nanoseconds.
+struct MachTimebase {
+  uint32_t numer = 0;
+  uint32_t denom = 0;
+};
+
+// The system call that names the process responsible for a pid.
+using ResponsibilityFunction = int32_t (*)(int32_t pid);
+
+// The operating system's view of processes. Nothing here throws: what cannot
+// be read is absent or empty. Implementations are safe to call from several
+// threads.
+class ProcessTable {
+ public:
+  ProcessTable() = default;
+  ProcessTable(const ProcessTable&) = delete;
+  ProcessTable& operator=(const ProcessTable&) = delete;
+  virtual ~ProcessTable() = default;
+
+  // The pids of all processes; empty when the listing failed.
+  virtual std::vector<int32_t> allProcessIDs() = 0;
+  // The pids of the processes whose effective user id is `uid`.
+  virtual std::vector<int32_t> processIDs(uint32_t uid) = 0;
+  // The usage record of a pid, or none when it cannot be read.
+  virtual std::optional<UsageRecord> usage(int32_t pid) = 0;
+  // The BSD information of a pid, or none when it cannot be read.
+  virtual std::optional<BsdInfo> bsdInfo(int32_t pid) = 0;
+  // The executable path (UTF-8, invalid sequences replaced), or none. An
+  // empty path is the empty text.
+  virtual std::optional<std::string> path(int32_t pid) = 0;
+  // The whole kernel process table in the kernel's order; empty when it
+  // cannot be read.
+  virtual std::vector<KernelProcessEntry> kernelProcesses() = 0;
+  // The table row of exactly this pid, or none.
+  virtual std::optional<KernelProcessEntry> kernelProcess(int32_t pid) = 0;
+  // The responsible-process call, resolved once; null where the system has none.
+  virtual ResponsibilityFunction responsibilityFunction() = 0;
+
+  // The effective user id of this process.
+  virtual uint32_t effectiveUID() = 0;
+  // The pid of this process.
+  virtual int32_t ownPID() = 0;
+  // The clock that stops during sleep, in nanoseconds.
+  virtual uint64_t uptimeNs() = 0;
+  virtual MachTimebase timebase() = 0;
+};
+
+// This machine's process table (one shared instance).
+ProcessTable& machineProcessTable();
+
+}  // namespace platform
