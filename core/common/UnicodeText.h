@@ -1,23 +1,62 @@
 #pragma once
 
+#include <compare>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// UTF-8 texts that come from outside (file names, report headers): decoded
-// with invalid sequences replaced, and compared the way the system orders
-// names.
+// Unicode rules for names and paths. Texts are UTF-8; bytes that are not valid
+// UTF-8 are read as U+FFFD, so nothing here fails on outside input.
+//
+// A "character" is an extended grapheme cluster: what a reader sees as one
+// letter, such as "e" followed by a combining accent. Characters compare by
+// canonical equivalence, so "é" written precomposed (NFC) equals "e" + U+0301
+// (NFD).
 namespace UnicodeText {
 
-// The text with every invalid UTF-8 sequence replaced by U+FFFD; valid text
-// comes back unchanged.
-std::string replacingInvalidUtf8(std::string_view bytes);
+// The text with each invalid UTF-8 sequence replaced by U+FFFD.
+std::string replacingInvalidUTF8(std::string_view bytes);
 
-// The canonically composed form (NFC) of valid UTF-8 text; invalid input is
-// repaired first.
-std::string canonicallyComposed(std::string_view text);
+// The canonical composition (NFC) of the text.
+std::string normalizedNFC(std::string_view text);
 
-// Ordinary text order: Unicode scalar order of the canonically composed
-// texts (byte order for ASCII).
-bool isOrderedBefore(std::string_view a, std::string_view b);
+// Orders texts by Unicode scalar values after canonical normalization:
+// case-sensitive, no locale, and canonically equivalent texts are equal.
+std::strong_ordering compareCanonically(std::string_view a, std::string_view b);
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+// The characters (grapheme clusters) of the text, in order, as slices of it.
+std::vector<std::string_view> characters(std::string_view text);
+size_t characterCount(std::string_view text);
+// The first `count` characters (the whole text when it has fewer).
+std::string_view prefixCharacters(std::string_view text, size_t count);
+// The text without its last `count` characters (empty when it has fewer).
+std::string_view droppingLastCharacters(std::string_view text, size_t count);
+
+// True when the last characters of the subject equal, one by one and in
+// order, all the characters of the suffix. An empty suffix is a suffix of
+// everything.
+bool hasSuffixByCharacters(std::string_view suffix, std::string_view subject);
+// The same for the first characters.
+bool hasPrefixByCharacters(std::string_view prefix, std::string_view subject);
+
+// Splits at every character equal to the separator (a one-character text),
+// keeping empty pieces: "/a//b" gives "", "a", "", "b".
+std::vector<std::string_view> splitByCharacter(std::string_view text, std::string_view separator);
+
+// Removes leading and trailing blanks: tabs and space separators (Zs), not
+// line breaks.
+std::string_view trimmingBlanks(std::string_view text);
+
+// Simple (one scalar to one scalar) case mappings.
+std::string upperCased(std::string_view text);
+std::string lowerCased(std::string_view text);
+
+// Letters, marks and digits (general categories L*, M*, Nd, Nl, No).
+bool isAlphanumeric(char32_t scalar);
+// The scalars of the text, invalid bytes read as U+FFFD.
+std::u32string scalars(std::string_view text);
+std::string fromScalars(std::u32string_view scalars);
 
 }  // namespace UnicodeText

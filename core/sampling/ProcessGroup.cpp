@@ -1,6 +1,7 @@
 #include "core/sampling/ProcessGroup.h"
 
-#include <stdexcept>
+#include "core/common/UnicodeText.h"
+#include "core/sampling/ProcessFacts.h"
 
 std::string_view toString(GroupOwner owner) {
   switch (owner) {
@@ -26,16 +27,20 @@ std::optional<GroupOwner> parseGroupOwner(std::string_view text) {
 void to_json(nlohmann::json& json, GroupOwner owner) { json = std::string(toString(owner)); }
 void to_json(nlohmann::ordered_json& json, GroupOwner owner) { json = std::string(toString(owner)); }
 
-void from_json(const nlohmann::json& json, GroupOwner& owner) {
-  if (!json.is_string()) {
-    throw std::invalid_argument("a group owner must be a text");
-  }
-  const auto parsed = parseGroupOwner(json.get<std::string>());
+namespace {
+template <typename Json>
+void decodeOwner(const Json& json, GroupOwner& owner) {
+  const auto text = json.template get<std::string>();
+  const auto parsed = parseGroupOwner(text);
   if (!parsed) {
-    throw std::invalid_argument("unknown group owner \"" + json.get<std::string>() + "\"");
+    throw nlohmann::json::other_error::create(501, "unknown group owner \"" + text + "\"", &json);
   }
   owner = *parsed;
 }
+}  // namespace
+
+void from_json(const nlohmann::json& json, GroupOwner& owner) { decodeOwner(json, owner); }
+void from_json(const nlohmann::ordered_json& json, GroupOwner& owner) { decodeOwner(json, owner); }
 
 ProcessGroup::ProcessGroup(std::string name, std::optional<std::string> bundleID, GroupOwner owner,
                            std::optional<SimulatorDevice> device)
@@ -43,6 +48,30 @@ ProcessGroup::ProcessGroup(std::string name, std::optional<std::string> bundleID
 
 ProcessGroup ProcessGroup::forDevice(const SimulatorDevice& device) {
   return ProcessGroup(device.displayName(), std::nullopt, GroupOwner::user, device);
+}
+
+ProcessGroup ProcessGroup::forFacts(const ProcessFacts& facts) {
+  if (facts.app) {
+    return ProcessGroup(facts.app->name, facts.app->bundleID, GroupOwner::user, std::nullopt);
+  }
+  return ProcessGroup(facts.name, std::nullopt, GroupOwner::user, std::nullopt);
+}
+
+bool ProcessGroup::isOrderedBefore(const ProcessGroup& a, const ProcessGroup& b) {
+  const auto byName = UnicodeText::compareCanonically(a.name, b.name);
+  if (byName != std::strong_ordering::equal) {
+    return byName == std::strong_ordering::less;
+  }
+  if (a.bundleID.has_value() != b.bundleID.has_value()) {
+    return !a.bundleID.has_value();
+  }
+  if (a.bundleID) {
+    const auto byIdentifier = UnicodeText::compareCanonically(*a.bundleID, *b.bundleID);
+    if (byIdentifier != std::strong_ordering::equal) {
+      return byIdentifier == std::strong_ordering::less;
+    }
+  }
+  return a.owner < b.owner;
 }
 
 std::string ProcessGroup::key() const {

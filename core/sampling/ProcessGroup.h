@@ -26,7 +26,9 @@ std::optional<GroupOwner> parseGroupOwner(std::string_view text);
 
 void to_json(nlohmann::json& json, GroupOwner owner);
 void to_json(nlohmann::ordered_json& json, GroupOwner owner);
+// Decoding fails (nlohmann::json::exception) on any text but the three raw values.
 void from_json(const nlohmann::json& json, GroupOwner& owner);
+void from_json(const nlohmann::ordered_json& json, GroupOwner& owner);
 
 struct ProcessFacts;
 
@@ -45,13 +47,16 @@ struct ProcessGroup {
 
   // The group of a simulator device: its display name, owner user, the device.
   static ProcessGroup forDevice(const SimulatorDevice& device);
-  // A process's own group.
+  // A process's own group: its app bundle's name and identifier, else the
+  // process name; owner user, no device.
   static ProcessGroup forFacts(const ProcessFacts& facts);
 
   // owner raw value, "|", then "b:" + bundle id, else "d:" + device udid, else "n:" + name.
   std::string key() const;
 
-  // Sort order: name, then bundle id presence and value, then owner.
+  // Sort order: name (canonically compared scalars), then no bundle id before
+  // one, then bundle id, then owner in declaration order. The device takes no
+  // part.
   static bool isOrderedBefore(const ProcessGroup& a, const ProcessGroup& b);
 
   bool isUser() const { return owner == GroupOwner::user; }

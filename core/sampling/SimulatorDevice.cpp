@@ -1,42 +1,8 @@
 #include "core/sampling/SimulatorDevice.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "core/common/UnicodeText.h"
 
 namespace {
-
-std::string upperCased(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
-// The first `count` characters (code points) of a UTF-8 text.
-std::string prefixCharacters(const std::string& text, size_t count) {
-  size_t index = 0;
-  size_t seen = 0;
-  while (index < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[index]);
-    if ((byte & 0xC0) != 0x80) {
-      if (seen == count) {
-        break;
-      }
-      ++seen;
-    }
-    ++index;
-  }
-  return text.substr(0, index);
-}
-
-std::string trimmedOfBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) {
-    return "";
-  }
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 template <typename Json>
 void encodeDevice(Json& json, const SimulatorDevice& device) {
@@ -47,53 +13,74 @@ void encodeDevice(Json& json, const SimulatorDevice& device) {
   if (device.runtime) json["runtime"] = *device.runtime;
 }
 
+template <typename Json>
+std::optional<std::string> optionalText(const Json& json, const char* key) {
+  const auto found = json.find(key);
+  if (found == json.end()) {
+    return std::nullopt;
+  }
+  return found->template get<std::string>();
+}
+
+template <typename Json>
+void decodeDevice(const Json& json, SimulatorDevice& device) {
+  device.udid = json.at("udid").template get<std::string>();
+  device.name = optionalText(json, "name");
+  device.model = optionalText(json, "model");
+  device.runtime = optionalText(json, "runtime");
+}
+
+void mixHash(size_t& seed, size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+
 }  // namespace
 
 SimulatorDevice::SimulatorDevice(std::string udid, std::optional<std::string> name,
                                  std::optional<std::string> model, std::optional<std::string> runtime)
-    : udid(upperCased(std::move(udid))), name(std::move(name)), model(std::move(model)), runtime(std::move(runtime)) {}
+    : udid(UnicodeText::upperCased(udid)), name(std::move(name)), model(std::move(model)), runtime(std::move(runtime)) {}
 
 std::string SimulatorDevice::displayName() const {
   if (name && !name->empty()) {
     return *name + " (sim)";
   }
-  return trimmedOfBlanks(platformName().value_or("") + " Simulator " + prefixCharacters(udid, 8));
+  const std::string text =
+      platformName().value_or("") + " Simulator " + std::string(UnicodeText::prefixCharacters(udid, 8));
+  return std::string(UnicodeText::trimmingBlanks(text));
 }
 
 std::optional<std::string> SimulatorDevice::platformName() const {
   if (!runtime) {
     return std::nullopt;
   }
-  // Splitting at " " with empty pieces dropped: the first non-empty piece.
-  size_t start = runtime->find_first_not_of(' ');
-  if (start == std::string::npos) {
-    return std::nullopt;
+  for (const auto piece : UnicodeText::splitByCharacter(*runtime, " ")) {
+    if (!piece.empty()) {
+      return std::string(piece);
+    }
   }
-  size_t end = runtime->find(' ', start);
-  return runtime->substr(start, end == std::string::npos ? std::string::npos : end - start);
+  return std::nullopt;
+}
+
+std::optional<std::string> SimulatorDevice::details() const {
+  if (model && runtime) {
+    return *model + ", " + *runtime;
+  }
+  if (model) {
+    return model;
+  }
+  return runtime;
 }
 
 size_t std::hash<SimulatorDevice>::operator()(const SimulatorDevice& device) const noexcept {
   size_t seed = std::hash<std::string>{}(device.udid);
-  auto mix = [&seed](const std::optional<std::string>& field) {
-    const size_t flag = field.has_value() ? 1 : 0;
-    seed ^= flag + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    if (field) {
-      seed ^= std::hash<std::string>{}(*field) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  for (const auto* field : {&device.name, &device.model, &device.runtime}) {
+    mixHash(seed, field->has_value() ? 1 : 0);
+    if (field->has_value()) {
+      mixHash(seed, std::hash<std::string>{}(**field));
     }
-  };
-  mix(device.name);
-  mix(device.model);
-  mix(device.runtime);
+  }
   return seed;
 }
 
 void to_json(nlohmann::json& json, const SimulatorDevice& device) { encodeDevice(json, device); }
 void to_json(nlohmann::ordered_json& json, const SimulatorDevice& device) { encodeDevice(json, device); }
-
-void from_json(const nlohmann::json& json, SimulatorDevice& device) {
-  device.udid = json.at("udid").get<std::string>();
-  device.name = json.contains("name") ? std::optional(json["name"].get<std::string>()) : std::nullopt;
-  device.model = json.contains("model") ? std::optional(json["model"].get<std::string>()) : std::nullopt;
-  device.runtime = json.contains("runtime") ? std::optional(json["runtime"].get<std::string>()) : std::nullopt;
-}
+void from_json(const nlohmann::json& json, SimulatorDevice& device) { decodeDevice(json, device); }
+void from_json(const nlohmann::ordered_json& json, SimulatorDevice& device) { decodeDevice(json, device); }
