@@ -98,7 +98,7 @@ bool isOneCharacterPerByte(std::string_view text) {
 
 }  // namespace
 
-std::string replacingInvalidUTF8(std::string_view bytes) {
+std::string replacingInvalidUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   forEachScalar(bytes, [&](char32_t scalar, size_t offset, size_t length) {
@@ -111,11 +111,11 @@ std::string replacingInvalidUTF8(std::string_view bytes) {
   return out;
 }
 
-std::string normalizedNFC(std::string_view text) {
+std::string canonicallyComposed(std::string_view text) {
   if (isASCII(text)) {
     return std::string(text);
   }
-  const std::string valid = replacingInvalidUTF8(text);
+  const std::string valid = replacingInvalidUtf8(text);
   utf8proc_uint8_t* mapped = nullptr;
   const auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(valid.data()),
                                    static_cast<utf8proc_ssize_t>(valid.size()), &mapped,
@@ -136,9 +136,13 @@ std::strong_ordering compareCanonically(std::string_view a, std::string_view b) 
   if (isASCII(a) && isASCII(b)) {
     return a <=> b;
   }
-  const std::string left = normalizedNFC(a);
-  const std::string right = normalizedNFC(b);
+  const std::string left = canonicallyComposed(a);
+  const std::string right = canonicallyComposed(b);
   return std::string_view(left) <=> std::string_view(right);
+}
+
+bool isOrderedBefore(std::string_view a, std::string_view b) {
+  return compareCanonically(a, b) == std::strong_ordering::less;
 }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {

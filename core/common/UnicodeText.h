@@ -16,15 +16,17 @@
 namespace UnicodeText {
 
 // The text with each invalid UTF-8 sequence replaced by U+FFFD.
-std::string replacingInvalidUTF8(std::string_view bytes);
+std::string replacingInvalidUtf8(std::string_view bytes);
 
 // The canonical composition (NFC) of the text.
-std::string normalizedNFC(std::string_view text);
+std::string canonicallyComposed(std::string_view text);
 
 // Orders texts by Unicode scalar values after canonical normalization:
 // case-sensitive, no locale, and canonically equivalent texts are equal.
 std::strong_ordering compareCanonically(std::string_view a, std::string_view b);
 bool canonicallyEqual(std::string_view a, std::string_view b);
+// compareCanonically(a, b) is less.
+bool isOrderedBefore(std::string_view a, std::string_view b);
 
 // The characters (grapheme clusters) of the text, in order, as slices of it.
 std::vector<std::string_view> characters(std::string_view text);

@@ -73,7 +73,7 @@ TEST(UnicodeText, CharactersAreGraphemeClusters) {
 }
 
 TEST(UnicodeText, CanonicalComparison) {
-  EXPECT_EQ(UnicodeText::normalizedNFC("Caf" + eAcuteNFD), "Caf" + eAcuteNFC);
+  EXPECT_EQ(UnicodeText::canonicallyComposed("Caf" + eAcuteNFD), "Caf" + eAcuteNFC);
   EXPECT_TRUE(UnicodeText::canonicallyEqual("Caf" + eAcuteNFD, "Caf" + eAcuteNFC));
   EXPECT_EQ(UnicodeText::compareCanonically("Caf" + eAcuteNFD, "Caf" + eAcuteNFC), std::strong_ordering::equal);
   // Scalar order, not locale order: upper case before lower case, "é" (U+E9) after "z".
@@ -86,15 +86,15 @@ TEST(UnicodeText, CanonicalComparison) {
 
 TEST(UnicodeText, InvalidBytesBecomeReplacementCharacters) {
   const std::string replacement = "\xEF\xBF\xBD";
-  EXPECT_EQ(UnicodeText::replacingInvalidUTF8("ok"), "ok");
-  EXPECT_EQ(UnicodeText::replacingInvalidUTF8("a\xFF" "b"), "a" + replacement + "b");
+  EXPECT_EQ(UnicodeText::replacingInvalidUtf8("ok"), "ok");
+  EXPECT_EQ(UnicodeText::replacingInvalidUtf8("a\xFF" "b"), "a" + replacement + "b");
   // A truncated three-byte sequence is one maximal invalid part.
-  EXPECT_EQ(UnicodeText::replacingInvalidUTF8("a\xE2\x82" "b"), "a" + replacement + "b");
+  EXPECT_EQ(UnicodeText::replacingInvalidUtf8("a\xE2\x82" "b"), "a" + replacement + "b");
   // Surrogates and overlong forms are invalid.
-  EXPECT_EQ(UnicodeText::replacingInvalidUTF8("\xED\xA0\x80"), replacement + replacement + replacement);
-  EXPECT_EQ(UnicodeText::replacingInvalidUTF8("\xC0\xAF"), replacement + replacement);
-  EXPECT_EQ(UnicodeText::normalizedNFC("\xFF" + eAcuteNFD), replacement + eAcuteNFC);
-  EXPECT_EQ(UnicodeText::replacingInvalidUTF8(std::string("a\0b", 3)), std::string("a\0b", 3));
+  EXPECT_EQ(UnicodeText::replacingInvalidUtf8("\xED\xA0\x80"), replacement + replacement + replacement);
+  EXPECT_EQ(UnicodeText::replacingInvalidUtf8("\xC0\xAF"), replacement + replacement);
+  EXPECT_EQ(UnicodeText::canonicallyComposed("\xFF" + eAcuteNFD), replacement + eAcuteNFC);
+  EXPECT_EQ(UnicodeText::replacingInvalidUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
 TEST(UnicodeText, SplitTrimAndCase) {
