@@ -4,9 +4,8 @@
 #include <array>
 #include <cstdio>
 
-#include <utf8proc.h>
-
 #include "core/common/Numeric.h"
+#include "core/common/UnicodeText.h"
 
 namespace DisplayText {
 
@@ -23,9 +22,9 @@ struct Range {
 };
 
 constexpr std::array<Range, 15> kInvisible{{
-    {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180E, 0x180E},
-    {0x200B, 0x200B}, {0x200E, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164}, {0xFEFF, 0xFEFF},
-    {0xFFA0, 0xFFA0}, {0xFFF9, 0xFFFB}, {0xE0000, 0xE007F},
+    {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+    {0x180E, 0x180E}, {0x200B, 0x200B}, {0x200E, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x206F},
+    {0x3164, 0x3164}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF9, 0xFFFB}, {0xE0000, 0xE007F},
 }};
 
 // The Unicode White_Space property, which utf8proc does not carry.
@@ -48,71 +47,52 @@ bool inRanges(const std::array<Range, N>& ranges, char32_t scalar) {
                      [scalar](const Range& range) { return scalar >= range.first && scalar <= range.last; });
 }
 
-bool isWhiteSpace(char32_t scalar) { return inRanges(kWhiteSpace, scalar); }
-
-void append(std::string& out, char32_t scalar) {
-  utf8proc_uint8_t buffer[4];
-  const auto length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(scalar), buffer);
-  out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
-}
-
-std::string encode(const std::vector<char32_t>& scalars, size_t count) {
-  std::string out;
-  out.reserve(count);
-  for (size_t index = 0; index < count; ++index) {
-    append(out, scalars[index]);
-  }
-  return out;
-}
-
-// The number of scalars in each grapheme cluster, in order.
-std::vector<size_t> clusterSizes(const std::vector<char32_t>& scalars) {
-  std::vector<size_t> sizes;
-  utf8proc_int32_t state = 0;
-  for (size_t index = 0; index < scalars.size(); ++index) {
-    if (index == 0 || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(scalars[index - 1]),
-                                                       static_cast<utf8proc_int32_t>(scalars[index]), &state)) {
-      sizes.push_back(1);
-    } else {
-      ++sizes.back();
-    }
-  }
-  return sizes;
+bool hasVisible(std::u32string_view scalars) {
+  return std::any_of(scalars.begin(), scalars.end(), [](char32_t scalar) { return !inRanges(kWhiteSpace, scalar); });
 }
 
 bool isKeycapBase(char32_t scalar) { return (scalar >= U'0' && scalar <= U'9') || scalar == U'#' || scalar == U'*'; }
 
-// Cuts a scalar sequence to the limit; see `truncated`.
-std::vector<char32_t> truncatedScalars(std::vector<char32_t> scalars, int64_t maxCharacters) {
-  const uint64_t limit = static_cast<uint64_t>(std::max<int64_t>(maxCharacters, 1));
-  const uint64_t scalarLimit = Numeric::saturatingMultiply(4, limit);
-  const std::vector<size_t> sizes = clusterSizes(scalars);
-  if (sizes.size() <= limit && scalars.size() <= scalarLimit) {
-    return scalars;
-  }
-  size_t keptScalars = 0;
-  uint64_t keptCharacters = 0;
-  for (size_t size : sizes) {
-    if (keptCharacters + 1 > limit - 1 || keptScalars + size > scalarLimit - 1) {
-      break;
-    }
-    keptScalars += size;
-    ++keptCharacters;
-  }
-  scalars.resize(keptScalars);
-  scalars.push_back(0x2026);
-  return scalars;
+// The scalars of valid UTF-8: every byte that does not continue a sequence.
+uint64_t scalarCount(std::string_view valid) {
+  return static_cast<uint64_t>(
+      std::count_if(valid.begin(), valid.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
 }
 
-std::vector<char32_t> sanitizedScalars(const std::vector<char32_t>& input, bool keepingLineBreaks) {
-  std::vector<char32_t> out;
+// Cuts valid UTF-8 to the limit; see `truncated`.
+std::string truncatedValid(std::string valid, int64_t maxCharacters) {
+  const uint64_t limit = static_cast<uint64_t>(std::max<int64_t>(maxCharacters, 1));
+  const uint64_t scalarLimit = Numeric::saturatingMultiply(4, limit);
+  const std::vector<std::string_view> characters = UnicodeText::characters(valid);
+  if (characters.size() <= limit && scalarCount(valid) <= scalarLimit) {
+    return valid;
+  }
+  size_t keptBytes = 0;
+  uint64_t keptScalars = 0;
+  uint64_t keptCharacters = 0;
+  for (std::string_view character : characters) {
+    const uint64_t scalars = scalarCount(character);
+    if (keptCharacters + 1 > limit - 1 || keptScalars + scalars > scalarLimit - 1) {
+      break;
+    }
+    keptBytes += character.size();
+    keptScalars += scalars;
+    ++keptCharacters;
+  }
+  valid.resize(keptBytes);
+  valid += ellipsis;
+  return valid;
+}
+
+std::u32string sanitizedScalars(std::u32string_view input, bool keepingLineBreaks) {
+  std::u32string out;
   out.reserve(input.size());
   char32_t last = 0;
   bool pendingBreak = false;
   bool atLineStart = true;
   const auto emit = [&](char32_t scalar) {
     if (pendingBreak && !out.empty()) {
-      out.insert(out.end(), {0x00A0, 0x23CE, 0x00A0});
+      out += U"\u00A0\u23CE\u00A0";
     }
     out.push_back(scalar);
     last = scalar;
@@ -168,16 +148,7 @@ std::vector<char32_t> sanitizedScalars(const std::vector<char32_t>& input, bool 
   return out;
 }
 
-// The first and the last grapheme cluster of a text are exactly `first` and `last`.
-bool isEnclosedIn(const std::vector<char32_t>& scalars, char32_t first, char32_t last) {
-  if (scalars.size() < 2 || scalars.front() != first || scalars.back() != last) {
-    return false;
-  }
-  const std::vector<size_t> sizes = clusterSizes(scalars);
-  return sizes.size() >= 2 && sizes.front() == 1 && sizes.back() == 1;
-}
-
-std::string describedScalars(const std::vector<char32_t>& scalars) {
+std::string describedScalars(std::u32string_view scalars) {
   constexpr size_t kShown = 8;
   std::string out = "\u27E8";
   for (size_t index = 0; index < std::min(scalars.size(), kShown); ++index) {
@@ -224,52 +195,22 @@ ScalarClass scalarClass(char32_t scalar) {
   return ScalarClass::ordinary;
 }
 
-std::vector<char32_t> scalars(std::string_view text) {
-  std::vector<char32_t> out;
-  out.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  utf8proc_ssize_t remaining = static_cast<utf8proc_ssize_t>(text.size());
-  while (remaining > 0) {
-    utf8proc_int32_t scalar = 0;
-    const utf8proc_ssize_t length = utf8proc_iterate(bytes, remaining, &scalar);
-    if (length <= 0 || !utf8proc_codepoint_valid(scalar)) {
-      // One bad byte at a time: the rest is read again from the next byte.
-      out.push_back(kReplacement);
-      ++bytes;
-      --remaining;
-      continue;
-    }
-    out.push_back(static_cast<char32_t>(scalar));
-    bytes += length;
-    remaining -= length;
-  }
-  return out;
-}
+std::u32string scalars(std::string_view text) { return UnicodeText::scalars(text); }
 
-bool hasVisibleScalar(std::string_view text) {
-  const std::vector<char32_t> all = scalars(text);
-  return std::any_of(all.begin(), all.end(), [](char32_t scalar) { return !isWhiteSpace(scalar); });
-}
+bool hasVisibleScalar(std::string_view text) { return hasVisible(UnicodeText::scalars(text)); }
 
 std::string sanitized(std::string_view text, bool keepingLineBreaks) {
-  const std::vector<char32_t> out = sanitizedScalars(scalars(text), keepingLineBreaks);
-  return encode(out, out.size());
+  return UnicodeText::fromScalars(sanitizedScalars(UnicodeText::scalars(text), keepingLineBreaks));
 }
 
 std::string truncated(std::string_view text, std::optional<int64_t> maxCharacters) {
-  std::vector<char32_t> all = scalars(text);
-  if (maxCharacters) {
-    all = truncatedScalars(std::move(all), *maxCharacters);
-  }
-  return encode(all, all.size());
+  std::string valid = UnicodeText::replacingInvalidUtf8(text);
+  return maxCharacters ? truncatedValid(std::move(valid), *maxCharacters) : valid;
 }
 
 std::string cleaned(std::string_view text, std::optional<int64_t> maxCharacters, bool keepingLineBreaks) {
-  std::vector<char32_t> out = sanitizedScalars(scalars(text), keepingLineBreaks);
-  if (maxCharacters) {
-    out = truncatedScalars(std::move(out), *maxCharacters);
-  }
-  return encode(out, out.size());
+  std::string out = sanitized(text, keepingLineBreaks);
+  return maxCharacters ? truncatedValid(std::move(out), *maxCharacters) : out;
 }
 
 std::string singleLine(std::string_view text, std::optional<int64_t> maxCharacters) {
@@ -277,17 +218,14 @@ std::string singleLine(std::string_view text, std::optional<int64_t> maxCharacte
 }
 
 std::string name(std::string_view text, std::optional<int64_t> maxCharacters) {
-  const std::vector<char32_t> given = scalars(text);
-  std::vector<char32_t> shown = sanitizedScalars(given, false);
-  if (maxCharacters) {
-    shown = truncatedScalars(std::move(shown), *maxCharacters);
-  }
-  if (std::any_of(shown.begin(), shown.end(), [](char32_t scalar) { return !isWhiteSpace(scalar); })) {
-    if (isEnclosedIn(shown, 0x27E8, 0x27E9)) {
-      shown.insert(shown.begin(), 0x201C);
-      shown.push_back(0x201D);
+  const std::u32string given = UnicodeText::scalars(text);
+  const std::string shown = cleaned(text, maxCharacters, false);
+  if (hasVisibleScalar(shown)) {
+    // A real name must never look like one of the placeholders below.
+    if (UnicodeText::hasPrefixByCharacters("\u27E8", shown) && UnicodeText::hasSuffixByCharacters("\u27E9", shown)) {
+      return "\u201C" + shown + "\u201D";
     }
-    return encode(shown, shown.size());
+    return shown;
   }
   if (given.empty()) {
     return std::string(noName);
@@ -296,15 +234,8 @@ std::string name(std::string_view text, std::optional<int64_t> maxCharacters) {
 }
 
 Lines lines(std::string_view text, int64_t maxLines, int64_t maxLineCharacters) {
-  const std::vector<char32_t> all = sanitizedScalars(scalars(text), true);
-  std::vector<std::vector<char32_t>> split(1);
-  for (char32_t scalar : all) {
-    if (scalar == kLineFeed) {
-      split.emplace_back();
-    } else {
-      split.back().push_back(scalar);
-    }
-  }
+  const std::string all = sanitized(text, true);
+  std::vector<std::string_view> split = UnicodeText::splitByCharacter(all, "\n");
   Lines result;
   const uint64_t keptLines = static_cast<uint64_t>(std::max<int64_t>(maxLines, 0));
   if (split.size() > keptLines) {
@@ -313,22 +244,18 @@ Lines lines(std::string_view text, int64_t maxLines, int64_t maxLineCharacters) 
   }
   const uint64_t lineLimit = static_cast<uint64_t>(std::max<int64_t>(maxLineCharacters, 0));
   for (size_t index = 0; index < split.size(); ++index) {
-    std::vector<char32_t>& line = split[index];
-    const std::vector<size_t> sizes = clusterSizes(line);
-    if (sizes.size() > lineLimit) {
-      const uint64_t keep = lineLimit == 0 ? 0 : lineLimit - 1;
-      size_t keptScalars = 0;
-      for (uint64_t cluster = 0; cluster < keep; ++cluster) {
-        keptScalars += sizes[static_cast<size_t>(cluster)];
-      }
-      line.resize(keptScalars);
-      line.push_back(0x2026);
-      result.truncated = true;
-    }
     if (index > 0) {
       result.text += '\n';
     }
-    result.text += encode(line, line.size());
+    const std::string_view line = split[index];
+    if (UnicodeText::characterCount(line) > lineLimit) {
+      const size_t keep = static_cast<size_t>(lineLimit == 0 ? 0 : lineLimit - 1);
+      result.text += UnicodeText::prefixCharacters(line, keep);
+      result.text += ellipsis;
+      result.truncated = true;
+    } else {
+      result.text += line;
+    }
   }
   return result;
 }

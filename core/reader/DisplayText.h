@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // Names of processes, apps, simulator devices and files, and the notes users
 // type, come from outside and can hold anything: line breaks, control and
@@ -29,7 +28,7 @@ enum class ScalarClass { lineBreak, tab, control, invisible, joiner, variationSe
 ScalarClass scalarClass(char32_t scalar);
 
 // The text's Unicode scalars in order (U+FFFD for each invalid UTF-8 sequence).
-std::vector<char32_t> scalars(std::string_view text);
+std::u32string scalars(std::string_view text);
 
 // True when some scalar lacks the White_Space property; false for empty text.
 bool hasVisibleScalar(std::string_view text);
