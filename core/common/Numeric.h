@@ -31,6 +31,34 @@ constexpr uint64_t saturatingMultiply(uint64_t a, uint64_t b) {
   return product;
 }
 
+constexpr int64_t saturatingSubtract(int64_t a, int64_t b) {
+  int64_t difference = 0;
+  if (__builtin_sub_overflow(a, b, &difference)) {
+    return b > 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  }
+  return difference;
+}
+
+constexpr int64_t saturatingMultiply(int64_t a, int64_t b) {
+  int64_t product = 0;
+  if (__builtin_mul_overflow(a, b, &product)) {
+    return (a < 0) != (b < 0) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  }
+  return product;
+}
+
+// Division rounding toward negative infinity, and the remainder that goes with
+// it (its sign is that of b). b must not be 0; a / b must fit.
+constexpr int64_t floorDiv(int64_t a, int64_t b) {
+  const int64_t quotient = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? quotient - 1 : quotient;
+}
+
+constexpr int64_t floorMod(int64_t a, int64_t b) {
+  const int64_t remainder = a % b;
+  return (remainder != 0 && ((remainder < 0) != (b < 0))) ? remainder + b : remainder;
+}
+
 // The change of a cumulative counter: later − earlier, or 0 when it went backwards.
 constexpr uint64_t counterDelta(uint64_t earlier, uint64_t later) {
   return later >= earlier ? later - earlier : 0;

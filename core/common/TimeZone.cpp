@@ -8,6 +8,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "core/common/Numeric.h"
+
 namespace {
 
 using std::chrono::seconds;
@@ -22,10 +24,7 @@ constexpr int kMaxSameOffsetTransitions = 64;
 
 int64_t clampInstant(int64_t t) { return std::clamp(t, -kLimit, kLimit); }
 
-int64_t floorDiv(int64_t a, int64_t b) {
-  const int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
+using Numeric::floorDiv;
 
 date::sys_seconds sys(int64_t t) { return date::sys_seconds{seconds{t}}; }
 

@@ -8,33 +8,15 @@
 
 namespace {
 
+using Numeric::floorDiv;
+using Numeric::floorMod;
+using Numeric::saturatingMultiply;
+using Numeric::saturatingSubtract;
+
 constexpr int64_t kDay = 86400;
 // Instants beyond this are far outside what is recorded; clamping them keeps
 // all day arithmetic (keys ± a few days, groups of days) free of overflow.
 constexpr int64_t kInstantLimit = int64_t{1} << 40;
-
-int64_t floorDiv(int64_t a, int64_t b) {
-  const int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-int64_t floorMod(int64_t a, int64_t b) { return a - floorDiv(a, b) * b; }
-
-int64_t saturatingSubtract(int64_t a, int64_t b) {
-  int64_t difference = 0;
-  if (__builtin_sub_overflow(a, b, &difference)) {
-    return b > 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-  }
-  return difference;
-}
-
-int64_t saturatingMultiply(int64_t a, int64_t b) {
-  int64_t product = 0;
-  if (__builtin_mul_overflow(a, b, &product)) {
-    return (a < 0) != (b < 0) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-  }
-  return product;
-}
 
 int64_t clampInstant(int64_t t) { return std::clamp(t, -kInstantLimit, kInstantLimit); }
 

@@ -71,3 +71,24 @@ TEST(NumericTest, RoundingIsHalfAwayFromZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NumericTest, FloorDivisionRoundsTowardNegativeInfinity) {
+  struct Case {
+    int64_t a, b, quotient, remainder;
+  };
+  const Case cases[] = {{7, 3, 2, 1},    {-7, 3, -3, 2}, {7, -3, -3, -2}, {-7, -3, 2, -1},
+                        {-6, 3, -2, 0},  {0, 5, 0, 0},   {-1, 86400, -1, 86399}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Numeric::floorDiv(c.a, c.b), c.quotient) << c.a << " / " << c.b;
+    EXPECT_EQ(Numeric::floorMod(c.a, c.b), c.remainder) << c.a << " % " << c.b;
+  }
+  EXPECT_EQ(Numeric::saturatingSubtract(kI64Min, int64_t{1}), kI64Min);
+  EXPECT_EQ(Numeric::saturatingSubtract(kI64Max, int64_t{-1}), kI64Max);
+  EXPECT_EQ(Numeric::saturatingMultiply(kI64Max, int64_t{-2}), kI64Min);
+  EXPECT_EQ(Numeric::saturatingMultiply(kI64Min, int64_t{-1}), kI64Max);
+  EXPECT_EQ(Numeric::saturatingMultiply(int64_t{-4}, int64_t{5}), -20);
+}
+
+}  // namespace
