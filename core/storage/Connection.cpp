@@ -1,0 +1,74 @@
+#include "core/storage/Connection.h"
+
+#include <mutex>
+
+#include "core/storage/Statement.h"
+
+namespace {
+
+// Debian's SQLite treats any name that starts with "file:" as a URI. URIs are
+// only ever built by this code (with SQLITE_OPEN_URI), so the global switch
+// goes off before the first open anywhere in the process.
+void configureOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_URI, 0); });
+}
+
+}  // namespace
+
+std::shared_ptr<Connection> Connection::open(const std::string& path, int flags) {
+  configureOnce();
+  sqlite3* handle = nullptr;
+  const int result = sqlite3_open_v2(path.c_str(), &handle, flags | SQLITE_OPEN_EXRESCODE, nullptr);
+  if (result == SQLITE_OK && handle != nullptr) {
+    return std::shared_ptr<Connection>(new Connection(handle));
+  }
+  std::string message = handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(result);
+  sqlite3_close_v2(handle);
+  throw StoreError::sqlite(result, std::move(message));
+}
+
+Connection::~Connection() { sqlite3_close_v2(handle_); }
+
+void Connection::execute(const std::string& sql) {
+  if (handle_ == nullptr) {
+    throw StoreError::closed();
+  }
+  const int result = sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr);
+  if (result != SQLITE_OK) {
+    throw error(result);
+  }
+}
+
+Statement Connection::prepare(const std::string& sql) {
+  if (handle_ == nullptr) {
+    throw StoreError::closed();
+  }
+  sqlite3_stmt* statement = nullptr;
+  const int result = sqlite3_prepare_v3(handle_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+  if (result != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    throw error(result);
+  }
+  if (statement == nullptr) {
+    throw StoreError::sqlite(SQLITE_MISUSE, "empty statement");
+  }
+  return Statement(shared_from_this(), statement);
+}
+
+int Connection::close() {
+  const int result = sqlite3_close_v2(handle_);
+  handle_ = nullptr;
+  return result;
+}
+
+StoreError Connection::error(int result) const {
+  if (handle_ == nullptr) {
+    return StoreError::closed();
+  }
+  int code = sqlite3_extended_errcode(handle_);
+  if (code == 0) {
+    code = result;
+  }
+  return StoreError::sqlite(code, sqlite3_errmsg(handle_));
+}

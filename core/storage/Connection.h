@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <sqlite3.h>
+
+#include "core/storage/StoreError.h"
+
+class Statement;
+
+// One SQLite database handle. Connections are opened without SQLite's own
+// mutex: a connection and its statements are used by one thread at a time,
+// and every user opens its own. Always held by a shared pointer, because each
+// statement keeps its connection alive.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  // Opens `path` with the given open flags plus SQLITE_OPEN_EXRESCODE, so every
+  // code the connection reports is an extended one. A name that starts with
+  // "file:" is a plain path unless the flags hold SQLITE_OPEN_URI. Throws the
+  // `sqlite` StoreError with the open's result code.
+  static std::shared_ptr<Connection> open(const std::string& path, int flags);
+
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Runs SQL text, possibly several statements.
+  void execute(const std::string& sql);
+
+  // Prepares the first statement of the text (persistent); the rest is ignored.
+  // Empty, blank or comment-only text throws `sqlite` 21 "empty statement".
+  Statement prepare(const std::string& sql);
+
+  // Closes the handle and returns SQLite's result code. Statements still alive
+  // keep the real close pending until they are finalized; later calls on this
+  // connection throw `closed`.
+  int close();
+
+  bool isOpen() const { return handle_ != nullptr; }
+  // The raw handle, null when closed.
+  sqlite3* handle() const { return handle_; }
+
+  // How a failure of this connection or one of its statements becomes a
+  // StoreError: `closed` without a handle, else `sqlite` with the handle's
+  // extended code (or `result` when that is 0) and its message.
+  StoreError error(int result) const;
+
+ private:
+  explicit Connection(sqlite3* handle) : handle_(handle) {}
+
+  sqlite3* handle_ = nullptr;
+};

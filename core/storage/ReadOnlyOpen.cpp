@@ -1,0 +1,176 @@
+#include "core/storage/ReadOnlyOpen.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "core/storage/Statement.h"
+
+namespace ReadOnlyOpen {
+
+namespace {
+
+constexpr int sharedFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+constexpr int immutableFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+
+std::string resolvedPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (realpath(path.c_str(), buffer) == nullptr) {
+    return path;
+  }
+  return buffer;
+}
+
+// Whether the file's header names a WAL database: the magic text and file
+// format versions 2. The header is read through SQLite's own file handle:
+// opening and closing a descriptor of our own would drop every POSIX lock that
+// this process's connections hold on the file, and another process could then
+// take itself for the last connection and checkpoint or delete the WAL under a
+// live reader. SQLite keeps such a descriptor open until those locks go.
+bool isWALDatabase(const std::string& realPath) {
+  std::shared_ptr<Connection> connection;
+  try {
+    connection = Connection::open(realPath, sharedFlags);
+  } catch (const StoreError&) {
+    return false;
+  }
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(connection->handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr) {
+    return false;
+  }
+  unsigned char header[20] = {};
+  if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK) {
+    return false;
+  }
+  static constexpr char magic[16] = "SQLite format 3";
+  return std::memcmp(header, magic, sizeof magic) == 0 && header[18] == 2 && header[19] == 2;
+}
+
+enum class CompanionOutcome { created, exists, notPermitted, failed };
+
+struct CompanionResult {
+  CompanionOutcome outcome;
+  int errorNumber = 0;
+};
+
+// Creates an empty companion file with the database's read and write bits
+// (owner write always, never execute) and, when running as root, its owner.
+CompanionResult createCompanion(const std::string& path, const struct stat& database) {
+  const mode_t mode = (database.st_mode & 0466) | 0200;
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (descriptor < 0) {
+    const int error = errno;
+    switch (error) {
+      case EEXIST:
+        return {CompanionOutcome::exists};
+      case EPERM:
+      case EACCES:
+      case EROFS:
+        return {CompanionOutcome::notPermitted};
+      default:
+        return {CompanionOutcome::failed, error};
+    }
+  }
+  // The umask must not narrow the mode.
+  (void)fchmod(descriptor, mode);
+  if (geteuid() == 0) {
+    (void)fchown(descriptor, database.st_uid, database.st_gid);
+  }
+  ::close(descriptor);
+  return {CompanionOutcome::created};
+}
+
+[[noreturn]] void throwCompanionFailure(const std::string& path, int errorNumber) {
+  throw StoreError::fileSystem(path, errorNumber, std::strerror(errorNumber));
+}
+
+}  // namespace
+
+Mode mode(const std::string& path) {
+  const std::string realPath = resolvedPath(path);
+  if (!isWALDatabase(realPath)) {
+    return Mode::shared;
+  }
+  struct stat database {};
+  if (::stat(realPath.c_str(), &database) != 0) {
+    return Mode::shared;
+  }
+  const std::string walPath = realPath + "-wal";
+  const std::string shmPath = realPath + "-shm";
+  struct stat wal {};
+  if (::lstat(walPath.c_str(), &wal) != 0) {
+    const CompanionResult walResult = createCompanion(walPath, database);
+    switch (walResult.outcome) {
+      case CompanionOutcome::notPermitted:
+        // A WAL that does not exist and cannot be made holds nothing.
+        return Mode::immutable;
+      case CompanionOutcome::failed:
+        throwCompanionFailure(walPath, walResult.errorNumber);
+      case CompanionOutcome::created:
+      case CompanionOutcome::exists:
+        break;
+    }
+    const CompanionResult shmResult = createCompanion(shmPath, database);
+    if (shmResult.outcome == CompanionOutcome::failed) {
+      throwCompanionFailure(shmPath, shmResult.errorNumber);
+    }
+    return Mode::shared;
+  }
+  struct stat shm {};
+  if (::lstat(shmPath.c_str(), &shm) == 0) {
+    return Mode::shared;
+  }
+  const CompanionResult shmResult = createCompanion(shmPath, database);
+  switch (shmResult.outcome) {
+    case CompanionOutcome::created:
+    case CompanionOutcome::exists:
+      return Mode::shared;
+    case CompanionOutcome::notPermitted:
+      // Without a wal-index SQLite cannot read a WAL that holds data; an empty
+      // one can be ignored.
+      return wal.st_size == 0 ? Mode::immutable : Mode::shared;
+    case CompanionOutcome::failed:
+      break;
+  }
+  throwCompanionFailure(shmPath, shmResult.errorNumber);
+}
+
+std::string immutableURI(std::string_view path) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char character : path) {
+    const auto byte = static_cast<unsigned char>(character);
+    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '/' ||
+                            byte == '~' || byte == '_';
+    if (unreserved) {
+      uri += character;
+    } else {
+      uri += '%';
+      uri += digits[byte >> 4];
+      uri += digits[byte & 0x0F];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+std::shared_ptr<Connection> open(const std::string& path, Mode mode) {
+  std::shared_ptr<Connection> connection = mode == Mode::immutable
+                                               ? Connection::open(immutableURI(resolvedPath(path)), immutableFlags)
+                                               : Connection::open(path, sharedFlags);
+  // On a throw below the connection goes away with the stack, which closes it.
+  connection->execute("PRAGMA busy_timeout = 2000; PRAGMA query_only = 1; PRAGMA trusted_schema = 0");
+  // A file that is not a database fails here rather than at the first query.
+  Statement version = connection->prepare("PRAGMA user_version");
+  version.step();
+  return connection;
+}
+
+}  // namespace ReadOnlyOpen

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/storage/Connection.h"
+
+// How a reader opens the collector database without ever writing to it, also
+// while the collector writes it in WAL mode, and also where the reader may not
+// create files.
+namespace ReadOnlyOpen {
+
+enum class Mode {
+  // A normal read-only connection taking part in WAL locking.
+  shared,
+  // Opened with "immutable=1": no locks, WAL content ignored.
+  immutable,
+};
+
+// The mode to open `path` with. May create empty "-wal" and "-shm" companions
+// next to a WAL database. A missing, unreadable or non-WAL file gives `shared`;
+// throws `fileSystem` only when creating a needed companion fails for another
+// reason than "exists" or "not permitted".
+Mode mode(const std::string& path);
+
+// A ready read-only connection (busy timeout 2000 ms, query_only, untrusted
+// schema) on which a first statement has run. Leaves nothing open when it throws.
+std::shared_ptr<Connection> open(const std::string& path, Mode mode);
+
+// "file:" + the path percent-encoded byte by byte + "?immutable=1".
+std::string immutableURI(std::string_view path);
+
+}  // namespace ReadOnlyOpen

@@ -1,0 +1,183 @@
+#include "core/storage/Statement.h"
+
+#include <limits>
+#include <utility>
+
+#include "core/storage/Connection.h"
+
+Statement::Statement(std::shared_ptr<Connection> connection, sqlite3_stmt* handle)
+    : connection_(std::move(connection)), handle_(handle) {}
+
+Statement::~Statement() {
+  sqlite3_finalize(handle_);
+  // The connection reference goes after the finalize (member order).
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : connection_(std::move(other.connection_)), handle_(std::exchange(other.handle_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(handle_);
+    handle_ = std::exchange(other.handle_, nullptr);
+    connection_ = std::move(other.connection_);
+  }
+  return *this;
+}
+
+void Statement::fail(int result) const {
+  if (connection_ == nullptr) {
+    throw StoreError::closed();
+  }
+  throw connection_->error(result);
+}
+
+void Statement::bindInt64(int64_t value, int index) {
+  if (const int result = sqlite3_bind_int64(handle_, index, value); result != SQLITE_OK) {
+    fail(result);
+  }
+}
+
+void Statement::bindDouble(double value, int index) {
+  if (const int result = sqlite3_bind_double(handle_, index, value); result != SQLITE_OK) {
+    fail(result);
+  }
+}
+
+void Statement::bindBool(bool value, int index) { bindInt64(value ? 1 : 0, index); }
+
+void Statement::bindNull(int index) {
+  if (const int result = sqlite3_bind_null(handle_, index); result != SQLITE_OK) {
+    fail(result);
+  }
+}
+
+void Statement::bindText(std::string_view text, int index) {
+  if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    throw StoreError::invalidArgument("a text of " + std::to_string(text.size()) + " bytes is too long to store");
+  }
+  // A null pointer would bind NULL; an empty text must stay a text.
+  const char* bytes = text.data() != nullptr ? text.data() : "";
+  if (const int result = sqlite3_bind_text(handle_, index, bytes, static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      result != SQLITE_OK) {
+    fail(result);
+  }
+}
+
+bool Statement::step() {
+  const int result = sqlite3_step(handle_);
+  if (result == SQLITE_ROW) {
+    return true;
+  }
+  if (result == SQLITE_DONE) {
+    return false;
+  }
+  fail(result);
+}
+
+void Statement::reset() {
+  sqlite3_reset(handle_);
+  sqlite3_clear_bindings(handle_);
+}
+
+int64_t Statement::int64(int column) const { return sqlite3_column_int64(handle_, column); }
+
+double Statement::real(int column) const { return sqlite3_column_double(handle_, column); }
+
+std::string Statement::text(int column) const {
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(handle_, column));
+  if (bytes == nullptr) {
+    return {};
+  }
+  const int count = sqlite3_column_bytes(handle_, column);
+  return repairedUTF8(std::string_view(bytes, count > 0 ? static_cast<size_t>(count) : 0));
+}
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(handle_, column) == SQLITE_NULL; }
+
+std::optional<int64_t> Statement::optionalInt64(int column) const {
+  if (isNull(column)) {
+    return std::nullopt;
+  }
+  return int64(column);
+}
+
+std::optional<double> Statement::optionalReal(int column) const {
+  if (isNull(column)) {
+    return std::nullopt;
+  }
+  return real(column);
+}
+
+std::optional<std::string> Statement::optionalText(int column) const {
+  if (isNull(column)) {
+    return std::nullopt;
+  }
+  return text(column);
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `index`, or the length of
+// its maximal ill-formed prefix as a negative number (at least -1), following
+// Unicode's table of well-formed byte sequences.
+int sequenceLength(std::string_view bytes, size_t index) {
+  const auto byte = [&](size_t offset) { return static_cast<unsigned char>(bytes[index + offset]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    return 1;
+  }
+  int length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) {
+      low = 0xA0;
+    } else if (lead == 0xED) {
+      high = 0x9F;
+    }
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) {
+      low = 0x90;
+    } else if (lead == 0xF4) {
+      high = 0x8F;
+    }
+  } else {
+    return -1;
+  }
+  for (int offset = 1; offset < length; ++offset) {
+    if (index + static_cast<size_t>(offset) >= bytes.size()) {
+      return -offset;
+    }
+    const unsigned char next = byte(static_cast<size_t>(offset));
+    const unsigned char min = offset == 1 ? low : 0x80;
+    const unsigned char max = offset == 1 ? high : 0xBF;
+    if (next < min || next > max) {
+      return -offset;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string repairedUTF8(std::string_view bytes) {
+  std::string result;
+  result.reserve(bytes.size());
+  size_t index = 0;
+  while (index < bytes.size()) {
+    const int length = sequenceLength(bytes, index);
+    if (length > 0) {
+      result.append(bytes.substr(index, static_cast<size_t>(length)));
+      index += static_cast<size_t>(length);
+    } else {
+      result += "\xEF\xBF\xBD";
+      index += static_cast<size_t>(-length);
+    }
+  }
+  return result;
+}
