@@ -1,0 +1,231 @@
+#include "core/storage/Connection.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "core/storage/SaturatingUInt64.h"
+#include "core/storage/Statement.h"
+#include "core/storage/StoreLocation.h"
+#include "tests/core/storage/StorageFixtures.h"
+#include "tests/support/TempDir.h"
+
+using namespace storage_fixtures;
+using testing_support::TempDir;
+
+namespace {
+
+StoreError thrownBy(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const StoreError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "nothing thrown";
+  return StoreError::closed();
+}
+
+TEST(StoreErrorTest, DescriptionsOfEveryCase) {
+  const std::pair<StoreError, std::string> cases[] = {
+      {StoreError::databaseNotFound("/x/q.sqlite"), "database not found at /x/q.sqlite"},
+      {StoreError::notAQuillmereDatabase("/x/q.sqlite"), "/x/q.sqlite is not a Quillmere database"},
+      {StoreError::unsupportedSchemaVersion(12, 9), "database schema version 12 is newer than the supported version 9"},
+      {StoreError::conflictingRecord(-5), "a different record with timestamp -5 is already stored"},
+      {StoreError::invalidRecord(1700000000, "interval is negative"),
+       "record 1700000000 is invalid: interval is negative"},
+      {StoreError::invalidArgument("empty database path"), "invalid argument: empty database path"},
+      {StoreError::queryRejected("only SELECT"), "query rejected: only SELECT"},
+      {StoreError::queryTimedOut(5.0), "query stopped after 5.0 s"},
+      {StoreError::queryTimedOut(0.25), "query stopped after 0.25 s"},
+      {StoreError::queryTimedOut(0.1 + 0.2), "query stopped after 0.30000000000000004 s"},
+      {StoreError::fileSystem("/x/q.sqlite-wal", 13, std::strerror(13)),
+       std::string("/x/q.sqlite-wal: ") + std::strerror(13) + " (errno 13)"},
+      {StoreError::sqlite(21, "empty statement"), "SQLite error 21: empty statement"},
+      {StoreError::closed(), "the database is closed"},
+  };
+  for (const auto& [error, description] : cases) {
+    EXPECT_EQ(error.description(), description);
+    EXPECT_STREQ(error.what(), description.c_str());
+  }
+  EXPECT_EQ(StoreError::sqlite(1, "a"), StoreError::sqlite(1, "a"));
+  EXPECT_NE(StoreError::sqlite(1, "a"), StoreError::sqlite(1, "b"));
+  EXPECT_NE(StoreError::databaseNotFound("a"), StoreError::notAQuillmereDatabase("a"));
+  EXPECT_EQ(shortestDecimal(1e-5), "1e-05");
+  EXPECT_EQ(shortestDecimal(120.0), "120.0");
+}
+
+TEST(ConnectionTest, EmptyStatementsAreMisuse) {
+  TempDir dir;
+  const auto connection = openWritable((dir / "db").string());
+  for (const std::string text : {"", "   \n\t", "-- only a comment", "/* block */  "}) {
+    const StoreError error = thrownBy([&] { connection->prepare(text); });
+    EXPECT_EQ(error, StoreError::sqlite(21, "empty statement")) << "'" << text << "'";
+    EXPECT_STREQ(error.what(), "SQLite error 21: empty statement");
+  }
+  // Only the first statement is prepared.
+  Statement first = connection->prepare("SELECT 1; SELECT syntax error here");
+  ASSERT_TRUE(first.step());
+  EXPECT_EQ(first.int64(0), 1);
+}
+
+TEST(ConnectionTest, FailuresCarryExtendedCodesAndMessages) {
+  TempDir dir;
+  const auto connection = openWritable((dir / "db").string());
+  connection->execute("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT NOT NULL) STRICT; INSERT INTO t VALUES (1, 'a')");
+
+  StoreError error = thrownBy([&] { connection->execute("INSERT INTO t VALUES (1, 'b')"); });
+  EXPECT_EQ(error, StoreError::sqlite(SQLITE_CONSTRAINT_PRIMARYKEY, "UNIQUE constraint failed: t.id"));
+
+  Statement insert = connection->prepare("INSERT INTO t VALUES (?1, ?2)");
+  insert.bindInt64(2, 1);
+  insert.bindNull(2);
+  error = thrownBy([&] { insert.step(); });
+  EXPECT_EQ(error.sqliteCode(), SQLITE_CONSTRAINT_NOTNULL) << error.what();
+  // A failed step does not spoil the statement.
+  insert.reset();
+  insert.bindInt64(2, 1);
+  insert.bindText("b", 2);
+  EXPECT_FALSE(insert.step());
+
+  error = thrownBy([&] { connection->prepare("SELEC 1"); });
+  EXPECT_EQ(error.sqliteCode(), SQLITE_ERROR);
+  EXPECT_NE(std::string(error.what()).find("syntax error"), std::string::npos) << error.what();
+
+  insert.reset();
+  error = thrownBy([&] { insert.bindInt64(1, 99); });
+  EXPECT_EQ(error.sqliteCode(), SQLITE_RANGE) << error.what();
+  // Binding a statement that is still running is misuse.
+  Statement running = connection->prepare("SELECT ?1 FROM t");
+  ASSERT_TRUE(running.step());
+  EXPECT_EQ(thrownBy([&] { running.bindInt64(1, 1); }).sqliteCode(), SQLITE_MISUSE);
+}
+
+TEST(ConnectionTest, OpeningInAMissingFolderCannotOpen) {
+  TempDir dir;
+  const StoreError error = thrownBy(
+      [&] { Connection::open((dir / "missing/db.sqlite").string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); });
+  EXPECT_EQ(error.sqliteCode() & 0xFF, SQLITE_CANTOPEN) << error.what();
+  EXPECT_EQ(error.as<StoreError::Sqlite>()->message, "unable to open database file");
+}
+
+TEST(ConnectionTest, ClosedConnectionThrowsClosedAndStatementsKeepItAlive) {
+  TempDir dir;
+  auto connection = openWritable((dir / "db").string());
+  connection->execute("CREATE TABLE t (v); INSERT INTO t VALUES (7)");
+  Statement survivor = connection->prepare("SELECT v FROM t");
+
+  EXPECT_EQ(connection->close(), SQLITE_OK);
+  EXPECT_FALSE(connection->isOpen());
+  EXPECT_EQ(thrownBy([&] { connection->execute("SELECT 1"); }), StoreError::closed());
+  EXPECT_EQ(thrownBy([&] { connection->prepare("SELECT 1"); }), StoreError::closed());
+  EXPECT_EQ(thrownBy([&] { survivor.bindInt64(1, 5); }), StoreError::closed());
+
+  // The statement still holds the connection object after the last outside
+  // reference is gone.
+  auto other = openWritable((dir / "db").string());
+  Statement held = other->prepare("SELECT v FROM t");
+  std::weak_ptr<Connection> watch = other;
+  other.reset();
+  EXPECT_FALSE(watch.expired());
+  ASSERT_TRUE(held.step());
+  EXPECT_EQ(held.int64(0), 7);
+  held = Statement(nullptr, nullptr);
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST(ConnectionTest, BindingAndReadingValues) {
+  TempDir dir;
+  const auto connection = openWritable((dir / "db").string());
+  Statement statement = connection->prepare("SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7");
+  statement.bindInt64(std::numeric_limits<int64_t>::min(), 1);
+  statement.bindDouble(2.5, 2);
+  statement.bindBool(true, 3);
+  statement.bindNull(4);
+  statement.bindText("", 5);
+  statement.bindText(std::string("a\xFF" "b\xE2\x82" "c\xF0\x9F\x98\x80", 10), 6);
+  std::string temporary = "transient";
+  statement.bindText(temporary, 7);
+  temporary.assign("overwritten");
+  ASSERT_TRUE(statement.step());
+  EXPECT_EQ(statement.int64(0), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(statement.real(1), 2.5);
+  EXPECT_EQ(statement.int64(2), 1);
+  EXPECT_TRUE(statement.isNull(3));
+  EXPECT_EQ(statement.int64(3), 0);
+  EXPECT_EQ(statement.real(3), 0.0);
+  EXPECT_EQ(statement.text(3), "");
+  EXPECT_EQ(statement.optionalInt64(3), std::nullopt);
+  EXPECT_EQ(statement.optionalText(3), std::nullopt);
+  EXPECT_FALSE(statement.isNull(4)) << "an empty text is a text, not NULL";
+  EXPECT_EQ(statement.optionalText(4), std::optional<std::string>(""));
+  EXPECT_EQ(statement.text(5), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xF0\x9F\x98\x80");
+  EXPECT_EQ(statement.text(6), "transient");
+  EXPECT_EQ(statement.optionalReal(1), 2.5);
+  EXPECT_FALSE(statement.step());
+}
+
+TEST(ConnectionTest, InvalidUTF8IsRepairedByMaximalSubparts) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},              // overlong lead
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},                      // truncated at the end
+      {"\xE2\x82x", "\xEF\xBF\xBDx"},                        // truncated before ASCII
+      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(repairedUTF8(input), expected);
+  }
+}
+
+// Debian's SQLite would take a name beginning with "file:" for a URI; here it
+// stays a file name.
+TEST(ConnectionTest, ANameBeginningWithFileIsAPath) {
+  TempDir dir;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  try {
+    openWritable("file:data.db?mode=memory")->execute("CREATE TABLE t (x)");
+  } catch (...) {
+    std::filesystem::current_path(previous);
+    throw;
+  }
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(std::filesystem::exists(dir / "file:data.db?mode=memory"));
+}
+
+TEST(SaturatingUInt64Test, Conversions) {
+  const std::pair<double, uint64_t> cases[] = {
+      {-1.0, 0},
+      {0.0, 0},
+      {1.9, 1},
+      {18446744073709551616.0, std::numeric_limits<uint64_t>::max()},
+      {1e300, std::numeric_limits<uint64_t>::max()},
+      {std::numeric_limits<double>::infinity(), 0},
+      {-std::numeric_limits<double>::infinity(), 0},
+      {std::nan(""), 0},
+      {9007199254740992.0, 9007199254740992u},
+  };
+  for (const auto& [value, expected] : cases) {
+    EXPECT_EQ(saturatingUInt64(value), expected) << value;
+  }
+}
+
+TEST(StoreLocationTest, DatabasePath) {
+  const std::string fallback = "/home/ann/Library/Application Support/Quillmere/quillmere.sqlite";
+  EXPECT_EQ(StoreLocation::databasePath({}, "/home/ann"), fallback);
+  EXPECT_EQ(StoreLocation::databasePath({}, "/home/ann/"), fallback);
+  EXPECT_EQ(StoreLocation::databasePath({{"QUILLMERE_DB", ""}}, "/home/ann"), fallback);
+  EXPECT_EQ(StoreLocation::databasePath({{"QUILLMERE_DB", "~/q.sqlite"}}, "/home/ann"), "~/q.sqlite");
+  EXPECT_EQ(StoreLocation::databasePath({{"QUILLMERE_DB", "relative.db"}, {"HOME", "/x"}}, "/home/ann"),
+            "relative.db");
+  EXPECT_EQ(StoreLocation::environmentVariable, "QUILLMERE_DB");
+}
+
+}  // namespace
