@@ -135,7 +135,7 @@ TEST(CollectorSchemaTest, ForeignFilesAreRefusedAndLeftUnchanged) {
       expected = StoreError::notAQuillmereDatabase(path);
     }
     {
-      const auto connection = openWritable(path);
+      const auto connection = Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
       try {
         CollectorSchema::verifiedSchemaVersion(*connection, path);
         ADD_FAILURE() << "accepted";

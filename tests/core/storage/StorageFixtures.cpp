@@ -12,7 +12,10 @@
 namespace storage_fixtures {
 
 std::shared_ptr<Connection> openWritable(const std::string& path) {
-  return Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+  auto connection = Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+  // Test files need no durability; skipping the syncs keeps the suite fast.
+  connection->execute("PRAGMA synchronous = OFF");
+  return connection;
 }
 
 void buildAtVersion(Connection& connection, int64_t version) {
