@@ -1,0 +1,67 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Small readers of /proc-style text files, shared by this machine's process
+// and cgroup readers. None of them throws or allocates beyond its result.
+namespace platform::procfs {
+
+// A descriptor of a folder, closed on destruction; -1 when it cannot be opened.
+class FolderHandle {
+ public:
+  explicit FolderHandle(const std::string& path);
+  ~FolderHandle();
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Reads at most `capacity` bytes of the file at `relativePath` under the
+// folder `folderFd` into `buffer`. Returns the number of bytes, or -1 when
+// the file cannot be opened or read.
+ssize_t readAt(int folderFd, const char* relativePath, char* buffer, size_t capacity);
+
+// The same for a whole small file by path, into a string; none when unreadable.
+std::optional<std::string> readSmallFile(const std::string& path);
+
+// A decimal unsigned number with optional surrounding blanks; none when the
+// text is not one or does not fit.
+std::optional<uint64_t> parseUnsigned(std::string_view text);
+
+// The value of a "Key:<blanks>value" line (the rest of the line, blanks
+// trimmed at both ends), or none when there is no such line.
+std::optional<std::string_view> keyedValue(std::string_view text, std::string_view key, char separator = ':');
+
+// The n-th (from 0) blank-separated word of a text, or none.
+std::optional<std::string_view> word(std::string_view text, size_t index);
+
+// The fields of /proc/<pid>/stat that the readers use.
+struct StatLine {
+  // Between the first "(" and the last ")": a command name may hold both.
+  std::string_view comm;
+  int32_t parentPid = 0;
+  uint64_t userTicks = 0;
+  uint64_t systemTicks = 0;
+  uint64_t startTicks = 0;
+};
+std::optional<StatLine> parseStat(std::string_view text);
+
+// value × multiplier ÷ divisor without overflow in between; the largest
+// value when the result does not fit. A divisor of 0 is taken as 1.
+uint64_t scaled(uint64_t value, uint64_t multiplier, uint64_t divisor);
+
+// The all-digit names of a folder's entries as pids (1 and above), in the
+// folder's order; empty when it cannot be listed.
+std::vector<int32_t> numericEntries(const std::string& folder);
+
+}  // namespace platform::procfs
