@@ -20,7 +20,6 @@ constexpr uint64_t microsecondsPerSecond = 1'000'000;
 // status grows with the number of supplementary groups; this holds any
 // ordinary one, and a cut one still has its first lines.
 constexpr size_t statusCapacity = 16384;
-constexpr size_t statCapacity = 2048;
 
 // "<pid>/<file>" into a fixed buffer.
 struct PidPath {
@@ -83,6 +82,14 @@ std::optional<uint32_t> LinuxProcessTable::effectiveUIDOf(int32_t pid) const {
   return effectiveUIDIn(std::string_view(buffer, static_cast<size_t>(length)));
 }
 
+std::optional<procfs::StatLine> LinuxProcessTable::statOf(int32_t pid, char* buffer) const {
+  const ssize_t length = procfs::readAt(proc_.fd(), PidPath(pid, "stat").text, buffer, statCapacity);
+  if (length <= 0) {
+    return std::nullopt;
+  }
+  return procfs::parseStat(std::string_view(buffer, static_cast<size_t>(length)));
+}
+
 std::vector<int32_t> LinuxProcessTable::processIDs(uint32_t uid) {
   std::vector<int32_t> pids = allProcessIDs();
   std::erase_if(pids, [&](int32_t pid) { return effectiveUIDOf(pid) != uid; });
@@ -91,11 +98,7 @@ std::vector<int32_t> LinuxProcessTable::processIDs(uint32_t uid) {
 
 std::optional<UsageRecord> LinuxProcessTable::usage(int32_t pid) {
   char buffer[statusCapacity];
-  const ssize_t statLength = procfs::readAt(proc_.fd(), PidPath(pid, "stat").text, buffer, statCapacity);
-  if (statLength <= 0) {
-    return std::nullopt;
-  }
-  const auto stat = procfs::parseStat(std::string_view(buffer, static_cast<size_t>(statLength)));
+  const auto stat = statOf(pid, buffer);
   if (!stat) {
     return std::nullopt;
   }
@@ -139,11 +142,7 @@ std::optional<UsageRecord> LinuxProcessTable::usage(int32_t pid) {
 
 std::optional<BsdInfo> LinuxProcessTable::bsdInfo(int32_t pid) {
   char buffer[statCapacity];
-  const ssize_t length = procfs::readAt(proc_.fd(), PidPath(pid, "stat").text, buffer, sizeof buffer);
-  if (length <= 0) {
-    return std::nullopt;
-  }
-  const auto stat = procfs::parseStat(std::string_view(buffer, static_cast<size_t>(length)));
+  const auto stat = statOf(pid, buffer);
   if (!stat) {
     return std::nullopt;
   }
@@ -185,11 +184,7 @@ std::optional<KernelProcessEntry> LinuxProcessTable::kernelProcess(int32_t pid) 
     return std::nullopt;  // /proc has no row for these
   }
   char buffer[statusCapacity];
-  const ssize_t statLength = procfs::readAt(proc_.fd(), PidPath(pid, "stat").text, buffer, statCapacity);
-  if (statLength <= 0) {
-    return std::nullopt;
-  }
-  const auto stat = procfs::parseStat(std::string_view(buffer, static_cast<size_t>(statLength)));
+  const auto stat = statOf(pid, buffer);
   if (!stat) {
     return std::nullopt;
   }

@@ -36,7 +36,11 @@ class LinuxProcessTable final : public ProcessTable {
   int64_t bootTimeMicroseconds() const { return bootMicroseconds_; }
 
  private:
+  static constexpr size_t statCapacity = 2048;
+
   std::optional<uint32_t> effectiveUIDOf(int32_t pid) const;
+  // The parsed stat line of a pid; its texts point into `buffer` (statCapacity bytes at least).
+  std::optional<procfs::StatLine> statOf(int32_t pid, char* buffer) const;
 
   std::string procRoot_;
   procfs::FolderHandle proc_;
