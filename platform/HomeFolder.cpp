@@ -8,19 +8,23 @@
 
 namespace platform {
 
-std::string homeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    return home;
-  }
-  long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+std::optional<std::string> userHomeDirectory() {
+  // A fixed, zeroed buffer: an entry that does not fit counts as no entry.
+  std::vector<char> buffer(4096, 0);
   passwd entry{};
   passwd* found = nullptr;
   if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
       found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-    return found->pw_dir;
+    return std::string(found->pw_dir);
   }
-  return "/";
+  return std::nullopt;
+}
+
+std::string homeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    return home;
+  }
+  return userHomeDirectory().value_or("/");
 }
 
 }  // namespace platform

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace platform {
 
-// The current user's home folder: $HOME when it is set and absolute, else the
-// password database's entry for the real uid, else "/". Never throws.
+// The current user's home folder from the password database: the entry of
+// the real uid, when it exists and its folder begins with "/"; otherwise
+// none. Never throws.
+std::optional<std::string> userHomeDirectory();
+
+// The current user's home folder: $HOME when it is set and absolute, else
+// userHomeDirectory(), else "/". Never throws.
 std::string homeFolder();
 
 }  // namespace platform

@@ -1,0 +1,335 @@
+#include "core/sampling/ProcessGrouping.h"
+
+#include <map>
+
+#include "core/common/UnicodeText.h"
+#include "platform/FileMetadata.h"
+#include "platform/OpenFiles.h"
+#include "platform/PropertyList.h"
+
+namespace ProcessGrouping {
+
+namespace {
+
+constexpr std::string_view bundleSuffix = ".app";
+constexpr std::string_view launcherName = "launchd_sim";
+
+bool isBundlePiece(std::string_view piece) {
+  // ".app" alone is not a bundle.
+  return UnicodeText::hasSuffixByCharacters(bundleSuffix, piece) &&
+         UnicodeText::characterCount(piece) > UnicodeText::characterCount(bundleSuffix);
+}
+
+std::string_view withoutBundleSuffix(std::string_view name) {
+  if (UnicodeText::hasSuffixByCharacters(bundleSuffix, name)) {
+    return UnicodeText::droppingLastCharacters(name, UnicodeText::characterCount(bundleSuffix));
+  }
+  return name;
+}
+
+// The group of a process's coalition, when it has one.
+const ProcessGroup* coalitionGroup(const ProcessFacts& facts,
+                                   const std::unordered_map<uint64_t, ProcessGroup>& coalitionGroups) {
+  if (!facts.coalitionID) {
+    return nullptr;
+  }
+  const auto found = coalitionGroups.find(*facts.coalitionID);
+  return found == coalitionGroups.end() ? nullptr : &found->second;
+}
+
+// Whether `a` leads its coalition rather than `b`: the older process, and
+// on equal start times the smaller pid.
+bool leadsBefore(const ProcessFacts& a, const ProcessFacts& b) {
+  if (a.startTime != b.startTime) {
+    return a.startTime < b.startTime;
+  }
+  return a.pid < b.pid;
+}
+
+}  // namespace
+
+std::vector<std::string> openFilePaths(int32_t pid) {
+  std::vector<std::string> paths = platform::openFilePaths(pid);
+  for (auto& path : paths) {
+    path = UnicodeText::replacingInvalidUtf8(path);
+  }
+  return paths;
+}
+
+std::unordered_map<int32_t, ProcessGroup> groups(const std::vector<ProcessFacts>& facts,
+                                                 std::unordered_map<uint64_t, ProcessGroup>& coalitionGroups,
+                                                 const std::unordered_map<uint64_t, SimulatorDevice>& simulators) {
+  std::unordered_map<int32_t, ProcessFacts> byPID;
+  byPID.reserve(facts.size());
+  std::unordered_map<uint64_t, const ProcessFacts*> leaders;
+  for (const auto& entry : facts) {
+    byPID.insert_or_assign(entry.pid, entry);
+    if (entry.coalitionID) {
+      auto [leader, inserted] = leaders.try_emplace(*entry.coalitionID, &entry);
+      if (!inserted && leadsBefore(entry, *leader->second)) {
+        leader->second = &entry;
+      }
+    }
+  }
+
+  std::unordered_map<uint64_t, ProcessGroup> newGroups;
+  newGroups.reserve(leaders.size());
+  for (const auto& [coalition, leader] : leaders) {
+    if (const auto device = simulators.find(coalition); device != simulators.end()) {
+      newGroups.emplace(coalition, ProcessGroup::forDevice(device->second));
+    } else if (const auto earlier = coalitionGroups.find(coalition); earlier != coalitionGroups.end()) {
+      newGroups.emplace(coalition, earlier->second);
+    } else {
+      newGroups.emplace(coalition, ProcessGroup::forFacts(*leader));
+    }
+  }
+  coalitionGroups = std::move(newGroups);
+
+  std::unordered_map<int32_t, ProcessGroup> result;
+  result.reserve(byPID.size());
+  for (const auto& entry : facts) {
+    result.insert_or_assign(entry.pid, group(entry, byPID, coalitionGroups));
+  }
+  return result;
+}
+
+ProcessGroup group(const ProcessFacts& facts, const std::unordered_map<int32_t, ProcessFacts>& byPID,
+                   const std::unordered_map<uint64_t, ProcessGroup>& coalitionGroups) {
+  if (const ProcessGroup* own = coalitionGroup(facts, coalitionGroups)) {
+    return *own;
+  }
+  if (facts.responsiblePid && *facts.responsiblePid != facts.pid) {
+    if (const auto responsible = byPID.find(*facts.responsiblePid); responsible != byPID.end()) {
+      if (const ProcessGroup* theirs = coalitionGroup(responsible->second, coalitionGroups)) {
+        return *theirs;
+      }
+      return ProcessGroup::forFacts(responsible->second);
+    }
+  }
+  std::unordered_set<int32_t> visited{facts.pid};
+  const ProcessFacts* current = &facts;
+  const ProcessFacts* topmost = nullptr;
+  // Parent pids 0 and 1 end the walk; a repeated pid is a cycle and ends it too.
+  while (current->parentPid >= 2) {
+    const auto parent = byPID.find(current->parentPid);
+    if (parent == byPID.end() || !visited.insert(parent->second.pid).second) {
+      break;
+    }
+    if (const ProcessGroup* theirs = coalitionGroup(parent->second, coalitionGroups)) {
+      return *theirs;
+    }
+    topmost = &parent->second;
+    current = topmost;
+  }
+  return ProcessGroup::forFacts(topmost != nullptr ? *topmost : facts);
+}
+
+std::unordered_map<uint64_t, SimulatorDevice> simulatorCoalitions(const std::vector<ProcessFacts>& facts,
+                                                                  GroupingState& state,
+                                                                  const OpenFilePathsFunction& openFiles) {
+  std::unordered_set<uint64_t> marked;
+  std::unordered_map<uint64_t, std::string> recorded;
+  std::map<uint64_t, const ProcessFacts*> launchers;
+  for (const auto& entry : facts) {
+    if (!entry.coalitionID) {
+      continue;
+    }
+    const uint64_t coalition = *entry.coalitionID;
+    if (entry.simulatorDeviceID) {
+      marked.insert(coalition);
+      recorded.try_emplace(coalition, *entry.simulatorDeviceID);
+    }
+    if (entry.name == launcherName) {
+      marked.insert(coalition);
+      launchers[coalition] = &entry;
+    }
+  }
+  if (marked.empty()) {
+    state.launcherDevices.clear();
+    return {};
+  }
+
+  // A launcher's open files are listed once per process instance.
+  std::unordered_set<int32_t> liveLaunchers;
+  for (const auto& [coalition, launcher] : launchers) {
+    liveLaunchers.insert(launcher->pid);
+    std::optional<std::string> udid;
+    const auto known = state.launcherDevices.find(launcher->pid);
+    if (known != state.launcherDevices.end() && known->second.startTime == launcher->startTime) {
+      udid = known->second.udid;
+    } else {
+      for (const auto& path : openFiles(launcher->pid)) {
+        if ((udid = SimulatorDevices::udid(path))) {
+          break;
+        }
+      }
+      state.launcherDevices.insert_or_assign(launcher->pid, LauncherDevice{launcher->startTime, udid});
+    }
+    if (udid) {
+      recorded.try_emplace(coalition, *udid);
+    }
+  }
+  std::erase_if(state.launcherDevices, [&](const auto& entry) { return !liveLaunchers.contains(entry.first); });
+
+  std::unordered_set<uint64_t> unassigned;
+  for (const uint64_t coalition : marked) {
+    if (!recorded.contains(coalition)) {
+      unassigned.insert(coalition);
+    }
+  }
+  if (!unassigned.empty()) {
+    std::unordered_set<std::string> assigned;
+    for (const auto& [coalition, udid] : recorded) {
+      assigned.insert(udid);
+    }
+    std::vector<std::string> booted;
+    for (const auto& device : state.deviceLookup.bootedDevices()) {
+      booted.push_back(device.udid);
+    }
+    for (auto& [coalition, udid] : matchBootedDevices(unassigned, assigned, booted)) {
+      recorded.emplace(coalition, std::move(udid));
+    }
+  }
+
+  std::unordered_map<uint64_t, SimulatorDevice> result;
+  result.reserve(marked.size());
+  for (const uint64_t coalition : marked) {
+    const auto udid = recorded.find(coalition);
+    // A device that cannot be identified still gets one (with an empty
+    // UDID), so its processes form one group.
+    result.emplace(coalition, udid == recorded.end() ? SimulatorDevice() : state.deviceLookup.device(udid->second));
+  }
+  return result;
+}
+
+bool refreshSimulatorDevices(GroupingState& state) {
+  bool changed = false;
+  for (auto& [coalition, stored] : state.simulators) {
+    if (stored.udid.empty()) {
+      continue;
+    }
+    SimulatorDevice current = state.deviceLookup.device(stored.udid);
+    if (current.name != stored.name || current.model != stored.model || current.runtime != stored.runtime) {
+      stored = std::move(current);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+std::unordered_map<uint64_t, std::string> matchBootedDevices(const std::unordered_set<uint64_t>& unassigned,
+                                                             const std::unordered_set<std::string>& assigned,
+                                                             const std::vector<std::string>& booted) {
+  std::vector<std::string> remaining;
+  for (const auto& udid : booted) {
+    std::string upper = UnicodeText::upperCased(udid);
+    if (!assigned.contains(upper)) {
+      remaining.push_back(std::move(upper));
+    }
+  }
+  if (unassigned.size() == 1 && remaining.size() == 1) {
+    return {{*unassigned.begin(), std::move(remaining.front())}};
+  }
+  return {};
+}
+
+std::optional<std::string> bundlePath(std::string_view executablePath) {
+  const auto pieces = UnicodeText::splitByCharacter(executablePath, "/");
+  std::optional<size_t> candidate;
+  // The last piece is the executable's own file name.
+  for (size_t index = 0; index + 1 < pieces.size(); ++index) {
+    if (!isBundlePiece(pieces[index])) {
+      continue;
+    }
+    if (!candidate) {
+      candidate = index;
+      continue;
+    }
+    // Helpers nested in an app belong to it; an app kept in an
+    // "Applications" folder inside another app is an app of its own.
+    for (size_t between = *candidate + 1; between < index; ++between) {
+      if (UnicodeText::canonicallyEqual(pieces[between], "Applications")) {
+        candidate = index;
+        break;
+      }
+    }
+  }
+  if (!candidate) {
+    return std::nullopt;
+  }
+  const std::string_view last = pieces[*candidate];
+  return std::string(executablePath.substr(0, static_cast<size_t>(last.data() - executablePath.data()) + last.size()));
+}
+
+bool isTrustedBundleLocation(std::string_view path, const std::optional<std::string>& home) {
+  using UnicodeText::hasPrefixByCharacters;
+  if (!hasPrefixByCharacters("/", path)) {
+    return false;
+  }
+  for (const auto piece : UnicodeText::splitByCharacter(path, "/")) {
+    if (UnicodeText::canonicallyEqual(piece, ".") || UnicodeText::canonicallyEqual(piece, "..")) {
+      return false;
+    }
+  }
+  if (hasPrefixByCharacters("/System/Volumes/", path)) {
+    return hasPrefixByCharacters("/System/Volumes/Preboot/Cryptexes/", path);
+  }
+  for (const std::string_view location : {"/Applications/", "/System/", "/Library/"}) {
+    if (hasPrefixByCharacters(location, path)) {
+      return true;
+    }
+  }
+  if (!home || !hasPrefixByCharacters("/", *home) || UnicodeText::characterCount(*home) < 2) {
+    return false;
+  }
+  std::string prefix = *home;
+  if (!UnicodeText::hasSuffixByCharacters("/", prefix)) {
+    prefix += '/';
+  }
+  for (const std::string_view location :
+       {"Applications/", "Library/Developer/", "Library/Application Support/", "Library/Caches/"}) {
+    if (hasPrefixByCharacters(prefix + std::string(location), path)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::string> identifier(const std::string& bundlePath) {
+  for (const char* name : {"/Contents/Info.plist", "/Info.plist"}) {
+    const auto plist = platform::readPropertyListFile(bundlePath + name);
+    if (!plist || !plist->isDictionary()) {
+      continue;
+    }
+    // The first dictionary decides; the second file is not consulted.
+    auto value = plist->textValue("CFBundleIdentifier");
+    if (value && value->empty()) {
+      value.reset();
+    }
+    return value;
+  }
+  return std::nullopt;
+}
+
+std::string displayName(const std::string& bundlePath) {
+  const std::string shown = platform::fileDisplayName(bundlePath);
+  const std::string_view name = withoutBundleSuffix(shown);
+  if (UnicodeText::trimmingBlanks(name).empty()) {
+    return folderName(bundlePath);
+  }
+  return std::string(name);
+}
+
+std::string folderName(std::string_view bundlePath) {
+  std::string_view last = bundlePath;
+  const auto pieces = UnicodeText::splitByCharacter(bundlePath, "/");
+  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+    if (!it->empty()) {
+      last = *it;
+      break;
+    }
+  }
+  return std::string(withoutBundleSuffix(last));
+}
+
+}  // namespace ProcessGrouping
