@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "platform/PropertyValue.h"
+#include "platform/ServiceRegistry.h"
+
 // What the battery's gauge reports about the whole machine's power. A field is
 // absent when its source is missing or out of its accepted range.
 struct PowerTelemetry {
@@ -23,6 +26,13 @@ struct PowerTelemetry {
     }
     return *fullChargeWattHours / 24.0;
   }
+
+  // The battery service's telemetry; none without a battery service or when
+  // it has neither telemetry dictionary.
+  static std::optional<PowerTelemetry> read(platform::ServiceRegistry& registry = platform::machineServiceRegistry());
+  // The decoding step of `read`, from the service's "PowerTelemetryData",
+  // "BatteryData", "Voltage" and "AvgTimeToEmpty" properties.
+  static std::optional<PowerTelemetry> decode(const platform::PropertyValue::Dictionary& properties);
 
   friend bool operator==(const PowerTelemetry&, const PowerTelemetry&) = default;
 };
