@@ -1,0 +1,245 @@
+#include "platform/linux/LinuxHostStatistics.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/linux/SysFiles.h"
+
+namespace platform {
+
+namespace linuxhost {
+
+std::optional<std::array<uint32_t, 4>> readCPULoad(const std::filesystem::path& procRoot) {
+  const auto line = sysfiles::readLine(procRoot / "stat");
+  if (!line) {
+    return std::nullopt;
+  }
+  std::istringstream words(*line);
+  std::string label;
+  words >> label;
+  if (label != "cpu") {
+    return std::nullopt;
+  }
+  // user nice system idle iowait irq softirq steal; the later ones may be
+  // missing on old kernels.
+  std::array<uint64_t, 8> fields{};
+  size_t count = 0;
+  std::string word;
+  while (count < fields.size() && words >> word) {
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), fields[count]);
+    if (error != std::errc() || end != word.data() + word.size()) {
+      return std::nullopt;
+    }
+    ++count;
+  }
+  if (count < 4) {
+    return std::nullopt;
+  }
+  // The sums may wrap: only their value modulo 2^32 is kept, like the counters'.
+  const uint64_t user = fields[0];
+  const uint64_t nice = fields[1];
+  const uint64_t system = fields[2] + fields[5] + fields[6];
+  const uint64_t idle = fields[3] + fields[4] + fields[7];
+  std::array<uint32_t, 4> load{};
+  load[HostStatistics::cpuStateUser] = static_cast<uint32_t>(user);
+  load[HostStatistics::cpuStateSystem] = static_cast<uint32_t>(system);
+  load[HostStatistics::cpuStateIdle] = static_cast<uint32_t>(idle);
+  load[HostStatistics::cpuStateNice] = static_cast<uint32_t>(nice);
+  return load;
+}
+
+namespace {
+
+// The "Name: value kB" lines of meminfo, in bytes.
+std::map<std::string, uint64_t> readMeminfo(const std::filesystem::path& procRoot) {
+  std::map<std::string, uint64_t> values;
+  const auto text = sysfiles::readText(procRoot / "meminfo");
+  if (!text) {
+    return values;
+  }
+  std::istringstream lines(*text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) {
+      continue;
+    }
+    std::istringstream rest(line.substr(colon + 1));
+    std::string number;
+    std::string unit;
+    rest >> number >> unit;
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size()) {
+      continue;
+    }
+    uint64_t bytes = 0;
+    const uint64_t scale = unit == "kB" ? 1024 : 1;
+    if (__builtin_mul_overflow(value, scale, &bytes)) {
+      continue;
+    }
+    values[line.substr(0, colon)] = bytes;
+  }
+  return values;
+}
+
+std::optional<uint64_t> lookup(const std::map<std::string, uint64_t>& values, const std::string& name) {
+  const auto found = values.find(name);
+  return found == values.end() ? std::nullopt : std::optional<uint64_t>(found->second);
+}
+
+}  // namespace
+
+std::optional<VMStatistics> readVMStatistics(const std::filesystem::path& procRoot, uint64_t pageSize) {
+  if (pageSize == 0) {
+    return std::nullopt;
+  }
+  const auto values = readMeminfo(procRoot);
+  const auto total = lookup(values, "MemTotal");
+  const auto available = lookup(values, "MemAvailable");
+  if (!total || !available) {
+    return std::nullopt;
+  }
+  const uint64_t usedPages = (*total > *available ? *total - *available : 0) / pageSize;
+  const uint64_t compressorPages = std::min(lookup(values, "Zswap").value_or(0) / pageSize, usedPages);
+  VMStatistics statistics;
+  statistics.internalPageCount = usedPages - compressorPages;
+  statistics.compressorPageCount = compressorPages;
+  return statistics;
+}
+
+std::optional<uint64_t> readSwapUsedBytes(const std::filesystem::path& procRoot) {
+  const auto values = readMeminfo(procRoot);
+  const auto total = lookup(values, "SwapTotal");
+  const auto free = lookup(values, "SwapFree");
+  if (!total || !free) {
+    return std::nullopt;
+  }
+  return *total > *free ? *total - *free : 0;
+}
+
+std::optional<int32_t> readMemoryPressureLevel(const std::filesystem::path& procRoot) {
+  const auto text = sysfiles::readText(procRoot / "pressure" / "memory");
+  if (!text) {
+    return std::nullopt;
+  }
+  std::optional<double> some;
+  std::optional<double> full;
+  std::istringstream lines(*text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string kind;
+    std::string average;
+    words >> kind >> average;
+    if (average.rfind("avg10=", 0) != 0) {
+      continue;
+    }
+    char* end = nullptr;
+    const std::string number = average.substr(6);
+    const double value = std::strtod(number.c_str(), &end);
+    if (number.empty() || end != number.c_str() + number.size()) {
+      continue;
+    }
+    if (kind == "some") {
+      some = value;
+    } else if (kind == "full") {
+      full = value;
+    }
+  }
+  if (!some && !full) {
+    return std::nullopt;
+  }
+  if (full.value_or(0) >= 10 || some.value_or(0) >= 40) {
+    return 4;
+  }
+  if (some.value_or(0) >= 10) {
+    return 2;
+  }
+  return 1;
+}
+
+std::optional<int64_t> readThermalState(const std::filesystem::path& sysRoot) {
+  const auto folder = sysRoot / "class" / "thermal";
+  std::optional<int64_t> hottest;
+  for (const auto& name : sysfiles::entryNames(folder)) {
+    if (name.rfind("thermal_zone", 0) != 0) {
+      continue;
+    }
+    const auto zone = folder / name;
+    const auto temperature = sysfiles::readInteger(zone / "temp");
+    if (!temperature) {
+      continue;
+    }
+    int64_t state = 0;
+    for (int trip = 0;; ++trip) {
+      const std::string prefix = "trip_point_" + std::to_string(trip) + "_";
+      const auto type = sysfiles::readLine(zone / (prefix + "type"));
+      if (!type) {
+        break;
+      }
+      const auto tripTemperature = sysfiles::readInteger(zone / (prefix + "temp"));
+      // Disabled trips read as 0 or below.
+      if (!tripTemperature || *tripTemperature <= 0) {
+        continue;
+      }
+      if (*type == "critical" || *type == "hot") {
+        if (*temperature >= *tripTemperature) {
+          state = std::max<int64_t>(state, 3);
+        }
+      } else if (*type == "passive") {
+        if (*temperature >= *tripTemperature) {
+          state = std::max<int64_t>(state, 2);
+        } else if (*temperature >= *tripTemperature - 10'000) {
+          state = std::max<int64_t>(state, 1);
+        }
+      }
+    }
+    hottest = std::max(hottest.value_or(0), state);
+  }
+  return hottest;
+}
+
+}  // namespace linuxhost
+
+LinuxHostStatistics::LinuxHostStatistics(std::filesystem::path procRoot, std::filesystem::path sysRoot)
+    : procRoot_(std::move(procRoot)), sysRoot_(std::move(sysRoot)) {}
+
+std::optional<std::array<uint32_t, 4>> LinuxHostStatistics::cpuLoad() { return linuxhost::readCPULoad(procRoot_); }
+
+int64_t LinuxHostStatistics::activeProcessorCount() {
+  const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return count > 0 ? count : 1;
+}
+
+std::optional<VMStatistics> LinuxHostStatistics::vmStatistics() {
+  const auto page = pageSize();
+  return page ? linuxhost::readVMStatistics(procRoot_, *page) : std::nullopt;
+}
+
+std::optional<uint64_t> LinuxHostStatistics::pageSize() {
+  const long size = ::sysconf(_SC_PAGESIZE);
+  return size > 0 ? std::optional<uint64_t>(static_cast<uint64_t>(size)) : std::nullopt;
+}
+
+std::optional<uint64_t> LinuxHostStatistics::swapUsedBytes() { return linuxhost::readSwapUsedBytes(procRoot_); }
+
+std::optional<int32_t> LinuxHostStatistics::memoryPressureLevel() {
+  return linuxhost::readMemoryPressureLevel(procRoot_);
+}
+
+int64_t LinuxHostStatistics::thermalState() { return linuxhost::readThermalState(sysRoot_).value_or(0); }
+
+HostStatistics& machineHostStatistics() {
+  static LinuxHostStatistics statistics("/proc", "/sys");
+  return statistics;
+}
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "platform/HostStatistics.h"
+
+namespace platform {
+
+// The host's statistics from /proc and /sys, whose roots are given (tests use
+// fixture trees). Nothing here throws.
+class LinuxHostStatistics final : public HostStatistics {
+ public:
+  LinuxHostStatistics(std::filesystem::path procRoot, std::filesystem::path sysRoot);
+
+  std::optional<std::array<uint32_t, 4>> cpuLoad() override;
+  int64_t activeProcessorCount() override;
+  std::optional<VMStatistics> vmStatistics() override;
+  std::optional<uint64_t> pageSize() override;
+  std::optional<uint64_t> swapUsedBytes() override;
+  std::optional<int32_t> memoryPressureLevel() override;
+  int64_t thermalState() override;
+
+ private:
+  std::filesystem::path procRoot_;
+  std::filesystem::path sysRoot_;
+};
+
+namespace linuxhost {
+
+// The "cpu" line of <proc>/stat folded into user, system (system + irq +
+// softirq), idle (idle + iowait + steal) and nice, each kept modulo 2^32.
+std::optional<std::array<uint32_t, 4>> readCPULoad(const std::filesystem::path& procRoot);
+// Page counts from <proc>/meminfo such that used = MemTotal − MemAvailable and
+// compressed = the zswap pool.
+std::optional<VMStatistics> readVMStatistics(const std::filesystem::path& procRoot, uint64_t pageSize);
+// SwapTotal − SwapFree in bytes.
+std::optional<uint64_t> readSwapUsedBytes(const std::filesystem::path& procRoot);
+// From <proc>/pressure/memory: 4 when full avg10 ≥ 10 or some avg10 ≥ 40,
+// 2 when some avg10 ≥ 10, else 1.
+std::optional<int32_t> readMemoryPressureLevel(const std::filesystem::path& procRoot);
+// The hottest state of the <sys>/class/thermal zones: 3 at or above a critical
+// or hot trip, 2 at or above a passive trip, 1 within 10 °C below a passive
+// trip, else 0; none without a readable zone.
+std::optional<int64_t> readThermalState(const std::filesystem::path& sysRoot);
+
+}  // namespace linuxhost
+}  // namespace platform
