@@ -1,0 +1,47 @@
+#include "core/collector-support/CollectorLog.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "core/common/Numeric.h"
+#include "core/common/TimeZone.h"
+
+namespace CollectorLog {
+
+std::string line(const std::string& message) {
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  return line(message, now, TimeZone::current().offset(now));
+}
+
+std::string line(const std::string& message, int64_t time, int64_t gmtOffset) {
+  // Offsets beyond a day are not real; bounding them keeps the text short.
+  const int64_t offset = std::clamp<int64_t>(gmtOffset, -86400, 86400);
+  // The local wall time is the shifted instant read as UTC.
+  const LocalDateTime local = TimeZone::utc().localDateTime(Numeric::saturatingAdd(time, offset));
+  const int64_t magnitude = offset < 0 ? -offset : offset;
+  char prefix[96];
+  std::snprintf(prefix, sizeof prefix, "%04d-%02d-%02d %02d:%02d:%02d %c%02d%02d", local.year, local.month, local.day,
+                local.hour, local.minute, local.second, offset >= 0 ? '+' : '-',
+                static_cast<int>(magnitude / 3600), static_cast<int>(magnitude % 3600 / 60));
+  return std::string(prefix) + " quillmered: " + message + "\n";
+}
+
+void write(const std::string& line) {
+  size_t written = 0;
+  while (written < line.size()) {
+    const ssize_t result = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
+    if (result < 0 && errno == EINTR) {
+      continue;
+    }
+    if (result <= 0) {
+      return;
+    }
+    written += static_cast<size_t>(result);
+  }
+}
+
+}  // namespace CollectorLog
