@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/common/UnicodeText.h"
 #include "core/storage/Connection.h"
 
 Statement::Statement(std::shared_ptr<Connection> connection, sqlite3_stmt* handle)
@@ -90,7 +91,7 @@ std::string Statement::text(int column) const {
     return {};
   }
   const int count = sqlite3_column_bytes(handle_, column);
-  return repairedUTF8(std::string_view(bytes, count > 0 ? static_cast<size_t>(count) : 0));
+  return UnicodeText::replacingInvalidUtf8(std::string_view(bytes, count > 0 ? static_cast<size_t>(count) : 0));
 }
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(handle_, column) == SQLITE_NULL; }
@@ -114,70 +115,4 @@ std::optional<std::string> Statement::optionalText(int column) const {
     return std::nullopt;
   }
   return text(column);
-}
-
-namespace {
-
-// The length of the well-formed UTF-8 sequence at `index`, or the length of
-// its maximal ill-formed prefix as a negative number (at least -1), following
-// Unicode's table of well-formed byte sequences.
-int sequenceLength(std::string_view bytes, size_t index) {
-  const auto byte = [&](size_t offset) { return static_cast<unsigned char>(bytes[index + offset]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) {
-    return 1;
-  }
-  int length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) {
-      low = 0xA0;
-    } else if (lead == 0xED) {
-      high = 0x9F;
-    }
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) {
-      low = 0x90;
-    } else if (lead == 0xF4) {
-      high = 0x8F;
-    }
-  } else {
-    return -1;
-  }
-  for (int offset = 1; offset < length; ++offset) {
-    if (index + static_cast<size_t>(offset) >= bytes.size()) {
-      return -offset;
-    }
-    const unsigned char next = byte(static_cast<size_t>(offset));
-    const unsigned char min = offset == 1 ? low : 0x80;
-    const unsigned char max = offset == 1 ? high : 0xBF;
-    if (next < min || next > max) {
-      return -offset;
-    }
-  }
-  return length;
-}
-
-}  // namespace
-
-std::string repairedUTF8(std::string_view bytes) {
-  std::string result;
-  result.reserve(bytes.size());
-  size_t index = 0;
-  while (index < bytes.size()) {
-    const int length = sequenceLength(bytes, index);
-    if (length > 0) {
-      result.append(bytes.substr(index, static_cast<size_t>(length)));
-      index += static_cast<size_t>(length);
-    } else {
-      result += "\xEF\xBF\xBD";
-      index += static_cast<size_t>(-length);
-    }
-  }
-  return result;
 }

@@ -55,6 +55,3 @@ class Statement {
   std::shared_ptr<Connection> connection_;
   sqlite3_stmt* handle_ = nullptr;
 };
-
-// UTF-8 with every invalid sequence replaced by U+FFFD.
-std::string repairedUTF8(std::string_view bytes);

@@ -169,21 +169,6 @@ TEST(ConnectionTest, BindingAndReadingValues) {
   EXPECT_FALSE(statement.step());
 }
 
-TEST(ConnectionTest, InvalidUTF8IsRepairedByMaximalSubparts) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain", "plain"},
-      {"\xC3\xA9", "\xC3\xA9"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},              // overlong lead
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},                      // truncated at the end
-      {"\xE2\x82x", "\xEF\xBF\xBDx"},                        // truncated before ASCII
-      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
-  };
-  for (const auto& [input, expected] : cases) {
-    EXPECT_EQ(repairedUTF8(input), expected);
-  }
-}
-
 // Debian's SQLite would take a name beginning with "file:" for a URI; here it
 // stays a file name.
 TEST(ConnectionTest, ANameBeginningWithFileIsAPath) {
