@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/sampling/ProcessGroup.h"
+#include "core/sampling/SimulatorDevice.h"
+#include "core/storage/Connection.h"
+#include "core/storage/StoredRows.h"
+
+// Readers of the collector database's minute tier for every schema version
+// from 1 to 9. Each reads "PRAGMA user_version" first and selects a literal
+// NULL for every column its version lacks, so one row mapping serves all.
+// Walkers stream the rows with ts > since and ts <= until, in ascending ts
+// order, to a closure; a throw from the closure stops the walk and is thrown
+// on. All failures are StoreErrors.
+namespace StoredRowReaders {
+
+// Name id to name.
+std::unordered_map<int64_t, std::string> loadProcessNames(Connection& connection);
+// Group id to group, with its device; empty before version 2.
+std::unordered_map<int64_t, ProcessGroup> loadProcessGroups(Connection& connection);
+// Upper-cased UDID to device; empty before version 9.
+std::unordered_map<std::string, SimulatorDevice> loadSimulatorDevices(Connection& connection);
+// Ids of the system and other-user groups; empty before version 8.
+std::unordered_set<int64_t> loadNonUserGroupIDs(Connection& connection);
+
+void forEachSampleRow(Connection& connection, int64_t since, int64_t until,
+                      const std::function<void(const SampleRow&)>& body);
+void forEachProcessUsageRow(Connection& connection, int64_t since, int64_t until,
+                            const std::function<void(const ProcessUsageRow&)>& body);
+// No rows before version 3.
+void forEachGroupUsageRow(Connection& connection, int64_t since, int64_t until,
+                          const std::function<void(const GroupUsageRow&)>& body);
+// No rows before version 4.
+void forEachSleepBlockerRow(Connection& connection, int64_t since, int64_t until,
+                            const std::function<void(const BlockerRow&)>& body);
+
+// The stored schema version, or none when the pragma returns no row.
+std::optional<int64_t> storedSchemaVersion(Connection& connection);
+
+}  // namespace StoredRowReaders
