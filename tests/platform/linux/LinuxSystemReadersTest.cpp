@@ -1,0 +1,235 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "core/sampling/GPUUtilization.h"
+#include "core/sampling/PowerSampler.h"
+#include "core/sampling/PowerTelemetry.h"
+#include "core/sampling/SystemSampler.h"
+#include "platform/linux/LinuxHostStatistics.h"
+#include "platform/linux/LinuxServiceRegistry.h"
+#include "platform/linux/SysFiles.h"
+#include "tests/support/TempDir.h"
+
+using platform::PropertyValue;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path tree(const std::string& name) { return testing_support::fixturePath("linux/" + name); }
+
+uint64_t pageSize() { return static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)); }
+
+uint64_t noClock() { return 0; }
+
+}  // namespace
+
+TEST(LinuxHostStatistics, ReadsTicksMemoryPressureAndThermalStateOfFixtureTrees) {
+  const struct {
+    const char* tree;
+    std::optional<std::array<uint32_t, 4>> load;
+    uint64_t usedBytes;
+    uint64_t compressedBytes;
+    std::optional<uint64_t> swap;
+    std::optional<int32_t> pressure;
+    std::optional<int64_t> thermal;
+  } cases[] = {
+      // system = 300 + irq 5 + softirq 6; idle = 5000 + iowait 40 + steal 7.
+      {"laptop-discharging", std::array<uint32_t, 4>{1000, 311, 5047, 20}, 6'144'000'000, 409'600'000,
+       1'024'000'000, 2, 1},
+      {"laptop-charging", std::array<uint32_t, 4>{4294967290u, 10, 100, 0}, 2'048'000'000, 0, 0, 4, 3},
+      {"desktop", std::array<uint32_t, 4>{10, 10, 80, 0}, 0, 0, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const fs::path root = tree(c.tree);
+    EXPECT_EQ(platform::linuxhost::readCPULoad(root / "proc"), c.load) << c.tree;
+    const auto vm = platform::linuxhost::readVMStatistics(root / "proc", pageSize());
+    EXPECT_EQ(vm ? (vm->internalPageCount + vm->compressorPageCount) * pageSize() : 0, c.usedBytes) << c.tree;
+    EXPECT_EQ(vm ? vm->compressorPageCount * pageSize() : 0, c.compressedBytes) << c.tree;
+    EXPECT_EQ(platform::linuxhost::readSwapUsedBytes(root / "proc"), c.swap) << c.tree;
+    EXPECT_EQ(platform::linuxhost::readMemoryPressureLevel(root / "proc"), c.pressure) << c.tree;
+    EXPECT_EQ(platform::linuxhost::readThermalState(root / "sys"), c.thermal) << c.tree;
+  }
+}
+
+TEST(LinuxHostStatistics, PressureAndThermalThresholds) {
+  testing_support::TempDir dir;
+  const struct {
+    const char* psi;
+    std::optional<int32_t> level;
+  } pressures[] = {
+      {"some avg10=9.99 avg60=0 avg300=0 total=0\nfull avg10=0.00 avg60=0 avg300=0 total=0\n", 1},
+      {"some avg10=10.00 avg60=0 avg300=0 total=0\nfull avg10=9.99 avg60=0 avg300=0 total=0\n", 2},
+      {"some avg10=39.99 avg60=0 avg300=0 total=0\nfull avg10=10.00 avg60=0 avg300=0 total=0\n", 4},
+      {"some avg10=40.00 avg60=0 avg300=0 total=0\n", 4},
+      {"garbage\n", std::nullopt},
+  };
+  for (const auto& p : pressures) {
+    testing_support::writeFile(dir / "proc/pressure/memory", p.psi);
+    EXPECT_EQ(platform::linuxhost::readMemoryPressureLevel(dir / "proc"), p.level) << p.psi;
+  }
+
+  const struct {
+    int temperature;
+    int64_t state;
+  } temperatures[] = {{74'999, 0}, {75'000, 1}, {85'000, 2}, {104'999, 2}, {105'000, 3}};
+  for (const auto& t : temperatures) {
+    const fs::path zone = dir / "sys/class/thermal/thermal_zone3";
+    testing_support::writeFile(zone / "temp", std::to_string(t.temperature) + "\n");
+    testing_support::writeFile(zone / "trip_point_0_type", "passive\n");
+    testing_support::writeFile(zone / "trip_point_0_temp", "85000\n");
+    testing_support::writeFile(zone / "trip_point_1_type", "critical\n");
+    testing_support::writeFile(zone / "trip_point_1_temp", "105000\n");
+    EXPECT_EQ(platform::linuxhost::readThermalState(dir / "sys"), t.state) << t.temperature;
+  }
+  testing_support::writeFile(dir / "proc/stat", "cpu  1 2 x 4\n");
+  EXPECT_EQ(platform::linuxhost::readCPULoad(dir / "proc"), std::nullopt);
+  EXPECT_EQ(platform::linuxhost::readCPULoad(dir / "missing"), std::nullopt);
+}
+
+TEST(LinuxServiceRegistry, ServesTheDischargingLaptopAsBatteryDisplaysAndGPU) {
+  const fs::path root = tree("laptop-discharging");
+  platform::LinuxHostStatistics host(root / "proc", root / "sys");
+  platform::LinuxServiceRegistry registry(root / "sys", nullptr, noClock);
+
+  const auto battery = platform::linuxservices::readBattery(root / "sys");
+  ASSERT_TRUE(battery.has_value());
+  const PropertyValue::Dictionary expectedBattery{
+      {"CurrentCapacity", 4500},
+      {"MaxCapacity", 5000},
+      {"ExternalConnected", false},
+      {"IsCharging", false},
+      {"Amperage", -1500},
+      {"Voltage", 11400},
+      {"AvgTimeToEmpty", 180},
+      {"BatteryData", PropertyValue::Dictionary{{"FullChargeCapacity", 5000}, {"RemainingCapacity", 4500}}},
+      {"PowerTelemetryData", PropertyValue::Dictionary{{"SystemLoad", 17100}}},
+  };
+  EXPECT_EQ(*battery, expectedBattery);
+
+  SystemSampler sampler(host, registry);
+  const SystemSnapshot snapshot = sampler.read();
+  ASSERT_TRUE(snapshot.battery.has_value());
+  EXPECT_DOUBLE_EQ(snapshot.battery->percent, 90);
+  EXPECT_TRUE(snapshot.battery->onBattery);
+  EXPECT_FALSE(snapshot.battery->isCharging);
+  EXPECT_DOUBLE_EQ(snapshot.battery->dischargeWatts, 17.1);
+  EXPECT_EQ(snapshot.memory, (MemoryState{6'144'000'000, 409'600'000, 1'024'000'000, 2}));
+  EXPECT_EQ(snapshot.thermalState, 1);
+
+  const auto telemetry = PowerTelemetry::read(registry);
+  ASSERT_TRUE(telemetry.has_value());
+  EXPECT_DOUBLE_EQ(*telemetry->systemWatts, 17.1);
+  EXPECT_EQ(telemetry->adapterWatts, std::nullopt);
+  EXPECT_DOUBLE_EQ(*telemetry->fullChargeWattHours, 3 * 3.85 * 5.0);
+  EXPECT_DOUBLE_EQ(*telemetry->remainingWattHours, 3 * 3.85 * 4.5);
+  EXPECT_EQ(telemetry->gaugeMinutesToEmpty, 180);
+
+  EXPECT_EQ(GPUUtilization::read(registry), 37.0);
+
+  // eDP is connected but off; the HDMI display is on.
+  const auto controllers = platform::linuxservices::readDisplayControllers(root / "sys");
+  ASSERT_TRUE(controllers.has_value());
+  std::vector<DisplayController> decoded;
+  for (const auto& properties : *controllers) {
+    decoded.push_back(PowerSampler::displayController(properties));
+  }
+  EXPECT_EQ(decoded, (std::vector<DisplayController>{{"DCPEXT0", 1}, {"DCP", 0}}));
+  EXPECT_EQ(PowerSampler::displayState(decoded), (DisplayState{false, 1}));
+  // No idle time without logind.
+  EXPECT_EQ(registry.services("IOHIDSystem"), std::vector<PropertyValue::Dictionary>{});
+}
+
+TEST(LinuxServiceRegistry, ServesTheChargingLaptopFromEnergyAndPower) {
+  const fs::path root = tree("laptop-charging");
+  const auto battery = platform::linuxservices::readBattery(root / "sys");
+  ASSERT_TRUE(battery.has_value());
+  const PropertyValue::Dictionary expected{
+      {"CurrentCapacity", 3000},
+      {"MaxCapacity", 5000},
+      {"ExternalConnected", true},
+      {"IsCharging", true},
+      {"Amperage", 2000},
+      {"Voltage", 11400},
+      {"BatteryData", PropertyValue::Dictionary{{"FullChargeCapacity", 5000}, {"RemainingCapacity", 3000}}},
+  };
+  EXPECT_EQ(*battery, expected);
+  const auto state = SystemSampler::battery(*battery);
+  ASSERT_TRUE(state.has_value());
+  EXPECT_DOUBLE_EQ(state->percent, 60);
+  EXPECT_FALSE(state->onBattery);
+  EXPECT_TRUE(state->isCharging);
+  EXPECT_DOUBLE_EQ(state->dischargeWatts, -22.8);
+
+  const auto telemetry = PowerTelemetry::decode(*battery);
+  ASSERT_TRUE(telemetry.has_value());
+  EXPECT_EQ(telemetry->systemWatts, std::nullopt);
+  EXPECT_DOUBLE_EQ(*telemetry->remainingWattHours, 3 * 3.85 * 3.0);
+  // No DRM folder: no display state and no GPU.
+  platform::LinuxServiceRegistry registry(root / "sys", nullptr, noClock);
+  EXPECT_EQ(registry.services("AppleDCPExpert"), std::nullopt);
+  EXPECT_EQ(GPUUtilization::read(registry), std::nullopt);
+}
+
+TEST(LinuxServiceRegistry, DesktopHasNoBatteryAndAPercentOnlyBatteryHasNoEnergy) {
+  EXPECT_EQ(platform::linuxservices::readBattery(tree("desktop") / "sys"), std::nullopt);
+  EXPECT_EQ(platform::linuxservices::readBattery(tree("missing") / "sys"), std::nullopt);
+
+  testing_support::TempDir dir;
+  testing_support::writeFile(dir / "class/power_supply/BAT0/type", "Battery\n");
+  testing_support::writeFile(dir / "class/power_supply/BAT0/status", "Full\n");
+  testing_support::writeFile(dir / "class/power_supply/BAT0/capacity", "97\n");
+  testing_support::writeFile(dir / "class/power_supply/BAT0/current_now", "0\n");
+  const auto battery = platform::linuxservices::readBattery(dir.path());
+  ASSERT_TRUE(battery.has_value());
+  const PropertyValue::Dictionary expected{
+      {"CurrentCapacity", 97}, {"MaxCapacity", 100}, {"IsCharging", false}, {"Amperage", 0}};
+  EXPECT_EQ(*battery, expected);
+  EXPECT_EQ(PowerTelemetry::decode(*battery), std::nullopt);
+
+  // A removed battery is no battery.
+  testing_support::writeFile(dir / "class/power_supply/BAT0/present", "0\n");
+  EXPECT_EQ(platform::linuxservices::readBattery(dir.path()), std::nullopt);
+}
+
+namespace {
+
+bool machineHasBattery() {
+  const fs::path folder = "/sys/class/power_supply";
+  for (const auto& name : platform::sysfiles::entryNames(folder)) {
+    if (platform::sysfiles::readLine(folder / name / "type") == "Battery") {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(MachineReadings, HaveRealTicksCoresAndMemoryAndNothingTheMachineLacks) {
+  SystemSampler sampler;
+  const SystemSnapshot snapshot = sampler.read();
+  EXPECT_FALSE(snapshot.cpuTicks.unread);
+  EXPECT_GT(uint64_t{snapshot.cpuTicks.user} + snapshot.cpuTicks.system + snapshot.cpuTicks.idle, 0u);
+  EXPECT_EQ(snapshot.cpuCount, ::sysconf(_SC_NPROCESSORS_ONLN));
+  EXPECT_GT(snapshot.memory.usedBytes, 0u);
+  EXPECT_TRUE(snapshot.memory.pressureLevel == 1 || snapshot.memory.pressureLevel == 2 ||
+              snapshot.memory.pressureLevel == 4);
+  EXPECT_GE(snapshot.thermalState, 0);
+  EXPECT_LE(snapshot.thermalState, 3);
+  if (!machineHasBattery()) {
+    EXPECT_EQ(snapshot.battery, std::nullopt);
+    EXPECT_EQ(PowerTelemetry::read(), std::nullopt);
+  }
+  if (!fs::exists("/sys/class/drm")) {
+    EXPECT_EQ(platform::machineServiceRegistry().services("AppleDCPExpert"), std::nullopt);
+    EXPECT_EQ(GPUUtilization::read(), std::nullopt);
+  }
+  if (!fs::exists("/run/dbus/system_bus_socket") && std::getenv("DBUS_SYSTEM_BUS_ADDRESS") == nullptr) {
+    EXPECT_EQ(platform::machineServiceRegistry().services("IOHIDSystem"), std::vector<PropertyValue::Dictionary>{});
+    EXPECT_FALSE(platform::machinePowerManagement().assertionsByProcess().succeeded);
+  }
+}
