@@ -121,7 +121,8 @@ TEST(RecorderTest, QuietProcessesAreSummedAndListedOnesSortedByPid) {
     before.push_back(process(pid, 9, {}, a));
     // Pids 3, 17 and 40 write 2 MiB; 8 and 25 only use a little CPU and energy.
     const bool busy = pid == 3 || pid == 17 || pid == 40;
-    after.push_back(process(pid, 9, {busy ? 0 : 1'000'000, busy ? 0 : 3'000'000, 0, busy ? 2 * MiB : 0}, a));
+    const Usage usage = busy ? Usage{0, 0, 0, 2 * MiB} : Usage{1'000'000, 3'000'000, 0, 0};
+    after.push_back(process(pid, 9, usage, a));
   }
   const IntervalRecord record = recordOf(reading(0, before), reading(minuteNs, after));
   ASSERT_EQ(record.processes.size(), 3u);
