@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view bundleSuffix = ".app";
 constexpr std::string_view launcherName = "launchd_sim";
 
+using PropertyListValue = platform::PropertyList;
+
 bool isBundlePiece(std::string_view piece) {
   // ".app" alone is not a bundle.
   return UnicodeText::hasSuffixByCharacters(bundleSuffix, piece) &&
@@ -302,11 +304,11 @@ std::optional<std::string> identifier(const std::string& bundlePath) {
       continue;
     }
     // The first dictionary decides; the second file is not consulted.
-    auto value = plist->textValue("CFBundleIdentifier");
-    if (value && value->empty()) {
-      value.reset();
+    const PropertyListValue* value = plist->find("CFBundleIdentifier");
+    if (value == nullptr || value->kind != PropertyListValue::Kind::text || value->text.empty()) {
+      return std::nullopt;
     }
-    return value;
+    return value->text;
   }
   return std::nullopt;
 }
