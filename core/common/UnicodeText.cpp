@@ -90,6 +90,19 @@ bool isBlank(char32_t scalar) {
   return scalar == U'\t' || utf8proc_category(static_cast<utf8proc_int32_t>(scalar)) == UTF8PROC_CATEGORY_ZS;
 }
 
+// The text without the scalars that `trimmed` accepts at both ends.
+std::string_view trimming(std::string_view text, bool (*trimmed)(char32_t)) {
+  size_t begin = text.size();
+  size_t end = 0;
+  forEachScalar(text, [&](char32_t scalar, size_t offset, size_t length) {
+    if (!trimmed(scalar)) {
+      begin = std::min(begin, offset);
+      end = offset + length;
+    }
+  });
+  return begin >= end ? text.substr(0, 0) : text.substr(begin, end - begin);
+}
+
 // ASCII texts without a carriage return have one character per byte (the only
 // ASCII cluster of two bytes is CR LF).
 bool isOneCharacterPerByte(std::string_view text) {
@@ -275,17 +288,23 @@ std::vector<std::string_view> splitByCharacter(std::string_view text, std::strin
   return pieces;
 }
 
-std::string_view trimmingBlanks(std::string_view text) {
-  size_t begin = text.size();
-  size_t end = 0;
-  forEachScalar(text, [&](char32_t scalar, size_t offset, size_t length) {
-    if (!isBlank(scalar)) {
-      begin = std::min(begin, offset);
-      end = offset + length;
-    }
-  });
-  return begin >= end ? text.substr(0, 0) : text.substr(begin, end - begin);
+std::string_view trimmingBlanks(std::string_view text) { return trimming(text, isBlank); }
+
+bool isWhiteSpace(char32_t scalar) {
+  // utf8proc does not carry this property; these are all its scalars.
+  struct Range {
+    char32_t first;
+    char32_t last;
+  };
+  static constexpr Range ranges[] = {
+      {0x0009, 0x000D}, {0x0020, 0x0020}, {0x0085, 0x0085}, {0x00A0, 0x00A0}, {0x1680, 0x1680},
+      {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
+  };
+  return std::any_of(std::begin(ranges), std::end(ranges),
+                     [scalar](const Range& range) { return scalar >= range.first && scalar <= range.last; });
 }
+
+std::string_view trimmingWhiteSpace(std::string_view text) { return trimming(text, isWhiteSpace); }
 
 std::string upperCased(std::string_view text) { return mappedScalars(text, utf8proc_toupper); }
 

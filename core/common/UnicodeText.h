@@ -51,6 +51,11 @@ std::vector<std::string_view> splitByCharacter(std::string_view text, std::strin
 // line breaks.
 std::string_view trimmingBlanks(std::string_view text);
 
+// The Unicode White_Space property (spaces, tabs and line breaks).
+bool isWhiteSpace(char32_t scalar);
+// Removes White_Space scalars, line breaks included, at both ends.
+std::string_view trimmingWhiteSpace(std::string_view text);
+
 // Simple (one scalar to one scalar) case mappings.
 std::string upperCased(std::string_view text);
 std::string lowerCased(std::string_view text);

@@ -27,20 +27,6 @@ constexpr std::array<Range, 15> kInvisible{{
     {0x3164, 0x3164}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF9, 0xFFFB}, {0xE0000, 0xE007F},
 }};
 
-// The Unicode White_Space property, which utf8proc does not carry.
-constexpr std::array<Range, 10> kWhiteSpace{{
-    {0x0009, 0x000D},
-    {0x0020, 0x0020},
-    {0x0085, 0x0085},
-    {0x00A0, 0x00A0},
-    {0x1680, 0x1680},
-    {0x2000, 0x200A},
-    {0x2028, 0x2029},
-    {0x202F, 0x202F},
-    {0x205F, 0x205F},
-    {0x3000, 0x3000},
-}};
-
 template <size_t N>
 bool inRanges(const std::array<Range, N>& ranges, char32_t scalar) {
   return std::any_of(ranges.begin(), ranges.end(),
@@ -48,7 +34,7 @@ bool inRanges(const std::array<Range, N>& ranges, char32_t scalar) {
 }
 
 bool hasVisible(std::u32string_view scalars) {
-  return std::any_of(scalars.begin(), scalars.end(), [](char32_t scalar) { return !inRanges(kWhiteSpace, scalar); });
+  return std::any_of(scalars.begin(), scalars.end(), [](char32_t scalar) { return !UnicodeText::isWhiteSpace(scalar); });
 }
 
 bool isKeycapBase(char32_t scalar) { return (scalar >= U'0' && scalar <= U'9') || scalar == U'#' || scalar == U'*'; }
