@@ -128,11 +128,12 @@ std::optional<FindingConfidence::Level> parseFindingConfidenceLevel(std::string_
 // JSON forms.
 
 void to_json(Json& json, const FindingPeriod& period) {
-  json = Json::object();
-  json["start"] = period.start;
-  json["end"] = period.end;
-  json["ongoing"] = period.ongoing;
-  json["recordedSeconds"] = JsonCoding::number(period.recordedSeconds, "recordedSeconds");
+  Json out = Json::object();
+  out["start"] = period.start;
+  out["end"] = period.end;
+  out["ongoing"] = period.ongoing;
+  out["recordedSeconds"] = JsonCoding::number(period.recordedSeconds, "recordedSeconds");
+  json = std::move(out);
 }
 
 void from_json(const Json& json, FindingPeriod& period) {
@@ -146,14 +147,15 @@ void from_json(const Json& json, FindingPeriod& period) {
 }
 
 void to_json(Json& json, const FindingSubject& subject) {
-  json = Json::object();
-  json["kind"] = subject.kind;
-  putOptional(json, "name", subject.name);
-  putOptional(json, "bundleID", subject.bundleID);
+  Json out = Json::object();
+  out["kind"] = subject.kind;
+  putOptional(out, "name", subject.name);
+  putOptional(out, "bundleID", subject.bundleID);
   if (subject.owner) {
-    json["owner"] = std::string(toString(*subject.owner));
+    out["owner"] = std::string(toString(*subject.owner));
   }
-  putOptional(json, "deviceID", subject.deviceID);
+  putOptional(out, "deviceID", subject.deviceID);
+  json = std::move(out);
 }
 
 void from_json(const Json& json, FindingSubject& subject) {
@@ -182,13 +184,14 @@ void from_json(const Json& json, FindingSubject::Kind& kind) {
 }
 
 void to_json(Json& json, const FindingValue& value) {
-  json = Json::object();
-  json["name"] = value.name;
-  json["label"] = value.label;
-  json["value"] = JsonCoding::number(value.value, "value");
-  json["unit"] = value.unit;
-  putOptionalNumber(json, "threshold", value.threshold);
-  putOptional(json, "comparison", value.comparison);
+  Json out = Json::object();
+  out["name"] = value.name;
+  out["label"] = value.label;
+  out["value"] = JsonCoding::number(value.value, "value");
+  out["unit"] = value.unit;
+  putOptionalNumber(out, "threshold", value.threshold);
+  putOptional(out, "comparison", value.comparison);
+  json = std::move(out);
 }
 
 void from_json(const Json& json, FindingValue& value) {
@@ -205,9 +208,10 @@ void from_json(const Json& json, FindingValue& value) {
 }
 
 void to_json(Json& json, const FindingConfidence& confidence) {
-  json = Json::object();
-  json["level"] = confidence.level;
-  json["reason"] = confidence.reason;
+  Json out = Json::object();
+  out["level"] = confidence.level;
+  out["reason"] = confidence.reason;
+  json = std::move(out);
 }
 
 void to_json(Json& json, FindingConfidence::Level level) { json = std::string(toString(level)); }
@@ -225,13 +229,14 @@ void from_json(const Json& json, FindingConfidence& confidence) {
 }
 
 void to_json(Json& json, const FindingApp& app) {
-  json = Json::object();
-  json["role"] = app.role;
-  json["name"] = app.name;
-  putOptional(json, "bundleID", app.bundleID);
-  json["value"] = JsonCoding::number(app.value, "value");
-  json["unit"] = app.unit;
-  putOptionalNumber(json, "share", app.share);
+  Json out = Json::object();
+  out["role"] = app.role;
+  out["name"] = app.name;
+  putOptional(out, "bundleID", app.bundleID);
+  out["value"] = JsonCoding::number(app.value, "value");
+  out["unit"] = app.unit;
+  putOptionalNumber(out, "share", app.share);
+  json = std::move(out);
 }
 
 void from_json(const Json& json, FindingApp& app) {
@@ -247,12 +252,13 @@ void from_json(const Json& json, FindingApp& app) {
 }
 
 void to_json(Json& json, const FindingProcess& process) {
-  json = Json::object();
-  json["name"] = process.name;
-  json["cpuSeconds"] = JsonCoding::number(process.cpuSeconds, "cpuSeconds");
-  json["diskWrittenBytes"] = JsonCoding::number(process.diskWrittenBytes, "diskWrittenBytes");
-  json["maxFootprintBytes"] = JsonCoding::number(process.maxFootprintBytes, "maxFootprintBytes");
-  json["pidCount"] = process.pidCount;
+  Json out = Json::object();
+  out["name"] = process.name;
+  out["cpuSeconds"] = JsonCoding::number(process.cpuSeconds, "cpuSeconds");
+  out["diskWrittenBytes"] = JsonCoding::number(process.diskWrittenBytes, "diskWrittenBytes");
+  out["maxFootprintBytes"] = JsonCoding::number(process.maxFootprintBytes, "maxFootprintBytes");
+  out["pidCount"] = process.pidCount;
+  json = std::move(out);
 }
 
 void from_json(const Json& json, FindingProcess& process) {
@@ -267,9 +273,10 @@ void from_json(const Json& json, FindingProcess& process) {
 }
 
 void to_json(Json& json, const FindingQuery& query) {
-  json = Json::object();
-  json["purpose"] = query.purpose;
-  json["sql"] = query.sql;
+  Json out = Json::object();
+  out["purpose"] = query.purpose;
+  out["sql"] = query.sql;
+  json = std::move(out);
 }
 
 void from_json(const Json& json, FindingQuery& query) {
@@ -281,23 +288,24 @@ void from_json(const Json& json, FindingQuery& query) {
 }
 
 void to_json(Json& json, const Finding& finding) {
-  json = Json::object();
-  json["id"] = finding.id;
-  json["rule"] = finding.rule;
-  json["title"] = finding.title;
-  json["severity"] = finding.severity;
-  json["summary"] = finding.summary;
-  json["period"] = finding.period;
-  json["subject"] = finding.subject;
-  json["evidence"] = finding.evidence;
-  json["cost"] = finding.cost;
-  putOptionalNumber(json, "costWattHours", finding.costWattHours);
-  json["relatedApps"] = finding.relatedApps;
-  json["relatedProcesses"] = finding.relatedProcesses;
-  json["relatedFindings"] = finding.relatedFindings;
-  json["advice"] = finding.advice;
-  json["confidence"] = finding.confidence;
-  json["queries"] = finding.queries;
+  Json out = Json::object();
+  out["id"] = finding.id;
+  out["rule"] = finding.rule;
+  out["title"] = finding.title;
+  out["severity"] = finding.severity;
+  out["summary"] = finding.summary;
+  out["period"] = finding.period;
+  out["subject"] = finding.subject;
+  out["evidence"] = finding.evidence;
+  out["cost"] = finding.cost;
+  putOptionalNumber(out, "costWattHours", finding.costWattHours);
+  out["relatedApps"] = finding.relatedApps;
+  out["relatedProcesses"] = finding.relatedProcesses;
+  out["relatedFindings"] = finding.relatedFindings;
+  out["advice"] = finding.advice;
+  out["confidence"] = finding.confidence;
+  out["queries"] = finding.queries;
+  json = std::move(out);
 }
 
 void from_json(const Json& json, Finding& finding) {

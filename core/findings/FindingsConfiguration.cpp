@@ -80,20 +80,21 @@ const std::array<Field, 46> kFields{{
 }  // namespace
 
 void to_json(nlohmann::ordered_json& json, const FindingsConfiguration& configuration) {
-  json = nlohmann::ordered_json::object();
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
   for (const Field& field : kFields) {
     const std::string key(field.name);
     std::visit(
         [&](auto member) {
           using Value = std::decay_t<decltype(configuration.*member)>;
           if constexpr (std::is_same_v<Value, double>) {
-            json[key] = JsonCoding::number(configuration.*member, key);
+            out[key] = JsonCoding::number(configuration.*member, key);
           } else {
-            json[key] = configuration.*member;
+            out[key] = configuration.*member;
           }
         },
         field.member);
   }
+  json = std::move(out);
 }
 
 void from_json(const nlohmann::ordered_json& json, FindingsConfiguration& configuration) {

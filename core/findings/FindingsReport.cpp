@@ -5,21 +5,22 @@
 using JsonCoding::Json;
 
 void to_json(Json& json, const FindingsReport& report) {
-  json = Json::object();
-  json["since"] = report.since;
-  json["until"] = report.until;
-  json["sampleCount"] = report.sampleCount;
-  json["recordedSeconds"] = JsonCoding::number(report.recordedSeconds, "recordedSeconds");
+  Json out = Json::object();
+  out["since"] = report.since;
+  out["until"] = report.until;
+  out["sampleCount"] = report.sampleCount;
+  out["recordedSeconds"] = JsonCoding::number(report.recordedSeconds, "recordedSeconds");
   if (report.firstSampleAt) {
-    json["firstSampleAt"] = *report.firstSampleAt;
+    out["firstSampleAt"] = *report.firstSampleAt;
   }
   if (report.lastSampleAt) {
-    json["lastSampleAt"] = *report.lastSampleAt;
+    out["lastSampleAt"] = *report.lastSampleAt;
   }
-  json["samplesWithAppTotals"] = report.samplesWithAppTotals;
-  json["findings"] = report.findings;
-  json["rules"] = report.rules;
-  json["thresholds"] = report.thresholds;
+  out["samplesWithAppTotals"] = report.samplesWithAppTotals;
+  out["findings"] = report.findings;
+  out["rules"] = report.rules;
+  out["thresholds"] = report.thresholds;
+  json = std::move(out);
 }
 
 void from_json(const Json& json, FindingsReport& report) {

@@ -41,6 +41,9 @@ class EncodingError : public std::runtime_error {
 };
 
 // A finite number for the member `key`; throws EncodingError otherwise.
+// Writers build their object in a local value and assign it at the end: a
+// throw while nlohmann::json constructs itself from a value would leak what
+// it had built so far.
 Json number(double value, std::string_view key);
 
 // Reading one value of a member; the key is named by the caller on failure.
