@@ -1,0 +1,220 @@
+#include "core/sampling/DiagnosticReportSampler.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+#include "core/common/Numeric.h"
+#include "core/common/UnicodeText.h"
+#include "core/sampling/DiagnosticReportFiles.h"
+#include "platform/FileHeader.h"
+#include "platform/FolderListing.h"
+#include "platform/UserHomeDirectory.h"
+
+namespace {
+
+constexpr int64_t nanosecondsPerSecond = 1'000'000'000;
+
+// A file time in nanoseconds, clamped so that far-off times cannot overflow.
+int64_t nanosecondsOf(int64_t seconds, int64_t nanoseconds) {
+  constexpr int64_t limit = 9'000'000'000;
+  return std::clamp(seconds, -limit, limit) * nanosecondsPerSecond + nanoseconds;
+}
+
+// Whether a folder stamped `modified` may still change within the same clock
+// tick after a listing that ended at `listedAt`, so that the change would not
+// move its time.
+bool mayChangeUnseen(const platform::FolderStatus& status, int64_t listedAt) {
+  int64_t tick = platform::fileTimeTickNanoseconds();
+  if (status.modifiedNanoseconds == 0) {
+    // File systems that keep whole seconds stamp a whole second alike.
+    tick = std::max(tick, nanosecondsPerSecond);
+  }
+  return nanosecondsOf(status.modifiedSeconds, status.modifiedNanoseconds) > listedAt - tick;
+}
+
+void increment(int64_t& counter, int64_t by = 1) { counter = Numeric::saturatingAdd(counter, by); }
+
+}  // namespace
+
+std::vector<std::string> DiagnosticReportSampler::defaultDirectories(const std::optional<std::string>& home) {
+  std::optional<std::string> folder = home;
+  if (!folder) {
+    folder = platform::userHomeDirectory();
+  }
+  if (!folder) {
+    if (const char* environment = std::getenv("HOME"); environment != nullptr && environment[0] != '\0') {
+      folder = environment;
+    }
+  }
+  std::vector<std::string> result;
+  if (folder) {
+    result.push_back(*folder + std::string(reportFolder));
+  }
+  result.emplace_back(reportFolder);
+  return result;
+}
+
+DiagnosticReportSampler::DiagnosticReportSampler(std::vector<std::string> directories, int64_t maxHeaderReadsPerPoll,
+                                                 size_t maxPendingFiles)
+    : directories_(std::move(directories)),
+      maxHeaderReadsPerPoll_(std::max<int64_t>(1, maxHeaderReadsPerPoll)),
+      maxPendingFiles_(std::max<size_t>(1, maxPendingFiles)) {
+  for (const std::string& path : directories_) {
+    Watched watched;
+    watched.path = path;
+    state_.watched.push_back(std::move(watched));
+  }
+}
+
+std::optional<std::vector<DiagnosticReport>> DiagnosticReportSampler::poll(int64_t now, const date::time_zone& zone) {
+  const std::lock_guard lock(mutex_);
+  bool anyAnswered = false;
+  for (size_t index = 0; index < state_.watched.size(); ++index) {
+    anyAnswered = checkDirectory(index, now) || anyAnswered;
+  }
+  std::vector<DiagnosticReport> reports = readPending(now, zone);
+  increment(state_.statistics.polls);
+  if (!anyAnswered) {
+    // Reports counted as found are not lost: the next list carries them.
+    std::move(reports.begin(), reports.end(), std::back_inserter(state_.carried));
+    return std::nullopt;
+  }
+  if (state_.carried.empty()) {
+    return reports;
+  }
+  std::vector<DiagnosticReport> result = std::move(state_.carried);
+  state_.carried.clear();
+  std::move(reports.begin(), reports.end(), std::back_inserter(result));
+  return result;
+}
+
+DiagnosticReportStatistics DiagnosticReportSampler::statistics() const {
+  const std::lock_guard lock(mutex_);
+  return state_.statistics;
+}
+
+std::vector<std::string> DiagnosticReportSampler::unreadableDirectories() const {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::string> result;
+  for (const Watched& watched : state_.watched) {
+    if (!watched.readable) {
+      result.push_back(watched.path);
+    }
+  }
+  return result;
+}
+
+bool DiagnosticReportSampler::checkDirectory(size_t index, int64_t now) {
+  Watched& watched = state_.watched[index];
+  DiagnosticReportStatistics& statistics = state_.statistics;
+  increment(statistics.directoryStats);
+  const std::optional<platform::FolderStatus> status = platform::folderStatus(watched.path);
+  if (!status) {
+    watched.readable = false;
+    return false;
+  }
+  const auto device = static_cast<int32_t>(status->device);
+  if (watched.listing && watched.readable && !watched.listAgain && status->modifiedSeconds == watched.modifiedSeconds &&
+      status->modifiedNanoseconds == watched.modifiedNanoseconds && device == watched.device &&
+      status->inode == watched.inode) {
+    return true;
+  }
+  const std::optional<std::vector<std::string>> names = platform::listFileNames(watched.path);
+  if (!names) {
+    watched.readable = false;
+    return false;
+  }
+  watched.listAgain = mayChangeUnseen(*status, platform::wallClockNanoseconds());
+  std::unordered_set<std::string> listing;
+  listing.reserve(names->size());
+  for (const std::string& name : *names) {
+    listing.insert(UnicodeText::replacingInvalidUtf8(name));
+  }
+  const auto listed = static_cast<int64_t>(listing.size());
+  increment(statistics.directoryListings);
+  increment(statistics.entriesListed, listed);
+  watched.readable = true;
+  watched.modifiedSeconds = status->modifiedSeconds;
+  watched.modifiedNanoseconds = status->modifiedNanoseconds;
+  watched.device = device;
+  watched.inode = status->inode;
+
+  if (!watched.listing) {
+    increment(statistics.backlogIgnored, listed);
+  } else {
+    std::vector<std::string> added;
+    for (const std::string& name : listing) {
+      if (!watched.listing->contains(name)) {
+        added.push_back(name);
+      }
+    }
+    std::sort(added.begin(), added.end());
+    for (std::string& name : added) {
+      if (DiagnosticReportFiles::nameInfo(name)) {
+        enqueue(Pending{index, std::move(name), now});
+      }
+    }
+  }
+  watched.listing = std::move(listing);
+  return true;
+}
+
+void DiagnosticReportSampler::enqueue(Pending pending) {
+  if (state_.pending.size() >= maxPendingFiles_) {
+    state_.pending.pop_front();
+    increment(state_.statistics.skipped);
+  }
+  state_.pending.push_back(std::move(pending));
+}
+
+std::vector<DiagnosticReport> DiagnosticReportSampler::readPending(int64_t now, const date::time_zone& zone) {
+  DiagnosticReportStatistics& statistics = state_.statistics;
+  std::vector<DiagnosticReport> reports;
+  std::deque<Pending> kept;
+  int64_t read = 0;
+  for (Pending& pending : state_.pending) {
+    if (read >= maxHeaderReadsPerPoll_) {
+      kept.push_back(std::move(pending));
+      continue;
+    }
+    const Watched& folder = state_.watched[pending.directory];
+    if (!folder.listing || !folder.listing->contains(pending.name)) {
+      continue;  // vanished
+    }
+    increment(statistics.headersRead);
+    const auto info = DiagnosticReportFiles::nameInfo(pending.name);
+    const bool wantContents = !info || info->format != DiagnosticReportFiles::Format::panic;
+    const std::optional<platform::FileHeader> header = platform::readFileHeader(
+        folder.path + "/" + pending.name, wantContents, DiagnosticReportFiles::headerBytes);
+    ++read;
+    if (!header) {
+      continue;
+    }
+    DiagnosticReportFiles::Parsed parsed =
+        DiagnosticReportFiles::parse(pending.name, header->bytes, header->fileTime, zone);
+    switch (parsed.outcome) {
+      case DiagnosticReportFiles::Parsed::Outcome::report:
+        reports.push_back(std::move(*parsed.report));
+        break;
+      case DiagnosticReportFiles::Parsed::Outcome::ignored:
+        increment(statistics.ignored);
+        break;
+      case DiagnosticReportFiles::Parsed::Outcome::incomplete: {
+        // The difference of two signed values, taken without overflow.
+        const bool expired = now > pending.firstSeen &&
+                             static_cast<uint64_t>(now) - static_cast<uint64_t>(pending.firstSeen) >
+                                 static_cast<uint64_t>(retryWindowSeconds);
+        if (expired) {
+          increment(statistics.ignored);
+        } else {
+          kept.push_back(std::move(pending));
+        }
+        break;
+      }
+    }
+  }
+  state_.pending = std::move(kept);
+  increment(statistics.reportsFound, static_cast<int64_t>(reports.size()));
+  return reports;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <date/tz.h>
+
+#include "core/sampling/DiagnosticReport.h"
+
+// What the report sampler has done since it was made. The counters only grow.
+struct DiagnosticReportStatistics {
+  // Calls of poll.
+  int64_t polls = 0;
+  // Stat calls on a watched folder.
+  int64_t directoryStats = 0;
+  // Successful folder listings.
+  int64_t directoryListings = 0;
+  // Names returned by all successful listings together.
+  int64_t entriesListed = 0;
+  // Names in each folder's first successful listing, which are never read.
+  int64_t backlogIgnored = 0;
+  // Queued files still listed when their turn came, opened for reading.
+  int64_t headersRead = 0;
+  // Reports returned.
+  int64_t reportsFound = 0;
+  // Queued files given up as not countable, or still incomplete after the retry window.
+  int64_t ignored = 0;
+  // Queued files dropped unread, oldest first, because more new files came
+  // than the queue holds.
+  int64_t skipped = 0;
+
+  friend bool operator==(const DiagnosticReportStatistics&, const DiagnosticReportStatistics&) = default;
+};
+
+// Watches the folders diagnostic reports are written to and hands out the
+// reports of files that appeared since the previous poll. Files already there
+// when a folder is first listed are never counted. One lock guards the whole
+// state for a whole poll, so the sampler may be shared across threads.
+class DiagnosticReportSampler {
+ public:
+  static constexpr std::string_view reportFolder = "/Library/Logs/DiagnosticReports";
+  static constexpr int64_t defaultMaxHeaderReadsPerPoll = 256;
+  // New files waiting to be read. A flood beyond this drops the oldest, so
+  // memory stays bounded; 16 polls' worth at the collector's per-poll limit.
+  static constexpr size_t defaultMaxPendingFiles = 4096;
+  // A file whose header is not complete yet is read again while now minus
+  // the poll that first saw it is at most this many seconds.
+  static constexpr int64_t retryWindowSeconds = 29;
+
+  // The home folder's report folder (the given home, else the account's, else
+  // $HOME) followed by the system's; only the system's without a home.
+  static std::vector<std::string> defaultDirectories(const std::optional<std::string>& home);
+
+  // Touches no file. The per-poll limit is at least 1, the queue bound at least 1.
+  DiagnosticReportSampler(std::vector<std::string> directories, int64_t maxHeaderReadsPerPoll,
+                          size_t maxPendingFiles = defaultMaxPendingFiles);
+  DiagnosticReportSampler(const DiagnosticReportSampler&) = delete;
+  DiagnosticReportSampler& operator=(const DiagnosticReportSampler&) = delete;
+
+  // One poll at `now` (whole unix seconds), reading report names' local times
+  // in `zone`. The reports of new files in queue order, possibly none; or
+  // nothing when not one folder could be checked. Reports read in a poll that
+  // returns nothing are handed out, once, by the next poll that returns a list.
+  std::optional<std::vector<DiagnosticReport>> poll(int64_t now, const date::time_zone& zone);
+
+  DiagnosticReportStatistics statistics() const;
+  // The folders whose last check failed, in watched order; all of them before the first poll.
+  std::vector<std::string> unreadableDirectories() const;
+
+  const std::vector<std::string>& directories() const { return directories_; }
+  int64_t maxHeaderReadsPerPoll() const { return maxHeaderReadsPerPoll_; }
+  size_t maxPendingFiles() const { return maxPendingFiles_; }
+
+ private:
+  struct Watched {
+    std::string path;
+    // Names at the last listing; none until the folder was listed once.
+    std::optional<std::unordered_set<std::string>> listing;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    int32_t device = 0;
+    uint64_t inode = 0;
+    bool readable = false;
+    // The folder's time was too close to its listing to tell a later change
+    // in the same clock tick: list it again at the next poll.
+    bool listAgain = false;
+  };
+
+  struct Pending {
+    size_t directory = 0;
+    std::string name;
+    int64_t firstSeen = 0;
+  };
+
+  struct State {
+    std::vector<Watched> watched;
+    std::deque<Pending> pending;
+    DiagnosticReportStatistics statistics;
+    // Reports read in polls that returned nothing, for the next list.
+    std::vector<DiagnosticReport> carried;
+  };
+
+  bool checkDirectory(size_t index, int64_t now);
+  void enqueue(Pending pending);
+  std::vector<DiagnosticReport> readPending(int64_t now, const date::time_zone& zone);
+
+  const std::vector<std::string> directories_;
+  const int64_t maxHeaderReadsPerPoll_;
+  const size_t maxPendingFiles_;
+  mutable std::mutex mutex_;
+  State state_;
+};

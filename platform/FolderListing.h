@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// What tells a folder's content apart from its last listing.
+struct FolderStatus {
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+
+  friend bool operator==(const FolderStatus&, const FolderStatus&) = default;
+};
+
+// The status of the folder at the path (symbolic links followed); none when
+// it cannot be stat'ed or is not a directory. Never throws.
+std::optional<FolderStatus> folderStatus(const std::string& path);
+
+// The names, as raw bytes, of the folder's entries that are regular files or
+// whose type the file system does not report, without names starting with
+// "."; none when the folder cannot be opened. Never throws.
+std::optional<std::vector<std::string>> listFileNames(const std::string& path);
+
+// The wall clock in nanoseconds since 1970, the clock file times are taken from.
+int64_t wallClockNanoseconds();
+
+// How far apart two file times must be to be sure that they were taken at
+// different ticks of the clock the kernel stamps files with.
+int64_t fileTimeTickNanoseconds();
+
+}  // namespace platform

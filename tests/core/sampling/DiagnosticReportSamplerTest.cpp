@@ -1,0 +1,295 @@
+#include "core/sampling/DiagnosticReportSampler.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+using testing_support::writeFile;
+using Kind = DiagnosticReportKind;
+using Reports = std::vector<DiagnosticReport>;
+
+constexpr int64_t now = 1709644029;
+
+const date::time_zone& utc() { return *date::locate_zone("UTC"); }
+
+// A hang report for `process` in a file of that name.
+fs::path addHang(const fs::path& folder, const std::string& process) {
+  const fs::path file = folder / (process + ".hang");
+  writeFile(file, "Command: " + process + "\nEnd time: 2024-03-05 13:07:09 +0000\n");
+  return file;
+}
+
+DiagnosticReport hang(const std::string& process) {
+  return DiagnosticReport{process, Kind::hang, DiagnosticReportOrigin::mac, std::nullopt, std::nullopt, now};
+}
+
+// The process names of a poll's result, or "none".
+std::string names(const std::optional<Reports>& reports) {
+  if (!reports) return "none";
+  std::string text = "[";
+  for (const DiagnosticReport& report : *reports) {
+    text += (text.size() > 1 ? "," : "") + report.processName;
+  }
+  return text + "]";
+}
+
+// Sets a folder's modification time to `seconds` since 1970.
+void setModified(const fs::path& path, int64_t seconds) {
+  const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(DiagnosticReportSamplerTest, FilesAtTheFirstListingAreNeverCounted) {
+  TempDir temp;
+  const fs::path folder = temp / "Reports";
+  for (int i = 0; i < 20; ++i) addHang(folder, "Old" + std::to_string(i));
+  writeFile(folder / "notes.txt", "not a report");
+
+  DiagnosticReportSampler sampler({folder.string()}, 256);
+  EXPECT_EQ(sampler.unreadableDirectories(), std::vector<std::string>{folder.string()});
+  EXPECT_EQ(sampler.poll(now, utc()), Reports{});
+  DiagnosticReportStatistics expected;
+  expected.polls = 1;
+  expected.directoryStats = 1;
+  expected.directoryListings = 1;
+  expected.entriesListed = 21;
+  expected.backlogIgnored = 21;
+  EXPECT_EQ(sampler.statistics(), expected);
+  EXPECT_TRUE(sampler.unreadableDirectories().empty());
+
+  // A file created right after the baseline listing is found at the next poll, once.
+  addHang(folder, "New");
+  EXPECT_EQ(sampler.poll(now, utc()), Reports{hang("New")});
+  EXPECT_EQ(sampler.poll(now, utc()), Reports{});
+  const DiagnosticReportStatistics after = sampler.statistics();
+  EXPECT_EQ(after.reportsFound, 1);
+  EXPECT_EQ(after.headersRead, 1);
+  EXPECT_EQ(after.backlogIgnored, 21);
+  EXPECT_EQ(after.polls, 3);
+}
+
+TEST(DiagnosticReportSamplerTest, ReadsAtMostTheLimitPerPollOldestFirst) {
+  TempDir temp;
+  const fs::path first = temp / "First";
+  const fs::path second = temp / "Second";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  DiagnosticReportSampler sampler({first.string(), second.string()}, 2);
+  ASSERT_EQ(sampler.poll(now, utc()), Reports{});
+
+  for (const char* name : {"C", "A", "B"}) addHang(first, name);
+  addHang(second, "Z");
+  EXPECT_EQ(names(sampler.poll(now, utc())), "[A,B]");
+  addHang(first, "0");
+  // Files kept from earlier polls come before those queued now.
+  EXPECT_EQ(names(sampler.poll(now, utc())), "[C,Z]");
+  EXPECT_EQ(names(sampler.poll(now, utc())), "[0]");
+  EXPECT_EQ(names(sampler.poll(now, utc())), "[]");
+  EXPECT_EQ(sampler.statistics().reportsFound, 5);
+
+  DiagnosticReportSampler atLeastOne({first.string()}, 0);
+  EXPECT_EQ(atLeastOne.maxHeaderReadsPerPoll(), 1);
+  EXPECT_EQ(DiagnosticReportSampler({}, -5).maxHeaderReadsPerPoll(), 1);
+}
+
+TEST(DiagnosticReportSamplerTest, AFloodBeyondTheQueueBoundSkipsTheOldest) {
+  TempDir temp;
+  const fs::path folder = temp / "Reports";
+  fs::create_directories(folder);
+  DiagnosticReportSampler sampler({folder.string()}, 1, 3);
+  ASSERT_EQ(sampler.poll(now, utc()), Reports{});
+  for (const char* name : {"A", "B", "C", "D", "E"}) addHang(folder, name);
+  EXPECT_EQ(names(sampler.poll(now, utc())), "[C]");
+  EXPECT_EQ(sampler.statistics().skipped, 2);
+  EXPECT_EQ(names(sampler.poll(now, utc())), "[D]");
+  EXPECT_EQ(names(sampler.poll(now, utc())), "[E]");
+  EXPECT_EQ(names(sampler.poll(now, utc())), "[]");
+  EXPECT_EQ(sampler.statistics().skipped, 2);
+  EXPECT_EQ(DiagnosticReportSampler::defaultMaxPendingFiles, DiagnosticReportSampler({}, 1).maxPendingFiles());
+}
+
+TEST(DiagnosticReportSamplerTest, IncompleteHeadersAreRetriedWithinTheWindow) {
+  TempDir temp;
+  const fs::path folder = temp / "Reports";
+  fs::create_directories(folder);
+  DiagnosticReportSampler sampler({folder.string()}, 256);
+  ASSERT_EQ(sampler.poll(now, utc()), Reports{});
+
+  const std::string firstLine = R"({"bug_type":"309","name":"Late","timestamp":"2024-03-05 13:07:09 +0000"})";
+  writeFile(folder / "Late-2024-03-05-130709.ips", firstLine);
+  writeFile(folder / "Never-2024-03-05-130709.ips", firstLine);
+  EXPECT_EQ(names(sampler.poll(now, utc())), "[]");
+  writeFile(folder / "Late-2024-03-05-130709.ips", firstLine + "\n{}");
+  EXPECT_EQ(names(sampler.poll(now + 29, utc())), "[Late]");
+  EXPECT_EQ(sampler.statistics().ignored, 0);
+  EXPECT_EQ(names(sampler.poll(now + 30, utc())), "[]");
+  const DiagnosticReportStatistics statistics = sampler.statistics();
+  EXPECT_EQ(statistics.ignored, 1);
+  EXPECT_EQ(statistics.headersRead, 5);
+  EXPECT_EQ(names(sampler.poll(now + 31, utc())), "[]");
+  EXPECT_EQ(sampler.statistics().headersRead, 5);
+}
+
+TEST(DiagnosticReportSamplerTest, WhatIsListedQueuedAndDropped) {
+  TempDir temp;
+  const fs::path folder = temp / "Reports";
+  fs::create_directories(folder);
+  DiagnosticReportSampler sampler({folder.string()}, 1);
+  ASSERT_EQ(sampler.poll(now, utc()), Reports{});
+
+  const fs::path target = addHang(temp.path(), "Target");
+  fs::create_symlink(target, folder / "Link.hang");
+  addHang(folder, ".Hidden");
+  fs::create_directories(folder / "Dir.hang");
+  writeFile(folder / "ExcUserFault_X-2024-03-05-130709.ips", "{}\n");
+  writeFile(folder / "Foo.cpu_resource.diag", "Command: Foo\n");
+  writeFile(folder / "Plain-2024-03-05-130709.diag", "Command: Foo\nEvent: thermal\n");
+  addHang(folder, "A");
+  addHang(folder, "B");
+  EXPECT_EQ(names(sampler.poll(now, utc())), "[A]");
+  DiagnosticReportStatistics statistics = sampler.statistics();
+  // Refused names are listed but not queued; links, folders and hidden names are not listed.
+  EXPECT_EQ(statistics.entriesListed, 5);
+  EXPECT_EQ(statistics.headersRead, 1);
+
+  // A queued file deleted before its turn is dropped without counting.
+  fs::remove(folder / "B.hang");
+  EXPECT_EQ(names(sampler.poll(now, utc())), "[]");
+  statistics = sampler.statistics();
+  EXPECT_EQ(statistics.headersRead, 2);  // the ".diag" without a resource event
+  EXPECT_EQ(statistics.ignored, 1);
+  EXPECT_EQ(names(sampler.poll(now, utc())), "[]");
+  EXPECT_EQ(sampler.statistics().headersRead, 2);
+  EXPECT_EQ(sampler.statistics().ignored, 1);
+}
+
+TEST(DiagnosticReportSamplerTest, MissingFoldersGiveNothingAndMakeTheirBaselineLater) {
+  TempDir temp;
+  const fs::path folder = temp / "Later";
+  DiagnosticReportSampler sampler({folder.string(), (temp / "Never").string()}, 256);
+  EXPECT_EQ(sampler.poll(now, utc()), std::nullopt);
+  EXPECT_EQ(sampler.unreadableDirectories(), (std::vector<std::string>{folder.string(), (temp / "Never").string()}));
+
+  addHang(folder, "There");
+  EXPECT_EQ(names(sampler.poll(now, utc())), "[]");
+  EXPECT_EQ(sampler.statistics().backlogIgnored, 1);
+  EXPECT_EQ(sampler.unreadableDirectories(), std::vector<std::string>{(temp / "Never").string()});
+
+  // A path that is a file is not a folder.
+  writeFile(temp / "File", "");
+  DiagnosticReportSampler onFile({(temp / "File").string()}, 256);
+  EXPECT_EQ(onFile.poll(now, utc()), std::nullopt);
+}
+
+TEST(DiagnosticReportSamplerTest, AFolderThatDisappearsAndComesBack) {
+  TempDir temp;
+  const fs::path folder = temp / "Reports";
+  addHang(folder, "Old");
+  DiagnosticReportSampler sampler({folder.string()}, 256);
+  ASSERT_EQ(sampler.poll(now, utc()), Reports{});
+
+  fs::remove_all(folder);
+  EXPECT_EQ(sampler.poll(now, utc()), std::nullopt);
+  EXPECT_EQ(sampler.unreadableDirectories(), std::vector<std::string>{folder.string()});
+
+  // The new folder is compared against the last listing: only new names count.
+  addHang(folder, "Old");
+  addHang(folder, "Back");
+  EXPECT_EQ(sampler.poll(now, utc()), Reports{hang("Back")});
+  EXPECT_TRUE(sampler.unreadableDirectories().empty());
+  EXPECT_EQ(sampler.statistics().backlogIgnored, 1);
+}
+
+TEST(DiagnosticReportSamplerTest, CoarseFolderTimesAreListedAgain) {
+  TempDir temp;
+  const fs::path folder = temp / "Reports";
+  fs::create_directories(folder);
+  const int64_t wallNow = static_cast<int64_t>(::time(nullptr));
+
+  // A folder time well before the listing: unchanged means unlisted.
+  setModified(folder, wallNow - 3600);
+  DiagnosticReportSampler sampler({folder.string()}, 256);
+  ASSERT_EQ(sampler.poll(now, utc()), Reports{});
+  EXPECT_EQ(sampler.poll(now, utc()), Reports{});
+  EXPECT_EQ(sampler.statistics().directoryListings, 1);
+  // Touching the folder lists it again and queues nothing.
+  setModified(folder, wallNow - 1800);
+  EXPECT_EQ(sampler.poll(now, utc()), Reports{});
+  EXPECT_EQ(sampler.statistics().directoryListings, 2);
+
+  // A folder time within a tick of the listing (here: ahead of it) may hide a
+  // file added in that tick, so the folder is listed again although its time
+  // has not moved.
+  setModified(folder, wallNow + 3600);
+  EXPECT_EQ(sampler.poll(now, utc()), Reports{});
+  addHang(folder, "SameTick");
+  setModified(folder, wallNow + 3600);
+  EXPECT_EQ(sampler.poll(now, utc()), Reports{hang("SameTick")});
+}
+
+TEST(DiagnosticReportSamplerTest, ReportsReadWhenNoFolderAnswersComeWithTheNextList) {
+  TempDir temp;
+  const fs::path folder = temp / "Reports";
+  fs::create_directories(folder);
+  // The folder is made unlistable but still passable, which binds root only
+  // through an unprivileged user: the whole run happens in a child.
+  if (::geteuid() == 0) {
+    fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  }
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(channel[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(2);
+    std::ostringstream out;
+    DiagnosticReportSampler sampler({folder.string()}, 1);
+    out << names(sampler.poll(now, utc()));
+    addHang(folder, "A");
+    addHang(folder, "B");
+    out << names(sampler.poll(now, utc()));
+    fs::permissions(folder, fs::perms::owner_exec);
+    setModified(folder, now);
+    out << names(sampler.poll(now, utc())) << sampler.statistics().reportsFound;
+    fs::permissions(folder, fs::perms::owner_all);
+    out << names(sampler.poll(now, utc())) << names(sampler.poll(now, utc()));
+    const std::string text = out.str();
+    if (::write(channel[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(3);
+    _exit(0);
+  }
+  ::close(channel[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+  ::close(channel[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // Baseline; A; nothing although B was read (2 found); B carried over; then nothing.
+  EXPECT_EQ(text, "[][A]none2[B][]");
+}
+
+TEST(DiagnosticReportSamplerTest, DefaultDirectories) {
+  EXPECT_EQ(DiagnosticReportSampler::defaultDirectories(std::string("/home/me")),
+            (std::vector<std::string>{"/home/me/Library/Logs/DiagnosticReports", "/Library/Logs/DiagnosticReports"}));
+  const auto found = DiagnosticReportSampler::defaultDirectories(std::nullopt);
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.back(), "/Library/Logs/DiagnosticReports");
+}
+
+}  // namespace
