@@ -10,13 +10,8 @@ namespace {
 
 // -1, 0 or 1 as a is ordered before, equal to or after b.
 int compareText(const std::string& a, const std::string& b) {
-  if (a == b) {
-    return 0;
-  }
-  if (UnicodeText::isOrderedBefore(a, b)) {
-    return -1;
-  }
-  return UnicodeText::isOrderedBefore(b, a) ? 1 : 0;
+  const std::strong_ordering order = UnicodeText::compareCanonically(a, b);
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 // The same with an absent text ordered before any text.

@@ -1,7 +1,6 @@
 #include "core/sampling/DiagnosticReportFiles.h"
 
 #include <algorithm>
-#include <chrono>
 #include <initializer_list>
 #include <vector>
 
@@ -67,64 +66,6 @@ bool inNameTimeRange(const LocalTime& t) {
 // The date and time counted as if it were UTC.
 int64_t asIfUTC(const LocalTime& t) {
   return daysFromCivil(t[0], t[1], t[2]) * secondsPerDay + int64_t{t[3]} * 3600 + int64_t{t[4]} * 60 + t[5];
-}
-
-// Code points of valid UTF-8 text (invalid input is repaired first).
-std::vector<utf8proc_int32_t> codePoints(std::string_view text) {
-  const std::string valid = UnicodeText::replacingInvalidUtf8(text);
-  std::vector<utf8proc_int32_t> points;
-  points.reserve(valid.size());
-  size_t index = 0;
-  while (index < valid.size()) {
-    utf8proc_int32_t point = 0;
-    const utf8proc_ssize_t length =
-        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(valid.data() + index),
-                         static_cast<utf8proc_ssize_t>(valid.size() - index), &point);
-    if (length <= 0) {
-      break;
-    }
-    points.push_back(point);
-    index += static_cast<size_t>(length);
-  }
-  return points;
-}
-
-void appendUtf8(std::string& out, utf8proc_int32_t point) {
-  utf8proc_uint8_t buffer[4];
-  const utf8proc_ssize_t length = utf8proc_encode_char(point, buffer);
-  out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
-}
-
-// Spaces, tabs and the other Unicode space separators.
-bool isBlank(utf8proc_int32_t point) {
-  return point == '\t' || utf8proc_category(point) == UTF8PROC_CATEGORY_ZS;
-}
-
-// The text without leading and trailing blanks; the text must be valid UTF-8.
-std::string_view trimmedOfBlanks(std::string_view text) {
-  size_t start = text.size();
-  size_t end = 0;
-  size_t index = 0;
-  while (index < text.size()) {
-    utf8proc_int32_t point = 0;
-    const utf8proc_ssize_t length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + index),
-                                                     static_cast<utf8proc_ssize_t>(text.size() - index), &point);
-    const size_t width = length > 0 ? static_cast<size_t>(length) : 1;
-    if (length <= 0 || !isBlank(point)) {
-      start = std::min(start, index);
-      end = index + width;
-    }
-    index += width;
-  }
-  return start < end ? text.substr(start, end - start) : std::string_view();
-}
-
-std::string lowercased(std::string_view text) {
-  std::string result;
-  for (const utf8proc_int32_t point : codePoints(text)) {
-    appendUtf8(result, utf8proc_tolower(point));
-  }
-  return result;
 }
 
 // The "bug_type" as text: a JSON text as it stands, an integer as its decimal text.
@@ -228,19 +169,14 @@ std::optional<SplitName> splitLocalTime(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<int64_t> utcSeconds(const LocalTime& localTime, const date::time_zone& zone) {
+std::optional<int64_t> utcSeconds(const LocalTime& localTime, const TimeZone& zone) {
   if (!inNameTimeRange(localTime)) {
     return std::nullopt;
   }
   const int64_t t = asIfUTC(localTime);
-  try {
-    using Seconds = date::sys_seconds;
-    const int64_t o1 = zone.get_info(Seconds{std::chrono::seconds{t}}).offset.count();
-    const int64_t o2 = zone.get_info(Seconds{std::chrono::seconds{t - o1}}).offset.count();
-    return t - o2;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  const int64_t o1 = zone.offset(t);
+  const int64_t o2 = zone.offset(t - o1);
+  return t - o2;
 }
 
 std::optional<int64_t> parseTimestamp(std::string_view text) {
@@ -286,25 +222,16 @@ int64_t reportTime(std::optional<int64_t> headerTime, std::optional<int64_t> nam
 }
 
 std::optional<std::string> cleanName(std::string_view text) {
-  std::vector<utf8proc_int32_t> points = codePoints(text);
-  std::erase_if(points, [](utf8proc_int32_t point) { return utf8proc_category(point) == UTF8PROC_CATEGORY_CC; });
-  const auto first = std::find_if_not(points.begin(), points.end(), isBlank);
-  auto last = points.end();
-  while (last != first && isBlank(*(last - 1))) --last;
-  if (first == last) {
+  std::u32string scalars = UnicodeText::scalars(text);
+  std::erase_if(scalars, [](char32_t scalar) {
+    return utf8proc_category(static_cast<utf8proc_int32_t>(scalar)) == UTF8PROC_CATEGORY_CC;
+  });
+  const std::string visible = UnicodeText::fromScalars(scalars);
+  const std::string_view trimmed = UnicodeText::trimmingBlanks(visible);
+  if (trimmed.empty()) {
     return std::nullopt;
   }
-  std::string result;
-  utf8proc_int32_t state = 0;
-  size_t characters = 0;
-  for (auto it = first; it != last; ++it) {
-    const bool startsCharacter = it == first || utf8proc_grapheme_break_stateful(*(it - 1), *it, &state);
-    if (startsCharacter && ++characters > maxCleanCharacters) {
-      break;
-    }
-    appendUtf8(result, *it);
-  }
-  return result;
+  return std::string(UnicodeText::prefixCharacters(trimmed, maxCleanCharacters));
 }
 
 std::optional<std::string> simulatorDevice(std::string_view coalition) {
@@ -448,7 +375,7 @@ Parsed parseTextHeader(std::string_view header, std::string_view processName,
       continue;
     }
     const std::string_view key = line.substr(0, colon);
-    const std::string_view value = trimmedOfBlanks(line.substr(colon + 1));
+    const std::string_view value = UnicodeText::trimmingBlanks(line.substr(colon + 1));
     if (key == "Command") {
       if (!candidate) candidate = value;
     } else if (key == "Process") {
@@ -471,7 +398,7 @@ Parsed parseTextHeader(std::string_view header, std::string_view processName,
   using Kind = DiagnosticReportKind;
   std::optional<Kind> eventKind;
   if (event) {
-    const std::string lowered = lowercased(*event);
+    const std::string lowered = UnicodeText::lowerCased(*event);
     if (lowered == "disk writes") eventKind = Kind::diskWrites;
     else if (lowered == "cpu usage") eventKind = Kind::cpuUsage;
     else if (lowered == "wakeups") eventKind = Kind::wakeups;
@@ -499,7 +426,7 @@ Parsed parseTextHeader(std::string_view header, std::string_view processName,
       DiagnosticReport{std::move(*name), *reportKind, origin, std::move(device), std::move(coalition), reportedAt});
 }
 
-Parsed parse(std::string_view name, std::string_view header, int64_t fileTime, const date::time_zone& zone) {
+Parsed parse(std::string_view name, std::string_view header, int64_t fileTime, const TimeZone& zone) {
   const std::optional<NameInfo> info = nameInfo(name);
   if (!info) {
     return Parsed::ignored();

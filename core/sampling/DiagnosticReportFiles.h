@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <date/tz.h>
-
+#include "core/common/TimeZone.h"
 #include "core/sampling/DiagnosticReport.h"
 
 // The rules that turn a report file's name and the first bytes of its content
@@ -72,7 +71,7 @@ std::optional<NameInfo> nameInfo(std::string_view name);
 std::optional<SplitName> splitLocalTime(std::string_view name);
 
 // Unix seconds of a local time in the zone; none when a field is out of range.
-std::optional<int64_t> utcSeconds(const LocalTime& localTime, const date::time_zone& zone);
+std::optional<int64_t> utcSeconds(const LocalTime& localTime, const TimeZone& zone);
 
 // "YYYY-MM-DD hh:mm:ss[.fff] +hhmm" at the start of the text, as unix seconds.
 std::optional<int64_t> parseTimestamp(std::string_view text);
@@ -102,6 +101,6 @@ Parsed parseTextHeader(std::string_view header, std::string_view processName,
 
 // One file: its name, its first bytes (at most headerBytes, possibly none), its
 // birth or modification time, and the zone its name's time is written in.
-Parsed parse(std::string_view name, std::string_view header, int64_t fileTime, const date::time_zone& zone);
+Parsed parse(std::string_view name, std::string_view header, int64_t fileTime, const TimeZone& zone);
 
 }  // namespace DiagnosticReportFiles

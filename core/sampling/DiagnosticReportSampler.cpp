@@ -67,7 +67,7 @@ DiagnosticReportSampler::DiagnosticReportSampler(std::vector<std::string> direct
   }
 }
 
-std::optional<std::vector<DiagnosticReport>> DiagnosticReportSampler::poll(int64_t now, const date::time_zone& zone) {
+std::optional<std::vector<DiagnosticReport>> DiagnosticReportSampler::poll(int64_t now, const TimeZone& zone) {
   const std::lock_guard lock(mutex_);
   bool anyAnswered = false;
   for (size_t index = 0; index < state_.watched.size(); ++index) {
@@ -168,7 +168,7 @@ void DiagnosticReportSampler::enqueue(Pending pending) {
   state_.pending.push_back(std::move(pending));
 }
 
-std::vector<DiagnosticReport> DiagnosticReportSampler::readPending(int64_t now, const date::time_zone& zone) {
+std::vector<DiagnosticReport> DiagnosticReportSampler::readPending(int64_t now, const TimeZone& zone) {
   DiagnosticReportStatistics& statistics = state_.statistics;
   std::vector<DiagnosticReport> reports;
   std::deque<Pending> kept;

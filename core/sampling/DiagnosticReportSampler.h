@@ -10,8 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include <date/tz.h>
-
+#include "core/common/TimeZone.h"
 #include "core/sampling/DiagnosticReport.h"
 
 // What the report sampler has done since it was made. The counters only grow.
@@ -68,7 +67,7 @@ class DiagnosticReportSampler {
   // in `zone`. The reports of new files in queue order, possibly none; or
   // nothing when not one folder could be checked. Reports read in a poll that
   // returns nothing are handed out, once, by the next poll that returns a list.
-  std::optional<std::vector<DiagnosticReport>> poll(int64_t now, const date::time_zone& zone);
+  std::optional<std::vector<DiagnosticReport>> poll(int64_t now, const TimeZone& zone);
 
   DiagnosticReportStatistics statistics() const;
   // The folders whose last check failed, in watched order; all of them before the first poll.
@@ -109,7 +108,7 @@ class DiagnosticReportSampler {
 
   bool checkDirectory(size_t index, int64_t now);
   void enqueue(Pending pending);
-  std::vector<DiagnosticReport> readPending(int64_t now, const date::time_zone& zone);
+  std::vector<DiagnosticReport> readPending(int64_t now, const TimeZone& zone);
 
   const std::vector<std::string> directories_;
   const int64_t maxHeaderReadsPerPoll_;

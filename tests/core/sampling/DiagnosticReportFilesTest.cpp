@@ -34,8 +34,8 @@ using Origin = DiagnosticReportOrigin;
 constexpr int64_t t0 = 1709644029;
 constexpr int64_t fileTime = 1709650000;
 
-const date::time_zone& berlin() { return *date::locate_zone("Europe/Berlin"); }
-const date::time_zone& utc() { return *date::locate_zone("UTC"); }
+TimeZone berlin() { return *TimeZone::named("Europe/Berlin"); }
+TimeZone utc() { return TimeZone::utc(); }
 
 Parsed report(std::string name, Kind kind, int64_t at, Origin origin = Origin::mac,
               std::optional<std::string> device = std::nullopt, std::optional<std::string> coalition = std::nullopt) {

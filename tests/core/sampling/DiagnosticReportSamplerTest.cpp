@@ -23,7 +23,7 @@ using Reports = std::vector<DiagnosticReport>;
 
 constexpr int64_t now = 1709644029;
 
-const date::time_zone& utc() { return *date::locate_zone("UTC"); }
+TimeZone utc() { return TimeZone::utc(); }
 
 // A hang report for `process` in a file of that name.
 fs::path addHang(const fs::path& folder, const std::string& process) {
