@@ -9,7 +9,7 @@
 #include "core/sampling/DiagnosticReportFiles.h"
 #include "platform/FileHeader.h"
 #include "platform/FolderListing.h"
-#include "platform/UserHomeDirectory.h"
+#include "platform/HomeFolder.h"
 
 namespace {
 
