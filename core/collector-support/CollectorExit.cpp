@@ -1,0 +1,48 @@
+#include "core/collector-support/CollectorExit.h"
+
+#include <algorithm>
+
+#include "core/storage/StoreError.h"
+
+namespace CollectorExit {
+
+namespace {
+
+constexpr int32_t kSqliteNotADatabase = 26;
+
+}  // namespace
+
+StartFailure startFailure(const std::exception& error) {
+  const auto* store = dynamic_cast<const StoreError*>(&error);
+  if (store == nullptr) {
+    return StartFailure::io;
+  }
+  if (store->is<StoreError::NotAQuillmereDatabase>() || store->is<StoreError::UnsupportedSchemaVersion>()) {
+    return StartFailure::data;
+  }
+  // Extended result codes keep the primary code in their low 8 bits.
+  if (const auto* sqlite = store->as<StoreError::Sqlite>(); sqlite && (sqlite->code & 0xff) == kSqliteNotADatabase) {
+    return StartFailure::data;
+  }
+  return StartFailure::io;
+}
+
+int status(StartFailure failure, bool agent) {
+  switch (failure) {
+    case StartFailure::usage:
+      return agent ? 0 : 64;
+    case StartFailure::data:
+      return agent ? 0 : 65;
+    case StartFailure::io:
+      return 74;
+    case StartFailure::busy:
+      return 75;
+  }
+  return 74;
+}
+
+bool agentRequested(const std::vector<std::string>& arguments) {
+  return std::find(arguments.begin(), arguments.end(), "--agent") != arguments.end();
+}
+
+}  // namespace CollectorExit

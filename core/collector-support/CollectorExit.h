@@ -1,0 +1,29 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <vector>
+
+// How the collector ends when it cannot start or go on: the sysexits statuses,
+// and the --agent rule that keeps launchd from restarting a collector that
+// would fail the same way again.
+namespace CollectorExit {
+
+enum class StartFailure {
+  usage,  // bad arguments
+  data,   // not a collector database, a newer schema, or not a database at all
+  io,     // the store cannot be opened or created, or records were left unwritten
+  busy,   // another collector holds the lock, or took it over
+};
+
+// The kind of a start-up failure: the store's "not ours" errors are data,
+// everything else is io.
+StartFailure startFailure(const std::exception& error);
+
+// 64, 65, 74 or 75; with `agent`, usage and data give 0.
+int status(StartFailure failure, bool agent);
+
+// Whether one of the raw arguments (program name excluded) is exactly "--agent".
+bool agentRequested(const std::vector<std::string>& arguments);
+
+}  // namespace CollectorExit

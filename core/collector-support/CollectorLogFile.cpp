@@ -1,0 +1,145 @@
+#include "core/collector-support/CollectorLogFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/DescriptorPath.h"
+#include "platform/HomeFolder.h"
+
+namespace CollectorLogFile {
+
+namespace {
+
+StoreError systemError(const std::string& path, int errorNumber) {
+  return StoreError::fileSystem(path, errorNumber, std::strerror(errorNumber));
+}
+
+// Makes a folder exist, creating missing parents first, each with mode 0700.
+std::optional<StoreError> makeFolder(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      return std::nullopt;
+    }
+    return StoreError::fileSystem(folder, ENOTDIR, "not a directory");
+  }
+  const auto slash = folder.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (auto failure = makeFolder(folder.substr(0, slash))) {
+      return failure;
+    }
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return systemError(folder, errno);
+  }
+  return std::nullopt;
+}
+
+void closeKeepingErrno(int descriptor) {
+  const int saved = errno;
+  ::close(descriptor);
+  errno = saved;
+}
+
+}  // namespace
+
+std::optional<std::string> homeDirectory() { return platform::userHomeDirectory(); }
+
+std::optional<std::string> expandedPath(const std::string& path, const std::optional<std::string>& home) {
+  if (path.starts_with('/')) {
+    return path;
+  }
+  if (!path.starts_with("~/") || !home || !home->starts_with('/')) {
+    return std::nullopt;
+  }
+  std::string base = *home;
+  if (base.ends_with('/')) {
+    base.pop_back();
+  }
+  return base + "/" + path.substr(2);
+}
+
+std::optional<StoreError> redirectStandardError(const std::string& path) {
+  if (!path.starts_with('/')) {
+    return StoreError::invalidArgument("the log path must be absolute: " + path);
+  }
+  if (const auto slash = path.rfind('/'); slash != std::string::npos && slash > 0) {
+    if (auto failure = makeFolder(path.substr(0, slash))) {
+      return failure;
+    }
+  }
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) {
+    return systemError(path, errno);
+  }
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(descriptor);
+    return StoreError::fileSystem(path, EINVAL, "not a regular file");
+  }
+  if (descriptor == STDERR_FILENO) {
+    // Standard error was closed and open() reused its number: it is already
+    // in place, and must outlive an exec like any standard error.
+    ::fcntl(descriptor, F_SETFD, 0);
+    return std::nullopt;
+  }
+  if (::dup2(descriptor, STDERR_FILENO) < 0) {
+    const int failure = errno;
+    closeKeepingErrno(descriptor);
+    return systemError(path, failure);
+  }
+  ::close(descriptor);
+  return std::nullopt;
+}
+
+std::optional<Trim> trim(int descriptor, int64_t over, int64_t keeping) {
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= over) {
+    return std::nullopt;
+  }
+  const int64_t size = info.st_size;
+  const int64_t keep = std::clamp<int64_t>(keeping, 0, size);
+
+  // The descriptor is usually write-only and appending: read the tail through
+  // a descriptor of our own on the same file.
+  std::vector<char> tail;
+  if (const auto path = platform::pathOfDescriptor(descriptor)) {
+    const int reader = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (reader >= 0) {
+      std::vector<char> bytes(static_cast<size_t>(keep));
+      if (::pread(reader, bytes.data(), bytes.size(), size - keep) == static_cast<ssize_t>(keep)) {
+        // Start with a whole line: without any line feed nothing is kept.
+        const auto newline = std::find(bytes.begin(), bytes.end(), '\n');
+        if (newline != bytes.end()) {
+          tail.assign(newline + 1, bytes.end());
+        }
+      }
+      ::close(reader);
+    }
+  }
+
+  if (::ftruncate(descriptor, 0) != 0) {
+    return std::nullopt;
+  }
+  ::lseek(descriptor, 0, SEEK_SET);
+  size_t written = 0;
+  while (written < tail.size()) {
+    const ssize_t result = ::write(descriptor, tail.data() + written, tail.size() - written);
+    if (result < 0 && errno == EINTR) {
+      continue;
+    }
+    if (result <= 0) {
+      break;
+    }
+    written += static_cast<size_t>(result);
+  }
+  return Trim{size, static_cast<int64_t>(written)};
+}
+
+}  // namespace CollectorLogFile

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/storage/StoreError.h"
+
+// The collector's --log file: where it is, opening it safely as standard
+// error, and keeping a standard error file from growing without end.
+namespace CollectorLogFile {
+
+// A standard error file larger than this is trimmed at start…
+inline constexpr int64_t trimThreshold = 4194304;
+// …to the whole lines within its last this many bytes.
+inline constexpr int64_t trimKeep = 262144;
+
+// The user's home folder from the user database (not the environment), or
+// none unless it is an absolute path.
+std::optional<std::string> homeDirectory();
+
+// An absolute path unchanged; "~/rest" as home + "/rest" when home is
+// absolute; none otherwise.
+std::optional<std::string> expandedPath(const std::string& path, const std::optional<std::string>& home);
+
+// Opens the file at an absolute path for appending (missing folders created
+// with mode 0700, the file with 0600, a symbolic link refused, anything but a
+// regular file refused) and makes it descriptor 2. None on success, else the
+// error that explains the failure; descriptor 2 is then unchanged.
+std::optional<StoreError> redirectStandardError(const std::string& path);
+
+struct Trim {
+  int64_t previousSize = 0;
+  int64_t bytesKept = 0;
+  friend bool operator==(const Trim&, const Trim&) = default;
+};
+
+// When the descriptor is a regular file larger than `over` bytes, empties it
+// and writes back what follows the first line feed within its last `keeping`
+// bytes. None when nothing was done. Failures are silent.
+std::optional<Trim> trim(int descriptor, int64_t over, int64_t keeping);
+
+}  // namespace CollectorLogFile
