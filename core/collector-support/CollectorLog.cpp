@@ -30,18 +30,21 @@ std::string line(const std::string& message, int64_t time, int64_t gmtOffset) {
   return std::string(prefix) + " quillmered: " + message + "\n";
 }
 
-void write(const std::string& line) {
+size_t writeAll(int descriptor, std::string_view bytes) {
   size_t written = 0;
-  while (written < line.size()) {
-    const ssize_t result = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
+  while (written < bytes.size()) {
+    const ssize_t result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
     if (result < 0 && errno == EINTR) {
       continue;
     }
     if (result <= 0) {
-      return;
+      break;
     }
     written += static_cast<size_t>(result);
   }
+  return written;
 }
+
+void write(const std::string& line) { writeAll(STDERR_FILENO, line); }
 
 }  // namespace CollectorLog

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The collector's log lines: "2024-03-31 03:00:05 +0200 quillmered: message\n".
 namespace CollectorLog {
@@ -13,6 +14,10 @@ std::string line(const std::string& message);
 // The line of a message at unix time `time`, shown on a clock `gmtOffset`
 // seconds east of UTC.
 std::string line(const std::string& message, int64_t time, int64_t gmtOffset);
+
+// Writes bytes to a descriptor, retrying interrupted writes; stops at any
+// other failure or a write of nothing. Returns the bytes written.
+size_t writeAll(int descriptor, std::string_view bytes);
 
 // Writes a line to descriptor 2, all of it; interrupted writes are retried,
 // and any other failure drops the rest of the line silently.

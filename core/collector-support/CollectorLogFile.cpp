@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/collector-support/CollectorLog.h"
 #include "platform/DescriptorPath.h"
 #include "platform/HomeFolder.h"
 
@@ -128,17 +129,7 @@ std::optional<Trim> trim(int descriptor, int64_t over, int64_t keeping) {
     return std::nullopt;
   }
   ::lseek(descriptor, 0, SEEK_SET);
-  size_t written = 0;
-  while (written < tail.size()) {
-    const ssize_t result = ::write(descriptor, tail.data() + written, tail.size() - written);
-    if (result < 0 && errno == EINTR) {
-      continue;
-    }
-    if (result <= 0) {
-      break;
-    }
-    written += static_cast<size_t>(result);
-  }
+  const size_t written = CollectorLog::writeAll(descriptor, std::string_view(tail.data(), tail.size()));
   return Trim{size, static_cast<int64_t>(written)};
 }
 
