@@ -77,6 +77,7 @@ TEST(CollectorSchemaTest, EveryOlderVersionReachesNineWithItsRowsKept) {
     buildAtVersion(*connection, version);
     insertMinuteRows(*connection, version, 1000);
     insertMinuteRows(*connection, version, 1060);
+    connection->execute("PRAGMA foreign_keys = ON");
 
     EXPECT_EQ(CollectorSchema::migrate(*connection, path), versionsFrom(version + 1));
     EXPECT_EQ(schemaDump(*connection), golden);
@@ -251,7 +252,10 @@ TEST(CollectorSchemaTest, StepNineMergesRenamedGroups) {
     INSERT INTO sleep_blocker_hourly VALUES (0, 4, 'display', 2, 10.0, 5.0, 1, 50.0, 120);
   )sql");
 
+  // As the store writer migrates: with foreign keys enforced.
+  connection->execute("PRAGMA foreign_keys = ON");
   EXPECT_EQ(CollectorSchema::migrate(*connection, path), (std::vector<int64_t>{9}));
+  EXPECT_EQ(queryInt(*connection, "SELECT count(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(queryText(*connection, "SELECT group_concat(id) FROM (SELECT id FROM process_group ORDER BY id)"),
             "5,6,9");
   EXPECT_EQ(queryInt(*connection, "SELECT count(*) FROM process_usage WHERE group_id = 9"), 2);
