@@ -9,6 +9,10 @@
 
 using platform::PropertyValue;
 
+PowerSampler::PowerSampler()
+    : PowerSampler(platform::machinePowerManagement(), platform::machineServiceRegistry(),
+                   platform::machineProcessTable()) {}
+
 PowerSampler::PowerSampler(platform::PowerManagement& power, platform::ServiceRegistry& registry,
                            platform::ProcessTable& processes)
     : power_(power), registry_(registry), processes_(processes) {}
