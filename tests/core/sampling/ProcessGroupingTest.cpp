@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -371,6 +373,17 @@ TEST(ProcessGrouping, RefreshFollowsDeviceRecords) {
   write(U + "1", "Phone", "x.iOS-18-0", 3000);
   EXPECT_TRUE(ProcessGrouping::refreshSimulatorDevices(state));
   EXPECT_EQ(state.simulators.at(10).runtime, "iOS 18.0");
+}
+
+TEST(ProcessGrouping, OpenFilePathsOfThisMachineAreUTF8) {
+  TempDir dir;
+  const auto path = dir / "held-\xFF";
+  const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const auto paths = ProcessGrouping::openFilePaths(static_cast<int32_t>(::getpid()));
+  ::close(fd);
+  const std::string expected = std::filesystem::canonical(dir.path()).string() + "/held-\xEF\xBF\xBD";
+  EXPECT_NE(std::find(paths.begin(), paths.end(), expected), paths.end());
 }
 
 }  // namespace
