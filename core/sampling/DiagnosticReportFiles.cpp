@@ -257,7 +257,9 @@ bool isSimulatorPlatform(double platform) {
 }
 
 std::optional<std::string> jsonStringValue(std::string_view key, std::string_view text) {
-  const std::string quotedKey = "\"" + std::string(key) + "\"";
+  std::string quotedKey;
+  quotedKey.reserve(key.size() + 2);
+  quotedKey.append(1, '"').append(key).append(1, '"');
   const size_t found = text.find(quotedKey);
   if (found == std::string_view::npos) {
     return std::nullopt;

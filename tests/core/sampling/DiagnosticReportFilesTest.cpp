@@ -83,6 +83,10 @@ TEST(DiagnosticReportFilesTest, ClassifiesFixtureReports) {
       {"Slow-2024-03-05-140709.ips", Parsed::incomplete()},
       {"Partial_2024-03-05-140709_Mac.cpu_resource.diag", Parsed::incomplete()},
       {"Empty_2024-03-05-140709_Mac.hang", report("Empty", Kind::hang, t0)},
+      // Larger than the 8192 bytes read: a first line that never ends, and a text
+      // report whose cut-off last line does not matter.
+      {"Huge-2024-03-05-140709.ips", Parsed::ignored()},
+      {"Big_2024-03-05-140709_Mac.diskwrites_resource.diag", report("Big", Kind::diskWrites, t0)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Files::parse(c.file, headerOf(c.file), fileTime, berlin()), c.expected) << c.file;
