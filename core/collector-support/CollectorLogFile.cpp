@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/collector-support/CollectorLog.h"
+#include "core/collector-support/PrivateFolders.h"
 #include "platform/DescriptorPath.h"
 #include "platform/HomeFolder.h"
 
@@ -19,27 +20,6 @@ namespace {
 
 StoreError systemError(const std::string& path, int errorNumber) {
   return StoreError::fileSystem(path, errorNumber, std::strerror(errorNumber));
-}
-
-// Makes a folder exist, creating missing parents first, each with mode 0700.
-std::optional<StoreError> makeFolder(const std::string& folder) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) {
-      return std::nullopt;
-    }
-    return StoreError::fileSystem(folder, ENOTDIR, "not a directory");
-  }
-  const auto slash = folder.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (auto failure = makeFolder(folder.substr(0, slash))) {
-      return failure;
-    }
-  }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return systemError(folder, errno);
-  }
-  return std::nullopt;
 }
 
 void closeKeepingErrno(int descriptor) {
@@ -71,7 +51,7 @@ std::optional<StoreError> redirectStandardError(const std::string& path) {
     return StoreError::invalidArgument("the log path must be absolute: " + path);
   }
   if (const auto slash = path.rfind('/'); slash != std::string::npos && slash > 0) {
-    if (auto failure = makeFolder(path.substr(0, slash))) {
+    if (auto failure = PrivateFolders::make(path.substr(0, slash))) {
       return failure;
     }
   }
