@@ -1,0 +1,155 @@
+#include "core/reader/StoreReader.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "core/common/Numeric.h"
+#include "core/storage/CollectorSchema.h"
+#include "core/storage/Statement.h"
+#include "core/storage/StoredRowReaders.h"
+
+namespace {
+
+bool pathExists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool isCantOpen(const StoreError& error) { return error.is<StoreError::Sqlite>() && (error.sqliteCode() & 0xFF) == SQLITE_CANTOPEN; }
+
+// Chooses the mode and opens; the mode is chosen afresh for each attempt.
+std::pair<std::shared_ptr<Connection>, ReadOnlyOpen::Mode> openOnce(const std::string& path) {
+  const ReadOnlyOpen::Mode mode = ReadOnlyOpen::mode(path);
+  return {ReadOnlyOpen::open(path, mode), mode};
+}
+
+std::pair<std::shared_ptr<Connection>, ReadOnlyOpen::Mode> openWithRetry(const std::string& path) {
+  try {
+    return openOnce(path);
+  } catch (const StoreError& error) {
+    if (!isCantOpen(error)) {
+      throw;
+    }
+  }
+  // The file may have been replaced between the mode choice and the open
+  // (the collector renames and recreates it); one more attempt settles it.
+  try {
+    return openOnce(path);
+  } catch (const StoreError& error) {
+    if (isCantOpen(error) && !pathExists(path)) {
+      throw StoreError::databaseNotFound(path);
+    }
+    throw;
+  }
+}
+
+// The value of a pragma that reads one integer, or none when it gives no row.
+std::optional<int64_t> pragmaValue(Connection& connection, const std::string& pragma) {
+  Statement statement = connection.prepare("PRAGMA " + pragma);
+  if (!statement.step()) {
+    return std::nullopt;
+  }
+  return statement.int64(0);
+}
+
+uint64_t fileSize(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || status.st_size < 0) {
+    return 0;
+  }
+  return static_cast<uint64_t>(status.st_size);
+}
+
+uint64_t nonNegative(std::optional<int64_t> value) { return value && *value > 0 ? static_cast<uint64_t>(*value) : 0; }
+
+}  // namespace
+
+StoreReader::StoreReader(std::string path) : path_(std::move(path)) {
+  if (path_.empty()) {
+    throw StoreError::invalidArgument("empty database path");
+  }
+  if (!pathExists(path_)) {
+    throw StoreError::databaseNotFound(path_);
+  }
+  auto [connection, mode] = openWithRetry(path_);
+  openMode_ = mode;
+  if (!connection->isOpen()) {
+    throw StoreError::closed();
+  }
+  sqlite3* handle = connection->handle();
+  sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, attachedLimit);
+  sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, lengthLimitBytes);
+  sqlite3_limit(handle, SQLITE_LIMIT_SQL_LENGTH, sqlLengthLimitBytes);
+
+  // On a throw the connection goes away with this frame, which closes it.
+  const std::optional<int64_t> applicationID = pragmaValue(*connection, "application_id");
+  const std::optional<int64_t> version = pragmaValue(*connection, "user_version");
+  if (!applicationID || !version || *applicationID != CollectorSchema::applicationID || *version <= 0) {
+    throw StoreError::notAQuillmereDatabase(path_);
+  }
+  if (*version > CollectorSchema::supportedSchemaVersion) {
+    throw StoreError::unsupportedSchemaVersion(*version, CollectorSchema::supportedSchemaVersion);
+  }
+  connection_ = std::move(connection);
+}
+
+StoreReader::~StoreReader() = default;
+
+void StoreReader::close() { connection_->close(); }
+
+void StoreReader::endReadTransaction() noexcept {
+  try {
+    connection_->execute("COMMIT");
+  } catch (...) {
+    sqlite3* handle = connection_->handle();
+    if (handle != nullptr && sqlite3_get_autocommit(handle) == 0) {
+      sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  }
+}
+
+StoreSummary StoreReader::summary() {
+  return readTransaction([this](Connection& connection) {
+    StoreSummary summary;
+    summary.path = path_;
+
+    Statement samples = connection.prepare("SELECT count(*), min(ts), max(ts), total(interval_s) FROM sample");
+    samples.step();
+    const int64_t sampleCount = samples.int64(0);
+    const std::optional<int64_t> firstTs = samples.optionalInt64(1);
+    const std::optional<int64_t> lastTs = samples.optionalInt64(2);
+    const double sampleSeconds = samples.real(3);
+
+    summary.schemaVersion = StoredRowReaders::storedSchemaVersion(connection).value_or(0);
+    if (summary.schemaVersion >= 6) {
+      for (const auto& [tier, table] : {std::pair{StoreTier::day, "daily"}, std::pair{StoreTier::hour, "hourly"}}) {
+        Statement rollup = connection.prepare(
+            std::string("SELECT count(*), total(samples), min(period_start), max(period_end), total(interval_s)\n"
+                        "FROM sample_") +
+            table);
+        rollup.step();
+        const int64_t rows = rollup.int64(0);
+        if (rows >= 1) {
+          summary.tiers.push_back(TierSpan{tier, rows, Numeric::clampToInt64(rollup.real(1)), rollup.real(4),
+                                           rollup.int64(2), rollup.int64(3)});
+        }
+      }
+      summary.maintenance = MaintenanceProgress::load(connection);
+    }
+    if (sampleCount >= 1) {
+      summary.tiers.push_back(
+          TierSpan{StoreTier::minute, sampleCount, sampleCount, sampleSeconds, firstTs.value_or(0), lastTs.value_or(0)});
+    }
+
+    const uint64_t pageSize = nonNegative(pragmaValue(connection, "page_size"));
+    const uint64_t freePages = nonNegative(pragmaValue(connection, "freelist_count"));
+    summary.freeBytes = Numeric::saturatingMultiply(pageSize, freePages);
+
+    summary.sampleCount = sampleCount;
+    summary.firstSampleAt = firstTs;
+    summary.lastSampleAt = lastTs;
+    summary.sizeBytes = Numeric::saturatingAdd(fileSize(path_), fileSize(path_ + "-wal"));
+    return summary;
+  });
+}

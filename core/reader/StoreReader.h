@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "core/reader/StoreSummary.h"
+#include "core/storage/Connection.h"
+#include "core/storage/ReadOnlyOpen.h"
+
+// The read side of the collector database. It opens the file read-only,
+// checks that it is the collector's own database in a schema version this
+// program reads, and answers questions on its one connection. It never
+// writes, creates, migrates or repairs the file. One reader belongs to one
+// thread at a time (its connection has no SQLite mutex); concurrent callers
+// open one reader each.
+class StoreReader {
+ public:
+  // Limits set on the connection after opening.
+  static constexpr int attachedLimit = 0;
+  static constexpr int lengthLimitBytes = 16 * 1024 * 1024;
+  static constexpr int sqlLengthLimitBytes = 100000;
+  // The time limit of the guarded query after opening.
+  static constexpr double defaultQueryTimeLimitSeconds = 3.0;
+
+  // Opens the database at `path`. Throws StoreError: `invalidArgument` for
+  // an empty path, `databaseNotFound` when nothing is at the path (nothing is
+  // created), `notAQuillmereDatabase` for another program's or an
+  // unmigrated file, `unsupportedSchemaVersion` for a newer one, `sqlite` or
+  // `fileSystem` for other failures.
+  explicit StoreReader(std::string path);
+  ~StoreReader();
+  StoreReader(const StoreReader&) = delete;
+  StoreReader& operator=(const StoreReader&) = delete;
+
+  // The path exactly as the caller gave it.
+  const std::string& path() const { return path_; }
+  ReadOnlyOpen::Mode openMode() const { return openMode_; }
+  double queryTimeLimitSeconds() const { return queryTimeLimitSeconds_; }
+
+  // Closes the connection at once; every later question fails with `closed`.
+  void close();
+  bool isOpen() const { return connection_->isOpen(); }
+
+  // What the database holds and how big it is.
+  StoreSummary summary();
+
+  // Runs `body` on the connection as one read transaction: BEGIN, the body,
+  // then COMMIT whether the body succeeded or not. An error of COMMIT is
+  // dropped; the body's error is thrown. Every statement of the body reads
+  // the same snapshot. Questions of the reader are built on this.
+  template <typename Body>
+  std::invoke_result_t<Body&, Connection&> readTransaction(Body&& body) {
+    Connection& connection = *connection_;
+    connection.execute("BEGIN");
+    if constexpr (std::is_void_v<std::invoke_result_t<Body&, Connection&>>) {
+      try {
+        body(connection);
+      } catch (...) {
+        endReadTransaction();
+        throw;
+      }
+      endReadTransaction();
+    } else {
+      try {
+        auto result = body(connection);
+        endReadTransaction();
+        return result;
+      } catch (...) {
+        endReadTransaction();
+        throw;
+      }
+    }
+  }
+
+  // The connection, for questions built in other files. Closed after close().
+  Connection& connection() { return *connection_; }
+
+ private:
+  // COMMIT, dropping its error; a transaction that survives a failed COMMIT
+  // is rolled back so the next question can begin its own.
+  void endReadTransaction() noexcept;
+
+  std::string path_;
+  std::shared_ptr<Connection> connection_;
+  ReadOnlyOpen::Mode openMode_ = ReadOnlyOpen::Mode::shared;
+  double queryTimeLimitSeconds_ = defaultQueryTimeLimitSeconds;
+};
