@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/recording/IntervalRecord.h"
+#include "core/sampling/ProcessGroup.h"
+#include "core/sampling/SimulatorDevice.h"
+#include "core/storage/Connection.h"
+#include "core/storage/FileIdentity.h"
+#include "core/storage/MaintenanceFailurePoint.h"
+#include "core/storage/Statement.h"
+
+// The collector database's only writer. Opening creates the file and its
+// folder when missing, checks that the file is ours, switches it to WAL and
+// applies the missing migrations; then batches of interval records are
+// stored, one IMMEDIATE transaction each, through prepared statements, with
+// the ids of process names and app groups cached in memory. The identities of
+// the file and its "-wal" and "-shm" companions are kept, so that a file
+// replaced underneath can be abandoned without harming the new one.
+//
+// One instance per open file, used by one thread or serial queue at a time.
+// Every operation throws StoreError unless said otherwise.
+class StoreWriter {
+ public:
+  // The prepared statements, in this order.
+  struct Statements {
+    Statement begin;
+    Statement commit;
+    Statement rollback;
+    Statement insertSample;
+    Statement selectName;
+    Statement insertName;
+    Statement selectGroup;
+    Statement insertGroup;
+    Statement renameGroup;
+    Statement upsertDevice;
+    Statement insertUsage;
+    Statement insertGroupUsage;
+    Statement insertSleepBlocker;
+    Statement insertDiagnosticReport;
+  };
+
+  // A group's row id and the group as that row was last written.
+  struct GroupEntry {
+    int64_t id = 0;
+    ProcessGroup stored;
+  };
+
+  inline static constexpr int busyTimeoutMs = 5000;
+
+  // Opens (creating when missing) the database at `path`. `notAQuillmereDatabase`,
+  // `unsupportedSchemaVersion` and an `sqlite` error whose low 8 bits are 26
+  // mean the file must not be written to; every failure leaves no open
+  // connection behind.
+  explicit StoreWriter(std::string path);
+  // Closes the writer.
+  ~StoreWriter();
+  StoreWriter(const StoreWriter&) = delete;
+  StoreWriter& operator=(const StoreWriter&) = delete;
+
+  // Stores the batch whole or not at all. `invalidRecord` and
+  // `conflictingRecord` carry the timestamp of the record that caused them,
+  // and a record the database refuses while it is written is reported as that
+  // record's `invalidRecord`, so the caller can drop that record alone and
+  // offer the rest again. A record already stored with the same content is
+  // accepted without writing. A closed writer throws `closed`.
+  void append(const std::vector<IntervalRecord>& records);
+
+  // Writes the devices with non-empty UDIDs in one transaction, keeping a
+  // stored name, model or runtime where the new one is absent and never
+  // moving `seen_at` back. Does nothing on a closed writer or an empty list.
+  void storeDevices(const std::vector<SimulatorDevice>& devices, int64_t seenAt);
+
+  // The larger of the newest stored sample time and the minutes rolled
+  // through; none when there are no samples and nothing was rolled up.
+  std::optional<int64_t> lastTimestamp();
+
+  // Finalizes the statements and closes the connection. Never fails; a
+  // second call does nothing.
+  void close() noexcept;
+  // Closes without touching a file that now stands at the path: the
+  // companions are kept by SQLite and removed only when they are still the
+  // ones seen at open.
+  void abandon() noexcept;
+
+  // What became of the path since opening.
+  StorePathState pathState() const;
+
+  bool isClosed() const { return !statements_.has_value(); }
+  const std::string& path() const { return path_; }
+  const std::optional<FileIdentity>& fileIdentity() const { return fileIdentity_; }
+  // The schema versions this open applied, in order.
+  const std::vector<int64_t>& appliedMigrations() const { return appliedMigrations_; }
+
+  // The read-write connection, for the maintenance that runs on it.
+  const std::shared_ptr<Connection>& connection() const { return connection_; }
+  // Minute rows at or before this second were rolled up: read at open, moved by maintenance.
+  int64_t minutesRolledThrough() const { return minutesRolledThrough_; }
+  void setMinutesRolledThrough(int64_t value) { minutesRolledThrough_ = value; }
+  // None in normal operation; set by tests of maintenance.
+  std::optional<MaintenanceFailurePoint> maintenanceFailurePoint() const { return maintenanceFailurePoint_; }
+  void setMaintenanceFailurePoint(std::optional<MaintenanceFailurePoint> point) { maintenanceFailurePoint_ = point; }
+  // The `seen_at` given to devices: the record being written, or the time given to storeDevices.
+  int64_t currentTimestamp() const { return currentTimestamp_; }
+
+ private:
+  static void prepareDatabaseFile(const std::string& path);
+  static void makeCompanionsWritable(const std::string& path);
+  void open();
+
+  void write(const IntervalRecord& record);
+  void writeRows(const IntervalRecord& record);
+  void checkStored(const IntervalRecord& record);
+  int64_t nameID(const std::string& name);
+  int64_t groupID(const ProcessGroup& group);
+  void updateGroup(int64_t id, const ProcessGroup& group);
+  void recordDevice(const std::optional<SimulatorDevice>& device);
+  void upsertDevice(const SimulatorDevice& device);
+  int64_t lastInsertRowID() const;
+  void rollBackIfInTransaction() noexcept;
+
+  std::string path_;
+  std::shared_ptr<Connection> connection_;
+  std::optional<Statements> statements_;
+  std::optional<MaintenanceFailurePoint> maintenanceFailurePoint_;
+  std::unordered_map<std::string, int64_t> nameIDs_;
+  std::unordered_map<std::string, int64_t> pendingNameIDs_;
+  int64_t currentTimestamp_ = 0;
+  // Keyed by the group's stored key (owner and stored identity), the key of
+  // its row: a group whose device has no UDID shares its row with the
+  // same-named group without a device.
+  std::unordered_map<std::string, GroupEntry> groupIDs_;
+  std::unordered_map<std::string, GroupEntry> pendingGroupIDs_;
+  std::vector<int64_t> appliedMigrations_;
+  int64_t minutesRolledThrough_ = 0;
+  std::optional<FileIdentity> fileIdentity_;
+  std::optional<FileIdentity> walIdentity_;
+  std::optional<FileIdentity> shmIdentity_;
+};
