@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <optional>
 
 #include "core/common/Numeric.h"
+#include "core/reader/QueryGuard.h"
 #include "core/storage/CollectorSchema.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoredRowReaders.h"
@@ -97,6 +99,17 @@ StoreReader::StoreReader(std::string path) : path_(std::move(path)) {
 StoreReader::~StoreReader() = default;
 
 void StoreReader::close() { connection_->close(); }
+
+void StoreReader::setQueryTimeLimitSeconds(double seconds) {
+  if (!std::isfinite(seconds)) {
+    throw StoreError::invalidArgument("the query time limit must be a finite number of seconds");
+  }
+  queryTimeLimitSeconds_ = seconds;
+}
+
+QueryResult StoreReader::query(std::string_view sql, int64_t maxRows) {
+  return QueryGuard::run(*connection_, sql, maxRows, queryTimeLimitSeconds_);
+}
 
 void StoreReader::endReadTransaction() noexcept {
   try {

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
+#include "core/reader/QueryResult.h"
 #include "core/reader/StoreSummary.h"
 #include "core/storage/Connection.h"
 #include "core/storage/ReadOnlyOpen.h"
@@ -39,6 +41,10 @@ class StoreReader {
   const std::string& path() const { return path_; }
   ReadOnlyOpen::Mode openMode() const { return openMode_; }
   double queryTimeLimitSeconds() const { return queryTimeLimitSeconds_; }
+  // The guarded query's time limit; 0 or less stops a statement at its first
+  // progress check. A limit that is not a finite number is refused
+  // (`invalidArgument`); one too large for the clock is clamped.
+  void setQueryTimeLimitSeconds(double seconds);
 
   // Closes the connection at once; every later question fails with `closed`.
   void close();
@@ -46,6 +52,11 @@ class StoreReader {
 
   // What the database holds and how big it is.
   StoreSummary summary();
+
+  // One read-only statement from outside, under the guard's fences (see
+  // QueryGuard), with at most `maxRows` rows. The only question that runs
+  // without BEGIN and COMMIT: the statement is its own read transaction.
+  QueryResult query(std::string_view sql, int64_t maxRows);
 
   // Runs `body` on the connection as one read transaction: BEGIN, the body,
   // then COMMIT whether the body succeeded or not. An error of COMMIT is
