@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/storage/DatabaseIdentity.h"
 #include "core/storage/Statement.h"
 
 namespace ReadOnlyOpen {
@@ -40,17 +41,11 @@ bool isWALDatabase(const std::string& realPath) {
   } catch (const StoreError&) {
     return false;
   }
-  sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(connection->handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-      file == nullptr || file->pMethods == nullptr) {
-    return false;
-  }
   unsigned char header[20] = {};
-  if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK) {
+  if (!DatabaseIdentity::readFileStart(*connection, header)) {
     return false;
   }
-  static constexpr char magic[16] = "SQLite format 3";
-  return std::memcmp(header, magic, sizeof magic) == 0 && header[18] == 2 && header[19] == 2;
+  return DatabaseIdentity::hasSQLiteMagic(header) && header[18] == 2 && header[19] == 2;
 }
 
 enum class CompanionOutcome { created, exists, notPermitted, failed };

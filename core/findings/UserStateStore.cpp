@@ -1,0 +1,573 @@
+#include "core/findings/UserStateStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <type_traits>
+
+#include "core/common/UnicodeText.h"
+#include "core/findings/NoteText.h"
+#include "core/findings/UserStateLocation.h"
+#include "core/storage/DatabaseIdentity.h"
+#include "core/storage/Statement.h"
+
+namespace {
+
+// Lines joined by line feeds, without one at the end.
+constexpr const char* schemaText =
+    "CREATE TABLE finding (\n"
+    "    id TEXT PRIMARY KEY,\n"
+    "    rule TEXT NOT NULL,\n"
+    "    title TEXT NOT NULL,\n"
+    "    subject_kind TEXT NOT NULL,\n"
+    "    subject_name TEXT,\n"
+    "    subject_bundle_id TEXT,\n"
+    "    period_start INTEGER NOT NULL,\n"
+    "    period_end INTEGER NOT NULL,\n"
+    "    first_recorded_at INTEGER NOT NULL,\n"
+    "    updated_at INTEGER NOT NULL\n"
+    ") STRICT;\n"
+    "CREATE INDEX finding_by_subject ON finding (rule, subject_kind, subject_name, subject_bundle_id);\n"
+    "CREATE TABLE status_change (\n"
+    "    id INTEGER PRIMARY KEY,\n"
+    "    finding_id TEXT NOT NULL REFERENCES finding (id),\n"
+    "    status TEXT NOT NULL CHECK (status IN ('open', 'resolved', 'ignored')),\n"
+    "    at INTEGER NOT NULL,\n"
+    "    author TEXT NOT NULL,\n"
+    "    source TEXT NOT NULL,\n"
+    "    period_end INTEGER NOT NULL\n"
+    ") STRICT;\n"
+    "CREATE INDEX status_change_by_finding ON status_change (finding_id, id);\n"
+    "CREATE TABLE note (\n"
+    "    id INTEGER PRIMARY KEY,\n"
+    "    finding_id TEXT NOT NULL REFERENCES finding (id),\n"
+    "    at INTEGER NOT NULL,\n"
+    "    author TEXT NOT NULL,\n"
+    "    source TEXT NOT NULL,\n"
+    "    text TEXT NOT NULL\n"
+    ") STRICT;\n"
+    "CREATE INDEX note_by_finding ON note (finding_id, id);\n"
+    "CREATE TABLE capture (\n"
+    "    id INTEGER PRIMARY KEY,\n"
+    "    at INTEGER NOT NULL,\n"
+    "    pid INTEGER NOT NULL,\n"
+    "    seconds INTEGER NOT NULL,\n"
+    "    finding_id TEXT,\n"
+    "    file TEXT NOT NULL,\n"
+    "    bytes INTEGER NOT NULL\n"
+    ") STRICT;\n"
+    "CREATE INDEX capture_by_time ON capture (at);";
+
+constexpr const char* upsertFinding =
+    "INSERT INTO finding (\n"
+    "    id, rule, title, subject_kind, subject_name, subject_bundle_id, period_start, period_end,\n"
+    "    first_recorded_at, updated_at\n"
+    ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)\n"
+    "ON CONFLICT (id) DO UPDATE SET\n"
+    "    title = excluded.title,\n"
+    "    period_end = max(period_end, excluded.period_end),\n"
+    "    updated_at = excluded.updated_at";
+
+constexpr const char* insertChange =
+    "INSERT INTO status_change (finding_id, status, at, author, source, period_end)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+
+constexpr const char* insertNote = "INSERT INTO note (finding_id, at, author, source, text) VALUES (?1, ?2, ?3, ?4, ?5)";
+
+constexpr const char* selectLatestChange =
+    "SELECT status, at, author, source, period_end FROM status_change\n"
+    "WHERE finding_id = ?1 ORDER BY id DESC LIMIT 1";
+
+constexpr const char* selectNoteSummary = "SELECT count(*), max(at) FROM note WHERE finding_id = ?1";
+
+constexpr const char* selectEarlierResolution =
+    "SELECT f.id, s.at, s.author FROM finding f JOIN status_change s ON s.finding_id = f.id\n"
+    "WHERE f.rule = ?1 AND f.subject_kind = ?2 AND f.subject_name IS ?3 AND f.subject_bundle_id IS ?4\n"
+    "  AND f.period_start < ?5 AND f.id <> ?6 AND s.status = 'resolved'\n"
+    "ORDER BY s.at DESC, s.id DESC LIMIT 1";
+
+constexpr const char* selectReference =
+    "SELECT rule, title, subject_kind, subject_name, subject_bundle_id, period_start, period_end\n"
+    "FROM finding WHERE id = ?1";
+
+constexpr const char* selectHistory =
+    "SELECT status, at, author, source, period_end FROM status_change WHERE finding_id = ?1 ORDER BY id";
+
+constexpr const char* selectNotes =
+    "SELECT id, at, author, source, text FROM note WHERE finding_id = ?1 ORDER BY id DESC LIMIT ?2";
+
+constexpr const char* countCaptures = "SELECT count(*) FROM capture WHERE at > ?1";
+
+constexpr int openFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+constexpr auto busyRetryLimit = std::chrono::seconds(5);
+constexpr auto busyRetryPause = std::chrono::microseconds(10000);
+
+// Runs `attempt` again every 10 ms while SQLite reports busy or locked, for
+// at most 5 seconds; every other error, and the last busy one, is thrown.
+template <typename Attempt>
+auto withBusyRetry(Attempt attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + busyRetryLimit;
+  while (true) {
+    try {
+      return attempt();
+    } catch (const StoreError& error) {
+      const int32_t primary = error.sqliteCode() & 0xFF;
+      const bool busy = error.is<StoreError::Sqlite>() && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+      if (!busy || std::chrono::steady_clock::now() >= deadline) {
+        throw;
+      }
+    }
+    std::this_thread::sleep_for(busyRetryPause);
+  }
+}
+
+void commitIgnoringFailure(Connection& connection) {
+  try {
+    connection.execute("COMMIT");
+  } catch (const StoreError&) {
+    // Only reads ran; there is nothing to lose.
+  }
+}
+
+// Creates the folder and its missing parents with permissions 0700.
+void createFolder(const std::string& folder) {
+  std::vector<std::string> missing;
+  struct stat status {};
+  for (std::string current = folder; !current.empty() && ::stat(current.c_str(), &status) != 0;
+       current = UserStateLocation::folderOf(current)) {
+    missing.push_back(current);
+    if (current == "/") {
+      break;
+    }
+  }
+  for (auto folderToMake = missing.rbegin(); folderToMake != missing.rend(); ++folderToMake) {
+    if (::mkdir(folderToMake->c_str(), 0700) != 0 && errno != EEXIST) {
+      throw StoreError::fileSystem(folder, 5, std::strerror(errno));
+    }
+  }
+}
+
+// Makes sure the folder and the file exist; an existing file is left untouched.
+void preparePlace(const std::string& path) {
+  const std::string folder = UserStateLocation::folderOf(path);
+  if (!folder.empty()) {
+    createFolder(folder);
+  }
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (descriptor >= 0) {
+    ::close(descriptor);
+    return;
+  }
+  const int error = errno;
+  if (error != EEXIST) {
+    throw StoreError::fileSystem(path, error, std::strerror(error));
+  }
+}
+
+// Refuses a file whose SQLite header names another application, before any
+// statement runs. A file that cannot be read, is short or has no SQLite
+// header is left to the identity check.
+void checkHeader(Connection& connection, const std::string& path) {
+  std::array<unsigned char, 100> header{};
+  if (!DatabaseIdentity::readFileStart(connection, header)) {
+    return;
+  }
+  const std::optional<uint32_t> identity = DatabaseIdentity::headerApplicationID(header);
+  if (identity && *identity != 0 && *identity != UserStateStore::applicationID) {
+    throw StoreError::invalidArgument(path +
+                                      " is another SQLite database (such as the collector's), not a user-state database");
+  }
+}
+
+std::shared_ptr<Connection> openConnection(const std::string& path) {
+  std::shared_ptr<Connection> connection = Connection::open(path, openFlags);
+  // Opening reads nothing; the header is looked at before any statement.
+  checkHeader(*connection, path);
+  connection->execute("PRAGMA busy_timeout = 5000; PRAGMA trusted_schema = 0");
+  return connection;
+}
+
+// Whether the file holds the user-state schema (false for an empty
+// database). Only reads: this runs before anything may be written, the
+// switch to write-ahead logging included.
+bool checkedIdentity(Connection& connection, const std::string& path) {
+  return withBusyRetry([&] {
+    connection.execute("BEGIN");
+    int64_t version = 0;
+    try {
+      version = DatabaseIdentity::verifiedSchemaVersion(connection, path, UserStateStore::applicationID,
+                                                        UserStateStore::schemaVersion);
+    } catch (const StoreError& error) {
+      commitIgnoringFailure(connection);
+      if ((error.sqliteCode() & 0xFF) == SQLITE_NOTADB) {
+        // Some other, non-empty file.
+        throw StoreError::notAQuillmereDatabase(path);
+      }
+      throw;
+    }
+    commitIgnoringFailure(connection);
+    return version == UserStateStore::schemaVersion;
+  });
+}
+
+void enableWAL(Connection& connection) {
+  withBusyRetry([&] {
+    Statement statement = connection.prepare("PRAGMA journal_mode = WAL");
+    const std::string mode = statement.step() ? UnicodeText::lowerCased(statement.text(0)) : "";
+    if (mode != "wal") {
+      throw StoreError::sqlite(1, "could not enable WAL mode");
+    }
+  });
+}
+
+std::string acceptedAuthor(std::string_view author) {
+  try {
+    return NoteText::author(author);
+  } catch (const NoteText::Problem& problem) {
+    throw StoreError::invalidArgument(problem.description());
+  }
+}
+
+std::string acceptedNote(std::string_view text) {
+  try {
+    return NoteText::text(text);
+  } catch (const NoteText::Problem& problem) {
+    throw StoreError::invalidArgument(problem.description());
+  }
+}
+
+std::string_view subjectKindText(const FindingSubject& subject) {
+  return subject.kind == FindingSubject::Kind::system ? "system" : "app";
+}
+
+void bindOptionalText(Statement& statement, const std::optional<std::string>& text, int index) {
+  if (text) {
+    statement.bindText(*text, index);
+  } else {
+    statement.bindNull(index);
+  }
+}
+
+void upsert(Connection& connection, const FindingReference& finding, int64_t at) {
+  Statement statement = connection.prepare(upsertFinding);
+  statement.bindText(finding.id, 1);
+  statement.bindText(finding.rule, 2);
+  statement.bindText(finding.title, 3);
+  statement.bindText(subjectKindText(finding.subject), 4);
+  bindOptionalText(statement, finding.subject.name, 5);
+  bindOptionalText(statement, finding.subject.bundleID, 6);
+  statement.bindInt64(finding.periodStart, 7);
+  statement.bindInt64(finding.periodEnd, 8);
+  statement.bindInt64(at, 9);
+  statement.step();
+}
+
+// Inserts a note and returns its row id.
+int64_t insertNoteRow(Connection& connection, const std::string& findingID, int64_t at, const std::string& author,
+                      std::string_view source, const std::string& text) {
+  Statement statement = connection.prepare(insertNote);
+  statement.bindText(findingID, 1);
+  statement.bindInt64(at, 2);
+  statement.bindText(author, 3);
+  statement.bindText(source, 4);
+  statement.bindText(text, 5);
+  statement.step();
+  return sqlite3_last_insert_rowid(connection.handle());
+}
+
+FindingStatus storedStatus(const std::string& text) {
+  return parseFindingStatus(text).value_or(FindingStatus::open);
+}
+
+// A row of "status, at, author, source, period_end".
+FindingStatusChange changeRow(const Statement& statement) {
+  return FindingStatusChange{storedStatus(statement.text(0)), statement.int64(1), statement.text(2),
+                             statement.text(3), statement.int64(4)};
+}
+
+std::optional<FindingStatusChange> latestChange(Statement& statement, const std::string& id) {
+  statement.bindText(id, 1);
+  std::optional<FindingStatusChange> latest;
+  if (statement.step()) {
+    latest = changeRow(statement);
+  }
+  statement.reset();
+  return latest;
+}
+
+void readNoteSummary(Statement& statement, const std::string& id, FindingUserRecord& record) {
+  statement.bindText(id, 1);
+  if (statement.step()) {
+    record.noteCount = statement.int64(0);
+    record.lastNoteAt = statement.optionalInt64(1);
+  }
+  statement.reset();
+}
+
+std::optional<EarlierResolution> earlierResolution(Statement& statement, const FindingReference& finding) {
+  statement.bindText(finding.rule, 1);
+  statement.bindText(subjectKindText(finding.subject), 2);
+  bindOptionalText(statement, finding.subject.name, 3);
+  bindOptionalText(statement, finding.subject.bundleID, 4);
+  statement.bindInt64(finding.periodStart, 5);
+  statement.bindText(finding.id, 6);
+  std::optional<EarlierResolution> earlier;
+  if (statement.step()) {
+    earlier = EarlierResolution{statement.text(0), statement.int64(1), statement.text(2)};
+  }
+  statement.reset();
+  return earlier;
+}
+
+}  // namespace
+
+UserStateStore::UserStateStore(std::string path, std::shared_ptr<Connection> connection, bool hasSchema)
+    : path_(std::move(path)), connection_(std::move(connection)), hasSchema_(hasSchema) {}
+
+UserStateStore::~UserStateStore() {
+  if (connection_) {
+    connection_->close();
+  }
+}
+
+std::unique_ptr<UserStateStore> UserStateStore::openExisting(const std::string& path) {
+  if (path.empty()) {
+    throw StoreError::invalidArgument("empty user-state database path");
+  }
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    return nullptr;
+  }
+  std::shared_ptr<Connection> connection = openConnection(path);
+  const bool hasSchema = checkedIdentity(*connection, path);
+  connection->execute("PRAGMA query_only = 1");
+  return std::unique_ptr<UserStateStore>(new UserStateStore(path, std::move(connection), hasSchema));
+}
+
+std::unique_ptr<UserStateStore> UserStateStore::openOrCreate(const std::string& path) {
+  if (path.empty()) {
+    throw StoreError::invalidArgument("empty user-state database path");
+  }
+  preparePlace(path);
+  std::shared_ptr<Connection> connection = openConnection(path);
+  // The file must be ours, or empty, before the switch to write-ahead
+  // logging, which would already rewrite another program's file header.
+  checkedIdentity(*connection, path);
+  enableWAL(*connection);
+  connection->execute("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
+  DatabaseIdentity::migrate(*connection, path, applicationID, {schemaText});
+  return std::unique_ptr<UserStateStore>(new UserStateStore(path, std::move(connection), true));
+}
+
+template <typename Body>
+auto UserStateStore::writeTransaction(Body body) {
+  connection_->execute("BEGIN IMMEDIATE");
+  try {
+    auto result = body();
+    connection_->execute("COMMIT");
+    return result;
+  } catch (...) {
+    if (connection_->isOpen() && sqlite3_get_autocommit(connection_->handle()) == 0) {
+      try {
+        connection_->execute("ROLLBACK");
+      } catch (const StoreError&) {
+        // The first error is the one that matters.
+      }
+    }
+    throw;
+  }
+}
+
+template <typename Body>
+auto UserStateStore::readTransaction(Body body) {
+  return withBusyRetry([&] {
+    connection_->execute("BEGIN");
+    try {
+      auto result = body();
+      commitIgnoringFailure(*connection_);
+      return result;
+    } catch (...) {
+      commitIgnoringFailure(*connection_);
+      throw;
+    }
+  });
+}
+
+FindingStatusChange UserStateStore::setStatus(FindingStatus status, const FindingReference& finding, int64_t at,
+                                              std::string_view author, std::string_view source,
+                                              const std::optional<std::string>& note) {
+  const std::string accepted = acceptedAuthor(author);
+  std::optional<std::string> text;
+  if (note) {
+    text = acceptedNote(*note);
+  }
+  writeTransaction([&] {
+    upsert(*connection_, finding, at);
+    Statement change = connection_->prepare(insertChange);
+    change.bindText(finding.id, 1);
+    change.bindText(toString(status), 2);
+    change.bindInt64(at, 3);
+    change.bindText(accepted, 4);
+    change.bindText(source, 5);
+    change.bindInt64(finding.periodEnd, 6);
+    change.step();
+    if (text) {
+      insertNoteRow(*connection_, finding.id, at, accepted, source, *text);
+    }
+    return true;
+  });
+  return FindingStatusChange{status, at, accepted, std::string(source), finding.periodEnd};
+}
+
+FindingNote UserStateStore::addNote(const FindingReference& finding, std::string_view text, int64_t at,
+                                    std::string_view author, std::string_view source) {
+  const std::string accepted = acceptedAuthor(author);
+  std::string normalised = acceptedNote(text);
+  const int64_t id = writeTransaction([&] {
+    upsert(*connection_, finding, at);
+    return insertNoteRow(*connection_, finding.id, at, accepted, source, normalised);
+  });
+  return FindingNote{id, at, accepted, std::string(source), std::move(normalised)};
+}
+
+std::map<std::string, FindingUserRecord> UserStateStore::userRecords(const std::vector<FindingReference>& findings) {
+  if (!hasSchema_ || findings.empty()) {
+    return {};
+  }
+  return readTransaction([&] {
+    Statement latest = connection_->prepare(selectLatestChange);
+    Statement notes = connection_->prepare(selectNoteSummary);
+    Statement earlier = connection_->prepare(selectEarlierResolution);
+    std::map<std::string, FindingUserRecord> records;
+    for (const FindingReference& finding : findings) {
+      FindingUserRecord record;
+      record.latest = latestChange(latest, finding.id);
+      readNoteSummary(notes, finding.id, record);
+      record.earlier = earlierResolution(earlier, finding);
+      if (record.latest || record.noteCount > 0 || record.earlier) {
+        records[finding.id] = std::move(record);
+      }
+    }
+    return records;
+  });
+}
+
+FindingUserRecord UserStateStore::userRecord(const std::string& id, const std::optional<FindingReference>& current,
+                                             int64_t noteLimit) {
+  if (!hasSchema_) {
+    return FindingUserRecord::empty();
+  }
+  return readTransaction([&] {
+    FindingUserRecord record;
+    {
+      Statement reference = connection_->prepare(selectReference);
+      reference.bindText(id, 1);
+      if (reference.step()) {
+        FindingSubject subject;
+        subject.kind = reference.text(2) == "app" ? FindingSubject::Kind::app : FindingSubject::Kind::system;
+        subject.name = reference.optionalText(3);
+        subject.bundleID = reference.optionalText(4);
+        record.reference = FindingReference{id,
+                                            reference.text(0),
+                                            reference.text(1),
+                                            std::move(subject),
+                                            reference.int64(5),
+                                            reference.int64(6)};
+      }
+    }
+    {
+      Statement history = connection_->prepare(selectHistory);
+      history.bindText(id, 1);
+      while (history.step()) {
+        record.history.push_back(changeRow(history));
+      }
+      if (!record.history.empty()) {
+        record.latest = record.history.back();
+      }
+    }
+    {
+      Statement summary = connection_->prepare(selectNoteSummary);
+      readNoteSummary(summary, id, record);
+    }
+    {
+      Statement notes = connection_->prepare(selectNotes);
+      notes.bindText(id, 1);
+      notes.bindInt64(std::max<int64_t>(noteLimit, 0), 2);
+      while (notes.step()) {
+        record.notes.push_back(
+            FindingNote{notes.int64(0), notes.int64(1), notes.text(2), notes.text(3), notes.text(4)});
+      }
+      std::reverse(record.notes.begin(), record.notes.end());
+    }
+    const std::optional<FindingReference>& lookedUp = current ? current : record.reference;
+    if (lookedUp) {
+      Statement earlier = connection_->prepare(selectEarlierResolution);
+      record.earlier = earlierResolution(earlier, *lookedUp);
+    }
+    return record;
+  });
+}
+
+std::optional<int64_t> UserStateStore::reserveCapture(int64_t at, int32_t pid, int64_t seconds,
+                                                      const std::optional<std::string>& findingID,
+                                                      const std::string& file, int64_t limit, int64_t since) {
+  return writeTransaction([&]() -> std::optional<int64_t> {
+    {
+      Statement count = connection_->prepare(countCaptures);
+      count.bindInt64(since, 1);
+      if ((count.step() ? count.int64(0) : 0) >= limit) {
+        return std::nullopt;
+      }
+    }
+    Statement insert = connection_->prepare(
+        "INSERT INTO capture (at, pid, seconds, finding_id, file, bytes) VALUES (?1, ?2, ?3, ?4, ?5, 0)");
+    insert.bindInt64(at, 1);
+    insert.bindInt64(pid, 2);
+    insert.bindInt64(seconds, 3);
+    bindOptionalText(insert, findingID, 4);
+    insert.bindText(file, 5);
+    insert.step();
+    return sqlite3_last_insert_rowid(connection_->handle());
+  });
+}
+
+void UserStateStore::setCaptureBytes(int64_t id, int64_t bytes) {
+  writeTransaction([&] {
+    Statement update = connection_->prepare("UPDATE capture SET bytes = ?2 WHERE id = ?1");
+    update.bindInt64(id, 1);
+    update.bindInt64(bytes, 2);
+    update.step();
+    return true;
+  });
+}
+
+int64_t UserStateStore::captureCount(int64_t since) {
+  if (!hasSchema_) {
+    return 0;
+  }
+  Statement count = connection_->prepare(countCaptures);
+  count.bindInt64(since, 1);
+  return count.step() ? count.int64(0) : 0;
+}
+
+std::vector<int64_t> UserStateStore::captureTimes(int64_t since) {
+  if (!hasSchema_) {
+    return {};
+  }
+  Statement times = connection_->prepare("SELECT at FROM capture WHERE at > ?1 ORDER BY at");
+  times.bindInt64(since, 1);
+  std::vector<int64_t> result;
+  while (times.step()) {
+    result.push_back(times.int64(0));
+  }
+  return result;
+}
+
+int64_t UserStateStore::userVersion() { return DatabaseIdentity::singleInteger(*connection_, "PRAGMA user_version"); }

@@ -1,0 +1,92 @@
+#include "core/storage/DatabaseIdentity.h"
+
+#include <cstring>
+
+#include "core/storage/Statement.h"
+
+namespace DatabaseIdentity {
+
+bool readFileStart(Connection& connection, std::span<unsigned char> out) {
+  if (!connection.isOpen()) {
+    return false;
+  }
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr) {
+    return false;
+  }
+  // A short read fills the rest with zeros and reports SQLITE_IOERR_SHORT_READ.
+  return file->pMethods->xRead(file, out.data(), static_cast<int>(out.size()), 0) == SQLITE_OK;
+}
+
+bool hasSQLiteMagic(std::span<const unsigned char> header) {
+  static constexpr char magic[16] = "SQLite format 3";
+  return header.size() >= sizeof magic && std::memcmp(header.data(), magic, sizeof magic) == 0;
+}
+
+std::optional<uint32_t> headerApplicationID(std::span<const unsigned char> header) {
+  if (header.size() < 100 || !hasSQLiteMagic(header)) {
+    return std::nullopt;
+  }
+  // Big-endian at bytes 68 to 71.
+  return (static_cast<uint32_t>(header[68]) << 24) | (static_cast<uint32_t>(header[69]) << 16) |
+         (static_cast<uint32_t>(header[70]) << 8) | static_cast<uint32_t>(header[71]);
+}
+
+int64_t singleInteger(Connection& connection, const std::string& sql) {
+  Statement statement = connection.prepare(sql);
+  return statement.step() ? statement.int64(0) : 0;
+}
+
+int64_t verifiedSchemaVersion(Connection& connection, const std::string& path, int64_t applicationID,
+                              int64_t supportedVersion) {
+  const int64_t version = singleInteger(connection, "PRAGMA user_version");
+  const int64_t identity = singleInteger(connection, "PRAGMA application_id");
+  if (version != 0) {
+    if (identity != applicationID) {
+      throw StoreError::notAQuillmereDatabase(path);
+    }
+  } else if (identity != 0 || singleInteger(connection, "SELECT count(*) FROM sqlite_schema") != 0) {
+    // Only a file without schema objects and without the identity is new.
+    throw StoreError::notAQuillmereDatabase(path);
+  }
+  // A negative version has no step to continue from: refused before anything
+  // is written, like a newer one.
+  if (version > supportedVersion || version < 0) {
+    throw StoreError::unsupportedSchemaVersion(version, supportedVersion);
+  }
+  return version;
+}
+
+std::vector<int64_t> migrate(Connection& connection, const std::string& path, int64_t applicationID,
+                             const std::vector<std::string>& steps) {
+  const auto supportedVersion = static_cast<int64_t>(steps.size());
+  std::vector<int64_t> applied;
+  while (true) {
+    // Also catches a connection closed between two steps.
+    connection.execute("BEGIN IMMEDIATE");
+    try {
+      // Read inside the write transaction: a step that another connection
+      // applied meanwhile is never applied twice.
+      const int64_t version = verifiedSchemaVersion(connection, path, applicationID, supportedVersion);
+      if (version >= supportedVersion) {
+        connection.execute("COMMIT");
+        return applied;
+      }
+      const int64_t next = version + 1;
+      connection.execute(steps[static_cast<size_t>(version)]);
+      connection.execute("PRAGMA application_id = " + std::to_string(applicationID) + ";\nPRAGMA user_version = " +
+                         std::to_string(next) + ";\nCOMMIT");
+      applied.push_back(next);
+    } catch (...) {
+      try {
+        connection.execute("ROLLBACK");
+      } catch (const StoreError&) {
+        // The step's own error is the one that matters.
+      }
+      throw;
+    }
+  }
+}
+
+}  // namespace DatabaseIdentity

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/storage/Connection.h"
+
+// How each of our SQLite databases is recognised and built: the file header
+// read without a descriptor of our own, the identity check of application id
+// and schema version, and the loop that applies schema steps.
+namespace DatabaseIdentity {
+
+// Reads the first bytes of the connection's main database file into `out`
+// through SQLite's own file handle. Opening and closing a descriptor of our
+// own would drop every POSIX lock this process holds on the file. False
+// when fewer bytes than asked for could be read.
+bool readFileStart(Connection& connection, std::span<unsigned char> out);
+
+// Whether the bytes begin with the SQLite header text "SQLite format 3" and NUL.
+bool hasSQLiteMagic(std::span<const unsigned char> header);
+
+// The application id in a file's first 100 bytes when they hold an SQLite
+// header (the 16 bytes "SQLite format 3" and NUL), else none.
+std::optional<uint32_t> headerApplicationID(std::span<const unsigned char> header);
+
+// The integer of a one-row query, or 0 when it returns no row.
+int64_t singleInteger(Connection& connection, const std::string& sql);
+
+// The file's schema version, 0 for an empty database (no schema objects, no
+// application id). Throws `notAQuillmereDatabase` for a file of another
+// program (or one with the application id at version 0), and
+// `unsupportedSchemaVersion` for a version above `supportedVersion` or below
+// 0. Writes nothing.
+int64_t verifiedSchemaVersion(Connection& connection, const std::string& path, int64_t applicationID,
+                              int64_t supportedVersion);
+
+// Applies the missing steps, one IMMEDIATE transaction each, and returns the
+// versions applied in order; entry k - 1 of `steps` turns version k - 1 into
+// k. A failing step is rolled back; earlier ones stay.
+std::vector<int64_t> migrate(Connection& connection, const std::string& path, int64_t applicationID,
+                             const std::vector<std::string>& steps);
+
+}  // namespace DatabaseIdentity
