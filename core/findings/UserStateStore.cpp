@@ -243,10 +243,6 @@ std::string acceptedNote(std::string_view text) {
   }
 }
 
-std::string_view subjectKindText(const FindingSubject& subject) {
-  return subject.kind == FindingSubject::Kind::system ? "system" : "app";
-}
-
 void bindOptionalText(Statement& statement, const std::optional<std::string>& text, int index) {
   if (text) {
     statement.bindText(*text, index);
@@ -255,14 +251,19 @@ void bindOptionalText(Statement& statement, const std::optional<std::string>& te
   }
 }
 
+// The subject's kind text, name and bundle id at `first` and the two indexes after it.
+void bindSubject(Statement& statement, const FindingSubject& subject, int first) {
+  statement.bindText(subject.kind == FindingSubject::Kind::system ? "system" : "app", first);
+  bindOptionalText(statement, subject.name, first + 1);
+  bindOptionalText(statement, subject.bundleID, first + 2);
+}
+
 void upsert(Connection& connection, const FindingReference& finding, int64_t at) {
   Statement statement = connection.prepare(upsertFinding);
   statement.bindText(finding.id, 1);
   statement.bindText(finding.rule, 2);
   statement.bindText(finding.title, 3);
-  statement.bindText(subjectKindText(finding.subject), 4);
-  bindOptionalText(statement, finding.subject.name, 5);
-  bindOptionalText(statement, finding.subject.bundleID, 6);
+  bindSubject(statement, finding.subject, 4);
   statement.bindInt64(finding.periodStart, 7);
   statement.bindInt64(finding.periodEnd, 8);
   statement.bindInt64(at, 9);
@@ -313,9 +314,7 @@ void readNoteSummary(Statement& statement, const std::string& id, FindingUserRec
 
 std::optional<EarlierResolution> earlierResolution(Statement& statement, const FindingReference& finding) {
   statement.bindText(finding.rule, 1);
-  statement.bindText(subjectKindText(finding.subject), 2);
-  bindOptionalText(statement, finding.subject.name, 3);
-  bindOptionalText(statement, finding.subject.bundleID, 4);
+  bindSubject(statement, finding.subject, 2);
   statement.bindInt64(finding.periodStart, 5);
   statement.bindText(finding.id, 6);
   std::optional<EarlierResolution> earlier;

@@ -1,0 +1,536 @@
+#include "core/findings/UserStateStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/storage/CollectorSchema.h"
+#include "core/storage/Statement.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
+
+namespace fs = std::filesystem;
+using testing_support::readFile;
+using testing_support::runUnprivileged;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+FindingSubject appSubject(const std::string& name, const std::string& bundleID) {
+  FindingSubject subject;
+  subject.kind = FindingSubject::Kind::app;
+  subject.name = name;
+  subject.bundleID = bundleID;
+  return subject;
+}
+
+FindingReference reference(const std::string& id, int64_t start, int64_t end,
+                           const FindingSubject& subject = appSubject("Mail", "com.apple.mail"),
+                           const std::string& rule = "sleep-prevented") {
+  return FindingReference{id, rule, "Kept the Mac awake", subject, start, end};
+}
+
+int64_t queryInt(Connection& connection, const std::string& sql) {
+  Statement statement = connection.prepare(sql);
+  return statement.step() ? statement.int64(0) : -1;
+}
+
+std::string queryText(Connection& connection, const std::string& sql) {
+  Statement statement = connection.prepare(sql);
+  return statement.step() ? statement.text(0) : "";
+}
+
+// A plain read-write connection that creates the file, for building fixtures.
+std::shared_ptr<Connection> openFixture(const std::string& path) {
+  return Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+// The error of `body`, which must throw a StoreError.
+StoreError storeError(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const StoreError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "no error";
+  return StoreError::closed();
+}
+
+int64_t rows(UserStateStore& store, const std::string& table) {
+  return queryInt(*store.connection(), "SELECT count(*) FROM " + table);
+}
+
+TEST(UserStateStoreTest, MissingFileIsCreatedWithFolderSchemaAndWAL) {
+  TempDir dir;
+  const std::string path = (dir / "a" / "b" / "user.sqlite").string();
+  EXPECT_EQ(UserStateStore::openExisting(path), nullptr);
+  EXPECT_FALSE(fs::exists(dir / "a"));
+
+  {
+    const auto store = UserStateStore::openOrCreate(path);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->hasSchema());
+    EXPECT_EQ(store->path(), path);
+    EXPECT_EQ(store->userVersion(), 1);
+    Connection& connection = *store->connection();
+    EXPECT_EQ(queryInt(connection, "PRAGMA application_id"), 1364022611);
+    EXPECT_EQ(queryText(connection, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(queryText(connection,
+                        "SELECT group_concat(name || ':' || strict, ',') FROM "
+                        "(SELECT name, strict FROM pragma_table_list WHERE schema = 'main' AND name NOT LIKE "
+                        "'sqlite_%' ORDER BY name)"),
+              "capture:1,finding:1,note:1,status_change:1");
+    EXPECT_EQ(queryText(connection,
+                        "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL "
+                        "ORDER BY name)"),
+              "capture_by_time,finding_by_subject,note_by_finding,status_change_by_finding");
+    store->setStatus(FindingStatus::resolved, reference("sleep-0000000001", 100, 200), 300, "dana", "app");
+  }
+  struct stat status {};
+  ASSERT_EQ(::stat((dir / "a").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((dir / "a" / "b").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+  // Opening again changes nothing.
+  const auto again = UserStateStore::openOrCreate(path);
+  EXPECT_EQ(again->userVersion(), 1);
+  EXPECT_EQ(rows(*again, "status_change"), 1);
+  const auto reader = UserStateStore::openExisting(path);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_TRUE(reader->hasSchema());
+  EXPECT_EQ(reader->userRecord("sleep-0000000001", std::nullopt, 10).latest->author, "dana");
+}
+
+TEST(UserStateStoreTest, EmptyFilesReadAsNoUserState) {
+  TempDir dir;
+  const std::string zeroLength = (dir / "zero.sqlite").string();
+  writeFile(zeroLength, "");
+  // An SQLite file with a header but no schema objects and no identity.
+  const std::string emptyDatabase = (dir / "empty.sqlite").string();
+  {
+    const auto connection = openFixture(emptyDatabase);
+    connection->execute("CREATE TABLE t (x); DROP TABLE t;");
+  }
+  for (const std::string& path : {zeroLength, emptyDatabase}) {
+    SCOPED_TRACE(path);
+    const std::string before = readFile(path);
+    {
+      const auto store = UserStateStore::openExisting(path);
+      ASSERT_NE(store, nullptr);
+      EXPECT_FALSE(store->hasSchema());
+      EXPECT_TRUE(store->userRecords({reference("sleep-0000000001", 1, 2)}).empty());
+      EXPECT_EQ(store->userRecord("sleep-0000000001", reference("sleep-0000000001", 1, 2), 5),
+                FindingUserRecord::empty());
+      EXPECT_EQ(store->captureCount(0), 0);
+      EXPECT_TRUE(store->captureTimes(0).empty());
+      EXPECT_EQ(store->userVersion(), 0);
+      // The reading store cannot write.
+      EXPECT_TRUE(storeError([&] {
+                    store->setStatus(FindingStatus::open, reference("x", 1, 2), 3, "dana", "app");
+                  }).is<StoreError::Sqlite>());
+    }
+    EXPECT_TRUE(readFile(path) == before) << "the file changed";
+
+    const auto writer = UserStateStore::openOrCreate(path);
+    EXPECT_TRUE(writer->hasSchema());
+    EXPECT_EQ(writer->userVersion(), 1);
+  }
+}
+
+TEST(UserStateStoreTest, FilesOfOthersAreRefusedAndLeftUnchanged) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> build;
+    std::function<void(const StoreError&, const std::string&)> check;
+  };
+  const auto sqliteFile = [](const std::string& sql) {
+    return [sql](const std::string& path) { openFixture(path)->execute(sql); };
+  };
+  const auto notOurs = [](const StoreError& error, const std::string& path) {
+    EXPECT_EQ(error, StoreError::notAQuillmereDatabase(path)) << error.what();
+  };
+  const auto newer = [](int64_t found) {
+    return [found](const StoreError& error, const std::string&) {
+      EXPECT_EQ(error, StoreError::unsupportedSchemaVersion(found, 1)) << error.what();
+    };
+  };
+  const Case cases[] = {
+      {"the collector's database",
+       [](const std::string& path) { CollectorSchema::migrate(*openFixture(path), path); },
+       [](const StoreError& error, const std::string& path) {
+         EXPECT_EQ(error.description(), "invalid argument: " + path +
+                                            " is another SQLite database (such as the collector's), not a "
+                                            "user-state database");
+       }},
+      {"another program's file without an id", sqliteFile("CREATE TABLE notes (x); INSERT INTO notes VALUES (1)"),
+       notOurs},
+      {"another program's versioned file without an id", sqliteFile("PRAGMA user_version = 1"), notOurs},
+      {"our id without a version", sqliteFile("PRAGMA application_id = 1364022611"), notOurs},
+      {"a newer version", sqliteFile("PRAGMA application_id = 1364022611; PRAGMA user_version = 2"), newer(2)},
+      {"a negative version", sqliteFile("PRAGMA application_id = 1364022611; PRAGMA user_version = -1"), newer(-1)},
+      {"a short text file", [](const std::string& path) { writeFile(path, "just some notes\n"); }, notOurs},
+      {"a long text file", [](const std::string& path) { writeFile(path, std::string(5000, 'n')); }, notOurs},
+  };
+  int index = 0;
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const std::string path = (dir / ("file" + std::to_string(index++) + ".sqlite")).string();
+    testCase.build(path);
+    const std::string before = readFile(path);
+    ASSERT_FALSE(before.empty());
+    testCase.check(storeError([&] { UserStateStore::openOrCreate(path); }), path);
+    testCase.check(storeError([&] { UserStateStore::openExisting(path); }), path);
+    // Not a byte written: in particular not switched to write-ahead logging.
+    EXPECT_TRUE(readFile(path) == before) << "the file changed";
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+  }
+}
+
+TEST(UserStateStoreTest, PathAndPlaceErrors) {
+  EXPECT_EQ(storeError([] { UserStateStore::openOrCreate(""); }),
+            StoreError::invalidArgument("empty user-state database path"));
+  EXPECT_EQ(storeError([] { UserStateStore::openExisting(""); }).description(),
+            "invalid argument: empty user-state database path");
+
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path locked = dir / "locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  const int status = runUnprivileged([&] {
+    try {
+      UserStateStore::openOrCreate((locked / "sub" / "user.sqlite").string());
+      return 10;
+    } catch (const StoreError& error) {
+      const auto* failure = error.as<StoreError::FileSystem>();
+      if (failure == nullptr || failure->path != (locked / "sub").string() || failure->errorNumber != 5) {
+        return 11;
+      }
+    }
+    try {
+      UserStateStore::openOrCreate((locked / "user.sqlite").string());
+      return 12;
+    } catch (const StoreError& error) {
+      const auto* failure = error.as<StoreError::FileSystem>();
+      if (failure == nullptr || failure->path != (locked / "user.sqlite").string() || failure->errorNumber != EACCES ||
+          failure->message != std::strerror(EACCES)) {
+        return 13;
+      }
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(UserStateStoreTest, StatusWritesKeepOneFindingRow) {
+  TempDir dir;
+  const auto store = UserStateStore::openOrCreate((dir / "user.sqlite").string());
+  FindingReference first = reference("sleep-0000000001", 1000, 5000);
+  const FindingStatusChange written = store->setStatus(FindingStatus::resolved, first, 6000, " Dana Lee\n", "app");
+  EXPECT_EQ(written, (FindingStatusChange{FindingStatus::resolved, 6000, "Dana Lee", "app", 5000}));
+
+  FindingReference second = first;
+  second.title = "Kept the Mac awake for hours";
+  second.periodStart = 2000;
+  second.periodEnd = 4000;
+  second.subject = FindingSubject::system();
+  second.rule = "awake-unattended";
+  store->setStatus(FindingStatus::open, second, 7000, "lee", "quillmere");
+
+  Connection& connection = *store->connection();
+  EXPECT_EQ(rows(*store, "finding"), 1);
+  EXPECT_EQ(queryText(connection,
+                      "SELECT rule || '|' || title || '|' || subject_kind || '|' || subject_name || '|' || "
+                      "subject_bundle_id || '|' || period_start || '|' || period_end || '|' || first_recorded_at || "
+                      "'|' || updated_at FROM finding"),
+            "sleep-prevented|Kept the Mac awake for hours|app|Mail|com.apple.mail|1000|5000|6000|7000");
+
+  const FindingUserRecord record = store->userRecord(first.id, std::nullopt, 10);
+  ASSERT_EQ(record.history.size(), 2u);
+  EXPECT_EQ(record.history[0], written);
+  EXPECT_EQ(record.history[1], (FindingStatusChange{FindingStatus::open, 7000, "lee", "quillmere", 4000}));
+  EXPECT_EQ(record.latest, record.history[1]);
+  FindingReference stored = first;
+  stored.title = second.title;
+  EXPECT_EQ(record.reference, stored);
+  EXPECT_EQ(record.noteCount, 0);
+  EXPECT_FALSE(record.lastNoteAt.has_value());
+}
+
+TEST(UserStateStoreTest, StatusWithNoteIsOneWriteAndRefusalsWriteNothing) {
+  TempDir dir;
+  const auto store = UserStateStore::openOrCreate((dir / "user.sqlite").string());
+  const FindingReference finding = reference("sleep-0000000001", 1000, 5000);
+  store->setStatus(FindingStatus::ignored, finding, 6000, "agent", "quillmere", std::string("  known\r\nissue  "));
+  const FindingUserRecord record = store->userRecord(finding.id, std::nullopt, 10);
+  ASSERT_EQ(record.notes.size(), 1u);
+  EXPECT_EQ(record.notes[0].at, 6000);
+  EXPECT_EQ(record.notes[0].author, "agent");
+  EXPECT_EQ(record.notes[0].source, "quillmere");
+  EXPECT_EQ(record.notes[0].text, "known\nissue");
+  EXPECT_EQ(record.lastNoteAt, 6000);
+
+  const FindingReference other = reference("sleep-0000000002", 1000, 5000);
+  struct Case {
+    const char* name;
+    std::string author;
+    std::optional<std::string> note;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"empty note", "agent", std::string(" \r\n "), "invalid argument: the note is empty"},
+      {"note too long", "agent", std::string(8001, 'x'),
+       "invalid argument: the note has 8001 characters; the limit is 8000"},
+      {"author with a line separator", "Dana\u2028Lee", std::nullopt,
+       "invalid argument: the author contains control characters or line breaks"},
+      {"author with a line feed", "Dana\nLee", std::nullopt,
+       "invalid argument: the author contains control characters or line breaks"},
+      {"author checked before the note", "", std::string(""), "invalid argument: the author is empty"},
+  };
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const StoreError error =
+        storeError([&] { store->setStatus(FindingStatus::resolved, other, 7000, testCase.author, "app", testCase.note); });
+    EXPECT_TRUE(error.is<StoreError::InvalidArgument>());
+    EXPECT_EQ(error.description(), testCase.description);
+    EXPECT_EQ(storeError([&] { store->addNote(other, testCase.note.value_or("text"), 7000, testCase.author, "app"); })
+                  .is<StoreError::InvalidArgument>(),
+              true);
+  }
+  EXPECT_EQ(rows(*store, "finding"), 1);
+  EXPECT_EQ(rows(*store, "status_change"), 1);
+  EXPECT_EQ(rows(*store, "note"), 1);
+}
+
+TEST(UserStateStoreTest, FailedWriteRollsBackChangeAndNoteTogether) {
+  TempDir dir;
+  const auto store = UserStateStore::openOrCreate((dir / "user.sqlite").string());
+  store->connection()->execute(
+      "CREATE TEMP TRIGGER refuse_notes BEFORE INSERT ON note BEGIN SELECT RAISE(ABORT, 'notes refused'); END");
+  const FindingReference finding = reference("sleep-0000000001", 1000, 5000);
+  const StoreError error =
+      storeError([&] { store->setStatus(FindingStatus::resolved, finding, 6000, "dana", "app", std::string("why")); });
+  ASSERT_TRUE(error.is<StoreError::Sqlite>());
+  EXPECT_EQ(error.sqliteCode() & 0xFF, SQLITE_CONSTRAINT);
+  EXPECT_NE(error.description().find("notes refused"), std::string::npos);
+  EXPECT_EQ(rows(*store, "finding"), 0);
+  EXPECT_EQ(rows(*store, "status_change"), 0);
+  EXPECT_TRUE(storeError([&] { store->addNote(finding, "why", 6000, "dana", "app"); }).is<StoreError::Sqlite>());
+  EXPECT_EQ(rows(*store, "finding"), 0);
+
+  // The transaction is over: the next write goes through.
+  store->connection()->execute("DROP TRIGGER temp.refuse_notes");
+  store->setStatus(FindingStatus::resolved, finding, 6000, "dana", "app", std::string("why"));
+  EXPECT_EQ(rows(*store, "status_change"), 1);
+  EXPECT_EQ(rows(*store, "note"), 1);
+}
+
+TEST(UserStateStoreTest, NotesKeepTheNewestUpToTheLimit) {
+  TempDir dir;
+  const auto store = UserStateStore::openOrCreate((dir / "user.sqlite").string());
+  const FindingReference finding = reference("sleep-0000000001", 1000, 5000);
+  std::vector<FindingNote> written;
+  for (int index = 1; index <= 3; ++index) {
+    written.push_back(store->addNote(finding, "note " + std::to_string(index), 6000 + index, "dana", "quillmere"));
+  }
+  EXPECT_EQ(written[0], (FindingNote{written[0].id, 6001, "dana", "quillmere", "note 1"}));
+  EXPECT_LT(written[0].id, written[1].id);
+  EXPECT_LT(written[1].id, written[2].id);
+
+  const FindingUserRecord two = store->userRecord(finding.id, std::nullopt, 2);
+  EXPECT_EQ(two.notes, (std::vector<FindingNote>{written[1], written[2]}));
+  EXPECT_EQ(two.noteCount, 3);
+  EXPECT_EQ(two.lastNoteAt, 6003);
+  EXPECT_FALSE(two.latest.has_value());
+  ASSERT_TRUE(two.reference.has_value());
+  EXPECT_EQ(two.reference->periodEnd, 5000);
+
+  const FindingUserRecord none = store->userRecord(finding.id, std::nullopt, -1);
+  EXPECT_TRUE(none.notes.empty());
+  EXPECT_EQ(none.noteCount, 3);
+
+  // An id without any row: the empty record.
+  EXPECT_EQ(store->userRecord("sleep-0000000009", std::nullopt, 5), FindingUserRecord::empty());
+}
+
+TEST(UserStateStoreTest, SummariesListOnlyFindingsWithUserState) {
+  TempDir dir;
+  const auto store = UserStateStore::openOrCreate((dir / "user.sqlite").string());
+  // An older finding of the same rule and subject, resolved.
+  store->setStatus(FindingStatus::resolved, reference("sleep-0000000001", 1000, 2000), 2500, "dana", "app");
+  const FindingReference changed = reference("sleep-0000000002", 3000, 4000);
+  store->setStatus(FindingStatus::ignored, changed, 4500, "lee", "app");
+  const FindingReference noted = reference("drain-0000000003", 3000, 4000, FindingSubject::system(), "fast-drain");
+  store->addNote(noted, "looked at it", 4600, "lee", "quillmere");
+  store->addNote(noted, "and again", 4700, "lee", "quillmere");
+  const FindingReference nothing = reference("disk-0000000004", 3000, 4000, appSubject("Backup", "b"), "heavy-disk-writes");
+
+  const std::map<std::string, FindingUserRecord> records = store->userRecords({changed, noted, nothing});
+  ASSERT_EQ(records.size(), 2u);
+  const FindingUserRecord& summary = records.at(changed.id);
+  EXPECT_EQ(summary.latest, (FindingStatusChange{FindingStatus::ignored, 4500, "lee", "app", 4000}));
+  EXPECT_EQ(summary.earlier, (EarlierResolution{"sleep-0000000001", 2500, "dana"}));
+  EXPECT_FALSE(summary.reference.has_value());
+  EXPECT_TRUE(summary.history.empty());
+  EXPECT_TRUE(summary.notes.empty());
+  const FindingUserRecord& notes = records.at(noted.id);
+  EXPECT_FALSE(notes.latest.has_value());
+  EXPECT_EQ(notes.noteCount, 2);
+  EXPECT_EQ(notes.lastNoteAt, 4700);
+
+  // A finding without state of its own, but with an earlier resolution.
+  const FindingReference recurring = reference("sleep-0000000005", 9000, 9500);
+  const auto withEarlier = store->userRecords({recurring});
+  ASSERT_EQ(withEarlier.size(), 1u);
+  EXPECT_EQ(withEarlier.at(recurring.id).earlier, (EarlierResolution{"sleep-0000000001", 2500, "dana"}));
+  EXPECT_TRUE(store->userRecords({}).empty());
+}
+
+TEST(UserStateStoreTest, EarlierResolutionsComeFromOlderFindingsOfTheSameRuleAndSubject) {
+  TempDir dir;
+  const auto store = UserStateStore::openOrCreate((dir / "user.sqlite").string());
+  const FindingSubject system = FindingSubject::system();
+  const auto drain = [&](const std::string& id, int64_t start) {
+    return reference(id, start, start + 600, system, "fast-drain");
+  };
+  const FindingReference asked = drain("drain-0000000010", 5000);
+  // The asked finding's own resolution does not count.
+  store->setStatus(FindingStatus::resolved, asked, 5800, "self", "app");
+  // Starting at or after the asked start: not earlier.
+  store->setStatus(FindingStatus::resolved, drain("drain-0000000011", 5000), 5900, "same-start", "app");
+  store->setStatus(FindingStatus::resolved, drain("drain-0000000012", 6000), 6900, "later", "app");
+  // Another rule or another subject: not the same.
+  store->setStatus(FindingStatus::resolved, reference("awake-0000000013", 1000, 1600, system, "awake-unattended"),
+                   7000, "other rule", "app");
+  store->setStatus(FindingStatus::resolved, reference("drain-0000000014", 1000, 1600, appSubject("Mail", "m"),
+                                                      "fast-drain"),
+                   7100, "other subject", "app");
+  EXPECT_EQ(store->userRecord(asked.id, asked, 0).earlier, std::nullopt);
+
+  // An older one, resolved and later reopened, still counts; the newest resolution wins.
+  const FindingReference older = drain("drain-0000000015", 1000);
+  store->setStatus(FindingStatus::resolved, older, 2000, "first", "app");
+  store->setStatus(FindingStatus::resolved, drain("drain-0000000016", 2000), 3000, "second", "app");
+  store->setStatus(FindingStatus::open, drain("drain-0000000016", 2000), 3100, "reopened", "app");
+  EXPECT_EQ(store->userRecord(asked.id, asked, 0).earlier, (EarlierResolution{"drain-0000000016", 3000, "second"}));
+  // Without a current reference, the stored one is used; with none at all, no lookup.
+  EXPECT_EQ(store->userRecord(asked.id, std::nullopt, 0).earlier,
+            (EarlierResolution{"drain-0000000016", 3000, "second"}));
+  EXPECT_EQ(store->userRecord("drain-0000000099", std::nullopt, 0), FindingUserRecord::empty());
+  EXPECT_EQ(store->userRecord("drain-0000000099", drain("drain-0000000099", 9000), 0).earlier,
+            (EarlierResolution{"drain-0000000012", 6900, "later"}));
+}
+
+TEST(UserStateStoreTest, CapturesAreCountedAgainstTheLimit) {
+  TempDir dir;
+  const auto store = UserStateStore::openOrCreate((dir / "user.sqlite").string());
+  EXPECT_EQ(store->reserveCapture(100, 42, 10, std::nullopt, "a.trace", 0, 0), std::nullopt);
+  const auto first = store->reserveCapture(100, 42, 10, std::string("sleep-0000000001"), "a.trace", 3, 50);
+  const auto second = store->reserveCapture(200, 43, 20, std::nullopt, "b.trace", 3, 50);
+  const auto third = store->reserveCapture(300, 44, 30, std::nullopt, "c.trace", 3, 50);
+  ASSERT_TRUE(first && second && third);
+  EXPECT_EQ(store->reserveCapture(400, 45, 40, std::nullopt, "d.trace", 3, 50), std::nullopt);
+  EXPECT_EQ(rows(*store, "capture"), 3);
+  // Captures before the window do not count.
+  EXPECT_TRUE(store->reserveCapture(400, 45, 40, std::nullopt, "d.trace", 3, 100).has_value());
+
+  EXPECT_EQ(store->captureCount(100), 3);
+  EXPECT_EQ(store->captureTimes(150), (std::vector<int64_t>{200, 300, 400}));
+
+  store->setCaptureBytes(*second, 4096);
+  store->setCaptureBytes(9999, 1);
+  Connection& connection = *store->connection();
+  EXPECT_EQ(queryText(connection, "SELECT group_concat(bytes, ',') FROM (SELECT bytes FROM capture ORDER BY id)"),
+            "0,4096,0,0");
+  EXPECT_EQ(queryText(connection, "SELECT ifnull(finding_id, 'NULL') || '|' || pid || '|' || seconds || '|' || file "
+                                  "FROM capture ORDER BY id LIMIT 1"),
+            "sleep-0000000001|42|10|a.trace");
+}
+
+TEST(UserStateStoreTest, ReleasedConnectionIsClosed) {
+  TempDir dir;
+  const auto store = UserStateStore::openOrCreate((dir / "user.sqlite").string());
+  const std::shared_ptr<Connection> connection = store->connection();
+  store->connection()->close();
+  EXPECT_EQ(storeError([&] { store->userRecords({reference("x", 1, 2)}); }), StoreError::closed());
+  EXPECT_EQ(storeError([&] { store->addNote(reference("x", 1, 2), "n", 1, "a", "b"); }), StoreError::closed());
+
+  auto other = UserStateStore::openExisting((dir / "user.sqlite").string());
+  const std::shared_ptr<Connection> kept = other->connection();
+  other.reset();
+  EXPECT_FALSE(kept->isOpen());
+}
+
+// Two processes write statuses, notes and captures to one database at the
+// same time, both starting on a missing file.
+TEST(UserStateStoreTest, ConcurrentWritersLoseNothing) {
+  TempDir dir;
+  const std::string path = (dir / "state" / "user.sqlite").string();
+  constexpr int writers = 2;
+  constexpr int rounds = 40;
+  constexpr int captureLimit = 7;
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int writer = 0; writer < writers; ++writer) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(gate[1]);
+      char ignored = 0;
+      // Returns at end of file, when the parent lets every writer go.
+      (void)read(gate[0], &ignored, 1);
+      int status = 0;
+      try {
+        const auto store = UserStateStore::openOrCreate(path);
+        for (int round = 0; round < rounds; ++round) {
+          // Both writers share the finding ids, so their upserts meet.
+          const FindingReference finding = reference("sleep-000000000" + std::to_string(round % 5), 1000, 2000 + round);
+          const std::optional<std::string> note =
+              round % 2 == 0 ? std::optional<std::string>("note " + std::to_string(round)) : std::nullopt;
+          store->setStatus(FindingStatuses::all[static_cast<size_t>(round % 3)], finding, 3000 + round,
+                           "writer " + std::to_string(writer), "test", note);
+          store->addNote(finding, "more", 3000 + round, "writer " + std::to_string(writer), "test");
+          store->reserveCapture(3000 + round, 100 + writer, 5, finding.id, "capture", captureLimit, 0);
+        }
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "writer %d: %s\n", writer, error.what());
+        status = 1;
+      }
+      _exit(status);
+    }
+    children.push_back(child);
+  }
+  close(gate[0]);
+  close(gate[1]);
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+
+  const auto store = UserStateStore::openExisting(path);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(rows(*store, "finding"), 5);
+  EXPECT_EQ(rows(*store, "status_change"), writers * rounds);
+  EXPECT_EQ(rows(*store, "note"), writers * rounds + writers * rounds / 2);
+  EXPECT_EQ(rows(*store, "capture"), captureLimit);
+  EXPECT_EQ(queryInt(*store->connection(), "SELECT count(DISTINCT author) FROM status_change"), writers);
+  EXPECT_EQ(queryInt(*store->connection(), "SELECT max(period_end) FROM finding"), 2000 + rounds - 1);
+}
+
+}  // namespace
