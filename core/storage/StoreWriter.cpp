@@ -383,7 +383,7 @@ void StoreWriter::writeRows(const IntervalRecord& record) {
   const int64_t ts = record.timestamp;
   for (const ProcessRecord& process : record.processes) {
     const int64_t name = nameID(process.name);
-    const std::optional<int64_t> group = process.group ? std::optional<int64_t>(groupID(*process.group)) : std::nullopt;
+    const int64_t group = process.group ? groupID(*process.group) : 0;
     Statement& insert = statements_->insertUsage;
     ResetOnExit reset(insert);
     insert.bindInt64(ts, 1);
@@ -393,8 +393,8 @@ void StoreWriter::writeRows(const IntervalRecord& record) {
     insert.bindDouble(process.energyJoules, 5);
     bindCount(insert, process.footprintBytes, 6);
     bindCount(insert, process.diskWrittenBytes, 7);
-    if (group) {
-      insert.bindInt64(*group, 8);
+    if (process.group) {
+      insert.bindInt64(group, 8);
     } else {
       insert.bindNull(8);
     }
