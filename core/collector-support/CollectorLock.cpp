@@ -1,0 +1,227 @@
+#include "core/collector-support/CollectorLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "core/collector-support/PrivateFolders.h"
+#include "core/storage/StoreError.h"
+
+namespace {
+
+constexpr int kLockFileTries = 3;
+constexpr useconds_t kLockFilePause = 50000;
+
+StoreError systemError(const std::string& path, int errorNumber) {
+  return StoreError::fileSystem(path, errorNumber, std::strerror(errorNumber));
+}
+
+// The byte lock request: a write lock on one byte at 2^62.
+struct flock byteLock(short type) {
+  struct flock request {};
+  request.l_type = type;
+  request.l_whence = SEEK_SET;
+  request.l_start = CollectorLock::byteLockOffset;
+  request.l_len = 1;
+  request.l_pid = 0;
+  return request;
+}
+
+bool noByteLocks(int errorNumber) {
+  return errorNumber == EINVAL || errorNumber == ENOTSUP || errorNumber == EOPNOTSUPP;
+}
+
+// Creates the folder of a file when nothing exists there yet.
+void makeParent(const std::string& file) {
+  const auto slash = file.rfind('/');
+  if (slash == std::string::npos || slash == 0) {
+    return;
+  }
+  const std::string folder = file.substr(0, slash);
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0) {
+    return;
+  }
+  if (auto failure = PrivateFolders::make(folder)) {
+    throw StoreError::fileSystem(folder, EIO, failure->description());
+  }
+}
+
+int openLockFile(const std::string& lockPath) {
+  makeParent(lockPath);
+  const int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) {
+    throw systemError(lockPath, errno);
+  }
+  return descriptor;
+}
+
+int openDatabase(const std::string& databasePath, int lockDescriptor) {
+  try {
+    makeParent(databasePath);
+  } catch (...) {
+    ::close(lockDescriptor);
+    throw;
+  }
+  const int descriptor = ::open(databasePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (descriptor < 0) {
+    const int failure = errno;
+    ::close(lockDescriptor);
+    throw systemError(databasePath, failure);
+  }
+  return descriptor;
+}
+
+// Read-only descriptors of probed database files, by identity, kept for the
+// life of the process: closing one would drop every POSIX lock this process
+// holds on that file (SQLite's among them).
+struct ProbeRegistry {
+  std::mutex mutex;
+  std::unordered_map<FileIdentity, int> descriptors;
+};
+
+ProbeRegistry& probeRegistry() {
+  static ProbeRegistry registry;
+  return registry;
+}
+
+}  // namespace
+
+std::string CollectorLock::lockPath(const std::string& databasePath) { return databasePath + ".lock"; }
+
+CollectorLock::CollectorLock(int32_t legacyDescriptor, int32_t databaseDescriptor, std::string path)
+    : legacyDescriptor_(legacyDescriptor), databaseDescriptor_(databaseDescriptor), path_(std::move(path)) {
+  if (databaseDescriptor_ >= 0) {
+    databaseIdentity_ = FileIdentity::ofDescriptor(databaseDescriptor_);
+  }
+}
+
+CollectorLock::~CollectorLock() {
+  if (legacyDescriptor_ >= 0) {
+    ::close(legacyDescriptor_);
+  }
+  if (databaseDescriptor_ >= 0) {
+    ::close(databaseDescriptor_);
+  }
+}
+
+std::unique_ptr<CollectorLock> CollectorLock::tryAcquire(const std::string& databasePath) {
+  const std::string lockFile = lockPath(databasePath);
+  const int legacy = openLockFile(lockFile);
+  for (int attempt = 1;; ++attempt) {
+    if (::flock(legacy, LOCK_EX | LOCK_NB) == 0) {
+      break;
+    }
+    const int failure = errno;
+    if (failure != EWOULDBLOCK) {
+      ::close(legacy);
+      throw systemError(lockFile, failure);
+    }
+    if (attempt == kLockFileTries) {
+      ::close(legacy);
+      return nullptr;
+    }
+    ::usleep(kLockFilePause);
+  }
+
+  const int database = openDatabase(databasePath, legacy);
+  for (;;) {
+    struct flock request = byteLock(F_WRLCK);
+    if (::fcntl(database, F_OFD_SETLK, &request) == 0) {
+      return std::unique_ptr<CollectorLock>(new CollectorLock(legacy, database, lockFile));
+    }
+    const int failure = errno;
+    if (failure == EINTR) {
+      continue;
+    }
+    ::close(database);
+    if (noByteLocks(failure)) {
+      return std::unique_ptr<CollectorLock>(new CollectorLock(legacy, -1, lockFile));
+    }
+    ::close(legacy);
+    if (failure == EACCES || failure == EAGAIN) {
+      return nullptr;
+    }
+    throw systemError(databasePath, failure);
+  }
+}
+
+std::unique_ptr<CollectorLock> CollectorLock::acquire(const std::string& databasePath) {
+  const std::string lockFile = lockPath(databasePath);
+  const int legacy = openLockFile(lockFile);
+  while (::flock(legacy, LOCK_EX) != 0) {
+    const int failure = errno;
+    if (failure != EINTR) {
+      ::close(legacy);
+      throw systemError(lockFile, failure);
+    }
+  }
+
+  const int database = openDatabase(databasePath, legacy);
+  for (;;) {
+    struct flock request = byteLock(F_WRLCK);
+    if (::fcntl(database, F_OFD_SETLKW, &request) == 0) {
+      break;
+    }
+    const int failure = errno;
+    if (failure == EINTR || failure == EACCES || failure == EAGAIN) {
+      continue;
+    }
+    if (noByteLocks(failure)) {
+      break;
+    }
+    ::close(database);
+    ::close(legacy);
+    throw systemError(databasePath, failure);
+  }
+  return std::unique_ptr<CollectorLock>(new CollectorLock(legacy, database, lockFile));
+}
+
+bool CollectorLock::covers(const std::string& databasePath) const {
+  if (databaseIdentity_) {
+    return FileIdentity::ofPath(databasePath) == databaseIdentity_;
+  }
+  const auto held = FileIdentity::ofDescriptor(legacyDescriptor_);
+  const auto atPath = FileIdentity::ofPath(path_);
+  return held && atPath && *held == *atPath;
+}
+
+bool CollectorLock::isHeld(const std::string& databasePath) {
+  const std::string lockFile = lockPath(databasePath);
+  if (const int legacy = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); legacy >= 0) {
+    if (::flock(legacy, LOCK_SH | LOCK_NB) != 0) {
+      const int failure = errno;
+      ::close(legacy);
+      return failure == EWOULDBLOCK;
+    }
+    ::flock(legacy, LOCK_UN);
+    ::close(legacy);
+  }
+
+  const auto identity = FileIdentity::ofPath(databasePath);
+  if (!identity) {
+    return false;
+  }
+  int descriptor = -1;
+  {
+    ProbeRegistry& registry = probeRegistry();
+    std::lock_guard lock(registry.mutex);
+    if (auto found = registry.descriptors.find(*identity); found != registry.descriptors.end()) {
+      descriptor = found->second;
+    } else {
+      descriptor = ::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC);
+      if (descriptor < 0) {
+        return false;
+      }
+      registry.descriptors.emplace(FileIdentity::ofDescriptor(descriptor).value_or(*identity), descriptor);
+    }
+  }
+  struct flock request = byteLock(F_WRLCK);
+  return ::fcntl(descriptor, F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
+}

@@ -1,0 +1,218 @@
+#include "core/collector-support/CollectorLock.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "core/storage/StoreError.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+// Another process holding a lock until end() (or destruction): either
+// util-linux flock(1) on a lock file, or a forked child holding a
+// CollectorLock of its own.
+class OtherProcess {
+ public:
+  // flock -x <file> sh -c 'echo held; read line': holds the file's flock
+  // until its standard input closes.
+  static OtherProcess flockTool(const std::string& file) {
+    return OtherProcess([file] {
+      execlp("flock", "flock", "-x", file.c_str(), "sh", "-c", "echo held; read line", static_cast<char*>(nullptr));
+    });
+  }
+
+  // A child process that takes the collector lock and reports "held".
+  static OtherProcess collector(const std::string& database) {
+    return OtherProcess([database] {
+      auto lock = CollectorLock::tryAcquire(database);
+      const char* answer = lock ? "held\n" : "busy\n";
+      (void)::write(STDOUT_FILENO, answer, std::strlen(answer));
+      char byte;
+      (void)::read(STDIN_FILENO, &byte, 1);
+    });
+  }
+
+  OtherProcess(OtherProcess&& other) noexcept
+      : pid_(std::exchange(other.pid_, -1)), input_(std::exchange(other.input_, -1)), answer_(other.answer_) {}
+  ~OtherProcess() { end(); }
+
+  const std::string& answer() const { return answer_; }
+
+  // Closes its input, so it lets go, and waits for it.
+  void end() {
+    if (input_ >= 0) {
+      ::close(input_);
+      input_ = -1;
+    }
+    if (pid_ > 0) {
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+  }
+
+ private:
+  template <typename Body>
+  explicit OtherProcess(Body body) {
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) {
+      ADD_FAILURE() << "pipe: " << std::strerror(errno);
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(toChild[0], STDIN_FILENO);
+      ::dup2(fromChild[1], STDOUT_FILENO);
+      ::close(toChild[1]);
+      ::close(fromChild[0]);
+      body();
+      ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    input_ = toChild[1];
+    char buffer[16];
+    const ssize_t n = ::read(fromChild[0], buffer, sizeof buffer);
+    answer_.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    ::close(fromChild[0]);
+  }
+
+  pid_t pid_ = -1;
+  int input_ = -1;
+  std::string answer_;
+};
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST(CollectorLockTest, TakesBothLocksInPrivateFilesAndCoversOnlyItsFile) {
+  TempDir dir;
+  const std::string database = dir / "a" / "b" / "q.sqlite";
+  auto lock = CollectorLock::tryAcquire(database);
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(lock->path(), database + ".lock");
+  EXPECT_GE(lock->legacyDescriptor(), 0);
+  EXPECT_GE(lock->databaseDescriptor(), 0);
+  EXPECT_EQ(lock->databaseIdentity(), FileIdentity::ofPath(database));
+  EXPECT_EQ(modeOf(dir / "a"), 0700u);
+  EXPECT_EQ(modeOf(dir / "a" / "b"), 0700u);
+  EXPECT_EQ(modeOf(database), 0600u);
+  EXPECT_EQ(modeOf(database + ".lock"), 0600u);
+
+  // Held as seen from this process too: a second taker is refused.
+  EXPECT_TRUE(CollectorLock::isHeld(database));
+  EXPECT_EQ(CollectorLock::tryAcquire(database), nullptr);
+
+  EXPECT_TRUE(lock->covers(database));
+  fs::rename(database, database + ".old");
+  EXPECT_FALSE(lock->covers(database));
+  testing_support::writeFile(database, "another file");
+  EXPECT_FALSE(lock->covers(database));
+  fs::remove(database);
+  fs::rename(database + ".old", database);
+  EXPECT_TRUE(lock->covers(database));
+
+  lock.reset();
+  EXPECT_FALSE(CollectorLock::isHeld(database));
+  EXPECT_NE(CollectorLock::tryAcquire(database), nullptr);
+}
+
+TEST(CollectorLockTest, AnotherProcessHoldingTheLockFile) {
+  TempDir dir;
+  const std::string database = dir / "q.sqlite";
+  testing_support::writeFile(database, "");
+  OtherProcess other = OtherProcess::flockTool(CollectorLock::lockPath(database));
+  ASSERT_EQ(other.answer(), "held\n");
+  EXPECT_TRUE(CollectorLock::isHeld(database));
+  EXPECT_EQ(CollectorLock::tryAcquire(database), nullptr);
+  other.end();
+  EXPECT_FALSE(CollectorLock::isHeld(database));
+  EXPECT_NE(CollectorLock::tryAcquire(database), nullptr);
+}
+
+TEST(CollectorLockTest, ByteLockAloneKeepsOthersOut) {
+  TempDir dir;
+  const std::string database = dir / "q.sqlite";
+  OtherProcess other = OtherProcess::collector(database);
+  ASSERT_EQ(other.answer(), "held\n");
+  EXPECT_TRUE(CollectorLock::isHeld(database));
+  // With its lock file gone, the database's own byte lock still tells.
+  fs::remove(CollectorLock::lockPath(database));
+  EXPECT_TRUE(CollectorLock::isHeld(database));
+  EXPECT_EQ(CollectorLock::tryAcquire(database), nullptr);
+  other.end();
+  EXPECT_FALSE(CollectorLock::isHeld(database));
+  EXPECT_NE(CollectorLock::tryAcquire(database), nullptr);
+}
+
+TEST(CollectorLockTest, AcquireWaitsForTheOtherCollector) {
+  TempDir dir;
+  const std::string database = dir / "q.sqlite";
+  OtherProcess other = OtherProcess::collector(database);
+  ASSERT_EQ(other.answer(), "held\n");
+  std::unique_ptr<CollectorLock> waited;
+  std::thread waiter([&] { waited = CollectorLock::acquire(database); });
+  other.end();
+  waiter.join();
+  ASSERT_NE(waited, nullptr);
+  EXPECT_TRUE(waited->covers(database));
+  EXPECT_EQ(CollectorLock::tryAcquire(database), nullptr);
+}
+
+TEST(CollectorLockTest, ProbingCreatesNothing) {
+  TempDir dir;
+  EXPECT_FALSE(CollectorLock::isHeld(dir / "q.sqlite"));
+  EXPECT_FALSE(CollectorLock::isHeld(dir / "sub" / "q.sqlite"));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  // An unlocked database: the probe's descriptor is kept and reused.
+  testing_support::writeFile(dir / "q.sqlite", "");
+  EXPECT_FALSE(CollectorLock::isHeld(dir / "q.sqlite"));
+  EXPECT_FALSE(CollectorLock::isHeld(dir / "q.sqlite"));
+  EXPECT_FALSE(fs::exists(dir / "q.sqlite.lock"));
+}
+
+TEST(CollectorLockTest, FailuresNameTheFileConcerned) {
+  TempDir dir;
+  testing_support::writeFile(dir / "file", "x");
+  const auto thrown = [](const std::string& database) -> std::optional<StoreError> {
+    try {
+      CollectorLock::tryAcquire(database);
+    } catch (const StoreError& error) {
+      return error;
+    }
+    return std::nullopt;
+  };
+  // A file where the folder should be: opening the lock file fails.
+  EXPECT_EQ(thrown(dir / "file" / "q.sqlite"),
+            StoreError::fileSystem(dir / "file" / "q.sqlite.lock", ENOTDIR, std::strerror(ENOTDIR)));
+  // A folder that cannot be made: EIO for that folder.
+  const auto folder = thrown(dir / "file" / "sub" / "q.sqlite");
+  ASSERT_TRUE(folder.has_value());
+  const auto* payload = folder->as<StoreError::FileSystem>();
+  ASSERT_NE(payload, nullptr);
+  EXPECT_EQ(payload->path, (dir / "file" / "sub").string());
+  EXPECT_EQ(payload->errorNumber, EIO);
+  // A symbolic link as lock file is refused.
+  fs::create_symlink(dir / "elsewhere", dir / "q.sqlite.lock");
+  EXPECT_EQ(thrown(dir / "q.sqlite"),
+            StoreError::fileSystem(dir / "q.sqlite.lock", ELOOP, std::strerror(ELOOP)));
+  EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+}
+
+}  // namespace
