@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/recording/IntervalRecord.h"
@@ -13,6 +14,9 @@
 #include "core/storage/Connection.h"
 #include "core/storage/FileIdentity.h"
 #include "core/storage/MaintenanceFailurePoint.h"
+#include "core/storage/MaintenanceProgress.h"
+#include "core/storage/MaintenanceStep.h"
+#include "core/storage/RetentionPolicy.h"
 #include "core/storage/Statement.h"
 
 // The collector database's only writer. Opening creates the file and its
@@ -25,6 +29,8 @@
 //
 // One instance per open file, used by one thread or serial queue at a time.
 // Every operation throws StoreError unless said otherwise.
+class TimeZone;
+
 class StoreWriter {
  public:
   // The prepared statements, in this order.
@@ -108,7 +114,57 @@ class StoreWriter {
   // The `seen_at` given to devices: the record being written, or the time given to storeDevices.
   int64_t currentTimestamp() const { return currentTimestamp_; }
 
+  // Maintenance (StoreWriterMaintenance.cpp, roll-ups in StoreWriterRollups.cpp).
+  // WAL size above which a checkpoint truncates.
+  inline static constexpr int64_t checkpointWALLimitBytes = 8388608;
+  // Free space below which compaction does nothing.
+  inline static constexpr int64_t compactMinimumFreeBytes = 33554432;
+  // Hours of minute rows one step may roll.
+  inline static constexpr int64_t maintenanceHoursPerStep = 6;
+
+  // One IMMEDIATE transaction that rolls up to maxHours (at least 1) whole
+  // hours of minute rows older than the retention's minute window, else one
+  // local day of hourly rows older than its hourly window, else notes `now`
+  // as `maintained_at`. Ages count back from the newest sample, never from
+  // after `now`. A failed step rolls back whole and leaves the database as it
+  // was; a closed writer throws `closed`.
+  MaintenanceStep maintenanceStep(int64_t now, const RetentionPolicy& retention, const TimeZone& timeZone,
+                                  int64_t maxHours);
+
+  // Runs steps with the same arguments until one is idle or the uptime clock
+  // (nanoseconds) reaches `deadline`, truncating the WAL between steps when it
+  // passed 8 MiB and pausing 100 ms at a time, for at most
+  // `pauseLimitSeconds`, while readers block that. A thrown error ends the
+  // run. A pause limit that is not finite or does not fit the clock throws
+  // `invalidArgument`.
+  MaintenanceSummary maintain(int64_t now, const RetentionPolicy& retention, const TimeZone& timeZone,
+                              int64_t maxHours, uint64_t deadline, double pauseLimitSeconds);
+
+  // True when the WAL is within `walLimitBytes`, or when a truncating
+  // checkpoint, waiting at most `busyTimeoutMilliseconds` for readers, was
+  // not blocked; false when readers blocked it. The busy timeout goes back to
+  // 5000 ms afterwards.
+  bool checkpoint(int64_t walLimitBytes, int busyTimeoutMilliseconds);
+  // A truncating checkpoint whose blocking is not reported.
+  void checkpointTruncate(int busyTimeoutMilliseconds);
+  // VACUUMs when at least `minimumFreeBytes` and more than half of the pages
+  // are free, then truncates the WAL; returns the file sizes before and
+  // after in bytes, or none when it did not vacuum.
+  std::optional<std::pair<int64_t, int64_t>> compact(int64_t minimumFreeBytes);
+  // The rule compact() applies to the page counts it reads.
+  static bool compactionIsDue(int64_t pageSize, int64_t pageCount, int64_t freePages, int64_t minimumFreeBytes);
+
+  // The last battery reading of the hourly, else the daily tier, before the instant.
+  std::optional<double> carriedBatteryPercent(int64_t before);
+
  private:
+  std::optional<MaintenanceStep> rollUpMinutes(const MaintenanceProgress& progress, int64_t cutoff,
+                                               int64_t maxHours);
+  std::optional<MaintenanceStep> rollUpDay(const MaintenanceProgress& progress, int64_t dayCutoff,
+                                           const TimeZone& timeZone);
+  void failIfAskedAt(MaintenanceFailurePoint point) const;
+  void restoreBusyTimeout() noexcept;
+
   static void prepareDatabaseFile(const std::string& path);
   static void makeCompanionsWritable(const std::string& path);
   void open();
