@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/common/Numeric.h"
+#include "core/reader/DatabaseGuide.h"
 #include "core/reader/QueryGuard.h"
 #include "core/storage/CollectorSchema.h"
 #include "core/storage/Statement.h"
@@ -164,5 +165,22 @@ StoreSummary StoreReader::summary() {
     summary.lastSampleAt = lastTs;
     summary.sizeBytes = Numeric::saturatingAdd(fileSize(path_), fileSize(path_ + "-wal"));
     return summary;
+  });
+}
+
+StoreSchema StoreReader::schema() {
+  return readTransaction([](Connection& connection) {
+    StoreSchema schema;
+    Statement definitions = connection.prepare("SELECT sql FROM sqlite_schema WHERE sql IS NOT NULL ORDER BY rowid");
+    while (definitions.step()) {
+      if (!schema.ddl.empty()) {
+        schema.ddl += "\n\n";
+      }
+      // Invalid UTF-8 is repaired by the statement's text reader.
+      schema.ddl += definitions.text(0) + ";";
+    }
+    schema.version = StoredRowReaders::storedSchemaVersion(connection).value_or(0);
+    schema.guide = std::string(DatabaseGuide::text());
+    return schema;
   });
 }

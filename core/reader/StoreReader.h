@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/reader/QueryResult.h"
+#include "core/reader/StoreSchema.h"
 #include "core/reader/StoreSummary.h"
 #include "core/storage/Connection.h"
 #include "core/storage/ReadOnlyOpen.h"
@@ -52,6 +53,9 @@ class StoreReader {
 
   // What the database holds and how big it is.
   StoreSummary summary();
+
+  // The database's own DDL and the database guide.
+  StoreSchema schema();
 
   // One read-only statement from outside, under the guard's fences (see
   // QueryGuard), with at most `maxRows` rows. The only question that runs
