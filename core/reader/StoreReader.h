@@ -7,6 +7,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/reader/BatteryDrawHistory.h"
+#include "core/reader/BatteryStatus.h"
+#include "core/reader/BatteryUsage.h"
 #include "core/reader/QueryResult.h"
 #include "core/reader/StoreSchema.h"
 #include "core/reader/StoreSummary.h"
@@ -61,6 +64,21 @@ class StoreReader {
   // QueryGuard), with at most `maxRows` rows. The only question that runs
   // without BEGIN and COMMIT: the statement is its own read transaction.
   QueryResult query(std::string_view sql, int64_t maxRows);
+
+  // How far back the battery status looks for samples (16 days).
+  static constexpr int64_t batteryStatusLookbackSeconds = 16 * 86400;
+
+  // Battery, power source and the latest run on battery as of `at`, from the
+  // minute samples of the 16 days before it.
+  BatteryStatus batteryStatus(int64_t at);
+
+  // The recent and usual battery draw as of `at`, from the minute samples of
+  // the 14 days before it.
+  BatteryDrawHistory batteryDrawHistory(int64_t at);
+
+  // What used the battery in (since, until], from the minute rows. Throws
+  // `invalidArgument` unless 0 <= since < until.
+  BatteryUsage batteryUsage(int64_t since, int64_t until);
 
   // Runs `body` on the connection as one read transaction: BEGIN, the body,
   // then COMMIT whether the body succeeded or not. An error of COMMIT is
