@@ -1,0 +1,333 @@
+#include "collector/Collector.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <utility>
+
+#include "core/collector-support/Cadence.h"
+#include "core/collector-support/CollectorLog.h"
+#include "core/collector-support/CollectorPause.h"
+#include "core/collector-support/DurationText.h"
+#include "core/common/Numeric.h"
+#include "core/recording/Recorder.h"
+#include "platform/PowerManagement.h"
+
+namespace {
+
+std::string changeText(CollectorStore::Change change) {
+  return change == CollectorStore::Change::deleted ? "deleted or moved away" : "replaced by another file";
+}
+
+std::string upperCased(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  return text;
+}
+
+}  // namespace
+
+CollectorServices CollectorServices::machine(std::function<Reading()> takeReading) {
+  CollectorServices services;
+  services.takeReading = std::move(takeReading);
+  services.uptimeNs = [] { return platform::machinePowerManagement().uptimeNs(); };
+  services.wallClockSeconds = [] {
+    return static_cast<double>(platform::machinePowerManagement().wallClockNs()) / 1e9;
+  };
+  services.log = [](const std::string& message) { CollectorLog::write(CollectorLog::line(message)); };
+  return services;
+}
+
+int64_t delaySeconds(const Reading& reading, int64_t intervalSeconds) {
+  const bool onBattery = reading.system.battery.has_value() && reading.system.battery->onBattery;
+  std::optional<bool> anyDisplayOn;
+  if (reading.power && reading.power->display) {
+    anyDisplayOn = reading.power->display->builtInOn.value_or(false) || reading.power->display->externalOnCount > 0;
+  }
+  return Cadence::delaySeconds(intervalSeconds, onBattery, anyDisplayOn);
+}
+
+std::string signalName(int signal) {
+  if (signal == SIGTERM) {
+    return "SIGTERM";
+  }
+  if (signal == SIGINT) {
+    return "SIGINT";
+  }
+  return "signal " + std::to_string(signal);
+}
+
+Collector::Collector(asio::io_context& queue, std::unique_ptr<CollectorStore> store, Settings settings,
+                     CollectorServices services, Reading previous, TimestampSequence timestamps,
+                     RecordBuffer buffer)
+    : queue_(queue),
+      store_(std::move(store)),
+      settings_(std::move(settings)),
+      services_(std::move(services)),
+      previous_(std::move(previous)),
+      timestamps_(timestamps),
+      buffer_(std::move(buffer)),
+      timer_(queue),
+      signals_(queue) {
+  currentDelaySeconds_ = delaySeconds(previous_, settings_.intervalSeconds);
+  startUptimeNs_ = services_.uptimeNs();
+}
+
+void Collector::start() {
+  if (started_ || stopping_) {
+    return;
+  }
+  started_ = true;
+  schedule();
+  // The signals are taken over by the loop; their default action (ending
+  // the process at once) no longer applies, and nothing sets them to ignore.
+  signals_.add(SIGTERM);
+  signals_.add(SIGINT);
+  signals_.async_wait([this](const asio::error_code& error, int signal) {
+    if (!error) {
+      stop(signalName(signal));
+    }
+  });
+}
+
+void Collector::schedule() {
+  const uint64_t now = services_.uptimeNs();
+  const uint64_t due = Cadence::nextDue(nextDueNs_, now, currentDelaySeconds_);
+  nextDueNs_ = due;
+  // The due time is on the awake clock, which the steady clock is on this
+  // platform; the wait is bounded so that adding it to the clock cannot overflow.
+  constexpr uint64_t longestWaitNs = uint64_t{100} * 365 * 86400 * 1000000000;
+  const uint64_t waitNs = std::min(due - now, longestWaitNs);
+  timer_.expires_after(std::chrono::nanoseconds(static_cast<int64_t>(waitNs)));
+  timer_.async_wait([this](const asio::error_code& error) {
+    if (!error) {
+      tick();
+    }
+  });
+}
+
+void Collector::tick() {
+  if (stopping_) {
+    return;
+  }
+  struct stat marker {};
+  if (::lstat(settings_.pauseMarker.c_str(), &marker) == 0) {
+    log(*CollectorPause::message(true, settings_.pauseMarker, CollectorPause::Point::reading));
+    stop("the pause");
+    return;
+  }
+  if (!checkStore()) {
+    return;
+  }
+  Reading reading = services_.takeReading();
+  const int64_t delay = delaySeconds(reading, settings_.intervalSeconds);
+  record(std::move(reading));
+  if (buffer_.isDue()) {
+    write();
+    if (exitStatus_) {
+      return;
+    }
+  }
+  if (delay != currentDelaySeconds_) {
+    if (delay > settings_.intervalSeconds) {
+      log("on battery with the display off: reading every " + std::to_string(delay) + " s");
+    } else {
+      log("reading every " + std::to_string(delay) + " s again");
+    }
+    currentDelaySeconds_ = delay;
+  }
+  schedule();
+}
+
+void Collector::record(Reading reading) {
+  if (!carriedReports_.empty()) {
+    std::vector<DiagnosticReport> merged = std::move(carriedReports_);
+    if (reading.diagnosticReports) {
+      merged.insert(merged.end(), reading.diagnosticReports->begin(), reading.diagnosticReports->end());
+    }
+    reading.diagnosticReports = std::move(merged);
+    carriedReports_.clear();
+  }
+  // The sequence moves on only when the reading makes a record.
+  TimestampSequence next = timestamps_;
+  const int64_t timestamp = next.next(services_.wallClockSeconds());
+  std::optional<IntervalRecord> interval = Recorder::record(previous_, reading, timestamp, settings_.policy);
+  if (!interval) {
+    // The awake clock did not advance: keep the polled reports for the next record.
+    carriedReports_ = reading.diagnosticReports.value_or(std::vector<DiagnosticReport>{});
+  } else {
+    timestamps_ = next;
+    const auto event = clockWatch_.observe(timestamp, settings_.intervalSeconds, services_.wallClockSeconds());
+    if (event) {
+      if (const auto* wentBack = std::get_if<WallClockWatch::Event::WentBack>(&event->value)) {
+        log("the wall clock is " + durationText(static_cast<double>(wentBack->seconds)) +
+            " behind the last timestamp (it was set back): " +
+            "new samples get timestamps one second apart until it catches up");
+      } else {
+        log("timestamps follow the wall clock again");
+      }
+    }
+    const int64_t dropped = buffer_.append(std::move(*interval));
+    if (dropped > 0) {
+      log("buffer full (" + std::to_string(buffer_.capacity) + " records): dropped the " + std::to_string(dropped) +
+          " oldest unwritten record(s)");
+    }
+  }
+  previous_ = std::move(reading);
+}
+
+bool Collector::write() {
+  if (!checkStore()) {
+    return false;
+  }
+  StoreWriter* writer = store_->writer();
+  if (writer == nullptr) {
+    // Every following tick tries again, each first trying to reopen.
+    writeFailing_ = true;
+    return buffer_.records.empty();
+  }
+  storeSimulatorDevices(*writer);
+  while (true) {
+    const auto count = static_cast<int64_t>(buffer_.records.size());
+    try {
+      if (count > 0) {
+        writer->append(buffer_.records);
+      }
+      recordsWritten_ = Numeric::saturatingAdd(recordsWritten_, count);
+      buffer_.written();
+      writeFailing_ = false;
+      return true;
+    } catch (const std::exception& error) {
+      writeFailing_ = true;
+      const RecordBuffer::Failure failure = buffer_.failure(error);
+      if (const auto* discarded = std::get_if<RecordBuffer::Failure::Discarded>(&failure.value)) {
+        log("store refused record " + std::to_string(discarded->timestamp) + ", discarded it: " + error.what());
+        continue;
+      }
+      log("write of " + std::to_string(count) + " record(s) failed, keeping them for the next write: " +
+          error.what());
+      return false;
+    }
+  }
+}
+
+void Collector::storeSimulatorDevices(StoreWriter& writer) {
+  std::vector<SimulatorDevice> devices;
+  for (const IntervalRecord& record : buffer_.records) {
+    if (!record.diagnosticReports) {
+      continue;
+    }
+    for (const DiagnosticReportCount& count : *record.diagnosticReports) {
+      if (!count.simulatorDevice) {
+        continue;
+      }
+      std::string udid = upperCased(*count.simulatorDevice);
+      if (storedDevices_.insert(udid).second) {
+        devices.push_back(deviceLookup_.device(udid));
+      }
+    }
+  }
+  if (devices.empty()) {
+    return;
+  }
+  try {
+    writer.storeDevices(devices, buffer_.records.back().timestamp);
+  } catch (const std::exception& error) {
+    log(std::string("could not store the simulator devices of crash reports: ") + error.what());
+  }
+}
+
+bool Collector::checkStore() {
+  const CollectorStore::Outcome outcome = store_->check();
+  const std::string& path = store_->path();
+  const auto prefix = [&](const std::optional<CollectorStore::Change>& change, const std::string& tail) {
+    return change ? path + " was " + changeText(*change) + tail : std::string();
+  };
+  if (std::holds_alternative<CollectorStore::Unchanged>(outcome)) {
+    return true;
+  }
+  if (const auto* reopened = std::get_if<CollectorStore::Reopened>(&outcome)) {
+    // A new file has none of the devices handed to the old one.
+    storedDevices_.clear();
+    std::string message = prefix(reopened->change, " while recording; ");
+    if (!reopened->lastStoredTimestamp) {
+      message += "created a new database there";
+    } else {
+      const int64_t newest = *reopened->lastStoredTimestamp;
+      message += "opened the database that is there now";
+      const int64_t dropped = buffer_.discard(newest);
+      if (dropped > 0) {
+        message += "; dropped " + std::to_string(dropped) + " buffered record(s) not newer than its newest sample";
+      }
+      timestamps_.last = std::max(timestamps_.last.value_or(newest), newest);
+    }
+    message += "; " + std::to_string(buffer_.records.size()) + " buffered record(s) will be written to it";
+    log(message);
+    reopenFailing_ = false;
+    return true;
+  }
+  const size_t count = buffer_.records.size();
+  if (const auto* failed = std::get_if<CollectorStore::Failed>(&outcome)) {
+    if (failed->change) {
+      log(prefix(failed->change, " while recording and cannot be opened again; keeping ") + std::to_string(count) +
+          " record(s) and retrying at each reading: " + failed->message);
+    } else if (!reopenFailing_) {
+      log("cannot open " + path + " again; retrying at each reading: " + failed->message);
+    }
+    reopenFailing_ = true;
+    return true;
+  }
+  if (const auto* refused = std::get_if<CollectorStore::Refused>(&outcome)) {
+    log(prefix(refused->change, " while recording, and ") + "the file there now is not one to write to: " +
+        refused->error.description() + "; stopping with " + std::to_string(count) + " record(s) unwritten");
+    end(65);
+    return false;
+  }
+  const auto& taken = std::get<CollectorStore::LockTaken>(outcome);
+  log(prefix(taken.change, " while recording, and ") + "another collector is recording to it now; stopping with " +
+      std::to_string(count) + " record(s) unwritten");
+  end(75);
+  return false;
+}
+
+void Collector::stop(const std::string& reason) {
+  if (stopping_) {
+    return;
+  }
+  stopping_ = true;
+  timer_.cancel();
+  asio::error_code ignored;
+  signals_.cancel(ignored);
+
+  Reading reading = services_.takeReading();
+  // A final interval shorter than one awake second is not worth a record.
+  if (reading.processes.uptimeNs >= Numeric::saturatingAdd(previous_.processes.uptimeNs, uint64_t{1000000000})) {
+    record(std::move(reading));
+  }
+  const bool ok = write();
+  if (exitStatus_) {
+    return;
+  }
+  store_->close();
+  const uint64_t awakeNs = Numeric::counterDelta(startUptimeNs_, services_.uptimeNs());
+  const std::string head = "stopped on " + reason + " after " + durationText(static_cast<double>(awakeNs) / 1e9) +
+                           " awake: " + std::to_string(recordsWritten_) + " record(s) written, ";
+  if (ok) {
+    log(head + "none left unwritten");
+    end(0);
+  } else {
+    log(head + std::to_string(buffer_.records.size()) + " left unwritten");
+    end(74);
+  }
+}
+
+void Collector::end(int status) {
+  stopping_ = true;
+  exitStatus_ = status;
+  timer_.cancel();
+  asio::error_code ignored;
+  signals_.cancel(ignored);
+  queue_.stop();
+}

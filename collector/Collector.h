@@ -1,0 +1,122 @@
+#pragma once
+
+#include <asio.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/collector-support/CollectorStore.h"
+#include "core/collector-support/RecordBuffer.h"
+#include "core/collector-support/TimestampSequence.h"
+#include "core/collector-support/WallClockWatch.h"
+#include "core/recording/Reading.h"
+#include "core/recording/RecordingPolicy.h"
+#include "core/sampling/DiagnosticReport.h"
+#include "core/sampling/SimulatorDevices.h"
+
+// What the collector reads from the world besides its store: readings, the
+// awake clock, the wall clock, and where its log lines go. The program uses
+// this machine's; tests script them.
+struct CollectorServices {
+  std::function<Reading()> takeReading;
+  // Nanoseconds of the clock that stops while the machine sleeps.
+  std::function<uint64_t()> uptimeNs;
+  // Unix seconds with fraction.
+  std::function<double()> wallClockSeconds;
+  // Writes one log message (the program: a collector log line on standard error).
+  std::function<void(const std::string&)> log;
+
+  // The machine's clocks and standard error, with readings from `takeReading`.
+  static CollectorServices machine(std::function<Reading()> takeReading);
+};
+
+// The delay before the next reading: five times the interval when the
+// reading is on battery with its display state known and every display off,
+// otherwise the interval.
+int64_t delaySeconds(const Reading& reading, int64_t intervalSeconds);
+
+// "SIGTERM", "SIGINT", else "signal " and the number.
+std::string signalName(int signal);
+
+// The recording loop of quillmered. Everything runs on one io_context (the
+// collector's serial queue, run on the main thread): a one-shot timer fires
+// once per interval of awake time and takes a reading, turns it and the
+// previous one into an interval record, buffers it and writes the buffer when
+// due; SIGTERM and SIGINT stop it after a last reading and a last write. The
+// collector never exits the process: it ends by setting its exit status and
+// stopping the io_context, and the program returns that status.
+class Collector {
+ public:
+  struct Settings {
+    int64_t intervalSeconds = 60;
+    std::string pauseMarker;
+    RecordingPolicy policy = RecordingPolicy::standard;
+  };
+
+  // `previous` is the start-up's baseline reading; `timestamps.last` the
+  // newest stored timestamp.
+  Collector(asio::io_context& queue, std::unique_ptr<CollectorStore> store, Settings settings,
+            CollectorServices services, Reading previous, TimestampSequence timestamps, RecordBuffer buffer);
+  Collector(const Collector&) = delete;
+  Collector& operator=(const Collector&) = delete;
+
+  // Arms the timer and starts listening for SIGTERM and SIGINT (once).
+  void start();
+  // The timer's handler: one reading.
+  void tick();
+  // Stops after a last reading and write; ends with 0 when nothing is left
+  // unwritten, else 74. Does nothing when already stopping.
+  void stop(const std::string& reason);
+
+  // The process's exit status once the collector has ended, else none.
+  std::optional<int> exitStatus() const { return exitStatus_; }
+
+  const RecordBuffer& buffer() const { return buffer_; }
+  const TimestampSequence& timestamps() const { return timestamps_; }
+  int64_t currentDelaySeconds() const { return currentDelaySeconds_; }
+  std::optional<uint64_t> nextDueNs() const { return nextDueNs_; }
+  int64_t recordsWritten() const { return recordsWritten_; }
+  bool writeFailing() const { return writeFailing_; }
+  CollectorStore& store() { return *store_; }
+
+ private:
+  void schedule();
+  void record(Reading reading);
+  // True when nothing is left unwritten.
+  bool write();
+  void storeSimulatorDevices(StoreWriter& writer);
+  // False when the check ended the collector (a refused file, a taken lock).
+  bool checkStore();
+  void end(int status);
+  void log(const std::string& message) const { services_.log(message); }
+
+  asio::io_context& queue_;
+  std::unique_ptr<CollectorStore> store_;
+  Settings settings_;
+  CollectorServices services_;
+  // Reports polled by a reading that made no record, for the next one.
+  std::vector<DiagnosticReport> carriedReports_;
+  Reading previous_;
+  TimestampSequence timestamps_;
+  WallClockWatch clockWatch_;
+  RecordBuffer buffer_;
+  asio::steady_timer timer_;
+  asio::signal_set signals_;
+  bool started_ = false;
+  bool stopping_ = false;
+  int64_t currentDelaySeconds_ = 0;
+  std::optional<uint64_t> nextDueNs_;
+  SimulatorDevices::Lookup deviceLookup_;
+  // Upper-case simulator UDIDs already handed to the current database file.
+  std::unordered_set<std::string> storedDevices_;
+  bool reopenFailing_ = false;
+  uint64_t startUptimeNs_ = 0;
+  int64_t recordsWritten_ = 0;
+  bool writeFailing_ = false;
+  std::optional<int> exitStatus_;
+};

@@ -1,0 +1,23 @@
+#include "collector/CollectorSamplers.h"
+
+#include "core/common/TimeZone.h"
+#include "core/sampling/GPUUtilization.h"
+#include "core/sampling/PowerTelemetry.h"
+#include "platform/PowerManagement.h"
+
+CollectorSamplers::CollectorSamplers(std::unique_ptr<DiagnosticReportSampler> reports) : reports_(std::move(reports)) {}
+
+Reading CollectorSamplers::read() {
+  Reading reading;
+  reading.processes = process_.sample();
+  reading.system = system_.read();
+  reading.power = power_.read();
+  if (reports_) {
+    // The whole wall-clock second, truncated.
+    const auto now = static_cast<int64_t>(platform::machinePowerManagement().wallClockNs() / 1000000000);
+    reading.diagnosticReports = reports_->poll(now, TimeZone::current());
+  }
+  reading.powerTelemetry = PowerTelemetry::read();
+  reading.gpuUtilizationPercent = GPUUtilization::read();
+  return reading;
+}

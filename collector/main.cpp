@@ -1,0 +1,197 @@
+// quillmered: the per-user collector. Start-up runs once, top to bottom, on
+// the main thread; then the collector's loop runs there until it ends, and
+// its exit status is returned from here.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <asio.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collector/Collector.h"
+#include "collector/CollectorSamplers.h"
+#include "core/collector-support/CollectorArguments.h"
+#include "core/collector-support/CollectorExit.h"
+#include "core/collector-support/CollectorLock.h"
+#include "core/collector-support/CollectorLog.h"
+#include "core/collector-support/CollectorLogFile.h"
+#include "core/collector-support/CollectorPause.h"
+#include "core/collector-support/CollectorStore.h"
+#include "core/collector-support/ExecutableUUID.h"
+#include "core/findings/QuillmereInfo.h"
+#include "core/storage/StoreLocation.h"
+#include "core/storage/StoreWriter.h"
+
+namespace {
+
+const std::string agentSuffix = "; exiting 0 (--agent): starting again would fail the same way";
+
+void log(const std::string& message) { CollectorLog::write(CollectorLog::line(message)); }
+
+// The status of a start-up failure; the message gets the --agent suffix
+// exactly when --agent turned the status into 0.
+int fail(const std::string& message, CollectorExit::StartFailure failure, bool agent) {
+  const int status = CollectorExit::status(failure, agent);
+  const bool agentMadeZero = status == 0 && CollectorExit::status(failure, false) != 0;
+  log(agentMadeZero ? message + agentSuffix : message);
+  return status;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string result;
+  for (const std::string& text : texts) {
+    result += (result.empty() ? "" : ", ") + text;
+  }
+  return result;
+}
+
+std::string reportFolderLine(const DiagnosticReportSampler* sampler) {
+  if (sampler == nullptr) {
+    return "not watching diagnostic reports (--no-reports)";
+  }
+  const std::vector<std::string> unreadable = sampler->unreadableDirectories();
+  std::vector<std::string> readable;
+  for (const std::string& folder : sampler->directories()) {
+    if (std::find(unreadable.begin(), unreadable.end(), folder) == unreadable.end()) {
+      readable.push_back(folder);
+    }
+  }
+  std::string line = "watching " + std::to_string(readable.size()) + " diagnostic report " +
+                     (readable.size() == 1 ? "directory" : "directories");
+  if (!readable.empty()) {
+    line += ": " + joined(readable);
+  }
+  if (!unreadable.empty()) {
+    line += "; not readable: " + joined(unreadable);
+  }
+  return line + "; " + std::to_string(sampler->statistics().backlogIgnored) +
+         " file(s) already there are not counted";
+}
+
+// Exits 0 with the paused message when the marker exists.
+bool pausedAt(const std::string& databasePath, CollectorPause::Point point) {
+  const std::string marker = CollectorPause::markerPath(databasePath);
+  const auto message = CollectorPause::message(CollectorPause::isPaused(databasePath), marker, point);
+  if (message) {
+    log(*message);
+  }
+  return message.has_value();
+}
+
+int run(const CollectorOptions& options) {
+  ::umask(077);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  if (options.logPath) {
+    const auto expanded = CollectorLogFile::expandedPath(*options.logPath, CollectorLogFile::homeDirectory());
+    if (!expanded) {
+      log("cannot open the log " + *options.logPath +
+          ": no home folder in the user database; logging to stderr instead");
+    } else if (const auto error = CollectorLogFile::redirectStandardError(*expanded)) {
+      log("cannot open the log " + *expanded + ": " + error->description() + "; logging to stderr instead");
+    }
+  }
+  if (const auto trimmed =
+          CollectorLogFile::trim(STDERR_FILENO, CollectorLogFile::trimThreshold, CollectorLogFile::trimKeep)) {
+    log("the log had " + std::to_string(trimmed->previousSize) + " bytes; kept its last " +
+        std::to_string(trimmed->bytesKept));
+  }
+
+  const std::string databasePath = options.databasePath.value_or(StoreLocation::databasePath());
+  const std::string pauseMarker = CollectorPause::markerPath(databasePath);
+  if (!options.maintainOnce && pausedAt(databasePath, CollectorPause::Point::start)) {
+    return 0;
+  }
+
+  std::unique_ptr<CollectorLock> lock;
+  try {
+    lock = CollectorLock::tryAcquire(databasePath);
+    if (!lock) {
+      if (!options.waitForLock) {
+        log("another collector is already recording to " + databasePath);
+        return CollectorExit::status(CollectorExit::StartFailure::busy, options.agent);
+      }
+      log("another collector is recording to " + databasePath + "; waiting for it to stop");
+      lock = CollectorLock::acquire(databasePath);
+      if (!options.maintainOnce && pausedAt(databasePath, CollectorPause::Point::afterWaitingForLock)) {
+        return 0;
+      }
+      log("the other collector stopped; starting");
+    }
+  } catch (const std::exception& error) {
+    return fail(std::string("cannot take the collector lock: ") + error.what(), CollectorExit::startFailure(error),
+                options.agent);
+  }
+
+  std::unique_ptr<StoreWriter> writer;
+  std::optional<int64_t> lastTimestamp;
+  try {
+    writer = std::make_unique<StoreWriter>(databasePath);
+    lastTimestamp = writer->lastTimestamp();
+  } catch (const std::exception& error) {
+    return fail("cannot open the store at " + databasePath + ": " + error.what(), CollectorExit::startFailure(error),
+                options.agent);
+  }
+
+  if (options.maintainOnce) {
+    log("--maintain-once: maintenance on request is not available in this build");
+    return CollectorExit::status(CollectorExit::StartFailure::io, options.agent);
+  }
+
+  const std::vector<std::string> reportFolders =
+      options.reportDirectories.value_or(DiagnosticReportSampler::defaultDirectories(std::nullopt));
+  std::unique_ptr<DiagnosticReportSampler> reportSampler;
+  if (!reportFolders.empty()) {
+    reportSampler = std::make_unique<DiagnosticReportSampler>(reportFolders, 256);
+  }
+  CollectorSamplers samplers(std::move(reportSampler));
+  Reading baseline = samplers.read();
+
+  asio::io_context queue(1);
+  auto store = std::make_unique<CollectorStore>(databasePath, std::move(writer), std::move(lock));
+  Collector collector(queue, std::move(store), Collector::Settings{options.intervalSeconds, pauseMarker},
+                      CollectorServices::machine([&samplers] { return samplers.read(); }), std::move(baseline),
+                      TimestampSequence{lastTimestamp}, RecordBuffer(options.flushEvery, RecordBuffer::defaultCapacity));
+
+  log(std::string(QuillmereInfo::version) + " (build " + ExecutableUUID::current().value_or("unknown") +
+      ") recording to " + databasePath + " every " + std::to_string(options.intervalSeconds) +
+      " s, writing every " + std::to_string(options.flushEvery) + " record(s)");
+  log(reportFolderLine(samplers.reportSampler()));
+  if (!samplers.processSampler().hasCoalitionReader()) {
+    log("the kernel's per-app counters are not available; app totals will count sampled processes only");
+  }
+
+  asio::post(queue, [&collector] { collector.start(); });
+  queue.run();
+  return collector.exitStatus().value_or(CollectorExit::status(CollectorExit::StartFailure::io, options.agent));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  CollectorCommand command;
+  try {
+    command = CollectorArguments::parse(arguments);
+  } catch (const CollectorUsageError& error) {
+    log(error.message());
+    const bool agent = CollectorExit::agentRequested(arguments);
+    log(std::string("run 'quillmered --help' for usage") + (agent ? agentSuffix : ""));
+    return CollectorExit::status(CollectorExit::StartFailure::usage, agent);
+  }
+  if (std::holds_alternative<CollectorCommand::Help>(command.value)) {
+    std::cout << CollectorArguments::usage() << "\n" << std::flush;
+    return 0;
+  }
+  if (std::holds_alternative<CollectorCommand::Version>(command.value)) {
+    std::cout << "quillmered " << QuillmereInfo::version << "\n" << std::flush;
+    return 0;
+  }
+  return run(std::get<CollectorCommand::Run>(command.value).options);
+}
