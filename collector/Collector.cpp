@@ -73,6 +73,12 @@ Collector::Collector(asio::io_context& queue, std::unique_ptr<CollectorStore> st
       signals_(queue) {
   currentDelaySeconds_ = delaySeconds(previous_, settings_.intervalSeconds);
   startUptimeNs_ = services_.uptimeNs();
+  // The signals are taken over by the loop from here on: one that arrives
+  // before start() waits for it instead of ending the process with records
+  // unwritten. Their default action no longer applies, and nothing sets
+  // them to be ignored (which would discard them).
+  signals_.add(SIGTERM);
+  signals_.add(SIGINT);
 }
 
 void Collector::start() {
@@ -81,10 +87,6 @@ void Collector::start() {
   }
   started_ = true;
   schedule();
-  // The signals are taken over by the loop; their default action (ending
-  // the process at once) no longer applies, and nothing sets them to ignore.
-  signals_.add(SIGTERM);
-  signals_.add(SIGINT);
   signals_.async_wait([this](const asio::error_code& error, int signal) {
     if (!error) {
       stop(signalName(signal));
