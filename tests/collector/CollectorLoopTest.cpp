@@ -1,0 +1,203 @@
+// The run loop driven in-process with scripted readings and clocks: the
+// slow-down on battery, the wall clock set back, reports carried over, the
+// buffer bound and the stop.
+
+#include "collector/Collector.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "core/collector-support/CollectorLock.h"
+#include "tests/collector/CollectorProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace collector_tests;
+using testing_support::TempDir;
+
+constexpr uint64_t second = 1000000000;
+
+Reading reading(uint64_t uptimeSeconds, bool onBattery = false, std::optional<DisplayState> display = std::nullopt,
+                std::optional<std::vector<DiagnosticReport>> reports = std::nullopt) {
+  Reading r;
+  r.processes.uptimeNs = uptimeSeconds * second;
+  if (onBattery) {
+    r.system.battery = BatteryState{80, true, false, 5};
+  }
+  PowerSnapshot power;
+  power.uptimeNs = r.processes.uptimeNs;
+  power.display = display;
+  r.power = power;
+  r.diagnosticReports = std::move(reports);
+  return r;
+}
+
+DiagnosticReport crash(const std::string& name, int64_t at) {
+  DiagnosticReport report;
+  report.processName = name;
+  report.reportedAt = at;
+  return report;
+}
+
+// A collector on a fresh database in a temporary folder, fed scripted readings.
+struct Harness {
+  explicit Harness(int64_t flushEvery, const std::vector<IntervalRecord>& stored = {}) {
+    path = (dir / "q.sqlite").string();
+    if (!stored.empty()) {
+      StoreWriter earlier(path);
+      earlier.append(stored);
+    }
+    auto lock = CollectorLock::tryAcquire(path);
+    auto writer = std::make_unique<StoreWriter>(path);
+    auto store = std::make_unique<CollectorStore>(path, std::move(writer), std::move(lock));
+    CollectorServices services;
+    services.takeReading = [this] {
+      Reading next = std::move(readings.front());
+      readings.pop_front();
+      uptime = next.processes.uptimeNs;
+      return next;
+    };
+    services.uptimeNs = [this] { return uptime; };
+    services.wallClockSeconds = [this] { return wallClock; };
+    services.log = [this](const std::string& line) { lines.push_back(line); };
+    collector = std::make_unique<Collector>(queue, std::move(store),
+                                            Collector::Settings{60, path + ".paused"}, services, reading(0),
+                                            TimestampSequence{}, RecordBuffer(flushEvery));
+  }
+
+  // One tick on the next scripted reading, at a wall clock.
+  void tick(Reading next, double wall) {
+    readings.push_back(std::move(next));
+    wallClock = wall;
+    collector->tick();
+  }
+
+  bool logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+
+  TempDir dir;
+  std::string path;
+  asio::io_context queue;
+  std::deque<Reading> readings;
+  uint64_t uptime = 0;
+  double wallClock = 1000;
+  std::vector<std::string> lines;
+  std::unique_ptr<Collector> collector;
+};
+
+TEST(CollectorLoop, DelaySlowsDownOnBatteryWithEveryDisplayOff) {
+  struct Case {
+    const char* name;
+    bool onBattery;
+    std::optional<DisplayState> display;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {"built-in display off", true, DisplayState{false, 0}, 300},
+      {"no built-in display, no external one on", true, DisplayState{std::nullopt, 0}, 300},
+      {"an external display on", true, DisplayState{false, 1}, 60},
+      {"built-in display on", true, DisplayState{true, 0}, 60},
+      {"display state missing", true, std::nullopt, 60},
+      {"on external power", false, DisplayState{false, 0}, 60},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(delaySeconds(reading(10, c.onBattery, c.display), 60), c.expected) << c.name;
+  }
+  Reading withoutPower = reading(10, true, DisplayState{false, 0});
+  withoutPower.power.reset();
+  EXPECT_EQ(delaySeconds(withoutPower, 60), 60);
+}
+
+TEST(CollectorLoop, SwitchingToBatteryWithTheDisplayOffIsLoggedOnceEachWay) {
+  Harness h(100);
+  h.tick(reading(60, true, DisplayState{false, 0}), 1060);
+  h.tick(reading(120, true, DisplayState{false, 0}), 1120);
+  EXPECT_EQ(h.collector->currentDelaySeconds(), 300);
+  h.tick(reading(420, true, DisplayState{true, 0}), 1420);
+  EXPECT_EQ(h.collector->currentDelaySeconds(), 60);
+  EXPECT_EQ(h.lines, (std::vector<std::string>{"on battery with the display off: reading every 300 s",
+                                               "reading every 60 s again"}));
+  // Each arming keeps the phase: due = previous due + the delay.
+  EXPECT_EQ(h.collector->nextDueNs(), (60 + 300 + 300 + 60) * second);
+}
+
+TEST(CollectorLoop, AWallClockSetBackGivesTimestampsOneSecondApartUntilItCatchesUp) {
+  Harness h(100);
+  h.tick(reading(60), 5000.4);
+  h.tick(reading(120), 4000.0);
+  h.tick(reading(180), 4001.0);
+  h.tick(reading(240), 5002.5);
+  h.tick(reading(300), 5062.0);
+  std::vector<int64_t> timestamps;
+  for (const IntervalRecord& record : h.collector->buffer().records) {
+    timestamps.push_back(record.timestamp);
+  }
+  EXPECT_EQ(timestamps, (std::vector<int64_t>{5000, 5001, 5002, 5003, 5062}));
+  EXPECT_EQ(h.lines, (std::vector<std::string>{
+                         "the wall clock is 16m 41s behind the last timestamp (it was set back): new samples get "
+                         "timestamps one second apart until it catches up",
+                         "timestamps follow the wall clock again"}));
+}
+
+TEST(CollectorLoop, ReportsOfAReadingWithoutARecordCountInTheNextRecord) {
+  Harness h(100);
+  h.tick(reading(60, false, std::nullopt, std::vector<DiagnosticReport>{}), 1060);
+  // The awake clock did not move: no record, the report is carried.
+  h.tick(reading(60, false, std::nullopt, std::vector<DiagnosticReport>{crash("Mail", 1061)}), 1061);
+  EXPECT_EQ(h.collector->buffer().records.size(), 1u);
+  EXPECT_EQ(h.collector->timestamps().last, 1060) << "a reading without a record takes no timestamp";
+  h.tick(reading(120, false, std::nullopt, std::vector<DiagnosticReport>{crash("Mail", 1100)}), 1120);
+  ASSERT_EQ(h.collector->buffer().records.size(), 2u);
+  const IntervalRecord& record = h.collector->buffer().records.back();
+  ASSERT_TRUE(record.diagnosticReports.has_value());
+  ASSERT_EQ(record.diagnosticReports->size(), 1u);
+  EXPECT_EQ(record.diagnosticReports->front().reports, 2);
+  EXPECT_EQ(record.diagnosticReports->front().firstReportedAt, 1061);
+}
+
+TEST(CollectorLoop, TheBufferKeepsTheNewest120RecordsWhileNoWriteIsDue) {
+  Harness h(1000);
+  for (uint64_t i = 1; i <= 121; ++i) {
+    h.tick(reading(i * 60), 1000.0 + static_cast<double>(i) * 60);
+  }
+  EXPECT_EQ(h.collector->buffer().records.size(), 120u);
+  EXPECT_EQ(h.collector->buffer().records.front().timestamp, 1120);
+  EXPECT_EQ(h.lines, std::vector<std::string>{"buffer full (120 records): dropped the 1 oldest unwritten record(s)"});
+}
+
+TEST(CollectorLoop, AStopWithinOneAwakeSecondWritesTheBufferWithoutAFinalRecord) {
+  Harness h(100);
+  h.tick(reading(60), 1060);
+  h.tick(reading(120), 1120);
+  h.readings.push_back(reading(120));
+  h.uptime = 120 * second + second / 2;
+  h.collector->stop("SIGTERM");
+  EXPECT_EQ(h.collector->exitStatus(), 0);
+  EXPECT_EQ(h.lines.back(), "stopped on SIGTERM after 2m 0s awake: 2 record(s) written, none left unwritten");
+  EXPECT_EQ(column(h.path, "SELECT ts FROM sample ORDER BY ts"), (std::vector<int64_t>{1060, 1120}));
+  // Already stopping: nothing more happens.
+  h.collector->stop("SIGINT");
+  h.collector->tick();
+  EXPECT_EQ(h.lines.size(), 1u);
+}
+
+TEST(CollectorLoop, ARecordTheStoreRefusesIsDiscardedAndTheRestWritten) {
+  // The database already holds a sample at 1060 with other figures, which
+  // this collector was not told about.
+  IntervalRecord stored;
+  stored.timestamp = 1060;
+  stored.intervalSeconds = 60;
+  stored.system.cpuPercent = 42;
+  Harness h(2, {stored});
+  h.tick(reading(60), 1060);
+  h.tick(reading(120), 1120);
+  ASSERT_EQ(h.lines.size(), 1u);
+  EXPECT_EQ(h.lines[0].rfind("store refused record 1060, discarded it: ", 0), 0u) << h.lines[0];
+  EXPECT_TRUE(h.collector->buffer().records.empty());
+  EXPECT_EQ(h.collector->recordsWritten(), 1);
+  EXPECT_FALSE(h.collector->writeFailing());
+  EXPECT_EQ(column(h.path, "SELECT CAST(cpu_pct AS INTEGER) FROM sample ORDER BY ts"), (std::vector<int64_t>{42, 0}));
+}
+
+}  // namespace

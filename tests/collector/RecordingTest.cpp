@@ -1,0 +1,327 @@
+// The collector recording this machine for real: what it stores, how it
+// stops, and how it survives a paused, deleted, replaced or busy database.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <thread>
+
+#include "tests/collector/CollectorProcess.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace collector_tests;
+using testing_support::TempDir;
+
+std::vector<std::string> recording(const fs::path& db, const std::string& flushEvery) {
+  return {"--db", db.string(), "--interval", "1", "--flush-every", flushEvery, "--no-reports"};
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 60s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+int64_t samples(const fs::path& db) { return fs::exists(db) ? scalar(db, "SELECT count(*) FROM sample") : 0; }
+
+// The number in "… N record(s) written, …" of the stop line.
+int64_t recordsWritten(const std::string& log) {
+  std::smatch match;
+  if (!std::regex_search(log, match, std::regex(R"(awake: (\d+) record\(s\) written, )"))) {
+    return -1;
+  }
+  return std::stoll(match[1]);
+}
+
+// Every record follows the one before it by its own interval: none is missing.
+void expectNoGap(const fs::path& db) {
+  const std::vector<int64_t> ts = column(db, "SELECT ts FROM sample ORDER BY ts");
+  const std::vector<int64_t> intervals = column(db, "SELECT CAST(round(interval_s * 1000) AS INTEGER) FROM sample ORDER BY ts");
+  for (size_t i = 1; i < ts.size(); ++i) {
+    EXPECT_NEAR(static_cast<double>(ts[i] - ts[i - 1]), intervals[i] / 1000.0, 1.5) << "at " << ts[i];
+  }
+}
+
+// A child process that idles, burns `burnSeconds` of CPU, then idles until killed.
+class BusyProcess {
+ public:
+  BusyProcess(std::chrono::milliseconds idleFirst, double burnSeconds) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      std::this_thread::sleep_for(idleFirst);
+      timespec start{};
+      ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+      volatile uint64_t spin = 0;
+      while (true) {
+        for (int i = 0; i < 100000; ++i) {
+          spin = spin + 1;
+        }
+        timespec now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        if (static_cast<double>(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9 >= burnSeconds) {
+          break;
+        }
+      }
+      const char done = 'x';
+      (void)!::write(fds[1], &done, 1);
+      while (true) {
+        ::pause();
+      }
+    }
+    ::close(fds[1]);
+    doneDescriptor_ = fds[0];
+  }
+  ~BusyProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (doneDescriptor_ >= 0) {
+      ::close(doneDescriptor_);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  bool waitUntilBurnt() const {
+    char done = 0;
+    return ::read(doneDescriptor_, &done, 1) == 1;
+  }
+  // What /proc says it ran, in seconds.
+  double cpuSeconds() const {
+    std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/schedstat");
+    uint64_t runNs = 0;
+    schedstat >> runNs;
+    return static_cast<double>(runNs) / 1e9;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int doneDescriptor_ = -1;
+};
+
+TEST(CollectorRecording, RecordsThisMachineAndStopsOnSIGTERM) {
+  TempDir dir;
+  const fs::path db = dir / "q.sqlite";
+  CollectorProcess collector(dir.path(), recording(db, "1"));
+  ASSERT_TRUE(collector.waitForLog("recording to " + db.string())) << collector.log();
+
+  // The busy process appears in a reading before it burns, so all of its CPU
+  // falls into recorded intervals.
+  BusyProcess busy(2500ms, 1.5);
+  ASSERT_GT(busy.pid(), 0);
+  ASSERT_TRUE(busy.waitUntilBurnt());
+  const int64_t afterBurn = samples(db);
+  ASSERT_TRUE(waitFor([&] { return samples(db) >= afterBurn + 2; })) << collector.log();
+  const double used = busy.cpuSeconds();
+
+  collector.signal(SIGTERM);
+  EXPECT_EQ(collector.wait(), 0) << collector.log();
+  const std::string log = collector.log();
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(quillmered: 0\.1\.6 \(build [0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\) recording to )" +
+                                                    db.string() + R"( every 1 s, writing every 1 record\(s\)\n)")))
+      << log;
+  EXPECT_NE(log.find("not watching diagnostic reports (--no-reports)\n"), std::string::npos) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(stopped on SIGTERM after \d+s awake: \d+ record\(s\) written, none left unwritten\n$)")))
+      << log;
+
+  EXPECT_EQ(scalar(db, "PRAGMA application_id"), 1364017988);
+  EXPECT_EQ(scalar(db, "PRAGMA user_version"), 9);
+  EXPECT_EQ(textScalar(db, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(samples(db), recordsWritten(log));
+  const std::vector<int64_t> ts = column(db, "SELECT ts FROM sample ORDER BY rowid");
+  for (size_t i = 1; i < ts.size(); ++i) {
+    EXPECT_GT(ts[i], ts[i - 1]);
+  }
+  expectNoGap(db);
+
+  const std::string pid = std::to_string(busy.pid());
+  const double recorded = static_cast<double>(scalar(db, "SELECT CAST(round(sum(cpu_s) * 1e6) AS INTEGER) FROM "
+                                                         "process_usage WHERE pid = " + pid)) / 1e6;
+  EXPECT_NEAR(recorded, used, used * 0.03) << "recorded " << recorded << " s, /proc says " << used << " s";
+  EXPECT_GE(used, 1.5);
+}
+
+TEST(CollectorRecording, APauseMarkerStopsItWithEverythingWritten) {
+  TempDir dir;
+  const fs::path db = dir / "q.sqlite";
+  CollectorProcess collector(dir.path(), recording(db, "60"));
+  ASSERT_TRUE(collector.waitForLog("recording to " + db.string()));
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(samples(db), 0) << "records wait in the buffer";
+  testing_support::writeFile(db.string() + ".paused", "");
+  EXPECT_EQ(collector.wait(), 0) << collector.log();
+  const std::string log = collector.log();
+  EXPECT_NE(log.find("recording was paused by " + db.string() + ".paused; writing what is buffered and exiting\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("stopped on the pause after "), std::string::npos) << log;
+  EXPECT_NE(log.find("none left unwritten\n"), std::string::npos) << log;
+  EXPECT_GE(samples(db), 2);
+  EXPECT_EQ(samples(db), recordsWritten(log));
+}
+
+TEST(CollectorRecording, ADeletedDatabaseIsCreatedAgainAndGetsTheBuffer) {
+  TempDir dir;
+  const fs::path db = dir / "q.sqlite";
+  CollectorProcess collector(dir.path(), recording(db, "3"));
+  ASSERT_TRUE(collector.waitForLog("recording to " + db.string()));
+  ASSERT_TRUE(waitFor([&] { return samples(db) >= 3; })) << collector.log();
+  fs::remove(db);
+  ASSERT_TRUE(collector.waitForLog(db.string() + " was deleted or moved away while recording; created a new database "
+                                                 "there; "))
+      << collector.log();
+  ASSERT_TRUE(waitFor([&] { return samples(db) >= 3; })) << collector.log();
+  collector.signal(SIGTERM);
+  EXPECT_EQ(collector.wait(), 0) << collector.log();
+  EXPECT_EQ(scalar(db, "PRAGMA application_id"), 1364017988);
+  expectNoGap(db);
+}
+
+TEST(CollectorRecording, ADatabaseReplacedByTextStopsWith65) {
+  TempDir dir;
+  const fs::path db = dir / "q.sqlite";
+  CollectorProcess collector(dir.path(), recording(db, "60"));
+  ASSERT_TRUE(collector.waitForLog("recording to " + db.string()));
+  const std::string text = "shopping list\n";
+  testing_support::writeFile(dir / "notes.txt", text);
+  fs::rename(dir / "notes.txt", db);
+  EXPECT_EQ(collector.wait(), 65) << collector.log();
+  const std::string log = collector.log();
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex(db.string() + R"( was replaced by another file while recording, and the file there now is not one )"
+                                    R"(to write to: .*; stopping with \d+ record\(s\) unwritten\n$)")))
+      << log;
+  EXPECT_EQ(log.find("stopped on"), std::string::npos) << log;
+  EXPECT_EQ(testing_support::readFile(db), text);
+}
+
+// The sqlite3 shell holding the database's write lock in an open transaction.
+class WriteLockHolder {
+ public:
+  explicit WriteLockHolder(const fs::path& db) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const std::string path = db.string();
+    const char* argv[] = {"sqlite3", path.c_str(), nullptr};
+    if (posix_spawnp(&pid_, "sqlite3", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    input_ = fds[1];
+    send("BEGIN IMMEDIATE;\nINSERT INTO process_name (name) VALUES ('held by a test');\n");
+  }
+  ~WriteLockHolder() { release(); }
+  void send(const std::string& text) const { (void)!::write(input_, text.data(), text.size()); }
+  // Rolls back and ends the shell.
+  void release() {
+    if (input_ >= 0) {
+      send("ROLLBACK;\n");
+      ::close(input_);
+      input_ = -1;
+    }
+    if (pid_ > 0) {
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
+
+TEST(CollectorRecording, RecordsKeptWhileAnotherWriterHoldsTheDatabaseAreAllWritten) {
+  TempDir dir;
+  const fs::path db = dir / "q.sqlite";
+  CollectorProcess collector(dir.path(), recording(db, "2"));
+  ASSERT_TRUE(collector.waitForLog("recording to " + db.string()));
+  ASSERT_TRUE(waitFor([&] { return samples(db) >= 2; })) << collector.log();
+  {
+    WriteLockHolder holder(db);
+    ASSERT_TRUE(collector.waitForLog("record(s) failed, keeping them for the next write: ")) << collector.log();
+  }
+  const int64_t before = samples(db);
+  ASSERT_TRUE(waitFor([&] { return samples(db) >= before + 3; })) << collector.log();
+  collector.signal(SIGTERM);
+  EXPECT_EQ(collector.wait(), 0) << collector.log();
+  EXPECT_EQ(samples(db), recordsWritten(collector.log()));
+  expectNoGap(db);
+}
+
+TEST(CollectorRecording, SIGTERMWhileTheDatabaseIsHeldLeavesRecordsUnwritten) {
+  TempDir dir;
+  const fs::path db = dir / "q.sqlite";
+  CollectorProcess collector(dir.path(), recording(db, "2"));
+  ASSERT_TRUE(collector.waitForLog("recording to " + db.string()));
+  ASSERT_TRUE(waitFor([&] { return samples(db) >= 2; })) << collector.log();
+  WriteLockHolder holder(db);
+  ASSERT_TRUE(collector.waitForLog("record(s) failed, keeping them for the next write: ")) << collector.log();
+  collector.signal(SIGTERM);
+  EXPECT_EQ(collector.wait(), 74) << collector.log();
+  std::smatch match;
+  const std::string log = collector.log();
+  ASSERT_TRUE(std::regex_search(log, match, std::regex(R"(stopped on SIGTERM after \d+s awake: \d+ record\(s\) written, (\d+) left unwritten\n$)")))
+      << log;
+  EXPECT_GE(std::stoll(match[1]), 2);
+}
+
+TEST(CollectorRecording, KilledAtAnyMomentTheDatabaseStaysIntactAndContinues) {
+  TempDir dir;
+  const fs::path db = dir / "q.sqlite";
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> milliseconds(300, 2500);
+  int64_t newest = 0;
+  for (int round = 0; round < 4; ++round) {
+    CollectorProcess collector(dir.path(), recording(db, "1"), "round" + std::to_string(round));
+    ASSERT_TRUE(collector.waitForLog("recording to " + db.string())) << collector.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds(random)));
+    collector.signal(SIGKILL);
+    EXPECT_EQ(collector.wait(), 128 + SIGKILL);
+    ASSERT_EQ(textScalar(db, "PRAGMA integrity_check"), "ok");
+    const std::vector<int64_t> ts = column(db, "SELECT ts FROM sample WHERE ts > " + std::to_string(newest));
+    if (!ts.empty()) {
+      newest = ts.back();
+    }
+  }
+  // The next start continues the database after its newest sample.
+  CollectorProcess last(dir.path(), recording(db, "1"), "last");
+  ASSERT_TRUE(waitFor([&] { return scalar(db, "SELECT count(*) FROM sample WHERE ts > " + std::to_string(newest)) >= 1; }))
+      << last.log();
+  last.signal(SIGTERM);
+  EXPECT_EQ(last.wait(), 0) << last.log();
+  EXPECT_EQ(textScalar(db, "PRAGMA integrity_check"), "ok");
+}
+
+}  // namespace
