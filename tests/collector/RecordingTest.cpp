@@ -123,11 +123,25 @@ class BusyProcess {
   int doneDescriptor_ = -1;
 };
 
-TEST(CollectorRecording, RecordsThisMachineAndStopsOnSIGTERM) {
+// A collector recording to a database in its own temporary folder.
+class CollectorRecording : public ::testing::Test {
+ protected:
+  // Starts it at --interval 1 without report folders and waits for its start line.
+  CollectorProcess& start(const std::string& flushEvery) {
+    collector_ = std::make_unique<CollectorProcess>(dir.path(), recording(db, flushEvery));
+    EXPECT_TRUE(collector_->waitForLog("recording to " + db.string())) << collector_->log();
+    return *collector_;
+  }
+
   TempDir dir;
   const fs::path db = dir / "q.sqlite";
-  CollectorProcess collector(dir.path(), recording(db, "1"));
-  ASSERT_TRUE(collector.waitForLog("recording to " + db.string())) << collector.log();
+
+ private:
+  std::unique_ptr<CollectorProcess> collector_;
+};
+
+TEST_F(CollectorRecording, RecordsThisMachineAndStopsOnSIGTERM) {
+  CollectorProcess& collector = start("1");
 
   // The busy process appears in a reading before it burns, so all of its CPU
   // falls into recorded intervals.
@@ -165,11 +179,8 @@ TEST(CollectorRecording, RecordsThisMachineAndStopsOnSIGTERM) {
   EXPECT_GE(used, 1.5);
 }
 
-TEST(CollectorRecording, APauseMarkerStopsItWithEverythingWritten) {
-  TempDir dir;
-  const fs::path db = dir / "q.sqlite";
-  CollectorProcess collector(dir.path(), recording(db, "60"));
-  ASSERT_TRUE(collector.waitForLog("recording to " + db.string()));
+TEST_F(CollectorRecording, APauseMarkerStopsItWithEverythingWritten) {
+  CollectorProcess& collector = start("60");
   std::this_thread::sleep_for(2500ms);
   EXPECT_EQ(samples(db), 0) << "records wait in the buffer";
   testing_support::writeFile(db.string() + ".paused", "");
@@ -184,11 +195,8 @@ TEST(CollectorRecording, APauseMarkerStopsItWithEverythingWritten) {
   EXPECT_EQ(samples(db), recordsWritten(log));
 }
 
-TEST(CollectorRecording, ADeletedDatabaseIsCreatedAgainAndGetsTheBuffer) {
-  TempDir dir;
-  const fs::path db = dir / "q.sqlite";
-  CollectorProcess collector(dir.path(), recording(db, "3"));
-  ASSERT_TRUE(collector.waitForLog("recording to " + db.string()));
+TEST_F(CollectorRecording, ADeletedDatabaseIsCreatedAgainAndGetsTheBuffer) {
+  CollectorProcess& collector = start("3");
   ASSERT_TRUE(waitFor([&] { return samples(db) >= 3; })) << collector.log();
   fs::remove(db);
   ASSERT_TRUE(collector.waitForLog(db.string() + " was deleted or moved away while recording; created a new database "
@@ -201,11 +209,8 @@ TEST(CollectorRecording, ADeletedDatabaseIsCreatedAgainAndGetsTheBuffer) {
   expectNoGap(db);
 }
 
-TEST(CollectorRecording, ADatabaseReplacedByTextStopsWith65) {
-  TempDir dir;
-  const fs::path db = dir / "q.sqlite";
-  CollectorProcess collector(dir.path(), recording(db, "60"));
-  ASSERT_TRUE(collector.waitForLog("recording to " + db.string()));
+TEST_F(CollectorRecording, ADatabaseReplacedByTextStopsWith65) {
+  CollectorProcess& collector = start("60");
   const std::string text = "shopping list\n";
   testing_support::writeFile(dir / "notes.txt", text);
   fs::rename(dir / "notes.txt", db);
@@ -262,11 +267,8 @@ class WriteLockHolder {
   int input_ = -1;
 };
 
-TEST(CollectorRecording, RecordsKeptWhileAnotherWriterHoldsTheDatabaseAreAllWritten) {
-  TempDir dir;
-  const fs::path db = dir / "q.sqlite";
-  CollectorProcess collector(dir.path(), recording(db, "2"));
-  ASSERT_TRUE(collector.waitForLog("recording to " + db.string()));
+TEST_F(CollectorRecording, RecordsKeptWhileAnotherWriterHoldsTheDatabaseAreAllWritten) {
+  CollectorProcess& collector = start("2");
   ASSERT_TRUE(waitFor([&] { return samples(db) >= 2; })) << collector.log();
   {
     WriteLockHolder holder(db);
@@ -280,11 +282,8 @@ TEST(CollectorRecording, RecordsKeptWhileAnotherWriterHoldsTheDatabaseAreAllWrit
   expectNoGap(db);
 }
 
-TEST(CollectorRecording, SIGTERMWhileTheDatabaseIsHeldLeavesRecordsUnwritten) {
-  TempDir dir;
-  const fs::path db = dir / "q.sqlite";
-  CollectorProcess collector(dir.path(), recording(db, "2"));
-  ASSERT_TRUE(collector.waitForLog("recording to " + db.string()));
+TEST_F(CollectorRecording, SIGTERMWhileTheDatabaseIsHeldLeavesRecordsUnwritten) {
+  CollectorProcess& collector = start("2");
   ASSERT_TRUE(waitFor([&] { return samples(db) >= 2; })) << collector.log();
   WriteLockHolder holder(db);
   ASSERT_TRUE(collector.waitForLog("record(s) failed, keeping them for the next write: ")) << collector.log();
@@ -297,9 +296,7 @@ TEST(CollectorRecording, SIGTERMWhileTheDatabaseIsHeldLeavesRecordsUnwritten) {
   EXPECT_GE(std::stoll(match[1]), 2);
 }
 
-TEST(CollectorRecording, KilledAtAnyMomentTheDatabaseStaysIntactAndContinues) {
-  TempDir dir;
-  const fs::path db = dir / "q.sqlite";
+TEST_F(CollectorRecording, KilledAtAnyMomentTheDatabaseStaysIntactAndContinues) {
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> milliseconds(300, 2500);
   int64_t newest = 0;
