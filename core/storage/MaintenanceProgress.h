@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +20,10 @@ struct MaintenanceProgress {
 
   // The stored row; 0, 0 and none before schema version 6 or without a row.
   static MaintenanceProgress load(Connection& connection);
+
+  // The keys of its JSON form, in field order.
+  static constexpr std::array<std::string_view, 3> jsonKeys{"minutesRolledThrough", "hoursRolledThrough",
+                                                            "maintainedAt"};
 
   friend bool operator==(const MaintenanceProgress&, const MaintenanceProgress&) = default;
 };
