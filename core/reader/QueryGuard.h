@@ -12,7 +12,8 @@
 // harmless PRAGMAs and functions other than those that load code or reach
 // outside the database; SQLite's read-only check; a deadline on the uptime
 // clock; a row cap; and, for one huge value, a lowered length limit, a
-// column limit and a cap on the bytes converted into the result.
+// column limit and a cap on the bytes converted into the result (the
+// reader's connection also carries a bounded printf, see BoundedFormat).
 //
 // A guard is made for one query and shared with the SQLite callbacks. After
 // the query, failed or not, the connection is exactly as before: no

@@ -6,9 +6,11 @@
 #include <optional>
 
 #include "core/common/Numeric.h"
+#include "core/reader/BoundedFormat.h"
 #include "core/reader/DatabaseGuide.h"
 #include "core/reader/QueryGuard.h"
 #include "core/storage/CollectorSchema.h"
+#include "core/storage/IntervalRecordLoader.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoredRowReaders.h"
 
@@ -84,6 +86,9 @@ StoreReader::StoreReader(std::string path) : path_(std::move(path)) {
   sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, attachedLimit);
   sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, lengthLimitBytes);
   sqlite3_limit(handle, SQLITE_LIMIT_SQL_LENGTH, sqlLengthLimitBytes);
+  if (const int result = BoundedFormat::install(handle); result != SQLITE_OK) {
+    throw connection->error(result);
+  }
 
   // On a throw the connection goes away with this frame, which closes it.
   const std::optional<int64_t> applicationID = pragmaValue(*connection, "application_id");
@@ -183,4 +188,9 @@ StoreSchema StoreReader::schema() {
     schema.guide = std::string(DatabaseGuide::text());
     return schema;
   });
+}
+
+std::vector<IntervalRecord> StoreReader::intervalRecords(int64_t since, int64_t until) {
+  return readTransaction(
+      [&](Connection& connection) { return IntervalRecordLoader::loadIntervalRecords(connection, since, until); });
 }

@@ -6,11 +6,13 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/reader/BatteryDrawHistory.h"
 #include "core/reader/BatteryStatus.h"
 #include "core/reader/BatteryUsage.h"
 #include "core/reader/QueryResult.h"
+#include "core/recording/IntervalRecord.h"
 #include "core/reader/StoreSchema.h"
 #include "core/reader/StoreSummary.h"
 #include "core/storage/Connection.h"
@@ -56,6 +58,11 @@ class StoreReader {
 
   // What the database holds and how big it is.
   StoreSummary summary();
+
+  // The stored minute records with since < ts <= until, in ts order, each
+  // complete as stored. The arguments are not checked: since at or after
+  // until gives an empty list. Rolled-up periods have no records.
+  std::vector<IntervalRecord> intervalRecords(int64_t since, int64_t until);
 
   // The database's own DDL and the database guide.
   StoreSchema schema();

@@ -189,8 +189,9 @@ TEST_F(QueryGuardTest, HugeValuesStopAtTheBoundsQuickly) {
       {"SELECT randomblob(2000000000)", tooBig},
       {"SELECT zeroblob(1000000000)", tooBig},
       {"SELECT length(zeroblob(1000000000))", tooBig},
-      // SQLite's printf gives NULL when its text would pass the length limit.
-      {"SELECT printf('%.*c', 100000000, 'x') IS NULL AS n", R"({"columns":["n"],"rows":[[1]],"truncated":false})"},
+      // SQLite's printf gives NULL for a text over the limit.
+      {"SELECT printf('%.*c', 2147483647, 'x') AS p", R"({"columns":["p"],"rows":[[null]],"truncated":false})"},
+      {"SELECT format('%.2000000000c', 'x') AS f", R"({"columns":["f"],"rows":[[null]],"truncated":false})"},
       {"SELECT hex(randomblob(700000))", tooBig},
       {"SELECT replace(hex(zeroblob(400000)), '0', '0123456789')", tooBig},
       {"SELECT substr(replace(printf('%.*c', 900000, 'x'), 'x', 'xx'), 1, 10)", tooBig},
@@ -273,6 +274,42 @@ TEST_F(QueryGuardTest, NoCallbackIsLeftBehindAfterAFailure) {
   EXPECT_EQ(count.int64(0), 200000);
   connection.execute("COMMIT");
   expectConnectionAsOpened();
+}
+
+// The reader's printf and format give what SQLite's own give, except that a
+// %c precision beyond the length limit fails at once instead of running for
+// seconds.
+TEST_F(QueryGuardTest, BoundedFormatMatchesSQLitesOwnBelowTheLimit) {
+  sqlite3* plain = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(":memory:", &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_limit(plain, SQLITE_LIMIT_LENGTH, QueryGuard::lengthLimitBytes);
+  auto plainOutcome = [&](const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(plain, sql.c_str(), -1, &statement, nullptr);
+    std::string text = "(null)";
+    if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL) {
+      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+      text.assign(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    return text;
+  };
+  for (const std::string call : {
+           "printf('%5.3s|%-4d|%.*c|%%|%q|%Q|%w', 'abcdef', 42, 3, 'yz', 'it''s', NULL, 'a\"b')",
+           "format('%*.*c|%,d|%!.3f|%x|%lld', -6, 4, 'x', 1234567, 2.5, 255, 9223372036854775807)",
+           "printf('%.*c', -2147483648, 'x')", "printf('%.*c', -3, 'xy')", "printf('%d %s', 1)",
+           "printf(NULL)", "printf('%c%c', 'a')", "printf('%.1000c', 'q')", "printf('%.*c', 4294967299, 'z')",
+           "printf('%.*c', 900000, 'x') IS NULL", "printf('%.*c', 1048577, 'x') IS NULL"}) {
+    SCOPED_TRACE(call);
+    const QueryResult result = reader().query("SELECT " + call, 1);
+    const QueryValue& value = result.rows.at(0).at(0);
+    const std::string text = value.isNull() ? "(null)"
+                             : std::holds_alternative<int64_t>(value.value)
+                                 ? std::to_string(std::get<int64_t>(value.value))
+                                 : std::get<std::string>(value.value);
+    EXPECT_EQ(text, plainOutcome("SELECT " + call));
+  }
+  sqlite3_close(plain);
 }
 
 TEST_F(QueryGuardTest, ClosedReaderFailsAsClosed) {

@@ -153,3 +153,31 @@ TEST(JsonFormTest, KeySetsMapOnlyExactFieldNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IntervalRecordsTest, MinuteRecordsOfAPeriodInTimestampOrder) {
+  TempDir folder;
+  const auto path = folder / "quillmere.sqlite";
+  {
+    auto writer = createDatabase(path, 9, true);
+    insertTierRow(*writer, "hourly", 1700000000 - 3600, 1700000000, 60, 3600);
+    for (const int64_t ts : {1700000180, 1700000060, 1700000120}) {
+      insertSample(*writer, ts, 60, 25);
+    }
+  }
+  StoreReader reader(path.string());
+  const std::vector<IntervalRecord> records = reader.intervalRecords(1700000060, 1700000180);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].timestamp, 1700000120);
+  EXPECT_EQ(records[1].timestamp, 1700000180);
+  EXPECT_EQ(records[0].intervalSeconds, 60);
+  EXPECT_EQ(reader.intervalRecords(0, 1700000300).size(), 3u);
+  // Only hourly rows cover this period; an empty or reversed period is no error.
+  EXPECT_TRUE(reader.intervalRecords(1700000000 - 3600, 1700000000).empty());
+  EXPECT_TRUE(reader.intervalRecords(1700000120, 1700000120).empty());
+  EXPECT_TRUE(reader.intervalRecords(1700000180, 1700000060).empty());
+  EXPECT_EQ(sqlite3_get_autocommit(reader.connection().handle()), 1);
+}
+
+}  // namespace
