@@ -1,0 +1,7 @@
+#include "core/findings/DiskWriteRules.h"
+
+namespace DiskWriteRules {
+
+std::vector<Finding> heavyDiskWrites(const RuleContext&) { return {}; }
+
+}  // namespace DiskWriteRules

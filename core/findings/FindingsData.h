@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/sampling/DiagnosticReportCount.h"
+#include "core/sampling/ProcessGroup.h"
+#include "core/sampling/SimulatorDevice.h"
+#include "core/sampling/SleepBlocker.h"
+#include "core/storage/Connection.h"
+
+// The findings engine's whole view of the recorded minute data of a period:
+// flat lists of samples, apps, app rows, sleep blockers and diagnostic-report
+// counts. Rows, blockers and reports hang off the samples through offset
+// lists, so the rows of any sample are reached in constant time: the rows of
+// sample k are rows[rowStart[k]] up to, not including, rows[rowStart[k + 1]];
+// the same holds for blockers and reports.
+//
+// Invariants: every offset list has one entry more than `samples`, starts
+// with 0, never decreases and ends with the length of its list; within one
+// sample each app has at most one row and rows ascend by app index; apps are
+// distinct as ProcessGroup values (identity keys) and `appIndex` maps each
+// to its position.
+struct FindingsData {
+  // One minute sample.
+  struct Sample {
+    // Unix seconds at the end of the interval.
+    int64_t timestamp = 0;
+    // Awake seconds of the interval.
+    double intervalSeconds = 0;
+    // Whole-system CPU; 100 is one core fully busy.
+    double cpuPercent = 0;
+    // Absent on a machine without a battery.
+    std::optional<bool> onBattery{};
+    std::optional<double> batteryPercent{};
+    // Watts out of the battery, positive while draining.
+    std::optional<double> dischargeWatts{};
+    // 1 normal, 2 warning, 4 critical.
+    int64_t memoryPressureLevel = 0;
+    double swapUsedBytes = 0;
+    // The kernel's per-app totals were read for this sample.
+    bool hasAppTotals = false;
+    // Seconds asleep between the previous sample and this one.
+    std::optional<double> asleepSeconds{};
+    std::optional<bool> displayOn{};
+    std::optional<double> userIdleSeconds{};
+    bool checkedDiagnosticReports = false;
+    // System and other-user groups were recorded.
+    bool hasSystemGroups = false;
+    double quietSystemCpuSeconds = 0;
+
+    friend bool operator==(const Sample&, const Sample&) = default;
+  };
+
+  // One app in one sample.
+  struct AppUsage {
+    double cpuSeconds = 0;
+    double energyJoules = 0;
+    double diskWrittenBytes = 0;
+    // Forks and execs; absent for a sample without app totals.
+    std::optional<double> tasksStarted{};
+    // CPU seconds of the app's individually recorded processes.
+    double listedCpuSeconds = 0;
+    // Summed footprint of those processes; absent when none was recorded.
+    std::optional<double> footprintBytes{};
+    // Their pids, ascending.
+    std::vector<int32_t> processIDs;
+    // The app's footprint as the kernel counts it.
+    std::optional<double> appFootprintBytes{};
+
+    AppUsage() = default;
+    // Without `listedCpuSeconds`, all of the CPU time counts as listed.
+    AppUsage(double cpuSeconds, double energyJoules, double diskWrittenBytes, std::optional<double> tasksStarted,
+             std::optional<double> listedCpuSeconds = std::nullopt, std::optional<double> footprintBytes = std::nullopt,
+             std::vector<int32_t> processIDs = {}, std::optional<double> appFootprintBytes = std::nullopt);
+
+    friend bool operator==(const AppUsage&, const AppUsage&) = default;
+  };
+
+  struct Row {
+    // Index into `apps`.
+    size_t app = 0;
+    AppUsage usage;
+
+    friend bool operator==(const Row&, const Row&) = default;
+  };
+
+  // One app holding power assertions of one kind at the end of a sample.
+  struct Blocker {
+    size_t app = 0;
+    SleepBlockerKind kind = SleepBlockerKind::system;
+    // Awake seconds of the interval that the assertion was held.
+    double heldSeconds = 0;
+    int64_t assertions = 0;
+    // Wall-clock age of the oldest one.
+    double oldestAgeSeconds = 0;
+
+    friend bool operator==(const Blocker&, const Blocker&) = default;
+  };
+
+  // Upper-cased UDID to device.
+  std::unordered_map<std::string, SimulatorDevice> simulatorDevices;
+  // Ascending, strictly increasing timestamps.
+  std::vector<Sample> samples;
+  std::vector<ProcessGroup> apps;
+  std::vector<Row> rows;
+  std::vector<size_t> rowStart{0};
+  std::vector<Blocker> blockers;
+  std::vector<size_t> blockerStart{0};
+  std::vector<DiagnosticReportCount> reports;
+  std::vector<size_t> reportStart{0};
+  std::unordered_map<ProcessGroup, size_t> appIndex;
+
+  // Loads the samples with from < ts <= until from a collector database of
+  // any schema version from 1 to 9 (0 reads as a database without apps). A
+  // feature the version lacks reads as absent or zero. Stored values the
+  // loader does not understand are skipped. Throws StoreError; the caller
+  // owns the transaction.
+  static FindingsData load(Connection& connection, int64_t from, int64_t until);
+
+  // Builds the data by hand, one sample at a time, in time order: the sample,
+  // its app rows (the group's app is added when new), its blockers and its
+  // report counts. Rows are not reordered: give them by ascending app index.
+  // A timestamp not after the last sample's throws std::invalid_argument.
+  void append(const Sample& sample, const std::vector<std::pair<ProcessGroup, AppUsage>>& usages,
+              const std::vector<SleepBlocker>& blockers = {}, const std::vector<DiagnosticReportCount>& reports = {});
+
+  // The index of the group's app, added to `apps` when new.
+  size_t internApp(const ProcessGroup& group);
+
+  friend bool operator==(const FindingsData&, const FindingsData&) = default;
+};

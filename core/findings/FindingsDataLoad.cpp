@@ -1,0 +1,298 @@
+#include <algorithm>
+#include <map>
+
+#include "core/findings/FindingsData.h"
+#include "core/storage/Statement.h"
+#include "core/storage/StoredRowReaders.h"
+
+// Loading the minute data of a period. Five statements, each scanned once in
+// ascending ts, are merged in one pass by sample; a table or column that the
+// database's schema version lacks is replaced by a constant in the SQL.
+
+namespace {
+
+// One app's running totals while one sample is read.
+struct Partial {
+  // Sums over the app's process rows of the sample.
+  double listedCpu = 0;
+  double energy = 0;
+  double disk = 0;
+  double footprint = 0;
+  bool hasProcesses = false;
+  std::vector<int32_t> pids;
+  // Sums over the app's app-totals rows of the sample.
+  struct Kernel {
+    double cpu = 0;
+    double energy = 0;
+    double disk = 0;
+    double tasks = 0;
+  };
+  std::optional<Kernel> kernel;
+  std::optional<double> kernelFootprint;
+  bool kernelFootprintMissing = false;
+};
+
+std::string sampleQuery(int64_t version) {
+  std::string sql =
+      "SELECT ts, interval_s, cpu_pct, on_battery, battery_pct, discharge_w, mem_pressure_level, swap_used_bytes, ";
+  sql += version > 2 ? "quiet_groups IS NOT NULL" : "0";
+  sql += ", ";
+  sql += version > 3 ? "asleep_s, display_on, user_idle_s" : "NULL, NULL, NULL";
+  sql += ", ";
+  sql += version > 4 ? "diagnostic_reports_checked" : "NULL";
+  sql += ", ";
+  sql += version > 7 ? "quiet_system_groups IS NOT NULL, ifnull(quiet_system_cpu_s, 0.0)" : "0, 0.0";
+  sql += " FROM sample WHERE ts > ?1 AND ts <= ?2 ORDER BY ts";
+  return sql;
+}
+
+std::string processQuery(int64_t version) {
+  return std::string("SELECT ts, ") + (version > 1 ? "group_id" : "NULL") +
+         ", cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid FROM process_usage WHERE ts > ?1 AND ts <= ?2 "
+         "ORDER BY ts";
+}
+
+std::string appTotalsQuery(int64_t version) {
+  if (version < 3) {
+    return "SELECT 0, 0, 0.0, 0.0, 0, 0, NULL WHERE 0";
+  }
+  return std::string("SELECT ts, group_id, cpu_s, energy_j, disk_written_bytes, tasks_started, ") +
+         (version > 6 ? "footprint_bytes" : "NULL") + " FROM group_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts";
+}
+
+std::string blockerQuery(int64_t version) {
+  if (version > 3) {
+    return "SELECT ts, group_id, kind, held_s, assertions, oldest_age_s FROM sleep_blocker WHERE ts > ?1 AND ts <= ?2 "
+           "ORDER BY ts";
+  }
+  return "SELECT 0, 0, '', 0.0, 0, 0.0 WHERE 0";
+}
+
+std::string reportQuery(int64_t version) {
+  if (version > 4) {
+    return "SELECT r.ts, n.name, r.kind, r.origin, r.simulator_device, r.coalition, r.reports, r.first_report_at, "
+           "r.last_report_at FROM diagnostic_report AS r JOIN process_name AS n ON n.id = r.name_id "
+           "WHERE r.ts > ?1 AND r.ts <= ?2 ORDER BY r.ts";
+  }
+  return "SELECT 0, '', '', '', NULL, NULL, 0, 0, 0 WHERE 0";
+}
+
+// A statement scanned once, holding its current row while one is pending.
+class RowStream {
+ public:
+  RowStream(Statement statement, int64_t from, int64_t until, bool bind) : statement_(std::move(statement)) {
+    if (bind) {
+      statement_.bindInt64(from, 1);
+      statement_.bindInt64(until, 2);
+    }
+  }
+
+  // Steps once to hold the first row.
+  void start() { pending_ = statement_.step(); }
+
+  // The pending row's ts when it is at or before `timestamp`.
+  bool pendingAtOrBefore(int64_t timestamp) const { return pending_ && statement_.int64(0) <= timestamp; }
+  bool pendingAt(int64_t timestamp) const { return statement_.int64(0) == timestamp; }
+  void next() { pending_ = statement_.step(); }
+  const Statement& row() const { return statement_; }
+
+ private:
+  Statement statement_;
+  bool pending_ = false;
+};
+
+FindingsData::AppUsage usageFrom(Partial& partial, bool sampleHasAppTotals) {
+  FindingsData::AppUsage usage;
+  const bool kernel = sampleHasAppTotals && partial.kernel.has_value();
+  if (kernel) {
+    usage.cpuSeconds = partial.kernel->cpu;
+    usage.energyJoules = partial.kernel->energy;
+    usage.diskWrittenBytes = partial.kernel->disk;
+    usage.tasksStarted = partial.kernel->tasks;
+    if (!partial.kernelFootprintMissing) {
+      usage.appFootprintBytes = partial.kernelFootprint;
+    }
+  } else {
+    usage.cpuSeconds = partial.listedCpu;
+    usage.energyJoules = partial.energy;
+    usage.diskWrittenBytes = partial.disk;
+    if (sampleHasAppTotals) {
+      usage.tasksStarted = 0.0;
+    }
+  }
+  usage.listedCpuSeconds = partial.listedCpu;
+  if (partial.hasProcesses) {
+    usage.footprintBytes = partial.footprint;
+  }
+  std::sort(partial.pids.begin(), partial.pids.end());
+  usage.processIDs = std::move(partial.pids);
+  return usage;
+}
+
+FindingsData::Sample sampleFrom(const Statement& row) {
+  FindingsData::Sample sample;
+  sample.timestamp = row.int64(0);
+  sample.intervalSeconds = row.real(1);
+  sample.cpuPercent = row.real(2);
+  if (!row.isNull(3)) {
+    sample.onBattery = row.int64(3) != 0;
+  }
+  sample.batteryPercent = row.optionalReal(4);
+  sample.dischargeWatts = row.optionalReal(5);
+  sample.memoryPressureLevel = row.int64(6);
+  sample.swapUsedBytes = static_cast<double>(row.int64(7));
+  sample.hasAppTotals = row.int64(8) != 0;
+  sample.asleepSeconds = row.optionalReal(9);
+  if (!row.isNull(10)) {
+    sample.displayOn = row.int64(10) != 0;
+  }
+  sample.userIdleSeconds = row.optionalReal(11);
+  sample.checkedDiagnosticReports = !row.isNull(12) && row.int64(12) == 1;
+  sample.hasSystemGroups = row.int64(13) != 0;
+  sample.quietSystemCpuSeconds = row.real(14);
+  return sample;
+}
+
+}  // namespace
+
+FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t until) {
+  const int64_t version = StoredRowReaders::storedSchemaVersion(connection).value_or(0);
+
+  FindingsData data;
+  std::unordered_map<int64_t, size_t> appOfGroup;
+  if (version >= 2) {
+    const auto groups = StoredRowReaders::loadProcessGroups(connection);
+    // Equal groups share the app of their smallest id.
+    std::map<int64_t, const ProcessGroup*> byID;
+    for (const auto& [id, group] : groups) {
+      byID.emplace(id, &group);
+    }
+    for (const auto& [id, group] : byID) {
+      appOfGroup.emplace(id, data.internApp(*group));
+    }
+    data.simulatorDevices = StoredRowReaders::loadSimulatorDevices(connection);
+  }
+  const auto appOf = [&appOfGroup](const Statement& row, int column) -> std::optional<size_t> {
+    if (row.isNull(column)) {
+      return std::nullopt;
+    }
+    const auto found = appOfGroup.find(row.int64(column));
+    return found == appOfGroup.end() ? std::nullopt : std::optional<size_t>(found->second);
+  };
+
+  Statement sampleStatement = connection.prepare(sampleQuery(version));
+  RowStream processes(connection.prepare(processQuery(version)), from, until, true);
+  RowStream appTotals(connection.prepare(appTotalsQuery(version)), from, until, version >= 3);
+  RowStream blockerRows(connection.prepare(blockerQuery(version)), from, until, version > 3);
+  RowStream reportRows(connection.prepare(reportQuery(version)), from, until, version > 4);
+  sampleStatement.bindInt64(from, 1);
+  sampleStatement.bindInt64(until, 2);
+
+  processes.start();
+  appTotals.start();
+  blockerRows.start();
+  reportRows.start();
+
+  // The partial totals of the current sample, by app index, and the apps
+  // touched in it.
+  std::vector<Partial> partials(data.apps.size());
+  std::vector<bool> isTouched(data.apps.size(), false);
+  std::vector<size_t> touched;
+  const auto partialOf = [&partials, &isTouched, &touched](size_t app) -> Partial& {
+    if (!isTouched[app]) {
+      isTouched[app] = true;
+      touched.push_back(app);
+    }
+    return partials[app];
+  };
+
+  while (sampleStatement.step()) {
+    const int64_t timestamp = sampleStatement.int64(0);
+    const bool hasAppTotals = sampleStatement.int64(8) != 0;
+    for (size_t app : touched) {
+      partials[app] = Partial{};
+      isTouched[app] = false;
+    }
+    touched.clear();
+
+    for (; processes.pendingAtOrBefore(timestamp); processes.next()) {
+      const Statement& row = processes.row();
+      if (!processes.pendingAt(timestamp)) {
+        continue;
+      }
+      if (const auto app = appOf(row, 1)) {
+        Partial& partial = partialOf(*app);
+        partial.listedCpu += row.real(2);
+        partial.energy += row.real(3);
+        partial.footprint += row.real(4);
+        partial.disk += row.real(5);
+        partial.hasProcesses = true;
+        partial.pids.push_back(static_cast<int32_t>(row.int64(6)));
+      }
+    }
+
+    for (; appTotals.pendingAtOrBefore(timestamp); appTotals.next()) {
+      const Statement& row = appTotals.row();
+      if (!appTotals.pendingAt(timestamp)) {
+        continue;
+      }
+      if (const auto app = appOf(row, 1)) {
+        Partial& partial = partialOf(*app);
+        Partial::Kernel kernel = partial.kernel.value_or(Partial::Kernel{});
+        kernel.cpu += row.real(2);
+        kernel.energy += row.real(3);
+        kernel.disk += row.real(4);
+        kernel.tasks += row.real(5);
+        partial.kernel = kernel;
+        if (row.isNull(6)) {
+          partial.kernelFootprintMissing = true;
+        } else {
+          partial.kernelFootprint = partial.kernelFootprint.value_or(0.0) + row.real(6);
+        }
+      }
+    }
+
+    for (; blockerRows.pendingAtOrBefore(timestamp); blockerRows.next()) {
+      const Statement& row = blockerRows.row();
+      if (!blockerRows.pendingAt(timestamp)) {
+        continue;
+      }
+      const auto app = appOf(row, 1);
+      const auto kind = parseSleepBlockerKind(row.text(2));
+      if (app && kind) {
+        data.blockers.push_back(Blocker{*app, *kind, row.real(3), row.int64(4), row.real(5)});
+      }
+    }
+
+    for (; reportRows.pendingAtOrBefore(timestamp); reportRows.next()) {
+      const Statement& row = reportRows.row();
+      if (!reportRows.pendingAt(timestamp)) {
+        continue;
+      }
+      const auto kind = parseDiagnosticReportKind(row.text(2));
+      const auto origin = parseDiagnosticReportOrigin(row.text(3));
+      if (kind && origin) {
+        DiagnosticReportCount count;
+        count.processName = row.text(1);
+        count.kind = *kind;
+        count.origin = *origin;
+        count.simulatorDevice = row.optionalText(4);
+        count.coalition = row.optionalText(5);
+        count.reports = row.int64(6);
+        count.firstReportedAt = row.int64(7);
+        count.lastReportedAt = row.int64(8);
+        data.reports.push_back(std::move(count));
+      }
+    }
+
+    std::sort(touched.begin(), touched.end());
+    for (size_t app : touched) {
+      data.rows.push_back(Row{app, usageFrom(partials[app], hasAppTotals)});
+    }
+    data.samples.push_back(sampleFrom(sampleStatement));
+    data.rowStart.push_back(data.rows.size());
+    data.blockerStart.push_back(data.blockers.size());
+    data.reportStart.push_back(data.reports.size());
+  }
+  return data;
+}

@@ -1,0 +1,7 @@
+#include "core/findings/ProcessStormRules.h"
+
+namespace ProcessStormRules {
+
+std::vector<Finding> processStorm(const RuleContext&) { return {}; }
+
+}  // namespace ProcessStormRules
