@@ -6,18 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/core/findings/FindingsFixtures.h"
 
-FindingSubject app(std::optional<std::string> name, std::optional<std::string> bundleID,
-                   std::optional<GroupOwner> owner = std::nullopt, std::optional<std::string> deviceID = std::nullopt) {
-  FindingSubject subject;
-  subject.kind = FindingSubject::Kind::app;
-  subject.name = std::move(name);
-  subject.bundleID = std::move(bundleID);
-  subject.owner = owner;
-  subject.deviceID = std::move(deviceID);
-  return subject;
-}
+using findings_fixtures::appSubject;
+
+namespace {
 
 TEST(FindingIDTest, WorkedExampleGivesItsId) {
   EXPECT_EQ(FindingID::derive(FindingRule::fastDrain, FindingSubject::system(), 1700000000), "drain-296fc09e84");
@@ -25,20 +18,20 @@ TEST(FindingIDTest, WorkedExampleGivesItsId) {
 
 TEST(FindingIDTest, SmallHashesKeepTenDigits) {
   // The hash of "heavy-disk-writes|app:App53146||86400" has its top 16 bits clear.
-  EXPECT_EQ(FindingID::derive(FindingRule::heavyDiskWrites, app("App53146", std::nullopt), 86400),
+  EXPECT_EQ(FindingID::derive(FindingRule::heavyDiskWrites, appSubject("App53146", std::nullopt), 86400),
             "disk-00007c9c71");
 }
 
 TEST(FindingIDTest, SubjectKeys) {
   EXPECT_EQ(FindingSubject::system().key(), "system");
-  EXPECT_EQ(app(std::nullopt, std::nullopt).key(), "app:|");
-  EXPECT_EQ(app(std::nullopt, std::nullopt, GroupOwner::user).key(), "app:||user");
-  EXPECT_EQ(app("Mail", "com.apple.mail", GroupOwner::otherUser).key(), "app:Mail|com.apple.mail|other-user");
-  EXPECT_EQ(app("Sim", "com.example", GroupOwner::system, "UDID-1").key(), "sim:UDID-1");
+  EXPECT_EQ(appSubject(std::nullopt, std::nullopt).key(), "app:|");
+  EXPECT_EQ(appSubject(std::nullopt, std::nullopt, GroupOwner::user).key(), "app:||user");
+  EXPECT_EQ(appSubject("Mail", "com.apple.mail", GroupOwner::otherUser).key(), "app:Mail|com.apple.mail|other-user");
+  EXPECT_EQ(appSubject("Sim", "com.example", GroupOwner::system, "UDID-1").key(), "sim:UDID-1");
 }
 
 TEST(FindingIDTest, IdsAreStableAndDifferWithEveryInput) {
-  const FindingSubject mail = app("Mail", "com.apple.mail");
+  const FindingSubject mail = appSubject("Mail", "com.apple.mail");
   const std::string base = FindingID::derive(FindingRule::crashLoop, mail, 1700000000, std::string("crash|mac|"));
   EXPECT_EQ(FindingID::derive(FindingRule::crashLoop, mail, 1700000000, std::string("crash|mac|")), base);
   EXPECT_TRUE(base.starts_with("crash-"));
@@ -47,7 +40,7 @@ TEST(FindingIDTest, IdsAreStableAndDifferWithEveryInput) {
   const std::vector<std::string> variants{
       base,
       FindingID::derive(FindingRule::resourceReport, mail, 1700000000, std::string("crash|mac|")),
-      FindingID::derive(FindingRule::crashLoop, app("Mail", "com.apple.mail2"), 1700000000, std::string("crash|mac|")),
+      FindingID::derive(FindingRule::crashLoop, appSubject("Mail", "com.apple.mail2"), 1700000000, std::string("crash|mac|")),
       FindingID::derive(FindingRule::crashLoop, mail, 1700000001, std::string("crash|mac|")),
       FindingID::derive(FindingRule::crashLoop, mail, -1700000000, std::string("crash|mac|")),
       FindingID::derive(FindingRule::crashLoop, mail, 1700000000, std::string("crash|simulator|")),

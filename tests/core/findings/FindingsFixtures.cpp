@@ -161,6 +161,17 @@ void FixtureDatabase::addReport(int64_t timestamp, const std::string& name, cons
   connection_->execute("PRAGMA ignore_check_constraints = OFF");
 }
 
+FindingSubject appSubject(std::optional<std::string> name, std::optional<std::string> bundleID,
+                          std::optional<GroupOwner> owner, std::optional<std::string> deviceID) {
+  FindingSubject subject;
+  subject.kind = FindingSubject::Kind::app;
+  subject.name = std::move(name);
+  subject.bundleID = std::move(bundleID);
+  subject.owner = owner;
+  subject.deviceID = std::move(deviceID);
+  return subject;
+}
+
 std::vector<std::string> failingQueries(Connection& connection, const std::vector<Finding>& findings) {
   std::vector<std::string> failures;
   for (const Finding& finding : findings) {

@@ -104,6 +104,11 @@ std::string sqlValue(const std::optional<std::string>& text);
 std::string sqlValue(const std::optional<double>& value);
 std::string sqlValue(const std::optional<int64_t>& value);
 
+// The subject of an app finding.
+FindingSubject appSubject(std::optional<std::string> name, std::optional<std::string> bundleID,
+                          std::optional<GroupOwner> owner = std::nullopt,
+                          std::optional<std::string> deviceID = std::nullopt);
+
 // Runs every evidence query of the findings on the database and returns a
 // description of each failure ("purpose: SQLite's message"); empty when all
 // of them prepare and run to their end.

@@ -8,33 +8,23 @@
 #include "tests/support/TempDir.h"
 
 using findings_fixtures::FixtureDatabase;
+using findings_fixtures::appSubject;
 using findings_fixtures::rowCount;
 using testing_support::TempDir;
 
 namespace {
 
-FindingSubject app(std::optional<std::string> name, std::optional<std::string> bundleID,
-                   std::optional<GroupOwner> owner = std::nullopt, std::optional<std::string> deviceID = std::nullopt) {
-  FindingSubject subject;
-  subject.kind = FindingSubject::Kind::app;
-  subject.name = std::move(name);
-  subject.bundleID = std::move(bundleID);
-  subject.owner = owner;
-  subject.deviceID = std::move(deviceID);
-  return subject;
-}
-
 TEST(RuleFunctionsTest, ConditionTexts) {
   EXPECT_EQ(RuleFunctions::timeCondition(-5, 1700000000), "ts > -5 AND ts <= 1700000000");
-  EXPECT_EQ(RuleFunctions::subjectCondition(app("Bob's App", std::nullopt)),
+  EXPECT_EQ(RuleFunctions::subjectCondition(appSubject("Bob's App", std::nullopt)),
             "group_name = 'Bob''s App' AND group_bundle_id IS NULL");
-  EXPECT_EQ(RuleFunctions::subjectCondition(app(std::nullopt, "com.x", GroupOwner::otherUser)),
+  EXPECT_EQ(RuleFunctions::subjectCondition(appSubject(std::nullopt, "com.x", GroupOwner::otherUser)),
             "group_name = '' AND group_bundle_id IS 'com.x' AND group_owner = 'other-user'");
-  EXPECT_EQ(RuleFunctions::subjectCondition(app("iPhone (sim)", std::nullopt, std::nullopt, "AB'C")),
+  EXPECT_EQ(RuleFunctions::subjectCondition(appSubject("iPhone (sim)", std::nullopt, std::nullopt, "AB'C")),
             "group_device_id = 'AB''C'");
   // Without an owner the usage view takes the same condition.
-  EXPECT_EQ(RuleFunctions::usageSubjectCondition(app("Bob's App", "com.b")),
-            RuleFunctions::subjectCondition(app("Bob's App", "com.b")));
+  EXPECT_EQ(RuleFunctions::usageSubjectCondition(appSubject("Bob's App", "com.b")),
+            RuleFunctions::subjectCondition(appSubject("Bob's App", "com.b")));
   EXPECT_EQ(RuleFunctions::sqlLiteral("''"), "''''''");
 }
 
@@ -69,24 +59,24 @@ class EvidenceConditionTest : public ::testing::Test {
 };
 
 TEST_F(EvidenceConditionTest, OwnedSubjectSelectsItsOwnRowsInEveryView) {
-  const FindingSubject system = app("launchd", std::nullopt, GroupOwner::system);
+  const FindingSubject system = appSubject("launchd", std::nullopt, GroupOwner::system);
   EXPECT_EQ(rows("app_usage", RuleFunctions::subjectCondition(system)), 2);
   EXPECT_EQ(rows("sleep_blocker_usage", RuleFunctions::subjectCondition(system)), 2);
   // Two of the system group's processes in each of two samples, none of the user's.
   EXPECT_EQ(rows("usage", RuleFunctions::usageSubjectCondition(system)), 4);
-  EXPECT_EQ(rows("usage", RuleFunctions::usageSubjectCondition(app("launchd", std::nullopt, GroupOwner::user))), 2);
-  EXPECT_EQ(rows("usage", RuleFunctions::usageSubjectCondition(app("launchd", std::nullopt, GroupOwner::otherUser))),
+  EXPECT_EQ(rows("usage", RuleFunctions::usageSubjectCondition(appSubject("launchd", std::nullopt, GroupOwner::user))), 2);
+  EXPECT_EQ(rows("usage", RuleFunctions::usageSubjectCondition(appSubject("launchd", std::nullopt, GroupOwner::otherUser))),
             0);
 }
 
 TEST_F(EvidenceConditionTest, UsageViewHasNoOwnerColumn) {
   // Why the usage view needs its own condition: the plain one does not prepare there.
-  EXPECT_THROW(rows("usage", RuleFunctions::subjectCondition(app("launchd", std::nullopt, GroupOwner::system))),
+  EXPECT_THROW(rows("usage", RuleFunctions::subjectCondition(appSubject("launchd", std::nullopt, GroupOwner::system))),
                StoreError);
 }
 
 TEST_F(EvidenceConditionTest, DeviceSubjectSelectsByDevice) {
-  const FindingSubject device = app("iPad (sim)", std::nullopt, std::nullopt, "DEV-1");
+  const FindingSubject device = appSubject("iPad (sim)", std::nullopt, std::nullopt, "DEV-1");
   EXPECT_EQ(rows("usage", RuleFunctions::usageSubjectCondition(device)), 2);
   EXPECT_EQ(rows("app_usage", RuleFunctions::subjectCondition(device)), 0);
 }
