@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/common/TimeZone.h"
+#include "core/findings/Finding.h"
+#include "core/findings/FindingRule.h"
+#include "core/findings/FindingsConfiguration.h"
+#include "core/findings/FindingsData.h"
+#include "core/findings/FindingsEngine.h"
+#include "core/findings/FindingsReport.h"
+#include "core/storage/Connection.h"
+#include "core/storage/ReadOnlyOpen.h"
+
+// The way into the findings engine from a collector database. Each call opens
+// a read-only connection of its own (so a reader's connection stays free),
+// checks inside one read transaction that the file is still the collector's
+// database in a version from 1 to 9 (it may have been replaced since the
+// reader checked it), reads everything in that transaction and closes the
+// connection before it returns or throws. All failures are StoreErrors.
+namespace StoreFindings {
+
+// How far before a report's period the data are loaded: eight days.
+inline constexpr int64_t findingsLookbackSeconds = 691200;
+
+// A new read-only connection to the database at `path` in `mode`; open
+// failures pass through unchanged.
+std::shared_ptr<Connection> openFindingsConnection(const std::string& path, ReadOnlyOpen::Mode mode);
+
+// The findings data of from < ts <= until, without lookback and without
+// evaluating them.
+FindingsData findingsData(const std::string& path, ReadOnlyOpen::Mode mode, int64_t from, int64_t until);
+
+// The findings of since < t <= until with the report's counts, over the data
+// of the period and the eight days before it. App findings (other than crash
+// loops and resource reports) get their top recorded processes. A bad period
+// throws `invalidArgument` "the period needs 0 <= since < until" before
+// anything is opened; no partial report is ever returned.
+FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, int64_t since, int64_t until,
+                              const FindingsConfiguration& configuration, const TimeZone& timeZone,
+                              const std::set<FindingRule>& rules,
+                              const FindingsEngine::RuleFamilies& families = FindingsEngine::RuleFamilies::standard());
+
+// Fills an app finding's related processes (at most three, by the rule's
+// measure) and appends them to its advice; a long sleep-prevented finding of
+// an Electron or Chromium app gets a note on that too. The app is selected by
+// name and bundle id only.
+void addProcessDetails(Finding& finding, Connection& connection);
+
+// Whether a process named like "Helper (Renderer)" of the subject's app ran in
+// after < ts <= through.
+bool hasRendererHelper(const FindingSubject& subject, int64_t after, int64_t through, Connection& connection);
+
+// "name (value)" with the value the rule cares about: pids, peak memory,
+// bytes written or CPU time.
+std::string detailText(const FindingProcess& process, FindingRule rule);
+
+}  // namespace StoreFindings

@@ -1,0 +1,350 @@
+#include "core/findings/StoreFindings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/findings/FindingID.h"
+#include "core/reader/Format.h"
+#include "core/storage/StoreError.h"
+#include "tests/core/findings/FindingsFixtures.h"
+#include "tests/support/TempDir.h"
+
+using findings_fixtures::appSubject;
+using findings_fixtures::FixtureDatabase;
+using FindingsEngine::RuleFamilies;
+using testing_support::TempDir;
+
+namespace {
+
+const ReadOnlyOpen::Mode shared = ReadOnlyOpen::Mode::shared;
+
+std::set<FindingRule> allRules() { return {FindingRules::all.begin(), FindingRules::all.end()}; }
+
+RuleFamilies silentFamilies() {
+  RuleFamilies families;
+  const auto none = [](const RuleContext&) { return std::vector<Finding>{}; };
+  families.fastDrain = families.highBackground = families.heavyDiskWrites = families.memoryGrowth =
+      families.memoryPressure = families.busyServiceOnBattery = families.weeklyRegression = families.processStorm =
+          families.collectorOverBudget = families.crashLoop = families.resourceReport = none;
+  families.sleep = [](const RuleContext&) { return std::pair<std::vector<Finding>, std::vector<Finding>>{}; };
+  return families;
+}
+
+Finding appFinding(FindingRule rule, FindingSubject subject, int64_t start, int64_t end, FindingSeverity severity,
+                   double recordedSeconds = 600) {
+  Finding finding;
+  finding.rule = rule;
+  finding.subject = std::move(subject);
+  finding.id = FindingID::derive(rule, finding.subject, start);
+  finding.severity = severity;
+  finding.period = FindingPeriod{start, end, false, recordedSeconds};
+  finding.advice = "Advice.";
+  return finding;
+}
+
+std::optional<StoreError> errorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const StoreError& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+TEST(StoreFindingsTest, BadPeriodsFailBeforeAnythingIsOpened) {
+  TempDir dir;
+  const std::string missing = (dir / "missing.sqlite").string();
+  const StoreError expected = StoreError::invalidArgument("the period needs 0 <= since < until");
+  for (const auto& [since, until] : std::vector<std::pair<int64_t, int64_t>>{{-1, 10}, {5, 5}, {6, 5}}) {
+    EXPECT_EQ(errorOf([&] {
+                StoreFindings::findingsReport(missing, shared, since, until, FindingsConfiguration{}, TimeZone::utc(),
+                                              allRules());
+              }),
+              expected)
+        << since << " " << until;
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(StoreFindingsTest, ReportOverAnEmptyPeriod) {
+  TempDir dir;
+  FixtureDatabase db(dir / "collector.sqlite", 9);
+  FindingsConfiguration configuration;
+  configuration.maxGapSeconds = 99;
+  const FindingsReport report = StoreFindings::findingsReport(
+      db.path(), shared, 0, 1, configuration, TimeZone::utc(), {FindingRule::resourceReport, FindingRule::fastDrain});
+  FindingsReport expected;
+  expected.since = 0;
+  expected.until = 1;
+  expected.rules = {FindingRule::fastDrain, FindingRule::resourceReport};
+  expected.thresholds = configuration;
+  EXPECT_EQ(report, expected);
+}
+
+TEST(StoreFindingsTest, CountsOnlySamplesAfterSinceWhileTheRulesSeeTheLookback) {
+  TempDir dir;
+  FixtureDatabase db(dir / "collector.sqlite", 9);
+  const int64_t since = 691201;
+  for (int64_t t : {int64_t{1}, int64_t{2}, since, since + 60, since + 120}) {
+    db.addSample({.timestamp = t, .intervalSeconds = 30, .quietGroups = t == since + 60 ? std::optional<int64_t>(0)
+                                                                                          : std::nullopt});
+  }
+  std::vector<int64_t> seen;
+  RuleFamilies families = silentFamilies();
+  families.fastDrain = [&seen](const RuleContext& context) {
+    for (const auto& sample : context.data.samples) {
+      seen.push_back(sample.timestamp);
+    }
+    return std::vector<Finding>{};
+  };
+  const FindingsReport report = StoreFindings::findingsReport(db.path(), shared, since, since + 100,
+                                                              FindingsConfiguration{}, TimeZone::utc(), allRules(),
+                                                              families);
+  // The load starts eight days before since: at 1, exclusive.
+  EXPECT_EQ(seen, (std::vector<int64_t>{2, since, since + 60}));
+  EXPECT_EQ(report.sampleCount, 1);
+  EXPECT_EQ(report.recordedSeconds, 30);
+  EXPECT_EQ(report.firstSampleAt, since + 60);
+  EXPECT_EQ(report.lastSampleAt, since + 60);
+  EXPECT_EQ(report.samplesWithAppTotals, 1);
+
+  // Periods starting within eight days of the epoch load from 0.
+  seen.clear();
+  StoreFindings::findingsReport(db.path(), shared, 100000, since, FindingsConfiguration{}, TimeZone::utc(),
+                                {FindingRule::fastDrain}, families);
+  EXPECT_EQ(seen, (std::vector<int64_t>{1, 2, since}));
+}
+
+// An app that wrote and ran in processes of three names, a browser with a
+// renderer helper, and a system finding.
+class ReportWithAppFindingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_.addGroup(1, "Editor", "com.example.editor");
+    db_.addGroup(2, "Browser", "com.example.browser");
+    db_.addGroup(3, "Editor", "com.example.editor", "system");
+    for (int64_t t = 60; t <= 7 * 3600; t += 60) {
+      db_.addSample({.timestamp = t, .quietGroups = 0});
+    }
+    using P = FixtureDatabase::ProcessValues;
+    db_.addProcess(P{.timestamp = 60, .pid = 11, .name = "editor", .groupID = 1, .cpuSeconds = 5, .footprintBytes = 3000,
+                     .diskWrittenBytes = 100});
+    db_.addProcess(P{.timestamp = 120, .pid = 11, .name = "editor", .groupID = 1, .cpuSeconds = 5,
+                     .footprintBytes = 4000, .diskWrittenBytes = 100});
+    db_.addProcess(P{.timestamp = 60, .pid = 12, .name = "indexer", .groupID = 1, .cpuSeconds = 1,
+                     .footprintBytes = 9000, .diskWrittenBytes = 5000});
+    db_.addProcess(P{.timestamp = 120, .pid = 13, .name = "indexer", .groupID = 1, .cpuSeconds = 1,
+                     .footprintBytes = 100, .diskWrittenBytes = 5000});
+    db_.addProcess(P{.timestamp = 60, .pid = 14, .name = "git", .groupID = 3, .cpuSeconds = 2, .footprintBytes = 10,
+                     .diskWrittenBytes = 0});
+    db_.addProcess(P{.timestamp = 60, .pid = 15, .name = "zsh", .groupID = 1, .cpuSeconds = 0.5, .footprintBytes = 10,
+                     .diskWrittenBytes = 1});
+    // Outside the findings' periods.
+    db_.addProcess(P{.timestamp = 600, .pid = 16, .name = "late", .groupID = 1, .cpuSeconds = 99});
+    db_.addProcess(P{.timestamp = 3600, .pid = 21, .name = "Browser Helper (Renderer)", .groupID = 2,
+                     .cpuSeconds = 1});
+  }
+
+  RuleFamilies families() {
+    RuleFamilies families = silentFamilies();
+    const FindingSubject editor = appSubject("Editor", "com.example.editor");
+    const FindingSubject browser = appSubject("Browser", "com.example.browser");
+    families.heavyDiskWrites = [editor](const RuleContext&) {
+      return std::vector<Finding>{appFinding(FindingRule::heavyDiskWrites, editor, 0, 120, FindingSeverity::medium)};
+    };
+    families.processStorm = [editor](const RuleContext&) {
+      return std::vector<Finding>{appFinding(FindingRule::processStorm, editor, 0, 120, FindingSeverity::low)};
+    };
+    families.memoryGrowth = [editor](const RuleContext&) {
+      return std::vector<Finding>{appFinding(FindingRule::memoryGrowth, editor, 0, 120, FindingSeverity::high)};
+    };
+    families.busyServiceOnBattery = [editor](const RuleContext&) {
+      // No recorded process in its period: an empty list and unchanged advice.
+      return std::vector<Finding>{
+          appFinding(FindingRule::busyServiceOnBattery, editor, 1000, 1200, FindingSeverity::low)};
+    };
+    families.crashLoop = [editor](const RuleContext&) {
+      return std::vector<Finding>{appFinding(FindingRule::crashLoop, editor, 0, 120, FindingSeverity::high)};
+    };
+    families.fastDrain = [](const RuleContext&) {
+      return std::vector<Finding>{
+          appFinding(FindingRule::fastDrain, FindingSubject::system(), 0, 120, FindingSeverity::medium)};
+    };
+    families.sleep = [browser](const RuleContext&) {
+      return std::pair{
+          std::vector<Finding>{
+              appFinding(FindingRule::sleepPrevented, browser, 0, 21600, FindingSeverity::medium, 21600),
+              appFinding(FindingRule::sleepPrevented, browser, 0, 21600, FindingSeverity::low, 21540)},
+          std::vector<Finding>{}};
+    };
+    return families;
+  }
+
+  TempDir dir_;
+  FixtureDatabase db_{dir_ / "collector.sqlite", 9};
+};
+
+const Finding& only(const FindingsReport& report, FindingRule rule, FindingSeverity severity) {
+  for (const Finding& finding : report.findings) {
+    if (finding.rule == rule && finding.severity == severity) {
+      return finding;
+    }
+  }
+  throw std::runtime_error("no such finding");
+}
+
+TEST_F(ReportWithAppFindingsTest, AppFindingsGetTheirTopProcesses) {
+  const FindingsReport report = StoreFindings::findingsReport(db_.path(), shared, 0, 7 * 3600, FindingsConfiguration{},
+                                                              TimeZone::utc(), allRules(), families());
+  std::vector<FindingRule> order;
+  for (const Finding& finding : report.findings) {
+    order.push_back(finding.rule);
+  }
+  // Severity first, then the later end, then the id (which orders the pairs
+  // of equal severity and end either way).
+  ASSERT_EQ(order.size(), 8u);
+  EXPECT_EQ((std::set<FindingRule>{order[0], order[1]}),
+            (std::set<FindingRule>{FindingRule::memoryGrowth, FindingRule::crashLoop}));
+  EXPECT_LT(report.findings[0].id, report.findings[1].id);
+  EXPECT_EQ(order[2], FindingRule::sleepPrevented);
+  EXPECT_EQ((std::set<FindingRule>{order[3], order[4]}),
+            (std::set<FindingRule>{FindingRule::fastDrain, FindingRule::heavyDiskWrites}));
+  EXPECT_LT(report.findings[3].id, report.findings[4].id);
+  EXPECT_EQ((std::vector<FindingRule>{order[5], order[6], order[7]}),
+            (std::vector<FindingRule>{FindingRule::sleepPrevented, FindingRule::busyServiceOnBattery,
+                                      FindingRule::processStorm}));
+  EXPECT_EQ(report.sampleCount, 7 * 60);
+
+  const Finding& disk = only(report, FindingRule::heavyDiskWrites, FindingSeverity::medium);
+  ASSERT_EQ(disk.relatedProcesses.size(), 3u);
+  // The system's group of the same name and bundle id counts too: by name and bundle id only.
+  EXPECT_EQ(disk.relatedProcesses[0], (FindingProcess{"indexer", 2, 10000, 9000, 2}));
+  EXPECT_EQ(disk.relatedProcesses[1], (FindingProcess{"editor", 10, 200, 4000, 1}));
+  EXPECT_EQ(disk.relatedProcesses[2].name, "zsh");
+  EXPECT_EQ(disk.advice, "Advice. Recorded processes that wrote the most: indexer (" + Format::fileBytes(10000) +
+                             "), editor (" + Format::fileBytes(200) + "), zsh (" + Format::fileBytes(1) + ").");
+
+  const Finding& memory = only(report, FindingRule::memoryGrowth, FindingSeverity::high);
+  EXPECT_EQ(memory.advice, "Advice. Its largest recorded processes: indexer (" + Format::memoryBytes(9000) +
+                               "), editor (" + Format::memoryBytes(4000) + "), git (" + Format::memoryBytes(10) +
+                               ").");
+
+  const Finding& storm = only(report, FindingRule::processStorm, FindingSeverity::low);
+  EXPECT_EQ(storm.advice, "Advice. Names caught with the most pids: indexer (2 pids), editor (1 pid), git (1 pid).");
+
+  const Finding& service = only(report, FindingRule::busyServiceOnBattery, FindingSeverity::low);
+  EXPECT_TRUE(service.relatedProcesses.empty());
+  EXPECT_EQ(service.advice, "Advice.");
+
+  // Crash loops and system findings are left as the rules made them.
+  EXPECT_TRUE(only(report, FindingRule::crashLoop, FindingSeverity::high).relatedProcesses.empty());
+  EXPECT_EQ(only(report, FindingRule::crashLoop, FindingSeverity::high).advice, "Advice.");
+  EXPECT_EQ(only(report, FindingRule::fastDrain, FindingSeverity::medium).advice, "Advice.");
+}
+
+TEST_F(ReportWithAppFindingsTest, RendererCheckOnlyForSixHoursOrMore) {
+  const FindingsReport report = StoreFindings::findingsReport(db_.path(), shared, 0, 7 * 3600, FindingsConfiguration{},
+                                                              TimeZone::utc(), allRules(), families());
+  const Finding& six = only(report, FindingRule::sleepPrevented, FindingSeverity::medium);
+  EXPECT_EQ(six.advice,
+            "Advice. Its processes include \"Helper (Renderer)\", so it is an Electron or Chromium app and a "
+            "powerSaveBlocker is the first suspect. Its busiest recorded processes: Browser Helper (Renderer) (" +
+                Format::duration(1) + " CPU).");
+  const Finding& shorter = only(report, FindingRule::sleepPrevented, FindingSeverity::low);
+  EXPECT_EQ(shorter.advice, "Advice. Its busiest recorded processes: Browser Helper (Renderer) (" +
+                                Format::duration(1) + " CPU).");
+
+  EXPECT_TRUE(StoreFindings::hasRendererHelper(appSubject("Browser", "com.example.browser"), 3540, 3600,
+                                               db_.connection()));
+  EXPECT_FALSE(StoreFindings::hasRendererHelper(appSubject("Browser", "com.example.browser"), 3600, 7200,
+                                                db_.connection()));
+  EXPECT_FALSE(StoreFindings::hasRendererHelper(appSubject("Browser", std::nullopt), 0, 7200, db_.connection()));
+}
+
+TEST(StoreFindingsTest, DetailTextByRule) {
+  const FindingProcess process{"worker", 90, 2500000, 3 * 1048576.0, 1};
+  EXPECT_EQ(StoreFindings::detailText(process, FindingRule::processStorm), "worker (1 pid)");
+  EXPECT_EQ(StoreFindings::detailText(FindingProcess{"w", 0, 0, 0, 12345}, FindingRule::processStorm),
+            "w (12,345 pids)");
+  EXPECT_EQ(StoreFindings::detailText(process, FindingRule::memoryGrowth),
+            "worker (" + Format::memoryBytes(3 * 1048576) + ")");
+  EXPECT_EQ(StoreFindings::detailText(process, FindingRule::heavyDiskWrites),
+            "worker (" + Format::fileBytes(2500000) + ")");
+  EXPECT_EQ(StoreFindings::detailText(process, FindingRule::weeklyRegression),
+            "worker (" + Format::duration(90) + " CPU)");
+}
+
+TEST(StoreFindingsTest, FailingDetailQueryFailsTheWholeReport) {
+  TempDir dir;
+  // Version 4 loads without process_name; the details need it.
+  FixtureDatabase db(dir / "collector.sqlite", 4);
+  db.addGroup(1, "Editor", std::nullopt);
+  db.addSample({.timestamp = 60});
+  db.execute("DROP TABLE process_name");
+  RuleFamilies families = silentFamilies();
+  families.processStorm = [](const RuleContext&) {
+    return std::vector<Finding>{
+        appFinding(FindingRule::processStorm, appSubject("Editor", std::nullopt), 0, 60, FindingSeverity::low)};
+  };
+  const auto error = errorOf([&] {
+    StoreFindings::findingsReport(db.path(), shared, 0, 60, FindingsConfiguration{}, TimeZone::utc(), allRules(),
+                                  families);
+  });
+  ASSERT_TRUE(error.has_value());
+  EXPECT_TRUE(error->is<StoreError::Sqlite>()) << error->what();
+}
+
+// The file at the path is swapped after it was checked: the report's own
+// connection checks it again inside its transaction.
+TEST(StoreFindingsTest, ReplacedFileIsRefusedInsideTheTransaction) {
+  struct Case {
+    const char* name;
+    // The replacement: none for an empty file, else a database built to this
+    // version and then changed.
+    std::optional<int64_t> version;
+    std::function<void(Connection&)> make;
+    StoreError::Payload expected;
+  };
+  TempDir dir;
+  const std::string path = (dir / "collector.sqlite").string();
+  const std::vector<Case> cases = {
+      {"another program's database", 0,
+       [](Connection& c) { c.execute("PRAGMA application_id = 42; CREATE TABLE sample (ts INTEGER)"); },
+       StoreError::NotAQuillmereDatabase{path}},
+      {"a newer schema", 9, [](Connection& c) { c.execute("PRAGMA user_version = 10"); },
+       StoreError::UnsupportedSchemaVersion{10, 9}},
+      {"never migrated", 9, [](Connection& c) { c.execute("PRAGMA user_version = 0"); },
+       StoreError::NotAQuillmereDatabase{path}},
+      {"an empty file", std::nullopt, [](Connection&) {}, StoreError::NotAQuillmereDatabase{path}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    FixtureDatabase(path, 9).addSample({.timestamp = 60});
+    // Checked as the collector's database at first.
+    EXPECT_EQ(StoreFindings::findingsData(path, shared, 0, 60).samples.size(), 1u);
+
+    const std::string replacement = (dir / "replacement.sqlite").string();
+    std::filesystem::remove(replacement);
+    if (c.version) {
+      FixtureDatabase swapped(replacement, *c.version);
+      c.make(swapped.connection());
+    } else {
+      testing_support::writeFile(replacement, "");
+    }
+    std::filesystem::rename(replacement, path);
+    std::filesystem::remove(path + "-wal");
+    std::filesystem::remove(path + "-shm");
+
+    EXPECT_EQ(errorOf([&] {
+                StoreFindings::findingsReport(path, shared, 0, 60, FindingsConfiguration{}, TimeZone::utc(),
+                                              allRules());
+              }),
+              StoreError(c.expected));
+    EXPECT_EQ(errorOf([&] { StoreFindings::findingsData(path, shared, 0, 60); }), StoreError(c.expected));
+  }
+}
+
+}  // namespace
