@@ -30,6 +30,14 @@ struct Partial {
   std::optional<Kernel> kernel;
   std::optional<double> kernelFootprint;
   bool kernelFootprintMissing = false;
+
+  // Back to zero, keeping the capacity of the pid list.
+  void clear() {
+    std::vector<int32_t> buffer = std::move(pids);
+    buffer.clear();
+    *this = Partial{};
+    pids = std::move(buffer);
+  }
 };
 
 std::string sampleQuery(int64_t version) {
@@ -88,17 +96,53 @@ class RowStream {
   }
 
   // Steps once to hold the first row.
-  void start() { pending_ = statement_.step(); }
+  void start() { next(); }
 
-  // The pending row's ts when it is at or before `timestamp`.
-  bool pendingAtOrBefore(int64_t timestamp) const { return pending_ && statement_.int64(0) <= timestamp; }
-  bool pendingAt(int64_t timestamp) const { return statement_.int64(0) == timestamp; }
-  void next() { pending_ = statement_.step(); }
+  // A row is pending and its ts is at or before `timestamp`.
+  bool pendingAtOrBefore(int64_t timestamp) const { return pending_ && timestamp_ <= timestamp; }
+  bool pendingAt(int64_t timestamp) const { return timestamp_ == timestamp; }
+  void next() {
+    pending_ = statement_.step();
+    timestamp_ = pending_ ? statement_.int64(0) : 0;
+  }
   const Statement& row() const { return statement_; }
 
  private:
   Statement statement_;
   bool pending_ = false;
+  int64_t timestamp_ = 0;
+};
+
+// Group id to app index. Ids are normally small and dense (the table's
+// integer key), so a plain list serves the lookup of every row; sparse ids
+// fall back to a search.
+class GroupApps {
+ public:
+  explicit GroupApps(const std::map<int64_t, size_t>& apps) : sparse_(apps) {
+    if (!apps.empty() && apps.begin()->first >= 0 &&
+        apps.rbegin()->first <= static_cast<int64_t>(4 * apps.size() + 1024)) {
+      dense_.assign(static_cast<size_t>(apps.rbegin()->first) + 1, none);
+      for (const auto& [id, app] : apps) {
+        dense_[static_cast<size_t>(id)] = app;
+      }
+    }
+  }
+
+  std::optional<size_t> find(int64_t id) const {
+    if (!dense_.empty() || sparse_.empty()) {
+      if (id < 0 || static_cast<uint64_t>(id) >= dense_.size() || dense_[static_cast<size_t>(id)] == none) {
+        return std::nullopt;
+      }
+      return dense_[static_cast<size_t>(id)];
+    }
+    const auto found = sparse_.find(id);
+    return found == sparse_.end() ? std::nullopt : std::optional<size_t>(found->second);
+  }
+
+ private:
+  static constexpr size_t none = static_cast<size_t>(-1);
+  const std::map<int64_t, size_t>& sparse_;
+  std::vector<size_t> dense_;
 };
 
 FindingsData::AppUsage usageFrom(Partial& partial, bool sampleHasAppTotals) {
@@ -125,7 +169,9 @@ FindingsData::AppUsage usageFrom(Partial& partial, bool sampleHasAppTotals) {
     usage.footprintBytes = partial.footprint;
   }
   std::sort(partial.pids.begin(), partial.pids.end());
-  usage.processIDs = std::move(partial.pids);
+  // A copy of exactly the right size; the partial keeps its buffer for the
+  // next sample.
+  usage.processIDs.assign(partial.pids.begin(), partial.pids.end());
   return usage;
 }
 
@@ -153,13 +199,22 @@ FindingsData::Sample sampleFrom(const Statement& row) {
   return sample;
 }
 
+// The number of samples in the period, for reserving room.
+size_t countSamples(Connection& connection, int64_t from, int64_t until) {
+  Statement statement = connection.prepare("SELECT count(*) FROM sample WHERE ts > ?1 AND ts <= ?2");
+  statement.bindInt64(from, 1);
+  statement.bindInt64(until, 2);
+  statement.step();
+  return static_cast<size_t>(std::max<int64_t>(statement.int64(0), 0));
+}
+
 }  // namespace
 
 FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t until) {
   const int64_t version = StoredRowReaders::storedSchemaVersion(connection).value_or(0);
 
   FindingsData data;
-  std::unordered_map<int64_t, size_t> appOfGroup;
+  std::map<int64_t, size_t> appOfGroup;
   if (version >= 2) {
     const auto groups = StoredRowReaders::loadProcessGroups(connection);
     // Equal groups share the app of their smallest id.
@@ -172,12 +227,12 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
     }
     data.simulatorDevices = StoredRowReaders::loadSimulatorDevices(connection);
   }
-  const auto appOf = [&appOfGroup](const Statement& row, int column) -> std::optional<size_t> {
+  const GroupApps groupApps(appOfGroup);
+  const auto appOf = [&groupApps](const Statement& row, int column) -> std::optional<size_t> {
     if (row.isNull(column)) {
       return std::nullopt;
     }
-    const auto found = appOfGroup.find(row.int64(column));
-    return found == appOfGroup.end() ? std::nullopt : std::optional<size_t>(found->second);
+    return groupApps.find(row.int64(column));
   };
 
   Statement sampleStatement = connection.prepare(sampleQuery(version));
@@ -187,6 +242,16 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
   RowStream reportRows(connection.prepare(reportQuery(version)), from, until, version > 4);
   sampleStatement.bindInt64(from, 1);
   sampleStatement.bindInt64(until, 2);
+
+  // Room for the samples and offsets at once, and for the rows once the
+  // first samples show how many a sample has: the lists are large, and
+  // growing them step by step would copy every row several times.
+  const size_t sampleCount = countSamples(connection, from, until);
+  data.samples.reserve(sampleCount);
+  data.rowStart.reserve(sampleCount + 1);
+  data.blockerStart.reserve(sampleCount + 1);
+  data.reportStart.reserve(sampleCount + 1);
+  constexpr size_t rowEstimateSamples = 32;
 
   processes.start();
   appTotals.start();
@@ -210,7 +275,7 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
     const int64_t timestamp = sampleStatement.int64(0);
     const bool hasAppTotals = sampleStatement.int64(8) != 0;
     for (size_t app : touched) {
-      partials[app] = Partial{};
+      partials[app].clear();
       isTouched[app] = false;
     }
     touched.clear();
@@ -291,6 +356,9 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
     }
     data.samples.push_back(sampleFrom(sampleStatement));
     data.rowStart.push_back(data.rows.size());
+    if (data.samples.size() == rowEstimateSamples && sampleCount > rowEstimateSamples) {
+      data.rows.reserve(data.rows.size() / rowEstimateSamples * sampleCount * 9 / 8);
+    }
     data.blockerStart.push_back(data.blockers.size());
     data.reportStart.push_back(data.reports.size());
   }
