@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/TimeZone.h"
 #include "core/reader/BatteryDrawHistory.h"
 #include "core/reader/BatteryStatus.h"
 #include "core/reader/BatteryUsage.h"
@@ -15,6 +16,8 @@
 #include "core/recording/IntervalRecord.h"
 #include "core/reader/StoreSchema.h"
 #include "core/reader/StoreSummary.h"
+#include "core/reader/Timeline.h"
+#include "core/reader/UsageReport.h"
 #include "core/storage/Connection.h"
 #include "core/storage/ReadOnlyOpen.h"
 
@@ -86,6 +89,16 @@ class StoreReader {
   // What used the battery in (since, until], from the minute rows. Throws
   // `invalidArgument` unless 0 <= since < until.
   BatteryUsage batteryUsage(int64_t since, int64_t until);
+  // What used the machine in (since, until], across the daily, hourly and
+  // minute tiers; every list is cut to `limit` entries after ranking.
+  // Throws `invalidArgument` unless 0 <= since < until and limit >= 0.
+  UsageReport usageReport(int64_t since, int64_t until, int64_t limit);
+
+  // (since, until] in buckets of `bucketSeconds` that follow the local days
+  // and clock times of `timeZone`. Throws `invalidArgument` unless
+  // 0 <= since < until and 0 < bucketSeconds <= the period rounded up to
+  // whole days.
+  Timeline timeline(int64_t since, int64_t until, int64_t bucketSeconds, const TimeZone& timeZone);
 
   // Runs `body` on the connection as one read transaction: BEGIN, the body,
   // then COMMIT whether the body succeeded or not. An error of COMMIT is

@@ -1,0 +1,229 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/common/Numeric.h"
+#include "core/common/UnicodeText.h"
+#include "core/reader/ReaderArguments.h"
+#include "core/reader/ReportApps.h"
+#include "core/reader/ReportTiers.h"
+#include "core/reader/StoreReader.h"
+#include "core/recording/TimelineBuckets.h"
+#include "core/storage/RollupSpan.h"
+#include "core/storage/SaturatingUInt64.h"
+#include "core/storage/StoredRowReaders.h"
+
+namespace {
+
+// What one bucket received.
+struct BucketTotals {
+  int64_t end = 0;
+  SampleAccumulator system;
+  // The coarsest roll-up tier placed in the bucket.
+  std::optional<StoreTier> tier;
+  // CPU energy by process name id and by app-list index.
+  std::unordered_map<int64_t, double> nameEnergy;
+  std::unordered_map<size_t, double> appEnergy;
+};
+
+// The buckets of one timeline by key (start, raised to since), with the last
+// one found kept so that consecutive rows of a bucket cost no map search.
+class BucketMap {
+ public:
+  BucketMap(TimelineBuckets grid, int64_t since) : grid_(std::move(grid)), since_(since) {}
+  BucketMap(const BucketMap&) = delete;
+  BucketMap& operator=(const BucketMap&) = delete;
+
+  // The bucket holding the interval that ends at t; `created` tells whether
+  // it was new.
+  BucketTotals& forSampleAt(int64_t t, bool& created) {
+    const TimelineBuckets::Bucket bucket = grid_.bucketForSampleAt(t);
+    const int64_t key = std::max(bucket.start, since_);
+    created = false;
+    if (last_ != buckets_.end() && last_->first == key) {
+      return last_->second;
+    }
+    auto [found, added] = buckets_.try_emplace(key);
+    if (added) {
+      found->second.end = bucket.end;
+      created = true;
+    }
+    last_ = found;
+    return found->second;
+  }
+
+  BucketTotals& forSampleAt(int64_t t) {
+    bool created = false;
+    return forSampleAt(t, created);
+  }
+
+  const std::map<int64_t, BucketTotals>& buckets() const { return buckets_; }
+
+ private:
+  TimelineBuckets grid_;
+  int64_t since_;
+  std::map<int64_t, BucketTotals> buckets_;
+  std::map<int64_t, BucketTotals>::iterator last_ = buckets_.end();
+};
+
+double rankValue(double value) { return std::isnan(value) ? -std::numeric_limits<double>::infinity() : value; }
+
+// The key with the most energy; at equal energy the one whose name sorts first.
+template <typename Key, typename NameOf>
+std::optional<std::pair<Key, double>> top(const std::unordered_map<Key, double>& energy, const NameOf& nameOf) {
+  std::optional<std::pair<Key, double>> best;
+  for (const auto& [key, joules] : energy) {
+    if (!best || rankValue(joules) > rankValue(best->second) ||
+        (rankValue(joules) == rankValue(best->second) && UnicodeText::isOrderedBefore(nameOf(key), nameOf(best->first)))) {
+      best = std::pair<Key, double>(key, joules);
+    }
+  }
+  return best;
+}
+
+std::optional<double> ratio(double numerator, double denominator) {
+  if (denominator > 0) {
+    return numerator / denominator;
+  }
+  return std::nullopt;
+}
+
+TimelineBucket bucketOf(int64_t start, const BucketTotals& totals, const ReportApps& apps,
+                        const std::unordered_map<int64_t, std::string>& names) {
+  const SampleAccumulator& system = totals.system;
+  TimelineBucket bucket;
+  bucket.start = start;
+  bucket.sampleCount = system.count;
+  bucket.recordedSeconds = system.recordedSeconds;
+  bucket.averageCpuPercent = ratio(system.cpuPercentSeconds, system.recordedSeconds).value_or(0);
+  bucket.averageDischargeWattsOnBattery = ratio(system.dischargeWattSeconds, system.onBatterySeconds);
+  // A reading carried in from an earlier bucket is no reading of this one.
+  if (system.firstBatteryPercent) {
+    bucket.batteryPercentAtEnd = system.lastBatteryPercent;
+  }
+  bucket.onBatteryFraction = ratio(system.onBatterySeconds, system.recordedSeconds).value_or(0);
+  bucket.maxMemoryPressureLevel = system.maxMemoryPressureLevel.value_or(0);
+
+  const auto nameOf = [&](int64_t nameID) -> std::string_view {
+    const auto found = names.find(nameID);
+    return found == names.end() ? std::string_view() : std::string_view(found->second);
+  };
+  if (const auto process = top(totals.nameEnergy, nameOf)) {
+    bucket.topProcessName = std::string(nameOf(process->first));
+    bucket.topProcessEnergyJoules = process->second;
+  }
+  if (const auto app = top(totals.appEnergy, [&](size_t index) { return apps.name(index); })) {
+    bucket.topGroupName = std::string(apps.name(app->first));
+    bucket.topGroupBundleID = apps.bundleID(app->first);
+    bucket.topGroupEnergyJoules = app->second;
+    bucket.topGroupOwner = apps.owner(app->first);
+  }
+  if (system.samplesWithPower >= 1) {
+    bucket.asleepSeconds = system.asleepSeconds;
+  }
+  if (system.samplesWithDisplay >= 1) {
+    bucket.displayOffSeconds = system.awakeDisplayOffSeconds;
+  }
+  bucket.tier = totals.tier;
+  bucket.averageSystemWatts = ratio(system.systemEnergyJoules, system.systemPowerSeconds);
+  bucket.averageGpuUtilizationPercent = ratio(system.gpuUtilizationPercentSeconds, system.gpuUtilizationSeconds);
+  if (const auto memory = ratio(system.memUsedByteSeconds, system.memUsedSeconds)) {
+    bucket.averageMemoryUsedBytes = saturatingUInt64(*memory);
+  }
+  bucket.end = totals.end;
+  return bucket;
+}
+
+}  // namespace
+
+Timeline StoreReader::timeline(int64_t since, int64_t until, int64_t bucketSeconds, const TimeZone& timeZone) {
+  ReaderArguments::checkPeriod(since, until);
+  ReaderArguments::checkBucketSeconds(bucketSeconds, since, until);
+  BucketMap buckets(TimelineBuckets(bucketSeconds, timeZone, since), since);
+
+  return readTransaction([&](Connection& connection) {
+    const ReportApps apps(StoredRowReaders::loadProcessGroups(connection));
+    const std::unordered_map<int64_t, std::string> names = StoredRowReaders::loadProcessNames(connection);
+    const std::vector<RollupSpan> daily = loadRollupSpans(connection, RollupTier::daily, since, until);
+    const std::vector<RollupSpan> hourly = loadRollupSpans(connection, RollupTier::hourly, since, until);
+
+    // A rolled-up row goes whole into the bucket that holds half a bucket
+    // after its start, or its middle when it is shorter than a bucket.
+    std::optional<double> carriedBattery;
+    for (const auto& [spans, tier] : {std::pair{&daily, StoreTier::day}, std::pair{&hourly, StoreTier::hour}}) {
+      for (const RollupSpan& span : *spans) {
+        const int64_t length = std::max<int64_t>(Numeric::saturatingSubtract(span.end, span.start), 0);
+        const int64_t point =
+            std::clamp(Numeric::saturatingAdd(span.start, std::min(length, bucketSeconds) / 2), since + 1, until);
+        BucketTotals& bucket = buckets.forSampleAt(point);
+        bucket.system.merge(span.totals.system);
+        bucket.tier = bucket.tier ? std::max(*bucket.tier, tier) : tier;
+        if (span.totals.system.firstBatteryPercent) {
+          carriedBattery = span.totals.system.lastBatteryPercent;
+        }
+        for (const auto& [groupID, app] : span.totals.apps) {
+          const size_t index = apps.index(groupID);
+          if (index != ReportApps::ungrouped) {
+            bucket.appEnergy[index] += app.energyJoules;
+          }
+        }
+        for (const auto& [key, usage] : span.totals.names) {
+          bucket.nameEnergy[key.nameID] += usage.energyJoules;
+        }
+      }
+    }
+
+    SampleAccumulator minutes;
+    std::unordered_set<int64_t> withTotals;
+    StoredRowReaders::forEachSampleRow(connection, since, until, [&](const SampleRow& row) {
+      minutes.add(row);
+      bool created = false;
+      BucketTotals& bucket = buckets.forSampleAt(row.timestamp, created);
+      if (created) {
+        // The drop from the reading before the bucket counts.
+        bucket.system.lastBatteryPercent = carriedBattery;
+      }
+      bucket.system.add(row);
+      if (row.batteryPercent) {
+        carriedBattery = row.batteryPercent;
+      }
+      if (row.quietGroups) {
+        withTotals.insert(row.timestamp);
+      }
+    });
+    StoredRowReaders::forEachProcessUsageRow(connection, since, until, [&](const ProcessUsageRow& row) {
+      BucketTotals& bucket = buckets.forSampleAt(row.timestamp);
+      bucket.nameEnergy[row.nameID] += row.energyJoules;
+      const size_t index = apps.index(row.groupID);
+      if (index != ReportApps::ungrouped && !withTotals.contains(row.timestamp)) {
+        bucket.appEnergy[index] += row.energyJoules;
+      }
+    });
+    StoredRowReaders::forEachGroupUsageRow(connection, since, until, [&](const GroupUsageRow& row) {
+      if (!withTotals.contains(row.timestamp)) {
+        return;
+      }
+      const size_t index = apps.index(row.groupID);
+      if (index != ReportApps::ungrouped) {
+        buckets.forSampleAt(row.timestamp).appEnergy[index] += row.energyJoules;
+      }
+    });
+
+    Timeline timeline;
+    timeline.since = since;
+    timeline.until = until;
+    timeline.bucketSeconds = bucketSeconds;
+    timeline.buckets.reserve(buckets.buckets().size());
+    for (const auto& [start, totals] : buckets.buckets()) {
+      timeline.buckets.push_back(bucketOf(start, totals, apps, names));
+    }
+    timeline.tiers = ReportTiers::spans(daily, hourly, minutes);
+    return timeline;
+  });
+}
