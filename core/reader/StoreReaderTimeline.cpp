@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +9,7 @@
 #include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
 #include "core/reader/ReaderArguments.h"
+#include "core/reader/ReportMath.h"
 #include "core/reader/ReportApps.h"
 #include "core/reader/ReportTiers.h"
 #include "core/reader/StoreReader.h"
@@ -72,7 +71,8 @@ class BucketMap {
   std::map<int64_t, BucketTotals>::iterator last_ = buckets_.end();
 };
 
-double rankValue(double value) { return std::isnan(value) ? -std::numeric_limits<double>::infinity() : value; }
+using ReportMath::rankValue;
+using ReportMath::ratio;
 
 // The key with the most energy; at equal energy the one whose name sorts first.
 template <typename Key, typename NameOf>
@@ -85,13 +85,6 @@ std::optional<std::pair<Key, double>> top(const std::unordered_map<Key, double>&
     }
   }
   return best;
-}
-
-std::optional<double> ratio(double numerator, double denominator) {
-  if (denominator > 0) {
-    return numerator / denominator;
-  }
-  return std::nullopt;
 }
 
 TimelineBucket bucketOf(int64_t start, const BucketTotals& totals, const ReportApps& apps,

@@ -1,7 +1,5 @@
 #include <algorithm>
-#include <cmath>
 #include <compare>
-#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -10,7 +8,9 @@
 
 #include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
+#include "core/reader/MinuteRows.h"
 #include "core/reader/ReaderArguments.h"
+#include "core/reader/ReportMath.h"
 #include "core/reader/ReportApps.h"
 #include "core/reader/ReportTiers.h"
 #include "core/reader/StoreReader.h"
@@ -48,18 +48,9 @@ struct BlockerInGroupHash {
   }
 };
 
-std::optional<double> ratio(double numerator, double denominator) {
-  if (denominator > 0) {
-    return numerator / denominator;
-  }
-  return std::nullopt;
-}
-
-double share(double part, double total) { return total > 0 ? part / total : 0; }
-
-// Ranks figures largest first; a figure that is not a number ranks last, so
-// sorting stays a strict weak order whatever was stored.
-double rankValue(double value) { return std::isnan(value) ? -std::numeric_limits<double>::infinity() : value; }
+using ReportMath::rankValue;
+using ReportMath::ratio;
+using ReportMath::share;
 
 // Energy descending, then CPU seconds descending, then name ascending.
 bool rankedBefore(double energyA, double cpuA, std::string_view nameA, double energyB, double cpuB,
@@ -213,12 +204,7 @@ std::vector<ProcessTotal> rankProcesses(const SpanTotals& running, const SpanTot
     byName.emplace(nameID, closed);
   }
   for (const auto& [key, usage] : rolled.names) {
-    UsageTotal& total = byName[key.nameID];
-    total.cpuSeconds += usage.cpuSeconds;
-    total.energyJoules += usage.energyJoules;
-    total.diskWrittenBytes += usage.diskWrittenBytes;
-    total.sampleCount = Numeric::saturatingAdd(total.sampleCount, usage.sampleCount);
-    total.maxFootprintBytes = std::max(total.maxFootprintBytes, usage.maxFootprintBytes);
+    byName[key.nameID].merge(usage);
   }
 
   std::unordered_map<NameInGroup, double, NameInGroupHash> energyInGroup;
@@ -284,13 +270,7 @@ std::optional<SleepSummary> sleepSummary(const SpanTotals& running, const Report
   }
   std::unordered_map<BlockerInGroup, BlockerTotal, BlockerInGroupHash> merged;
   for (const auto& [key, blocker] : running.blockers) {
-    BlockerTotal& total = merged[BlockerInGroup{apps.index(key.groupID), key.kind}];
-    total.heldSeconds += blocker.heldSeconds;
-    total.heldDisplayOffSeconds += blocker.heldDisplayOffSeconds;
-    total.sampleCount = Numeric::saturatingAdd(total.sampleCount, blocker.sampleCount);
-    total.longestHeldSeconds = std::max(total.longestHeldSeconds, blocker.longestHeldSeconds);
-    total.maxAssertions = std::max(total.maxAssertions, blocker.maxAssertions);
-    total.lastSeenAt = std::max(total.lastSeenAt, blocker.lastSeenAt);
+    merged[BlockerInGroup{apps.index(key.groupID), key.kind}].merge(blocker);
   }
   std::vector<std::pair<const BlockerInGroup*, const BlockerTotal*>> order;
   order.reserve(merged.size());
@@ -347,13 +327,7 @@ UsageReport StoreReader::usageReport(int64_t since, int64_t until, int64_t limit
     }
 
     MinuteTotals minutes(true, rolled.system.lastBatteryPercent, StoredRowReaders::loadNonUserGroupIDs(connection));
-    StoredRowReaders::forEachSampleRow(connection, since, until, [&](const SampleRow& row) { minutes.add(row); });
-    StoredRowReaders::forEachProcessUsageRow(connection, since, until,
-                                             [&](const ProcessUsageRow& row) { minutes.add(row); });
-    StoredRowReaders::forEachGroupUsageRow(connection, since, until,
-                                           [&](const GroupUsageRow& row) { minutes.add(row); });
-    StoredRowReaders::forEachSleepBlockerRow(connection, since, until,
-                                             [&](const BlockerRow& row) { minutes.add(row); });
+    MinuteRows::add(minutes, connection, since, until);
 
     SpanTotals running = rolled;
     running.merge(minutes.spanTotals());

@@ -39,6 +39,14 @@ void UsageTotal::add(const ProcessUsageRow& row) {
 
 double UsageTotal::footprintMaximum() const { return std::max(maxFootprintBytes, currentFootprintBytes); }
 
+void UsageTotal::merge(const UsageTotal& other) {
+  cpuSeconds += other.cpuSeconds;
+  energyJoules += other.energyJoules;
+  diskWrittenBytes += other.diskWrittenBytes;
+  sampleCount = Numeric::saturatingAdd(sampleCount, other.sampleCount);
+  maxFootprintBytes = std::max(maxFootprintBytes, other.footprintMaximum());
+}
+
 void KernelTotal::add(const GroupUsageRow& row) {
   cpuSeconds += row.cpuSeconds;
   energyJoules += row.energyJoules;
@@ -81,6 +89,15 @@ void BlockerTotal::add(const BlockerRow& row, bool displayOff) {
   lastSeenAt = std::max(lastSeenAt, row.timestamp);
 }
 
+void BlockerTotal::merge(const BlockerTotal& other) {
+  heldSeconds += other.heldSeconds;
+  heldDisplayOffSeconds += other.heldDisplayOffSeconds;
+  sampleCount = Numeric::saturatingAdd(sampleCount, other.sampleCount);
+  longestHeldSeconds = std::max(longestHeldSeconds, other.longestHeldSeconds);
+  maxAssertions = std::max(maxAssertions, other.maxAssertions);
+  lastSeenAt = std::max(lastSeenAt, other.lastSeenAt);
+}
+
 void SpanTotals::merge(const SpanTotals& other) {
   system.merge(other.system);
   cpuSeconds += other.cpuSeconds;
@@ -93,20 +110,9 @@ void SpanTotals::merge(const SpanTotals& other) {
     apps[key].merge(app);
   }
   for (const auto& [key, usage] : other.names) {
-    UsageTotal& total = names[key];
-    total.cpuSeconds += usage.cpuSeconds;
-    total.energyJoules += usage.energyJoules;
-    total.diskWrittenBytes += usage.diskWrittenBytes;
-    total.sampleCount = Numeric::saturatingAdd(total.sampleCount, usage.sampleCount);
-    total.maxFootprintBytes = std::max(total.maxFootprintBytes, usage.footprintMaximum());
+    names[key].merge(usage);
   }
   for (const auto& [key, blocker] : other.blockers) {
-    BlockerTotal& total = blockers[key];
-    total.heldSeconds += blocker.heldSeconds;
-    total.heldDisplayOffSeconds += blocker.heldDisplayOffSeconds;
-    total.sampleCount = Numeric::saturatingAdd(total.sampleCount, blocker.sampleCount);
-    total.longestHeldSeconds = std::max(total.longestHeldSeconds, blocker.longestHeldSeconds);
-    total.maxAssertions = std::max(total.maxAssertions, blocker.maxAssertions);
-    total.lastSeenAt = std::max(total.lastSeenAt, blocker.lastSeenAt);
+    blockers[key].merge(blocker);
   }
 }

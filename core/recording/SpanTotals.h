@@ -70,6 +70,9 @@ struct UsageTotal {
   void add(const ProcessUsageRow& row);
   // The largest footprint sum, counting the timestamp still being summed.
   double footprintMaximum() const;
+  // Adds another total of the same name: sums added, the footprint maximum
+  // the larger (the other's unfinished sum counted).
+  void merge(const UsageTotal& other);
 
   friend bool operator==(const UsageTotal&, const UsageTotal&) = default;
 };
@@ -130,6 +133,8 @@ struct BlockerTotal {
   int64_t lastSeenAt = 0;
 
   void add(const BlockerRow& row, bool displayOff);
+  // Sums added, maxima the larger.
+  void merge(const BlockerTotal& other);
 
   friend bool operator==(const BlockerTotal&, const BlockerTotal&) = default;
 };

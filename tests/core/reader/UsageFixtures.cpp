@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/recording/MinuteTotals.h"
+#include "core/reader/MinuteRows.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoreWriter.h"
 #include "core/storage/StoredRowReaders.h"
@@ -91,12 +91,7 @@ void rollUp(const std::string& path, RollupTier tier, int64_t start, int64_t end
     }
   }
   MinuteTotals minutes(false, before, StoredRowReaders::loadNonUserGroupIDs(*connection));
-  StoredRowReaders::forEachSampleRow(*connection, start, end, [&](const SampleRow& row) { minutes.add(row); });
-  StoredRowReaders::forEachProcessUsageRow(*connection, start, end,
-                                           [&](const ProcessUsageRow& row) { minutes.add(row); });
-  StoredRowReaders::forEachGroupUsageRow(*connection, start, end,
-                                         [&](const GroupUsageRow& row) { minutes.add(row); });
-  StoredRowReaders::forEachSleepBlockerRow(*connection, start, end, [&](const BlockerRow& row) { minutes.add(row); });
+  MinuteRows::add(minutes, *connection, start, end);
   const RollupSpan span{start, end, minutes.spanTotals()};
   writeRollupRows(*connection, tier, span,
                   tier == RollupTier::daily ? std::optional<std::string>("2024-01-01") : std::nullopt);
