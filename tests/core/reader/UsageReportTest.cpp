@@ -310,3 +310,22 @@ TEST(UsageReportTest, BadArgumentsAreRefusedBeforeReading) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UsageReportTest, EqualFiguresOrderByCanonicalNames) {
+  TempDir dir;
+  const std::string path = (dir / "canonical.sqlite").string();
+  // "Éclair" written decomposed sorts after "Fig" once composed (U+00C9 > "F").
+  IntervalRecord record = minute(h0 + 60);
+  record.processes = {process(1, "E\u0301clair", app("E\u0301clair"), 1, 2), process(2, "Fig", app("Fig"), 1, 2)};
+  write(path, {record});
+  StoreReader reader(path);
+  const UsageReport report = reader.usageReport(h0, h0 + 3600, 10);
+  ASSERT_EQ(report.groups.size(), 2u);
+  EXPECT_EQ(report.groups[0].name, "Fig");
+  ASSERT_EQ(report.processes.size(), 2u);
+  EXPECT_EQ(report.processes[0].name, "Fig");
+}
+
+}  // namespace
