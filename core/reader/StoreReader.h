@@ -89,6 +89,7 @@ class StoreReader {
   // What used the battery in (since, until], from the minute rows. Throws
   // `invalidArgument` unless 0 <= since < until.
   BatteryUsage batteryUsage(int64_t since, int64_t until);
+
   // What used the machine in (since, until], across the daily, hourly and
   // minute tiers; every list is cut to `limit` entries after ranking.
   // Throws `invalidArgument` unless 0 <= since < until and limit >= 0.

@@ -8,6 +8,7 @@
 #include "core/common/Numeric.h"
 #include "core/reader/BatteryForecast.h"
 #include "core/reader/BatteryUsageTotals.h"
+#include "core/reader/ReaderArguments.h"
 #include "core/reader/StoreReader.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoreError.h"
@@ -159,9 +160,7 @@ BatteryDrawHistory StoreReader::batteryDrawHistory(int64_t at) {
 }
 
 BatteryUsage StoreReader::batteryUsage(int64_t since, int64_t until) {
-  if (!(0 <= since && since < until)) {
-    throw StoreError::invalidArgument("the period needs 0 <= since < until");
-  }
+  ReaderArguments::checkPeriod(since, until);
   return readTransaction([since, until](Connection& connection) {
     BatteryUsageTotals totals;
     // Samples first: the usage passes keep only rows of samples on battery.
