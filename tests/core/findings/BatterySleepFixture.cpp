@@ -129,6 +129,14 @@ std::vector<std::string> queryRowCounts(Connection& connection, const Finding& f
   return counts;
 }
 
+std::vector<std::pair<int64_t, int64_t>> periods(const std::vector<Finding>& findings) {
+  std::vector<std::pair<int64_t, int64_t>> result;
+  for (const Finding& f : findings) {
+    result.emplace_back(f.period.start, f.period.end);
+  }
+  return result;
+}
+
 const FindingValue& valueNamed(const std::vector<FindingValue>& values, const std::string& name) {
   for (const FindingValue& value : values) {
     if (value.name == name) {

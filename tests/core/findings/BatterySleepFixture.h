@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/findings/Finding.h"
@@ -95,6 +96,9 @@ int64_t valuedRows(Connection& connection, const std::string& sql);
 
 // "<purpose>: <rows>" of every query of the finding, for comparisons.
 std::vector<std::string> queryRowCounts(Connection& connection, const Finding& finding);
+
+// The start and end of each finding's period.
+std::vector<std::pair<int64_t, int64_t>> periods(const std::vector<Finding>& findings);
 
 // The value named `name` of a list, or a failure.
 const FindingValue& valueNamed(const std::vector<FindingValue>& values, const std::string& name);

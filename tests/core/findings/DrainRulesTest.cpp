@@ -7,6 +7,7 @@
 
 using battery_sleep_fixtures::Minute;
 using battery_sleep_fixtures::minute;
+using battery_sleep_fixtures::periods;
 using battery_sleep_fixtures::queryRowCounts;
 using battery_sleep_fixtures::RulesDatabase;
 using battery_sleep_fixtures::valueNamed;
@@ -24,14 +25,6 @@ std::vector<Finding> highBackground(RulesDatabase& db, const FindingsConfigurati
 }
 
 Minute draining(double watts) { return Minute{.dischargeWatts = watts}; }
-
-std::vector<std::pair<int64_t, int64_t>> periods(const std::vector<Finding>& findings) {
-  std::vector<std::pair<int64_t, int64_t>> result;
-  for (const Finding& f : findings) {
-    result.emplace_back(f.period.start, f.period.end);
-  }
-  return result;
-}
 
 TEST(DrainRulesTest, FastDrainNeedsMoreThanTheWattsForTheWholeMinimum) {
   struct Case {

@@ -8,6 +8,7 @@
 
 using battery_sleep_fixtures::Minute;
 using battery_sleep_fixtures::minute;
+using battery_sleep_fixtures::periods;
 using battery_sleep_fixtures::queryRowCounts;
 using battery_sleep_fixtures::RulesDatabase;
 using battery_sleep_fixtures::valueNamed;
@@ -33,14 +34,6 @@ Minute onBattery(Minute m, double watts) {
   m.onBattery = true;
   m.dischargeWatts = watts;
   return m;
-}
-
-std::vector<std::pair<int64_t, int64_t>> periods(const std::vector<Finding>& findings) {
-  std::vector<std::pair<int64_t, int64_t>> result;
-  for (const Finding& f : findings) {
-    result.emplace_back(f.period.start, f.period.end);
-  }
-  return result;
 }
 
 TEST(SleepRulesTest, SleepPreventedNeedsTheMinimumHeldTime) {
