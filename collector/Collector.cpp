@@ -70,7 +70,8 @@ Collector::Collector(asio::io_context& queue, std::unique_ptr<CollectorStore> st
       timestamps_(timestamps),
       buffer_(std::move(buffer)),
       timer_(queue),
-      signals_(queue) {
+      signals_(queue),
+      checkpointTimer_(queue) {
   currentDelaySeconds_ = delaySeconds(previous_, settings_.intervalSeconds);
   startUptimeNs_ = services_.uptimeNs();
   // The signals are taken over by the loop from here on: one that arrives
@@ -132,6 +133,7 @@ void Collector::tick() {
       return;
     }
   }
+  startMaintenanceIfDue();
   if (delay != currentDelaySeconds_) {
     if (delay > settings_.intervalSeconds) {
       log("on battery with the display off: reading every " + std::to_string(delay) + " s");
@@ -251,8 +253,12 @@ bool Collector::checkStore() {
     return true;
   }
   if (const auto* reopened = std::get_if<CollectorStore::Reopened>(&outcome)) {
-    // A new file has none of the devices handed to the old one.
+    // A new file has none of the devices handed to the old one, and gets
+    // its maintenance at the next tick. A block of the dropped run that is
+    // still queued finds its generation gone.
     storedDevices_.clear();
+    maintenanceRun_.reset();
+    lastMaintenanceNs_.reset();
     std::string message = prefix(reopened->change, " while recording; ");
     if (!reopened->lastStoredTimestamp) {
       message += "created a new database there";
@@ -300,6 +306,7 @@ void Collector::stop(const std::string& reason) {
   }
   stopping_ = true;
   timer_.cancel();
+  checkpointTimer_.cancel();
   asio::error_code ignored;
   signals_.cancel(ignored);
 
@@ -329,6 +336,7 @@ void Collector::end(int status) {
   stopping_ = true;
   exitStatus_ = status;
   timer_.cancel();
+  checkpointTimer_.cancel();
   asio::error_code ignored;
   signals_.cancel(ignored);
   queue_.stop();

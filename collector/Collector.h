@@ -2,7 +2,9 @@
 
 #include <asio.hpp>
 
+#include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +20,8 @@
 #include "core/recording/RecordingPolicy.h"
 #include "core/sampling/DiagnosticReport.h"
 #include "core/sampling/SimulatorDevices.h"
+#include "core/storage/MaintenanceStep.h"
+#include "core/storage/StoreWriter.h"
 
 // What the collector reads from the world besides its store: readings, the
 // awake clock, the wall clock, and where its log lines go. The program uses
@@ -50,12 +54,40 @@ std::string signalName(int signal);
 // due; SIGTERM and SIGINT stop it after a last reading and a last write. The
 // collector never exits the process: it ends by setting its exit status and
 // stopping the io_context, and the program returns that status.
+//
+// Maintenance (CollectorMaintenance.cpp) rolls old minute rows up about once
+// an hour of awake time, in short steps that run as blocks of their own
+// between readings, each followed by a checkpoint of the write-ahead log.
 class Collector {
  public:
   struct Settings {
     int64_t intervalSeconds = 60;
     std::string pauseMarker;
     RecordingPolicy policy = RecordingPolicy::standard;
+    // The wait between checkpoint attempts while readers block it, and the
+    // write-ahead log size above which the checkpoint truncates. Tests
+    // shorten them; the program keeps these.
+    std::chrono::nanoseconds checkpointRetryDelay = std::chrono::seconds(1);
+    int64_t checkpointWALLimitBytes = StoreWriter::checkpointWALLimitBytes;
+  };
+
+  // Awake time from the end of one maintenance run to the start of the next.
+  static constexpr uint64_t maintenanceEveryNs = uint64_t{3600} * 1000000000;
+  // How long readers may keep the checkpoint from truncating the log before
+  // the run is paused until the next one.
+  static constexpr uint64_t readersMayBlockNs = uint64_t{60} * 1000000000;
+  // The busy timeout of the truncating checkpoint, short so that a blocked
+  // one does not hold the queue.
+  static constexpr int checkpointBusyTimeoutMs = 100;
+
+  // A maintenance run in progress. Its generation tells its step and
+  // checkpoint blocks apart from those of an earlier run that was dropped,
+  // which may still be queued and must not continue this one.
+  struct MaintenanceRun {
+    uint64_t generation = 0;
+    // Awake clock when the run began.
+    uint64_t startNs = 0;
+    MaintenanceSummary summary;
   };
 
   // `previous` is the start-up's baseline reading; `timestamps.last` the
@@ -83,6 +115,18 @@ class Collector {
   int64_t recordsWritten() const { return recordsWritten_; }
   bool writeFailing() const { return writeFailing_; }
   CollectorStore& store() { return *store_; }
+  const std::optional<MaintenanceRun>& maintenanceRun() const { return maintenanceRun_; }
+  std::optional<uint64_t> lastMaintenanceNs() const { return lastMaintenanceNs_; }
+
+  // Starts a maintenance run when none is in progress, writes are not
+  // failing, and none ended within the last hour of awake time. Called by
+  // every tick after its write.
+  void startMaintenanceIfDue();
+  // One step of the run of this generation; does nothing for another one.
+  void runMaintenanceStep(uint64_t generation);
+  // The checkpoint after a step of the run of this generation; `busySince`
+  // is when readers first blocked it in this series of attempts.
+  void checkpointAndContinue(uint64_t generation, std::optional<uint64_t> busySince);
 
  private:
   void schedule();
@@ -93,6 +137,14 @@ class Collector {
   // False when the check ended the collector (a refused file, a taken lock).
   bool checkStore();
   void end(int status);
+  bool isCurrentRun(uint64_t generation) const {
+    return maintenanceRun_ && maintenanceRun_->generation == generation;
+  }
+  void postMaintenanceStep(uint64_t generation);
+  // Ends the run; the next one comes an hour of awake time later.
+  void endMaintenanceRun();
+  // Logs the failure and ends the run.
+  void maintenanceFailed(const std::exception& error);
   void log(const std::string& message) const { services_.log(message); }
 
   asio::io_context& queue_;
@@ -119,4 +171,9 @@ class Collector {
   int64_t recordsWritten_ = 0;
   bool writeFailing_ = false;
   std::optional<int> exitStatus_;
+  std::optional<uint64_t> lastMaintenanceNs_;
+  std::optional<MaintenanceRun> maintenanceRun_;
+  uint64_t maintenanceGenerations_ = 0;
+  // The delayed checkpoint attempt; arming it again cancels the one pending.
+  asio::steady_timer checkpointTimer_;
 };

@@ -16,6 +16,7 @@
 
 #include "collector/Collector.h"
 #include "collector/CollectorSamplers.h"
+#include "collector/MaintainOnce.h"
 #include "core/collector-support/CollectorArguments.h"
 #include "core/collector-support/CollectorExit.h"
 #include "core/collector-support/CollectorLock.h"
@@ -30,17 +31,13 @@
 
 namespace {
 
-const std::string agentSuffix = "; exiting 0 (--agent): starting again would fail the same way";
-
 void log(const std::string& message) { CollectorLog::write(CollectorLog::line(message)); }
 
 // The status of a start-up failure; the message gets the --agent suffix
 // exactly when --agent turned the status into 0.
 int fail(const std::string& message, CollectorExit::StartFailure failure, bool agent) {
-  const int status = CollectorExit::status(failure, agent);
-  const bool agentMadeZero = status == 0 && CollectorExit::status(failure, false) != 0;
-  log(agentMadeZero ? message + agentSuffix : message);
-  return status;
+  log(CollectorExit::failureMessage(message, failure, agent));
+  return CollectorExit::status(failure, agent);
 }
 
 std::string joined(const std::vector<std::string>& texts) {
@@ -140,8 +137,7 @@ int run(const CollectorOptions& options) {
   }
 
   if (options.maintainOnce) {
-    log("--maintain-once: maintenance on request is not available in this build");
-    return CollectorExit::status(CollectorExit::StartFailure::io, options.agent);
+    return MaintainOnce::run(*writer, databasePath, options.agent, CollectorServices::machine({}));
   }
 
   const std::vector<std::string> reportFolders =
@@ -182,7 +178,7 @@ int main(int argc, char** argv) {
   } catch (const CollectorUsageError& error) {
     log(error.message());
     const bool agent = CollectorExit::agentRequested(arguments);
-    log(std::string("run 'quillmered --help' for usage") + (agent ? agentSuffix : ""));
+    log(std::string("run 'quillmered --help' for usage") + (agent ? std::string(CollectorExit::agentSuffix) : ""));
     return CollectorExit::status(CollectorExit::StartFailure::usage, agent);
   }
   if (std::holds_alternative<CollectorCommand::Help>(command.value)) {

@@ -4,14 +4,11 @@
 #include <optional>
 #include <set>
 
+#include "core/storage/RetentionPolicy.h"
+
 namespace CollectorArguments {
 
 namespace {
-
-// The default retention of minute samples and hourly totals, in days, as the
-// usage text states them.
-constexpr int64_t kMinuteDetailDays = 16;
-constexpr int64_t kHourlyDays = 90;
 
 [[noreturn]] void fail(const std::string& message) { throw CollectorUsageError(message); }
 
@@ -162,8 +159,9 @@ class Parser {
 };
 
 std::string buildUsage() {
-  const std::string minuteDays = std::to_string(kMinuteDetailDays);
-  const std::string hourlyDays = std::to_string(kHourlyDays);
+  // The retention the collector's maintenance applies.
+  const std::string minuteDays = std::to_string(RetentionPolicy::defaultMinuteDetailDays);
+  const std::string hourlyDays = std::to_string(RetentionPolicy::defaultHourlyDays);
   return R"(Usage: quillmered [--db <path>] [--interval <seconds>] [--flush-every <n>] [--wait-for-lock]
                   [--reports-dir <path>]... | [--no-reports] [--log <path>] [--agent]
        quillmered --maintain-once [--db <path>] [--wait-for-lock] [--log <path>] [--agent]

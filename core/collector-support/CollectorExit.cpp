@@ -41,6 +41,11 @@ int status(StartFailure failure, bool agent) {
   return 74;
 }
 
+std::string failureMessage(const std::string& message, StartFailure failure, bool agent) {
+  const bool agentMadeZero = status(failure, agent) == 0 && status(failure, false) != 0;
+  return agentMadeZero ? message + std::string(agentSuffix) : message;
+}
+
 bool agentRequested(const std::vector<std::string>& arguments) {
   return std::find(arguments.begin(), arguments.end(), "--agent") != arguments.end();
 }

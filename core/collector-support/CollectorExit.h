@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How the collector ends when it cannot start or go on: the sysexits statuses,
@@ -22,6 +23,13 @@ StartFailure startFailure(const std::exception& error);
 
 // 64, 65, 74 or 75; with `agent`, usage and data give 0.
 int status(StartFailure failure, bool agent);
+
+// Added to a failure's message exactly when --agent turned its status into 0.
+inline constexpr std::string_view agentSuffix = "; exiting 0 (--agent): starting again would fail the same way";
+
+// The message of a failure as it is logged: with agentSuffix when `agent`
+// turned the failure's status into 0.
+std::string failureMessage(const std::string& message, StartFailure failure, bool agent);
 
 // Whether one of the raw arguments (program name excluded) is exactly "--agent".
 bool agentRequested(const std::vector<std::string>& arguments);

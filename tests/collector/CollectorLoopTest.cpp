@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
-#include "core/collector-support/CollectorLock.h"
+#include "tests/collector/CollectorHarness.h"
 #include "tests/collector/CollectorProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -17,74 +15,12 @@ namespace {
 using namespace collector_tests;
 using testing_support::TempDir;
 
-constexpr uint64_t second = 1000000000;
-
-Reading reading(uint64_t uptimeSeconds, bool onBattery = false, std::optional<DisplayState> display = std::nullopt,
-                std::optional<std::vector<DiagnosticReport>> reports = std::nullopt) {
-  Reading r;
-  r.processes.uptimeNs = uptimeSeconds * second;
-  if (onBattery) {
-    r.system.battery = BatteryState{80, true, false, 5};
-  }
-  PowerSnapshot power;
-  power.uptimeNs = r.processes.uptimeNs;
-  power.display = display;
-  r.power = power;
-  r.diagnosticReports = std::move(reports);
-  return r;
-}
-
 DiagnosticReport crash(const std::string& name, int64_t at) {
   DiagnosticReport report;
   report.processName = name;
   report.reportedAt = at;
   return report;
 }
-
-// A collector on a fresh database in a temporary folder, fed scripted readings.
-struct Harness {
-  explicit Harness(int64_t flushEvery, const std::vector<IntervalRecord>& stored = {}) {
-    path = (dir / "q.sqlite").string();
-    if (!stored.empty()) {
-      StoreWriter earlier(path);
-      earlier.append(stored);
-    }
-    auto lock = CollectorLock::tryAcquire(path);
-    auto writer = std::make_unique<StoreWriter>(path);
-    auto store = std::make_unique<CollectorStore>(path, std::move(writer), std::move(lock));
-    CollectorServices services;
-    services.takeReading = [this] {
-      Reading next = std::move(readings.front());
-      readings.pop_front();
-      uptime = next.processes.uptimeNs;
-      return next;
-    };
-    services.uptimeNs = [this] { return uptime; };
-    services.wallClockSeconds = [this] { return wallClock; };
-    services.log = [this](const std::string& line) { lines.push_back(line); };
-    collector = std::make_unique<Collector>(queue, std::move(store),
-                                            Collector::Settings{60, path + ".paused"}, services, reading(0),
-                                            TimestampSequence{}, RecordBuffer(flushEvery));
-  }
-
-  // One tick on the next scripted reading, at a wall clock.
-  void tick(Reading next, double wall) {
-    readings.push_back(std::move(next));
-    wallClock = wall;
-    collector->tick();
-  }
-
-  bool logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-
-  TempDir dir;
-  std::string path;
-  asio::io_context queue;
-  std::deque<Reading> readings;
-  uint64_t uptime = 0;
-  double wallClock = 1000;
-  std::vector<std::string> lines;
-  std::unique_ptr<Collector> collector;
-};
 
 TEST(CollectorLoop, DelaySlowsDownOnBatteryWithEveryDisplayOff) {
   struct Case {
@@ -189,7 +125,7 @@ TEST(CollectorLoop, ARecordTheStoreRefusesIsDiscardedAndTheRestWritten) {
   stored.timestamp = 1060;
   stored.intervalSeconds = 60;
   stored.system.cpuPercent = 42;
-  Harness h(2, {stored});
+  Harness h(2, [&](const std::string& path) { StoreWriter(path).append({stored}); });
   h.tick(reading(60), 1060);
   h.tick(reading(120), 1120);
   ASSERT_EQ(h.lines.size(), 1u);

@@ -1,0 +1,72 @@
+#include "tests/collector/MaintenanceFixtures.h"
+
+#include <chrono>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "core/storage/StoreWriter.h"
+#include "tests/collector/CollectorProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace collector_tests {
+
+IntervalRecord minuteRecord(int64_t timestamp, int64_t every) {
+  IntervalRecord record;
+  record.timestamp = timestamp;
+  record.intervalSeconds = static_cast<double>(every);
+  record.system.cpuPercent = 7.5;
+  record.system.memory = MemoryState{8'000'000'000, 500'000'000, 0, 1};
+  record.system.thermalState = 0;
+  record.system.battery = BatteryState{80.0 - static_cast<double>(timestamp % 3600) / 360.0, true, false, 4.5};
+  const ProcessGroup mail("Mail", "com.apple.mail", GroupOwner::user, std::nullopt);
+  record.processes = {ProcessRecord{501, "Mail", mail, 1.5, 0.75, 200'000'000, 4096},
+                      ProcessRecord{502, "MailHelper", mail, 0.25, 0.125, 20'000'000, 0}};
+  record.quiet = QuietProcesses{40, 0.5, 0.25};
+  return record;
+}
+
+void writeSamples(const std::filesystem::path& path, int64_t from, int64_t to, int64_t every) {
+  StoreWriter writer(path.string());
+  std::vector<IntervalRecord> batch;
+  for (int64_t ts = from + every; ts <= to; ts += every) {
+    batch.push_back(minuteRecord(ts, every));
+    if (batch.size() == 2000) {
+      writer.append(batch);
+      batch.clear();
+    }
+  }
+  writer.append(batch);
+  writer.checkpointTruncate(1000);
+  writer.close();
+}
+
+int64_t currentMinute() {
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  return now / 60 * 60;
+}
+
+void copyOfSamples(const std::filesystem::path& path, int64_t days, int64_t newest) {
+  // Built once per process and fixture: the file stays until the process ends.
+  static std::map<std::pair<int64_t, int64_t>, std::filesystem::path> built;
+  static testing_support::TempDir folder;
+  const auto key = std::pair{days, newest};
+  auto found = built.find(key);
+  if (found == built.end()) {
+    const std::filesystem::path file =
+        folder / ("samples-" + std::to_string(days) + "-" + std::to_string(newest) + ".sqlite");
+    writeSamples(file, newest - days * day, newest);
+    found = built.emplace(key, file).first;
+  }
+  std::filesystem::copy_file(found->second, path, std::filesystem::copy_options::overwrite_existing);
+}
+
+int64_t samplesInAllTiers(const std::filesystem::path& database) {
+  return scalar(database,
+                "SELECT (SELECT count(*) FROM sample) + (SELECT ifnull(sum(samples), 0) FROM sample_hourly) + "
+                "(SELECT ifnull(sum(samples), 0) FROM sample_daily)");
+}
+
+}  // namespace collector_tests
