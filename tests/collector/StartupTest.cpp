@@ -146,7 +146,7 @@ TEST(CollectorStartup, ASecondCollectorExits75OrWaitsForTheFirst) {
   first.signal(SIGTERM);
   EXPECT_EQ(first.wait(), 0) << first.log();
   ASSERT_TRUE(waiting.waitForLog("the other collector stopped; starting\n")) << waiting.log();
-  ASSERT_TRUE(waiting.waitForLog("recording to " + db)) << waiting.log();
+  ASSERT_TRUE(waiting.waitForLog(") recording to " + db)) << waiting.log();
   waiting.signal(SIGINT);
   EXPECT_EQ(waiting.wait(), 0) << waiting.log();
   EXPECT_NE(waiting.log().find("stopped on SIGINT after "), std::string::npos) << waiting.log();
