@@ -1,11 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/ScratchFolder.h"
 #include "core/findings/StoreFindings.h"
 #include "core/storage/CollectorSchema.h"
 #include "core/storage/Statement.h"
@@ -22,13 +20,7 @@ constexpr int64_t firstMinute = 1'700'000'040;
 // totals for all 60, two sleep blockers, and a crash report every hour.
 class BusyWeek {
  public:
-  BusyWeek() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("no temporary folder");
-    }
-    folder_ = pattern;
-    path_ = (folder_ / "quillmere.sqlite").string();
+  BusyWeek() : path_((folder_.path() / "quillmere.sqlite").string()) {
     const auto connection = Connection::open(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     connection->execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF");
     CollectorSchema::migrate(*connection, path_);
@@ -36,12 +28,6 @@ class BusyWeek {
     connection->execute("PRAGMA wal_checkpoint(TRUNCATE)");
     connection->close();
   }
-  ~BusyWeek() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  BusyWeek(const BusyWeek&) = delete;
-  BusyWeek& operator=(const BusyWeek&) = delete;
 
   const std::string& path() const { return path_; }
   int64_t since() const { return firstMinute - 60; }
@@ -135,7 +121,7 @@ class BusyWeek {
     connection.execute("COMMIT");
   }
 
-  std::filesystem::path folder_;
+  ScratchFolder folder_;
   std::string path_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"
+#include "core/reader/StoreReader.h"
 #include "core/storage/CollectorSchema.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoreError.h"
@@ -92,6 +93,20 @@ void bindApp(Statement& statement, const FindingSubject& subject, int nameIndex,
 
 std::shared_ptr<Connection> openFindingsConnection(const std::string& path, ReadOnlyOpen::Mode mode) {
   return ReadOnlyOpen::open(path, mode);
+}
+
+std::shared_ptr<Connection> openFindingsConnection(const StoreReader& reader) {
+  return openFindingsConnection(reader.path(), reader.openMode());
+}
+
+FindingsData findingsData(const StoreReader& reader, int64_t from, int64_t until) {
+  return findingsData(reader.path(), reader.openMode(), from, until);
+}
+
+FindingsReport findingsReport(const StoreReader& reader, int64_t since, int64_t until,
+                              const FindingsConfiguration& configuration, const TimeZone& timeZone,
+                              const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families) {
+  return findingsReport(reader.path(), reader.openMode(), since, until, configuration, timeZone, rules, families);
 }
 
 FindingsData findingsData(const std::string& path, ReadOnlyOpen::Mode mode, int64_t from, int64_t until) {

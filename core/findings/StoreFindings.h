@@ -15,6 +15,8 @@
 #include "core/storage/Connection.h"
 #include "core/storage/ReadOnlyOpen.h"
 
+class StoreReader;
+
 // The way into the findings engine from a collector database. Each call opens
 // a read-only connection of its own (so a reader's connection stays free),
 // checks inside one read transaction that the file is still the collector's
@@ -30,9 +32,14 @@ inline constexpr int64_t findingsLookbackSeconds = 691200;
 // failures pass through unchanged.
 std::shared_ptr<Connection> openFindingsConnection(const std::string& path, ReadOnlyOpen::Mode mode);
 
+// The same for the database a reader has opened, with the reader's path and
+// open mode; the reader's own connection is not touched.
+std::shared_ptr<Connection> openFindingsConnection(const StoreReader& reader);
+
 // The findings data of from < ts <= until, without lookback and without
 // evaluating them.
 FindingsData findingsData(const std::string& path, ReadOnlyOpen::Mode mode, int64_t from, int64_t until);
+FindingsData findingsData(const StoreReader& reader, int64_t from, int64_t until);
 
 // The findings of since < t <= until with the report's counts, over the data
 // of the period and the eight days before it. App findings (other than crash
@@ -40,6 +47,10 @@ FindingsData findingsData(const std::string& path, ReadOnlyOpen::Mode mode, int6
 // throws `invalidArgument` "the period needs 0 <= since < until" before
 // anything is opened; no partial report is ever returned.
 FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, int64_t since, int64_t until,
+                              const FindingsConfiguration& configuration, const TimeZone& timeZone,
+                              const std::set<FindingRule>& rules,
+                              const FindingsEngine::RuleFamilies& families = FindingsEngine::RuleFamilies::standard());
+FindingsReport findingsReport(const StoreReader& reader, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
                               const std::set<FindingRule>& rules,
                               const FindingsEngine::RuleFamilies& families = FindingsEngine::RuleFamilies::standard());

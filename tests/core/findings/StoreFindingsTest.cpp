@@ -6,6 +6,7 @@
 
 #include "core/findings/FindingID.h"
 #include "core/reader/Format.h"
+#include "core/reader/StoreReader.h"
 #include "core/storage/StoreError.h"
 #include "tests/core/findings/FindingsFixtures.h"
 #include "tests/support/TempDir.h"
@@ -323,8 +324,9 @@ TEST(StoreFindingsTest, ReplacedFileIsRefusedInsideTheTransaction) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(path);
     FixtureDatabase(path, 9).addSample({.timestamp = 60});
-    // Checked as the collector's database at first.
-    EXPECT_EQ(StoreFindings::findingsData(path, shared, 0, 60).samples.size(), 1u);
+    // The reader checked the file on opening.
+    const StoreReader reader(path);
+    EXPECT_EQ(StoreFindings::findingsData(reader, 0, 60).samples.size(), 1u);
 
     const std::string replacement = (dir / "replacement.sqlite").string();
     std::filesystem::remove(replacement);
@@ -339,11 +341,10 @@ TEST(StoreFindingsTest, ReplacedFileIsRefusedInsideTheTransaction) {
     std::filesystem::remove(path + "-shm");
 
     EXPECT_EQ(errorOf([&] {
-                StoreFindings::findingsReport(path, shared, 0, 60, FindingsConfiguration{}, TimeZone::utc(),
-                                              allRules());
+                StoreFindings::findingsReport(reader, 0, 60, FindingsConfiguration{}, TimeZone::utc(), allRules());
               }),
               StoreError(c.expected));
-    EXPECT_EQ(errorOf([&] { StoreFindings::findingsData(path, shared, 0, 60); }), StoreError(c.expected));
+    EXPECT_EQ(errorOf([&] { StoreFindings::findingsData(reader, 0, 60); }), StoreError(c.expected));
   }
 }
 
