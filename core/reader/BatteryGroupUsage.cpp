@@ -1,11 +1,10 @@
 #include "core/reader/BatteryGroupUsage.h"
 
-#include "core/common/UnicodeText.h"
+#include "core/reader/ResultEquality.h"
 
 bool operator==(const BatteryGroupUsage& a, const BatteryGroupUsage& b) {
-  return UnicodeText::canonicallyEqual(a.name, b.name) && a.bundleID.has_value() == b.bundleID.has_value() &&
-         (!a.bundleID || UnicodeText::canonicallyEqual(*a.bundleID, *b.bundleID)) && a.owner == b.owner &&
-         a.energyJoules == b.energyJoules && a.processCount == b.processCount;
+  return ResultEquality::sameText(a.name, b.name) && ResultEquality::sameOptionalText(a.bundleID, b.bundleID) &&
+         a.owner == b.owner && a.energyJoules == b.energyJoules && a.processCount == b.processCount;
 }
 
 void to_json(JsonForm::Json& json, const BatteryGroupUsage& usage) {

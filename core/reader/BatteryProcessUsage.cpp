@@ -1,10 +1,9 @@
 #include "core/reader/BatteryProcessUsage.h"
 
-#include "core/common/UnicodeText.h"
+#include "core/reader/ResultEquality.h"
 
 bool operator==(const BatteryProcessUsage& a, const BatteryProcessUsage& b) {
-  return UnicodeText::canonicallyEqual(a.name, b.name) && a.groupName.has_value() == b.groupName.has_value() &&
-         (!a.groupName || UnicodeText::canonicallyEqual(*a.groupName, *b.groupName)) &&
+  return ResultEquality::sameText(a.name, b.name) && ResultEquality::sameOptionalText(a.groupName, b.groupName) &&
          a.energyJoules == b.energyJoules;
 }
 

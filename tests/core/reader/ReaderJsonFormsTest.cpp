@@ -18,10 +18,17 @@
 #include "core/reader/BatteryDrawHistory.h"
 #include "core/reader/BatteryStatus.h"
 #include "core/reader/BatteryUsage.h"
+#include "core/reader/DiagnosticReportTotal.h"
+#include "core/reader/FootprintSource.h"
+#include "core/reader/GroupTotal.h"
+#include "core/reader/ProcessTotal.h"
 #include "core/reader/QueryResult.h"
+#include "core/reader/SleepSummary.h"
 #include "core/reader/StoreSchema.h"
 #include "core/reader/StoreSummary.h"
 #include "core/reader/TierSpan.h"
+#include "core/reader/Timeline.h"
+#include "core/reader/UsageReport.h"
 #include "core/sampling/ProcessGroup.h"
 #include "core/storage/MaintenanceProgress.h"
 #include "core/storage/StoreTier.h"
@@ -78,6 +85,107 @@ TierSpan tierSpan() { return TierSpan{StoreTier::hour, 3, 180, 10800.5, 17000000
 
 BatteryGroupUsage groupUsage() { return BatteryGroupUsage{"Mail", "com.example.mail", GroupOwner::system, 12.5, 3}; }
 
+GroupTotal groupTotal(bool withOptionals) {
+  GroupTotal total = GroupTotal::derived(
+      "Mail", GroupOwner::otherUser, withOptionals ? std::optional<std::string>("com.example.mail") : std::nullopt,
+      12.5, 30.25, 0.5, 1 << 20, 2, 4096, 3, 4, false, 0.75, withOptionals ? std::optional<double>(1.5) : std::nullopt,
+      withOptionals ? std::optional<double>(2.5) : std::nullopt,
+      withOptionals ? std::optional<int64_t>(6) : std::nullopt, withOptionals ? 4 : 0);
+  if (withOptionals) {
+    total.averageFootprintBytes = 1 << 19;
+  }
+  return total;
+}
+
+ProcessTotal processTotal(bool withOptionals) {
+  return ProcessTotal{"mail",   1.5, 3.25, 0.25, 1 << 20, 4096, 5,
+                      withOptionals ? std::optional<std::string>("Mail") : std::nullopt, withOptionals ? 1 : 0};
+}
+
+SleepBlockerTotal blockerTotal(bool withOptionals) {
+  return SleepBlockerTotal{"Music", withOptionals ? std::optional<std::string>("com.example.music") : std::nullopt,
+                           "display", 120.5, 60.25, 90.5, 3, 1700000120};
+}
+
+SleepSummary sleepSummary() { return SleepSummary{4, 600.5, 240.25, 60.5, 30.25, {blockerTotal(true)}}; }
+
+DiagnosticReportTotal reportTotal(bool withOptionals) {
+  return DiagnosticReportTotal{"cc",
+                               "crash",
+                               "simulator",
+                               withOptionals ? std::optional<std::string>("0A1B") : std::nullopt,
+                               withOptionals ? std::optional<std::string>("iPhone 15") : std::nullopt,
+                               2,
+                               1700000060,
+                               1700000120,
+                               2};
+}
+
+UsageReport usageReport(bool withOptionals) {
+  UsageReport report;
+  report.since = 1700000000;
+  report.until = 1700003600;
+  report.sampleCount = 2;
+  report.recordedSeconds = 120.5;
+  report.onBatterySeconds = 60.5;
+  report.totalCpuSeconds = 10.5;
+  report.totalEnergyJoules = 20.5;
+  report.samplesWithGroupTotals = 1;
+  report.groups = {groupTotal(withOptionals)};
+  report.processes = {processTotal(withOptionals)};
+  report.tiers = {tierSpan()};
+  report.samplesWithSystemGroups = 1;
+  report.systemPowerSeconds = 60.5;
+  if (withOptionals) {
+    report.firstSampleAt = 1700000060;
+    report.lastSampleAt = 1700000120;
+    report.batteryPercentAtStart = 80.5;
+    report.batteryPercentAtEnd = 79.5;
+    report.batteryPercentDroppedOnBattery = 1.0;
+    report.averageDischargeWattsOnBattery = 7.5;
+    report.averageCpuPercent = 12.5;
+    report.maxMemoryPressureLevel = 2;
+    report.maxSwapUsedBytes = 1 << 30;
+    report.totalGpuSeconds = 1.5;
+    report.totalGpuEnergyJoules = 2.5;
+    report.sleep = sleepSummary();
+    report.diagnosticReports = std::vector<DiagnosticReportTotal>{reportTotal(true)};
+    report.averageSystemWatts = 11.5;
+    report.averageSystemWattsOnBattery = 9.5;
+    report.averageSystemWattsOnExternalPower = 14.5;
+    report.averageGpuUtilizationPercent = 3.5;
+  }
+  return report;
+}
+
+TimelineBucket timelineBucket(bool withOptionals) {
+  TimelineBucket bucket;
+  bucket.start = 1700000000;
+  bucket.sampleCount = 60;
+  bucket.recordedSeconds = 3600.5;
+  bucket.averageCpuPercent = 20.5;
+  bucket.onBatteryFraction = 0.5;
+  bucket.maxMemoryPressureLevel = 1;
+  if (withOptionals) {
+    bucket.averageDischargeWattsOnBattery = 7.5;
+    bucket.batteryPercentAtEnd = 70.5;
+    bucket.topProcessName = "cc";
+    bucket.topProcessEnergyJoules = 30.5;
+    bucket.topGroupName = "Xcode";
+    bucket.topGroupBundleID = "com.example.xcode";
+    bucket.topGroupEnergyJoules = 40.5;
+    bucket.asleepSeconds = 10.5;
+    bucket.displayOffSeconds = 20.5;
+    bucket.tier = StoreTier::hour;
+    bucket.topGroupOwner = GroupOwner::user;
+    bucket.averageSystemWatts = 12.5;
+    bucket.averageGpuUtilizationPercent = 4.5;
+    bucket.averageMemoryUsedBytes = uint64_t{8} << 30;
+    bucket.end = 1700003600;
+  }
+  return bucket;
+}
+
 std::vector<Form> forms() {
   StoreSummary summary{"/tmp/q.sqlite", 9, 3, 1700000000, 1700000120, 4096, 0, {tierSpan()}, MaintenanceProgress{1, 2, 3}};
   StoreSummary emptySummary{"/tmp/q.sqlite", 5, 0, std::nullopt, std::nullopt, 4096, 0, {}, std::nullopt};
@@ -98,6 +206,119 @@ std::vector<Form> forms() {
       form("MaintenanceProgress", {"minutesRolledThrough", "hoursRolledThrough", "maintainedAt"}, {"maintainedAt"},
            {"minutesRolledThrough", "hoursRolledThrough", "maintainedAt"}, {}, {}, MaintenanceProgress{1, 2, 3},
            MaintenanceProgress{1, 2, std::nullopt}),
+      form("UsageReport",
+           {"since",
+            "until",
+            "sampleCount",
+            "firstSampleAt",
+            "lastSampleAt",
+            "recordedSeconds",
+            "onBatterySeconds",
+            "batteryPercentAtStart",
+            "batteryPercentAtEnd",
+            "batteryPercentDroppedOnBattery",
+            "averageDischargeWattsOnBattery",
+            "averageCpuPercent",
+            "maxMemoryPressureLevel",
+            "maxSwapUsedBytes",
+            "totalCpuSeconds",
+            "totalEnergyJoules",
+            "quietCpuSeconds",
+            "quietEnergyJoules",
+            "unlistedCpuSeconds",
+            "unlistedEnergyJoules",
+            "quietGroupsCpuSeconds",
+            "quietGroupsEnergyJoules",
+            "totalGpuSeconds",
+            "totalGpuEnergyJoules",
+            "samplesWithGroupTotals",
+            "groups",
+            "processes",
+            "sleep",
+            "diagnosticReports",
+            "tiers",
+            "samplesWithSystemGroups",
+            "systemCpuSeconds",
+            "systemEnergyJoules",
+            "quietSystemGroupsCpuSeconds",
+            "quietSystemGroupsEnergyJoules",
+            "averageSystemWatts",
+            "averageSystemWattsOnBattery",
+            "averageSystemWattsOnExternalPower",
+            "systemPowerSeconds",
+            "averageGpuUtilizationPercent"},
+           {"firstSampleAt", "lastSampleAt", "batteryPercentAtStart", "batteryPercentAtEnd",
+            "batteryPercentDroppedOnBattery", "averageDischargeWattsOnBattery", "averageCpuPercent",
+            "maxMemoryPressureLevel", "maxSwapUsedBytes", "totalGpuSeconds", "totalGpuEnergyJoules", "sleep",
+            "diagnosticReports", "averageSystemWatts", "averageSystemWattsOnBattery",
+            "averageSystemWattsOnExternalPower", "averageGpuUtilizationPercent"},
+           {"since", "until", "sampleCount", "firstSampleAt", "lastSampleAt", "maxMemoryPressureLevel",
+            "maxSwapUsedBytes", "samplesWithGroupTotals", "samplesWithSystemGroups"},
+           {"maxSwapUsedBytes"},
+           {{"groups", "GroupTotal"},
+            {"processes", "ProcessTotal"},
+            {"sleep", "SleepSummary"},
+            {"diagnosticReports", "DiagnosticReportTotal"},
+            {"tiers", "TierSpan"}},
+           usageReport(true), usageReport(false)),
+      form("GroupTotal",
+           {"name", "owner", "bundleID", "cpuSeconds", "energyJoules", "energyShare", "maxFootprintBytes",
+            "maxFootprintSource", "samplesWithAppFootprint", "diskWrittenBytes", "processCount", "sampleCount",
+            "ungrouped", "unlistedCpuSeconds", "gpuSeconds", "gpuEnergyJoules", "tasksStarted", "samplesWithTotals",
+            "averageFootprintBytes"},
+           {"bundleID", "gpuSeconds", "gpuEnergyJoules", "tasksStarted", "averageFootprintBytes"},
+           {"maxFootprintBytes", "samplesWithAppFootprint", "diskWrittenBytes", "processCount", "sampleCount",
+            "tasksStarted", "samplesWithTotals", "averageFootprintBytes"},
+           {"maxFootprintBytes", "diskWrittenBytes", "averageFootprintBytes"}, {}, groupTotal(true), groupTotal(false)),
+      form("ProcessTotal",
+           {"name", "cpuSeconds", "energyJoules", "energyShare", "maxFootprintBytes", "diskWrittenBytes", "sampleCount",
+            "groupName", "groupCount"},
+           {"groupName"}, {"maxFootprintBytes", "diskWrittenBytes", "sampleCount", "groupCount"},
+           {"maxFootprintBytes", "diskWrittenBytes"}, {}, processTotal(true), processTotal(false)),
+      form("SleepSummary",
+           {"samplesWithPowerData", "asleepSeconds", "awakeSeconds", "awakeDisplayOffSeconds",
+            "awakeDisplayOnUnattendedSeconds", "sleepBlockers"},
+           {}, {"samplesWithPowerData"}, {}, {{"sleepBlockers", "SleepBlockerTotal"}}, sleepSummary(), sleepSummary()),
+      form("SleepBlockerTotal",
+           {"name", "bundleID", "kind", "heldSeconds", "heldDisplayOffSeconds", "longestHeldSeconds", "sampleCount",
+            "lastSeenAt"},
+           {"bundleID"}, {"sampleCount", "lastSeenAt"}, {}, {}, blockerTotal(true), blockerTotal(false)),
+      form("DiagnosticReportTotal",
+           {"name", "kind", "origin", "simulatorDevice", "simulatorDeviceName", "reports", "firstReportedAt",
+            "lastReportedAt", "sampleCount"},
+           {"simulatorDevice", "simulatorDeviceName"}, {"reports", "firstReportedAt", "lastReportedAt", "sampleCount"},
+           {}, {}, reportTotal(true), reportTotal(false)),
+      form("Timeline", {"since", "until", "bucketSeconds", "buckets", "tiers"}, {}, {"since", "until", "bucketSeconds"},
+           {}, {{"buckets", "TimelineBucket"}, {"tiers", "TierSpan"}},
+           Timeline{1700000000, 1700003600, 3600, {timelineBucket(true)}, {tierSpan()}},
+           Timeline{1700000000, 1700003600, 3600, {timelineBucket(false)}, {tierSpan()}}),
+      form("TimelineBucket",
+           {"start",
+            "sampleCount",
+            "recordedSeconds",
+            "averageCpuPercent",
+            "averageDischargeWattsOnBattery",
+            "batteryPercentAtEnd",
+            "onBatteryFraction",
+            "maxMemoryPressureLevel",
+            "topProcessName",
+            "topProcessEnergyJoules",
+            "topGroupName",
+            "topGroupBundleID",
+            "topGroupEnergyJoules",
+            "asleepSeconds",
+            "displayOffSeconds",
+            "tier",
+            "topGroupOwner",
+            "averageSystemWatts",
+            "averageGpuUtilizationPercent",
+            "averageMemoryUsedBytes",
+            "end"},
+           {"averageDischargeWattsOnBattery", "batteryPercentAtEnd", "topProcessName", "topProcessEnergyJoules",
+            "topGroupName", "topGroupBundleID", "topGroupEnergyJoules", "asleepSeconds", "displayOffSeconds", "tier",
+            "topGroupOwner", "averageSystemWatts", "averageGpuUtilizationPercent", "averageMemoryUsedBytes", "end"},
+           {"start", "sampleCount", "maxMemoryPressureLevel", "averageMemoryUsedBytes", "end"},
+           {"averageMemoryUsedBytes"}, {}, timelineBucket(true), timelineBucket(false)),
       form("QueryResult", {"columns", "rows", "truncated"}, {}, {}, {}, {}, queryResult, queryResult),
       form("StoreSchema", {"version", "ddl", "guide"}, {}, {"version"}, {}, {}, StoreSchema{9, "CREATE", "guide"},
            StoreSchema{9, "CREATE", "guide"}),
@@ -124,6 +345,15 @@ TEST(ReaderJsonFormsTest, EveryTypeWritesTheTablesKeysInOrder) {
   for (const Form& form : all) {
     byType[form.type] = &form;
   }
+  // Every record type of the table is walked.
+  Keys types;
+  for (const auto& [type, form] : byType) {
+    types.push_back(type);
+  }
+  EXPECT_EQ(types, (Keys{"BatteryDrawHistory", "BatteryGroupUsage", "BatteryProcessUsage", "BatteryStatus",
+                         "BatteryUsage", "DiagnosticReportTotal", "GroupTotal", "MaintenanceProgress", "ProcessTotal",
+                         "QueryResult", "SleepBlockerTotal", "SleepSummary", "StoreSchema", "StoreSummary", "TierSpan",
+                         "Timeline", "TimelineBucket", "UsageReport"}));
   for (const Form& form : all) {
     SCOPED_TRACE(form.type);
     ASSERT_TRUE(form.full.is_object());
@@ -176,6 +406,14 @@ TEST(ReaderJsonFormsTest, EnumerationsAreTheirRawTexts) {
     EXPECT_EQ(JsonForm::Json(owner), text);
     EXPECT_EQ(parseGroupOwner(text), owner);
   }
+  const std::vector<std::pair<FootprintSource, std::string>> sources{
+      {FootprintSource::kernel, "kernel"}, {FootprintSource::processes, "processes"}, {FootprintSource::mixed, "mixed"}};
+  for (const auto& [source, text] : sources) {
+    EXPECT_EQ(JsonForm::Json(source), text);
+    EXPECT_EQ(parseFootprintSource(text), source);
+  }
+  EXPECT_EQ(parseFootprintSource("Kernel"), std::nullopt);
+  EXPECT_EQ(parseFootprintSource(""), std::nullopt);
   EXPECT_EQ(parseStoreTier("Minute"), std::nullopt);
   EXPECT_EQ(parseGroupOwner("otherUser"), std::nullopt);
 }
