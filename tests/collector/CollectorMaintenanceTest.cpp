@@ -89,6 +89,23 @@ TEST_F(CollectorMaintenance, TheFirstTickStartsARunWhoseStepsGoBetweenReadingsAn
   EXPECT_EQ(samplesInAllTiers(h.path), backlogSamples + 4);
 }
 
+TEST_F(CollectorMaintenance, ARunThatDidWorkCompactsAFileMostlyFree) {
+  Harness h(1, [](const std::string& path) {
+    writeBacklog(path);
+    addFreePages(path, 40);
+  });
+  const int64_t sizeBefore = scalar(h.path, "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size");
+  h.tickAt(60, newest + 60);
+  h.queue.poll();
+  ASSERT_EQ(h.lines.size(), 2u);
+  EXPECT_EQ(h.lines[0], backlogLine + ") in 0s");
+  const int64_t sizeAfter = scalar(h.path, "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size");
+  EXPECT_LT(sizeAfter, 4 * 1024 * 1024);
+  EXPECT_EQ(h.lines[1], "maintenance: compacted the database from " + std::to_string(sizeBefore) + " to " +
+                            std::to_string(sizeAfter) + " bytes");
+  EXPECT_EQ(samplesInAllTiers(h.path), backlogSamples + 1);
+}
+
 TEST_F(CollectorMaintenance, AFailingStepIsLoggedAndTriedAgainAnHourLater) {
   Harness h(1, writeBacklog);
   h.collector->store().writer()->setMaintenanceFailurePoint(MaintenanceFailurePoint::afterDeletes);

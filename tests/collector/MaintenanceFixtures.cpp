@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include <sqlite3.h>
+
+#include "core/storage/Connection.h"
 #include "core/storage/StoreWriter.h"
 #include "tests/collector/CollectorProcess.h"
 #include "tests/support/TempDir.h"
@@ -61,6 +64,17 @@ void copyOfSamples(const std::filesystem::path& path, int64_t days, int64_t newe
     found = built.emplace(key, file).first;
   }
   std::filesystem::copy_file(found->second, path, std::filesystem::copy_options::overwrite_existing);
+}
+
+void addFreePages(const std::filesystem::path& path, int64_t mebibytes) {
+  auto connection = Connection::open(path.string(), SQLITE_OPEN_READWRITE);
+  connection->execute("CREATE TABLE scratch (b BLOB);"
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                      std::to_string(mebibytes) +
+                      ") INSERT INTO scratch SELECT zeroblob(1048576) FROM n;"
+                      "DROP TABLE scratch;"
+                      "PRAGMA wal_checkpoint(TRUNCATE);");
+  connection->close();
 }
 
 int64_t samplesInAllTiers(const std::filesystem::path& database) {

@@ -25,6 +25,10 @@ int64_t currentMinute();
 // `newest`: built once per test process and copied to `path`.
 void copyOfSamples(const std::filesystem::path& path, int64_t days, int64_t newest);
 
+// Adds `mebibytes` MiB of free pages to the database (a table filled and
+// dropped), with the write-ahead log checkpointed into the file.
+void addFreePages(const std::filesystem::path& path, int64_t mebibytes);
+
 // Samples in all tiers: minute rows, plus the `samples` column of the
 // hourly and daily rows. Roll-ups keep it.
 int64_t samplesInAllTiers(const std::filesystem::path& database);

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -13,9 +11,7 @@
 #include "collector/MaintainOnce.h"
 #include "core/common/Numeric.h"
 #include "core/common/TimeZone.h"
-#include "core/storage/Connection.h"
 #include "core/storage/LocalDay.h"
-#include "tests/collector/CollectorHarness.h"
 #include "tests/collector/CollectorProcess.h"
 #include "tests/collector/MaintenanceFixtures.h"
 #include "tests/support/TempDir.h"
@@ -182,17 +178,7 @@ TEST(MaintainOnce, AFileMostlyFreeIsCompacted) {
   const fs::path db = dir / "q.sqlite";
   const int64_t newest = currentMinute();
   writeSamples(db, newest - day, newest, 300);
-  {
-    // 40 MiB of pages that become free.
-    auto connection = Connection::open(db.string(), SQLITE_OPEN_READWRITE);
-    connection->execute(
-        "CREATE TABLE scratch (b BLOB);"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
-        "INSERT INTO scratch SELECT zeroblob(1048576) FROM n;"
-        "DROP TABLE scratch;"
-        "PRAGMA wal_checkpoint(TRUNCATE);");
-    connection->close();
-  }
+  addFreePages(db, 40);
   const uint64_t sizeBefore = storeSize(db);
   ASSERT_GT(freeBytes(db), 33554432);
 
