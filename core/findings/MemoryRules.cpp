@@ -265,34 +265,36 @@ std::vector<SystemEpisode> pressureEpisodes(const RuleContext& context) {
   const std::vector<FindingsData::Sample>& samples = context.data.samples;
   const FindingsConfiguration& configuration = context.configuration;
   std::vector<SystemEpisode> episodes;
-  std::optional<size_t> start;
+  bool open = false;
+  size_t start = 0;
   size_t lastHigh = 0;
   const auto close = [&]() {
     double seconds = 0;
-    for (size_t k = *start; k <= lastHigh; ++k) {
+    for (size_t k = start; k <= lastHigh; ++k) {
       if (samples[k].memoryPressureLevel >= warningLevel) {
         seconds += samples[k].intervalSeconds;
       }
     }
     if (seconds >= configuration.pressureMinSeconds) {
-      episodes.push_back(SystemEpisode{*start, lastHigh, true, false});
+      episodes.push_back(SystemEpisode{start, lastHigh, true, false});
     }
-    start.reset();
+    open = false;
   };
   for (size_t i = 0; i < samples.size(); ++i) {
     if (samples[i].memoryPressureLevel >= warningLevel) {
-      if (!start) {
+      if (!open) {
+        open = true;
         start = i;
       }
       lastHigh = i;
-    } else if (start &&
+    } else if (open &&
                secondsBetween(samples[lastHigh].timestamp, samples[i].timestamp) > configuration.dipToleranceSeconds) {
       close();
     }
-    if (start && i + 1 < samples.size() && context.segment[i + 1] != context.segment[lastHigh]) {
+    if (open && i + 1 < samples.size() && context.segment[i + 1] != context.segment[lastHigh]) {
       close();
     }
-    if (start && i + 1 == samples.size()) {
+    if (open && i + 1 == samples.size()) {
       close();
     }
   }
