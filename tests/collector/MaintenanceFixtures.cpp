@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,10 +46,17 @@ void writeSamples(const std::filesystem::path& path, int64_t from, int64_t to, i
 }
 
 int64_t currentMinute() {
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-  return now / 60 * 60;
+  const auto wallSeconds = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  // Tests derive retention cut-offs from this minute and then run the program
+  // a few seconds later; in an hour's last minute that would cross into the
+  // next hour and move the cut-off, so wait for the hour to turn first.
+  if (wallSeconds() % 3600 >= 3540) {
+    std::this_thread::sleep_for(std::chrono::seconds(3600 - wallSeconds() % 3600 + 1));
+  }
+  return wallSeconds() / 60 * 60;
 }
 
 void copyOfSamples(const std::filesystem::path& path, int64_t days, int64_t newest) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -77,10 +78,12 @@ struct Expected {
   int64_t days = 0;
   int64_t steps = 0;
 
-  Expected(int64_t days, int64_t every, int64_t newest) {
+  // `now` is the wall clock of the maintenance run; retention cut-offs follow it.
+  Expected(int64_t days, int64_t every, int64_t newest, std::optional<int64_t> runAt = std::nullopt) {
+    const int64_t now = runAt.value_or(newest);
     const int64_t oldest = newest - days * day + every;
     const auto hourOf = [](int64_t ts) { return Numeric::floorDiv(ts - 1, hour) * hour; };
-    const int64_t cutoff = Numeric::floorDiv(newest - 16 * day, hour) * hour;
+    const int64_t cutoff = Numeric::floorDiv(now - 16 * day, hour) * hour;
     if (cutoff < oldest) {
       return;
     }
@@ -88,7 +91,7 @@ struct Expected {
     hoursWritten = (cutoff - hourOf(oldest)) / hour;
     steps = (hoursWritten + 5) / 6;
     const TimeZone zone = TimeZone::current();
-    for (LocalDay d = localDay(hourOf(oldest), zone); d.end <= newest - 90 * day && d.end <= cutoff;
+    for (LocalDay d = localDay(hourOf(oldest), zone); d.end <= now - 90 * day && d.end <= cutoff;
          d = localDay(d.end, zone)) {
       this->days += 1;
       hoursRolled += (d.end - std::max(d.start, hourOf(oldest))) / hour;
@@ -247,7 +250,10 @@ TEST(CollectorMaintenanceProgram, ARecordingCollectorRollsUpItsBacklogWhileItRec
   const int64_t newest = currentMinute() - 60;
   copyOfSamples(db, 20, newest);
   const int64_t samples = 20 * 1440;
-  const Expected expected(20, 60, newest);
+  // The collector runs a minute or two after `newest`: when an hour begins in
+  // between, its retention cut-off is one hour later.
+  const Expected sameHour(20, 60, newest);
+  const Expected nextHour(20, 60, newest, newest + hour);
 
   CollectorProcess collector(dir.path(), {"--db", db.string(), "--interval", "1", "--flush-every", "1",
                                           "--no-reports"});
@@ -270,6 +276,8 @@ TEST(CollectorMaintenanceProgram, ARecordingCollectorRollsUpItsBacklogWhileItRec
     }
   }
   ASSERT_EQ(maintenance.size(), 1u) << collector.log();
+  const bool ranInNextHour = maintenance[0].rfind("maintenance: " + nextHour.summaryText(), 0) == 0;
+  const Expected& expected = ranInNextHour ? nextHour : sameHour;
   EXPECT_EQ(maintenance[0].rfind("maintenance: " + expected.summaryText(), 0), 0u) << maintenance[0];
   EXPECT_TRUE(std::regex_search(maintenance[0], std::regex(R"(longest \d+ ms\) in \d+s$)"))) << maintenance[0];
   const int64_t written = scalar(db, "SELECT count(*) FROM sample WHERE ts > " + std::to_string(newest));
