@@ -1,6 +1,9 @@
 #include "platform/linux/LinuxProcessTable.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -47,6 +50,25 @@ std::optional<uint32_t> effectiveUIDIn(std::string_view status) {
   return static_cast<uint32_t>(*uid);
 }
 
+// How many processes may have their files kept: four descriptors each, in at
+// most half of the open-file limit, so that the rest of the program keeps
+// plenty of room.
+size_t keptProcessLimit() {
+  constexpr size_t ceiling = 4096;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    return 0;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) {
+    return ceiling;
+  }
+  return static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur / 8, ceiling));
+}
+
+int openIn(int folderFd, const char* relativePath) {
+  return folderFd < 0 ? -1 : ::openat(folderFd, relativePath, O_RDONLY | O_CLOEXEC);
+}
+
 int64_t readBootMicroseconds(int procFd) {
   char buffer[statusCapacity];
   const ssize_t length = procfs::readAt(procFd, "stat", buffer, sizeof buffer);
@@ -69,9 +91,91 @@ LinuxProcessTable::LinuxProcessTable(std::string procRoot)
   const long ticks = ::sysconf(_SC_CLK_TCK);
   ticksPerSecond_ = ticks > 0 ? static_cast<uint64_t>(ticks) : 100;
   bootMicroseconds_ = readBootMicroseconds(proc_.fd());
+  keptLimit_ = keptProcessLimit();
 }
 
-std::vector<int32_t> LinuxProcessTable::allProcessIDs() { return procfs::numericEntries(procRoot_); }
+LinuxProcessTable::~LinuxProcessTable() {
+  for (auto& [pid, files] : kept_) {
+    close(files);
+  }
+}
+
+void LinuxProcessTable::close(const KeptFiles& files) {
+  for (const int fd : {files.stat, files.schedstat, files.status, files.io}) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+}
+
+size_t LinuxProcessTable::keptProcessCount() {
+  const std::lock_guard lock(keptMutex_);
+  return kept_.size();
+}
+
+std::vector<int32_t> LinuxProcessTable::allProcessIDs() {
+  std::vector<int32_t> pids = procfs::numericEntries(procRoot_);
+  const std::lock_guard lock(keptMutex_);
+  if (!kept_.empty()) {
+    // Processes that are no longer listed give their descriptors back.
+    std::vector<int32_t> listed = pids;
+    std::sort(listed.begin(), listed.end());
+    std::erase_if(kept_, [&](const auto& entry) {
+      if (std::binary_search(listed.begin(), listed.end(), entry.first)) {
+        return false;
+      }
+      close(entry.second);
+      return true;
+    });
+  }
+  return pids;
+}
+
+std::pair<const LinuxProcessTable::KeptFiles*, ssize_t> LinuxProcessTable::keptStat(int32_t pid, char* buffer) {
+  if (const auto found = kept_.find(pid); found != kept_.end()) {
+    KeptFiles& files = found->second;
+    // A removed file (a fixture tree's process that went away) still reads
+    // through an open descriptor; /proc's own files refuse reads instead.
+    struct stat facts{};
+    const bool present = ::fstat(files.stat, &facts) == 0 && facts.st_nlink > 0;
+    const ssize_t length = present ? procfs::readFromStart(files.stat, buffer, statCapacity) : -1;
+    const auto stat =
+        length > 0 ? procfs::parseStat(std::string_view(buffer, static_cast<size_t>(length))) : std::nullopt;
+    if (stat && stat->startTicks == files.startTicks) {
+      return {&files, length};
+    }
+    close(files);
+    kept_.erase(found);
+  }
+  if (kept_.size() >= keptLimit_) {
+    return {nullptr, procfs::readAt(proc_.fd(), PidPath(pid, "stat").text, buffer, statCapacity)};
+  }
+  const int statFd = openIn(proc_.fd(), PidPath(pid, "stat").text);
+  if (statFd < 0) {
+    return {nullptr, -1};
+  }
+  const ssize_t length = procfs::readFromStart(statFd, buffer, statCapacity);
+  const auto stat =
+      length > 0 ? procfs::parseStat(std::string_view(buffer, static_cast<size_t>(length))) : std::nullopt;
+  if (!stat) {
+    ::close(statFd);
+    return {nullptr, length};
+  }
+  KeptFiles files;
+  files.startTicks = stat->startTicks;
+  files.stat = statFd;
+  files.schedstat = openIn(proc_.fd(), PidPath(pid, "schedstat").text);
+  files.status = openIn(proc_.fd(), PidPath(pid, "status").text);
+  files.io = openIn(proc_.fd(), PidPath(pid, "io").text);
+  return {&kept_.insert_or_assign(pid, files).first->second, length};
+}
+
+ssize_t LinuxProcessTable::readKept(int32_t pid, int keptFd, const char* file, char* buffer, size_t capacity) const {
+  if (keptFd >= 0) {
+    return procfs::readFromStart(keptFd, buffer, capacity);
+  }
+  return procfs::readAt(proc_.fd(), PidPath(pid, file).text, buffer, capacity);
+}
 
 std::optional<uint32_t> LinuxProcessTable::effectiveUIDOf(int32_t pid) const {
   char buffer[statusCapacity];
@@ -97,15 +201,23 @@ std::vector<int32_t> LinuxProcessTable::processIDs(uint32_t uid) {
 }
 
 std::optional<UsageRecord> LinuxProcessTable::usage(int32_t pid) {
+  if (pid < 1) {
+    return std::nullopt;  // /proc has no folder for these
+  }
   char buffer[statusCapacity];
-  const auto stat = statOf(pid, buffer);
+  const std::lock_guard lock(keptMutex_);
+  const auto [files, statLength] = keptStat(pid, buffer);
+  const auto stat = statLength > 0 ? procfs::parseStat(std::string_view(buffer, static_cast<size_t>(statLength)))
+                                   : std::nullopt;
   if (!stat) {
     return std::nullopt;
   }
+  const KeptFiles none;
+  const KeptFiles& kept = files != nullptr ? *files : none;
   UsageRecord record;
   record.startTime = procfs::scaled(stat->startTicks, nanosecondsPerSecond, ticksPerSecond_);
 
-  const ssize_t schedLength = procfs::readAt(proc_.fd(), PidPath(pid, "schedstat").text, buffer, statCapacity);
+  const ssize_t schedLength = readKept(pid, kept.schedstat, "schedstat", buffer, statCapacity);
   const auto onCPU = schedLength > 0 ? procfs::word(std::string_view(buffer, static_cast<size_t>(schedLength)), 0)
                                      : std::nullopt;
   const auto onCPUNs = onCPU ? procfs::parseUnsigned(*onCPU) : std::nullopt;
@@ -117,7 +229,7 @@ std::optional<UsageRecord> LinuxProcessTable::usage(int32_t pid) {
     record.systemTime = procfs::scaled(stat->systemTicks, nanosecondsPerSecond, ticksPerSecond_);
   }
 
-  const ssize_t statusLength = procfs::readAt(proc_.fd(), PidPath(pid, "status").text, buffer, statusCapacity);
+  const ssize_t statusLength = readKept(pid, kept.status, "status", buffer, statusCapacity);
   if (statusLength <= 0) {
     return std::nullopt;  // the process went away between the reads
   }
@@ -131,7 +243,7 @@ std::optional<UsageRecord> LinuxProcessTable::usage(int32_t pid) {
 
   // io needs the right to trace the process; without it the process is still
   // sampled, with nothing written.
-  const ssize_t ioLength = procfs::readAt(proc_.fd(), PidPath(pid, "io").text, buffer, statCapacity);
+  const ssize_t ioLength = readKept(pid, kept.io, "io", buffer, statCapacity);
   if (ioLength > 0) {
     const auto written = procfs::keyedValue(std::string_view(buffer, static_cast<size_t>(ioLength)), "write_bytes");
     const auto bytes = written ? procfs::parseUnsigned(*written) : std::nullopt;

@@ -28,14 +28,19 @@ ssize_t readAt(int folderFd, const char* relativePath, char* buffer, size_t capa
   if (fd < 0) {
     return -1;
   }
+  const ssize_t length = readFromStart(fd, buffer, capacity);
+  ::close(fd);
+  return length;
+}
+
+ssize_t readFromStart(int fd, char* buffer, size_t capacity) {
   size_t total = 0;
   while (total < capacity) {
-    const ssize_t got = ::read(fd, buffer + total, capacity - total);
+    const ssize_t got = ::pread(fd, buffer + total, capacity - total, static_cast<off_t>(total));
     if (got < 0) {
       if (errno == EINTR) {
         continue;
       }
-      ::close(fd);
       return -1;
     }
     if (got == 0) {
@@ -43,7 +48,6 @@ ssize_t readAt(int folderFd, const char* relativePath, char* buffer, size_t capa
     }
     total += static_cast<size_t>(got);
   }
-  ::close(fd);
   return static_cast<ssize_t>(total);
 }
 

@@ -31,6 +31,11 @@ class FolderHandle {
 // the file cannot be opened or read.
 ssize_t readAt(int folderFd, const char* relativePath, char* buffer, size_t capacity);
 
+// Reads at most `capacity` bytes of an open file from its start (pread at
+// offset 0, so a kept descriptor shows the file's current content). Returns
+// the number of bytes, or -1 when it cannot be read.
+ssize_t readFromStart(int fd, char* buffer, size_t capacity);
+
 // The same for a whole small file by path, into a string; none when unreadable.
 std::optional<std::string> readSmallFile(const std::string& path);
 

@@ -138,4 +138,82 @@ TEST(LinuxProcessTableTest, FindsItselfOnThisMachineAndNotAReapedChild) {
   EXPECT_FALSE(table.kernelProcess(child).has_value());
 }
 
+
+namespace fs = std::filesystem;
+
+namespace kept {
+
+std::string statLine(int32_t pid, uint64_t startTicks) {
+  return std::to_string(pid) + " (worker) S 1 1 1 0 -1 4194304 10 0 0 0 7 3 0 0 20 0 1 0 " +
+         std::to_string(startTicks) + " 1000 10 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
+}
+
+// One process's files: a start time, CPU nanoseconds, RssAnon kilobytes and bytes written.
+void writeProcess(const fs::path& root, int32_t pid, uint64_t startTicks, uint64_t cpuNs, uint64_t anonKb,
+                  uint64_t written) {
+  const fs::path folder = root / std::to_string(pid);
+  testing_support::writeFile(folder / "stat", statLine(pid, startTicks));
+  testing_support::writeFile(folder / "schedstat", std::to_string(cpuNs) + " 1000 5\n");
+  testing_support::writeFile(folder / "status", "Name:\tworker\nUid:\t0\t0\t0\t0\nRssAnon:\t" +
+                                                    std::to_string(anonKb) + " kB\n");
+  testing_support::writeFile(folder / "io", "rchar: 1\nwrite_bytes: " + std::to_string(written) + "\n");
+}
+
+void expectRecord(const std::optional<platform::UsageRecord>& record, uint64_t startTicks, uint64_t cpuNs,
+                  uint64_t anonKb, uint64_t written) {
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->startTime, startTicks * 1'000'000'000ull / hz);
+  EXPECT_EQ(record->userTime, cpuNs);
+  EXPECT_EQ(record->physFootprint, anonKb * 1024);
+  EXPECT_EQ(record->diskBytesWritten, written);
+}
+
+}  // namespace kept
+
+TEST(LinuxProcessTableTest, KeptFilesShowCurrentContentAndFollowAReusedPid) {
+  testing_support::TempDir dir;
+  const fs::path root = dir / "proc";
+  testing_support::writeFile(root / "stat", "cpu 1 2 3 4\nbtime 1700000000\n");
+  kept::writeProcess(root, 42, 250, 1000, 10, 4096);
+  LinuxProcessTable table(root.string());
+  kept::expectRecord(table.usage(42), 250, 1000, 10, 4096);
+  EXPECT_EQ(table.keptProcessCount(), 1u);
+
+  // The same process moves on: the kept files show the new figures.
+  kept::writeProcess(root, 42, 250, 5000, 12, 8192);
+  kept::expectRecord(table.usage(42), 250, 5000, 12, 8192);
+
+  // Another process gets the pid, its files rewritten in place with a new
+  // start time; then the folder is replaced outright.
+  kept::writeProcess(root, 42, 900, 7, 3, 0);
+  kept::expectRecord(table.usage(42), 900, 7, 3, 0);
+  fs::remove_all(root / "42");
+  kept::writeProcess(root, 42, 1200, 9, 4, 512);
+  kept::expectRecord(table.usage(42), 1200, 9, 4, 512);
+  EXPECT_EQ(table.keptProcessCount(), 1u);
+}
+
+TEST(LinuxProcessTableTest, VanishedProcessIsDroppedWithItsKeptFiles) {
+  testing_support::TempDir dir;
+  const fs::path root = dir / "proc";
+  testing_support::writeFile(root / "stat", "cpu 1 2 3 4\nbtime 1700000000\n");
+  kept::writeProcess(root, 42, 250, 1000, 10, 4096);
+  kept::writeProcess(root, 43, 260, 2000, 20, 0);
+  LinuxProcessTable table(root.string());
+  ASSERT_TRUE(table.usage(42).has_value());
+  ASSERT_TRUE(table.usage(43).has_value());
+  EXPECT_EQ(table.keptProcessCount(), 2u);
+
+  // Gone before the next listing: not read through the files still open.
+  fs::remove_all(root / "42");
+  EXPECT_FALSE(table.usage(42).has_value());
+  EXPECT_EQ(table.keptProcessCount(), 1u);
+
+  // Gone and no longer listed: its files are given back at the listing.
+  fs::remove_all(root / "43");
+  EXPECT_TRUE(table.allProcessIDs().empty());
+  EXPECT_EQ(table.keptProcessCount(), 0u);
+  EXPECT_FALSE(table.usage(43).has_value());
+}
+
 }  // namespace
