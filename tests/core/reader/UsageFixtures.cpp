@@ -11,6 +11,7 @@
 #include "core/storage/StoreWriter.h"
 #include "core/storage/StoredRowReaders.h"
 #include "tests/core/reader/ReaderFixtures.h"
+#include "tests/support/TempDir.h"
 
 namespace usage_fixtures {
 
@@ -115,7 +116,7 @@ void rollUp(const std::string& path, RollupTier tier, int64_t start, int64_t end
 void execute(const std::string& path, const std::string& sql) { reader_fixtures::openWritable(path)->execute(sql); }
 
 void expectGolden(const nlohmann::ordered_json& json, const std::string& name) {
-  const std::string path = std::string(QUILLMERE_FIXTURES_DIR) + "/reader/" + name;
+  const std::string path = testing_support::fixturePath("reader/" + name).string();
   const std::string actual = json.dump(1) + "\n";
   if (std::getenv("QUILLMERE_WRITE_GOLDEN") != nullptr) {
     std::ofstream(path) << actual;
