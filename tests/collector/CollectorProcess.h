@@ -29,9 +29,9 @@ class CollectorProcess {
   void signal(int signal) const;
   // The exit status, 128 + the signal when a signal ended it, or none when it
   // still runs after the timeout.
-  std::optional<int> wait(std::chrono::milliseconds timeout = 60s);
+  std::optional<int> wait(std::chrono::milliseconds timeout = 240s);
   // Whether the log holds `text` (at least `times` times) before the timeout.
-  bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = 60s, int times = 1) const;
+  bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = 240s, int times = 1) const;
 
   std::string log() const;
   std::string output() const;

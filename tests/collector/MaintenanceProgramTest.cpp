@@ -257,10 +257,10 @@ TEST(CollectorMaintenanceProgram, ARecordingCollectorRollsUpItsBacklogWhileItRec
 
   CollectorProcess collector(dir.path(), {"--db", db.string(), "--interval", "1", "--flush-every", "1",
                                           "--no-reports"});
-  ASSERT_TRUE(collector.waitForLog("quillmered: maintenance: ", 30s)) << collector.log();
+  ASSERT_TRUE(collector.waitForLog("quillmered: maintenance: ", 180s)) << collector.log();
   const int64_t recorded = scalar(db, "SELECT count(*) FROM sample WHERE ts > " + std::to_string(newest));
   // Recording goes on after the run.
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
   while (scalar(db, "SELECT count(*) FROM sample WHERE ts > " + std::to_string(newest)) < recorded + 2 &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(100ms);

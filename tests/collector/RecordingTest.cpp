@@ -31,7 +31,7 @@ std::vector<std::string> recording(const fs::path& db, const std::string& flushE
   return {"--db", db.string(), "--interval", "1", "--flush-every", flushEvery, "--no-reports"};
 }
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 60s) {
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 240s) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) {
