@@ -351,3 +351,11 @@ void PowerChart::leaveEvent(QEvent* event) {
   update();
   QWidget::leaveEvent(event);
 }
+
+void PowerChart::hideEvent(QHideEvent* event) {
+  // A drag cut short by the chart going away is cancelled: nothing is selected.
+  pressAt_.reset();
+  dragging_ = false;
+  state_->dragX.reset();
+  QWidget::hideEvent(event);
+}

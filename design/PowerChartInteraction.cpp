@@ -10,6 +10,7 @@
 #include "core/common/Numeric.h"
 #include "core/reader/Format.h"
 #include "design/DesignColor.h"
+#include "design/MonospacedDigits.h"
 #include "design/TextStyle.h"
 
 namespace {
@@ -141,11 +142,20 @@ QFont hoverValueFont() { return TextStyle::regular12.withWeight(600).font(); }
 QFont hoverDetailFont() { return TextStyle::regular11.font(); }
 QFont selectedLabelFont() { return TextStyle::regular11.withWeight(600).font(); }
 
-double advance(const QFont& font, const std::string& text) {
-  return QFontMetricsF(font).horizontalAdvance(qText(text));
-}
+// Callouts set every digit in the same width.
+double advance(const QFont& font, const std::string& text) { return MonospacedDigits::width(qText(text), font); }
 
 double lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
+
+// Draws one line of text in a row of `rowHeight` starting at `topLeft`,
+// centred vertically; returns the x after it.
+double drawLine(QPainter& painter, QPointF topLeft, double rowHeight, const QFont& font, const QColor& color,
+                const std::string& text) {
+  const QFontMetricsF metrics(font);
+  painter.setPen(color);
+  const double baseline = topLeft.y() + (rowHeight - metrics.height()) / 2 + metrics.ascent();
+  return MonospacedDigits::draw(painter, QPointF(topLeft.x(), baseline), qText(text), font);
+}
 
 constexpr double hoverPaddingV = 5;
 constexpr double hoverPaddingH = 8;
@@ -215,23 +225,13 @@ void HoverCallout::paint(QPainter& painter, QPointF topLeft) const {
   painter.drawRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), 7.75, 7.75);
 
   const double rowHeight = std::max(lineHeight(hoverRowFont()), lineHeight(hoverValueFont()));
-  QPointF at = topLeft + QPointF(hoverPaddingH, hoverPaddingV);
-  const auto drawRun = [&](const QFont& font, const QColor& color, const std::string& text) {
-    painter.setFont(font);
-    painter.setPen(color);
-    const double width = advance(font, text);
-    painter.drawText(QRectF(at, QSizeF(width + 1, rowHeight)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     qText(text));
-    at.rx() += width;
-  };
-  drawRun(hoverRowFont(), Palette::secondaryLabel().color(), timePart() + separator);
-  drawRun(hoverValueFont(), Palette::label().color(), valuePart());
+  const QPointF row = topLeft + QPointF(hoverPaddingH, hoverPaddingV);
+  const double valueX =
+      drawLine(painter, row, rowHeight, hoverRowFont(), Palette::secondaryLabel().color(), timePart() + separator);
+  drawLine(painter, QPointF(valueX, row.y()), rowHeight, hoverValueFont(), Palette::label().color(), valuePart());
   if (const std::optional<std::string> line = detailLine()) {
-    painter.setFont(hoverDetailFont());
-    painter.setPen(Palette::secondaryLabel().color());
-    const QRectF lineBox(topLeft + QPointF(hoverPaddingH, hoverPaddingV + rowHeight + hoverSpacing),
-                         QSizeF(advance(hoverDetailFont(), *line) + 1, lineHeight(hoverDetailFont())));
-    painter.drawText(lineBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, qText(*line));
+    drawLine(painter, row + QPointF(0, rowHeight + hoverSpacing), lineHeight(hoverDetailFont()), hoverDetailFont(),
+             Palette::secondaryLabel().color(), *line);
   }
   painter.restore();
 }
@@ -253,9 +253,8 @@ void SelectedLabel::paint(QPainter& painter, QPointF topLeft) const {
   QPainterPath capsule;
   capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
   painter.fillPath(capsule, Palette::button().color());
-  painter.setFont(selectedLabelFont());
-  painter.setPen(Palette::buttonLabel().color());
-  painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, qText(text()));
+  drawLine(painter, topLeft + QPointF(labelPaddingH, labelPaddingV), box.height() - 2 * labelPaddingV,
+           selectedLabelFont(), Palette::buttonLabel().color(), text());
   painter.restore();
 }
 

@@ -213,6 +213,20 @@ TEST_F(PowerChartWidgetTest, ADragOfFortyPointsSelectsARange) {
   EXPECT_EQ(widget.overlayLayers()->band, std::pair(100.0, 140.0));  // the stored range
 }
 
+TEST_F(PowerChartWidgetTest, ADragCutShortByHidingTheChartSelectsNothing) {
+  chart.rangeSelection = Binding<std::optional<InstantRange>>::to(range);
+  PowerChart widget(chart);
+  show(widget);
+  QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(100, 50));
+  QTest::mouseMove(&widget, QPoint(200, 50));
+  ASSERT_TRUE(widget.overlayLayers()->band);
+  widget.hide();
+  EXPECT_EQ(widget.overlayLayers()->band, std::nullopt);
+  show(widget);
+  QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(200, 50));
+  EXPECT_EQ(range, std::nullopt);
+}
+
 TEST_F(PowerChartWidgetTest, AShortPressAndReleaseSelectsAMomentAndASecondOneClearsIt) {
   chart.selection = Binding<std::optional<double>>::to(moment);
   chart.rangeSelection = Binding<std::optional<InstantRange>>::to(range);
