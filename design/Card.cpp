@@ -10,7 +10,6 @@ Card::Card(const EdgeInsets& padding, double radius, double spacing, QWidget* pa
     : QWidget(parent), padding_(padding), radius_(radius), column_(new QVBoxLayout(this)) {
   column_->setContentsMargins(padding.toMargins());
   column_->setSpacing(int(std::lround(spacing)));
-  column_->setAlignment(Qt::AlignTop);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
