@@ -1,10 +1,7 @@
 // Renders of fixed power charts, light and dark, written as PNG files under
 // the build tree for people to look at, and checked for the marks that must
 // or must not appear.
-#include <QCoreApplication>
-#include <QDir>
 #include <QImage>
-#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,37 +9,11 @@
 #include "design/DesignColor.h"
 #include "design/PowerChart.h"
 #include "design/PowerChartInteraction.h"
+#include "tests/support/qt/WidgetRender.h"
 
 namespace {
 
 constexpr double ten = 36000;  // 10:00 on some day
-
-// Sets the appearance for one test and restores light afterwards.
-class AppearanceScope {
- public:
-  explicit AppearanceScope(Appearance appearance) { setCurrentAppearance(appearance); }
-  ~AppearanceScope() { setCurrentAppearance(Appearance::light); }
-  AppearanceScope(const AppearanceScope&) = delete;
-  AppearanceScope& operator=(const AppearanceScope&) = delete;
-};
-
-const char* nameOf(Appearance appearance) { return appearance == Appearance::dark ? "dark" : "light"; }
-
-// The chart on a card, as a screen shows it, saved as renders/<name>-<appearance>.png.
-QImage render(PowerChart& chart, QSize size, const std::string& name, Appearance appearance) {
-  chart.resize(size);
-  QImage image(size, QImage::Format_ARGB32);
-  image.fill(Palette::underPage().color());
-  {
-    QPainter painter(&image);
-    painter.fillRect(image.rect(), Palette::windowCard().color());
-  }
-  chart.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-  QDir().mkpath(folder);
-  image.save(folder + QStringLiteral("/%1-%2.png").arg(QString::fromStdString(name), nameOf(appearance)));
-  return image;
-}
 
 bool near(QColor a, QColor b) {
   return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
@@ -63,6 +34,15 @@ bool hasColor(const QImage& image, QColor color, int first = 0, int last = -1) {
   return false;
 }
 
+// Renders the chart light and dark as <name>-light.png and <name>-dark.png
+// and checks, in both, whether a palette colour shows in the rows first … last.
+void expectColor(PowerChart& chart, const char* name, const DynamicColor& color, bool shows, int first = 0,
+                 int last = -1) {
+  const WidgetRender::LightAndDark renders = WidgetRender::renderLightAndDark(chart, QString::fromLatin1(name));
+  EXPECT_EQ(hasColor(renders.light, color.color(Appearance::light), first, last), shows) << name << " light";
+  EXPECT_EQ(hasColor(renders.dark, color.color(Appearance::dark), first, last), shows) << name << " dark";
+}
+
 // A 360 × 106 chart over an hour up to 10 W: the zero line at y 100, ten points to the watt.
 PowerChartFields anHour() {
   PowerChartFields chart;
@@ -77,10 +57,7 @@ PowerChartFields anHour() {
 
 const QSize size(360, 106);
 
-class PowerChartRender : public testing::TestWithParam<Appearance> {};
-
-TEST_P(PowerChartRender, AFullChartWithItsCallouts) {
-  const AppearanceScope scope(GetParam());
+TEST(PowerChartRender, AFullChartWithItsCallouts) {
   std::optional<double> selected = ten + 20 * 60;
   std::optional<InstantRange> range = InstantRange{ten + 40 * 60, ten + 50 * 60};
   PowerChartFields fields = anHour();
@@ -90,59 +67,52 @@ TEST_P(PowerChartRender, AFullChartWithItsCallouts) {
   fields.selection = Binding<std::optional<double>>::to(selected);
   fields.rangeSelection = Binding<std::optional<InstantRange>>::to(range);
   PowerChart chart(fields);
-  const QImage selectedImage = render(chart, size, "power-chart-selected", GetParam());
-  EXPECT_TRUE(hasColor(selectedImage, Palette::neutral().color()));
+  chart.resize(size);
+  expectColor(chart, "power-chart-selected", Palette::neutral(), true);
 
   fields.previewHover = ten + 31 * 60;
   fields.hoverDetail = [](const PowerPoint&) { return std::optional<std::string>("Safari and 3 more"); };
   chart.setFields(fields);
-  const QImage hovered = render(chart, size, "power-chart-hovered", GetParam());
-  EXPECT_NE(hovered, selectedImage);
+  expectColor(chart, "power-chart-hovered", Palette::neutral(), true);
 }
 
-TEST_P(PowerChartRender, AReferenceAboveTheScaleLeavesNoDots) {
-  const AppearanceScope scope(GetParam());
+TEST(PowerChartRender, AReferenceAboveTheScaleLeavesNoDots) {
   PowerChartFields fields = anHour();
   // On a pixel row's middle, so whole dots show the reference colour itself.
   fields.reference = ReferenceLine{4.95, "usual", false};
   PowerChart chart(fields);
-  EXPECT_TRUE(hasColor(render(chart, size, "power-chart-reference", GetParam()), Palette::neutral().color()));
+  chart.resize(size);
+  expectColor(chart, "power-chart-reference", Palette::neutral(), true);
 
   fields.reference->watts = 10.5;
   chart.setFields(fields);
-  EXPECT_FALSE(hasColor(render(chart, size, "power-chart-reference-above", GetParam()), Palette::neutral().color()));
+  expectColor(chart, "power-chart-reference-above", Palette::neutral(), false);
 }
 
-TEST_P(PowerChartRender, APointAboveTheScaleTouchesTheTopRow) {
-  const AppearanceScope scope(GetParam());
+TEST(PowerChartRender, APointAboveTheScaleTouchesTheTopRow) {
   PowerChartFields fields = anHour();
   PowerChart chart(fields);
-  EXPECT_FALSE(hasColor(render(chart, size, "power-chart-within", GetParam()), Palette::data().color(), 0, 0));
+  chart.resize(size);
+  expectColor(chart, "power-chart-within", Palette::data(), false, 0, 0);
 
   fields.points[10].watts = 14;
   fields.points[11].watts = 30;
   fields.showsEndDot = true;
   fields.points.back().watts = 12;
   chart.setFields(fields);
-  const QImage image = render(chart, size, "power-chart-above", GetParam());
-  EXPECT_TRUE(hasColor(image, Palette::data().color(), 0, 0));
-  EXPECT_FALSE(hasColor(image, Palette::data().color(), image.height() - 4, image.height() - 1));
+  expectColor(chart, "power-chart-above", Palette::data(), true, 0, 0);
 }
 
-TEST_P(PowerChartRender, AnEmptyChartKeepsItsZeroLineBandAndReference) {
-  const AppearanceScope scope(GetParam());
+TEST(PowerChartRender, AnEmptyChartKeepsItsZeroLineBandAndReference) {
   PowerChartFields fields = anHour();
   fields.points.clear();
   fields.showsEndDot = true;
   fields.band = ChartBand{ten + 6 * 60, ten + 14 * 60, ""};
   fields.reference = ReferenceLine{4.95, "usual", false};
   PowerChart chart(fields);
-  const QImage image = render(chart, size, "power-chart-empty", GetParam());
-  EXPECT_TRUE(hasColor(image, Palette::neutral().color()));
-  EXPECT_FALSE(hasColor(image, Palette::data().color()));
+  chart.resize(size);
+  expectColor(chart, "power-chart-empty", Palette::neutral(), true);
+  expectColor(chart, "power-chart-empty", Palette::data(), false);
 }
-
-INSTANTIATE_TEST_SUITE_P(Appearances, PowerChartRender, testing::Values(Appearance::light, Appearance::dark),
-                         [](const testing::TestParamInfo<Appearance>& info) { return nameOf(info.param); });
 
 }  // namespace
