@@ -135,7 +135,7 @@ namespace PowerChartDrawing {
 // The marks of a chart of `size`.
 PowerChartMarks marks(const PowerChartFields& chart, QSizeF size);
 
-// Paints the marks, clipped to the plot,.
+// Paints the marks, clipped to the plot.
 void paint(QPainter& painter, const PowerChartMarks& marks, double lineWidth);
 
 }  // namespace PowerChartDrawing

@@ -213,6 +213,26 @@ TEST_F(PowerChartWidgetTest, ADragOfFortyPointsSelectsARange) {
   EXPECT_EQ(widget.overlayLayers()->band, std::pair(100.0, 140.0));  // the stored range
 }
 
+TEST_F(PowerChartWidgetTest, AClickRightAfterADragDoesNotCount) {
+  using namespace std::chrono_literals;
+  chart.selection = Binding<std::optional<double>>::to(moment);
+  chart.rangeSelection = Binding<std::optional<InstantRange>>::to(range);
+  PowerChart widget(chart);
+  auto now = std::chrono::steady_clock::time_point{} + 100s;
+  widget.setClock([&now] { return now; });
+  show(widget);
+  QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(300, 50));
+  QTest::mouseMove(&widget, QPoint(200, 50));
+  QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(200, 50));
+  EXPECT_EQ(range, (InstantRange{ten + 1200, ten + 1800}));
+  now += 300ms;
+  QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(100, 50));
+  EXPECT_EQ(moment, std::nullopt);
+  now += 10ms;
+  QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(100, 50));
+  EXPECT_EQ(moment, ten + 600);
+}
+
 TEST_F(PowerChartWidgetTest, ADragCutShortByHidingTheChartSelectsNothing) {
   chart.rangeSelection = Binding<std::optional<InstantRange>>::to(range);
   PowerChart widget(chart);
