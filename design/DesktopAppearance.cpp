@@ -24,10 +24,26 @@ QVariant unwrapped(QVariant value) {
   return value;
 }
 
-std::optional<uint32_t> settingValue(const QVariant& value) {
-  bool ok = false;
-  const uint number = unwrapped(value).toUInt(&ok);
-  return ok ? std::optional<uint32_t>(number) : std::nullopt;
+// The portal's settings are unsigned numbers; anything else is no answer.
+std::optional<uint32_t> settingValue(const QVariant& answer) {
+  const QVariant value = unwrapped(answer);
+  switch (value.typeId()) {
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::LongLong: {
+      bool ok = false;
+      const qlonglong number = value.toLongLong(&ok);
+      if (ok && number >= 0 && number <= qlonglong(UINT32_MAX)) {
+        return uint32_t(number);
+      }
+      return std::nullopt;
+    }
+    default:
+      return std::nullopt;
+  }
 }
 
 bool applicationPaletteIsDark() {

@@ -71,10 +71,10 @@ class FakeSettingsPortal : public QObject, protected QDBusContext {
 
  public:
   // hasReadOne false plays an older portal: only Read, with a doubly wrapped answer.
-  FakeSettingsPortal(std::map<QString, uint> settings, bool hasReadOne)
+  FakeSettingsPortal(std::map<QString, QVariant> settings, bool hasReadOne)
       : settings_(std::move(settings)), hasReadOne_(hasReadOne) {}
 
-  void set(const QString& key, uint value) {
+  void set(const QString& key, const QVariant& value) {
     std::lock_guard lock(mutex_);
     settings_[key] = value;
   }
@@ -103,11 +103,11 @@ class FakeSettingsPortal : public QObject, protected QDBusContext {
       sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
       return {};
     }
-    return QDBusVariant(QVariant::fromValue(found->second));
+    return QDBusVariant(found->second);
   }
 
   std::mutex mutex_;
-  std::map<QString, uint> settings_;
+  std::map<QString, QVariant> settings_;
   bool hasReadOne_;
 };
 
@@ -144,7 +144,7 @@ class DesktopAppearanceTest : public testing::Test {
     QApplication::setPalette(startPalette_);
   }
 
-  void startPortal(std::map<QString, uint> settings, bool hasReadOne = true) {
+  void startPortal(std::map<QString, QVariant> settings, bool hasReadOne = true) {
     portal_ = std::make_unique<FakeSettingsPortal>(std::move(settings), hasReadOne);
     QDBusConnection service =
         QDBusConnection::connectToBus(bus_->address(), QStringLiteral("appearance-portal-%1").arg(connectionNumber_));
@@ -202,17 +202,21 @@ TEST(DesktopAppearanceRuleTest, PortalAnswersGiveAppearanceNames) {
 
 TEST_F(DesktopAppearanceTest, PortalSettingsGiveTheAppearance) {
   struct Case {
-    std::map<QString, uint> settings;
+    std::map<QString, QVariant> settings;
     bool hasReadOne;
     Appearance expected;
   };
   const std::vector<Case> cases{
-      {{{"color-scheme", 1}}, true, Appearance::dark},
-      {{{"color-scheme", 1}, {"contrast", 1}}, true, Appearance::darkContrast},
-      {{{"color-scheme", 2}, {"contrast", 0}}, true, Appearance::light},
-      {{{"color-scheme", 2}, {"contrast", 1}}, true, Appearance::lightContrast},
-      {{{"color-scheme", 1}, {"contrast", 1}}, false, Appearance::darkContrast},
-      {{{"color-scheme", 0}}, true, Appearance::light},
+      {{{"color-scheme", 1u}}, true, Appearance::dark},
+      {{{"color-scheme", 1u}, {"contrast", 1u}}, true, Appearance::darkContrast},
+      {{{"color-scheme", 2u}, {"contrast", 0u}}, true, Appearance::light},
+      {{{"color-scheme", 2u}, {"contrast", 1u}}, true, Appearance::lightContrast},
+      {{{"color-scheme", 1u}, {"contrast", 1u}}, false, Appearance::darkContrast},
+      {{{"color-scheme", 0u}}, true, Appearance::light},
+      // Answers that are no unsigned number count as none.
+      {{{"color-scheme", QStringLiteral("1")}}, true, Appearance::light},
+      {{{"color-scheme", -1}}, true, Appearance::light},
+      {{{"color-scheme", 1u}, {"contrast", QStringLiteral("1")}}, true, Appearance::dark},
   };
   for (const Case& setting : cases) {
     startPortal(setting.settings, setting.hasReadOne);
@@ -229,7 +233,7 @@ TEST_F(DesktopAppearanceTest, PortalSettingsGiveTheAppearance) {
 
 TEST_F(DesktopAppearanceTest, NoPreferenceOrNoPortalLeaveItToTheStartPalette) {
   QApplication::setPalette(darkWindowPalette());
-  startPortal({{"color-scheme", 0}});
+  startPortal({{"color-scheme", 0u}});
   DesktopAppearance noPreference(*client_);
   EXPECT_EQ(noPreference.appearance(), Appearance::dark);
   TearDown();
@@ -261,7 +265,7 @@ class PaintCounter : public QWidget {
 };
 
 TEST_F(DesktopAppearanceTest, SettingChangedSwitchesAndRepaintsWithoutARestart) {
-  startPortal({{"color-scheme", 2}});
+  startPortal({{"color-scheme", 2u}});
   DesktopAppearance desktop(*client_);
   ASSERT_EQ(desktop.appearance(), Appearance::light);
   QSignalSpy changes(&desktop, &DesktopAppearance::appearanceChanged);

@@ -134,6 +134,14 @@ TEST(TextStyleTest, LabelsWrapToTheirWidthAndRenderInBothAppearances) {
   const int narrow = body->heightForWidth(150);
   EXPECT_GT(narrow, body->heightForWidth(600));
   const WidgetRender::LightAndDark renders = WidgetRender::renderLightAndDark(card, QStringLiteral("text-styles"));
+  // Each label gets the height its wrapped text needs, below the one before.
+  int bottom = 0;
+  for (const TextLabel* label : {title, heading, body, caption}) {
+    EXPECT_GE(label->y(), bottom) << label->text().toStdString();
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    bottom = label->geometry().bottom() + 1;
+  }
+  EXPECT_GT(body->height(), 2 * heading->height());
   EXPECT_EQ(renders.light.size(), renders.dark.size());
   EXPECT_NE(renders.light, renders.dark);
 }
