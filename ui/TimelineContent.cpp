@@ -1,11 +1,13 @@
 #include "ui/TimelineContent.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/common/Numeric.h"
 #include "core/reader/DisplayText.h"
 #include "core/storage/StoreError.h"
+#include "ui/RawValues.h"
 
 namespace {
 
@@ -97,12 +99,7 @@ std::string_view toString(TimelineStretch::Kind kind) {
 }
 
 std::optional<TimelineStretch::Kind> parseTimelineStretchKind(std::string_view text) {
-  for (Kind kind : {Kind::asleep, Kind::displayOff, Kind::noData}) {
-    if (text == toString(kind)) {
-      return kind;
-    }
-  }
-  return std::nullopt;
+  return RawValues::parse(std::array{Kind::asleep, Kind::displayOff, Kind::noData}, text);
 }
 
 TimelineContent TimelineContent::make(const Timeline& timeline) {
