@@ -1,10 +1,7 @@
 #include "ui/DateTexts.h"
 
 #include <array>
-#include <cmath>
 #include <string_view>
-
-#include "core/common/Numeric.h"
 
 namespace {
 
@@ -18,28 +15,26 @@ std::string twoDigits(int32_t value) {
   return {static_cast<char>('0' + clamped / 10), static_cast<char>('0' + clamped % 10)};
 }
 
+LocalDateTime localFields(Date date, const TimeZone& zone) { return zone.localDateTime(wholeUnixSeconds(date)); }
+
 std::string monthDayText(const LocalDateTime& local) {
   return std::string(monthNames.at(static_cast<size_t>(local.month - 1))) + " " + std::to_string(local.day);
 }
 
 }  // namespace
 
-std::string clockTimeText(double date, const TimeZone& zone) {
-  const LocalDateTime local = DateTexts::localFields(date, zone);
+std::string clockTimeText(Date date, const TimeZone& zone) {
+  const LocalDateTime local = localFields(date, zone);
   return twoDigits(local.hour) + ":" + twoDigits(local.minute);
 }
 
 namespace DateTexts {
 
-LocalDateTime localFields(double date, const TimeZone& zone) {
-  return zone.localDateTime(Numeric::clampToInt64(std::floor(date)));
-}
-
-std::string weekdayMonthDay(double date, const TimeZone& zone) {
+std::string weekdayMonthDay(Date date, const TimeZone& zone) {
   const LocalDateTime local = localFields(date, zone);
   return std::string(weekdayNames.at(static_cast<size_t>(local.weekday))) + ", " + monthDayText(local);
 }
 
-std::string monthDay(double date, const TimeZone& zone) { return monthDayText(localFields(date, zone)); }
+std::string monthDay(Date date, const TimeZone& zone) { return monthDayText(localFields(date, zone)); }
 
 }  // namespace DateTexts

@@ -5,20 +5,21 @@
 
 #include "core/findings/Finding.h"
 #include "core/reader/UsageReport.h"
+#include "ui/AppEnvironment.h"
 #include "ui/BatterySession.h"
 #include "ui/TimelineContent.h"
 #include "ui/TimelineScope.h"
 #include "ui/TimelineSpan.h"
 
-// One loaded window of the Timeline section. Dates are seconds since 1970.
+// One loaded window of the Timeline section.
 struct DayTimelineData {
   // Start of the local day the data belongs to.
-  double day = 0;
+  Date day;
   // Always wholeDay for the hour spans.
   TimelineScope scope = TimelineScope::wholeDay;
   // First and last instant covered.
-  double since = 0;
-  double until = 0;
+  Date since;
+  Date until;
   // In time order.
   std::vector<TimelinePoint> points;
   UsageReport report;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/common/Numeric.h"
 #include "ui/DateTexts.h"
 
 namespace TimelinePresentation {
@@ -11,8 +10,8 @@ namespace {
 
 using AxisLabel = TimelineScreenContent::AxisLabel;
 
-// The ticks from `first` on in steps of `step`, strictly before the end, that
-// lie more than `margin` inside both ends.
+// The ticks (unix seconds) from `first` on in steps of `step`, strictly before
+// the end, that lie more than `margin` inside both ends.
 std::vector<double> innerTicks(double first, double step, double start, double end, double margin) {
   std::vector<double> ticks;
   for (double tick = first; tick < end; tick += step) {
@@ -23,13 +22,14 @@ std::vector<double> innerTicks(double first, double step, double start, double e
   return ticks;
 }
 
-std::vector<AxisLabel> labels(double start, double end, const std::vector<double>& ticks, bool endsNow,
+std::vector<AxisLabel> labels(Date start, Date end, const std::vector<double>& ticks, bool endsNow,
                               const TimeZone& timeZone) {
   std::vector<AxisLabel> result;
   result.reserve(ticks.size() + 2);
   result.push_back(AxisLabel{start, clockTimeText(start, timeZone), false});
   for (double tick : ticks) {
-    result.push_back(AxisLabel{tick, clockTimeText(tick, timeZone), false});
+    const Date date = dateFromUnixSeconds(tick);
+    result.push_back(AxisLabel{date, clockTimeText(date, timeZone), false});
   }
   result.push_back(endsNow ? AxisLabel{end, "Now", true} : AxisLabel{end, clockTimeText(end, timeZone), false});
   return result;
@@ -55,13 +55,15 @@ double spanStep(TimelineSpan span) {
 
 }  // namespace
 
-std::vector<AxisLabel> dayAxisLabels(double start, double end, bool endsNow, const TimeZone& timeZone) {
-  const double length = end - start;
+std::vector<AxisLabel> dayAxisLabels(Date start, Date end, bool endsNow, const TimeZone& timeZone) {
+  const double first = unixSeconds(start);
+  const double last = unixSeconds(end);
+  const double length = last - first;
   if (!hasLength(length)) {
     return {};
   }
   const double step = length > 43200 ? 10800 : length > 14400 ? 3600 : 1800;
-  std::vector<double> ticks = innerTicks(std::ceil(start / step) * step, step, start, end, 0.12 * length);
+  std::vector<double> ticks = innerTicks(std::ceil(first / step) * step, step, first, last, 0.12 * length);
   if (ticks.size() >= 3) {
     const size_t count = ticks.size();
     ticks = {ticks[count / 3], ticks[2 * count / 3]};
@@ -69,18 +71,19 @@ std::vector<AxisLabel> dayAxisLabels(double start, double end, bool endsNow, con
   return labels(start, end, ticks, endsNow, timeZone);
 }
 
-std::vector<AxisLabel> spanAxisLabels(double start, double end, TimelineSpan span, bool endsNow,
-                                      const TimeZone& timeZone) {
-  const double length = end - start;
+std::vector<AxisLabel> spanAxisLabels(Date start, Date end, TimelineSpan span, bool endsNow, const TimeZone& timeZone) {
+  const double first = unixSeconds(start);
+  const double last = unixSeconds(end);
+  const double length = last - first;
   if (!hasLength(length)) {
     return {};
   }
   const double step = spanStep(span);
   // Local ticks: the zone's offset at the start moves the multiples onto the
   // local clock.
-  const double offset = timeZone.offset(Numeric::clampToInt64(std::floor(start)));
-  const double first = step * std::ceil((start + offset) / step) - offset;
-  return labels(start, end, innerTicks(first, step, start, end, 0.1 * length), endsNow, timeZone);
+  const double offset = timeZone.offset(wholeUnixSeconds(start));
+  const double firstTick = step * std::ceil((first + offset) / step) - offset;
+  return labels(start, end, innerTicks(firstTick, step, first, last, 0.1 * length), endsNow, timeZone);
 }
 
 }  // namespace TimelinePresentation

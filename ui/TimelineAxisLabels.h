@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/common/TimeZone.h"
+#include "ui/AppEnvironment.h"
 #include "ui/TimelineScreenContent.h"
 #include "ui/TimelineSpan.h"
 
@@ -14,12 +15,12 @@ namespace TimelinePresentation {
 // For a day: ticks on whole multiples of 3 h, 1 h or 30 min since 1970 (so in
 // universal time, not on local hours), more than 12 % of the length away from
 // both ends, thinned to two.
-std::vector<TimelineScreenContent::AxisLabel> dayAxisLabels(double start, double end, bool endsNow,
+std::vector<TimelineScreenContent::AxisLabel> dayAxisLabels(Date start, Date end, bool endsNow,
                                                             const TimeZone& timeZone);
 
 // For the hour spans (and a day): every local quarter hour, hour, two or three
 // hours (by span) more than 10 % of the length away from both ends.
-std::vector<TimelineScreenContent::AxisLabel> spanAxisLabels(double start, double end, TimelineSpan span, bool endsNow,
+std::vector<TimelineScreenContent::AxisLabel> spanAxisLabels(Date start, Date end, TimelineSpan span, bool endsNow,
                                                              const TimeZone& timeZone);
 
 }  // namespace TimelinePresentation

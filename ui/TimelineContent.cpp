@@ -7,6 +7,7 @@
 #include "core/common/Numeric.h"
 #include "core/reader/DisplayText.h"
 #include "core/storage/StoreError.h"
+#include "ui/LocalCalendar.h"
 #include "ui/RawValues.h"
 
 namespace {
@@ -15,8 +16,8 @@ using Kind = TimelineStretch::Kind;
 
 TimelinePoint point(const TimelineBucket& bucket, int64_t bucketSeconds) {
   TimelinePoint point;
-  point.start = static_cast<double>(bucket.start);
-  point.end = static_cast<double>(bucket.endTime(bucketSeconds));
+  point.start = LocalCalendar::dateFromWholeSeconds(bucket.start);
+  point.end = LocalCalendar::dateFromWholeSeconds(bucket.endTime(bucketSeconds));
   point.cpuPercent = bucket.averageCpuPercent;
   point.dischargeWatts = bucket.averageDischargeWattsOnBattery;
   point.batteryPercent = bucket.batteryPercentAtEnd;
@@ -51,7 +52,8 @@ std::optional<int64_t> sleptSeconds(const TimelineBucket& bucket) {
 std::vector<TimelineStretch> shadedStretches(const Timeline& timeline) {
   std::vector<TimelineStretch> result;
   auto add = [&](Kind kind, int64_t start, int64_t end) {
-    result.push_back(TimelineStretch{kind, static_cast<double>(start), static_cast<double>(end)});
+    result.push_back(
+        TimelineStretch{kind, LocalCalendar::dateFromWholeSeconds(start), LocalCalendar::dateFromWholeSeconds(end)});
   };
   int64_t cursor = timeline.since;
   for (const TimelineBucket& bucket : timeline.buckets) {
@@ -84,7 +86,9 @@ std::vector<TimelineStretch> shadedStretches(const Timeline& timeline) {
 
 }  // namespace
 
-std::string TimelineStretch::id() const { return std::string(toString(kind)) + "-" + shortestDecimal(start); }
+std::string TimelineStretch::id() const {
+  return std::string(toString(kind)) + "-" + shortestDecimal(unixSeconds(start));
+}
 
 std::string_view toString(TimelineStretch::Kind kind) {
   switch (kind) {
@@ -104,8 +108,8 @@ std::optional<TimelineStretch::Kind> parseTimelineStretchKind(std::string_view t
 
 TimelineContent TimelineContent::make(const Timeline& timeline) {
   TimelineContent content;
-  content.since = static_cast<double>(timeline.since);
-  content.until = static_cast<double>(timeline.until);
+  content.since = LocalCalendar::dateFromWholeSeconds(timeline.since);
+  content.until = LocalCalendar::dateFromWholeSeconds(timeline.until);
   content.bucketSeconds = timeline.bucketSeconds;
   content.points.reserve(timeline.buckets.size());
   for (const TimelineBucket& bucket : timeline.buckets) {

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "core/reader/Timeline.h"
+#include "ui/AppEnvironment.h"
 
 // The app's form of a stored timeline: one point per bucket in display units,
-// the stretches to shade, and the notes printed under a chart. Dates are
-// seconds since 1970 as doubles.
+// the stretches to shade, and the notes printed under a chart.
 
 // One bucket, ready to draw; identified by its start.
 struct TimelinePoint {
-  double start = 0;
+  Date start;
   // The bucket's own end, or start plus the timeline's bucket length.
-  double end = 0;
+  Date end;
   // Percent, 100 is one core.
   double cpuPercent = 0;
   std::optional<double> dischargeWatts;
@@ -32,7 +32,7 @@ struct TimelinePoint {
   std::optional<double> gpuPercent;
   std::optional<double> memoryUsedBytes;
 
-  double id() const { return start; }
+  Date id() const { return start; }
   // The whole machine's power when known, else the battery discharge.
   std::optional<double> watts() const { return systemWatts ? systemWatts : dischargeWatts; }
 
@@ -44,11 +44,11 @@ struct TimelineStretch {
   enum class Kind { asleep, displayOff, noData };
 
   Kind kind = Kind::noData;
-  double start = 0;
-  double end = 0;
+  Date start;
+  Date end;
 
-  // The kind's raw text, "-", and the start in shortest decimal form, such as
-  // "Asleep-1794571200.0".
+  // The kind's raw text, "-", and the start in unix seconds in shortest
+  // decimal form, such as "Asleep-1794571200.0".
   std::string id() const;
 
   friend bool operator==(const TimelineStretch&, const TimelineStretch&) = default;
@@ -60,8 +60,8 @@ std::string_view toString(TimelineStretch::Kind kind);
 std::optional<TimelineStretch::Kind> parseTimelineStretchKind(std::string_view text);
 
 struct TimelineContent {
-  double since = 0;
-  double until = 0;
+  Date since;
+  Date until;
   int64_t bucketSeconds = 0;
   // One per bucket, in the buckets' order.
   std::vector<TimelinePoint> points;

@@ -1,19 +1,19 @@
 #include "ui/TimelineWindowControls.h"
 
-#include "ui/CalendarDays.h"
 #include "ui/DateTexts.h"
+#include "ui/LocalCalendar.h"
 #include "ui/TimelinePresentation.h"
 
 namespace {
 
-std::string hourSpanTitle(const TimelineWindow& window, double now, const TimeZone& calendar) {
+std::string hourSpanTitle(const TimelineWindow& window, Date now, const TimeZone& calendar) {
   const TimelineWindow::Range range = window.range(now, calendar);
   // A pinned end at midnight belongs to the day before it.
-  const double reference = window.isLatest() ? range.end : range.end - 1;
+  const Date reference = window.isLatest() ? range.end : LocalCalendar::addingSeconds(range.end, -1);
   std::string day;
-  if (CalendarDays::sameDay(reference, now, calendar)) {
+  if (LocalCalendar::sameDay(reference, now, calendar)) {
     day = "Today";
-  } else if (CalendarDays::sameDay(reference, CalendarDays::adding(now, -1, calendar), calendar)) {
+  } else if (LocalCalendar::sameDay(reference, LocalCalendar::addingDays(now, -1, calendar), calendar)) {
     day = "Yesterday";
   } else {
     day = DateTexts::weekdayMonthDay(reference, calendar);
@@ -23,8 +23,7 @@ std::string hourSpanTitle(const TimelineWindow& window, double now, const TimeZo
 
 }  // namespace
 
-TimelineWindowControls TimelineWindowControls::make(const TimelineWindow& window, double now,
-                                                    const TimeZone& calendar) {
+TimelineWindowControls TimelineWindowControls::make(const TimelineWindow& window, Date now, const TimeZone& calendar) {
   TimelineWindowControls controls;
   controls.span = window.span;
   controls.title = TimelineSpans::isDay(window.span)

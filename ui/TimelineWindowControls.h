@@ -23,7 +23,7 @@ struct TimelineWindowControls {
   // "Show the last hour", "Show today", …
   std::string latestLabel;
 
-  static TimelineWindowControls make(const TimelineWindow& window, double now, const TimeZone& calendar);
+  static TimelineWindowControls make(const TimelineWindow& window, Date now, const TimeZone& calendar);
 
   friend bool operator==(const TimelineWindowControls&, const TimelineWindowControls&) = default;
 };

@@ -28,7 +28,7 @@ TEST(DateTextsTest, ClockTimeIsTwoDigitHourAndMinuteOnTheLocalClock) {
       {reference, "America/Los_Angeles", "04:00"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(clockTimeText(c.date, zone(c.zone)), c.text) << c.zone << " " << c.date;
+    EXPECT_EQ(clockTimeText(dateFromUnixSeconds(c.date), zone(c.zone)), c.text) << c.zone << " " << c.date;
   }
 }
 
@@ -51,8 +51,8 @@ TEST(DateTextsTest, DayTextsUseFixedEnglishNamesInTheZone) {
       {1783036800, "UTC", "Fri, Jul 3", "Jul 3"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DateTexts::weekdayMonthDay(c.date, zone(c.zone)), c.weekdayMonthDay) << c.date;
-    EXPECT_EQ(DateTexts::monthDay(c.date, zone(c.zone)), c.monthDay) << c.date;
+    EXPECT_EQ(DateTexts::weekdayMonthDay(dateFromUnixSeconds(c.date), zone(c.zone)), c.weekdayMonthDay) << c.date;
+    EXPECT_EQ(DateTexts::monthDay(dateFromUnixSeconds(c.date), zone(c.zone)), c.monthDay) << c.date;
   }
 }
 
@@ -65,8 +65,8 @@ TEST(DateTextsTest, TextsIgnoreTheProcessLocale) {
       break;
     }
   }
-  EXPECT_EQ(DateTexts::weekdayMonthDay(reference, TimeZone::utc()), "Fri, Nov 13");
-  EXPECT_EQ(clockTimeText(reference, TimeZone::utc()), "12:00");
+  EXPECT_EQ(DateTexts::weekdayMonthDay(dateFromUnixSeconds(reference), TimeZone::utc()), "Fri, Nov 13");
+  EXPECT_EQ(clockTimeText(dateFromUnixSeconds(reference), TimeZone::utc()), "12:00");
   std::setlocale(LC_ALL, previous.c_str());
 }
 

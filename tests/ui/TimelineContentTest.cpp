@@ -9,6 +9,7 @@
 #include "core/recording/IntervalRecord.h"
 #include "core/storage/StoreWriter.h"
 #include "tests/support/TempDir.h"
+#include "ui/LocalCalendar.h"
 #include "ui/TimelineContent.h"
 
 namespace {
@@ -42,14 +43,14 @@ Timeline timeline(std::vector<TimelineBucket> buckets, int64_t bucketSeconds = 3
   return Timeline{R, R + 86400, bucketSeconds, std::move(buckets), {}};
 }
 
-TimelineStretch stretch(Kind kind, int64_t start, int64_t end) {
-  return TimelineStretch{kind, static_cast<double>(start), static_cast<double>(end)};
-}
+Date date(int64_t seconds) { return LocalCalendar::dateFromWholeSeconds(seconds); }
+
+TimelineStretch stretch(Kind kind, int64_t start, int64_t end) { return TimelineStretch{kind, date(start), date(end)}; }
 
 TEST(TimelineContentTest, NoBucketsGiveOnlyTheCpuNote) {
   const TimelineContent content = TimelineContent::make(timeline({}));
-  EXPECT_EQ(content.since, R);
-  EXPECT_EQ(content.until, R + 86400);
+  EXPECT_EQ(content.since, date(R));
+  EXPECT_EQ(content.until, date(R + 86400));
   EXPECT_EQ(content.bucketSeconds, 300);
   EXPECT_TRUE(content.points.empty());
   EXPECT_TRUE(content.stretches.empty());
@@ -187,23 +188,13 @@ TEST(TimelineContentTest, PointsCarryTheBucketsInDisplayUnits) {
 
   const TimelineContent content = TimelineContent::make(timeline({full, processOnly, bucket(R + 600)}));
   ASSERT_EQ(content.points.size(), 3u);
-  const TimelinePoint expected{static_cast<double>(R),
-                               static_cast<double>(R + 300),
-                               12.5,
-                               7.5,
-                               81.0,
-                               0.75,
-                               "Safari",
-                               12.0,
-                               9.25,
-                               33.0,
-                               8589934592.0};
+  const TimelinePoint expected{date(R), date(R + 300), 12.5, 7.5, 81.0, 0.75, "Safari", 12.0, 9.25, 33.0, 8589934592.0};
   EXPECT_EQ(content.points[0], expected);
   EXPECT_EQ(content.points[0].watts(), 9.25);
-  EXPECT_EQ(content.points[0].id(), R);
+  EXPECT_EQ(content.points[0].id(), date(R));
 
   const TimelinePoint& second = content.points[1];
-  EXPECT_EQ(second.end, R + 600);
+  EXPECT_EQ(second.end, date(R + 600));
   EXPECT_EQ(second.topApp, std::string(255, 'x') + "\u2026");
   EXPECT_EQ(second.watts(), std::nullopt);
 
@@ -218,12 +209,13 @@ TEST(TimelineContentTest, AnEndThatWouldOverflowSaturates) {
   last.start = std::numeric_limits<int64_t>::max() - 10;
   const TimelineContent content = TimelineContent::make(timeline({last}));
   ASSERT_EQ(content.points.size(), 1u);
-  EXPECT_EQ(content.points[0].end, static_cast<double>(std::numeric_limits<int64_t>::max()));
+  EXPECT_EQ(content.points[0].end, Date::max());
 }
 
 TEST(TimelineContentTest, StretchKindsAndIds) {
   EXPECT_EQ(stretch(Kind::asleep, R, R + 60).id(), "Asleep-1794571200.0");
-  EXPECT_EQ((TimelineStretch{Kind::displayOff, R + 0.5, R + 60}).id(), "Display off-1794571200.5");
+  EXPECT_EQ((TimelineStretch{Kind::displayOff, date(R) + std::chrono::milliseconds(500), date(R + 60)}).id(),
+            "Display off-1794571200.5");
   EXPECT_EQ(stretch(Kind::noData, 0, 60).id(), "No data-0.0");
   for (Kind kind : {Kind::asleep, Kind::displayOff, Kind::noData}) {
     EXPECT_EQ(parseTimelineStretchKind(toString(kind)), kind);
@@ -261,14 +253,14 @@ TEST(TimelineContentTest, ATimelineReadFromTheStoreGivesOnePointPerBucket) {
   ASSERT_FALSE(stored.buckets.empty());
   ASSERT_EQ(content.points.size(), stored.buckets.size());
   for (size_t index = 0; index < stored.buckets.size(); ++index) {
-    EXPECT_EQ(content.points[index].start, stored.buckets[index].start);
+    EXPECT_EQ(content.points[index].start, date(stored.buckets[index].start));
     EXPECT_EQ(content.points[index].cpuPercent, stored.buckets[index].averageCpuPercent);
   }
   EXPECT_TRUE(content.hasSleepData);
   EXPECT_FALSE(content.hasBattery);
   ASSERT_FALSE(content.stretches.empty());
   EXPECT_EQ(content.stretches.back().kind, Kind::asleep);
-  EXPECT_EQ(content.stretches.back().end, stored.buckets.back().start);
+  EXPECT_EQ(content.stretches.back().end, date(stored.buckets.back().start));
 }
 
 }  // namespace

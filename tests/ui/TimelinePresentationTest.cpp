@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "ui/LocalCalendar.h"
 #include "ui/TimelinePresentation.h"
 
 namespace {
 
-constexpr double R = 1794571200;
+using namespace std::chrono_literals;
 
-TimelinePoint point(double start, double end, double cpuPercent = 0) {
+const Date R = LocalCalendar::dateFromWholeSeconds(1794571200);
+
+TimelinePoint point(Date start, Date end, double cpuPercent = 0) {
   TimelinePoint point;
   point.start = start;
   point.end = end;
@@ -22,15 +25,15 @@ TEST(TimelinePresentationTest, SampleDateIsTheMiddleOfTheRecordedPart) {
   struct Case {
     const char* name;
     TimelinePoint point;
-    double until;
-    double date;
+    Date until;
+    Date date;
   };
   const std::vector<Case> cases{
-      {"a whole bucket", point(R, R + 300), R + 3600, R + 150},
-      {"a bucket ending after until", point(R, R + 300), R + 100, R + 50},
-      {"until before the start", point(R, R + 300), R - 100, R},
-      {"an end before the start", point(R, R - 60), R + 3600, R},
-      {"an odd length", point(R, R + 61), R + 3600, R + 30.5},
+      {"a whole bucket", point(R, R + 300s), R + 3600s, R + 150s},
+      {"a bucket ending after until", point(R, R + 300s), R + 100s, R + 50s},
+      {"until before the start", point(R, R + 300s), R - 100s, R},
+      {"an end before the start", point(R, R - 60s), R + 3600s, R},
+      {"an odd length", point(R, R + 61s), R + 3600s, R + 30s + 500ms},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TimelinePresentation::sampleDate(c.point, c.until), c.date) << c.name;
@@ -39,29 +42,29 @@ TEST(TimelinePresentationTest, SampleDateIsTheMiddleOfTheRecordedPart) {
 
 TEST(TimelinePresentationTest, NearestPointPrefersTheEarlierOfTwoEquallyNear) {
   DayTimelineData data;
-  data.until = R + 900;
+  data.until = R + 900s;
   EXPECT_EQ(TimelinePresentation::nearestPoint(R, data), std::nullopt);
 
-  // Plotted at R + 150, R + 450 and R + 750 (the last one cut at until).
-  data.points = {point(R, R + 300, 1), point(R + 300, R + 600, 2), point(R + 600, R + 1200, 3)};
+  // Plotted at R + 150s, R + 450s and R + 750s (the last one cut at until).
+  data.points = {point(R, R + 300s, 1), point(R + 300s, R + 600s, 2), point(R + 600s, R + 1200s, 3)};
   struct Case {
-    double date;
+    Date date;
     double cpuPercent;
   };
   const std::vector<Case> cases{
-      {R - 1000, 1}, {R + 150, 1}, {R + 300, 1}, {R + 301, 2}, {R + 600, 2}, {R + 601, 3}, {R + 5000, 3},
+      {R - 1000s, 1}, {R + 150s, 1}, {R + 300s, 1}, {R + 301s, 2}, {R + 600s, 2}, {R + 601s, 3}, {R + 5000s, 3},
   };
   for (const Case& c : cases) {
     const std::optional<TimelinePoint> nearest = TimelinePresentation::nearestPoint(c.date, data);
-    ASSERT_TRUE(nearest.has_value()) << c.date;
-    EXPECT_EQ(nearest->cpuPercent, c.cpuPercent) << c.date - R;
+    ASSERT_TRUE(nearest.has_value()) << unixSeconds(c.date);
+    EXPECT_EQ(nearest->cpuPercent, c.cpuPercent) << unixSeconds(c.date);
   }
 }
 
 TEST(TimelinePresentationTest, DayTitleIsWeekdayMonthAndDayInTheZone) {
   EXPECT_EQ(TimelinePresentation::dayTitle(R, TimeZone::utc()), "Fri, Nov 13");
-  EXPECT_EQ(TimelinePresentation::dayTitle(R - 12 * 3600 - 1, TimeZone::utc()), "Thu, Nov 12");
-  EXPECT_EQ(TimelinePresentation::dayTitle(R + 10 * 3600, TimeZone::named("Asia/Tokyo").value()), "Sat, Nov 14");
+  EXPECT_EQ(TimelinePresentation::dayTitle(R - 12h - 1s, TimeZone::utc()), "Thu, Nov 12");
+  EXPECT_EQ(TimelinePresentation::dayTitle(R + 10h, TimeZone::named("Asia/Tokyo").value()), "Sat, Nov 14");
 }
 
 TEST(TimelinePresentationTest, ScopesParseOnlyTheirRawTexts) {
