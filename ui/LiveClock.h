@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 
+#include "ui/AppEnvironment.h"
 #include "ui/AsyncTask.h"
 #include "ui/CancellationToken.h"
 
@@ -20,8 +21,8 @@ class LiveClock {
   LiveClock& operator=(const LiveClock&) = delete;
   virtual ~LiveClock() = default;
 
-  // The wall-clock date, in unix seconds.
-  virtual double now() const = 0;
+  // The wall-clock date.
+  virtual Date now() const = 0;
   // The continuous clock, which keeps counting while the machine sleeps:
   // elapsed times are differences of two instants.
   virtual std::chrono::nanoseconds instant() const = 0;

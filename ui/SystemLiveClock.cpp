@@ -90,9 +90,7 @@ class BootTimeWait final : public QObject {
 
 }  // namespace
 
-double SystemLiveClock::now() const {
-  return static_cast<double>(platform::realtimeClockNs()) / 1'000'000'000.0;
-}
+Date SystemLiveClock::now() const { return std::chrono::system_clock::now(); }
 
 std::chrono::nanoseconds SystemLiveClock::instant() const {
   return std::chrono::nanoseconds(static_cast<int64_t>(platform::bootClockNs()));

@@ -9,7 +9,7 @@
 // stops in suspend). No thread blocks while it waits.
 class SystemLiveClock final : public LiveClock {
  public:
-  double now() const override;
+  Date now() const override;
   std::chrono::nanoseconds instant() const override;
   void sleep(std::chrono::nanoseconds duration, const CancellationToken& token,
              std::function<void(SleepResult)> done) override;

@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-VirtualLiveClock::VirtualLiveClock(double startDate) : startDate_(startDate), queue_(std::make_unique<QObject>()) {}
+VirtualLiveClock::VirtualLiveClock(Date startDate) : startDate_(startDate), queue_(std::make_unique<QObject>()) {}
 
 VirtualLiveClock::~VirtualLiveClock() {
   // Dropping the callbacks unrun also frees coroutines that wait on them.
@@ -12,8 +12,8 @@ VirtualLiveClock::~VirtualLiveClock() {
   waits.clear();
 }
 
-double VirtualLiveClock::now() const {
-  return startDate_ + std::chrono::duration<double>(elapsed_).count();
+Date VirtualLiveClock::now() const {
+  return startDate_ + std::chrono::duration_cast<Date::duration>(elapsed_);
 }
 
 void VirtualLiveClock::sleep(std::chrono::nanoseconds duration, const CancellationToken& token,

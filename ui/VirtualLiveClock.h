@@ -19,11 +19,12 @@
 // an instant. Use it on the main thread.
 class VirtualLiveClock final : public LiveClock {
  public:
-  // Starts at `startDate` (unix seconds) on the wall clock and at instant 0.
-  explicit VirtualLiveClock(double startDate = 1'700'000'000.0);
+  // Starts at `startDate` on the wall clock (by default 2023-11-14
+  // 22:13:20 UTC, unix seconds 1700000000) and at instant 0.
+  explicit VirtualLiveClock(Date startDate = Date(std::chrono::seconds(1'700'000'000)));
   ~VirtualLiveClock() override;
 
-  double now() const override;
+  Date now() const override;
   std::chrono::nanoseconds instant() const override { return elapsed_; }
   // A wait ends when `advance` passes its end; a wait of 0 or less, and a
   // cancelled one, at the next turn of the event loop.
@@ -54,7 +55,7 @@ class VirtualLiveClock final : public LiveClock {
   // Ends the wait `id` at once with `result`, if it is still pending.
   void finish(uint64_t id, SleepResult result);
 
-  double startDate_;
+  Date startDate_;
   std::chrono::nanoseconds elapsed_{0};
   uint64_t nextID_ = 1;
   // Pending waits by (end, id): equal ends in the order they were started.

@@ -31,14 +31,14 @@ AsyncTask ticker(LiveClock& clock, CancellationToken token, std::vector<int64_t>
 }  // namespace
 
 TEST(VirtualLiveClockTest, AdvancingEndsWaitsInOrderOfTheirEndsAtTheTimesTheyDescribe) {
-  VirtualLiveClock clock(1000.0);
+  VirtualLiveClock clock(dateFromUnixSeconds(1000.0));
   std::vector<std::string> ends;
   const CancellationToken token;
   auto note = [&](std::string name) {
     return [&ends, &clock, name](SleepResult result) {
       ends.push_back(name + (result == SleepResult::elapsed ? " at " : " cancelled at ") +
                      std::to_string(clock.instant().count() / 1'000'000) + " ms, date " +
-                     std::to_string(clock.now()));
+                     std::to_string(unixSeconds(clock.now())));
     };
   };
   clock.sleep(1500ms, token, note("late"));
@@ -52,7 +52,7 @@ TEST(VirtualLiveClockTest, AdvancingEndsWaitsInOrderOfTheirEndsAtTheTimesTheyDes
   clock.advance(1s);
   EXPECT_EQ(ends, (std::vector<std::string>{"early at 500 ms, date 1000.500000", "chained at 700 ms, date 1000.700000"}));
   EXPECT_EQ(clock.instant(), 1s);
-  EXPECT_DOUBLE_EQ(clock.now(), 1001.0);
+  EXPECT_DOUBLE_EQ(unixSeconds(clock.now()), 1001.0);
   EXPECT_EQ(clock.pendingWaits(), 2u);
 
   EXPECT_TRUE(clock.advanceToNextWait());
@@ -124,7 +124,7 @@ TEST(SystemLiveClockTest, AWaitEndsNoEarlierThanItsDurationOnTheBootClock) {
   EXPECT_EQ(*result, SleepResult::elapsed);
   EXPECT_GE(end - start, 50ms);
 
-  const double wall = clock.now();
+  const double wall = unixSeconds(clock.now());
   EXPECT_NEAR(wall, static_cast<double>(std::time(nullptr)), 2.0);
 }
 
