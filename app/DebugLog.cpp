@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/ReportPeriod.h"
 #include "core/common/Numeric.h"
 
 namespace DebugLog {
@@ -186,7 +187,10 @@ void linkSelectedFinding(std::string_view findingID) {
 }
 
 void linkFindingMissing(std::string_view findingID) {
-  log([&] { return "link: finding " + std::string(findingID) + " is not among the findings in the last 7 days"; });
+  log([&] {
+    return "link: finding " + std::string(findingID) + " is not among the findings " +
+           std::string(ReportPeriods::phrase(ReportPeriod::last7Days));
+  });
 }
 
 void findingStatus(std::string_view findingID, FindingStatus status) {
