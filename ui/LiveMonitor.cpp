@@ -64,6 +64,10 @@ void LiveMonitor::setViewer(const std::string& name, bool visible) {
 }
 
 void LiveMonitor::start() {
+  // A run whose token were dropped could never be stopped again.
+  if (loop_) {
+    loop_->cancel();
+  }
   isRunning_.set(true);
   DebugLog::liveSamplingStarted(std::vector<std::string>(viewers_.begin(), viewers_.end()));
   const CancellationToken token;

@@ -336,6 +336,21 @@ TEST_F(LiveMonitorTest, AStopDuringTheBaselineReadingLeavesGlanceAndFramesAlone)
   EXPECT_EQ(monitor.readingCount(), 1);
 }
 
+TEST_F(LiveMonitorTest, StartingAgainReplacesTheRunningRun) {
+  auto runner = std::make_shared<ManualRunner>();
+  LiveMonitor& monitor = make(runner);
+  monitor.start();
+  monitor.start();
+  runner->runAll();
+  EXPECT_EQ(counts_.glance, 1);  // only the second run's glance
+  monitor.stop();
+  QCoreApplication::processEvents();
+  clock_->advance(10s);
+  EXPECT_EQ(runner->runAll(), 0u);
+  EXPECT_EQ(sampler_->reads, 2);
+  EXPECT_FALSE(monitor.latest().has_value());
+}
+
 TEST_F(LiveMonitorTest, DestroyingTheMonitorMidRunEndsTheRun) {
   {
     auto runner = std::make_shared<ManualRunner>();
