@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -31,9 +32,13 @@ bool holdsOwnProcess(const LiveFrame& frame) {
 
 TEST(SystemLiveSamplerTest, TwoReadsHalfASecondApartGiveAFrameWithThisProcess) {
   SystemLiveSampler sampler;
+  const auto before = std::chrono::steady_clock::now();
   const Reading previous = sampler.read();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const Reading current = sampler.read();
+  // The interval runs from the start of one pass to the start of the next:
+  // the wait plus one pass, which on a busy machine may take a while.
+  const double spanned = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
 
   EXPECT_FALSE(current.diagnosticReports.has_value());
   EXPECT_FALSE(current.powerTelemetry.has_value());
@@ -44,7 +49,7 @@ TEST(SystemLiveSamplerTest, TwoReadsHalfASecondApartGiveAFrameWithThisProcess) {
   const auto frame = LiveFrame::make(previous, current, std::chrono::system_clock::now());
   ASSERT_TRUE(frame.has_value());
   EXPECT_GE(frame->intervalSeconds, 0.4);
-  EXPECT_LE(frame->intervalSeconds, 1.5);
+  EXPECT_LE(frame->intervalSeconds, std::max(1.5, spanned));
   EXPECT_TRUE(holdsOwnProcess(*frame));
 
   // Absent without a battery gauge or GPU statistics; never a failure.
