@@ -21,16 +21,9 @@ std::optional<std::string> variable(const std::map<std::string, std::string>& en
 // The program arguments of a property list: a non-empty list of texts.
 std::optional<std::vector<std::string>> programArguments(const std::string& plistPath) {
   const auto plist = platform::readPropertyListFile(plistPath);
-  const platform::PropertyList* list = plist ? plist->find("ProgramArguments") : nullptr;
-  if (list == nullptr || list->kind != platform::PropertyList::Kind::array || list->array.empty()) {
+  auto arguments = plist ? plist->textListValue("ProgramArguments") : std::nullopt;
+  if (!arguments || arguments->empty()) {
     return std::nullopt;
-  }
-  std::vector<std::string> arguments;
-  for (const platform::PropertyList& item : list->array) {
-    if (item.kind != platform::PropertyList::Kind::text) {
-      return std::nullopt;
-    }
-    arguments.push_back(item.text);
   }
   return arguments;
 }
