@@ -1,6 +1,6 @@
 #include "ui/PathText.h"
 
-#include <vector>
+#include "app/LaunchOptions.h"
 
 namespace PathText {
 
@@ -26,36 +26,7 @@ std::string standardized(std::string_view path, std::string_view home) {
   if (path == "~" || path.starts_with("~/")) {
     expanded = std::string(home) + std::string(path.substr(1));
   }
-  const bool absolute = expanded.starts_with('/');
-  std::vector<std::string_view> parts;
-  const std::string_view text = expanded;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('/', start);
-    if (end == std::string_view::npos) {
-      end = text.size();
-    }
-    const std::string_view part = text.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") {
-      continue;
-    }
-    if (part == ".." && !parts.empty() && parts.back() != "..") {
-      parts.pop_back();
-    } else if (part == ".." && absolute) {
-      continue;
-    } else {
-      parts.push_back(part);
-    }
-  }
-  std::string result = absolute ? "/" : "";
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) {
-      result += '/';
-    }
-    result += parts[i];
-  }
-  return result.empty() ? "." : result;
+  return expanded.starts_with('/') ? LaunchPaths::standardized(expanded) : expanded;
 }
 
 std::string abbreviatingHome(std::string_view path, std::string_view home) {

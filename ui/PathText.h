@@ -14,9 +14,10 @@ std::string appending(std::string_view base, std::string_view component);
 // root, "" for a bare name).
 std::string folder(std::string_view path);
 
-// A leading "~" (alone or before "/") becomes `home`; empty and "."
-// components are dropped and ".." removes the component before it (staying at
-// the root). A relative path stays relative; no trailing "/".
+// A leading "~" (alone or before "/") becomes `home`; then, for an absolute
+// path, empty and "." components are dropped and ".." removes the component
+// before it (staying at the root), with no trailing "/". A relative path stays
+// as it is.
 std::string standardized(std::string_view path, std::string_view home);
 
 // `path` with a leading `home` + "/" (or `home` itself) shown as "~".

@@ -111,6 +111,20 @@ TEST(CollectorStateTest, Derivation) {
   }
 }
 
+TEST(CollectorStateTest, RegistrationRawValues) {
+  const std::pair<AgentRegistration, const char*> cases[] = {
+      {AgentRegistration::enabled, "enabled"},
+      {AgentRegistration::notRegistered, "notRegistered"},
+      {AgentRegistration::requiresApproval, "requiresApproval"},
+      {AgentRegistration::notFound, "notFound"},
+  };
+  for (const auto& [registration, text] : cases) {
+    EXPECT_EQ(AgentRegistrations::toString(registration), text);
+    EXPECT_EQ(AgentRegistrations::parse(text), registration);
+  }
+  EXPECT_EQ(AgentRegistrations::parse("Enabled"), std::nullopt);
+}
+
 TEST(CollectorStateTest, EqualityComparesThePayload) {
   EXPECT_EQ(CollectorState::stopped(std::nullopt), CollectorState::stopped(std::nullopt));
   EXPECT_NE(CollectorState::stopped(std::nullopt), CollectorState::stopped(0));

@@ -328,6 +328,20 @@ TEST_F(SystemdCollectorSystemTest, BuildsAndLock) {
   EXPECT_TRUE(system.databaseLocked(db));
 }
 
+// The unit folder is shown to the user, who switches the service on there;
+// the opener runs detached and its failures reach nobody.
+TEST_F(SystemdCollectorSystemTest, OpenLoginItemsShowsTheUnitFolder) {
+  SystemdCollectorSystem::Options options;
+  options.unitFolder = units().string();
+  options.opener = (dir / "stub/systemctl").string();
+  SystemdCollectorSystem system(plistName, bundle(), options);
+  system.openLoginItems();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(dir / "stub/calls"); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(dir / "stub/calls") == units().string() + "\n"; }, 10000));
+  options.opener = (dir / "stub/no-such-opener").string();
+  SystemdCollectorSystem(plistName, bundle(), options).openLoginItems();
+}
+
 TEST(SystemdCollectorSystemFolders, UnitFolderFollowsXdgConfigHome) {
   const char* saved = std::getenv("XDG_CONFIG_HOME");
   const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
