@@ -17,6 +17,7 @@
 #include "platform/HomeFolder.h"
 #include "tests/support/TempDir.h"
 #include "ui/CollectorFileError.h"
+#include "ui/AsyncTask.h"
 #include "ui/InlineRunner.h"
 
 namespace {
@@ -313,6 +314,31 @@ TEST_F(SystemdCollectorSystemTest, RunsOnTheThreadPool) {
   EXPECT_TRUE(onMainThread);
   ASSERT_TRUE(lookup);
   EXPECT_EQ(lookup->kind, JobLookup::Kind::job);
+}
+
+// The controller's coroutines await the operations in order.
+AsyncTask registerAndAsk(CollectorSystem& system, std::vector<std::string>& steps) {
+  const CollectorSystem::Failure failure = co_await system.awaitRegister();
+  steps.push_back(failure ? "register failed" : "registered");
+  co_await system.awaitKickstart("app.quillmere.Quillmere.collector", true);
+  steps.push_back("kickstarted");
+  const JobLookup lookup = co_await system.awaitJob("app.quillmere.Quillmere.collector");
+  steps.push_back(lookup.kind == JobLookup::Kind::job ? "job" : "no job");
+  co_await system.awaitTerminate("app.quillmere.Quillmere.collector");
+  co_await system.awaitBootout("app.quillmere.Quillmere.collector");
+  steps.push_back(co_await system.awaitUnregister() ? "unregister failed" : "unregistered");
+}
+
+TEST_F(SystemdCollectorSystemTest, AwaitedInACoroutine) {
+  addPlist();
+  writeFile(dir / "stub/show", "LoadState=loaded\nActiveState=active\nSubState=running\nMainPID=5\n");
+  SystemdCollectorSystem system = make(std::make_shared<ThreadPoolRunner>());
+  std::vector<std::string> steps;
+  registerAndAsk(system, steps);
+  EXPECT_TRUE(steps.empty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return steps.size() == 4; }, 20000));
+  EXPECT_EQ(steps, (std::vector<std::string>{"registered", "kickstarted", "job", "unregistered"}));
+  EXPECT_EQ(calls().size(), 9u);
 }
 
 TEST_F(SystemdCollectorSystemTest, BuildsAndLock) {
