@@ -14,6 +14,13 @@
 //   AsyncTask refreshLoop(std::shared_ptr<LiveClock> clock, CancellationToken token) {
 //     while (co_await clock->sleepFor(60s, token) == SleepResult::elapsed) { ... }
 //   }
+//
+// Never write a lambda or a braced temporary inside a co_await operand: g++ 12
+// destroys such a temporary twice (a captured shared_ptr is released twice).
+// Name it first; function arguments and returned awaiters are fine:
+//
+//   const auto read = [sampler] { return sampler->read(); };
+//   Reading reading = co_await runner->result(read);   // not result([sampler] {...})
 
 // A coroutine that starts at once, runs on its own and frees itself at its
 // end. Nothing waits for it; it reports through the objects it writes to. An

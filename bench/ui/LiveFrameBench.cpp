@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/recording/Recorder.h"
 #include "ui/LiveFrame.h"
 
 namespace {
@@ -92,6 +93,18 @@ void makeFrame(benchmark::State& state) {
   state.counters["apps"] = groupCount;
 }
 
+// The core recorder alone, which the builder runs first.
+void recordOnly(benchmark::State& state) {
+  const bool withCoalitions = state.range(0) != 0;
+  const Reading previous = makeReading(100 * secondNs, 1, withCoalitions);
+  const Reading current = makeReading(102 * secondNs, 2, withCoalitions);
+  for (auto _ : state) {
+    auto record = Recorder::record(previous, current, 0, LiveFrame::livePolicy);
+    benchmark::DoNotOptimize(record);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(makeFrame)->ArgName("coalitions")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(recordOnly)->ArgName("coalitions")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

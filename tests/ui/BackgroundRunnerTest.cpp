@@ -25,13 +25,19 @@ struct FrameWatch {
   ~FrameWatch() { *freed = true; }
 };
 
-AsyncTask sumInTheBackground(BackgroundRunner& runner, std::vector<std::string>& steps, bool& freed) {
+// The work shares `token` with the test, which checks that every copy of it
+// is released exactly once.
+AsyncTask sumInTheBackground(BackgroundRunner& runner, std::vector<std::string>& steps, bool& freed,
+                             std::shared_ptr<int> token = std::make_shared<int>(0)) {
   FrameWatch watch{&freed};
-  const int a = co_await runner.result([] { return 20; });
+  const auto first = [token] { return 20 + *token; };
+  const int a = co_await runner.result(first);
   steps.push_back("a " + std::to_string(a));
-  const std::string b = co_await runner.result([a] { return std::to_string(a + 22); });
+  const auto second = [token, a] { return std::to_string(a + 22 + *token); };
+  const std::string b = co_await runner.result(second);
   steps.push_back("b " + b);
-  co_await runner.result([] {});
+  const auto nothing = [token] {};
+  co_await runner.result(nothing);
   steps.push_back("end");
 }
 
@@ -76,8 +82,10 @@ TEST(BackgroundRunnerTest, InlineRunnerRunsAWholeCoroutineInsideTheCall) {
   InlineRunner runner;
   std::vector<std::string> steps;
   bool freed = false;
-  sumInTheBackground(runner, steps, freed);
+  const auto token = std::make_shared<int>(0);
+  sumInTheBackground(runner, steps, freed, token);
   EXPECT_TRUE(freed);
+  EXPECT_EQ(token.use_count(), 1);
   EXPECT_EQ(steps, (std::vector<std::string>{"a 20", "b 42", "end"}));
 }
 
@@ -101,12 +109,14 @@ TEST(BackgroundRunnerTest, ManualRunnerStepsByHand) {
 TEST(BackgroundRunnerTest, ACoroutineWhoseResultIsNeverHandedBackIsFreedNotLeaked) {
   std::vector<std::string> steps;
   bool freed = false;
+  const auto token = std::make_shared<int>(0);
   {
     ManualRunner runner;
-    sumInTheBackground(runner, steps, freed);
+    sumInTheBackground(runner, steps, freed, token);
     runner.runNext();
     EXPECT_FALSE(freed);
   }
   EXPECT_TRUE(freed);
+  EXPECT_EQ(token.use_count(), 1);
   EXPECT_EQ(steps, (std::vector<std::string>{"a 20"}));
 }
