@@ -14,4 +14,9 @@ std::optional<std::string> userHomeDirectory();
 // userHomeDirectory(), else "/". Never throws.
 std::string homeFolder();
 
+// The home folder of the user with this login name, from the password
+// database; none for an unknown name or an entry without an absolute folder.
+// Never throws.
+std::optional<std::string> homeFolderOfUser(const std::string& name);
+
 }  // namespace platform

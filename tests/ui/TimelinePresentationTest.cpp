@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/LocalCalendar.h"
+#include "ui/TimelinePresentation.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const Date R = LocalCalendar::dateFromWholeSeconds(1794571200);
+
+TimelinePoint point(Date start, Date end, double cpuPercent = 0) {
+  TimelinePoint point;
+  point.start = start;
+  point.end = end;
+  point.cpuPercent = cpuPercent;
+  return point;
+}
+
+TEST(TimelinePresentationTest, SampleDateIsTheMiddleOfTheRecordedPart) {
+  struct Case {
+    const char* name;
+    TimelinePoint point;
+    Date until;
+    Date date;
+  };
+  const std::vector<Case> cases{
+      {"a whole bucket", point(R, R + 300s), R + 3600s, R + 150s},
+      {"a bucket ending after until", point(R, R + 300s), R + 100s, R + 50s},
+      {"until before the start", point(R, R + 300s), R - 100s, R},
+      {"an end before the start", point(R, R - 60s), R + 3600s, R},
+      {"an odd length", point(R, R + 61s), R + 3600s, R + 30s + 500ms},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TimelinePresentation::sampleDate(c.point, c.until), c.date) << c.name;
+  }
+}
+
+TEST(TimelinePresentationTest, NearestPointPrefersTheEarlierOfTwoEquallyNear) {
+  DayTimelineData data;
+  data.until = R + 900s;
+  EXPECT_EQ(TimelinePresentation::nearestPoint(R, data), std::nullopt);
+
+  // Plotted at R + 150s, R + 450s and R + 750s (the last one cut at until).
+  data.points = {point(R, R + 300s, 1), point(R + 300s, R + 600s, 2), point(R + 600s, R + 1200s, 3)};
+  struct Case {
+    Date date;
+    double cpuPercent;
+  };
+  const std::vector<Case> cases{
+      {R - 1000s, 1}, {R + 150s, 1}, {R + 300s, 1}, {R + 301s, 2}, {R + 600s, 2}, {R + 601s, 3}, {R + 5000s, 3},
+  };
+  for (const Case& c : cases) {
+    const std::optional<TimelinePoint> nearest = TimelinePresentation::nearestPoint(c.date, data);
+    ASSERT_TRUE(nearest.has_value()) << unixSeconds(c.date);
+    EXPECT_EQ(nearest->cpuPercent, c.cpuPercent) << unixSeconds(c.date);
+  }
+}
+
+TEST(TimelinePresentationTest, DayTitleIsWeekdayMonthAndDayInTheZone) {
+  EXPECT_EQ(TimelinePresentation::dayTitle(R, TimeZone::utc()), "Fri, Nov 13");
+  EXPECT_EQ(TimelinePresentation::dayTitle(R - 12h - 1s, TimeZone::utc()), "Thu, Nov 12");
+  EXPECT_EQ(TimelinePresentation::dayTitle(R + 10h, TimeZone::named("Asia/Tokyo").value()), "Sat, Nov 14");
+}
+
+TEST(TimelinePresentationTest, ScopesParseOnlyTheirRawTexts) {
+  EXPECT_EQ(allTimelineScopes, (std::array{TimelineScope::sinceUnplugged, TimelineScope::wholeDay}));
+  EXPECT_EQ(toString(TimelineScope::sinceUnplugged), "sinceUnplugged");
+  EXPECT_EQ(toString(TimelineScope::wholeDay), "wholeDay");
+  EXPECT_EQ(TimelineScopes::title(TimelineScope::sinceUnplugged), "Since unplugged");
+  EXPECT_EQ(TimelineScopes::title(TimelineScope::wholeDay), "Whole day");
+  EXPECT_EQ(parseTimelineScope("sinceUnplugged"), TimelineScope::sinceUnplugged);
+  EXPECT_EQ(parseTimelineScope("wholeDay"), TimelineScope::wholeDay);
+  for (const char* text : {"WholeDay", "whole day", "Whole day", "", "sinceunplugged"}) {
+    EXPECT_EQ(parseTimelineScope(text), std::nullopt) << text;
+  }
+}
+
+}  // namespace
