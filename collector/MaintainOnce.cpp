@@ -1,11 +1,11 @@
 #include "collector/MaintainOnce.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "collector/MaintenanceSummaryText.h"
 #include "core/collector-support/CollectorExit.h"
+#include "core/common/CLocale.h"
 #include "core/common/Numeric.h"
 #include "core/common/TimeZone.h"
 #include "core/reader/StoreReader.h"
@@ -37,9 +37,8 @@ int run(StoreWriter& writer, const std::string& databasePath, bool agent, const 
     const StoreSummary after = summaryOf(databasePath);
     writer.close();
 
-    char elapsed[64];
-    std::snprintf(elapsed, sizeof elapsed, "%.2f s",
-                  static_cast<double>(Numeric::counterDelta(start, services.uptimeNs())) / 1e9);
+    const std::string elapsed =
+        CLocale::printed("%.2f s", static_cast<double>(Numeric::counterDelta(start, services.uptimeNs())) / 1e9);
     services.log("maintenance: " + maintenanceSummaryText(summary) + " in " + elapsed);
     if (compacted) {
       services.log("compacted the database from " + std::to_string(compacted->first) + " to " +

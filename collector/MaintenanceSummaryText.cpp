@@ -1,8 +1,9 @@
 #include "collector/MaintenanceSummaryText.h"
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
+
+#include "core/common/CLocale.h"
 
 std::string maintenanceSummaryText(const MaintenanceSummary& summary) {
   std::vector<std::string> parts;
@@ -25,9 +26,7 @@ std::string maintenanceSummaryText(const MaintenanceSummary& summary) {
   if (summary.steps > 0) {
     // A duration that is not a finite number reads as 0 ms rather than "nan".
     const double milliseconds = std::isfinite(summary.longestStepSeconds) ? summary.longestStepSeconds * 1000 : 0;
-    char longest[64];
-    std::snprintf(longest, sizeof longest, ", longest %.0f ms", milliseconds);
-    text += longest;
+    text += CLocale::printed(", longest %.0f ms", milliseconds);
   }
   if (summary.pauses > 0) {
     text += ", " + std::to_string(summary.pauses) + " pause(s) for readers";

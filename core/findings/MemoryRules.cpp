@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <optional>
 #include <string>
 
+#include "core/common/CLocale.h"
 #include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
 #include "core/findings/FindingID.h"
@@ -59,11 +59,7 @@ std::vector<int32_t> distinctSorted(std::vector<int32_t> pids) {
   return pids;
 }
 
-std::string percentText(double percent) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f%%", percent);
-  return text;
-}
+std::string percentText(double percent) { return CLocale::printed("%.0f%%", percent); }
 
 // Both candidates of one app's clock hour.
 struct HourSlot {

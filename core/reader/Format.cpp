@@ -3,37 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
+#include "core/common/CLocale.h"
 #include "core/common/Numeric.h"
 
 namespace Format {
 
 namespace {
-
-__attribute__((format(printf, 1, 2))) std::string printed(const char* format, ...) {
-  char buffer[64];
-  va_list arguments;
-  va_start(arguments, format);
-  const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
-  va_end(arguments);
-  if (length < 0) {
-    return {};
-  }
-  if (static_cast<size_t>(length) < sizeof buffer) {
-    return std::string(buffer, static_cast<size_t>(length));
-  }
-  // Only "%f" of a huge double gets this long.
-  std::string out(static_cast<size_t>(length) + 1, '\0');
-  va_start(arguments, format);
-  std::vsnprintf(out.data(), out.size(), format, arguments);
-  va_end(arguments);
-  out.resize(static_cast<size_t>(length));
-  return out;
-}
 
 // The decimal digits of n grouped in threes from the right with ",".
 std::string groupedDigits(uint64_t n) {
@@ -85,9 +63,9 @@ std::string byteCount(uint64_t bytes, uint64_t base) {
   std::string figure;
   for (;;) {
     const double inUnit = static_cast<double>(bytes) / scale;
-    figure = printed("%.*f", decimals[unit], inUnit);
+    figure = CLocale::printed("%.*f", decimals[unit], inUnit);
     // 999,999 bytes rounds to "1000" KB: it reads as 1 MB.
-    if (unit + 1 < units.size() && std::strtod(figure.c_str(), nullptr) >= static_cast<double>(base)) {
+    if (unit + 1 < units.size() && CLocale::leadingDouble(figure).value >= static_cast<double>(base)) {
       scale *= static_cast<double>(base);
       ++unit;
       continue;
@@ -122,7 +100,7 @@ int significantDecimals(double value) {
   return static_cast<int>(std::min(1.0 - exponent, 4.0));
 }
 
-std::string watts(double watts) { return printed("%.*f W", significantDecimals(watts), watts); }
+std::string watts(double watts) { return CLocale::printed("%.*f W", significantDecimals(watts), watts); }
 
 std::vector<std::string> alignedWatts(const std::vector<double>& watts) {
   int decimals = 0;
@@ -132,7 +110,7 @@ std::vector<std::string> alignedWatts(const std::vector<double>& watts) {
   std::vector<std::string> out;
   out.reserve(watts.size());
   for (double value : watts) {
-    out.push_back(printed("%.*f W", decimals, value));
+    out.push_back(CLocale::printed("%.*f W", decimals, value));
   }
   return out;
 }
@@ -148,7 +126,7 @@ std::string energy(double joules, std::optional<EnergyUnit> unit) {
     if (a < 0.05) {
       return joules < 0 ? "-<0.1 J" : "<0.1 J";
     }
-    return a < 9.95 ? printed("%.1f J", joules) : printed("%.0f J", joules);
+    return a < 9.95 ? CLocale::printed("%.1f J", joules) : CLocale::printed("%.0f J", joules);
   }
   const double wattHours = joules / 3600;
   const double b = std::fabs(wattHours);
@@ -156,15 +134,15 @@ std::string energy(double joules, std::optional<EnergyUnit> unit) {
     return "<0.001 Wh";
   }
   if (b < 0.0995) {
-    return printed("%.3f Wh", wattHours);
+    return CLocale::printed("%.3f Wh", wattHours);
   }
   if (b < 9.995) {
-    return printed("%.2f Wh", wattHours);
+    return CLocale::printed("%.2f Wh", wattHours);
   }
   if (b < 99.95) {
-    return printed("%.1f Wh", wattHours);
+    return CLocale::printed("%.1f Wh", wattHours);
   }
-  return printed("%.0f Wh", wattHours);
+  return CLocale::printed("%.0f Wh", wattHours);
 }
 
 std::string duration(double seconds) {
@@ -175,7 +153,7 @@ std::string duration(double seconds) {
     return "-" + duration(-seconds);
   }
   if (seconds < 9.95) {
-    return printed("%.1fs", seconds);
+    return CLocale::printed("%.1fs", seconds);
   }
   // At least 10 and at most the signed maximum, so the sums below fit.
   const uint64_t s = static_cast<uint64_t>(Numeric::roundToInt64(seconds));
@@ -229,9 +207,9 @@ std::string ago(int64_t moment, int64_t now) {
 std::string localTime(int64_t unixSeconds, const TimeZone& zone, bool withSeconds) {
   const LocalDateTime local = zone.localDateTime(unixSeconds);
   std::string text =
-      printed("%04d-%02d-%02d %02d:%02d", local.year, local.month, local.day, local.hour, local.minute);
+      CLocale::printed("%04d-%02d-%02d %02d:%02d", local.year, local.month, local.day, local.hour, local.minute);
   if (withSeconds) {
-    text += printed(":%02d", local.second);
+    text += CLocale::printed(":%02d", local.second);
   }
   return text;
 }
@@ -264,14 +242,14 @@ std::string number(double value) {
   }
   const double a = std::fabs(value);
   if (a >= 1e15 || a < 0.0001) {
-    return printed("%.6g", value);
+    return CLocale::printed("%.6g", value);
   }
-  std::string text = printed("%.4f", value);
+  std::string text = CLocale::printed("%.4f", value);
   dropTrailingZeros(text);
   return text == "-0" ? "0" : text;
 }
 
-std::string percent(double percentage) { return printed("%.0f%%", percentage); }
+std::string percent(double percentage) { return CLocale::printed("%.0f%%", percentage); }
 
 std::string share(double fraction) {
   const double percentage = fraction * 100;
@@ -281,7 +259,7 @@ std::string share(double fraction) {
   if (percentage < 0.05) {
     return "<0.1%";
   }
-  return printed("%.1f%%", percentage);
+  return CLocale::printed("%.1f%%", percentage);
 }
 
 std::string fileBytes(uint64_t bytes) { return byteCount(bytes, 1000); }
@@ -299,10 +277,10 @@ std::string value(double value, std::string_view unit, std::string_view column) 
     return energy(value);
   }
   if (unit == "percent") {
-    return printed("%.0f%%", value);
+    return CLocale::printed("%.0f%%", value);
   }
   if (unit == "cores") {
-    return printed("%.2f cores", value);
+    return CLocale::printed("%.2f cores", value);
   }
   if (unit == "cpu_s" || unit == "s") {
     return duration(value);
@@ -322,7 +300,7 @@ std::string value(double value, std::string_view unit, std::string_view column) 
     if (lowered.find("share") != std::string::npos || lowered.find("fraction") != std::string::npos) {
       return share(value);
     }
-    return printed("%.2f\u00D7", value);
+    return CLocale::printed("%.2f\u00D7", value);
   }
   return number(value) + " " + std::string(unit);
 }

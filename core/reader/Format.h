@@ -10,8 +10,9 @@
 
 // The short English texts in which findings, notes and screens show the
 // system's figures: watts, energy, durations, times, counts, byte counts,
-// shares and plain numbers. Every function is deterministic (C printf
-// formatting, "." as the decimal point) and may be called from any thread.
+// shares and plain numbers. Every function is deterministic (printf
+// formatting in the "C" locale: "." as the decimal point whatever the
+// process's locale) and may be called from any thread.
 // Figures from outside never lead to undefined behaviour: infinities, NaN
 // and integers at the ends of their range are handled before any conversion.
 namespace Format {

@@ -142,10 +142,11 @@ std::optional<int32_t> readMemoryPressureLevel(const std::filesystem::path& proc
     if (average.rfind("avg10=", 0) != 0) {
       continue;
     }
-    char* end = nullptr;
+    // from_chars reads "." as the decimal point whatever the process's locale.
     const std::string number = average.substr(6);
-    const double value = std::strtod(number.c_str(), &end);
-    if (number.empty() || end != number.c_str() + number.size()) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || error != std::errc() || end != number.data() + number.size()) {
       continue;
     }
     if (kind == "some") {

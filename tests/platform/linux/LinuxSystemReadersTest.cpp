@@ -12,6 +12,7 @@
 #include "platform/linux/LinuxHostStatistics.h"
 #include "platform/linux/LinuxServiceRegistry.h"
 #include "platform/linux/SysFiles.h"
+#include "tests/support/ProcessLocale.h"
 #include "tests/support/TempDir.h"
 
 using platform::PropertyValue;
@@ -53,6 +54,16 @@ TEST(LinuxHostStatistics, ReadsTicksMemoryPressureAndThermalStateOfFixtureTrees)
     EXPECT_EQ(platform::linuxhost::readMemoryPressureLevel(root / "proc"), c.pressure) << c.tree;
     EXPECT_EQ(platform::linuxhost::readThermalState(root / "sys"), c.thermal) << c.tree;
   }
+}
+
+// The app reads pressure under the user's locale, where "," may be the decimal point.
+TEST(LinuxHostStatistics, PressureFiguresReadTheSameUnderACommaDecimalLocale) {
+  testing_support::TempDir dir;
+  testing_support::writeFile(dir / "proc/pressure/memory",
+                             "some avg10=12.50 avg60=0.00 avg300=0.00 total=0\nfull avg10=0.00 avg60=0 avg300=0 total=0\n");
+  const testing_support::ProcessLocale locale(testing_support::commaDecimalLocale);
+  ASSERT_TRUE(locale.active()) << "scripts/setup generates " << testing_support::commaDecimalLocale;
+  EXPECT_EQ(platform::linuxhost::readMemoryPressureLevel(dir / "proc"), 2);
 }
 
 TEST(LinuxHostStatistics, PressureAndThermalThresholds) {
