@@ -27,8 +27,13 @@ std::vector<UsualWindow> UsualBaseline::windows(Date now, const TimeZone& calend
   std::vector<UsualWindow> result;
   for (int64_t week = 1; week <= std::max(weeks, 1); ++week) {
     const int64_t since = calendar.addingLocalDays(hourStart, -7 * week);
+    // Every later week lies further back, so the first window before 1970
+    // ends the list, however many weeks were asked for.
+    if (since < 0) {
+      break;
+    }
     const int64_t until = Numeric::saturatingAdd(since, secondsPerHour);
-    if (since >= 0 && since < until) {
+    if (since < until) {
       result.push_back(UsualWindow{since, until});
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "core/storage/StoreWriter.h"
 #include "tests/support/TempDir.h"
 #include "ui/UsualBaseline.h"
+
+// Windows print as their two ends in failure messages.
+void PrintTo(const UsualWindow& window, std::ostream* out) { *out << "(" << window.since << ", " << window.until << "]"; }
 
 namespace {
 
@@ -111,6 +115,10 @@ TEST(UsualBaselineTest, WindowsBefore1970AreDropped) {
   const std::vector<UsualWindow> windows = UsualBaseline::windows(dateFromUnixSeconds(9 * 86400 + 45000), utc, 4);
   EXPECT_EQ(windows, (std::vector<UsualWindow>{{2 * 86400 + 43200, 2 * 86400 + 46800}}));
   EXPECT_TRUE(UsualBaseline::windows(dateFromUnixSeconds(3 * 86400), utc, 4).empty());
+  // Any number of weeks stops at 1970.
+  const auto all = UsualBaseline::windows(dateFromUnixSeconds(3 * week + 3600), utc, std::numeric_limits<int>::max());
+  EXPECT_EQ(all, (std::vector<UsualWindow>{
+                     {2 * week + 3600, 2 * week + 7200}, {week + 3600, week + 7200}, {3600, 7200}}));
 }
 
 TEST(UsualBaselineTest, LabelNamesTheLocalWeekdayAndHour) {
