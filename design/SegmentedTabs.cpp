@@ -1,12 +1,17 @@
 #include "design/SegmentedTabs.h"
 
 #include <QButtonGroup>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 
+#include "design/DesignColor.h"
 #include "design/PlainText.h"
+#include "design/TextStyle.h"
 
 namespace SegmentedTabRules {
 
@@ -46,6 +51,60 @@ std::optional<int> pick(const SegmentedControl& control, const std::vector<Segme
 
 }  // namespace SegmentedTabRules
 
+namespace {
+
+// The control's measures: a large control's height, the track's inset and
+// corner, and the room around a label.
+constexpr int controlHeight = 28;
+constexpr double trackInset = 2;
+constexpr double trackRadius = 7;
+constexpr double labelPadding = 12;
+
+TextStyle labelStyle() { return TextStyle::regular13; }
+
+// One tab: its label over a lifted knob while checked, on the control's track.
+class TabSegmentButton : public QPushButton {
+ public:
+  explicit TabSegmentButton(QWidget* parent) : QPushButton(parent) {
+    setCheckable(true);
+    setAutoDefault(false);
+    setFont(labelStyle().font());
+  }
+
+  QSize sizeHint() const override {
+    const double text = QFontMetricsF(labelStyle().font()).horizontalAdvance(plainLabel());
+    return {int(std::ceil(text + 2 * labelPadding)), controlHeight};
+  }
+  QSize minimumSizeHint() const override { return {0, controlHeight}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF inner = QRectF(rect()).adjusted(trackInset, trackInset, -trackInset, -trackInset);
+    if (isChecked()) {
+      painter.setPen(QPen(Palette::separator().color(), 0.5));
+      painter.setBrush(Palette::makeRangeKnob().color(isDown() ? 0.75 : 1.0));
+      painter.drawRoundedRect(inner, trackRadius - trackInset, trackRadius - trackInset);
+    }
+    painter.setPen((isEnabled() ? Palette::label() : Palette::secondaryLabel()).color(isEnabled() ? 1.0 : 0.6));
+    painter.setFont(labelStyle().font());
+    const QString shown = QFontMetricsF(painter.font()).elidedText(plainLabel(), Qt::ElideRight, inner.width());
+    painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, shown);
+  }
+
+ private:
+  // The label as set, without the doubled "&" that keeps Qt from taking a mnemonic.
+  QString plainLabel() const {
+    QString label = text();
+    label.replace(QLatin1String("&&"), QLatin1String("&"));
+    return label;
+  }
+};
+
+}  // namespace
+
 SegmentedTabsControl::SegmentedTabsControl(QWidget* parent)
     : QWidget(parent), row_(new QHBoxLayout(this)), group_(new QButtonGroup(this)) {
   row_->setContentsMargins(0, 0, 0, 0);
@@ -66,9 +125,7 @@ void SegmentedTabsControl::setSegmentCount(int count) {
     delete last;
   }
   while (segmentCount() < count) {
-    auto* button = new QPushButton(this);
-    button->setCheckable(true);
-    button->setAutoDefault(false);
+    auto* button = new TabSegmentButton(this);
     // Equal shares of the width, whatever the labels.
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     group_->addButton(button, segmentCount());
@@ -117,7 +174,15 @@ QSize SegmentedTabsControl::sizeHint() const {
   for (QAbstractButton* button : group_->buttons()) {
     widest = widest.expandedTo(button->sizeHint());
   }
-  return {widest.width() * segmentCount(), widest.height()};
+  return {widest.width() * segmentCount(), controlHeight};
 }
 
 QSize SegmentedTabsControl::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void SegmentedTabsControl::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Palette::track().color());
+  painter.drawRoundedRect(QRectF(rect()), trackRadius, trackRadius);
+}

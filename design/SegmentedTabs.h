@@ -57,8 +57,8 @@ std::optional<int> pick(const SegmentedControl& control, const std::vector<Segme
 
 }  // namespace SegmentedTabRules
 
-// A row of tabs that share the width equally: checkable buttons of which at
-// most one is checked. Nothing is selected until told or clicked. It takes
+// A row of tabs that share the width equally on a rounded track: checkable
+// buttons of which at most one is checked, drawn lifted. Nothing is selected until told or clicked. It takes
 // the width it is offered, else its preferred one, at its preferred height.
 class SegmentedTabsControl : public QWidget, public SegmentedControl {
   Q_OBJECT
@@ -78,6 +78,9 @@ class SegmentedTabsControl : public QWidget, public SegmentedControl {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  signals:
   // A user clicked a segment (never sent for a selection made in code).

@@ -222,6 +222,12 @@ TEST(SegmentedTabsTest, RenderOfTheTabs) {
   host.resize(340, host.sizeHint().height());
   const WidgetRender::LightAndDark renders = WidgetRender::renderLightAndDark(host, "segmented-tabs");
   EXPECT_NE(renders.light, renders.dark);
+  // The selected tab stands out from the track in both appearances, beside its label.
+  const QPoint selected = tabs.control()->segmentButton(1)->geometry().topLeft() + tabs.control()->pos() + QPoint(8, 14);
+  const QPoint other = tabs.control()->segmentButton(0)->geometry().topLeft() + tabs.control()->pos() + QPoint(8, 14);
+  for (const QImage* image : {&renders.light, &renders.dark}) {
+    EXPECT_GT(std::abs(qGray(image->pixel(selected)) - qGray(image->pixel(other))), 15);
+  }
 }
 
 }  // namespace
