@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "tests/support/OtherProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/LogCapture.h"
+#include "tests/ui/ReadChecks.h"
 #include "ui/InlineRunner.h"
 #include "ui/ManualRunner.h"
 #include "ui/StoreMessages.h"
@@ -68,36 +68,7 @@ void waitFor(const std::optional<T>& value) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return value.has_value(); }, 60000));
 }
 
-// "store <label> read in <n>ms (main thread: <thread>)".
-bool isTimingLine(const std::string& message, const std::string& label, const std::string& thread = "false") {
-  return std::regex_match(message, std::regex("store " + label + " read in [0-9]+ms \\(main thread: " + thread + "\\)"));
-}
-
 std::exception_ptr errorOf(const auto& result) { return result ? result->error() : nullptr; }
-
-// What the reader itself throws for `ask`, to compare with a read's error.
-template <typename Ask>
-StoreError readerError(const std::string& path, Ask ask) {
-  try {
-    StoreReader reader(path);
-    ask(reader);
-  } catch (const StoreError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "the reader did not fail";
-  return StoreError::closed();
-}
-
-StoreError storeErrorOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const StoreError& caught) {
-    return caught;
-  } catch (...) {
-    ADD_FAILURE() << "not a StoreError";
-  }
-  return StoreError::closed();
-}
 
 }  // namespace
 
@@ -257,7 +228,7 @@ TEST(StoreServiceTest, EveryReadAnswersOffTheMainThreadAndLeavesItsTimingLine) {
   for (const std::string label : {"status", "battery draw", "battery status", "report", "battery usage", "timeline",
                                   "findings", "baseline"}) {
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
-                            [&](const std::string& message) { return isTimingLine(message, label); }),
+                            [&](const std::string& message) { return isStoreReadLine(message, label, false); }),
               1)
         << label;
   }
@@ -288,8 +259,7 @@ TEST(StoreServiceTest, FailedReadsHandBackTheReadersErrorAndStillLeaveTheirLine)
   EXPECT_EQ(log.messages().size(), 7u);
   for (const std::string& message : log.messages()) {
     // The inline runner answers on the main thread.
-    EXPECT_TRUE(std::regex_match(message, std::regex("store [a-z ]+ read in [0-9]+ms \\(main thread: true\\)")))
-        << message;
+    EXPECT_TRUE(isStoreReadLine(message, "[a-z ]+", true)) << message;
   }
 
   // A question the reader refuses: its error, unchanged.
@@ -297,11 +267,11 @@ TEST(StoreServiceTest, FailedReadsHandBackTheReadersErrorAndStillLeaveTheirLine)
   StoreService real(path, std::make_shared<InlineRunner>());
   std::optional<ReadResult<BatteryUsage>> usage;
   real.readBatteryUsage(kStart, kStart, [&](auto result) { usage = std::move(result); });
-  EXPECT_EQ(storeErrorOf(errorOf(usage)), readerError(path, [](StoreReader& r) { r.batteryUsage(kStart, kStart); }));
+  EXPECT_EQ(storeErrorOf(errorOf(usage)), storeErrorThrownBy([&] { StoreReader(path).batteryUsage(kStart, kStart); }));
   std::optional<ReadResult<Timeline>> timeline;
   real.readTimeline(kStart, kStart + 60, 0, TimeZone::utc(), [&](auto result) { timeline = std::move(result); });
   EXPECT_EQ(storeErrorOf(errorOf(timeline)),
-            readerError(path, [](StoreReader& r) { r.timeline(kStart, kStart + 60, 0, TimeZone::utc()); }));
+            storeErrorThrownBy([&] { StoreReader(path).timeline(kStart, kStart + 60, 0, TimeZone::utc()); }));
 }
 
 TEST(StoreServiceTest, BaselineReadsNothingWithoutWindowsAndNothingUsableAfterAFailedWindow) {
@@ -329,10 +299,10 @@ TEST(StoreServiceTest, BaselineReadsNothingWithoutWindowsAndNothingUsableAfterAF
   EXPECT_TRUE(done);
   EXPECT_EQ(makes, 0);
   const std::string failure =
-      StoreMessages::message(readerError(path, [](StoreReader& r) { r.usageReport(kStart + 900, kStart + 900, 500); }));
+      StoreMessages::message(storeErrorThrownBy([&] { StoreReader(path).usageReport(kStart + 900, kStart + 900, 500); }));
   const std::vector<std::string> messages = log.messages();
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_TRUE(isTimingLine(messages[0], "baseline", "true")) << messages[0];
+  EXPECT_TRUE(isStoreReadLine(messages[0], "baseline", true)) << messages[0];
   EXPECT_EQ(messages[1], "baseline failed: " + failure);
 }
 
@@ -413,5 +383,5 @@ TEST(StoreServiceTest, AStartedReadOutlivesItsServiceAndStillLeavesItsLine) {
   ASSERT_TRUE(answer.has_value());
   EXPECT_TRUE(answer->value().hasBattery);
   ASSERT_EQ(log.messages().size(), 1u);
-  EXPECT_TRUE(isTimingLine(log.messages()[0], "battery status", "true"));
+  EXPECT_TRUE(isStoreReadLine(log.messages()[0], "battery status", true));
 }

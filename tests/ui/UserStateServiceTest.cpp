@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "core/storage/StoreError.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/LogCapture.h"
+#include "tests/ui/ReadChecks.h"
 #include "ui/InlineRunner.h"
 
 namespace {
@@ -26,17 +26,6 @@ FindingReference mailKeptAwake() {
   subject.name = "Mail";
   subject.bundleID = "com.apple.mail";
   return FindingReference{"sleep-0000000001", "sleep-prevented", "Kept the Mac awake", subject, 1000, 5000};
-}
-
-StoreError storeErrorOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const StoreError& caught) {
-    return caught;
-  } catch (...) {
-    ADD_FAILURE() << "not a StoreError";
-  }
-  return StoreError::closed();
 }
 
 }  // namespace
@@ -58,8 +47,8 @@ TEST(UserStateServiceTest, ReadsWithoutADatabaseAreEmptyAndCreateNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir / "state"));
   const std::vector<std::string> messages = log.messages();
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_TRUE(std::regex_match(messages[0], std::regex("store user-state records read in [0-9]+ms \\(main thread: true\\)")));
-  EXPECT_TRUE(std::regex_match(messages[1], std::regex("store user-state detail read in [0-9]+ms \\(main thread: true\\)")));
+  EXPECT_TRUE(isStoreReadLine(messages[0], "user-state records", true));
+  EXPECT_TRUE(isStoreReadLine(messages[1], "user-state detail", true));
 }
 
 TEST(UserStateServiceTest, TheFirstStatusCreatesTheDatabaseAndIsRecordedAsTheApps) {
@@ -91,7 +80,7 @@ TEST(UserStateServiceTest, TheFirstStatusCreatesTheDatabaseAndIsRecordedAsTheApp
   EXPECT_EQ(UserStateStore::openExisting(path)->userRecord("sleep-0000000001", mailKeptAwake(), 50), record->value());
   const std::vector<std::string> messages = log.messages();
   ASSERT_EQ(messages.size(), 3u);
-  EXPECT_TRUE(std::regex_match(messages[0], std::regex("store user-state write read in [0-9]+ms \\(main thread: false\\)")))
+  EXPECT_TRUE(isStoreReadLine(messages[0], "user-state write", false))
       << messages[0];
 }
 
@@ -110,22 +99,11 @@ TEST(UserStateServiceTest, ErrorsOfTheStoreReachTheCallerUnchanged) {
   ASSERT_EQ(errors.size(), 3u);
 
   // What the store throws when asked directly.
-  std::optional<StoreError> reading;
-  try {
-    UserStateStore::openExisting(path)->userRecords({mailKeptAwake()});
-  } catch (const StoreError& error) {
-    reading = error;
-  }
-  std::optional<StoreError> writing;
-  try {
-    UserStateStore::openOrCreate(path);
-  } catch (const StoreError& error) {
-    writing = error;
-  }
-  ASSERT_TRUE(reading && writing);
-  EXPECT_EQ(storeErrorOf(errors[0]), *reading);
-  EXPECT_EQ(storeErrorOf(errors[1]), *reading);
-  EXPECT_EQ(storeErrorOf(errors[2]), *writing);
+  const StoreError reading = storeErrorThrownBy([&] { UserStateStore::openExisting(path)->userRecords({mailKeptAwake()}); });
+  const StoreError writing = storeErrorThrownBy([&] { UserStateStore::openOrCreate(path); });
+  EXPECT_EQ(storeErrorOf(errors[0]), reading);
+  EXPECT_EQ(storeErrorOf(errors[1]), reading);
+  EXPECT_EQ(storeErrorOf(errors[2]), writing);
   EXPECT_EQ(testing_support::readFile(path), "These are my notes, not a database.\n");
   EXPECT_EQ(log.messages().size(), 3u);
 }
