@@ -81,7 +81,7 @@ class StoreReads {
 
   // The baseline that `make(reports, label)` builds, or none (an empty
   // optional of `make`'s result type) when any report failed or there are
-  // no windows. `Window` is any type with `since` and `until`.
+  // no windows. `AnyWindow` is any type with `since` and `until`.
   template <typename AnyWindow, typename Make>
   auto baseline(const std::vector<AnyWindow>& windows, std::string label, Make make) {
     using Baseline = std::invoke_result_t<Make&, const std::vector<UsageReport>&, std::string>;

@@ -68,8 +68,10 @@ class StoreService final : public StoreReads {
   }
 
  private:
-  // What a read takes along into the background: the database's path (and
-  // whatever else the reader should be opened with).
+  // What a read takes along into the background to open its reader: the
+  // database's path. Whatever every reader should get besides (such as a
+  // cache of totals shared by all reads) belongs here and in `open`, so the
+  // reads and their callers stay as they are.
   struct Source {
     std::string path;
     std::unique_ptr<StoreReader> open() const;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -28,7 +29,7 @@ class UserStateService {
   using Records = std::map<std::string, FindingUserRecord>;
 
   // What the app records as its own source of a status change.
-  static constexpr const char* source = "app";
+  static constexpr std::string_view source = "app";
 
   // `author` is recorded with every status change this service writes.
   UserStateService(std::string path, std::string author,
