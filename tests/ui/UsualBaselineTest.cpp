@@ -1,3 +1,5 @@
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +9,8 @@
 #include <vector>
 
 #include "core/reader/StoreReader.h"
+#include "ui/AsyncTask.h"
+#include "ui/StoreService.h"
 #include "core/storage/StoreWriter.h"
 #include "tests/support/TempDir.h"
 #include "ui/UsualBaseline.h"
@@ -249,6 +253,16 @@ TEST(UsualBaselineTest, ComparisonOfCurrentAgainstUsualWatts) {
   EXPECT_NE(UsualComparison::higher(0), UsualComparison::of(Kind::usual));
 }
 
+// The store service's baseline read with the baseline's own maker.
+AsyncTask askForBaseline(StoreReads& store, std::vector<UsualWindow> windows, std::string label,
+                         std::optional<UsualBaseline>& baseline, bool& finished) {
+  const auto make = [](const std::vector<UsageReport>& reports, std::string windowLabel) {
+    return UsualBaseline::make(reports, std::move(windowLabel));
+  };
+  baseline = co_await store.baseline(windows, std::move(label), make);
+  finished = true;
+}
+
 // The baseline over a collector database: recorded hours one, two and three
 // weeks before now, read one usage report per window as the store service
 // does.
@@ -299,12 +313,13 @@ TEST(UsualBaselineTest, BaselineOfADatabaseWrittenByTheCollectorsWriter) {
 
   const std::vector<UsualWindow> windows = UsualBaseline::windows(now, berlin, 4);
   ASSERT_EQ(windows.size(), 4u);
-  std::vector<UsageReport> reports;
-  StoreReader reader(path);
-  for (const UsualWindow& window : windows) {
-    reports.push_back(reader.usageReport(window.since, window.until, 500));
-  }
-  const auto baseline = UsualBaseline::make(reports, UsualBaseline::windowLabel(now, berlin, "en_US_POSIX"));
+  // Through the store service, as the app model asks it: one report per
+  // window on the thread pool, handed to the baseline's maker.
+  StoreService store(path, std::make_shared<ThreadPoolRunner>());
+  std::optional<UsualBaseline> baseline;
+  bool finished = false;
+  askForBaseline(store, windows, UsualBaseline::windowLabel(now, berlin, "en_US_POSIX"), baseline, finished);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
   ASSERT_TRUE(baseline.has_value());
   EXPECT_EQ(baseline->label, "Tuesdays at 09:00");
   EXPECT_EQ(baseline->usableWindows, 3);
