@@ -21,10 +21,13 @@ std::optional<std::string> userHomeDirectory() {
 }
 
 std::string homeFolder() {
+  if (auto home = userHomeDirectory()) {
+    return std::move(*home);
+  }
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
     return home;
   }
-  return userHomeDirectory().value_or("/");
+  return "/";
 }
 
 }  // namespace platform

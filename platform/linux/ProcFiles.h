@@ -55,9 +55,17 @@ struct StatLine {
   // Between the first "(" and the last ")": a command name may hold both.
   std::string_view comm;
   int32_t parentPid = 0;
+  // CPU time of every thread of the process, and of its children that it
+  // waited for, in clock ticks.
   uint64_t userTicks = 0;
   uint64_t systemTicks = 0;
+  uint64_t reapedUserTicks = 0;
+  uint64_t reapedSystemTicks = 0;
+  uint64_t minorFaults = 0;
+  uint64_t majorFaults = 0;
   uint64_t startTicks = 0;
+  // Resident pages.
+  uint64_t residentPages = 0;
 };
 std::optional<StatLine> parseStat(std::string_view text);
 
