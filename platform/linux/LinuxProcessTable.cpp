@@ -107,11 +107,12 @@ std::optional<std::string> LinuxProcessTable::path(int32_t pid) {
   return replacingInvalidUtf8(link);
 }
 
-KernelProcessEntry LinuxProcessTable::row(int32_t pid, const ProcessCensus::Process& process) const {
+KernelProcessEntry LinuxProcessTable::row(int32_t pid, const ProcessCensus::Process& process,
+                                          std::string_view comm) const {
   KernelProcessEntry entry;
   entry.pid = pid;
   entry.uid = *process.uid;
-  entry.shortName = replacingInvalidUtf8(std::string_view(process.comm).substr(0, 17));
+  entry.shortName = replacingInvalidUtf8(comm.substr(0, 17));
   const uint64_t sinceBoot = procfs::scaled(process.startTicks, microsecondsPerSecond, census_.ticksPerSecond());
   const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   const uint64_t boot = static_cast<uint64_t>(bootMicroseconds_);
@@ -123,9 +124,10 @@ std::vector<KernelProcessEntry> LinuxProcessTable::kernelProcesses() {
   const std::vector<int32_t> pids = census_.recentList(sameSampleNs);
   std::vector<KernelProcessEntry> entries;
   entries.reserve(pids.size());
+  std::string comm;
   for (const int32_t pid : pids) {
-    if (const auto process = census_.listed(pid); process && process->uid) {
-      entries.push_back(row(pid, *process));
+    if (const auto process = census_.listed(pid); process && process->uid && census_.command(pid, comm)) {
+      entries.push_back(row(pid, *process, comm));
     }
   }
   return entries;
@@ -139,10 +141,11 @@ std::optional<KernelProcessEntry> LinuxProcessTable::kernelProcess(int32_t pid) 
   if (!process) {
     process = census_.process(pid);
   }
-  if (!process || !process->uid) {
+  std::string comm;
+  if (!process || !process->uid || !census_.command(pid, comm)) {
     return std::nullopt;
   }
-  return row(pid, *process);
+  return row(pid, *process, comm);
 }
 
 ResponsibilityFunction LinuxProcessTable::responsibilityFunction() {

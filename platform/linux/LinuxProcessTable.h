@@ -45,7 +45,7 @@ class LinuxProcessTable final : public ProcessTable {
   ProcessCensus& census() { return census_; }
 
  private:
-  KernelProcessEntry row(int32_t pid, const ProcessCensus::Process& process) const;
+  KernelProcessEntry row(int32_t pid, const ProcessCensus::Process& process, std::string_view comm) const;
 
   ProcessCensus census_;
   procfs::FolderHandle proc_;

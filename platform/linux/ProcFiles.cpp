@@ -43,10 +43,13 @@ ssize_t readFromStart(int fd, char* buffer, size_t capacity) {
       }
       return -1;
     }
-    if (got == 0) {
+    total += static_cast<size_t>(got);
+    // A short read is the end: /proc and /sys produce a file whole, and a
+    // regular file reads short only at its end. Not asking again spares a
+    // system call per file.
+    if (got == 0 || total < capacity) {
       break;
     }
-    total += static_cast<size_t>(got);
   }
   return static_cast<ssize_t>(total);
 }
@@ -144,7 +147,8 @@ std::optional<StatLine> parseStat(std::string_view text) {
   line.comm = text.substr(open + 1, close - open - 1);
   // After ")" the fields continue at field 3 (state). One pass over the
   // words, keeping the numbers wanted: ppid is field 4, minflt 10, majflt 12,
-  // utime 14, stime 15, cutime 16, cstime 17, starttime 22, rss 24.
+  // utime 14, stime 15, cutime 16, cstime 17, num_threads 20, starttime 22,
+  // rss 24.
   constexpr size_t firstField = 3;
   constexpr size_t lastField = 24;
   uint64_t* const targets[] = {nullptr,           nullptr,           nullptr,
@@ -153,7 +157,7 @@ std::optional<StatLine> parseStat(std::string_view text) {
                                nullptr,           &line.minorFaults, nullptr,
                                &line.majorFaults, nullptr,           &line.userTicks,
                                &line.systemTicks, &line.reapedUserTicks, &line.reapedSystemTicks,
-                               nullptr,           nullptr,           nullptr,
+                               nullptr,           nullptr,           &line.threads,
                                nullptr,           &line.startTicks,  nullptr,
                                &line.residentPages};
   uint64_t parent = 0;

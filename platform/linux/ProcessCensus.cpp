@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,6 +29,8 @@ constexpr size_t statusCapacity = 16384;
 // the processes that map it (smaps_rollup walks every mapping, so it is
 // read only where it matters).
 constexpr uint64_t notableSharedBytes = 4ULL << 20;
+// A process that did not run is still read in full once in this many listings.
+constexpr uint64_t refreshPeriod = 8;
 // Tree ids: the root's start ticks (41 bits, centuries at 100 Hz) and pid
 // (below 2^22, the kernel's pid limit).
 constexpr int pidBits = 22;
@@ -87,11 +91,13 @@ ProcessCensus::ProcessCensus(std::string procRoot, std::string fsRoot)
   const long ticks = ::sysconf(_SC_CLK_TCK);
   ticksPerSecond_ = ticks > 0 ? static_cast<uint64_t>(ticks) : 100;
   keptLimit_ = keptProcessLimit();
+  struct statfs system{};
+  procfs_ = ::statfs(procRoot_.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
 }
 
 ProcessCensus::~ProcessCensus() {
   for (auto& [pid, entry] : entries_) {
-    for (const int fd : {entry.statFd, entry.statusFd, entry.ioFd}) {
+    for (const int fd : {entry.statFd, entry.schedstatFd, entry.statusFd, entry.ioFd}) {
       if (fd >= 0) {
         ::close(fd);
       }
@@ -114,7 +120,7 @@ void ProcessCensus::forget(std::unordered_map<int32_t, Entry>::iterator entry) {
   if (entry->second.statFd >= 0) {
     --keptCount_;
   }
-  for (const int fd : {entry->second.statFd, entry->second.statusFd, entry->second.ioFd}) {
+  for (const int fd : {entry->second.statFd, entry->second.schedstatFd, entry->second.statusFd, entry->second.ioFd}) {
     if (fd >= 0) {
       ::close(fd);
     }
@@ -143,10 +149,10 @@ ProcessCensus::Entry* ProcessCensus::readStat(int32_t pid, procfs::StatLine& lin
     Entry& entry = found->second;
     bool read = false;
     if (entry.statFd >= 0) {
-      // A removed file (a fixture tree's process that went away) still reads
-      // through an open descriptor; /proc's own files refuse reads instead.
+      // /proc's own files refuse reads once their process ended; a removed
+      // file of a fixture tree still reads through an open descriptor.
       struct stat facts{};
-      read = ::fstat(entry.statFd, &facts) == 0 && facts.st_nlink > 0 &&
+      read = (procfs_ || (::fstat(entry.statFd, &facts) == 0 && facts.st_nlink > 0)) &&
              parse(procfs::readFromStart(entry.statFd, buffer, statCapacity));
     } else {
       read = parse(procfs::readAt(proc_.fd(), PidPath(pid, "stat").text, buffer, statCapacity));
@@ -178,6 +184,7 @@ ProcessCensus::Entry* ProcessCensus::readStat(int32_t pid, procfs::StatLine& lin
   entry.figures.startTicks = line.startTicks;
   if (statFd >= 0) {
     entry.statFd = statFd;
+    entry.schedstatFd = ::openat(proc_.fd(), PidPath(pid, "schedstat").text, O_RDONLY | O_CLOEXEC);
     entry.statusFd = ::openat(proc_.fd(), PidPath(pid, "status").text, O_RDONLY | O_CLOEXEC);
     entry.ioFd = ::openat(proc_.fd(), PidPath(pid, "io").text, O_RDONLY | O_CLOEXEC);
     ++keptCount_;
@@ -185,7 +192,7 @@ ProcessCensus::Entry* ProcessCensus::readStat(int32_t pid, procfs::StatLine& lin
   return &entries_.insert_or_assign(pid, std::move(entry)).first->second;
 }
 
-void ProcessCensus::readDetails(int32_t pid, Entry& entry) {
+void ProcessCensus::readDetails(int32_t pid, Entry& entry, bool ran) {
   char buffer[statusCapacity];
   const ssize_t statusLength = readKept(pid, entry.statusFd, "status", buffer, statusCapacity);
   if (statusLength > 0) {
@@ -194,7 +201,8 @@ void ProcessCensus::readDetails(int32_t pid, Entry& entry) {
     const uint64_t shared = kilobytesField(status, "RssShmem");
     uint64_t footprint = add(kilobytesField(status, "RssAnon"), kilobytesField(status, "VmSwap"));
     uint64_t sharedShare = shared;
-    if (shared >= notableSharedBytes) {
+    entry.notableShared = shared >= notableSharedBytes;
+    if (entry.notableShared) {
       const ssize_t rollupLength = procfs::readAt(proc_.fd(), PidPath(pid, "smaps_rollup").text, buffer, statCapacity);
       if (rollupLength > 0 && procfs::keyedValue(std::string_view(buffer, static_cast<size_t>(rollupLength)),
                                                  "Pss_Shmem")) {
@@ -218,7 +226,7 @@ void ProcessCensus::readDetails(int32_t pid, Entry& entry) {
   // The executable's identity tells an exec from the process before it. An
   // unreadable one (a process exiting, or another user's) keeps the last.
   struct stat executable{};
-  if (proc_.fd() >= 0 && ::fstatat(proc_.fd(), PidPath(pid, "exe").text, &executable, 0) == 0) {
+  if (ran && proc_.fd() >= 0 && ::fstatat(proc_.fd(), PidPath(pid, "exe").text, &executable, 0) == 0) {
     putLittleEndian(entry.figures.uuid.data(), static_cast<uint64_t>(executable.st_dev));
     putLittleEndian(entry.figures.uuid.data() + 8, static_cast<uint64_t>(executable.st_ino));
   }
@@ -229,25 +237,76 @@ void ProcessCensus::readDetails(int32_t pid, Entry& entry) {
     }
   }
   entry.fresh = false;
+  entry.detailsSkipped = false;
 }
 
-bool ProcessCensus::read(int32_t pid) {
+bool ProcessCensus::stayedAsleep(Entry& entry) {
+  if (entry.threads != 1 || entry.fresh || entry.schedstatFd < 0 || !procfs_) {
+    return false;
+  }
+  char buffer[128];
+  const ssize_t length = procfs::readFromStart(entry.schedstatFd, buffer, sizeof buffer);
+  if (length <= 0) {
+    return false;  // ended: stat tells
+  }
+  const std::string_view text(buffer, static_cast<size_t>(length));
+  const auto runWord = procfs::word(text, 0);
+  const auto countWord = procfs::word(text, 2);
+  const auto runNs = runWord ? procfs::parseUnsigned(*runWord) : std::nullopt;
+  const auto count = countWord ? procfs::parseUnsigned(*countWord) : std::nullopt;
+  if (!runNs || !count) {
+    return false;
+  }
+  const bool asleep = *runNs == entry.scheduledRunNs && *count == entry.scheduledCount;
+  entry.scheduledRunNs = *runNs;
+  entry.scheduledCount = *count;
+  return asleep;
+}
+
+bool ProcessCensus::read(int32_t pid, uint64_t listing) {
+  // A read outside a listing (listing 0) is always made in full.
+  if (const auto found = entries_.find(pid);
+      listing != 0 && found != entries_.end() && !found->second.notableShared && stayedAsleep(found->second)) {
+    // The kept descriptor reads only while its process lives, so this is
+    // still the process of the entry, and nothing of it moved.
+    found->second.detailsSkipped = true;
+    return true;
+  }
   char buffer[statCapacity];
   procfs::StatLine line;
   Entry* entry = readStat(pid, line, buffer);
   if (entry == nullptr) {
     return false;
   }
-  if (entry->figures.comm != line.comm) {
-    entry->figures.comm.assign(line.comm);
+  Process& figures = entry->figures;
+  const uint64_t reaped = add(line.reapedUserTicks, line.reapedSystemTicks);
+  const bool ran = entry->fresh || figures.userTicks != line.userTicks || figures.systemTicks != line.systemTicks ||
+                   figures.reapedTicks != reaped || entry->minorFaults != line.minorFaults ||
+                   entry->majorFaults != line.majorFaults || entry->residentPages != line.residentPages ||
+                   entry->comm != line.comm;
+  if (entry->comm != line.comm) {
+    entry->comm.assign(line.comm);
   }
-  entry->figures.parentPid = line.parentPid;
-  entry->figures.userTicks = line.userTicks;
-  entry->figures.systemTicks = line.systemTicks;
-  entry->figures.reapedTicks = add(line.reapedUserTicks, line.reapedSystemTicks);
+  figures.parentPid = line.parentPid;
+  figures.userTicks = line.userTicks;
+  figures.systemTicks = line.systemTicks;
+  figures.reapedTicks = reaped;
   entry->minorFaults = line.minorFaults;
   entry->majorFaults = line.majorFaults;
-  readDetails(pid, *entry);
+  entry->residentPages = line.residentPages;
+  if (entry->threads != line.threads) {
+    entry->threads = line.threads;
+    entry->scheduledRunNs = 0;
+    entry->scheduledCount = 0;
+  }
+  // Stat's CPU times move in whole ticks: a process with several threads
+  // may run a little without showing it, so it is read in full now and then.
+  const bool due = listing == 0 || (listing + static_cast<uint64_t>(pid)) % refreshPeriod == 0;
+  if (ran || due || entry->notableShared) {
+    readDetails(pid, *entry, ran || listing == 0);
+  } else {
+    entry->detailsSkipped = true;
+  }
   return true;
 }
 
@@ -309,6 +368,8 @@ void ProcessCensus::charge(uint64_t listing) {
     auto current = it++;
     if (current->second.lastListing != listing) {
       forget(current);
+    } else if (current->second.detailsSkipped && current->second.pendingWritten != 0) {
+      readDetails(current->first, current->second, false);  // its io grew by what it waited for
     }
   }
 
@@ -350,7 +411,7 @@ std::vector<int32_t> ProcessCensus::list() {
   const std::lock_guard lock(mutex_);
   const uint64_t listing = ++listing_;
   for (const int32_t pid : pids) {
-    if (read(pid)) {
+    if (read(pid, listing)) {
       Entry& entry = entries_.find(pid)->second;
       entry.lastListing = listing;
       entry.handedOut = false;
@@ -385,7 +446,7 @@ std::optional<ProcessCensus::Process> ProcessCensus::process(int32_t pid) {
   const std::lock_guard lock(mutex_);
   auto found = entries_.find(pid);
   if (found == entries_.end() || found->second.handedOut || found->second.lastListing != listing_) {
-    if (!read(pid)) {
+    if (!read(pid, 0)) {
       return std::nullopt;
     }
     found = entries_.find(pid);
@@ -408,6 +469,16 @@ std::optional<ProcessCensus::Process> ProcessCensus::listed(int32_t pid) {
     return std::nullopt;
   }
   return found->second.figures;
+}
+
+bool ProcessCensus::command(int32_t pid, std::string& comm) {
+  const std::lock_guard lock(mutex_);
+  const auto found = entries_.find(pid);
+  if (found == entries_.end()) {
+    return false;
+  }
+  comm = found->second.comm;
+  return true;
 }
 
 std::optional<uint64_t> ProcessCensus::coalitionOf(int32_t pid) {

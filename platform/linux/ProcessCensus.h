@@ -18,10 +18,29 @@ namespace platform {
 // read it, kept between listings, and the running totals of the process
 // trees and cgroups they form.
 //
-// A listing reads each process's stat, status and io (the files stay open
+// A listing reads each process's stat, and its status and io (footprint,
+// uid, bytes written) only where they may have changed. For a process with
+// one thread, schedstat (its run time and how often it was scheduled, far
+// cheaper for the kernel to produce) tells first whether it ran at all;
+// stat is read only when it did. The files stay open
 // between listings and are re-read from their start, which spares the path
-// lookups, opens and closes that make most of a reading's cost), and, when
-// the process is first seen, its cgroup and its executable's identity. A
+// lookups, opens and closes that make most of a reading's cost. A process's
+// cgroup is read when it is first seen, its executable's identity then and
+// whenever it ran.
+//
+// Status and io, the costly files, are re-read when the process ran since
+// its last read: its CPU times (its own or its waited-for children's), page
+// faults or resident pages in stat moved, or its command name changed. A
+// process that did not run cannot have changed its own footprint or bytes
+// written. What may still change without it running: pages swapped out
+// move from resident anonymous memory to swap (the footprint sum stays the
+// same, and the resident pages in stat move, so it is re-read anyway);
+// another process can change its share of shared memory, so processes that
+// map notable shared memory are re-read every listing; a child it waited
+// for without running a whole tick adds to its io, so a process whose child
+// vanished is re-read. A process whose schedstat did not move certainly did
+// not run; one told by stat (several threads, or no schedstat) is re-read in
+// full every few listings anyway, since stat's times move in whole ticks. A
 // kept set is dropped when its process is no longer listed, when its stat
 // can no longer be read (a process that ended; /proc refuses reads through
 // its old descriptors) or has been removed, or when the start time changed
@@ -57,8 +76,6 @@ class ProcessCensus {
   struct Process {
     uint64_t startTicks = 0;
     int32_t parentPid = 0;
-    // The command name as stat gives it (raw bytes).
-    std::string comm;
     // Clock ticks: all threads' user and system time, and the CPU time of
     // the children it waited for.
     uint64_t userTicks = 0;
@@ -103,6 +120,9 @@ class ProcessCensus {
   std::optional<Process> process(int32_t pid);
   // A process of the last listing, not read again; none when it was not read.
   std::optional<Process> listed(int32_t pid);
+  // Its command name as stat gave it (raw bytes) at its last read, into
+  // `comm`; false when it was not read.
+  bool command(int32_t pid, std::string& comm);
   // The coalition of a process of the last listing: its leaf cgroup's id or
   // its tree's id; none for pid 1 and for processes the listing could not read.
   std::optional<uint64_t> coalitionOf(int32_t pid);
@@ -122,8 +142,21 @@ class ProcessCensus {
  private:
   struct Entry {
     Process figures;
+    std::string comm;
+    // With the CPU times, what tells whether the process ran since its last
+    // read: page faults and resident pages.
     uint64_t minorFaults = 0;
     uint64_t majorFaults = 0;
+    uint64_t residentPages = 0;
+    // Whether its status and io were left unread in the last listing, and
+    // whether it maps notable shared memory.
+    bool detailsSkipped = false;
+    bool notableShared = false;
+    // Threads, from stat; and for a single-threaded process, its run time
+    // and times scheduled from schedstat (0: not read).
+    uint64_t threads = 0;
+    uint64_t scheduledRunNs = 0;
+    uint64_t scheduledCount = 0;
     // The raw write_bytes (with reaped children's), none where io cannot be read.
     std::optional<uint64_t> rawWritten;
     std::optional<uint64_t> cgroup;
@@ -143,17 +176,21 @@ class ProcessCensus {
     // Made by the current read: its cgroup is still to be read.
     bool fresh = true;
     int statFd = -1;
+    int schedstatFd = -1;
     int statusFd = -1;
     int ioFd = -1;
   };
 
   // Reads a pid into its entry (made or replaced as needed); false when its
   // stat cannot be read, and the entry is then removed.
-  bool read(int32_t pid);
+  bool read(int32_t pid, uint64_t listing);
   // Reads a pid's stat through its kept descriptor, replacing a stale entry;
   // the entry, or null when stat cannot be read.
   Entry* readStat(int32_t pid, procfs::StatLine& line, char* buffer);
-  void readDetails(int32_t pid, Entry& entry);
+  // Whether a single-threaded process of the last listing has certainly not
+  // run since (its schedstat unchanged).
+  bool stayedAsleep(Entry& entry);
+  void readDetails(int32_t pid, Entry& entry, bool ran);
   ssize_t readKept(int32_t pid, int& fd, const char* file, char* buffer, size_t capacity);
   void forget(std::unordered_map<int32_t, Entry>::iterator entry);
   void charge(uint64_t listing);
@@ -165,6 +202,8 @@ class ProcessCensus {
   std::optional<std::string> mount_;
   uint64_t ticksPerSecond_ = 100;
   size_t keptLimit_ = 0;
+  // Whether procRoot is a real /proc (not a fixture tree).
+  bool procfs_ = false;
   size_t keptCount_ = 0;
 
   std::mutex mutex_;

@@ -303,15 +303,17 @@ TEST(ProcessAccountingTest, ChildSampledAliveThenReapedIsCountedOnce) {
   const auto after = machine.coalitionCounters(*id);
   const uint64_t shellAfter = machine.table.usage(shell.pid())->diskBytesWritten;
 
-  // The tree: every byte and every CPU second once.
-  EXPECT_EQ(after.second - before.second, 50 * mebibyte);
+  // The tree: every byte and every CPU second once. (The kernel may count a
+  // page or two more than the data: the slack is far below a double count.)
+  constexpr double slack = 64 * 1024;
+  EXPECT_NEAR(after.second - before.second, 50 * mebibyte, slack);
   EXPECT_GE(middle.second - before.second, 25 * mebibyte);
   expectWithin(static_cast<double>(after.first - before.first), static_cast<double>(used), 0.10,
                "CPU of a child read alive, then reaped");
   // The rows: the writer's half as its own; the shell only what the writer
   // wrote after its last reading, not the writer's whole 50 MiB again.
-  EXPECT_EQ(writerRecord->diskBytesWritten, 25 * mebibyte);
-  EXPECT_EQ(shellAfter - shellBefore, 25 * mebibyte);
+  EXPECT_NEAR(writerRecord->diskBytesWritten, 25 * mebibyte, slack);
+  EXPECT_NEAR(shellAfter - shellBefore, 25 * mebibyte, slack);
 }
 
 // A cgroup of the unified hierarchy made for a test, and removed after it.
@@ -468,6 +470,18 @@ TEST(ProcessAccountingTest, SharedMemoryMappedByFourIsCountedOnce) {
   }
   expectWithin(static_cast<double>(footprints - private_), static_cast<double>(size), 0.05,
                "one 200 MiB memfd mapped by four processes");
+
+  // One mapper ends; the three left sleeping now hold it all between them.
+  mappers.pop_back();
+  table.allProcessIDs();
+  footprints = 0;
+  private_ = 0;
+  for (const auto& mapper : mappers) {
+    footprints += table.usage(mapper->pid())->physFootprint;
+    private_ += (statusKilobytes(mapper->pid(), "RssAnon") + statusKilobytes(mapper->pid(), "VmSwap")) * 1024;
+  }
+  expectWithin(static_cast<double>(footprints - private_), static_cast<double>(size), 0.05,
+               "the memfd after one of its four mappers ended");
 }
 
 TEST(ProcessAccountingTest, OtherUsersReadableProcessesAreNotUnreadable) {

@@ -1,6 +1,8 @@
 #include "platform/linux/ProcessCensus.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -30,6 +32,7 @@ struct FixtureProcess {
   uint64_t system = 0;
   uint64_t reapedUser = 0;
   uint64_t minorFaults = 0;
+  uint64_t residentPages = 10;
   uint64_t anonKb = 0;
   uint64_t sharedKb = 0;
   uint64_t swapKb = 0;
@@ -49,7 +52,7 @@ class Fixture {
                              std::to_string(p.parent) + " 1 1 0 -1 4194304 " + std::to_string(p.minorFaults) +
                              " 0 0 0 " + std::to_string(p.user) + " " + std::to_string(p.system) + " " +
                              std::to_string(p.reapedUser) + " 0 20 0 1 0 " + std::to_string(p.start) +
-                             " 1000 10 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n");
+                             " 1000 " + std::to_string(p.residentPages) + " 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n");
     testing_support::writeFile(folder / "status", "Name:\tworker\nUid:\t0\t0\t0\t0\nRssAnon:\t" +
                                                       std::to_string(p.anonKb) + " kB\nRssShmem:\t" +
                                                       std::to_string(p.sharedKb) + " kB\nVmSwap:\t" +
@@ -204,6 +207,101 @@ TEST(ProcessCensusTest, ExecutableIdentityIsTheUuidAndFollowsAnExec) {
   fixture.write({.pid = 10, .user = 3, .minorFaults = 41});
   table.allProcessIDs();
   EXPECT_EQ(table.usage(10)->uuid, uuidOf(bin / "server"));
+}
+
+// Status and io are read again only where the process may have changed them.
+TEST(ProcessCensusTest, ProcessThatDidNotRunKeepsItsStatusAndIoFiguresUntilItRuns) {
+  Fixture fixture;
+  // pid 11 is due for its periodic full read at listings 5, 13, …
+  FixtureProcess sleeper{.pid = 11, .user = 7, .minorFaults = 100, .anonKb = 1000, .written = 100};
+  fixture.write(sleeper);
+  LinuxProcessTable table(fixture.proc().string());
+  const auto listed = [&] {
+    table.allProcessIDs();
+    return *table.census().listed(11);
+  };
+  EXPECT_EQ(listed().footprint, 1000u * 1024);  // listing 1
+
+  // Status and io change behind an unchanged stat: not read.
+  sleeper.anonKb = 2000;
+  sleeper.written = 300;
+  fixture.write(sleeper);
+  EXPECT_EQ(listed().footprint, 1000u * 1024);  // listing 2
+  EXPECT_EQ(table.usage(11)->diskBytesWritten, 100u);
+
+  // It runs (a page fault is enough): read.
+  sleeper.minorFaults = 101;
+  fixture.write(sleeper);
+  EXPECT_EQ(listed().footprint, 2000u * 1024);  // listing 3
+  EXPECT_EQ(table.usage(11)->diskBytesWritten, 300u);
+
+  // Swapped out while asleep: resident pages in stat move, the sum does not.
+  fixture.write({.pid = 11, .user = 7, .minorFaults = 101, .residentPages = 4, .anonKb = 500, .swapKb = 1500,
+                 .written = 300});
+  EXPECT_EQ(listed().footprint, 2000u * 1024);  // listing 4, re-read
+
+  // Anything else shows at the periodic full read.
+  fixture.write({.pid = 11, .user = 7, .minorFaults = 101, .residentPages = 4, .anonKb = 700, .swapKb = 1500,
+                 .written = 300});
+  EXPECT_EQ(listed().footprint, 2200u * 1024);  // listing 5, due
+
+  // A new process on the same pid with the same counters is read in full.
+  fixture.write({.pid = 11, .start = 900, .user = 7, .minorFaults = 101, .anonKb = 50, .written = 0});
+  const auto reused = listed();
+  EXPECT_EQ(reused.startTicks, 900u);
+  EXPECT_EQ(reused.footprint, 50u * 1024);
+  EXPECT_EQ(table.usage(11)->diskBytesWritten, 0u);
+}
+
+TEST(ProcessCensusTest, SleeperWithNotableSharedMemoryFollowsItsShare) {
+  Fixture fixture;
+  FixtureProcess mapper{.pid = 10, .anonKb = 100, .sharedKb = 204800, .sharedShareKb = 51200};
+  fixture.write(mapper);
+  LinuxProcessTable table(fixture.proc().string());
+  table.allProcessIDs();
+  EXPECT_EQ(table.census().listed(10)->footprint, (100u + 51200u) * 1024);
+  // Another mapper went away: this one's share grows while it sleeps.
+  mapper.sharedShareKb = 68266;
+  fixture.write(mapper);
+  table.allProcessIDs();
+  EXPECT_EQ(table.census().listed(10)->footprint, (100u + 68266u) * 1024);
+}
+
+TEST(ProcessCensusTest, KeptFilesStayWithinAnEighthOfTheOpenFileLimit) {
+  Fixture fixture;
+  for (int32_t pid = 100; pid < 140; ++pid) {
+    fixture.write({.pid = pid, .user = 1, .anonKb = 4, .written = 0});
+  }
+  const std::string proc = fixture.proc().string();
+  const auto openDescriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // In a child, so that the lowered limit stays there; without the
+    // descriptors it inherited (other tests' kept files among them).
+    close_range(3, ~0U, 0);
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 80;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(10);
+    const auto before = openDescriptors();
+    LinuxProcessTable table(proc);
+    table.allProcessIDs();
+    table.allProcessIDs();
+    int readable = 0;
+    for (int32_t pid = 100; pid < 140; ++pid) readable += table.usage(pid).has_value();
+    if (readable != 40) _exit(11);
+    if (table.keptProcessCount() != 10) _exit(12);
+    // At most four files per kept process, and the /proc folders.
+    if (openDescriptors() - before > 10 * 4 + 3) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "11: not all read; 12: kept count; 13: descriptors";
 }
 
 TEST(ProcessCensusTest, BootTimeIsFoundFarIntoProcStat) {
