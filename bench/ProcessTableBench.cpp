@@ -1,6 +1,7 @@
-// Cost of one usage-record read per process: the steady-state work of the
-// process sampler on this machine's /proc, and on a generated tree of 2,000
-// processes.
+// Cost of what a sample reads of each process: one listing and one usage
+// record per process, the steady-state work of the process sampler, on this
+// machine's /proc and on a generated tree of 2,000 processes (which do not
+// run, so only their stat is read again).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -32,7 +33,6 @@ struct FakeProcTree {
       writeText(folder / "stat", std::to_string(pid) +
                                      " (worker) S 1 1 1 0 -1 4194304 10 0 0 0 7 3 0 0 20 0 1 0 250 1000 10 0 0 0 0 0 0 "
                                      "0 0 0 0 0 0 17 0 0 0 0 0 0\n");
-      writeText(folder / "schedstat", "123456789 1000 5\n");
       writeText(folder / "status",
                 "Name:\tworker\nUmask:\t0022\nState:\tS (sleeping)\nTgid:\t1\nPid:\t1\nPPid:\t1\n"
                 "Uid:\t1000\t1000\t1000\t1000\nGid:\t1000\t1000\t1000\t1000\nVmPeak:\t1000 kB\nVmSize:\t1000 kB\n"
@@ -48,9 +48,10 @@ struct FakeProcTree {
 };
 
 void readAll(benchmark::State& state, platform::ProcessTable& table) {
-  const std::vector<int32_t> pids = table.allProcessIDs();
+  std::vector<int32_t> pids = table.allProcessIDs();
   int64_t read = 0;
   for (auto _ : state) {
+    pids = table.allProcessIDs();
     for (const int32_t pid : pids) {
       auto record = table.usage(pid);
       read += record.has_value();
@@ -64,14 +65,14 @@ void readAll(benchmark::State& state, platform::ProcessTable& table) {
                                                          benchmark::Counter::kInvert);
 }
 
-void BM_UsageReadThisMachine(benchmark::State& state) { readAll(state, platform::machineProcessTable()); }
-BENCHMARK(BM_UsageReadThisMachine)->Unit(benchmark::kMicrosecond);
+void BM_ListingAndUsageThisMachine(benchmark::State& state) { readAll(state, platform::machineProcessTable()); }
+BENCHMARK(BM_ListingAndUsageThisMachine)->Unit(benchmark::kMicrosecond);
 
-void BM_UsageRead2000Fake(benchmark::State& state) {
+void BM_ListingAndUsage2000Fake(benchmark::State& state) {
   static FakeProcTree tree(2000);
   platform::LinuxProcessTable table(tree.root.string());
   readAll(state, table);
 }
-BENCHMARK(BM_UsageRead2000Fake)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListingAndUsage2000Fake)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -43,10 +43,13 @@ std::optional<std::string> homeFolderOfUser(const std::string& name) {
 }
 
 std::string homeFolder() {
+  if (auto home = userHomeDirectory()) {
+    return std::move(*home);
+  }
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
     return home;
   }
-  return userHomeDirectory().value_or("/");
+  return "/";
 }
 
 }  // namespace platform

@@ -10,8 +10,10 @@ namespace platform {
 // none. Never throws.
 std::optional<std::string> userHomeDirectory();
 
-// The current user's home folder: $HOME when it is set and absolute, else
-// userHomeDirectory(), else "/". Never throws.
+// The current user's home folder for every path the programs derive (the
+// database, the log, the report folders, trusted app locations): the one of
+// userHomeDirectory(), else $HOME when it is set and absolute, else "/".
+// Never throws.
 std::string homeFolder();
 
 // The home folder of the user with this login name, from the password

@@ -70,6 +70,12 @@ class ProcessTable {
   virtual std::vector<int32_t> allProcessIDs() = 0;
   // The pids of the processes whose effective user id is `uid`.
   virtual std::vector<int32_t> processIDs(uint32_t uid) = 0;
+  // How many of other users' processes (the pids of a listing that are not
+  // the caller's) cannot be read. Where the system reads no other user's
+  // counters (the Mac's), that is all of them.
+  virtual int64_t unreadableCount(const std::vector<int32_t>& otherUsersPids) {
+    return static_cast<int64_t>(otherUsersPids.size());
+  }
   // The usage record of a pid, or none when it cannot be read.
   virtual std::optional<UsageRecord> usage(int32_t pid) = 0;
   // The BSD information of a pid, or none when it cannot be read.

@@ -84,9 +84,16 @@ std::optional<GroupTotals> groupTotals(const std::optional<GroupMath::CoalitionT
     return std::nullopt;
   }
   const double intervalSeconds = seconds(intervalNs);
-  std::unordered_map<std::string, AppTotals> apps;
+  // By group, compared by key; the groups live in the readings.
+  struct SameGroup {
+    bool operator()(const ProcessGroup* a, const ProcessGroup* b) const { return *a == *b; }
+  };
+  struct GroupHash {
+    size_t operator()(const ProcessGroup* group) const { return std::hash<ProcessGroup>{}(*group); }
+  };
+  std::unordered_map<const ProcessGroup*, AppTotals, GroupHash, SameGroup> apps;
   auto appOf = [&apps](const ProcessGroup& group) -> AppTotals& {
-    AppTotals& app = apps[group.key()];
+    AppTotals& app = apps[&group];
     if (app.group == nullptr) {
       app.group = &group;
     }

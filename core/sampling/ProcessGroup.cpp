@@ -74,6 +74,16 @@ bool ProcessGroup::isOrderedBefore(const ProcessGroup& a, const ProcessGroup& b)
   return a.owner < b.owner;
 }
 
+std::pair<char, std::string_view> ProcessGroup::identity() const {
+  if (bundleID) {
+    return {'b', *bundleID};
+  }
+  if (device) {
+    return {'d', device->udid};
+  }
+  return {'n', name};
+}
+
 std::string ProcessGroup::key() const {
   std::string result(toString(owner));
   result += '|';

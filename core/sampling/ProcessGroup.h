@@ -62,12 +62,22 @@ struct ProcessGroup {
   bool isUser() const { return owner == GroupOwner::user; }
   bool hasDevice() const { return device.has_value(); }
 
-  friend bool operator==(const ProcessGroup& a, const ProcessGroup& b) { return a.key() == b.key(); }
+  // The parts of key() after the owner: 'b' and the bundle id, 'd' and the
+  // device's udid, or 'n' and the name. Equality and hashing use them, so
+  // that comparing groups builds no text.
+  std::pair<char, std::string_view> identity() const;
+
+  friend bool operator==(const ProcessGroup& a, const ProcessGroup& b) {
+    return a.owner == b.owner && a.identity() == b.identity();
+  }
 };
 
 template <>
 struct std::hash<ProcessGroup> {
-  size_t operator()(const ProcessGroup& group) const noexcept { return std::hash<std::string>{}(group.key()); }
+  size_t operator()(const ProcessGroup& group) const noexcept {
+    const auto [kind, text] = group.identity();
+    return std::hash<std::string_view>{}(text) * 31 + static_cast<size_t>(kind) * 7 + static_cast<size_t>(group.owner);
+  }
 };
 
 // JSON form (encoding only): "name", "bundleID", "owner", "device"; absent ones left out.

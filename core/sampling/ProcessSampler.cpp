@@ -122,7 +122,7 @@ Snapshot ProcessSampler::sample(State& state) {
         others.push_back(pid);
       }
     }
-    unreadable = static_cast<int64_t>(others.size());
+    unreadable = table_.unreadableCount(others);
   }
   const std::vector<int32_t>& toSample = uid != 0 ? ownPids : allPids;
 

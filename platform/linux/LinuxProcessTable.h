@@ -1,37 +1,31 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "platform/ProcessTable.h"
 #include "platform/linux/ProcFiles.h"
+#include "platform/linux/ProcessCensus.h"
 
 namespace platform {
 
-// The process table read from a /proc tree (the machine's, or a fixture).
-// Absolute times are nanoseconds (the timebase is 1/1): CPU time from
-// schedstat (stat's utime + stime where it is missing), start time from
-// stat's starttime counted from boot. Table rows carry start times since the
-// epoch from the boot time read once, when the reader is made, so that a
-// step of the wall clock does not make every process look new.
-//
-// The files a usage read needs each time (stat, schedstat, status, io) stay
-// open between reads and are re-read from their start, which spares the
-// path lookups, opens and closes that make most of a reading's cost. A kept
-// set is dropped when its process is no longer listed, when its stat can no
-// longer be read (a process that ended; /proc refuses reads through its old
-// descriptors) or has been removed, or when the start time changed (the pid
-// belongs to another process). At most a share of the open-file limit is
-// kept; past it the files are opened for each read.
+// The process table read from a /proc tree (the machine's, or a fixture),
+// through a ProcessCensus: a listing reads every process once, and the
+// usage records, the pids of one user and the table rows of a sample come
+// from that listing. Absolute times are nanoseconds (the timebase is 1/1):
+// CPU time from stat's utime + stime (every thread), start time from stat's
+// starttime counted from boot. The UUID is the executable's device and
+// inode, so an exec shows as a new process. Table rows carry start times
+// since the epoch from the boot time read once, when the reader is made, so
+// that a step of the wall clock does not make every process look new.
 class LinuxProcessTable final : public ProcessTable {
  public:
-  explicit LinuxProcessTable(std::string procRoot = "/proc");
-  ~LinuxProcessTable() override;
+  explicit LinuxProcessTable(std::string procRoot = "/proc", std::string fsRoot = "/");
 
   std::vector<int32_t> allProcessIDs() override;
   std::vector<int32_t> processIDs(uint32_t uid) override;
+  int64_t unreadableCount(const std::vector<int32_t>& otherUsersPids) override;
   std::optional<UsageRecord> usage(int32_t pid) override;
   std::optional<BsdInfo> bsdInfo(int32_t pid) override;
   std::optional<std::string> path(int32_t pid) override;
@@ -47,40 +41,18 @@ class LinuxProcessTable final : public ProcessTable {
   // The boot time read when the reader was made, microseconds since the epoch.
   int64_t bootTimeMicroseconds() const { return bootMicroseconds_; }
   // How many processes have their files kept open.
-  size_t keptProcessCount();
+  size_t keptProcessCount() { return census_.keptProcessCount(); }
+  ProcessCensus& census() { return census_; }
 
  private:
-  static constexpr size_t statCapacity = 2048;
+  KernelProcessEntry row(int32_t pid, const ProcessCensus::Process& process, std::string_view comm) const;
 
-  std::optional<uint32_t> effectiveUIDOf(int32_t pid) const;
-  // The parsed stat line of a pid; its texts point into `buffer` (statCapacity bytes at least).
-  std::optional<procfs::StatLine> statOf(int32_t pid, char* buffer) const;
-
-  // A process's files kept open; -1 where a file could not be opened (it is
-  // then opened for each read, as without a kept set).
-  struct KeptFiles {
-    uint64_t startTicks = 0;
-    int stat = -1;
-    int schedstat = -1;
-    int status = -1;
-    int io = -1;
-  };
-  static void close(const KeptFiles& files);
-  // Reads the current stat text of a pid into `buffer` through its kept files,
-  // replacing a stale kept set, and keeping a new one while there is room.
-  // The kept set is null where none is kept; the length is -1 when stat
-  // cannot be read.
-  std::pair<const KeptFiles*, ssize_t> keptStat(int32_t pid, char* buffer);
-  // Reads one of a pid's files through its kept descriptor, or by path where none is kept.
-  ssize_t readKept(int32_t pid, int keptFd, const char* file, char* buffer, size_t capacity) const;
-
-  std::string procRoot_;
+  ProcessCensus census_;
   procfs::FolderHandle proc_;
-  uint64_t ticksPerSecond_;
   int64_t bootMicroseconds_ = 0;
-  size_t keptLimit_ = 0;
-  std::mutex keptMutex_;
-  std::unordered_map<int32_t, KeptFiles> kept_;
 };
+
+// This machine's process table (the one behind machineProcessTable()).
+LinuxProcessTable& machineLinuxProcessTable();
 
 }  // namespace platform

@@ -43,10 +43,13 @@ ssize_t readFromStart(int fd, char* buffer, size_t capacity) {
       }
       return -1;
     }
-    if (got == 0) {
+    total += static_cast<size_t>(got);
+    // A short read is the end: /proc and /sys produce a file whole, and a
+    // regular file reads short only at its end. Not asking again spares a
+    // system call per file.
+    if (got == 0 || total < capacity) {
       break;
     }
-    total += static_cast<size_t>(got);
   }
   return static_cast<ssize_t>(total);
 }
@@ -142,27 +145,45 @@ std::optional<StatLine> parseStat(std::string_view text) {
   }
   StatLine line;
   line.comm = text.substr(open + 1, close - open - 1);
-  // After ")" the fields continue at field 3 (state): ppid is field 4,
-  // utime 14, stime 15, starttime 22.
-  const std::string_view rest = text.substr(close + 1);
-  const auto ppid = word(rest, 1);
-  const auto utime = word(rest, 11);
-  const auto stime = word(rest, 12);
-  const auto start = word(rest, 19);
-  if (!ppid || !utime || !stime || !start) {
+  // After ")" the fields continue at field 3 (state). One pass over the
+  // words, keeping the numbers wanted: ppid is field 4, minflt 10, majflt 12,
+  // utime 14, stime 15, cutime 16, cstime 17, num_threads 20, starttime 22,
+  // rss 24.
+  constexpr size_t firstField = 3;
+  constexpr size_t lastField = 24;
+  uint64_t* const targets[] = {nullptr,           nullptr,           nullptr,
+                               nullptr,           nullptr,           nullptr,
+                               nullptr,           nullptr,           nullptr,
+                               nullptr,           &line.minorFaults, nullptr,
+                               &line.majorFaults, nullptr,           &line.userTicks,
+                               &line.systemTicks, &line.reapedUserTicks, &line.reapedSystemTicks,
+                               nullptr,           nullptr,           &line.threads,
+                               nullptr,           &line.startTicks,  nullptr,
+                               &line.residentPages};
+  uint64_t parent = 0;
+  size_t field = firstField;
+  size_t position = close + 1;
+  while (field <= lastField) {
+    while (position < text.size() && isBlank(text[position])) ++position;
+    if (position >= text.size()) {
+      return std::nullopt;
+    }
+    size_t end = position;
+    while (end < text.size() && !isBlank(text[end])) ++end;
+    uint64_t* target = field == 4 ? &parent : targets[field];
+    if (target != nullptr) {
+      const auto [stop, error] = std::from_chars(text.data() + position, text.data() + end, *target);
+      if (error != std::errc() || stop != text.data() + end) {
+        return std::nullopt;
+      }
+    }
+    position = end;
+    ++field;
+  }
+  if (parent > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
     return std::nullopt;
   }
-  const auto parent = parseUnsigned(*ppid);
-  const auto user = parseUnsigned(*utime);
-  const auto system = parseUnsigned(*stime);
-  const auto started = parseUnsigned(*start);
-  if (!parent || !user || !system || !started || *parent > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-    return std::nullopt;
-  }
-  line.parentPid = static_cast<int32_t>(*parent);
-  line.userTicks = *user;
-  line.systemTicks = *system;
-  line.startTicks = *started;
+  line.parentPid = static_cast<int32_t>(parent);
   return line;
 }
 

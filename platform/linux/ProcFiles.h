@@ -32,8 +32,9 @@ class FolderHandle {
 ssize_t readAt(int folderFd, const char* relativePath, char* buffer, size_t capacity);
 
 // Reads at most `capacity` bytes of an open file from its start (pread at
-// offset 0, so a kept descriptor shows the file's current content). Returns
-// the number of bytes, or -1 when it cannot be read.
+// offset 0, so a kept descriptor shows the file's current content), up to
+// the first short read. Returns the number of bytes, or -1 when it cannot
+// be read.
 ssize_t readFromStart(int fd, char* buffer, size_t capacity);
 
 // The same for a whole small file by path, into a string; none when unreadable.
@@ -55,9 +56,18 @@ struct StatLine {
   // Between the first "(" and the last ")": a command name may hold both.
   std::string_view comm;
   int32_t parentPid = 0;
+  // CPU time of every thread of the process, and of its children that it
+  // waited for, in clock ticks.
   uint64_t userTicks = 0;
   uint64_t systemTicks = 0;
+  uint64_t reapedUserTicks = 0;
+  uint64_t reapedSystemTicks = 0;
+  uint64_t minorFaults = 0;
+  uint64_t majorFaults = 0;
   uint64_t startTicks = 0;
+  uint64_t threads = 0;
+  // Resident pages.
+  uint64_t residentPages = 0;
 };
 std::optional<StatLine> parseStat(std::string_view text);
 

@@ -162,21 +162,24 @@ TEST(CoalitionReaderTest, ReadsALinuxCgroupTree) {
   EXPECT_EQ(counters->gpuTimeNs, 0u);
   EXPECT_FALSE(counters->gpuEnergyNj.has_value());
   EXPECT_EQ(counters->nonemptyNs, maxU64);
-  EXPECT_FALSE(reader->read(*cgroups.coalitionID(13)).has_value());  // no io.stat
+  // Without io.stat: CPU and footprint, nothing known written.
+  const auto noIO = reader->read(*cgroups.coalitionID(13));
+  ASSERT_TRUE(noIO.has_value());
+  EXPECT_EQ(noIO->diskWrittenBytes, 0u);
+  EXPECT_TRUE(noIO->physFootprintBytes.has_value());
 }
 
 TEST(CoalitionReaderTest, OnThisMachine) {
+  // Every process but pid 1 is in a leaf cgroup or a process tree, so the
+  // probe works whatever cgroup the program runs in.
   platform::Coalitions& machine = platform::machineCoalitions();
   const auto own = machine.coalitionID(getpid());
-  auto reader = CoalitionReader::make(own.value_or(1), 1, 1, machine);
-  if (!own) {
-    // As on a machine whose processes all sit in the root cgroup.
-    EXPECT_EQ(reader, nullptr) << "this process is in no leaf cgroup, so there is no coalition reader";
-    std::printf("note: this machine's processes sit in the root cgroup; no coalition reader is created\n");
-    return;
-  }
+  ASSERT_TRUE(own.has_value());
+  auto reader = CoalitionReader::make(*own, 1, 1, machine);
   ASSERT_NE(reader, nullptr);
-  EXPECT_TRUE(reader->read(*own).has_value());
+  const auto counters = reader->read(*own);
+  ASSERT_TRUE(counters.has_value());
+  EXPECT_GT(counters->cpuTimeNs, 0u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/linux/LinuxProcessTable.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -61,14 +62,50 @@ TEST(CgroupCoalitionsTest, UsageFillsTheLeadingWordsFromTheControllerFiles) {
   EXPECT_EQ(words, expected);
 }
 
-TEST(CgroupCoalitionsTest, ReadFailsWithoutAllControllerFilesOrForUnknownIds) {
+TEST(CgroupCoalitionsTest, ReadFailsWithoutCpuStatOrForUnknownIds) {
   Tree tree(testing_support::fixturePath("linux/cgroup"));
   std::array<uint64_t, 64> words{};
-  const uint64_t noIO = *tree.coalitions.coalitionID(13);
-  EXPECT_NE(tree.coalitions.resourceUsage(noIO, words.data(), sizeof words), 0);
   EXPECT_NE(tree.coalitions.resourceUsage(inode(tree.cgroup("")), words.data(), sizeof words), 0);
   EXPECT_NE(tree.coalitions.resourceUsage(12345, words.data(), sizeof words), 0);
   EXPECT_EQ(words, (std::array<uint64_t, 64>{}));
+
+  // Without io.stat nothing is known written (no census here); the memory
+  // controller still gives the footprint.
+  const uint64_t noIO = *tree.coalitions.coalitionID(13);
+  ASSERT_EQ(tree.coalitions.resourceUsage(noIO, words.data(), sizeof words), 0);
+  EXPECT_EQ(words[7], 0u);
+  EXPECT_EQ(words[23], 7u);
+}
+
+// A hybrid layout: v1 controllers, and a v2 tree without controllers at
+// /sys/fs/cgroup/unified whose cgroups have only cpu.stat.
+TEST(CgroupCoalitionsTest, HybridLayoutGivesCpuFromCpuStatAloneAndNoFootprint) {
+  testing_support::TempDir dir;
+  testing_support::writeFile(dir / "proc/self/mountinfo",
+                             "31 22 0:28 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
+                             "32 31 0:29 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n"
+                             "41 31 0:38 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n");
+  testing_support::writeFile(dir / "proc/20/cgroup", "1:cpu:/\n0::/build/job\n");
+  testing_support::writeFile(dir / "sys/fs/cgroup/unified/build/job/cpu.stat",
+                             "usage_usec 7000\nuser_usec 5000\nsystem_usec 2000\n");
+  testing_support::writeFile(dir / "proc/stat", "btime 1\n");
+  testing_support::writeFile(dir / "proc/20/stat",
+                             "20 (job) S 1 1 1 0 -1 0 0 0 0 0 1 0 0 0 20 0 1 0 5 0 0 0\n");
+  testing_support::writeFile(dir / "proc/20/status", "Uid:\t0\t0\t0\t0\n");
+  testing_support::writeFile(dir / "proc/20/io", "write_bytes: 4096\n");
+
+  platform::LinuxProcessTable table((dir / "proc").string(), dir.path().string());
+  CgroupCoalitions coalitions((dir / "proc").string(), dir.path().string(), &table.census());
+  EXPECT_EQ(coalitions.mountFolder(), (dir / "sys/fs/cgroup/unified").string());
+  table.allProcessIDs();
+  const auto id = coalitions.coalitionID(20);
+  ASSERT_EQ(id, inode(dir / "sys/fs/cgroup/unified/build/job"));
+  std::array<uint64_t, 64> words{};
+  ASSERT_EQ(coalitions.resourceUsage(*id, words.data(), sizeof words), 0);
+  EXPECT_EQ(words[3], 7'000'000u);
+  EXPECT_EQ(words[7], 4096u);  // no io controller: what its processes wrote
+  EXPECT_EQ(words[23], 0u);    // no memory controller: no footprint
+  EXPECT_EQ(words[40], 0u);
 }
 
 TEST(CgroupCoalitionsTest, ReadFailsOnceTheCgroupHasChildrenOrIsGone) {

@@ -34,19 +34,19 @@ TEST(LinuxProcessTableTest, ListsPidsAndFiltersByEffectiveUid) {
   EXPECT_TRUE(table.processIDs(4242).empty());
 }
 
-TEST(LinuxProcessTableTest, UsageRecordFromStatSchedstatStatusAndIo) {
+TEST(LinuxProcessTableTest, UsageRecordFromStatStatusAndIo) {
   LinuxProcessTable table(procFixture());
   const auto full = table.usage(100);
   ASSERT_TRUE(full.has_value());
-  EXPECT_EQ(full->userTime, 123456789u);  // schedstat, nanoseconds
-  EXPECT_EQ(full->systemTime, 0u);
+  EXPECT_EQ(full->userTime, 7 * 1'000'000'000ull / hz);  // every thread's, from stat
+  EXPECT_EQ(full->systemTime, 3 * 1'000'000'000ull / hz);
   EXPECT_EQ(full->startTime, 250 * 1'000'000'000ull / hz);
   EXPECT_EQ(full->physFootprint, (1000u + 24u + 8u) * 1024u);  // RssAnon + RssShmem + VmSwap
   EXPECT_EQ(full->diskBytesWritten, 8192u);
   EXPECT_EQ(full->energyNj, 0u);
   EXPECT_EQ(full->uuid, (std::array<uint8_t, 16>{}));
 
-  // No schedstat: stat's utime and stime; no Rss lines; no io file: nothing written.
+  // No Rss lines; no io file: nothing written.
   const auto sparse = table.usage(200);
   ASSERT_TRUE(sparse.has_value());
   EXPECT_EQ(sparse->userTime, 150 * 1'000'000'000ull / hz);
@@ -143,27 +143,26 @@ namespace fs = std::filesystem;
 
 namespace kept {
 
-std::string statLine(int32_t pid, uint64_t startTicks) {
-  return std::to_string(pid) + " (worker) S 1 1 1 0 -1 4194304 10 0 0 0 7 3 0 0 20 0 1 0 " +
-         std::to_string(startTicks) + " 1000 10 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
+std::string statLine(int32_t pid, uint64_t startTicks, uint64_t userTicks) {
+  return std::to_string(pid) + " (worker) S 1 1 1 0 -1 4194304 10 0 0 0 " + std::to_string(userTicks) +
+         " 0 0 0 20 0 1 0 " + std::to_string(startTicks) + " 1000 10 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
 }
 
-// One process's files: a start time, CPU nanoseconds, RssAnon kilobytes and bytes written.
-void writeProcess(const fs::path& root, int32_t pid, uint64_t startTicks, uint64_t cpuNs, uint64_t anonKb,
+// One process's files: a start time, user CPU ticks, RssAnon kilobytes and bytes written.
+void writeProcess(const fs::path& root, int32_t pid, uint64_t startTicks, uint64_t cpuTicks, uint64_t anonKb,
                   uint64_t written) {
   const fs::path folder = root / std::to_string(pid);
-  testing_support::writeFile(folder / "stat", statLine(pid, startTicks));
-  testing_support::writeFile(folder / "schedstat", std::to_string(cpuNs) + " 1000 5\n");
+  testing_support::writeFile(folder / "stat", statLine(pid, startTicks, cpuTicks));
   testing_support::writeFile(folder / "status", "Name:\tworker\nUid:\t0\t0\t0\t0\nRssAnon:\t" +
                                                     std::to_string(anonKb) + " kB\n");
   testing_support::writeFile(folder / "io", "rchar: 1\nwrite_bytes: " + std::to_string(written) + "\n");
 }
 
-void expectRecord(const std::optional<platform::UsageRecord>& record, uint64_t startTicks, uint64_t cpuNs,
+void expectRecord(const std::optional<platform::UsageRecord>& record, uint64_t startTicks, uint64_t cpuTicks,
                   uint64_t anonKb, uint64_t written) {
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->startTime, startTicks * 1'000'000'000ull / hz);
-  EXPECT_EQ(record->userTime, cpuNs);
+  EXPECT_EQ(record->userTime, cpuTicks * 1'000'000'000ull / hz);
   EXPECT_EQ(record->physFootprint, anonKb * 1024);
   EXPECT_EQ(record->diskBytesWritten, written);
 }

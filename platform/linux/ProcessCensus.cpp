@@ -1,0 +1,510 @@
+#include "platform/linux/ProcessCensus.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "platform/linux/CgroupFolders.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint64_t nanosecondsPerSecond = 1'000'000'000;
+constexpr uint64_t largest = std::numeric_limits<uint64_t>::max();
+constexpr size_t statCapacity = 2048;
+// status grows with the number of supplementary groups; this holds any
+// ordinary one, and a cut one still has its first lines.
+constexpr size_t statusCapacity = 16384;
+// Shared memory below this is taken as resident; above it, in proportion to
+// the processes that map it (smaps_rollup walks every mapping, so it is
+// read only where it matters).
+constexpr uint64_t notableSharedBytes = 4ULL << 20;
+// A process that did not run is still read in full once in this many listings.
+constexpr uint64_t refreshPeriod = 8;
+// Tree ids: the root's start ticks (41 bits, centuries at 100 Hz) and pid
+// (below 2^22, the kernel's pid limit).
+constexpr int pidBits = 22;
+constexpr uint64_t startTicksMask = (1ULL << 41) - 1;
+
+uint64_t add(uint64_t a, uint64_t b) { return a + b < a ? largest : a + b; }
+
+// "<pid>/<file>" into a fixed buffer.
+struct PidPath {
+  char text[48];
+  PidPath(int32_t pid, const char* file) { std::snprintf(text, sizeof text, "%d/%s", pid, file); }
+};
+
+uint64_t kilobytesField(std::string_view text, std::string_view key) {
+  const auto value = procfs::keyedValue(text, key);
+  if (!value) {
+    return 0;
+  }
+  const auto number = procfs::word(*value, 0);
+  const auto kilobytes = number ? procfs::parseUnsigned(*number) : std::nullopt;
+  return kilobytes ? procfs::scaled(*kilobytes, 1024, 1) : 0;
+}
+
+std::optional<uint32_t> effectiveUIDIn(std::string_view status) {
+  const auto value = procfs::keyedValue(status, "Uid");
+  const auto effective = value ? procfs::word(*value, 1) : std::nullopt;
+  const auto uid = effective ? procfs::parseUnsigned(*effective) : std::nullopt;
+  if (!uid || *uid > std::numeric_limits<uint32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<uint32_t>(*uid);
+}
+
+// How many processes may keep their files: at most an eighth of the
+// open-file limit, so that the rest of the program keeps plenty of room.
+size_t keptProcessLimit() {
+  constexpr size_t ceiling = 4096;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    return 0;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) {
+    return ceiling;
+  }
+  return static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur / 8, ceiling));
+}
+
+void putLittleEndian(uint8_t* bytes, uint64_t word) {
+  for (int i = 0; i < 8; ++i) {
+    bytes[i] = static_cast<uint8_t>(word >> (8 * i));
+  }
+}
+
+}  // namespace
+
+ProcessCensus::ProcessCensus(std::string procRoot, std::string fsRoot)
+    : procRoot_(std::move(procRoot)), proc_(procRoot_), mount_(cgroups::findMount(procRoot_, fsRoot)) {
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  ticksPerSecond_ = ticks > 0 ? static_cast<uint64_t>(ticks) : 100;
+  keptLimit_ = keptProcessLimit();
+  struct statfs system{};
+  procfs_ = ::statfs(procRoot_.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
+ProcessCensus::~ProcessCensus() {
+  for (auto& [pid, entry] : entries_) {
+    for (const int fd : {entry.statFd, entry.schedstatFd, entry.statusFd, entry.ioFd}) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+  }
+}
+
+size_t ProcessCensus::keptProcessCount() {
+  const std::lock_guard lock(mutex_);
+  return keptCount_;
+}
+
+uint64_t ProcessCensus::nowBootNs() const {
+  timespec now{};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<uint64_t>(now.tv_sec) * nanosecondsPerSecond + static_cast<uint64_t>(now.tv_nsec);
+}
+
+void ProcessCensus::forget(std::unordered_map<int32_t, Entry>::iterator entry) {
+  if (entry->second.statFd >= 0) {
+    --keptCount_;
+  }
+  for (const int fd : {entry->second.statFd, entry->second.schedstatFd, entry->second.statusFd, entry->second.ioFd}) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  entries_.erase(entry);
+}
+
+ssize_t ProcessCensus::readKept(int32_t pid, int& fd, const char* file, char* buffer, size_t capacity) {
+  if (fd >= 0) {
+    return procfs::readFromStart(fd, buffer, capacity);
+  }
+  return procfs::readAt(proc_.fd(), PidPath(pid, file).text, buffer, capacity);
+}
+
+ProcessCensus::Entry* ProcessCensus::readStat(int32_t pid, procfs::StatLine& line, char* buffer) {
+  const auto parse = [&](ssize_t length) {
+    const auto parsed =
+        length > 0 ? procfs::parseStat(std::string_view(buffer, static_cast<size_t>(length))) : std::nullopt;
+    if (parsed) {
+      line = *parsed;
+    }
+    return parsed.has_value();
+  };
+  auto found = entries_.find(pid);
+  if (found != entries_.end()) {
+    Entry& entry = found->second;
+    bool read = false;
+    if (entry.statFd >= 0) {
+      // /proc's own files refuse reads once their process ended; a removed
+      // file of a fixture tree still reads through an open descriptor.
+      struct stat facts{};
+      read = (procfs_ || (::fstat(entry.statFd, &facts) == 0 && facts.st_nlink > 0)) &&
+             parse(procfs::readFromStart(entry.statFd, buffer, statCapacity));
+    } else {
+      read = parse(procfs::readAt(proc_.fd(), PidPath(pid, "stat").text, buffer, statCapacity));
+    }
+    if (read && line.startTicks == entry.figures.startTicks) {
+      return &entry;
+    }
+    forget(found);  // gone, or the pid belongs to another process now
+  }
+  if (proc_.fd() < 0) {
+    return nullptr;
+  }
+  const bool keep = keptCount_ < keptLimit_;
+  int statFd = -1;
+  bool read = false;
+  if (keep) {
+    statFd = ::openat(proc_.fd(), PidPath(pid, "stat").text, O_RDONLY | O_CLOEXEC);
+    read = statFd >= 0 && parse(procfs::readFromStart(statFd, buffer, statCapacity));
+  } else {
+    read = parse(procfs::readAt(proc_.fd(), PidPath(pid, "stat").text, buffer, statCapacity));
+  }
+  if (!read) {
+    if (statFd >= 0) {
+      ::close(statFd);
+    }
+    return nullptr;
+  }
+  Entry entry;
+  entry.figures.startTicks = line.startTicks;
+  if (statFd >= 0) {
+    entry.statFd = statFd;
+    entry.schedstatFd = ::openat(proc_.fd(), PidPath(pid, "schedstat").text, O_RDONLY | O_CLOEXEC);
+    entry.statusFd = ::openat(proc_.fd(), PidPath(pid, "status").text, O_RDONLY | O_CLOEXEC);
+    entry.ioFd = ::openat(proc_.fd(), PidPath(pid, "io").text, O_RDONLY | O_CLOEXEC);
+    ++keptCount_;
+  }
+  return &entries_.insert_or_assign(pid, std::move(entry)).first->second;
+}
+
+void ProcessCensus::readDetails(int32_t pid, Entry& entry, bool ran) {
+  char buffer[statusCapacity];
+  const ssize_t statusLength = readKept(pid, entry.statusFd, "status", buffer, statusCapacity);
+  if (statusLength > 0) {
+    const std::string_view status(buffer, static_cast<size_t>(statusLength));
+    entry.figures.uid = effectiveUIDIn(status);
+    const uint64_t shared = kilobytesField(status, "RssShmem");
+    uint64_t footprint = add(kilobytesField(status, "RssAnon"), kilobytesField(status, "VmSwap"));
+    uint64_t sharedShare = shared;
+    entry.notableShared = shared >= notableSharedBytes;
+    if (entry.notableShared) {
+      const ssize_t rollupLength = procfs::readAt(proc_.fd(), PidPath(pid, "smaps_rollup").text, buffer, statCapacity);
+      if (rollupLength > 0 && procfs::keyedValue(std::string_view(buffer, static_cast<size_t>(rollupLength)),
+                                                 "Pss_Shmem")) {
+        sharedShare = kilobytesField(std::string_view(buffer, static_cast<size_t>(rollupLength)), "Pss_Shmem");
+      }
+    }
+    entry.figures.footprint = add(footprint, sharedShare);
+  } else {
+    entry.figures.uid.reset();
+  }
+
+  // io needs the right to trace the process; without it nothing is written.
+  const ssize_t ioLength = readKept(pid, entry.ioFd, "io", buffer, statCapacity);
+  std::optional<uint64_t> written;
+  if (ioLength > 0) {
+    const auto value = procfs::keyedValue(std::string_view(buffer, static_cast<size_t>(ioLength)), "write_bytes");
+    written = value ? procfs::parseUnsigned(*value) : std::nullopt;
+  }
+  entry.rawWritten = written;
+
+  // The executable's identity tells an exec from the process before it. An
+  // unreadable one (a process exiting, or another user's) keeps the last.
+  struct stat executable{};
+  if (ran && proc_.fd() >= 0 && ::fstatat(proc_.fd(), PidPath(pid, "exe").text, &executable, 0) == 0) {
+    putLittleEndian(entry.figures.uuid.data(), static_cast<uint64_t>(executable.st_dev));
+    putLittleEndian(entry.figures.uuid.data() + 8, static_cast<uint64_t>(executable.st_ino));
+  }
+
+  if (entry.fresh && mount_) {
+    if (const auto leaf = cgroups::leafOf(procRoot_, *mount_, pid)) {
+      entry.cgroup = leaf->id;
+    }
+  }
+  entry.fresh = false;
+  entry.detailsSkipped = false;
+}
+
+bool ProcessCensus::stayedAsleep(Entry& entry) {
+  if (entry.threads != 1 || entry.fresh || entry.schedstatFd < 0 || !procfs_) {
+    return false;
+  }
+  char buffer[128];
+  const ssize_t length = procfs::readFromStart(entry.schedstatFd, buffer, sizeof buffer);
+  if (length <= 0) {
+    return false;  // ended: stat tells
+  }
+  const std::string_view text(buffer, static_cast<size_t>(length));
+  const auto runWord = procfs::word(text, 0);
+  const auto countWord = procfs::word(text, 2);
+  const auto runNs = runWord ? procfs::parseUnsigned(*runWord) : std::nullopt;
+  const auto count = countWord ? procfs::parseUnsigned(*countWord) : std::nullopt;
+  if (!runNs || !count) {
+    return false;
+  }
+  const bool asleep = *runNs == entry.scheduledRunNs && *count == entry.scheduledCount;
+  entry.scheduledRunNs = *runNs;
+  entry.scheduledCount = *count;
+  return asleep;
+}
+
+bool ProcessCensus::read(int32_t pid, uint64_t listing) {
+  // A read outside a listing (listing 0) is always made in full.
+  if (const auto found = entries_.find(pid);
+      listing != 0 && found != entries_.end() && !found->second.notableShared && stayedAsleep(found->second)) {
+    // The kept descriptor reads only while its process lives, so this is
+    // still the process of the entry, and nothing of it moved.
+    found->second.detailsSkipped = true;
+    return true;
+  }
+  char buffer[statCapacity];
+  procfs::StatLine line;
+  Entry* entry = readStat(pid, line, buffer);
+  if (entry == nullptr) {
+    return false;
+  }
+  Process& figures = entry->figures;
+  const uint64_t reaped = add(line.reapedUserTicks, line.reapedSystemTicks);
+  const bool ran = entry->fresh || figures.userTicks != line.userTicks || figures.systemTicks != line.systemTicks ||
+                   figures.reapedTicks != reaped || entry->minorFaults != line.minorFaults ||
+                   entry->majorFaults != line.majorFaults || entry->residentPages != line.residentPages ||
+                   entry->comm != line.comm;
+  if (entry->comm != line.comm) {
+    entry->comm.assign(line.comm);
+  }
+  figures.parentPid = line.parentPid;
+  figures.userTicks = line.userTicks;
+  figures.systemTicks = line.systemTicks;
+  figures.reapedTicks = reaped;
+  entry->minorFaults = line.minorFaults;
+  entry->majorFaults = line.majorFaults;
+  entry->residentPages = line.residentPages;
+  if (entry->threads != line.threads) {
+    entry->threads = line.threads;
+    entry->scheduledRunNs = 0;
+    entry->scheduledCount = 0;
+  }
+  // Stat's CPU times move in whole ticks: a process with several threads
+  // may run a little without showing it, so it is read in full now and then.
+  const bool due = listing == 0 || (listing + static_cast<uint64_t>(pid)) % refreshPeriod == 0;
+  if (ran || due || entry->notableShared) {
+    readDetails(pid, *entry, ran || listing == 0);
+  } else {
+    entry->detailsSkipped = true;
+  }
+  return true;
+}
+
+uint64_t ProcessCensus::coalitionKey(int32_t pid, Entry& entry, uint64_t listing, size_t depth) {
+  if (entry.keyed) {
+    return entry.coalition;
+  }
+  uint64_t key = 0;
+  if (entry.cgroup) {
+    key = *entry.cgroup;
+  } else if (pid != 1) {
+    // A process joins its parent's tree, as a child joins its parent's
+    // coalition; a child of pid 1 (or of a process the census does not
+    // know) roots a tree of its own.
+    const auto parent = entries_.find(entry.figures.parentPid);
+    if (entry.figures.parentPid > 1 && parent != entries_.end() && parent->second.lastListing == listing &&
+        parent->second.figures.startTicks <= entry.figures.startTicks && depth < entries_.size()) {
+      key = coalitionKey(parent->first, parent->second, listing, depth + 1);
+    }
+    if ((key & treeBit) == 0) {
+      key = treeBit | (entry.figures.startTicks & startTicksMask) << pidBits | static_cast<uint64_t>(pid);
+    }
+  }
+  entry.coalition = key;
+  entry.keyed = true;
+  return key;
+}
+
+void ProcessCensus::charge(uint64_t listing) {
+  // Children that vanished leave their last totals with the process that
+  // waited for them: their parent, or, when the parent vanished too (a
+  // compiler driver and its compiler), the nearest ancestor still there,
+  // whose counters then hold both. It must have been read in this listing
+  // and in an earlier one.
+  for (auto& [pid, child] : entries_) {
+    if (child.lastListing == listing) {
+      continue;
+    }
+    const Process& last = child.figures;
+    const uint64_t cpu = add(add(last.userTicks, last.systemTicks), last.reapedTicks);
+    const Entry* at = &child;
+    for (size_t steps = 0; steps < entries_.size(); ++steps) {
+      const auto parent = entries_.find(at->figures.parentPid);
+      if (parent == entries_.end() || parent->second.figures.startTicks > at->figures.startTicks) {
+        break;
+      }
+      Entry& up = parent->second;
+      if (up.lastListing == listing) {
+        if (up.firstListing != 0) {
+          up.pendingCpu = add(up.pendingCpu, cpu);
+          up.pendingWritten = add(up.pendingWritten, child.rawWritten.value_or(0));
+        }
+        break;
+      }
+      at = &up;
+    }
+  }
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    auto current = it++;
+    if (current->second.lastListing != listing) {
+      forget(current);
+    } else if (current->second.detailsSkipped && current->second.pendingWritten != 0) {
+      readDetails(current->first, current->second, false);  // its io grew by what it waited for
+    }
+  }
+
+  for (auto& [key, gathered] : coalitions_) {
+    gathered.totals.footprintBytes = 0;
+  }
+  for (auto& [pid, entry] : entries_) {
+    Process& figures = entry.figures;
+    const uint64_t cpu = add(add(figures.userTicks, figures.systemTicks), figures.reapedTicks);
+    const uint64_t cpuGrowth = cpu - std::min(cpu, entry.chargedCpu);
+    const uint64_t cpuCharged = cpuGrowth - std::min(cpuGrowth, entry.pendingCpu);
+    const uint64_t written = entry.rawWritten.value_or(entry.chargedWritten);
+    const uint64_t writtenGrowth = written - std::min(written, entry.chargedWritten);
+    const uint64_t writtenCharged = writtenGrowth - std::min(writtenGrowth, entry.pendingWritten);
+    figures.ownWritten = add(figures.ownWritten, writtenCharged);
+    entry.chargedCpu = cpu;
+    entry.chargedWritten = written;
+    entry.pendingCpu = 0;
+    entry.pendingWritten = 0;
+    if (entry.firstListing == 0) {
+      entry.firstListing = listing;
+    }
+
+    const uint64_t key = coalitionKey(pid, entry, listing, 0);
+    if (key == 0) {
+      continue;
+    }
+    Gathered& gathered = coalitions_[key];
+    gathered.cpuTicks = add(gathered.cpuTicks, cpuCharged);
+    gathered.totals.writtenBytes = add(gathered.totals.writtenBytes, writtenCharged);
+    gathered.totals.footprintBytes = add(gathered.totals.footprintBytes, figures.footprint);
+    gathered.listing = listing;
+  }
+  std::erase_if(coalitions_, [&](const auto& entry) { return entry.second.listing != listing; });
+}
+
+std::vector<int32_t> ProcessCensus::list() {
+  std::vector<int32_t> pids = procfs::numericEntries(procRoot_);
+  const std::lock_guard lock(mutex_);
+  const uint64_t listing = ++listing_;
+  for (const int32_t pid : pids) {
+    if (read(pid, listing)) {
+      Entry& entry = entries_.find(pid)->second;
+      entry.lastListing = listing;
+      entry.handedOut = false;
+    }
+  }
+  charge(listing);
+  lastListed_ = pids;
+  listedAtNs_ = nowBootNs();
+  listedOnce_ = true;
+  return pids;
+}
+
+bool ProcessCensus::hasListed() {
+  const std::lock_guard lock(mutex_);
+  return listedOnce_;
+}
+
+std::vector<int32_t> ProcessCensus::recentList(uint64_t recentNs) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (listedOnce_ && nowBootNs() - listedAtNs_ < recentNs) {
+      return lastListed_;
+    }
+  }
+  return list();
+}
+
+std::optional<ProcessCensus::Process> ProcessCensus::process(int32_t pid) {
+  if (pid < 1) {
+    return std::nullopt;  // /proc has no folder for these
+  }
+  const std::lock_guard lock(mutex_);
+  auto found = entries_.find(pid);
+  if (found == entries_.end() || found->second.handedOut || found->second.lastListing != listing_) {
+    if (!read(pid, 0)) {
+      return std::nullopt;
+    }
+    found = entries_.find(pid);
+  }
+  Entry& entry = found->second;
+  entry.handedOut = true;
+  Process figures = entry.figures;
+  // Bytes written since the last listing charged them, not yet split from
+  // any children's.
+  if (entry.rawWritten) {
+    figures.ownWritten = add(figures.ownWritten, *entry.rawWritten - std::min(*entry.rawWritten, entry.chargedWritten));
+  }
+  return figures;
+}
+
+std::optional<ProcessCensus::Process> ProcessCensus::listed(int32_t pid) {
+  const std::lock_guard lock(mutex_);
+  const auto found = entries_.find(pid);
+  if (found == entries_.end() || found->second.lastListing != listing_) {
+    return std::nullopt;
+  }
+  return found->second.figures;
+}
+
+bool ProcessCensus::command(int32_t pid, std::string& comm) {
+  const std::lock_guard lock(mutex_);
+  const auto found = entries_.find(pid);
+  if (found == entries_.end()) {
+    return false;
+  }
+  comm = found->second.comm;
+  return true;
+}
+
+std::optional<uint64_t> ProcessCensus::coalitionOf(int32_t pid) {
+  const std::lock_guard lock(mutex_);
+  const auto found = entries_.find(pid);
+  if (found == entries_.end() || found->second.lastListing != listing_ || found->second.coalition == 0) {
+    return std::nullopt;
+  }
+  return found->second.coalition;
+}
+
+std::optional<ProcessCensus::Totals> ProcessCensus::totals(uint64_t coalitionID) {
+  const std::lock_guard lock(mutex_);
+  const auto found = coalitions_.find(coalitionID);
+  if (found == coalitions_.end()) {
+    return std::nullopt;
+  }
+  Totals totals = found->second.totals;
+  totals.cpuNs = procfs::scaled(found->second.cpuTicks, nanosecondsPerSecond, ticksPerSecond_);
+  if (coalitionID & treeBit) {
+    const uint64_t rootStartTicks = (coalitionID >> pidBits) & startTicksMask;
+    const uint64_t started = procfs::scaled(rootStartTicks, nanosecondsPerSecond, ticksPerSecond_);
+    const uint64_t now = nowBootNs();
+    totals.ageNs = now > started ? now - started : 0;
+  }
+  return totals;
+}
+
+}  // namespace platform

@@ -1,0 +1,223 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/linux/ProcFiles.h"
+
+namespace platform {
+
+// Every process of a /proc tree (the machine's, or a fixture) as one listing
+// read it, kept between listings, and the running totals of the process
+// trees and cgroups they form.
+//
+// A listing reads each process's stat, and its status and io (footprint,
+// uid, bytes written) only where they may have changed. For a process with
+// one thread, schedstat (its run time and how often it was scheduled, far
+// cheaper for the kernel to produce) tells first whether it ran at all;
+// stat is read only when it did. The files stay open
+// between listings and are re-read from their start, which spares the path
+// lookups, opens and closes that make most of a reading's cost. A process's
+// cgroup is read when it is first seen, its executable's identity then and
+// whenever it ran.
+//
+// Status and io, the costly files, are re-read when the process ran since
+// its last read: its CPU times (its own or its waited-for children's), page
+// faults or resident pages in stat moved, or its command name changed. A
+// process that did not run cannot have changed its own footprint or bytes
+// written. What may still change without it running: pages swapped out
+// move from resident anonymous memory to swap (the footprint sum stays the
+// same, and the resident pages in stat move, so it is re-read anyway);
+// another process can change its share of shared memory, so processes that
+// map notable shared memory are re-read every listing; a child it waited
+// for without running a whole tick adds to its io, so a process whose child
+// vanished is re-read. A process whose schedstat did not move certainly did
+// not run; one told by stat (several threads, or no schedstat) is re-read in
+// full every few listings anyway, since stat's times move in whole ticks. A
+// kept set is dropped when its process is no longer listed, when its stat
+// can no longer be read (a process that ended; /proc refuses reads through
+// its old descriptors) or has been removed, or when the start time changed
+// (the pid belongs to another process). At most an eighth of the open-file
+// limit in processes keeps its files; past it the files are opened for
+// each read.
+//
+// Counters of children. A process's io write_bytes and its cutime and
+// cstime include what its children wrote and ran once it waited for them.
+// So that nothing is counted twice, a listing charges each process with the
+// growth of its own counters plus its reaped children's, less the last
+// totals read of the children that vanished under it since the previous
+// listing (never more than that growth): what a child did after its last
+// reading stays with the parent. A process's own bytes written are kept
+// this way; its CPU time (utime and stime of all its threads) is its own.
+//
+// Coalitions. A process in a leaf cgroup (other than the root) belongs to
+// that cgroup; any other process to its process tree, rooted at its topmost
+// ancestor below pid 1 (pid 1 itself belongs to none). As with the Mac's
+// coalitions, a process keeps the coalition it was first listed in (a new
+// process joins its parent's tree), so a member that is re-parented, or
+// whose root exits, stays where it was counted. Every listing adds each
+// process's charged growth to its coalition's totals, so a tree's CPU time
+// and bytes written include its members that exited between two listings,
+// and totals never run backwards.
+class ProcessCensus {
+ public:
+  // Coalition ids of process trees carry this bit; cgroup ids (folder
+  // inodes) never do.
+  static constexpr uint64_t treeBit = 1ULL << 63;
+
+  // What the census knows of one process.
+  struct Process {
+    uint64_t startTicks = 0;
+    int32_t parentPid = 0;
+    // Clock ticks: all threads' user and system time, and the CPU time of
+    // the children it waited for.
+    uint64_t userTicks = 0;
+    uint64_t systemTicks = 0;
+    uint64_t reapedTicks = 0;
+    // Effective uid from status; none when status could not be read.
+    std::optional<uint32_t> uid;
+    // Private anonymous memory, swap, and shared memory in proportion to
+    // the processes that map it.
+    uint64_t footprint = 0;
+    // Bytes written by the process itself (see above); 0 where io cannot be read.
+    uint64_t ownWritten = 0;
+    // The executable's identity (device and inode) as a UUID; zero where
+    // the executable cannot be read.
+    std::array<uint8_t, 16> uuid{};
+  };
+
+  // The running totals of one coalition.
+  struct Totals {
+    uint64_t cpuNs = 0;
+    uint64_t writtenBytes = 0;
+    // The sum of the members' footprints at the last listing.
+    uint64_t footprintBytes = 0;
+    // How long the tree's root has existed, for trees; none for cgroups.
+    std::optional<uint64_t> ageNs;
+  };
+
+  // `fsRoot` is where the cgroup v2 mount is taken from (see cgroups::findMount).
+  explicit ProcessCensus(std::string procRoot = "/proc", std::string fsRoot = "/");
+  ~ProcessCensus();
+  ProcessCensus(const ProcessCensus&) = delete;
+  ProcessCensus& operator=(const ProcessCensus&) = delete;
+
+  // Lists the processes and reads them; returns every listed pid, in the
+  // folder's order (also those that could not be read).
+  std::vector<int32_t> list();
+  // The pids of the last listing, when it was made less than `recentNs`
+  // ago; otherwise a new listing.
+  std::vector<int32_t> recentList(uint64_t recentNs);
+  // A process's figures: those of the last listing the first time they are
+  // asked for, afterwards read again. None when it cannot be read.
+  std::optional<Process> process(int32_t pid);
+  // A process of the last listing, not read again; none when it was not read.
+  std::optional<Process> listed(int32_t pid);
+  // Its command name as stat gave it (raw bytes) at its last read, into
+  // `comm`; false when it was not read.
+  bool command(int32_t pid, std::string& comm);
+  // The coalition of a process of the last listing: its leaf cgroup's id or
+  // its tree's id; none for pid 1 and for processes the listing could not read.
+  std::optional<uint64_t> coalitionOf(int32_t pid);
+  // The totals the listings gathered for a coalition; none when it has no
+  // member left.
+  std::optional<Totals> totals(uint64_t coalitionID);
+
+  // Whether a listing was made.
+  bool hasListed();
+  // The cgroup v2 mount folder (under fsRoot), or none.
+  const std::optional<std::string>& cgroupMount() const { return mount_; }
+  const std::string& procRoot() const { return procRoot_; }
+  uint64_t ticksPerSecond() const { return ticksPerSecond_; }
+  // How many processes have their files kept open.
+  size_t keptProcessCount();
+
+ private:
+  struct Entry {
+    Process figures;
+    std::string comm;
+    // With the CPU times, what tells whether the process ran since its last
+    // read: page faults and resident pages.
+    uint64_t minorFaults = 0;
+    uint64_t majorFaults = 0;
+    uint64_t residentPages = 0;
+    // Whether its status and io were left unread in the last listing, and
+    // whether it maps notable shared memory.
+    bool detailsSkipped = false;
+    bool notableShared = false;
+    // Threads, from stat; and for a single-threaded process, its run time
+    // and times scheduled from schedstat (0: not read).
+    uint64_t threads = 0;
+    uint64_t scheduledRunNs = 0;
+    uint64_t scheduledCount = 0;
+    // The raw write_bytes (with reaped children's), none where io cannot be read.
+    std::optional<uint64_t> rawWritten;
+    std::optional<uint64_t> cgroup;
+    // Raw counters at the last listing that charged them, and the last
+    // totals of children that vanished since.
+    uint64_t chargedCpu = 0;
+    uint64_t chargedWritten = 0;
+    uint64_t pendingCpu = 0;
+    uint64_t pendingWritten = 0;
+    // Listings in which the process was first and last read.
+    uint64_t firstListing = 0;
+    uint64_t lastListing = 0;
+    // The coalition, chosen when the process is first listed (0: none).
+    uint64_t coalition = 0;
+    bool keyed = false;
+    bool handedOut = false;
+    // Made by the current read: its cgroup is still to be read.
+    bool fresh = true;
+    int statFd = -1;
+    int schedstatFd = -1;
+    int statusFd = -1;
+    int ioFd = -1;
+  };
+
+  // Reads a pid into its entry (made or replaced as needed); false when its
+  // stat cannot be read, and the entry is then removed.
+  bool read(int32_t pid, uint64_t listing);
+  // Reads a pid's stat through its kept descriptor, replacing a stale entry;
+  // the entry, or null when stat cannot be read.
+  Entry* readStat(int32_t pid, procfs::StatLine& line, char* buffer);
+  // Whether a single-threaded process of the last listing has certainly not
+  // run since (its schedstat unchanged).
+  bool stayedAsleep(Entry& entry);
+  void readDetails(int32_t pid, Entry& entry, bool ran);
+  ssize_t readKept(int32_t pid, int& fd, const char* file, char* buffer, size_t capacity);
+  void forget(std::unordered_map<int32_t, Entry>::iterator entry);
+  void charge(uint64_t listing);
+  uint64_t coalitionKey(int32_t pid, Entry& entry, uint64_t listing, size_t depth);
+  uint64_t nowBootNs() const;
+
+  std::string procRoot_;
+  procfs::FolderHandle proc_;
+  std::optional<std::string> mount_;
+  uint64_t ticksPerSecond_ = 100;
+  size_t keptLimit_ = 0;
+  // Whether procRoot is a real /proc (not a fixture tree).
+  bool procfs_ = false;
+  size_t keptCount_ = 0;
+
+  std::mutex mutex_;
+  std::unordered_map<int32_t, Entry> entries_;
+  struct Gathered {
+    Totals totals;
+    uint64_t cpuTicks = 0;
+    uint64_t listing = 0;
+  };
+  std::unordered_map<uint64_t, Gathered> coalitions_;
+  std::vector<int32_t> lastListed_;
+  uint64_t listing_ = 0;
+  uint64_t listedAtNs_ = 0;
+  bool listedOnce_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,510 @@
+// What the machine's process table and coalitions record of real processes:
+// threads, short-lived and reaped children, cgroups, exec, shared memory and
+// other users' processes. Figures are compared with the kernel's own
+// accounts of the same processes, never with the wall clock.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/sampling/ProcessSampler.h"
+#include "platform/linux/CgroupCoalitions.h"
+#include "platform/linux/LinuxProcessTable.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::CgroupCoalitions;
+using platform::LinuxProcessTable;
+using platform::ProcessCensus;
+
+constexpr uint64_t mebibyte = 1 << 20;
+
+uint64_t threadCPUNs(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000ull + static_cast<uint64_t>(now.tv_nsec);
+}
+
+// Runs on the CPU until this process has used `ns` more CPU time.
+void burn(uint64_t ns) {
+  const uint64_t until = threadCPUNs(CLOCK_PROCESS_CPUTIME_ID) + ns;
+  volatile uint64_t n = 0;
+  while (threadCPUNs(CLOCK_PROCESS_CPUTIME_ID) < until) {
+    for (int i = 0; i < 10000; ++i) n = n + 1;
+  }
+}
+
+// This process's CPU time and that of the children it waited for.
+uint64_t selfAndChildrenNs() {
+  const auto ns = [](const rusage& usage) {
+    return static_cast<uint64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000'000ull +
+           static_cast<uint64_t>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1000ull;
+  };
+  rusage self{};
+  rusage children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  return ns(self) + ns(children);
+}
+
+// A pipe for one-byte messages (and 64-bit figures) between processes.
+struct Channel {
+  int fds[2] = {-1, -1};
+  Channel() { EXPECT_EQ(pipe(fds), 0); }
+  ~Channel() {
+    for (int fd : fds) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  void send(uint64_t value = 0) const { EXPECT_EQ(write(fds[1], &value, sizeof value), ssize_t(sizeof value)); }
+  uint64_t receive() const {
+    uint64_t value = 0;
+    size_t got = 0;
+    while (got < sizeof value) {
+      const ssize_t n = read(fds[0], reinterpret_cast<char*>(&value) + got, sizeof value - got);
+      if (n <= 0) {
+        if (n < 0 && errno == EINTR) continue;
+        return ~0ull;
+      }
+      got += static_cast<size_t>(n);
+    }
+    return value;
+  }
+};
+
+// A process of the test, killed and waited for when the test ends. An
+// orphan is started through an intermediate process that exits at once, so
+// that it is adopted by pid 1 and roots a process tree of its own.
+class Spawned {
+ public:
+  Spawned(const std::function<void()>& body, bool orphan) {
+    if (!orphan) {
+      pid_ = fork();
+      if (pid_ == 0) {
+        body();
+        _exit(0);
+      }
+      own_ = true;
+      return;
+    }
+    Channel report;
+    const pid_t middle = fork();
+    if (middle == 0) {
+      const pid_t grandchild = fork();
+      if (grandchild == 0) {
+        body();
+        _exit(0);
+      }
+      report.send(static_cast<uint64_t>(grandchild));
+      _exit(0);
+    }
+    pid_ = static_cast<pid_t>(report.receive());
+    int status = 0;
+    waitpid(middle, &status, 0);
+  }
+  ~Spawned() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      if (own_) {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+      }
+    }
+  }
+  pid_t pid() const { return pid_; }
+  // The parent pid the kernel shows for it.
+  int32_t parentPid() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close == std::string::npos ? -1 : std::atoi(text.c_str() + close + 4);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool own_ = false;
+};
+
+// The machine's /proc read by a fresh census, with its coalitions.
+struct Machine {
+  LinuxProcessTable table{"/proc", "/"};
+  CgroupCoalitions coalitions{"/proc", "/", &table.census()};
+
+  // Lists the machine and reads one coalition's CPU time and bytes written.
+  std::pair<uint64_t, uint64_t> coalitionCounters(uint64_t id) {
+    table.allProcessIDs();
+    std::array<uint64_t, 64> words{};
+    EXPECT_EQ(coalitions.resourceUsage(id, words.data(), sizeof words), 0);
+    return {words[3], words[7]};
+  }
+};
+
+void expectWithin(double actual, double expected, double share, const std::string& what) {
+  EXPECT_NEAR(actual, expected, expected * share) << what;
+}
+
+TEST(ProcessAccountingTest, ThreeSpinningThreadsCountAsThreeCores) {
+  Channel ready;
+  Spawned spinner(
+      [&] {
+        static std::atomic<bool> stop{false};
+        for (int i = 0; i < 3; ++i) {
+          std::thread([] {
+            volatile uint64_t n = 0;
+            while (!stop) n = n + 1;
+          }).detach();
+        }
+        ready.send();
+        pause();  // the main thread sleeps
+      },
+      false);
+  ready.receive();
+  LinuxProcessTable table;
+  // The kernel's own account: every thread's run time.
+  const auto threadsNs = [&] {
+    uint64_t total = 0;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(spinner.pid()) + "/task")) {
+      std::ifstream schedstat(task.path() / "schedstat");
+      uint64_t ns = 0;
+      schedstat >> ns;
+      total += ns;
+    }
+    return total;
+  };
+  const auto recordedNs = [&] {
+    const auto record = table.usage(spinner.pid());
+    EXPECT_TRUE(record.has_value());
+    return record ? record->userTime + record->systemTime : 0;
+  };
+  const uint64_t kernelBefore = threadsNs();
+  const uint64_t recordedBefore = recordedNs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const uint64_t recorded = recordedNs() - recordedBefore;
+  const uint64_t kernel = threadsNs() - kernelBefore;
+  ASSERT_GT(kernel, 300'000'000u) << "the spinning threads did not get to run";
+  expectWithin(static_cast<double>(recorded), static_cast<double>(kernel), 0.10, "three threads' CPU time");
+}
+
+TEST(ProcessAccountingTest, StormOfShortChildrenIsChargedToTheirTree) {
+  Channel go;
+  Channel done;
+  Spawned parent(
+      [&] {
+        go.receive();
+        const uint64_t before = selfAndChildrenNs();
+        for (int i = 0; i < 200; ++i) {
+          const pid_t child = fork();
+          if (child == 0) {
+            burn(10'000'000);
+            _exit(0);
+          }
+          int status = 0;
+          waitpid(child, &status, 0);
+        }
+        done.send(selfAndChildrenNs() - before);
+        pause();
+      },
+      true);
+  if (parent.parentPid() != 1) {
+    GTEST_SKIP() << "orphans are adopted by a subreaper here, not pid 1";
+  }
+  Machine machine;
+  machine.table.allProcessIDs();
+  const auto id = machine.coalitions.coalitionID(parent.pid());
+  ASSERT_TRUE(id.has_value());
+  if (!(*id & ProcessCensus::treeBit)) {
+    GTEST_SKIP() << "the test runs in a leaf cgroup; its processes form no tree";
+  }
+  const auto before = machine.coalitionCounters(*id);
+  go.send();
+  const uint64_t used = done.receive();
+  const auto after = machine.coalitionCounters(*id);
+  ASSERT_GT(used, 1'000'000'000u);
+  expectWithin(static_cast<double>(after.first - before.first), static_cast<double>(used), 0.10,
+               "CPU of 200 children that exited between two readings");
+}
+
+TEST(ProcessAccountingTest, ChildSampledAliveThenReapedIsCountedOnce) {
+  testing_support::TempDir dir;
+  const std::string file = (dir / "written").string();
+  Channel start;
+  Channel half;
+  Channel go;
+  Channel reaped;
+  Spawned shell(
+      [&] {
+        start.receive();
+        const uint64_t before = selfAndChildrenNs();
+        const pid_t writer = fork();
+        if (writer == 0) {
+          const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+          std::vector<char> block(mebibyte, 'x');
+          const auto writeHalf = [&] {
+            burn(150'000'000);
+            for (int i = 0; i < 25; ++i) {
+              if (write(fd, block.data(), block.size()) != ssize_t(block.size())) _exit(1);
+            }
+          };
+          writeHalf();
+          half.send(static_cast<uint64_t>(getpid()));
+          go.receive();
+          writeHalf();
+          close(fd);
+          _exit(0);
+        }
+        int status = 0;
+        waitpid(writer, &status, 0);
+        reaped.send(selfAndChildrenNs() - before);
+        pause();
+      },
+      true);
+  if (shell.parentPid() != 1) {
+    GTEST_SKIP() << "orphans are adopted by a subreaper here, not pid 1";
+  }
+  Machine machine;
+  machine.table.allProcessIDs();
+  const auto id = machine.coalitions.coalitionID(shell.pid());
+  ASSERT_TRUE(id.has_value());
+  if (!(*id & ProcessCensus::treeBit)) {
+    GTEST_SKIP() << "the test runs in a leaf cgroup; its processes form no tree";
+  }
+  const auto before = machine.coalitionCounters(*id);
+  const uint64_t shellBefore = machine.table.usage(shell.pid())->diskBytesWritten;
+
+  start.send();
+  const auto writer = static_cast<int32_t>(half.receive());
+  const auto middle = machine.coalitionCounters(*id);  // the writer alive, half written
+  const auto writerRecord = machine.table.usage(writer);
+  ASSERT_TRUE(writerRecord.has_value());
+  go.send();
+  const uint64_t used = reaped.receive();
+  const auto after = machine.coalitionCounters(*id);
+  const uint64_t shellAfter = machine.table.usage(shell.pid())->diskBytesWritten;
+
+  // The tree: every byte and every CPU second once. (The kernel may count a
+  // page or two more than the data: the slack is far below a double count.)
+  constexpr double slack = 64 * 1024;
+  EXPECT_NEAR(after.second - before.second, 50 * mebibyte, slack);
+  EXPECT_GE(middle.second - before.second, 25 * mebibyte);
+  expectWithin(static_cast<double>(after.first - before.first), static_cast<double>(used), 0.10,
+               "CPU of a child read alive, then reaped");
+  // The rows: the writer's half as its own; the shell only what the writer
+  // wrote after its last reading, not the writer's whole 50 MiB again.
+  EXPECT_NEAR(writerRecord->diskBytesWritten, 25 * mebibyte, slack);
+  EXPECT_NEAR(shellAfter - shellBefore, 25 * mebibyte, slack);
+}
+
+// A cgroup of the unified hierarchy made for a test, and removed after it.
+class TestCgroup {
+ public:
+  explicit TestCgroup(const std::optional<std::string>& mount) {
+    if (!mount) {
+      reason_ = "no cgroup v2 hierarchy is mounted";
+      return;
+    }
+    folder_ = *mount + "/quillmere-test-" + std::to_string(getpid());
+    if (mkdir(folder_.c_str(), 0755) != 0) {
+      reason_ = "cannot make a cgroup under " + *mount + ": " + std::strerror(errno);
+      folder_.clear();
+    }
+  }
+  ~TestCgroup() {
+    if (!folder_.empty()) {
+      // Emptied once its last process is reaped; the kernel may take a moment.
+      for (int attempt = 0; attempt < 200 && rmdir(folder_.c_str()) != 0 && errno == EBUSY; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+  }
+  const std::string& skipReason() const { return reason_; }
+  const std::string& folder() const { return folder_; }
+  bool add(pid_t pid) const {
+    std::ofstream procs(folder_ + "/cgroup.procs");
+    procs << pid << std::flush;
+    return procs.good();
+  }
+
+ private:
+  std::string folder_;
+  std::string reason_;
+};
+
+TEST(ProcessAccountingTest, LeafCgroupGivesItsCpuStatWithExitedChildren) {
+  Machine machine;
+  TestCgroup cgroup(machine.table.census().cgroupMount());
+  if (!cgroup.skipReason().empty()) {
+    GTEST_SKIP() << cgroup.skipReason();
+  }
+  Channel go;
+  Channel done;
+  std::optional<Spawned> member;
+  member.emplace(
+      [&] {
+        go.receive();
+        const uint64_t before = selfAndChildrenNs();
+        std::vector<pid_t> children;
+        for (int i = 0; i < 4; ++i) {
+          const pid_t child = fork();
+          if (child == 0) {
+            burn(100'000'000);
+            _exit(0);
+          }
+          children.push_back(child);
+        }
+        for (const pid_t child : children) {
+          int status = 0;
+          waitpid(child, &status, 0);
+        }
+        done.send(selfAndChildrenNs() - before);
+        pause();
+      },
+      false);
+  if (!cgroup.add(member->pid())) {
+    member.reset();
+    GTEST_SKIP() << "cannot move a process into " << cgroup.folder();
+  }
+  machine.table.allProcessIDs();
+  struct stat folder{};
+  ASSERT_EQ(stat(cgroup.folder().c_str(), &folder), 0);
+  const auto id = machine.coalitions.coalitionID(member->pid());
+  ASSERT_EQ(id, static_cast<uint64_t>(folder.st_ino));
+  const auto before = machine.coalitionCounters(*id);
+  go.send();
+  const uint64_t used = done.receive();
+  const auto after = machine.coalitionCounters(*id);
+  expectWithin(static_cast<double>(after.first - before.first), static_cast<double>(used), 0.10,
+               "cpu.stat of a cgroup whose children exited");
+  member.reset();  // killed and reaped, so that the cgroup can go
+}
+
+TEST(ProcessAccountingTest, ExecShowsAsANewProcessWithTheNewName) {
+  Channel go;
+  Spawned process(
+      [&] {
+        go.receive();
+        execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+      },
+      false);
+  ProcessSampler sampler(false, false, 10);
+  const Snapshot first = sampler.sample();
+  ASSERT_TRUE(first.processes.contains(process.pid()));
+  EXPECT_NE(first.processes.at(process.pid()).name, "sleep");
+
+  go.send();
+  const std::string exe = "/proc/" + std::to_string(process.pid()) + "/exe";
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    std::error_code error;
+    if (fs::read_symlink(exe, error).filename() == "sleep") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const Snapshot second = sampler.sample();
+  ASSERT_TRUE(second.processes.contains(process.pid()));
+  EXPECT_EQ(second.processes.at(process.pid()).name, "sleep");
+  EXPECT_EQ(second.processes.at(process.pid()).startTime, first.processes.at(process.pid()).startTime);
+}
+
+uint64_t statusKilobytes(pid_t pid, const std::string& key) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key + ":", 0) == 0) {
+      return std::stoull(line.substr(key.size() + 1));
+    }
+  }
+  return 0;
+}
+
+TEST(ProcessAccountingTest, SharedMemoryMappedByFourIsCountedOnce) {
+  constexpr size_t size = 200 * mebibyte;
+  const int memory = memfd_create("quillmere-test", 0);
+  ASSERT_GE(memory, 0);
+  ASSERT_EQ(ftruncate(memory, size), 0);
+  Channel ready;
+  std::vector<std::unique_ptr<Spawned>> mappers;
+  for (int i = 0; i < 4; ++i) {
+    mappers.push_back(std::make_unique<Spawned>(
+        [&] {
+          auto* bytes = static_cast<volatile char*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0));
+          if (bytes == MAP_FAILED) _exit(1);
+          for (size_t at = 0; at < size; at += 4096) bytes[at] = 1;
+          ready.send();
+          pause();
+        },
+        false));
+  }
+  close(memory);
+  for (int i = 0; i < 4; ++i) ready.receive();
+
+  LinuxProcessTable table;
+  table.allProcessIDs();
+  uint64_t footprints = 0;
+  uint64_t private_ = 0;
+  for (const auto& mapper : mappers) {
+    const auto record = table.usage(mapper->pid());
+    ASSERT_TRUE(record.has_value());
+    footprints += record->physFootprint;
+    private_ += (statusKilobytes(mapper->pid(), "RssAnon") + statusKilobytes(mapper->pid(), "VmSwap")) * 1024;
+  }
+  expectWithin(static_cast<double>(footprints - private_), static_cast<double>(size), 0.05,
+               "one 200 MiB memfd mapped by four processes");
+
+  // One mapper ends; the three left sleeping now hold it all between them.
+  mappers.pop_back();
+  table.allProcessIDs();
+  footprints = 0;
+  private_ = 0;
+  for (const auto& mapper : mappers) {
+    footprints += table.usage(mapper->pid())->physFootprint;
+    private_ += (statusKilobytes(mapper->pid(), "RssAnon") + statusKilobytes(mapper->pid(), "VmSwap")) * 1024;
+  }
+  expectWithin(static_cast<double>(footprints - private_), static_cast<double>(size), 0.05,
+               "the memfd after one of its four mappers ended");
+}
+
+TEST(ProcessAccountingTest, OtherUsersReadableProcessesAreNotUnreadable) {
+  const int result = testing_support::runUnprivileged([] {
+    LinuxProcessTable table;
+    const std::vector<int32_t> all = table.allProcessIDs();
+    std::vector<int32_t> mine = table.processIDs(testing_support::unprivilegedUserID);
+    std::sort(mine.begin(), mine.end());
+    std::vector<int32_t> others;
+    for (const int32_t pid : all) {
+      if (!std::binary_search(mine.begin(), mine.end(), pid)) others.push_back(pid);
+    }
+    if (others.size() < 10) return 2;
+    // Only processes that ended while the listing ran may fail.
+    if (table.unreadableCount(others) * 10 > static_cast<int64_t>(others.size())) return 3;
+    ProcessSampler sampler(true, true, 10, ProcessSamplerPlatform{table}, std::nullopt);
+    const Snapshot snapshot = sampler.sample();
+    if (snapshot.unreadableCount * 10 > static_cast<int64_t>(others.size())) return 4;
+    return snapshot.otherProcesses.empty() ? 5 : 0;
+  });
+  ASSERT_NE(result, 125) << "could not drop privileges";
+  EXPECT_EQ(result, 0) << "2: too few other processes; 3: the table, 4: the sampler counted them unreadable; "
+                          "5: no other processes listed";
+}
+
+}  // namespace

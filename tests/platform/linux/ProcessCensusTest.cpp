@@ -1,0 +1,330 @@
+#include "platform/linux/ProcessCensus.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/CgroupCoalitions.h"
+#include "platform/linux/LinuxProcessTable.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::LinuxProcessTable;
+using platform::ProcessCensus;
+
+const uint64_t hz = static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
+uint64_t ticksNs(uint64_t ticks) { return ticks * 1'000'000'000ull / hz; }
+
+// One process of a fixture /proc tree.
+struct FixtureProcess {
+  int32_t pid = 0;
+  int32_t parent = 1;
+  uint64_t start = 100;
+  uint64_t user = 0;
+  uint64_t system = 0;
+  uint64_t reapedUser = 0;
+  uint64_t minorFaults = 0;
+  uint64_t residentPages = 10;
+  uint64_t anonKb = 0;
+  uint64_t sharedKb = 0;
+  uint64_t swapKb = 0;
+  int64_t written = -1;        // none: io cannot be read
+  int64_t sharedShareKb = -1;  // Pss_Shmem of smaps_rollup; none: no such file
+};
+
+class Fixture {
+ public:
+  Fixture() { testing_support::writeFile(proc() / "stat", "cpu 1 2 3 4\nbtime 1700000000\n"); }
+  fs::path proc() const { return dir_ / "proc"; }
+
+  void write(const FixtureProcess& p) {
+    const fs::path folder = proc() / std::to_string(p.pid);
+    testing_support::writeFile(
+        folder / "stat", std::to_string(p.pid) + " (worker " + std::to_string(p.pid) + ") S " +
+                             std::to_string(p.parent) + " 1 1 0 -1 4194304 " + std::to_string(p.minorFaults) +
+                             " 0 0 0 " + std::to_string(p.user) + " " + std::to_string(p.system) + " " +
+                             std::to_string(p.reapedUser) + " 0 20 0 1 0 " + std::to_string(p.start) +
+                             " 1000 " + std::to_string(p.residentPages) + " 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n");
+    testing_support::writeFile(folder / "status", "Name:\tworker\nUid:\t0\t0\t0\t0\nRssAnon:\t" +
+                                                      std::to_string(p.anonKb) + " kB\nRssShmem:\t" +
+                                                      std::to_string(p.sharedKb) + " kB\nVmSwap:\t" +
+                                                      std::to_string(p.swapKb) + " kB\n");
+    if (p.written >= 0) {
+      testing_support::writeFile(folder / "io", "rchar: 1\nwrite_bytes: " + std::to_string(p.written) + "\n");
+    } else {
+      fs::remove(folder / "io");
+    }
+    if (p.sharedShareKb >= 0) {
+      testing_support::writeFile(folder / "smaps_rollup",
+                                 "Rss: 1 kB\nPss_Shmem:\t" + std::to_string(p.sharedShareKb) + " kB\n");
+    }
+  }
+  void remove(int32_t pid) { fs::remove_all(proc() / std::to_string(pid)); }
+
+ private:
+  testing_support::TempDir dir_;
+};
+
+ProcessCensus::Totals totalsOf(ProcessCensus& census, int32_t pid) {
+  const auto id = census.coalitionOf(pid);
+  EXPECT_TRUE(id.has_value()) << pid;
+  const auto totals = id ? census.totals(*id) : std::nullopt;
+  EXPECT_TRUE(totals.has_value()) << pid;
+  return totals.value_or(ProcessCensus::Totals{});
+}
+
+TEST(ProcessCensusTest, ChildReapedBetweenListingsIsCountedOnceForCpuAndBytes) {
+  Fixture fixture;
+  FixtureProcess shell{.pid = 10, .start = 100, .user = 5, .written = 0};
+  FixtureProcess child{.pid = 11, .parent = 10, .start = 200, .user = 30, .written = 1000};
+  fixture.write(shell);
+  fixture.write(child);
+  LinuxProcessTable table(fixture.proc().string());
+  ProcessCensus& census = table.census();
+  table.allProcessIDs();
+  EXPECT_EQ(census.coalitionOf(10), census.coalitionOf(11));  // one tree, rooted at the shell
+  EXPECT_TRUE(*census.coalitionOf(10) & ProcessCensus::treeBit);
+  const ProcessCensus::Totals before = totalsOf(census, 10);
+  EXPECT_EQ(before.cpuNs, ticksNs(35));
+  EXPECT_EQ(before.writtenBytes, 1000u);
+  EXPECT_EQ(table.usage(11)->diskBytesWritten, 1000u);
+
+  // The child runs 10 ticks and writes 500 bytes more, exits and is reaped:
+  // its whole life lands in the shell's cutime and write_bytes.
+  fixture.remove(11);
+  shell.user = 6;
+  shell.reapedUser = 40;
+  shell.written = 1500;
+  fixture.write(shell);
+  table.allProcessIDs();
+  const ProcessCensus::Totals after = totalsOf(census, 10);
+  EXPECT_EQ(after.cpuNs - before.cpuNs, ticksNs(11));  // the child's last 10 and the shell's 1
+  EXPECT_EQ(after.writtenBytes - before.writtenBytes, 500u);
+  // The shell's own bytes are what the child wrote after its last reading.
+  EXPECT_EQ(table.usage(10)->diskBytesWritten, 500u);
+}
+
+TEST(ProcessCensusTest, MembersStayInTheirTreeWhenReparentedAndTotalsNeverRunBackwards) {
+  Fixture fixture;
+  FixtureProcess root{.pid = 10, .start = 100, .user = 5, .written = 0};
+  FixtureProcess middle{.pid = 11, .parent = 10, .start = 200, .user = 20, .written = 100};
+  FixtureProcess leaf{.pid = 12, .parent = 11, .start = 300, .user = 1000, .written = 7000};
+  for (const auto& p : {root, middle, leaf}) fixture.write(p);
+  LinuxProcessTable table(fixture.proc().string());
+  ProcessCensus& census = table.census();
+  table.allProcessIDs();
+  const uint64_t tree = *census.coalitionOf(10);
+  EXPECT_EQ(census.coalitionOf(12), tree);
+  const ProcessCensus::Totals before = *census.totals(tree);
+
+  // The middle process exits and the root waits for it; its child is
+  // re-parented to pid 1 and goes on, still counted in the tree.
+  fixture.remove(11);
+  root.reapedUser = 20;
+  root.written = 100;
+  fixture.write(root);
+  leaf.parent = 1;
+  leaf.user = 1010;
+  leaf.written = 7100;
+  fixture.write(leaf);
+  table.allProcessIDs();
+  EXPECT_EQ(census.coalitionOf(12), tree);
+  const ProcessCensus::Totals middleGone = *census.totals(tree);
+  EXPECT_EQ(middleGone.cpuNs - before.cpuNs, ticksNs(10));
+  EXPECT_EQ(middleGone.writtenBytes - before.writtenBytes, 100u);
+
+  // The root exits too (waited for by pid 1): the tree lives on in its
+  // remaining member; a new child of that member joins it.
+  fixture.remove(10);
+  leaf.user = 1012;
+  fixture.write(leaf);
+  fixture.write({.pid = 13, .parent = 12, .start = 400, .user = 3, .written = 0});
+  table.allProcessIDs();
+  EXPECT_EQ(census.coalitionOf(13), tree);
+  EXPECT_EQ(census.totals(tree)->cpuNs - middleGone.cpuNs, ticksNs(5));
+
+  // pid 1 belongs to no tree, and a child of pid 1 roots its own.
+  fixture.write(FixtureProcess{.pid = 1, .parent = 0, .start = 1, .user = 50});
+  fixture.write({.pid = 20, .parent = 1, .start = 500, .user = 1});
+  table.allProcessIDs();
+  EXPECT_FALSE(census.coalitionOf(1).has_value());
+  EXPECT_NE(census.coalitionOf(20), tree);
+}
+
+TEST(ProcessCensusTest, FootprintCountsNotableSharedMemoryInProportion) {
+  Fixture fixture;
+  // 200 MiB of shared memory mapped by four: a quarter each.
+  fixture.write({.pid = 10, .anonKb = 1000, .sharedKb = 204800, .swapKb = 24, .sharedShareKb = 51200});
+  // A little shared memory is taken as it stands.
+  fixture.write({.pid = 11, .anonKb = 1000, .sharedKb = 100, .swapKb = 0, .sharedShareKb = 25});
+  // Notable shared memory without a readable share: taken as it stands.
+  fixture.write({.pid = 12, .anonKb = 0, .sharedKb = 8192});
+  LinuxProcessTable table(fixture.proc().string());
+  table.allProcessIDs();
+  EXPECT_EQ(table.usage(10)->physFootprint, (1000u + 24u + 51200u) * 1024);
+  EXPECT_EQ(table.usage(11)->physFootprint, (1000u + 100u) * 1024);
+  EXPECT_EQ(table.usage(12)->physFootprint, 8192u * 1024);
+}
+
+TEST(ProcessCensusTest, ExecutableIdentityIsTheUuidAndFollowsAnExec) {
+  Fixture fixture;
+  testing_support::TempDir bin;
+  testing_support::writeFile(bin / "shell", "#!");
+  testing_support::writeFile(bin / "server", "#!");
+  fixture.write({.pid = 10, .user = 1});
+  fs::create_symlink(bin / "shell", fixture.proc() / "10/exe");
+  LinuxProcessTable table(fixture.proc().string());
+  table.allProcessIDs();
+  const auto uuidOf = [](const fs::path& path) {
+    struct stat info{};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    std::array<uint8_t, 16> uuid{};
+    for (int i = 0; i < 8; ++i) {
+      uuid[i] = static_cast<uint8_t>(static_cast<uint64_t>(info.st_dev) >> (8 * i));
+      uuid[8 + i] = static_cast<uint8_t>(static_cast<uint64_t>(info.st_ino) >> (8 * i));
+    }
+    return uuid;
+  };
+  EXPECT_EQ(table.usage(10)->uuid, uuidOf(bin / "shell"));
+
+  fs::remove(fixture.proc() / "10/exe");
+  fs::create_symlink(bin / "server", fixture.proc() / "10/exe");
+  fixture.write({.pid = 10, .user = 2, .minorFaults = 40});
+  table.allProcessIDs();
+  EXPECT_EQ(table.usage(10)->uuid, uuidOf(bin / "server"));
+
+  // An executable that can no longer be read (a process on its way out)
+  // keeps the identity it had.
+  fs::remove(fixture.proc() / "10/exe");
+  fixture.write({.pid = 10, .user = 3, .minorFaults = 41});
+  table.allProcessIDs();
+  EXPECT_EQ(table.usage(10)->uuid, uuidOf(bin / "server"));
+}
+
+// Status and io are read again only where the process may have changed them.
+TEST(ProcessCensusTest, ProcessThatDidNotRunKeepsItsStatusAndIoFiguresUntilItRuns) {
+  Fixture fixture;
+  // pid 11 is due for its periodic full read at listings 5, 13, …
+  FixtureProcess sleeper{.pid = 11, .user = 7, .minorFaults = 100, .anonKb = 1000, .written = 100};
+  fixture.write(sleeper);
+  LinuxProcessTable table(fixture.proc().string());
+  const auto listed = [&] {
+    table.allProcessIDs();
+    return *table.census().listed(11);
+  };
+  EXPECT_EQ(listed().footprint, 1000u * 1024);  // listing 1
+
+  // Status and io change behind an unchanged stat: not read.
+  sleeper.anonKb = 2000;
+  sleeper.written = 300;
+  fixture.write(sleeper);
+  EXPECT_EQ(listed().footprint, 1000u * 1024);  // listing 2
+  EXPECT_EQ(table.usage(11)->diskBytesWritten, 100u);
+
+  // It runs (a page fault is enough): read.
+  sleeper.minorFaults = 101;
+  fixture.write(sleeper);
+  EXPECT_EQ(listed().footprint, 2000u * 1024);  // listing 3
+  EXPECT_EQ(table.usage(11)->diskBytesWritten, 300u);
+
+  // Swapped out while asleep: resident pages in stat move, the sum does not.
+  fixture.write({.pid = 11, .user = 7, .minorFaults = 101, .residentPages = 4, .anonKb = 500, .swapKb = 1500,
+                 .written = 300});
+  EXPECT_EQ(listed().footprint, 2000u * 1024);  // listing 4, re-read
+
+  // Anything else shows at the periodic full read.
+  fixture.write({.pid = 11, .user = 7, .minorFaults = 101, .residentPages = 4, .anonKb = 700, .swapKb = 1500,
+                 .written = 300});
+  EXPECT_EQ(listed().footprint, 2200u * 1024);  // listing 5, due
+
+  // A new process on the same pid with the same counters is read in full.
+  fixture.write({.pid = 11, .start = 900, .user = 7, .minorFaults = 101, .anonKb = 50, .written = 0});
+  const auto reused = listed();
+  EXPECT_EQ(reused.startTicks, 900u);
+  EXPECT_EQ(reused.footprint, 50u * 1024);
+  EXPECT_EQ(table.usage(11)->diskBytesWritten, 0u);
+}
+
+TEST(ProcessCensusTest, SleeperWithNotableSharedMemoryFollowsItsShare) {
+  Fixture fixture;
+  FixtureProcess mapper{.pid = 10, .anonKb = 100, .sharedKb = 204800, .sharedShareKb = 51200};
+  fixture.write(mapper);
+  LinuxProcessTable table(fixture.proc().string());
+  table.allProcessIDs();
+  EXPECT_EQ(table.census().listed(10)->footprint, (100u + 51200u) * 1024);
+  // Another mapper went away: this one's share grows while it sleeps.
+  mapper.sharedShareKb = 68266;
+  fixture.write(mapper);
+  table.allProcessIDs();
+  EXPECT_EQ(table.census().listed(10)->footprint, (100u + 68266u) * 1024);
+}
+
+TEST(ProcessCensusTest, KeptFilesStayWithinAnEighthOfTheOpenFileLimit) {
+  Fixture fixture;
+  for (int32_t pid = 100; pid < 140; ++pid) {
+    fixture.write({.pid = pid, .user = 1, .anonKb = 4, .written = 0});
+  }
+  const std::string proc = fixture.proc().string();
+  const auto openDescriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // In a child, so that the lowered limit stays there; without the
+    // descriptors it inherited (other tests' kept files among them).
+    close_range(3, ~0U, 0);
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 80;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(10);
+    const auto before = openDescriptors();
+    LinuxProcessTable table(proc);
+    table.allProcessIDs();
+    table.allProcessIDs();
+    int readable = 0;
+    for (int32_t pid = 100; pid < 140; ++pid) readable += table.usage(pid).has_value();
+    if (readable != 40) _exit(11);
+    if (table.keptProcessCount() != 10) _exit(12);
+    // At most four files per kept process, and the /proc folders.
+    if (openDescriptors() - before > 10 * 4 + 3) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "11: not all read; 12: kept count; 13: descriptors";
+}
+
+TEST(ProcessCensusTest, BootTimeIsFoundFarIntoProcStat) {
+  Fixture fixture;
+  std::string stat = "cpu  1 2 3 4 5 6 7 8 9 10\n";
+  for (int cpu = 0; cpu < 512; ++cpu) {
+    stat += "cpu" + std::to_string(cpu) + " 123456789 0 123456789 123456789 0 0 0 0 0 0\n";
+  }
+  ASSERT_GT(stat.size(), 16384u);
+  stat += "btime 1700000123\n";
+  testing_support::writeFile(fixture.proc() / "stat", stat);
+  LinuxProcessTable table(fixture.proc().string());
+  EXPECT_EQ(table.bootTimeMicroseconds(), 1'700'000'123'000'000);
+}
+
+TEST(ProcessCensusTest, OnlyFailedReadsOfOtherUsersProcessesAreUnreadable) {
+  Fixture fixture;
+  fixture.write({.pid = 10});
+  fixture.write({.pid = 11});  // io unreadable is still readable
+  testing_support::writeFile(fixture.proc() / "12/stat", "garbage");
+  LinuxProcessTable table(fixture.proc().string());
+  table.allProcessIDs();
+  EXPECT_EQ(table.unreadableCount({10, 11, 12, 13}), 2);
+}
+
+}  // namespace
