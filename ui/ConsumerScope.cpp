@@ -1,0 +1,42 @@
+#include "ui/ConsumerScope.h"
+
+namespace ConsumerScopes {
+
+std::string_view title(ConsumerScope scope) {
+  switch (scope) {
+    case ConsumerScope::all:
+      return "All";
+    case ConsumerScope::apps:
+      return "Apps";
+    case ConsumerScope::system:
+      return "System";
+    case ConsumerScope::simulators:
+      return "Simulators";
+  }
+  return "All";
+}
+
+}  // namespace ConsumerScopes
+
+std::string_view toString(ConsumerScope scope) {
+  switch (scope) {
+    case ConsumerScope::all:
+      return "all";
+    case ConsumerScope::apps:
+      return "apps";
+    case ConsumerScope::system:
+      return "system";
+    case ConsumerScope::simulators:
+      return "simulators";
+  }
+  return "all";
+}
+
+std::optional<ConsumerScope> parseConsumerScope(std::string_view text) {
+  for (ConsumerScope scope : ConsumerScopes::all) {
+    if (toString(scope) == text) {
+      return scope;
+    }
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <QObject>
+
+#include "app/StateMessage.h"
+#include "core/reader/BatteryStatus.h"
+#include "core/reader/BatteryUsage.h"
+#include "core/reader/UsageReport.h"
+#include "ui/AppEnvironment.h"
+#include "ui/AsyncTask.h"
+#include "ui/ConsumerMetric.h"
+#include "ui/ConsumerPeriod.h"
+#include "ui/ConsumerScope.h"
+#include "ui/ConsumersContent.h"
+#include "ui/DatabaseStatus.h"
+#include "ui/LoadGeneration.h"
+#include "ui/ObservedValue.h"
+#include "ui/StoreReads.h"
+
+// The Consumers section's model: the chosen period and metric, the usage
+// report of that period (and for the battery metric what drained the
+// battery), the battery's state, and the section's notice. The first load
+// picks the view from the battery: on battery with a known run, battery
+// drain since unplugged. Main thread only; every property signals only when
+// it really changes, and a failed load keeps the last good data.
+class ReportModel final : public QObject {
+  Q_OBJECT
+
+ public:
+  // The list limit of the usage report.
+  static constexpr int64_t reportLimit = 50;
+
+  ReportModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, QObject* parent = nullptr);
+
+  ConsumerPeriod period() const { return period_.get(); }
+  // A new period loads at once (the pickers' write).
+  void setPeriod(ConsumerPeriod period);
+  ConsumerMetric metric() const { return metric_.get(); }
+  // A new metric loads only for the battery: the report holds every other one.
+  void setMetric(ConsumerMetric metric);
+
+  const std::optional<UsageReport>& report() const { return report_.get(); }
+  // Present only after a load for the battery metric on a machine with a battery.
+  const std::optional<BatteryUsage>& battery() const { return battery_.get(); }
+  const BatteryStatus& batteryStatus() const { return batteryStatus_.get(); }
+  // The user's sentence for the newest load's failure.
+  const std::optional<std::string>& error() const { return error_.get(); }
+  bool isLoading() const { return isLoading_.get(); }
+  // The key of the data the last refresh loaded without an error.
+  const std::optional<std::string>& loadedKey() const { return loadedKey_; }
+
+  // The metrics and periods offered for the battery status.
+  std::vector<ConsumerMetric> metrics() const;
+  std::vector<ConsumerPeriod> periods() const;
+
+  // Loads unless the data for `status`'s newest sample, the choices and
+  // (for today) the day is loaded already. `done` runs on the main thread
+  // when the refresh is over, unless the model went away meanwhile.
+  void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr);
+  // `co_await model.refreshing(status)`: the same in a coroutine.
+  auto refreshing(const std::optional<DatabaseStatus>& status) {
+    return awaitCompletion<std::monostate>([this, status](Completion<std::monostate> done) {
+      refresh(status, [done] { done(std::monostate{}); });
+    });
+  }
+
+  // The notice that replaces or tops the list: the database's, the failed
+  // load's, or that the period holds no sample.
+  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const;
+  // The list for a scope; none before a report was loaded.
+  std::optional<ConsumersContent> consumersContent(ConsumerScope scope) const;
+
+  // The refresh key: period, newest sample and, for today, the day's start.
+  static std::string loadKey(ConsumerPeriod period, int64_t lastSampleAt, int64_t dayStart);
+
+ signals:
+  void periodChanged();
+  void metricChanged();
+  void reportChanged();
+  void batteryChanged();
+  void batteryStatusChanged();
+  void errorChanged();
+  void isLoadingChanged();
+
+ private:
+  // Runs one load; `finished` gets whether this load's own result was
+  // applied (it was current and every read succeeded).
+  AsyncTask load(std::function<void(bool applied)> finished);
+  void fail(const std::exception_ptr& error);
+  void applyDefaults();
+  void setPeriodDirectly(ConsumerPeriod period);
+
+  ObservedValue<ConsumerPeriod> period_;
+  ObservedValue<ConsumerMetric> metric_;
+  ObservedValue<std::optional<UsageReport>> report_;
+  ObservedValue<std::optional<BatteryUsage>> battery_;
+  ObservedValue<BatteryStatus> batteryStatus_;
+  ObservedValue<std::optional<std::string>> error_;
+  ObservedValue<bool> isLoading_;
+  std::shared_ptr<StoreReads> store_;
+  AppEnvironment environment_;
+  LoadGeneration generation_;
+  std::optional<std::string> loadedKey_;
+  bool hasChosenView_ = false;
+  bool isApplyingDefaults_ = false;
+  bool isSettingPeriodDirectly_ = false;
+};
