@@ -139,6 +139,21 @@ std::optional<std::string> PropertyList::textValue(std::string_view key) const {
   return value->text;
 }
 
+std::optional<std::vector<std::string>> PropertyList::textListValue(std::string_view key) const {
+  const PropertyList* value = find(key);
+  if (value == nullptr || value->kind != Kind::array) {
+    return std::nullopt;
+  }
+  std::vector<std::string> texts;
+  for (const PropertyList& item : value->array) {
+    if (item.kind != Kind::text) {
+      return std::nullopt;
+    }
+    texts.push_back(item.text);
+  }
+  return texts;
+}
+
 std::optional<PropertyList> parsePropertyList(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) {
     return std::nullopt;

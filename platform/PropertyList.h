@@ -30,6 +30,9 @@ struct PropertyList {
   const PropertyList* find(std::string_view key) const;
   // The text under a key of a dictionary, when there is one and it is a text.
   std::optional<std::string> textValue(std::string_view key) const;
+  // The texts under a key of a dictionary, when there is a list there that
+  // holds only texts.
+  std::optional<std::vector<std::string>> textListValue(std::string_view key) const;
 };
 
 // Parses bytes in any property list format the system reads (XML, binary);

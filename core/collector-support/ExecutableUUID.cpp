@@ -22,9 +22,18 @@ std::optional<std::string> text(const std::vector<uint8_t>& bytes) {
   return result;
 }
 
-std::optional<std::string> current() {
-  const auto bytes = platform::mainExecutableIdentity();
+namespace {
+
+std::optional<std::string> textOf(const std::optional<std::vector<uint8_t>>& bytes) {
   return bytes ? text(*bytes) : std::nullopt;
 }
+
+}  // namespace
+
+std::optional<std::string> current() { return textOf(platform::mainExecutableIdentity()); }
+
+std::optional<std::string> ofFile(const std::string& path) { return textOf(platform::fileExecutableIdentity(path)); }
+
+std::optional<std::string> ofProcess(int32_t pid) { return textOf(platform::processExecutableIdentity(pid)); }
 
 }  // namespace ExecutableUUID

@@ -62,6 +62,8 @@ std::string lowerCased(std::string_view text);
 
 // Letters, marks and digits (general categories L*, M*, Nd, Nl, No).
 bool isAlphanumeric(char32_t scalar);
+// Numbers (general categories Nd, Nl, No).
+bool isNumeric(char32_t scalar);
 // The scalars of the text, invalid bytes read as U+FFFD.
 std::u32string scalars(std::string_view text);
 std::string fromScalars(std::u32string_view scalars);

@@ -42,6 +42,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
+std::string collectorPath() { return QUILLMERE_COLLECTOR_PATH; }
+
 CollectorProcess::CollectorProcess(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                                    const std::string& name)
     : stdoutPath_(folder / (name + ".out")), stderrPath_(folder / (name + ".log")) {

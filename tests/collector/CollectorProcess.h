@@ -43,6 +43,9 @@ class CollectorProcess {
   std::optional<int> status_;
 };
 
+// The built quillmered's path.
+std::string collectorPath();
+
 // Runs the program to its end.
 struct Finished {
   int status = -1;

@@ -35,6 +35,19 @@ TEST(PropertyList, ReadsXMLAndBinaryFiles) {
   EXPECT_EQ(binary->textValue("CFBundleVersion"), std::nullopt);
 }
 
+TEST(PropertyList, TextLists) {
+  const auto parsed = platform::parsePropertyList(xmlPlist(
+      "<dict><key>texts</key><array><string>a</string><string></string></array>"
+      "<key>empty</key><array/><key>mixed</key><array><string>a</string><integer>1</integer></array>"
+      "<key>text</key><string>a</string></dict>"));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->textListValue("texts"), (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(parsed->textListValue("empty"), std::vector<std::string>{});
+  EXPECT_EQ(parsed->textListValue("mixed"), std::nullopt);
+  EXPECT_EQ(parsed->textListValue("text"), std::nullopt);
+  EXPECT_EQ(parsed->textListValue("missing"), std::nullopt);
+}
+
 TEST(PropertyList, ValueKinds) {
   const auto parsed = platform::parsePropertyList(xmlPlist(
       "<dict><key>b</key><true/><key>i</key><integer>-5</integer><key>r</key><real>3.5</real>"

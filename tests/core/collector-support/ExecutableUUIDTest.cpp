@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/TempDir.h"
+
 namespace {
 
 TEST(ExecutableUUIDTest, SixteenBytesInTheEightFourFourFourTwelvePattern) {
@@ -43,6 +45,27 @@ TEST(ExecutableUUIDTest, CurrentIsTheBuildIdThatReadelfShows) {
   const std::string expected = hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
                                hex.substr(16, 4) + "-" + hex.substr(20);
   EXPECT_EQ(ExecutableUUID::current(), expected);
+}
+
+// The file and the running process of this test program carry the identity
+// it reads from memory; anything that is not an executable of this machine
+// carries none.
+TEST(ExecutableUUIDTest, OfFileAndOfProcess) {
+  const auto current = ExecutableUUID::current();
+  ASSERT_TRUE(current);
+  EXPECT_EQ(ExecutableUUID::ofFile("/proc/self/exe"), current);
+  EXPECT_EQ(ExecutableUUID::ofProcess(::getpid()), current);
+
+  testing_support::TempDir dir;
+  testing_support::writeFile(dir / "text", "#!/bin/sh\necho not an executable image\n");
+  testing_support::writeFile(dir / "short", "\x7f" "EL");
+  testing_support::writeFile(dir / "header-only", std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(57, '\0'));
+  for (const std::string name : {"text", "short", "header-only", "missing"}) {
+    EXPECT_EQ(ExecutableUUID::ofFile((dir / name).string()), std::nullopt) << name;
+  }
+  EXPECT_EQ(ExecutableUUID::ofFile(dir.path().string()), std::nullopt);
+  EXPECT_EQ(ExecutableUUID::ofProcess(0), std::nullopt);
+  EXPECT_EQ(ExecutableUUID::ofProcess(-1), std::nullopt);
 }
 
 }  // namespace

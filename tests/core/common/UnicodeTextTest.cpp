@@ -117,6 +117,11 @@ TEST(UnicodeText, SplitTrimAndCase) {
   EXPECT_TRUE(UnicodeText::isAlphanumeric(0x0301));  // a mark
   EXPECT_FALSE(UnicodeText::isAlphanumeric(U'-'));
   EXPECT_FALSE(UnicodeText::isAlphanumeric(U' '));
+  EXPECT_TRUE(UnicodeText::isNumeric(U'7'));
+  EXPECT_TRUE(UnicodeText::isNumeric(0x0663));   // Arabic-Indic digit three
+  EXPECT_TRUE(UnicodeText::isNumeric(0x00BD));   // vulgar fraction one half
+  EXPECT_FALSE(UnicodeText::isNumeric(U'a'));
+  EXPECT_FALSE(UnicodeText::isNumeric(U'-'));
   EXPECT_EQ(UnicodeText::fromScalars(UnicodeText::scalars("Caf" + eAcuteNFC)), "Caf" + eAcuteNFC);
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Runs the user's service tool `systemctl` as a child process. Blocks the
+// calling thread until the child ends, so callers run it in the background.
+namespace Systemctl {
+
+struct Result {
+  // The exit status; -1 when the tool could not be started, was ended by a
+  // signal or did not finish in time.
+  int32_t status = -1;
+  // Everything it wrote to standard output and standard error, in order,
+  // invalid UTF-8 replaced.
+  std::string output;
+
+  friend bool operator==(const Result&, const Result&) = default;
+};
+
+struct Tool {
+  // A path, or a name looked up on PATH.
+  std::string program = "systemctl";
+  // A run that takes longer is killed.
+  std::chrono::milliseconds timeLimit = std::chrono::seconds(20);
+};
+
+// Runs the tool with these arguments, its environment, working folder and
+// standard input inherited; writes the debug-log line of every run that
+// ended. Never throws.
+Result run(const Tool& tool, const std::vector<std::string>& arguments);
+
+// "20 s", "0.5 s": the time limit as the timeout message gives it.
+std::string secondsText(std::chrono::milliseconds limit);
+
+}  // namespace Systemctl

@@ -1,0 +1,180 @@
+#include "ui/CollectorState.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = CollectorState::Kind;
+
+const std::string locationText =
+    "Move Quillmere to the Applications folder and open it from there, then start recording. The collector stays "
+    "tied to the place it was started from.";
+
+LaunchJob job(std::string state, std::optional<int32_t> pid, std::optional<int64_t> runs = std::nullopt,
+              std::optional<int32_t> code = std::nullopt) {
+  LaunchJob result;
+  result.state = std::move(state);
+  result.pid = pid;
+  result.runs = runs;
+  result.lastExitCode = code;
+  return result;
+}
+
+CollectorFacts enabledWith(std::optional<LaunchJob> job) {
+  CollectorFacts facts;
+  facts.registration = AgentRegistration::enabled;
+  facts.job = std::move(job);
+  facts.wasSetUp = true;
+  return facts;
+}
+
+TEST(CollectorStateTest, Derivation) {
+  struct Case {
+    const char* name;
+    CollectorFacts facts;
+    CollectorState expected;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* name, CollectorFacts facts, CollectorState expected) {
+    cases.push_back({name, std::move(facts), std::move(expected)});
+  };
+
+  CollectorFacts facts = enabledWith(job("running", 10));
+  facts.locationProblem = locationText;
+  facts.bundledBuild = facts.runningBuild = "AAAA";
+  add("enabled ignores a location problem", facts, CollectorState::of(Kind::recording));
+  facts.registration = AgentRegistration::notRegistered;
+  add("not registered with a location problem", facts, CollectorState::unavailable(locationText));
+  facts.registration = AgentRegistration::requiresApproval;
+  add("a location problem comes first", facts, CollectorState::unavailable(locationText));
+
+  facts = CollectorFacts{};
+  facts.registration = AgentRegistration::requiresApproval;
+  add("requires approval", facts, CollectorState::of(Kind::needsApproval));
+  facts.registration = AgentRegistration::notFound;
+  add("not found", facts, CollectorState::unavailable("This copy of Quillmere has no collector inside it."));
+
+  facts = CollectorFacts{};
+  facts.paused = true;
+  add("not registered, paused, never set up", facts, CollectorState::of(Kind::firstRun));
+  facts.wasSetUp = true;
+  add("not registered, paused, set up", facts, CollectorState::of(Kind::paused));
+  facts.paused = false;
+  add("not registered, set up", facts, CollectorState::of(Kind::notRegistered));
+  facts.wasSetUp = false;
+  add("not registered, never set up", facts, CollectorState::of(Kind::firstRun));
+
+  facts = enabledWith(job("running", 10));
+  facts.paused = true;
+  add("enabled and paused with a running job", facts, CollectorState::of(Kind::paused));
+  add("enabled, no job", enabledWith(std::nullopt), CollectorState::stopped(std::nullopt));
+
+  facts = enabledWith(job("running", 10));
+  facts.runningBuild = "AAAA";
+  add("bundled build unreadable", facts, CollectorState::of(Kind::recording));
+  facts.bundledBuild = "BBBB";
+  add("another build runs", facts, CollectorState::of(Kind::outdated));
+  facts.runningBuild.reset();
+  add("running build unreadable", facts, CollectorState::of(Kind::recording));
+
+  add("a pid while stopping", enabledWith(job("stopping", 10)), CollectorState::of(Kind::starting));
+  add("a pid, not running, exit 78", enabledWith(job("stopping", 10, 2, 78)), CollectorState::stopped(78));
+  add("no pid, run 3 times, exit 1", enabledWith(job("not running", std::nullopt, 3, 1)),
+      CollectorState::stopped(1));
+  add("no pid, exit 78 while scheduled", enabledWith(job("spawn scheduled", std::nullopt, 3, 78)),
+      CollectorState::stopped(78));
+  LaunchJob refused = job("not running", std::nullopt, 1);
+  refused.lastExitReason = "OS_REASON_CODESIGNING";
+  add("refused by code signing, no code", enabledWith(refused), CollectorState::stopped(std::nullopt));
+  add("spawn scheduled", enabledWith(job("spawn scheduled", std::nullopt, 4, 1)), CollectorState::of(Kind::starting));
+  add("never run", enabledWith(job("not running", std::nullopt, 0, 1)), CollectorState::of(Kind::starting));
+  add("no run count", enabledWith(job("not running", std::nullopt)), CollectorState::of(Kind::starting));
+  add("ended by a signal", enabledWith(job("not running", std::nullopt, 2, -9)), CollectorState::stopped(-9));
+
+  // Without an answer from the service manager the job says nothing.
+  facts = enabledWith(std::nullopt);
+  facts.serviceProblem = true;
+  const CollectorState noService =
+      CollectorState::unavailable("Quillmere cannot reach the user's service manager (systemctl --user), so it "
+                                  "cannot run the collector in the background.");
+  add("enabled, service manager unreachable", facts, noService);
+  facts.registration = AgentRegistration::notRegistered;
+  add("not registered, service manager unreachable", facts, noService);
+  facts.registration = AgentRegistration::requiresApproval;
+  add("approval comes before the service manager", facts, CollectorState::of(Kind::needsApproval));
+  facts.registration = AgentRegistration::enabled;
+  facts.locationProblem = locationText;
+  add("enabled with both problems", facts, noService);
+
+  for (const Case& c : cases) {
+    EXPECT_EQ(CollectorState::derive(c.facts), c.expected) << c.name;
+  }
+}
+
+TEST(CollectorStateTest, RegistrationRawValues) {
+  const std::pair<AgentRegistration, const char*> cases[] = {
+      {AgentRegistration::enabled, "enabled"},
+      {AgentRegistration::notRegistered, "notRegistered"},
+      {AgentRegistration::requiresApproval, "requiresApproval"},
+      {AgentRegistration::notFound, "notFound"},
+  };
+  for (const auto& [registration, text] : cases) {
+    EXPECT_EQ(AgentRegistrations::toString(registration), text);
+    EXPECT_EQ(AgentRegistrations::parse(text), registration);
+  }
+  EXPECT_EQ(AgentRegistrations::parse("Enabled"), std::nullopt);
+}
+
+TEST(CollectorStateTest, EqualityComparesThePayload) {
+  EXPECT_EQ(CollectorState::stopped(std::nullopt), CollectorState::stopped(std::nullopt));
+  EXPECT_NE(CollectorState::stopped(std::nullopt), CollectorState::stopped(0));
+  EXPECT_NE(CollectorState::stopped(1), CollectorState::stopped(2));
+  EXPECT_NE(CollectorState::unavailable("a"), CollectorState::unavailable("b"));
+  EXPECT_NE(CollectorState::of(Kind::firstRun), CollectorState::of(Kind::notRegistered));
+}
+
+TEST(CollectorStateTest, TitlesAndExplanations) {
+  struct Case {
+    CollectorState state;
+    const char* title;
+    std::string explanation;
+    bool recording;
+  };
+  const std::string setUp =
+      "Nothing is recorded until the collector is started. It runs in the background, also when Quillmere is closed.";
+  const Case cases[] = {
+      {CollectorState::stopped(std::nullopt), "Not running",
+       "The collector is registered but not loaded. Quillmere can register it again.", false},
+      {CollectorState::stopped(78), "Not running",
+       "macOS refused to start the collector: this copy of Quillmere is signed differently from the one that set it "
+       "up. Start registers it again.",
+       false},
+      {CollectorState::stopped(1), "Not running",
+       "The collector stopped (exit code 1). Quillmere can start it again; its log is in ~/Library/Logs/Quillmere.",
+       false},
+      {CollectorState::stopped(-9), "Not running",
+       "The collector stopped (exit code -9). Quillmere can start it again; its log is in ~/Library/Logs/Quillmere.",
+       false},
+      {CollectorState::unavailable("Some reason."), "Unavailable", "Some reason.", false},
+      {CollectorState::of(Kind::firstRun), "Not set up", setUp, false},
+      {CollectorState::of(Kind::notRegistered), "Not set up", setUp, false},
+      {CollectorState::of(Kind::recording), "Recording",
+       "One reading a minute of awake time, also when Quillmere is closed.", true},
+      {CollectorState::of(Kind::starting), "Starting", "The collector starts within a minute.", false},
+      {CollectorState::of(Kind::paused), "Paused",
+       "Nothing is recorded until you resume, also after a restart. History is kept.", false},
+      {CollectorState::of(Kind::needsApproval), "Turned off in Login Items",
+       "Quillmere's background item is off in System Settings \u203A General \u203A Login Items & Extensions. Turn "
+       "it on to record.",
+       false},
+      {CollectorState::of(Kind::outdated), "Recording",
+       "The collector from the previous version is still running; Quillmere restarts it with this version.", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.state.title(), c.title) << c.explanation;
+    EXPECT_EQ(c.state.explanation(), c.explanation);
+    EXPECT_EQ(c.state.isRecording(), c.recording) << c.explanation;
+  }
+}
+
+}  // namespace

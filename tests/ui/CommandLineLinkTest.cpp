@@ -1,0 +1,138 @@
+#include "ui/CommandLineLink.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/TempDir.h"
+#include "ui/CollectorFileError.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+using Kind = CommandLineLink::State::Kind;
+
+TEST(CommandLineLinkTest, ManualCommandAndPathHint) {
+  const auto link = CommandLineLink::make("/Applications/Quillmere.app/Contents/Helpers/quillmere", "/Users/me");
+  EXPECT_EQ(link.directory, "/Users/me/.local/bin");
+  EXPECT_EQ(link.linkPath(), "/Users/me/.local/bin/quillmere");
+  EXPECT_EQ(link.manualCommand(),
+            "mkdir -p ~/.local/bin && ln -sf '/Applications/Quillmere.app/Contents/Helpers/quillmere' "
+            "~/.local/bin/quillmere");
+  EXPECT_EQ(link.pathHint(), "export PATH=\"$HOME/.local/bin:$PATH\"");
+
+  // Only the part after the home folder is quoted.
+  const auto blank = CommandLineLink::make("/Users/Jo Doe/Apps/It's.app/Contents/Helpers/quillmere", "/Users/Jo Doe");
+  EXPECT_EQ(blank.manualCommand(),
+            "mkdir -p ~/.local/bin && ln -sf '/Users/Jo Doe/Apps/It'\\''s.app/Contents/Helpers/quillmere' "
+            "~/.local/bin/quillmere");
+
+  CommandLineLink elsewhere = link;
+  elsewhere.directory = "/opt/tools";
+  EXPECT_EQ(elsewhere.manualCommand(),
+            "mkdir -p '/opt/tools' && ln -sf '/Applications/Quillmere.app/Contents/Helpers/quillmere' "
+            "'/opt/tools/quillmere'");
+  EXPECT_EQ(elsewhere.pathHint(), "export PATH=\"/opt/tools:$PATH\"");
+  elsewhere.directory = "/Users/me2/bin";
+  EXPECT_EQ(elsewhere.pathHint(), "export PATH=\"/Users/me2/bin:$PATH\"");
+  elsewhere.directory = "/Users/me/my bin";
+  EXPECT_EQ(elsewhere.manualCommand(),
+            "mkdir -p ~/'my bin' && ln -sf '/Applications/Quillmere.app/Contents/Helpers/quillmere' "
+            "~/'my bin/quillmere'");
+  elsewhere.directory = "/Users/me/b\xC3\xBC" "cher_2.0-x";
+  EXPECT_EQ(elsewhere.manualCommand(),
+            "mkdir -p ~/b\xC3\xBC" "cher_2.0-x && ln -sf '/Applications/Quillmere.app/Contents/Helpers/quillmere' "
+            "~/b\xC3\xBC" "cher_2.0-x/quillmere");
+}
+
+class CommandLineLinkFiles : public ::testing::Test {
+ protected:
+  CommandLineLinkFiles() {
+    testing_support::writeFile(dir / "This.app/Contents/Helpers/quillmere", "tool");
+    link = CommandLineLink::make((dir / "This.app/Contents/Helpers/quillmere").string(), (dir / "home").string());
+  }
+
+  // Puts a symbolic link with this destination at the link path.
+  void linkTo(const std::string& destination) {
+    fs::create_directories(link.directory);
+    fs::remove(link.linkPath());
+    fs::create_symlink(destination, link.linkPath());
+  }
+
+  std::string destination() const { return fs::read_symlink(link.linkPath()).string(); }
+
+  TempDir dir;
+  CommandLineLink link;
+};
+
+TEST_F(CommandLineLinkFiles, States) {
+  testing_support::writeFile(dir / "usr/bin/quillmere", "someone else's tool");
+  EXPECT_EQ(link.state(), (CommandLineLink::State{Kind::missing, {}}));
+  linkTo(link.target);
+  EXPECT_EQ(link.state(), (CommandLineLink::State{Kind::installed, {}}));
+  struct Case {
+    std::string destination;
+    CommandLineLink::State state;
+  };
+  const std::string otherCopy = "/Applications/Quillmere.app/Contents/Helpers/quillmere";
+  const std::string olderBin = (dir / "opt/Quillmere/bin/quillmere").string();
+  const std::string gone = (dir / "deleted/quillmere").string();
+  const Case cases[] = {
+      {otherCopy, {Kind::replaceable, otherCopy}},
+      {olderBin, {Kind::replaceable, olderBin}},
+      {gone, {Kind::replaceable, gone}},
+      {(dir / "usr/bin/quillmere").string(), {Kind::occupied, {}}},
+      {"../../../usr/bin/quillmere", {Kind::occupied, {}}},
+  };
+  for (const Case& c : cases) {
+    linkTo(c.destination);
+    EXPECT_EQ(link.state(), c.state) << c.destination;
+  }
+  fs::remove(link.linkPath());
+  fs::create_directory(link.linkPath());
+  EXPECT_EQ(link.state().kind, Kind::occupied);
+}
+
+TEST_F(CommandLineLinkFiles, InstallAndRemove) {
+  link.install();
+  EXPECT_EQ(destination(), link.target);
+  link.install();
+  EXPECT_EQ(link.state().kind, Kind::installed);
+  link.remove();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link.linkPath())));
+  EXPECT_TRUE(fs::is_directory(link.directory));
+  link.remove();
+
+  // Another copy's link is replaced with one to this copy.
+  linkTo("/Applications/Quillmere.app/Contents/Helpers/quillmere");
+  link.install();
+  EXPECT_EQ(destination(), link.target);
+
+  // A dangling link is removed.
+  linkTo((dir / "deleted/quillmere").string());
+  link.remove();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link.linkPath())));
+}
+
+TEST_F(CommandLineLinkFiles, LeavesTheUsersFilesAlone) {
+  testing_support::writeFile(dir / "usr/bin/quillmere", "someone else's tool");
+  const std::string message = "~/.local/bin/quillmere exists and is not Quillmere's; remove it first.";
+  linkTo((dir / "usr/bin/quillmere").string());
+  EXPECT_THROW(
+      try { link.install(); } catch (const CollectorFileError& error) {
+        EXPECT_EQ(error.description(), message);
+        throw;
+      },
+      CollectorFileError);
+  link.remove();
+  EXPECT_EQ(destination(), (dir / "usr/bin/quillmere").string());
+
+  fs::remove(link.linkPath());
+  testing_support::writeFile(link.linkPath(), "#!/bin/sh\n");
+  EXPECT_THROW(link.install(), CollectorFileError);
+  link.remove();
+  EXPECT_EQ(testing_support::readFile(link.linkPath()), "#!/bin/sh\n");
+}
+
+}  // namespace
