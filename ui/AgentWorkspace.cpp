@@ -41,10 +41,13 @@ void createFolders(const fs::path& folder) {
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     if (::mkdir(it->c_str(), 0700) != 0) {
-      if (errno == EEXIST && fs::is_directory(*it)) {
+      const int code = errno;
+      std::error_code error;
+      if (code == EEXIST && fs::is_directory(*it, error)) {
         continue;
       }
-      throwFileError("cannot create the folder", *it, errno);
+      // Something else in the folder's place.
+      throwFileError("cannot create the folder", *it, code == EEXIST ? ENOTDIR : code);
     }
     if (::chmod(it->c_str(), 0700) != 0) {
       throwFileError("cannot set the folder's permissions", *it, errno);
