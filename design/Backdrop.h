@@ -31,7 +31,7 @@ class Backdrop : public QWidget {
   explicit Backdrop(QWidget* parent = nullptr) : QWidget(parent) {}
 
   void setBackground(const RowBackground& background, double horizontalInset = 0);
-  const RowBackground& background() const { return background_; }
+  const RowBackground& drawnBackground() const { return background_; }
   // The rectangle the background fills.
   QRectF backgroundRect() const;
 

@@ -64,7 +64,7 @@ LineText* figureColumn(const QString& text, const TextStyle& style, const Dynami
 
 ConsumerRowView::ConsumerRowView(Fields fields, QWidget* parent) : Backdrop(parent), fields_(std::move(fields)) {
   setBackground(background(fields_.isSelected));
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* stack = RowLayout::column(this, 8, QMargins(8, 4, 8, 4));
 
   main_ = new TapArea(fields_.onTap);

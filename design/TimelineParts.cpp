@@ -65,7 +65,7 @@ const DynamicColor& EventRow::dotColor(Dot dot) {
 }
 
 EventRow::EventRow(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
-  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   auto* row = RowLayout::row(this, int(spacing));

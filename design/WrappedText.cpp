@@ -48,6 +48,18 @@ double WrappedText::layOut(QTextLayout& layout, double width) const {
   all.replace(QLatin1Char('\n'), QChar::LineSeparator);
   layout.setText(all);
   layout.setFont(style_.font());
+  // Each run in its own colour.
+  QList<QTextLayout::FormatRange> colours;
+  int start = 0;
+  for (const TextRun& run : runs_) {
+    QTextLayout::FormatRange range;
+    range.start = start;
+    range.length = int(run.text.size());
+    range.format.setForeground((run.color != nullptr ? run.color : &Palette::label())->color());
+    colours.append(range);
+    start += range.length;
+  }
+  layout.setFormats(colours);
   QTextOption option;
   option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
@@ -103,15 +115,6 @@ void WrappedText::paintEvent(QPaintEvent*) {
   QTextLayout layout;
   layOut(layout, width());
   QList<QTextLayout::FormatRange> formats;
-  int start = 0;
-  for (const TextRun& run : runs_) {
-    QTextLayout::FormatRange range;
-    range.start = start;
-    range.length = int(run.text.size());
-    range.format.setForeground((run.color != nullptr ? run.color : &Palette::label())->color());
-    formats.append(range);
-    start += range.length;
-  }
   if (cursor_ != anchor_) {
     QTextLayout::FormatRange selection;
     selection.start = std::min(anchor_, cursor_);

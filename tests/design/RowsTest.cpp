@@ -386,3 +386,35 @@ TEST(RowsTest, RenderOfTheRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RowsTest, WrappedTextDrawsEachRunInItsOwnColourAndWrapsThemAsOne) {
+  WrappedText text({{"first half ", &Palette::label()}, {"other half", &Palette::warn()}}, TextStyle{13}, 2.3);
+  const QFontMetricsF metrics(TextStyle{13}.font());
+  const int oneLine = text.heightForWidth(1000);
+  EXPECT_EQ(oneLine, int(std::ceil(metrics.height())));
+  // Wrapped onto two lines, 2.3 px apart.
+  const double widest = std::max(metrics.horizontalAdvance("first half"), metrics.horizontalAdvance("other half"));
+  EXPECT_EQ(text.heightForWidth(int(widest) + 2),
+            int(std::ceil(2 * metrics.height() + 2.3)));
+  layOut(text, 1000);
+  const QImage image = RowTest::overWhite(text);
+  const int split = int(metrics.horizontalAdvance("first half "));
+  const QColor warn = RowTest::blendOverWhite(Palette::warn().color(Appearance::light));
+  const QColor label = RowTest::blendOverWhite(Palette::label().color(Appearance::light));
+  int warnLeft = 0, warnRight = 0, labelLeft = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      (x < split ? warnLeft : warnRight) += RowTest::near(pixel, warn, 12) ? 1 : 0;
+      labelLeft += x < split && RowTest::near(pixel, label, 12) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(warnLeft, 0);
+  EXPECT_GT(warnRight, 10);
+  EXPECT_GT(labelLeft, 10);
+  EXPECT_EQ(text.text(), QStringLiteral("first half other half"));
+}
+
+}  // namespace
