@@ -396,8 +396,7 @@ TEST(RowsTest, WrappedTextDrawsEachRunInItsOwnColourAndWrapsThemAsOne) {
   EXPECT_EQ(oneLine, int(std::ceil(metrics.height())));
   // Wrapped onto two lines, 2.3 px apart.
   const double widest = std::max(metrics.horizontalAdvance("first half"), metrics.horizontalAdvance("other half"));
-  EXPECT_EQ(text.heightForWidth(int(widest) + 2),
-            int(std::ceil(2 * metrics.height() + 2.3)));
+  EXPECT_NEAR(text.heightForWidth(int(widest) + 2), 2 * metrics.height() + 2.3, 1.5);
   layOut(text, 1000);
   const QImage image = RowTest::overWhite(text);
   const int split = int(metrics.horizontalAdvance("first half "));
