@@ -80,7 +80,8 @@ EventRow::EventRow(Fields fields, QWidget* parent) : QWidget(parent), fields_(st
   timeBox->addStretch(1);
   row->addWidget(time_, 0);
   // The rail and its dot are painted by the row in this column.
-  row->addSpacing(int(railWidth));
+  // (Qt sets its spacing on one side of a fixed space only.)
+  row->addSpacing(int(railWidth + spacing));
 
   auto* texts = new QWidget;
   texts->setSizePolicy(policy);
@@ -145,12 +146,12 @@ constexpr double capsuleSymbolBox = EventCapsule::chrome - 2 * capsulePadding - 
 EventCapsule::EventCapsule(std::string symbol, const QString& text, Tone tone, QWidget* parent)
     : QWidget(parent), symbol_(std::move(symbol)), text_(text), tone_(tone) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setFixedHeight(int(height));
+  setFixedHeight(int(capsuleHeight));
   setAccessibleName(text_);
   AccessibleElement::combine(*this);
 }
 
-QSize EventCapsule::sizeHint() const { return {int(widths(text_).ideal), int(height)}; }
+QSize EventCapsule::sizeHint() const { return {int(widths(text_).ideal), int(capsuleHeight)}; }
 
 void EventCapsule::paintEvent(QPaintEvent*) {
   const Colors pair = colors(tone_);

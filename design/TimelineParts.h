@@ -121,7 +121,7 @@ class EventCapsule : public QWidget {
     friend bool operator==(const Colors&, const Colors&) = default;
   };
 
-  static constexpr double height = 28;
+  static constexpr double capsuleHeight = 28;
   // Padding, symbol and spacing around the text.
   static constexpr double chrome = 47;
 

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "design/AccessibleElement.h"
+#include "design/RowLayout.h"
 #include "design/Chip.h"
 #include "design/Sparkline.h"
 #include "design/Surface.h"
@@ -414,6 +415,25 @@ TEST(RowsTest, WrappedTextDrawsEachRunInItsOwnColourAndWrapsThemAsOne) {
   EXPECT_GT(warnRight, 10);
   EXPECT_GT(labelLeft, 10);
   EXPECT_EQ(text.text(), QStringLiteral("first half other half"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RowsTest, ASpacerKeepsItsMinimumBesidesTheSpacingOnBothSides) {
+  QWidget row;
+  auto* layout = RowLayout::row(&row, 8);
+  auto* left = new QWidget;
+  auto* right = new QWidget;
+  left->setFixedSize(30, 10);
+  right->setFixedSize(30, 10);
+  layout->addWidget(left);
+  RowLayout::addSpacer(*layout, 4);
+  layout->addWidget(right);
+  EXPECT_EQ(row.minimumSizeHint().width(), 30 + 8 + 4 + 8 + 30);
+  layOut(row, 200);
+  EXPECT_EQ(right->x(), 170);
 }
 
 }  // namespace
