@@ -14,6 +14,10 @@ struct Traits {
   friend bool operator==(const Traits&, const Traits&) = default;
 };
 
+// Each of these is called first in a widget's constructor: Qt keeps the
+// first accessible form it makes of a widget, and setting a widget's text or
+// name may make it.
+//
 // Makes the widget one element that names the texts below it, in order, and
 // exposes none of its children. A label set with setLabel takes the place of
 // the texts.

@@ -25,10 +25,10 @@ FilterChipButton::Look FilterChipButton::look(bool selected, bool enabled) {
 }
 
 FilterChipButton::FilterChipButton(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+  AccessibleElement::combine(*this);
   setText(label);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAccessibleName(label);
-  AccessibleElement::combine(*this);
   AccessibleElement::setTraits(*this, {.button = true});
 }
 

@@ -59,8 +59,8 @@ LineText::LineText(const QString& text, const LineTextLook& look, QWidget* paren
     : QWidget(parent), text_(text), look_(look) {
   const bool squeezable = look_.elide != Qt::ElideNone || look_.minimumScale < 1;
   setSizePolicy(squeezable ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setAccessibleName(text_);
   AccessibleElement::text(*this);
+  setAccessibleName(text_);
   applyTextStyle(*this, look_.style);
 }
 

@@ -115,8 +115,8 @@ FigureLine::FigureLine(const QString& value, const LineTextLook& valueLook, std:
   if (unit_) {
     name += QLatin1Char(' ') + unit_->text;
   }
-  setAccessibleName(name);
   AccessibleElement::text(*this);
+  setAccessibleName(name);
 }
 
 double FigureLine::unitWidth() const {

@@ -147,8 +147,8 @@ EventCapsule::EventCapsule(std::string symbol, const QString& text, Tone tone, Q
     : QWidget(parent), symbol_(std::move(symbol)), text_(text), tone_(tone) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(int(capsuleHeight));
-  setAccessibleName(text_);
   AccessibleElement::combine(*this);
+  setAccessibleName(text_);
 }
 
 QSize EventCapsule::sizeHint() const { return {int(widths(text_).ideal), int(capsuleHeight)}; }

@@ -20,8 +20,8 @@ WrappedText::WrappedText(std::vector<TextRun> runs, const TextStyle& style, doub
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   applyTextStyle(*this, style_);
-  setAccessibleName(text());
   AccessibleElement::text(*this);
+  setAccessibleName(text());
 }
 
 QString WrappedText::text() const {
