@@ -12,6 +12,7 @@
 #include "design/AccessibleElement.h"
 #include "design/Accessibility.h"
 #include "design/Chip.h"
+#include "design/RangeSegments.h"
 #include "design/RowLayout.h"
 #include "design/Sparkline.h"
 #include "design/Surface.h"
@@ -305,9 +306,7 @@ ValueWithUnit::ValueWithUnit(const QString& value, const std::optional<QString>&
   AccessibleElement::combine(*this);
 }
 
-StrokeStyle ChartCaption::lineStroke() {
-  return StrokeStyle{&SurfaceFill::trackOnGlass(), 1, 1.5, Qt::RoundCap, Qt::MiterJoin, 10, {0.5, 4}, 0};
-}
+StrokeStyle ChartCaption::lineStroke() { return RangeCaption::dottedStroke(); }
 
 ChartCaption::ChartCaption(const QString& start, const QString& end, QWidget* parent) : QWidget(parent) {
   auto* row = bareRow(this, 8);
@@ -326,9 +325,8 @@ ChartCaptionLine::ChartCaptionLine(QWidget* parent) : QWidget(parent) {
 void ChartCaptionLine::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const double y = ChartCaption::lineHeight / 2;
   painter.setPen(ChartCaption::lineStroke().pen());
-  painter.drawLine(QPointF(0, y), QPointF(width(), y));
+  painter.drawPath(RangeCaption::dottedLine(QRectF(0, 0, width(), ChartCaption::lineHeight)));
 }
 
 PopoverBarRow::PopoverBarRow(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {

@@ -298,7 +298,7 @@ class ChartCaption : public QWidget {
   Q_OBJECT
 
  public:
-  // Round dots 4.5 apart in the track colour.
+  // Round dots 4.5 apart in the track colour, as in the range captions.
   static StrokeStyle lineStroke();
   static constexpr double lineHeight = 1.5;
 

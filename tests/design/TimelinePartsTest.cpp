@@ -68,7 +68,7 @@ TEST(TimelinePartsTest, CapsuleWidthsMeasureTheTextInItsFont) {
   const QFont font = EventCapsule::textStyle().font();
   EXPECT_EQ(font.pixelSize(), 12);
   EXPECT_EQ(font.weight(), QFont::Medium);
-  for (const QString text : {QStringLiteral("Crash"), QStringLiteral("Backup wrote 2 GB"), QStringLiteral("Ünïcode ✓")}) {
+  for (const QString& text : {QStringLiteral("Crash"), QStringLiteral("Backup wrote 2 GB"), QStringLiteral("Ünïcode ✓")}) {
     const double measured = QFontMetricsF(font).horizontalAdvance(text);
     EXPECT_EQ(EventCapsule::widths(text), (EventCapsule::Widths{std::ceil(measured) + 47, 47}));
   }
