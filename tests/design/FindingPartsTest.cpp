@@ -1,6 +1,8 @@
 #include "design/FindingParts.h"
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -158,6 +160,12 @@ TEST(FindingPartsTest, TipBlockIsReadAsAdviceAndItsTextCanBeSelected) {
                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(text, &move);
   EXPECT_TRUE(text->selectedText().startsWith(QStringLiteral("Quit")));
+  // Select all and copy.
+  QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(text->selectedText(), QStringLiteral("Quit the app when you are not using it."));
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Quit the app when you are not using it."));
   EXPECT_EQ(tip.drawnBackground().fill, &Palette::dataSoft());
 }
 
