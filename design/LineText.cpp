@@ -1,0 +1,121 @@
+#include "design/LineText.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "design/AccessibleElement.h"
+#include "design/MonospacedDigits.h"
+
+namespace LineTextFit {
+namespace {
+
+constexpr double sizeStep = 0.5;
+
+}  // namespace
+
+double width(const QString& text, const TextStyle& style, bool monospacedDigits) {
+  const QFont font = style.font();
+  return monospacedDigits ? MonospacedDigits::width(text, font) : QFontMetricsF(font).horizontalAdvance(text);
+}
+
+Fit fit(const QString& text, const LineTextLook& look, double available) {
+  const double full = look.style.size;
+  const double smallest = full * std::clamp(look.minimumScale, 0.0, 1.0);
+  for (double size = full; size > smallest; size -= sizeStep) {
+    if (width(text, look.style.withSize(size), look.monospacedDigits) <= available) {
+      return {size, text};
+    }
+  }
+  const TextStyle style = look.style.withSize(smallest);
+  const double needed = width(text, style, look.monospacedDigits);
+  if (needed <= available || look.elide == Qt::ElideNone) {
+    return {smallest, text};
+  }
+  const QFontMetricsF metrics(style.font());
+  // Monospaced digits are wider than the font's own: cut that much more.
+  const double extra = needed - metrics.horizontalAdvance(text);
+  return {smallest, metrics.elidedText(text, look.elide, std::max(0.0, available - extra))};
+}
+
+}  // namespace LineTextFit
+
+void drawLine(QPainter& painter, double x, double baseline, const QString& text, const TextStyle& style,
+              bool monospacedDigits) {
+  const QFont font = style.font();
+  if (monospacedDigits) {
+    MonospacedDigits::draw(painter, QPointF(x, baseline), text, font);
+    return;
+  }
+  painter.save();
+  painter.setFont(font);
+  painter.drawText(QPointF(x, baseline), text);
+  painter.restore();
+}
+
+LineText::LineText(const QString& text, const LineTextLook& look, QWidget* parent)
+    : QWidget(parent), text_(text), look_(look) {
+  const bool squeezable = look_.elide != Qt::ElideNone || look_.minimumScale < 1;
+  setSizePolicy(squeezable ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
+  AccessibleElement::text(*this);
+  setAccessibleName(text_);
+  applyTextStyle(*this, look_.style);
+}
+
+void LineText::setText(const QString& text) {
+  if (text == text_) {
+    return;
+  }
+  text_ = text;
+  setAccessibleName(text_);
+  updateGeometry();
+  update();
+}
+
+void LineText::setColor(const DynamicColor& color) {
+  look_.color = &color;
+  update();
+}
+
+void LineText::setAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment;
+  update();
+}
+
+LineTextFit::Fit LineText::currentFit() const { return LineTextFit::fit(text_, look_, width()); }
+
+QSize LineText::sizeHint() const {
+  const QFontMetricsF metrics(look_.style.font());
+  return {int(std::ceil(LineTextFit::width(text_, look_.style, look_.monospacedDigits))),
+          int(std::ceil(metrics.height()))};
+}
+
+QSize LineText::minimumSizeHint() const {
+  const QSize ideal = sizeHint();
+  if (look_.elide == Qt::ElideNone && look_.minimumScale >= 1) {
+    return ideal;
+  }
+  return {0, ideal.height()};
+}
+
+void LineText::paintEvent(QPaintEvent*) {
+  const LineTextFit::Fit fit = currentFit();
+  const TextStyle style = look_.style.withSize(fit.size);
+  const QFontMetricsF full(look_.style.font());
+  const QFontMetricsF metrics(style.font());
+  const double textWidth = LineTextFit::width(fit.text, style, look_.monospacedDigits);
+  double x = 0;
+  if (alignment_ & Qt::AlignRight || (alignment_ & Qt::AlignTrailing && layoutDirection() == Qt::LeftToRight)) {
+    x = width() - textWidth;
+  } else if (alignment_ & Qt::AlignHCenter) {
+    x = (width() - textWidth) / 2;
+  }
+  // A shrunk text keeps the full size's baseline, as neighbours align to it.
+  const double baseline = (height() - full.height()) / 2 + full.ascent();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setPen(look_.color != nullptr ? look_.color->color() : Palette::label().color());
+  drawLine(painter, x, baseline, fit.text, style, look_.monospacedDigits);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QBoxLayout>
+#include <QMargins>
+
+// Small helpers for the rows' box layouts.
+namespace RowLayout {
+
+// A row of children `spacing` apart inside the margins.
+QHBoxLayout* row(QWidget* owner, int spacing, const QMargins& margins = {});
+QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins = {});
+
+// A flexible space of at least `minimum` (besides the layout's spacing on
+// each side) that takes the room left over, so the children before it keep
+// their ideal width while there is room.
+void addSpacer(QBoxLayout& layout, int minimum);
+
+}  // namespace RowLayout
