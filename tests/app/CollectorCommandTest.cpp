@@ -11,6 +11,7 @@
 #include "tests/support/TempDir.h"
 #include "ui/AppLocation.h"
 #include "tests/support/qt/FakeCollectorSystem.h"
+#include "tests/support/qt/TaskDriver.h"
 #include "ui/FileManager.h"
 #include "ui/UserDefaults.h"
 #include "ui/VirtualLiveClock.h"
@@ -57,15 +58,8 @@ class CollectorCommandRunTest : public ::testing::Test {
   }
 
   void perform(CollectorRequest request) {
-    bool finished = false;
-    TaskRunning::run(CollectorCommand::perform(request, *controller, [this](bool on) { switches.push_back(on); }),
-                     [&finished] { finished = true; });
-    for (int turn = 0; !finished && turn < 10000; ++turn) {
-      if (!clock->advanceToNextWait()) {
-        QCoreApplication::processEvents();
-      }
-    }
-    ASSERT_TRUE(finished);
+    ASSERT_TRUE(testing_support::runOnClock(
+        CollectorCommand::perform(request, *controller, [this](bool on) { switches.push_back(on); }), *clock));
   }
 
   TempDir dir;
