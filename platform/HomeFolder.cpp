@@ -52,4 +52,13 @@ std::string homeFolder() {
   return "/";
 }
 
+std::string configFolder() {
+  const char* configured = std::getenv("XDG_CONFIG_HOME");
+  if (configured != nullptr && configured[0] == '/') {
+    return configured;
+  }
+  const std::string home = homeFolder();
+  return (home == "/" ? "" : home) + "/.config";
+}
+
 }  // namespace platform

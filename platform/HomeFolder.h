@@ -21,4 +21,8 @@ std::string homeFolder();
 // Never throws.
 std::optional<std::string> homeFolderOfUser(const std::string& name);
 
+// The user's configuration folder: $XDG_CONFIG_HOME when it is set and
+// absolute, else homeFolder() + "/.config". Never throws.
+std::string configFolder();
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "ui/FileManager.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 
 #include <cerrno>
@@ -85,6 +86,16 @@ void FileManager::writeFile(const std::string& path, const std::string& contents
 }
 
 void FileManager::trashItem(const std::string& path) {
+  // Qt gives up on the home Trash when the data folder above it is missing,
+  // as in a fresh home, and then picks a Trash at the top of the volume.
+  const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (!dataHome.isEmpty()) {
+    try {
+      createDirectories(dataHome.toStdString(), 0700);
+    } catch (const CollectorFileError&) {
+      // Qt reports the failure below.
+    }
+  }
   QFile file(QString::fromStdString(path));
   if (!file.moveToTrash()) {
     throw CollectorFileError("Could not move " + path + " to the Trash.");

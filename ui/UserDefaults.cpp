@@ -1,7 +1,5 @@
 #include "ui/UserDefaults.h"
 
-#include <cstdlib>
-
 #include "platform/HomeFolder.h"
 
 UserDefaults::UserDefaults() = default;
@@ -16,16 +14,7 @@ UserDefaults& UserDefaults::standard() {
   return defaults;
 }
 
-std::string UserDefaults::standardPath() {
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (configHome != nullptr && configHome[0] == '/') {
-    folder = configHome;
-  } else {
-    folder = platform::homeFolder() + "/.config";
-  }
-  return folder + "/Quillmere/Quillmere.conf";
-}
+std::string UserDefaults::standardPath() { return platform::configFolder() + "/Quillmere/Quillmere.conf"; }
 
 bool UserDefaults::contains(const std::string& key) const {
   const QString name = QString::fromStdString(key);

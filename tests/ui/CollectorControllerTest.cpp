@@ -17,6 +17,7 @@
 #include "core/storage/StoreWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/FakeCollectorSystem.h"
+#include "tests/support/qt/TaskDriver.h"
 #include "ui/CollectorFileError.h"
 #include "ui/FileManager.h"
 #include "ui/UserDefaults.h"
@@ -64,19 +65,8 @@ class CollectorControllerTest : public ::testing::Test {
   }
 
   // Runs the operation to its end, moving virtual time as its waits need.
-  void drive(Task task) {
-    bool finished = false;
-    TaskRunning::run(std::move(task), [&finished] { finished = true; });
-    finishLater(finished);
-  }
-  void finishLater(const bool& finished) {
-    for (int turn = 0; !finished && turn < 10000; ++turn) {
-      if (!clock->advanceToNextWait()) {
-        QCoreApplication::processEvents();
-      }
-    }
-    ASSERT_TRUE(finished);
-  }
+  void drive(Task task) { ASSERT_TRUE(testing_support::runOnClock(std::move(task), *clock)); }
+  void finishLater(const bool& finished) { ASSERT_TRUE(testing_support::finishOnClock(finished, *clock)); }
 
   // Refreshes and forgets the calls it made.
   void refreshed() {

@@ -1,7 +1,6 @@
 #include "platform/linux/desktop/AutostartEntry.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -73,10 +72,7 @@ AutostartEntry::AutostartEntry(std::string path, std::string executable)
     : path_(std::move(path)), executable_(std::move(executable)) {}
 
 std::string AutostartEntry::defaultPath() {
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  const std::string folder =
-      configHome != nullptr && configHome[0] == '/' ? std::string(configHome) : platform::homeFolder() + "/.config";
-  return folder + "/autostart/" + std::string(AppLink::bundleIdentifier) + ".desktop";
+  return platform::configFolder() + "/autostart/" + std::string(AppLink::bundleIdentifier) + ".desktop";
 }
 
 LoginItemState AutostartEntry::state() const {

@@ -1,0 +1,173 @@
+// The one-shot collector command's report and requests, on a fake collector
+// system, and the controller factory's choices.
+
+#include "app/CollectorCommand.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "app/CollectorControllerFactory.h"
+#include "tests/support/TempDir.h"
+#include "ui/AppLocation.h"
+#include "tests/support/qt/FakeCollectorSystem.h"
+#include "tests/support/qt/TaskDriver.h"
+#include "ui/FileManager.h"
+#include "ui/UserDefaults.h"
+#include "ui/VirtualLiveClock.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::writeFile;
+using Lines = std::vector<std::string>;
+
+TEST(CollectorCommandTest, JobSummariesAndStateFormsNameEveryValue) {
+  LaunchJob job;
+  job.state = "running";
+  job.pid = 812;
+  job.runs = 3;
+  EXPECT_EQ(CollectorCommand::jobSummary(job), "running, pid 812, runs 3, last exit -");
+  LaunchJob exited;
+  exited.state = "not running";
+  exited.lastExitCode = -9;
+  EXPECT_EQ(CollectorCommand::jobSummary(exited), "not running, pid -, runs -, last exit -9");
+
+  EXPECT_EQ(CollectorCommand::stateDebugText(CollectorState::of(CollectorState::Kind::firstRun)), "firstRun");
+  EXPECT_EQ(CollectorCommand::stateDebugText(CollectorState::stopped(std::nullopt)), "stopped: -");
+  EXPECT_EQ(CollectorCommand::stateDebugText(CollectorState::stopped(78)), "stopped: 78");
+  EXPECT_EQ(CollectorCommand::stateDebugText(CollectorState::unavailable("No.")), "unavailable: No.");
+  EXPECT_EQ(CollectorCommand::stateDebugText(CollectorState::of(CollectorState::Kind::needsApproval)),
+            "needsApproval");
+}
+
+class CollectorCommandRunTest : public ::testing::Test {
+ protected:
+  CollectorCommandRunTest() {
+    configuration.plistName = "t.plist";
+    configuration.label = "app.quillmere.test.collector";
+    configuration.collectorPath = (dir / "Quillmere.app/Contents/Helpers/quillmered").string();
+    configuration.commandLinePath = (dir / "Quillmere.app/Contents/Helpers/quillmere").string();
+    configuration.databasePath = (dir / "d/q.sqlite").string();
+    legacy.label = "app.quillmere.test.no-script-agent";
+    legacy.plistPath = (dir / "d/no-script-agent/agent.plist").string();
+    legacy.linkDirectory = (dir / "d/no-script-agent").string();
+    controller = std::make_unique<CollectorController>(configuration, legacy, (dir / "home").string(),
+                                                       std::nullopt, std::nullopt, system, FileManager::standard(),
+                                                       defaults, CollectorController::sleepOn(clock));
+  }
+
+  void perform(CollectorRequest request) {
+    ASSERT_TRUE(testing_support::runOnClock(
+        CollectorCommand::perform(request, *controller, [this](bool on) { switches.push_back(on); }), *clock));
+  }
+
+  TempDir dir;
+  CollectorAgentConfiguration configuration;
+  LegacyCollector legacy;
+  std::shared_ptr<FakeCollectorSystem> system = std::make_shared<FakeCollectorSystem>();
+  std::shared_ptr<VirtualLiveClock> clock = std::make_shared<VirtualLiveClock>();
+  UserDefaults defaults;
+  std::unique_ptr<CollectorController> controller;
+  std::vector<bool> switches;
+};
+
+TEST_F(CollectorCommandRunTest, StatusReportsNineLinesAndTheErrorMakesTen) {
+  perform(CollectorRequest::status);
+  const std::string database = (dir / "d/q.sqlite").string();
+  EXPECT_EQ(CollectorCommand::reportLines(*controller),
+            (Lines{"label: app.quillmere.test.collector", "state: Not set up (firstRun)",
+                   "registration: notRegistered", "paused: false", "job: not loaded",
+                   "bundled build: 11111111-2222-3333-4444-555555555555", "running build: -",
+                   "database: " + database + " (locked: false)",
+                   "script agent app.quillmere.test.no-script-agent: not installed"}));
+  EXPECT_EQ(CollectorCommand::exitStatus(*controller), 0);
+  EXPECT_EQ(system->takeCalls(), (Lines{"job app.quillmere.test.collector"}));
+
+  system->registerFailure = "Failed to start unit";
+  system->bundled.reset();
+  system->locked = true;
+  writeFile(legacy.plistPath, "x");
+  perform(CollectorRequest::start);
+  const Lines lines = CollectorCommand::reportLines(*controller);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[5], "bundled build: -");
+  EXPECT_EQ(lines[7], "database: " + database + " (locked: true)");
+  EXPECT_EQ(lines[8], "script agent app.quillmere.test.no-script-agent: installed");
+  EXPECT_EQ(lines[9], "error: Failed to start unit");
+  EXPECT_EQ(CollectorCommand::exitStatus(*controller), 1);
+}
+
+TEST_F(CollectorCommandRunTest, RequestsReachTheirOperations) {
+  system->registered = AgentRegistration::enabled;
+  system->setJob(configuration.label, FakeCollectorSystem::runningJob());
+  perform(CollectorRequest::restart);
+  EXPECT_EQ(system->calls[1], "kickstart -k app.quillmere.test.collector");
+  system->takeCalls();
+
+  perform(CollectorRequest::check);
+  EXPECT_EQ(system->takeCalls(),
+            (Lines{"job app.quillmere.test.collector", "job app.quillmere.test.collector"}));
+
+  system->setJob(configuration.label, std::nullopt);
+  perform(CollectorRequest::pause);
+  EXPECT_TRUE(controller->facts().paused);
+  perform(CollectorRequest::resume);
+  EXPECT_FALSE(controller->facts().paused);
+  EXPECT_TRUE(switches.empty());
+
+  perform(CollectorRequest::uninstall);
+  perform(CollectorRequest::uninstallAll);
+  EXPECT_EQ(switches, (std::vector<bool>{false, false}));
+  EXPECT_EQ(controller->filesVersion(), 2);
+  EXPECT_EQ(system->registered, AgentRegistration::notRegistered);
+}
+
+TEST(CollectorControllerFactoryTest, TheDebugAgentGetsATestPlaceOfItsOwn) {
+  TempDir dir;
+  UserDefaults defaults;
+  std::vector<std::string> made;
+  CollectorControllerContext context;
+  context.bundlePath = (dir / "Quillmere.app").string();
+  context.fileManager = &FileManager::standard();
+  context.defaults = &defaults;
+  context.clock = std::make_shared<VirtualLiveClock>();
+  context.makeSystem = [&made](const std::string& plist, const std::string& bundle) {
+    made.push_back(plist + " in " + bundle);
+    return std::make_shared<FakeCollectorSystem>();
+  };
+  const std::string home = (dir / "home").string();
+  const std::string defaultDatabase = home + "/Library/Application Support/Quillmere/quillmere.sqlite";
+
+  // The shipped agent: default database whatever "--db" says, the default
+  // older collector, the location rule.
+  context.environment = {{"QUILLMERE_AGENT_LABEL", "x.y"}, {"QUILLMERE_DB", "/elsewhere.sqlite"}};
+  auto plain = makeCollectorController(LaunchOptions::parse({"--db", "/x/q.sqlite"}, "/"), home, context);
+  EXPECT_EQ(plain->configuration().databasePath, defaultDatabase);
+  EXPECT_EQ(plain->configuration().label, "app.quillmere.Quillmere.collector");
+  EXPECT_EQ(plain->legacy().label, "app.quillmere.collector");
+  EXPECT_EQ(plain->filesHome(), home);
+  EXPECT_EQ(plain->locationProblem(), AppLocation::linuxProblem(context.bundlePath, home));
+
+  // "--debug-agent" with "--db": the test place beside that database.
+  context.environment = {};
+  auto debug = makeCollectorController(
+      LaunchOptions::parse({"--debug-agent", "t.plist", "--db", "/x/d/q.sqlite"}, "/"), home, context);
+  EXPECT_EQ(debug->configuration().databasePath, "/x/d/q.sqlite");
+  EXPECT_EQ(debug->legacy().label, "app.quillmere.test.no-script-agent");
+  EXPECT_EQ(debug->legacy().plistPath, "/x/d/no-script-agent/agent.plist");
+  EXPECT_EQ(debug->legacy().linkDirectory, "/x/d/no-script-agent");
+  EXPECT_EQ(debug->filesHome(), "/x/d/home");
+
+  // With a label of its own in the environment, the variables apply.
+  context.environment = {{"QUILLMERE_AGENT_LABEL", "dev.collector"}, {"QUILLMERE_LAUNCH_AGENTS", "/la"}};
+  auto labelled = makeCollectorController(LaunchOptions::parse({"--debug-agent", "t.plist"}, "/"), home, context);
+  EXPECT_EQ(labelled->legacy().label, "dev.collector");
+  EXPECT_EQ(labelled->legacy().plistPath, "/la/dev.collector.plist");
+  EXPECT_EQ(labelled->configuration().databasePath, defaultDatabase);
+
+  EXPECT_EQ(made, (std::vector<std::string>{"app.quillmere.Quillmere.collector.plist in " + context.bundlePath,
+                                            "t.plist in " + context.bundlePath, "t.plist in " + context.bundlePath}));
+}
+
+}  // namespace

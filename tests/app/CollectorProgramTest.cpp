@@ -1,0 +1,167 @@
+// The Quillmere program's one-shot collector command, run from a copy of the
+// built bundle with a stub systemctl first on PATH and a temporary home.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/collector-support/ExecutableUUID.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+using Lines = std::vector<std::string>;
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;
+  std::string errors;
+};
+
+class CollectorProgramTest : public ::testing::Test {
+ protected:
+  CollectorProgramTest() {
+    fs::copy(QUILLMERE_BUNDLE_DIR, bundle(), fs::copy_options::recursive);
+    std::string plist = readFile(bundle() / "Contents/Library/LaunchAgents/app.quillmere.Quillmere.collector.plist");
+    plist.replace(plist.find("app.quillmere.Quillmere.collector"), 33, "app.quillmere.test.collector");
+    writeFile(bundle() / "Contents/Library/LaunchAgents/t.plist", plist);
+
+    fs::create_directories(dir / "stub");
+    fs::copy_file(testing_support::fixturePath("ui/systemctl-stub"), dir / "stub/systemctl");
+    fs::permissions(dir / "stub/systemctl", fs::perms::owner_all);
+    writeFile(dir / "stub/show",
+              "LoadState=not-found\nActiveState=inactive\nSubState=dead\nMainPID=0\nNRestarts=0\n"
+              "ExecMainStartTimestampMonotonic=0\nExecMainCode=0\nExecMainStatus=0\nResult=success\n"
+              "UnitFileState=\n");
+    fs::create_directories(home());
+  }
+
+  fs::path bundle() const { return dir / "Quillmere.app"; }
+  fs::path home() const { return dir / "home"; }
+  fs::path config() const { return dir / "config"; }
+  fs::path unit() const { return config() / "systemd/user/app.quillmere.test.collector.service"; }
+  fs::path autostart() const { return config() / "autostart/app.quillmere.Quillmere.desktop"; }
+  std::string database() const { return (home() / "d/q.sqlite").string(); }
+
+  ProgramRun run(const Lines& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", QString::fromStdString((dir / "stub").string()) + ":" + environment.value("PATH"));
+    environment.insert("HOME", QString::fromStdString(home().string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config().string()));
+    for (const char* name : {"XDG_DATA_HOME", "QUILLMERE_DB", "QUILLMERE_AGENT_LABEL", "QUILLMERE_USER_DB"}) {
+      environment.remove(name);
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+    QStringList list;
+    for (const std::string& argument : arguments) {
+      list << QString::fromStdString(argument);
+    }
+    process.start(QString::fromStdString((bundle() / "Contents/MacOS/Quillmere").string()), list);
+    // Generous for a loaded machine; a pass returns as soon as it ends.
+    if (!process.waitForFinished(240000)) {
+      process.kill();
+      process.waitForFinished();
+    }
+    ProgramRun result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = process.readAllStandardOutput().toStdString();
+    result.errors = process.readAllStandardError().toStdString();
+    return result;
+  }
+  ProgramRun request(const std::string& name, Lines extra = {}) {
+    Lines arguments = {"--debug-agent", "t.plist", "--db", database(), "--collector", name};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return run(arguments);
+  }
+
+  static Lines lines(const std::string& text) {
+    Lines result;
+    size_t start = 0;
+    while (start < text.size()) {
+      const size_t end = text.find('\n', start);
+      result.push_back(text.substr(start, end - start));
+      start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return result;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(CollectorProgramTest, StatusPrintsTheReportOfAnAgentNeverSetUp) {
+  const auto build = ExecutableUUID::ofFile((bundle() / "Contents/Helpers/quillmered").string());
+  ASSERT_TRUE(build);
+  const ProgramRun result = request("status", {"--debug-log"});
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_EQ(result.output,
+            "label: app.quillmere.test.collector\n"
+            "state: Not set up (firstRun)\n"
+            "registration: notRegistered\n"
+            "paused: false\n"
+            "job: not loaded\n"
+            "bundled build: " + *build + "\n"
+            "running build: -\n"
+            "database: " + database() + " (locked: false)\n"
+            "script agent app.quillmere.test.no-script-agent: not installed\n");
+  EXPECT_NE(result.errors.find("collector: app.quillmere.test.collector from t.plist, database " + database()),
+            std::string::npos)
+      << result.errors;
+  EXPECT_NE(result.errors.find("launch: database " + database() + ", window closed"), std::string::npos);
+  EXPECT_FALSE(fs::exists(unit()));
+
+  // Without "--collector" the launch ends after its start-up.
+  const ProgramRun plain = run({"--debug-agent", "t.plist", "--db", database()});
+  EXPECT_EQ(plain.exitCode, 0);
+  EXPECT_EQ(plain.output, "");
+}
+
+TEST_F(CollectorProgramTest, StartRegistersTheUnitAndRemembersTheSetUp) {
+  const ProgramRun result = request("start");
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
+  const Lines report = lines(result.output);
+  ASSERT_EQ(report.size(), 9u) << result.output;
+  EXPECT_EQ(report[2], "registration: enabled");
+  EXPECT_TRUE(fs::exists(unit()));
+  EXPECT_TRUE(fs::exists(fs::symlink_status(config() / "systemd/user/default.target.wants" / unit().filename())));
+  EXPECT_NE(readFile(config() / "Quillmere/Quillmere.conf").find("collectorWasSetUp=true"), std::string::npos);
+}
+
+TEST_F(CollectorProgramTest, AFailingReloadIsTheTenthLineAndLeavesNoUnit) {
+  writeFile(dir / "stub/fail-daemon-reload", "Failed to connect to bus: No medium found\n");
+  const ProgramRun result = request("start");
+  EXPECT_EQ(result.exitCode, 1);
+  const Lines report = lines(result.output);
+  ASSERT_EQ(report.size(), 10u) << result.output;
+  EXPECT_EQ(report[9], "error: Failed to connect to bus: No medium found");
+  EXPECT_FALSE(fs::exists(unit()));
+  EXPECT_EQ(readFile(config() / "Quillmere/Quillmere.conf").find("collectorWasSetUp"), std::string::npos);
+}
+
+TEST_F(CollectorProgramTest, UninstallAllTrashesTheDataFolderAndUninstallKeepsIt) {
+  const std::string data = (home() / "x/Quillmere/q.sqlite").string();
+  writeFile(data, "recorded");
+  writeFile(autostart(), "[Desktop Entry]\nType=Application\n");
+  ProgramRun kept = run({"--debug-agent", "t.plist", "--db", data, "--collector", "uninstall"});
+  EXPECT_EQ(kept.exitCode, 0) << kept.output;
+  EXPECT_EQ(readFile(data), "recorded");
+  EXPECT_FALSE(fs::exists(autostart()));
+
+  writeFile(autostart(), "[Desktop Entry]\nType=Application\n");
+  ProgramRun all = run({"--debug-agent", "t.plist", "--db", data, "--collector", "uninstall-all"});
+  EXPECT_EQ(all.exitCode, 0) << all.output;
+  EXPECT_FALSE(fs::exists(home() / "x/Quillmere"));
+  EXPECT_EQ(readFile(home() / ".local/share/Trash/files/Quillmere/q.sqlite"), "recorded");
+  EXPECT_TRUE(fs::exists(home() / ".local/share/Trash/info/Quillmere.trashinfo"));
+  EXPECT_FALSE(fs::exists(autostart()));
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "app/LoginItem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/AppBundle.h"
+#include "app/DebugLog.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+TEST(LoginItemTest, SwitchingReturnsTheStateReadAfterwardsAndLogsFailures) {
+  TempDir dir;
+  const AutostartEntry entry((dir / "autostart/q.desktop").string(), "/opt/Quillmere.app/Contents/MacOS/Quillmere");
+  EXPECT_EQ(setLoginItem(true, entry), LoginItemState::enabled);
+  EXPECT_EQ(setLoginItem(false, entry), LoginItemState::disabled);
+
+  // A file where the autostart folder goes.
+  writeFile(dir / "blocked", "x");
+  const AutostartEntry blocked((dir / "blocked/autostart/q.desktop").string(), "/opt/Quillmere");
+  std::vector<std::string> lines;
+  DebugLog::setEnabled(true);
+  {
+    DebugLog::OutputPin pin({[] { return Date(); }, [&](std::string_view line) { lines.emplace_back(line); }});
+    setLoginItem(true, blocked);
+  }
+  DebugLog::setEnabled(false);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("] login item: " + (dir / "blocked/autostart").string() + ": Not a directory"),
+            std::string::npos)
+      << lines[0];
+}
+
+TEST(LoginItemTest, TheBundleIsThreeFoldersAboveTheProgram) {
+  EXPECT_EQ(AppBundle::ofExecutable("/opt/Quillmere.app/Contents/MacOS/Quillmere"), "/opt/Quillmere.app");
+  EXPECT_EQ(AppBundle::executable("/opt/Quillmere.app"), "/opt/Quillmere.app/Contents/MacOS/Quillmere");
+}
+
+}  // namespace
