@@ -155,13 +155,41 @@ const BusyDatabase& busyDatabase() {
   return database;
 }
 
+// The app's week: up to the half hour before the newest sample, so both ends
+// cut an hour.
+constexpr int64_t kWeekUntil = kNow - 1830;
+constexpr int64_t kWeekSince = kWeekUntil - 7 * 86400;
+
+// The first answer: nothing kept from an earlier report.
 void BM_UsageReportOfAWeek(benchmark::State& state) {
   StoreReader reader(busyDatabase().path());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(reader.usageReport(kNow - 7 * 86400, kNow, 25));
+    reader.setUsageTotalsCache(std::make_shared<UsageTotalsCache>());
+    benchmark::DoNotOptimize(reader.usageReport(kWeekSince, kWeekUntil, 25));
   }
 }
 BENCHMARK(BM_UsageReportOfAWeek)->Unit(benchmark::kMillisecond);
+
+// The same question again, as the app's refresh asks it every minute.
+void BM_UsageReportOfAWeekRepeated(benchmark::State& state) {
+  StoreReader reader(busyDatabase().path());
+  reader.usageReport(kWeekSince, kWeekUntil, 25);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(reader.usageReport(kWeekSince, kWeekUntil, 25));
+  }
+}
+BENCHMARK(BM_UsageReportOfAWeekRepeated)->Unit(benchmark::kMillisecond);
+
+// One pass on one connection with nothing kept: how every report was read before.
+void BM_UsageReportOfAWeekInOnePass(benchmark::State& state) {
+  StoreReader reader(busyDatabase().path());
+  reader.setUsageTotalsCache(nullptr);
+  reader.setScanConnections(1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(reader.usageReport(kWeekSince, kWeekUntil, 25));
+  }
+}
+BENCHMARK(BM_UsageReportOfAWeekInOnePass)->Unit(benchmark::kMillisecond);
 
 void BM_TimelineOfADayInMinutes(benchmark::State& state) {
   StoreReader reader(busyDatabase().path());
@@ -171,6 +199,16 @@ void BM_TimelineOfADayInMinutes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TimelineOfADayInMinutes)->Unit(benchmark::kMillisecond);
+
+// A week that only hourly rows cover, a month before the minute rows.
+void BM_UsageReportOfAWeekOfHours(benchmark::State& state) {
+  StoreReader reader(busyDatabase().path());
+  const int64_t until = kMinutesFrom - 30 * 86400;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(reader.usageReport(until - 7 * 86400, until, 25));
+  }
+}
+BENCHMARK(BM_UsageReportOfAWeekOfHours)->Unit(benchmark::kMillisecond);
 
 // The whole stored history: 90 days of hourly rows and 16 days of minutes.
 void BM_UsageReportOfAllTiers(benchmark::State& state) {
