@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -13,6 +15,7 @@
 #include "core/reader/ReportMath.h"
 #include "core/reader/ReportApps.h"
 #include "core/reader/ReportTiers.h"
+#include "core/reader/SnapshotWorkers.h"
 #include "core/reader/StoreReader.h"
 #include "core/recording/TimelineBuckets.h"
 #include "core/storage/RollupSpan.h"
@@ -21,6 +24,9 @@
 #include "core/storage/StoredRowReaders.h"
 
 namespace {
+
+// Periods of minute rows from which timelines read over several connections.
+constexpr int64_t parallelTimelineFromSeconds = 6 * 3600;
 
 // What one bucket received.
 struct BucketTotals {
@@ -65,6 +71,27 @@ class BucketMap {
   }
 
   const std::map<int64_t, BucketTotals>& buckets() const { return buckets_; }
+
+  // Adds the name and app energies another map of the same grid gathered
+  // from other rows.
+  void addEnergies(const BucketMap& other) {
+    for (const auto& [key, totals] : other.buckets_) {
+      const auto [found, added] = buckets_.try_emplace(key);
+      if (added) {
+        found->second.end = totals.end;
+      }
+      for (const auto& [nameID, energy] : totals.nameEnergy) {
+        found->second.nameEnergy[nameID] += energy;
+      }
+      for (const auto& [app, energy] : totals.appEnergy) {
+        found->second.appEnergy[app] += energy;
+      }
+    }
+  }
+
+  // The end of the bucket holding the sample at t: the ts up to which a
+  // range takes whole buckets.
+  int64_t bucketEndAfter(int64_t t) { return grid_.bucketForSampleAt(t).end; }
 
  private:
   TimelineBuckets grid_;
@@ -345,7 +372,44 @@ Timeline StoreReader::timeline(int64_t since, int64_t until, int64_t bucketSecon
         withTotals.insert(row.timestamp);
       }
     });
-    addMinuteEnergies(connection, since, until, buckets, withTotals, apps);
+    // Long periods: the process and app rows of whole buckets are read over
+    // several connections, each into a map of its own, and added in order.
+    // No part reads past this snapshot's newest sample, which later
+    // snapshots may have passed.
+    std::optional<int64_t> newest;
+    {
+      Statement statement = connection.prepare("SELECT max(ts) FROM sample");
+      if (statement.step()) {
+        newest = statement.optionalInt64(0);
+      }
+    }
+    const int64_t through = newest ? std::min(until, *newest) : until;
+    if (scanConnections_ > 1 && file_ && through - since >= parallelTimelineFromSeconds) {
+      const SnapshotWorkers::State state = SnapshotWorkers::read(connection, file_);
+      SnapshotWorkers::Ranges ranges;
+      for (const SnapshotWorkers::Ranges& part :
+           SnapshotWorkers::split({{since, through}}, static_cast<size_t>(scanConnections_))) {
+        const int64_t start = ranges.empty() ? since : ranges.back().second;
+        const int64_t end = std::min(through, buckets.bucketEndAfter(part.back().second));
+        if (end > start) {
+          ranges.emplace_back(start, end);
+        }
+      }
+      std::vector<std::unique_ptr<BucketMap>> parts(ranges.size());
+      std::vector<std::function<void(Connection&)>> tasks;
+      for (size_t part = 0; part < ranges.size(); ++part) {
+        tasks.push_back([&, part](Connection& on) {
+          parts[part] = std::make_unique<BucketMap>(TimelineBuckets(bucketSeconds, timeZone, since), since);
+          addMinuteEnergies(on, ranges[part].first, ranges[part].second, *parts[part], withTotals, apps);
+        });
+      }
+      SnapshotWorkers::run(connection, state, path_, openMode_, scanConnections_, tasks);
+      for (const auto& part : parts) {
+        buckets.addEnergies(*part);
+      }
+    } else {
+      addMinuteEnergies(connection, since, until, buckets, withTotals, apps);
+    }
 
     Timeline timeline;
     timeline.since = since;

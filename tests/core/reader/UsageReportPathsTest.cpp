@@ -166,6 +166,25 @@ TEST_F(UsageReportPathsTest, ReadersSharingACacheAndARollUpThatDropsIt) {
   EXPECT_LT(cache->size(), kept);
 }
 
+TEST_F(UsageReportPathsTest, TimelineOverSeveralConnectionsEqualsOnePass) {
+  StoreReader parallel(path_);
+  parallel.setScanConnections(4);
+  StoreReader single(path_);
+  single.setScanConnections(1);
+  const TimeZone zone = TimeZone::named("Europe/Berlin").value_or(TimeZone::utc());
+  for (const int64_t bucketSeconds : {int64_t{60}, int64_t{900}, int64_t{7000}, int64_t{86400}}) {
+    for (const auto& [since, until] : periods) {
+      JsonForm::Json a;
+      JsonForm::Json b;
+      to_json(a, parallel.timeline(since, until, bucketSeconds, zone));
+      to_json(b, single.timeline(since, until, bucketSeconds, zone));
+      std::string where;
+      EXPECT_TRUE(testing_support::jsonNear(a, b, 1e-9, where))
+          << bucketSeconds << " " << since - h0 << ".." << until - h0 << ": " << where;
+    }
+  }
+}
+
 TEST(UsageTotalsCacheTest, KeepsTheRecentHoursOfOneState) {
   UsageTotalsCache cache(2);
   SnapshotWorkers::State state;
