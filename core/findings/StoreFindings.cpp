@@ -162,8 +162,9 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     throw StoreError::invalidArgument("the period needs 0 <= since < until");
   }
   return inReadTransaction(path, mode, [&](Connection& connection, const std::optional<FileIdentity>& opened) {
-    const SnapshotWorkers::Setup setup{path, mode, SnapshotWorkers::read(connection, opened), scanConnections};
-    const SnapshotWorkers::Setup* parallel = scanConnections > 1 && opened ? &setup : nullptr;
+    const int connections = SnapshotWorkers::connectionsFor(scanConnections);
+    const SnapshotWorkers::Setup setup{path, mode, SnapshotWorkers::read(connection, opened), connections};
+    const SnapshotWorkers::Setup* parallel = connections > 1 && opened ? &setup : nullptr;
     const int64_t from = since >= findingsLookbackSeconds ? since - findingsLookbackSeconds : 0;
     const FindingsData data = loadFindingsData(connection, parallel, from, until);
 

@@ -49,13 +49,14 @@ FindingsData findingsData(const StoreReader& reader, int64_t from, int64_t until
 // throws `invalidArgument` "the period needs 0 <= since < until" before
 // anything is opened; no partial report is ever returned.
 // The rows are read over up to `scanConnections` read-only connections at
-// once (see SnapshotWorkers); 1 reads everything on the report's own one.
-// The reader's form uses the reader's number.
+// once (see SnapshotWorkers); 1 reads everything on the report's own one, 0
+// chooses by the machine (SnapshotWorkers::connectionsFor). The reader's
+// form uses the reader's number.
 FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
                               const std::set<FindingRule>& rules,
                               const FindingsEngine::RuleFamilies& families = FindingsEngine::RuleFamilies::standard(),
-                              int scanConnections = SnapshotWorkers::defaultConnections());
+                              int scanConnections = 0);
 FindingsReport findingsReport(const StoreReader& reader, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
                               const std::set<FindingRule>& rules,

@@ -1,6 +1,8 @@
 #include "core/reader/SnapshotWorkers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "core/storage/MaintenanceProgress.h"
@@ -78,6 +80,19 @@ std::vector<Ranges> split(const Ranges& ranges, size_t parts) {
     }
   }
   return lists;
+}
+
+int connectionsFor(int requested) {
+  if (requested >= 1) {
+    return requested;
+  }
+  const int cores = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+  double load = 0;
+  if (::getloadavg(&load, 1) != 1) {
+    load = 0;
+  }
+  const int idle = cores - static_cast<int>(std::ceil(load));
+  return std::clamp(std::min(idle, defaultConnections()), 1, defaultConnections());
 }
 
 void run(Connection& connection, const State& state, const std::string& path, ReadOnlyOpen::Mode mode,

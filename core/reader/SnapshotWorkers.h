@@ -39,6 +39,13 @@ State read(Connection& connection, std::optional<FileIdentity> file);
 // How many connections a scan uses at most: a few, never more than the cores.
 int defaultConnections();
 
+// The number of connections for a scan asked for `requested`: that many
+// when it is 1 or more; for 0 (automatic), defaultConnections() less the
+// cores that the machine's recent load keeps busy, at least 1. On a busy
+// machine extra threads only wait for a core, and the slowest of them
+// decides when the answer is ready.
+int connectionsFor(int requested);
+
 // Where and how extra connections read, for a scan inside a read transaction
 // whose snapshot `state` describes.
 struct Setup {

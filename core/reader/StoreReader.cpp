@@ -106,7 +106,6 @@ StoreReader::StoreReader(std::string path) : path_(std::move(path)) {
   // extra connections are used only for a known file.
   file_ = FileIdentity::ofPath(path_) == before ? before : std::nullopt;
   usageTotalsCache_ = std::make_shared<UsageTotalsCache>();
-  scanConnections_ = SnapshotWorkers::defaultConnections();
 }
 
 StoreReader::~StoreReader() = default;

@@ -68,9 +68,10 @@ class StoreReader {
   const std::shared_ptr<UsageTotalsCache>& usageTotalsCache() const { return usageTotalsCache_; }
 
   // How many read-only connections, this reader's included, long scans may
-  // read with at once; 1 reads everything on this reader's connection.
-  // Values below 1 count as 1.
-  void setScanConnections(int count) { scanConnections_ = count < 1 ? 1 : count; }
+  // read with at once; 1 reads everything on this reader's connection. 0,
+  // the default (and any value below 1), chooses at each question by the
+  // machine (SnapshotWorkers::connectionsFor).
+  void setScanConnections(int count) { scanConnections_ = count < 1 ? 0 : count; }
   int scanConnections() const { return scanConnections_; }
 
   // Closes the connection at once; every later question fails with `closed`.
@@ -168,5 +169,5 @@ class StoreReader {
   // The file the connection was opened on, for checking extra connections.
   std::optional<FileIdentity> file_;
   std::shared_ptr<UsageTotalsCache> usageTotalsCache_;
-  int scanConnections_ = 1;
+  int scanConnections_ = 0;
 };

@@ -384,11 +384,12 @@ Timeline StoreReader::timeline(int64_t since, int64_t until, int64_t bucketSecon
       }
     }
     const int64_t through = newest ? std::min(until, *newest) : until;
-    if (scanConnections_ > 1 && file_ && through - since >= parallelTimelineFromSeconds) {
+    const int connections = SnapshotWorkers::connectionsFor(scanConnections_);
+    if (connections > 1 && file_ && through - since >= parallelTimelineFromSeconds) {
       const SnapshotWorkers::State state = SnapshotWorkers::read(connection, file_);
       SnapshotWorkers::Ranges ranges;
       for (const SnapshotWorkers::Ranges& part :
-           SnapshotWorkers::split({{since, through}}, static_cast<size_t>(scanConnections_))) {
+           SnapshotWorkers::split({{since, through}}, static_cast<size_t>(connections))) {
         const int64_t start = ranges.empty() ? since : ranges.back().second;
         const int64_t end = std::min(through, buckets.bucketEndAfter(part.back().second));
         if (end > start) {
@@ -403,7 +404,7 @@ Timeline StoreReader::timeline(int64_t since, int64_t until, int64_t bucketSecon
           addMinuteEnergies(on, ranges[part].first, ranges[part].second, *parts[part], withTotals, apps);
         });
       }
-      SnapshotWorkers::run(connection, state, path_, openMode_, scanConnections_, tasks);
+      SnapshotWorkers::run(connection, state, path_, openMode_, connections, tasks);
       for (const auto& part : parts) {
         buckets.addEnergies(*part);
       }

@@ -14,6 +14,7 @@
 #include "core/reader/ReportMath.h"
 #include "core/reader/ReportApps.h"
 #include "core/reader/ReportTiers.h"
+#include "core/reader/SnapshotWorkers.h"
 #include "core/reader/StoreReader.h"
 #include "core/recording/MinuteTotals.h"
 #include "core/storage/RollupSpan.h"
@@ -317,12 +318,13 @@ std::optional<SleepSummary> sleepSummary(const SpanTotals& running, const Report
 MinuteTotals StoreReader::minuteTotals(Connection& connection, int64_t since, int64_t until,
                                        std::optional<double> lastBatteryPercent,
                                        const std::unordered_set<int64_t>& nonUserGroupIDs) {
-  if (!usageTotalsCache_ && scanConnections_ <= 1) {
+  const int connections = SnapshotWorkers::connectionsFor(scanConnections_);
+  if (!usageTotalsCache_ && connections <= 1) {
     MinuteTotals minutes(true, lastBatteryPercent, nonUserGroupIDs);
     MinuteRows::add(minutes, connection, since, until);
     return minutes;
   }
-  const MinutePeriod::Setup setup{path_, openMode_, file_, usageTotalsCache_.get(), scanConnections_};
+  const MinutePeriod::Setup setup{path_, openMode_, file_, usageTotalsCache_.get(), connections};
   return MinutePeriod::read(connection, setup, since, until, lastBatteryPercent, nonUserGroupIDs);
 }
 
