@@ -37,6 +37,26 @@ struct Piece {
   std::shared_ptr<const MinuteStretch> totals;
 };
 
+// Joins neighbouring pieces that are neither kept nor taken from the cache,
+// up to `longest` seconds each (so that they can still be read in parallel):
+// appending fewer, longer stretches costs less.
+std::vector<Piece> joinUnkept(std::vector<Piece> pieces, int64_t longest) {
+  std::vector<Piece> joined;
+  for (Piece& piece : pieces) {
+    const bool unkept = !piece.keepable && !piece.totals;
+    if (unkept && !joined.empty()) {
+      Piece& last = joined.back();
+      if (!last.keepable && !last.totals && last.through == piece.after &&
+          piece.through - last.after <= std::max(longest, hourSeconds)) {
+        last.through = piece.through;
+        continue;
+      }
+    }
+    joined.push_back(std::move(piece));
+  }
+  return joined;
+}
+
 // The pieces to read, in ts order, split into `parts` runs of about equal
 // length; each run is read as consecutive stretches, one scan per gap-free part.
 std::vector<std::function<void(Connection&)>> readingTasks(std::vector<Piece*>& missing, size_t parts,
@@ -95,21 +115,32 @@ MinuteTotals read(Connection& connection, const Setup& setup, int64_t since, int
     pieces.push_back(Piece{after, end, whole && setup.cache != nullptr && *newest > hourEnd, nullptr});
     after = end;
   }
-  std::vector<Piece*> missing;
+  // Only the newest hours that fit into the cache are kept: older ones would
+  // push out the newer ones a refresh asks for again.
+  size_t keepable = 0;
+  for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+    if (piece->keepable && ++keepable > setup.cache->capacity()) {
+      piece->keepable = false;
+    }
+  }
+  int64_t missingSeconds = 0;
   for (Piece& piece : pieces) {
     if (piece.keepable) {
       piece.totals = setup.cache->find(state, piece.after);
     }
+    if (!piece.totals) {
+      missingSeconds += piece.through - piece.after;
+    }
+  }
+  pieces = joinUnkept(std::move(pieces), missingSeconds / std::max(setup.connections, 1));
+  std::vector<Piece*> missing;
+  for (Piece& piece : pieces) {
     if (!piece.totals) {
       missing.push_back(&piece);
     }
   }
 
   if (!missing.empty()) {
-    int64_t missingSeconds = 0;
-    for (const Piece* piece : missing) {
-      missingSeconds += piece->through - piece->after;
-    }
     const size_t parts = missingSeconds >= parallelFromHours * hourSeconds
                              ? std::min(missing.size(), static_cast<size_t>(std::max(setup.connections, 1)))
                              : 1;

@@ -38,6 +38,7 @@ class UsageTotalsCache {
   void store(const SnapshotWorkers::State& state, int64_t start, std::shared_ptr<const MinuteStretch> hour);
 
   size_t size() const;
+  size_t capacity() const { return capacity_; }
   void clear();
 
  private:

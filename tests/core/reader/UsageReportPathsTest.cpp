@@ -166,6 +166,30 @@ TEST_F(UsageReportPathsTest, ReadersSharingACacheAndARollUpThatDropsIt) {
   EXPECT_LT(cache->size(), kept);
 }
 
+// A period of more whole hours than the cache holds keeps the newest ones;
+// the others are read in longer stretches.
+TEST_F(UsageReportPathsTest, ACacheSmallerThanThePeriodKeepsItsNewestHours) {
+  StoreReader reader(path_);
+  const auto cache = std::make_shared<UsageTotalsCache>(5);
+  reader.setUsageTotalsCache(cache);
+  for (const int connections : {1, 3}) {
+    reader.setScanConnections(connections);
+    for (const auto& [since, until] : periods) {
+      expectSame(reader.usageReport(since, until, 50), onePass(since, until), std::to_string(connections));
+    }
+  }
+  reader.usageReport(h0, h0 + hours * 3600, 50);
+  EXPECT_EQ(cache->size(), 5u);
+  SnapshotWorkers::State state;
+  {
+    const auto connection = ReadOnlyOpen::open(path_, ReadOnlyOpen::Mode::shared);
+    state = SnapshotWorkers::read(*connection, FileIdentity::ofPath(path_));
+  }
+  // Hours 24 to 28; hour 29 ends at the newest sample.
+  EXPECT_NE(cache->find(state, h0 + 24 * 3600), nullptr);
+  EXPECT_EQ(cache->find(state, h0 + 23 * 3600), nullptr);
+}
+
 TEST_F(UsageReportPathsTest, TimelineOverSeveralConnectionsEqualsOnePass) {
   StoreReader parallel(path_);
   parallel.setScanConnections(4);
