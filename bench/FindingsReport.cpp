@@ -130,7 +130,8 @@ const BusyWeek& busyWeek() {
   return week;
 }
 
-void BM_FindingsReportOverABusyWeek(benchmark::State& state) {
+// Connections 0 chooses by the machine's load, as the app's reports do.
+void BM_FindingsReportOverABusyWeek(benchmark::State& state, int connections) {
   const BusyWeek& week = busyWeek();
   const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
   const TimeZone zone = TimeZone::named("Europe/Berlin").value_or(TimeZone::utc());
@@ -138,13 +139,16 @@ void BM_FindingsReportOverABusyWeek(benchmark::State& state) {
   for (auto _ : state) {
     const FindingsReport report = StoreFindings::findingsReport(week.path(), ReadOnlyOpen::Mode::shared, week.since(),
                                                                 week.until(), FindingsConfiguration::standard, zone,
-                                                                rules);
+                                                                rules, FindingsEngine::RuleFamilies::standard(),
+                                                                connections);
     findings = report.findings.size();
     benchmark::DoNotOptimize(report);
   }
   state.counters["findings"] = benchmark::Counter(static_cast<double>(findings));
 }
-BENCHMARK(BM_FindingsReportOverABusyWeek)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_FindingsReportOverABusyWeek, byLoad, 0)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_FindingsReportOverABusyWeek, oneConnection, 1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_FindingsReportOverABusyWeek, fourConnections, 4)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_FindingsDataOfABusyWeek(benchmark::State& state) {
   const BusyWeek& week = busyWeek();

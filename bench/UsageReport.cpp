@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "core/reader/StoreReader.h"
+#include "core/reader/UsageTotalsCache.h"
 #include "core/storage/Connection.h"
 #include "core/storage/RollupSpan.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoreWriter.h"
 
 // The usage report of a week and the timeline of a day (60-second buckets)
-// on the database of a busy machine: 16 days of minute rows with 300 listed
+// on the database of a busy machine. Readers choose their number of
+// connections by the machine's load unless a benchmark fixes it. The database: 16 days of minute rows with 300 listed
 // processes in 60 apps every minute, and 90 days of hourly rows before them.
 namespace {
 
@@ -155,22 +157,67 @@ const BusyDatabase& busyDatabase() {
   return database;
 }
 
-void BM_UsageReportOfAWeek(benchmark::State& state) {
+// The app's week: up to the half hour before the newest sample, so both ends
+// cut an hour.
+constexpr int64_t kWeekUntil = kNow - 1830;
+constexpr int64_t kWeekSince = kWeekUntil - 7 * 86400;
+
+// The first answer: nothing kept from an earlier report. Connections 0
+// chooses by the machine's load, as the app's reports do.
+void BM_UsageReportOfAWeek(benchmark::State& state, int connections) {
   StoreReader reader(busyDatabase().path());
+  reader.setScanConnections(connections);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(reader.usageReport(kNow - 7 * 86400, kNow, 25));
+    reader.setUsageTotalsCache(std::make_shared<UsageTotalsCache>());
+    benchmark::DoNotOptimize(reader.usageReport(kWeekSince, kWeekUntil, 25));
   }
 }
-BENCHMARK(BM_UsageReportOfAWeek)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UsageReportOfAWeek, byLoad, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UsageReportOfAWeek, fourConnections, 4)->Unit(benchmark::kMillisecond);
 
-void BM_TimelineOfADayInMinutes(benchmark::State& state) {
+// The same question again, as the app's refresh asks it every minute.
+void BM_UsageReportOfAWeekRepeated(benchmark::State& state) {
   StoreReader reader(busyDatabase().path());
+  reader.usageReport(kWeekSince, kWeekUntil, 25);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(reader.usageReport(kWeekSince, kWeekUntil, 25));
+  }
+}
+BENCHMARK(BM_UsageReportOfAWeekRepeated)->Unit(benchmark::kMillisecond);
+
+// One pass on one connection with nothing kept: how every report was read before.
+void BM_UsageReportOfAWeekInOnePass(benchmark::State& state) {
+  StoreReader reader(busyDatabase().path());
+  reader.setUsageTotalsCache(nullptr);
+  reader.setScanConnections(1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(reader.usageReport(kWeekSince, kWeekUntil, 25));
+  }
+}
+BENCHMARK(BM_UsageReportOfAWeekInOnePass)->Unit(benchmark::kMillisecond);
+
+// Connections 0 chooses by the machine's load, as the app's timelines do.
+void BM_TimelineOfADayInMinutes(benchmark::State& state, int connections) {
+  StoreReader reader(busyDatabase().path());
+  reader.setScanConnections(connections);
   const TimeZone zone = TimeZone::named("Europe/Berlin").value_or(TimeZone::utc());
   for (auto _ : state) {
     benchmark::DoNotOptimize(reader.timeline(kNow - 86400, kNow, 60, zone));
   }
 }
-BENCHMARK(BM_TimelineOfADayInMinutes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TimelineOfADayInMinutes, byLoad, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TimelineOfADayInMinutes, oneConnection, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TimelineOfADayInMinutes, fourConnections, 4)->Unit(benchmark::kMillisecond);
+
+// A week that only hourly rows cover, a month before the minute rows.
+void BM_UsageReportOfAWeekOfHours(benchmark::State& state) {
+  StoreReader reader(busyDatabase().path());
+  const int64_t until = kMinutesFrom - 30 * 86400;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(reader.usageReport(until - 7 * 86400, until, 25));
+  }
+}
+BENCHMARK(BM_UsageReportOfAWeekOfHours)->Unit(benchmark::kMillisecond);
 
 // The whole stored history: 90 days of hourly rows and 16 days of minutes.
 void BM_UsageReportOfAllTiers(benchmark::State& state) {

@@ -42,3 +42,38 @@ void FindingsData::append(const Sample& sample, const std::vector<std::pair<Proc
   reports.insert(reports.end(), sampleReports.begin(), sampleReports.end());
   reportStart.push_back(reports.size());
 }
+
+namespace {
+
+// Appends `later` to `into` and an offset list's entries shifted by `shift`.
+template <typename Item>
+void appendShifted(std::vector<Item>& into, std::vector<Item>&& later, std::vector<size_t>& starts,
+                   const std::vector<size_t>& laterStarts) {
+  const size_t shift = into.size();
+  into.insert(into.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+  for (size_t index = 1; index < laterStarts.size(); ++index) {
+    starts.push_back(laterStarts[index] + shift);
+  }
+}
+
+}  // namespace
+
+void FindingsData::appendLater(FindingsData&& later) {
+  if (!later.samples.empty() && !samples.empty() && later.samples.front().timestamp <= samples.back().timestamp) {
+    throw std::invalid_argument("the later data must start after the last sample");
+  }
+  for (const Row& row : later.rows) {
+    if (row.app >= apps.size()) {
+      throw std::invalid_argument("the later data name an app this data lacks");
+    }
+  }
+  for (const Blocker& blocker : later.blockers) {
+    if (blocker.app >= apps.size()) {
+      throw std::invalid_argument("the later data name an app this data lacks");
+    }
+  }
+  samples.insert(samples.end(), later.samples.begin(), later.samples.end());
+  appendShifted(rows, std::move(later.rows), rowStart, later.rowStart);
+  appendShifted(blockers, std::move(later.blockers), blockerStart, later.blockerStart);
+  appendShifted(reports, std::move(later.reports), reportStart, later.reportStart);
+}

@@ -123,6 +123,13 @@ struct FindingsData {
   // owns the transaction.
   static FindingsData load(Connection& connection, int64_t from, int64_t until);
 
+  // Appends the samples of a later period, loaded from the same database
+  // (its apps list this one's as a prefix, as a load in a later snapshot
+  // does): its rows, blockers and reports follow, and this one's apps and
+  // devices stay. Throws std::invalid_argument when a timestamp is not after
+  // the last sample's or a row names an app this one lacks.
+  void appendLater(FindingsData&& later);
+
   // Builds the data by hand, one sample at a time, in time order: the sample,
   // its app rows (the group's app is added when new), its blockers and its
   // report counts. Rows are not reordered: give them by ascending app index.

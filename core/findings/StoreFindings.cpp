@@ -1,5 +1,10 @@
 #include "core/findings/StoreFindings.h"
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "core/findings/ProcessDetailsScan.h"
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"
 #include "core/reader/StoreReader.h"
@@ -10,6 +15,9 @@
 namespace StoreFindings {
 
 namespace {
+
+// Periods shorter than this are loaded on one connection.
+constexpr int64_t parallelLoadFromSeconds = 6 * 3600;
 
 // Seconds of recorded time from which a sleep-prevented finding is checked
 // for a browser engine's renderer processes.
@@ -28,7 +36,11 @@ void checkIdentity(Connection& connection, const std::string& path) {
 // does, and its failure dropped; the connection is closed in every case.
 template <typename Body>
 auto inReadTransaction(const std::string& path, ReadOnlyOpen::Mode mode, Body&& body) {
+  // The identity of the file opened, when the path showed the same file
+  // before and after opening; extra connections are checked against it.
+  const std::optional<FileIdentity> before = FileIdentity::ofPath(path);
   const std::shared_ptr<Connection> connection = openFindingsConnection(path, mode);
+  const std::optional<FileIdentity> opened = FileIdentity::ofPath(path) == before ? before : std::nullopt;
   struct Closing {
     Connection& connection;
     ~Closing() { connection.close(); }
@@ -44,7 +56,7 @@ auto inReadTransaction(const std::string& path, ReadOnlyOpen::Mode mode, Body&& 
   connection->execute("BEGIN");
   try {
     checkIdentity(*connection, path);
-    auto result = body(*connection);
+    auto result = body(*connection, opened);
     commit();
     return result;
   } catch (...) {
@@ -89,6 +101,32 @@ void bindApp(Statement& statement, const FindingSubject& subject, int nameIndex,
   }
 }
 
+bool checksRenderer(const Finding& finding) {
+  return finding.rule == FindingRule::sleepPrevented && finding.period.recordedSeconds >= rendererCheckSeconds;
+}
+
+// Appends what the details found to the finding's advice: the renderer note
+// first, then the processes under the rule's heading.
+void applyDetails(Finding& finding, bool hasRenderer, std::vector<FindingProcess> processes) {
+  if (hasRenderer) {
+    finding.advice +=
+        " Its processes include \"Helper (Renderer)\", so it is an Electron or Chromium app and a powerSaveBlocker "
+        "is the first suspect.";
+  }
+  finding.relatedProcesses = std::move(processes);
+  if (finding.relatedProcesses.empty()) {
+    return;
+  }
+  std::string texts;
+  for (const FindingProcess& process : finding.relatedProcesses) {
+    if (!texts.empty()) {
+      texts += ", ";
+    }
+    texts += detailText(process, finding.rule);
+  }
+  finding.advice += " " + heading(finding.rule) + ": " + texts + ".";
+}
+
 }  // namespace
 
 std::shared_ptr<Connection> openFindingsConnection(const std::string& path, ReadOnlyOpen::Mode mode) {
@@ -106,32 +144,33 @@ FindingsData findingsData(const StoreReader& reader, int64_t from, int64_t until
 FindingsReport findingsReport(const StoreReader& reader, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
                               const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families) {
-  return findingsReport(reader.path(), reader.openMode(), since, until, configuration, timeZone, rules, families);
+  return findingsReport(reader.path(), reader.openMode(), since, until, configuration, timeZone, rules, families,
+                        reader.scanConnections());
 }
 
 FindingsData findingsData(const std::string& path, ReadOnlyOpen::Mode mode, int64_t from, int64_t until) {
-  return inReadTransaction(path, mode,
-                           [&](Connection& connection) { return FindingsData::load(connection, from, until); });
+  return inReadTransaction(path, mode, [&](Connection& connection, const std::optional<FileIdentity>&) {
+    return FindingsData::load(connection, from, until);
+  });
 }
 
 FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
-                              const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families) {
+                              const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families,
+                              int scanConnections) {
   if (since < 0 || since >= until) {
     throw StoreError::invalidArgument("the period needs 0 <= since < until");
   }
-  return inReadTransaction(path, mode, [&](Connection& connection) {
+  return inReadTransaction(path, mode, [&](Connection& connection, const std::optional<FileIdentity>& opened) {
+    const int connections = SnapshotWorkers::connectionsFor(scanConnections);
+    const SnapshotWorkers::Setup setup{path, mode, SnapshotWorkers::read(connection, opened), connections};
+    const SnapshotWorkers::Setup* parallel = connections > 1 && opened ? &setup : nullptr;
     const int64_t from = since >= findingsLookbackSeconds ? since - findingsLookbackSeconds : 0;
-    const FindingsData data = FindingsData::load(connection, from, until);
+    const FindingsData data = loadFindingsData(connection, parallel, from, until);
 
     FindingsReport report;
     report.findings = FindingsEngine::evaluate(data, configuration, timeZone, since, rules, families);
-    for (Finding& finding : report.findings) {
-      if (finding.subject.kind == FindingSubject::Kind::app && finding.rule != FindingRule::crashLoop &&
-          finding.rule != FindingRule::resourceReport) {
-        addProcessDetails(finding, connection);
-      }
-    }
+    addProcessDetails(report.findings, connection, parallel);
 
     report.since = since;
     report.until = until;
@@ -171,12 +210,8 @@ bool hasRendererHelper(const FindingSubject& subject, int64_t after, int64_t thr
 }
 
 void addProcessDetails(Finding& finding, Connection& connection) {
-  if (finding.rule == FindingRule::sleepPrevented && finding.period.recordedSeconds >= rendererCheckSeconds &&
-      hasRendererHelper(finding.subject, finding.period.start, finding.period.end, connection)) {
-    finding.advice +=
-        " Its processes include \"Helper (Renderer)\", so it is an Electron or Chromium app and a powerSaveBlocker "
-        "is the first suspect.";
-  }
+  const bool renderer = checksRenderer(finding) &&
+                        hasRendererHelper(finding.subject, finding.period.start, finding.period.end, connection);
 
   Statement statement = connection.prepare(
       "SELECT n.name, count(DISTINCT u.pid) AS pids, sum(u.cpu_s) AS cpu, total(u.disk_written_bytes) AS disk, "
@@ -197,18 +232,73 @@ void addProcessDetails(Finding& finding, Connection& connection) {
     process.maxFootprintBytes = statement.real(4);
     processes.push_back(std::move(process));
   }
-  finding.relatedProcesses = processes;
-  if (processes.empty()) {
+  applyDetails(finding, renderer, std::move(processes));
+}
+
+void addProcessDetails(std::vector<Finding>& findings, Connection& connection,
+                       const SnapshotWorkers::Setup* parallel) {
+  std::vector<Finding*> detailed;
+  std::vector<ProcessDetailsScan::Request> requests;
+  for (Finding& finding : findings) {
+    if (needsProcessDetails(finding)) {
+      detailed.push_back(&finding);
+      requests.push_back(ProcessDetailsScan::Request{finding.subject, finding.period.start, finding.period.end,
+                                                     finding.rule, checksRenderer(finding)});
+    }
+  }
+  if (requests.empty()) {
     return;
   }
-  std::string texts;
-  for (const FindingProcess& process : processes) {
-    if (!texts.empty()) {
-      texts += ", ";
-    }
-    texts += detailText(process, finding.rule);
+  std::vector<ProcessDetailsScan::Answer> answers = ProcessDetailsScan::run(connection, requests, parallel);
+  for (size_t index = 0; index < detailed.size(); ++index) {
+    applyDetails(*detailed[index], answers[index].hasRenderer, std::move(answers[index].processes));
   }
-  finding.advice += " " + heading(finding.rule) + ": " + texts + ".";
+}
+
+FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel, int64_t from,
+                              int64_t until) {
+  if (parallel == nullptr || from >= until) {
+    return FindingsData::load(connection, from, until);
+  }
+  // Later snapshots may hold newer samples; each part stops at this one's newest.
+  std::optional<int64_t> newest;
+  {
+    Statement statement = connection.prepare("SELECT max(ts) FROM sample WHERE ts <= ?1");
+    statement.bindInt64(until, 1);
+    if (statement.step()) {
+      newest = statement.optionalInt64(0);
+    }
+  }
+  if (!newest || *newest <= from || *newest - from < parallelLoadFromSeconds) {
+    return FindingsData::load(connection, from, until);
+  }
+  const std::vector<SnapshotWorkers::Ranges> lists =
+      SnapshotWorkers::split({{from, *newest}}, static_cast<size_t>(parallel->connections));
+  std::vector<FindingsData> parts(lists.size());
+  std::vector<std::function<void(Connection&)>> tasks;
+  for (size_t part = 0; part < lists.size(); ++part) {
+    // split() keeps one period in one piece per list.
+    tasks.push_back([&, part](Connection& on) {
+      parts[part] = FindingsData::load(on, lists[part].front().first, lists[part].back().second);
+    });
+  }
+  SnapshotWorkers::run(connection, parallel->state, parallel->path, parallel->mode, parallel->connections, tasks);
+  FindingsData data = std::move(parts[0]);
+  for (size_t part = 1; part < parts.size(); ++part) {
+    // A part whose apps do not start with these (a group changed meanwhile)
+    // is read again in this snapshot.
+    if (parts[part].apps.size() < data.apps.size() ||
+        !std::equal(data.apps.begin(), data.apps.end(), parts[part].apps.begin())) {
+      parts[part] = FindingsData::load(connection, lists[part].front().first, lists[part].back().second);
+    }
+    data.appendLater(std::move(parts[part]));
+  }
+  return data;
+}
+
+bool needsProcessDetails(const Finding& finding) {
+  return finding.subject.kind == FindingSubject::Kind::app && finding.rule != FindingRule::crashLoop &&
+         finding.rule != FindingRule::resourceReport;
 }
 
 std::string detailText(const FindingProcess& process, FindingRule rule) {

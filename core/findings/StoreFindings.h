@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/common/TimeZone.h"
 #include "core/findings/Finding.h"
@@ -12,6 +13,7 @@
 #include "core/findings/FindingsData.h"
 #include "core/findings/FindingsEngine.h"
 #include "core/findings/FindingsReport.h"
+#include "core/reader/SnapshotWorkers.h"
 #include "core/storage/Connection.h"
 #include "core/storage/ReadOnlyOpen.h"
 
@@ -46,20 +48,40 @@ FindingsData findingsData(const StoreReader& reader, int64_t from, int64_t until
 // loops and resource reports) get their top recorded processes. A bad period
 // throws `invalidArgument` "the period needs 0 <= since < until" before
 // anything is opened; no partial report is ever returned.
+// The rows are read over up to `scanConnections` read-only connections at
+// once (see SnapshotWorkers); 1 reads everything on the report's own one, 0
+// chooses by the machine (SnapshotWorkers::connectionsFor). The reader's
+// form uses the reader's number.
 FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
                               const std::set<FindingRule>& rules,
-                              const FindingsEngine::RuleFamilies& families = FindingsEngine::RuleFamilies::standard());
+                              const FindingsEngine::RuleFamilies& families = FindingsEngine::RuleFamilies::standard(),
+                              int scanConnections = 0);
 FindingsReport findingsReport(const StoreReader& reader, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
                               const std::set<FindingRule>& rules,
                               const FindingsEngine::RuleFamilies& families = FindingsEngine::RuleFamilies::standard());
+
+// The findings data of from < ts <= until, read inside the caller's read
+// transaction on `connection`; with `parallel`, split by ts over its extra
+// connections and joined. Equal to FindingsData::load on `connection`.
+FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel, int64_t from,
+                              int64_t until);
 
 // Fills an app finding's related processes (at most three, by the rule's
 // measure) and appends them to its advice; a long sleep-prevented finding of
 // an Electron or Chromium app gets a note on that too. The app is selected by
 // name and bundle id only.
 void addProcessDetails(Finding& finding, Connection& connection);
+
+// The same for every finding of the list that gets process details, found in
+// one pass over the recorded processes of the union of their periods; the
+// result equals calling the single-finding form on each of them.
+void addProcessDetails(std::vector<Finding>& findings, Connection& connection,
+                       const SnapshotWorkers::Setup* parallel = nullptr);
+
+// App findings get process details, except crash loops and resource reports.
+bool needsProcessDetails(const Finding& finding);
 
 // Whether a process named like "Helper (Renderer)" of the subject's app ran in
 // after < ts <= through.

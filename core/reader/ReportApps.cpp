@@ -21,11 +21,21 @@ ReportApps::ReportApps(const std::unordered_map<int64_t, ProcessGroup>& groups) 
     }
     indexByID_.emplace(id, found->second);
   }
+  // Stored ids count up from 1, so a table serves them without hashing.
+  if (!ids.empty() && ids.front() >= 0 && ids.back() < static_cast<int64_t>(4 * ids.size() + 1024)) {
+    denseIndex_.assign(static_cast<size_t>(ids.back()) + 1, ungrouped);
+    for (const auto& [id, index] : indexByID_) {
+      denseIndex_[static_cast<size_t>(id)] = index;
+    }
+  }
 }
 
 size_t ReportApps::index(std::optional<int64_t> groupID) const {
   if (!groupID) {
     return ungrouped;
+  }
+  if (*groupID >= 0 && static_cast<uint64_t>(*groupID) < denseIndex_.size()) {
+    return denseIndex_[static_cast<size_t>(*groupID)];
   }
   const auto found = indexByID_.find(*groupID);
   return found == indexByID_.end() ? ungrouped : found->second;

@@ -41,4 +41,6 @@ class ReportApps {
  private:
   std::vector<ProcessGroup> groups_;  // entry i + 1
   std::unordered_map<int64_t, size_t> indexByID_;
+  // The same for small ids, by id; empty when the ids are too sparse.
+  std::vector<size_t> denseIndex_;
 };

@@ -9,6 +9,7 @@
 #include "core/reader/BoundedFormat.h"
 #include "core/reader/DatabaseGuide.h"
 #include "core/reader/QueryGuard.h"
+#include "core/reader/SnapshotWorkers.h"
 #include "core/storage/CollectorSchema.h"
 #include "core/storage/IntervalRecordLoader.h"
 #include "core/storage/Statement.h"
@@ -77,6 +78,7 @@ StoreReader::StoreReader(std::string path) : path_(std::move(path)) {
   if (!pathExists(path_)) {
     throw StoreError::databaseNotFound(path_);
   }
+  const std::optional<FileIdentity> before = FileIdentity::ofPath(path_);
   auto [connection, mode] = openWithRetry(path_);
   openMode_ = mode;
   if (!connection->isOpen()) {
@@ -100,6 +102,10 @@ StoreReader::StoreReader(std::string path) : path_(std::move(path)) {
     throw StoreError::unsupportedSchemaVersion(*version, CollectorSchema::supportedSchemaVersion);
   }
   connection_ = std::move(connection);
+  // Known only when the path showed the same file before and after opening;
+  // extra connections are used only for a known file.
+  file_ = FileIdentity::ofPath(path_) == before ? before : std::nullopt;
+  usageTotalsCache_ = std::make_shared<UsageTotalsCache>();
 }
 
 StoreReader::~StoreReader() = default;

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -14,11 +16,14 @@
 #include "core/reader/BatteryUsage.h"
 #include "core/reader/QueryResult.h"
 #include "core/recording/IntervalRecord.h"
+#include "core/recording/MinuteTotals.h"
 #include "core/reader/StoreSchema.h"
 #include "core/reader/StoreSummary.h"
 #include "core/reader/Timeline.h"
+#include "core/reader/UsageTotalsCache.h"
 #include "core/reader/UsageReport.h"
 #include "core/storage/Connection.h"
+#include "core/storage/FileIdentity.h"
 #include "core/storage/ReadOnlyOpen.h"
 
 // The read side of the collector database. It opens the file read-only,
@@ -54,6 +59,20 @@ class StoreReader {
   // progress check. A limit that is not a finite number is refused
   // (`invalidArgument`); one too large for the clock is clamped.
   void setQueryTimeLimitSeconds(double seconds);
+
+  // The totals of completed hours that usage reports keep, so that a repeated
+  // report reads only the partial hours at its ends. A new reader has a cache
+  // of its own; a caller that opens readers again and again can hand each the
+  // same one. None turns keeping off.
+  void setUsageTotalsCache(std::shared_ptr<UsageTotalsCache> cache) { usageTotalsCache_ = std::move(cache); }
+  const std::shared_ptr<UsageTotalsCache>& usageTotalsCache() const { return usageTotalsCache_; }
+
+  // How many read-only connections, this reader's included, long scans may
+  // read with at once; 1 reads everything on this reader's connection. 0,
+  // the default (and any value below 1), chooses at each question by the
+  // machine (SnapshotWorkers::connectionsFor).
+  void setScanConnections(int count) { scanConnections_ = count < 1 ? 0 : count; }
+  int scanConnections() const { return scanConnections_; }
 
   // Closes the connection at once; every later question fails with `closed`.
   void close();
@@ -137,8 +156,18 @@ class StoreReader {
   // is rolled back so the next question can begin its own.
   void endReadTransaction() noexcept;
 
+  // The usage report's minute totals of (since, until]: one pass on this
+  // reader's connection, or hour by hour with the cache and extra connections.
+  MinuteTotals minuteTotals(Connection& connection, int64_t since, int64_t until,
+                            std::optional<double> lastBatteryPercent,
+                            const std::unordered_set<int64_t>& nonUserGroupIDs);
+
   std::string path_;
   std::shared_ptr<Connection> connection_;
   ReadOnlyOpen::Mode openMode_ = ReadOnlyOpen::Mode::shared;
   double queryTimeLimitSeconds_ = defaultQueryTimeLimitSeconds;
+  // The file the connection was opened on, for checking extra connections.
+  std::optional<FileIdentity> file_;
+  std::shared_ptr<UsageTotalsCache> usageTotalsCache_;
+  int scanConnections_ = 0;
 };

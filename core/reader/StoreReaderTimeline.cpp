@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -12,13 +15,18 @@
 #include "core/reader/ReportMath.h"
 #include "core/reader/ReportApps.h"
 #include "core/reader/ReportTiers.h"
+#include "core/reader/SnapshotWorkers.h"
 #include "core/reader/StoreReader.h"
 #include "core/recording/TimelineBuckets.h"
 #include "core/storage/RollupSpan.h"
 #include "core/storage/SaturatingUInt64.h"
+#include "core/storage/Statement.h"
 #include "core/storage/StoredRowReaders.h"
 
 namespace {
+
+// Periods of minute rows from which timelines read over several connections.
+constexpr int64_t parallelTimelineFromSeconds = 6 * 3600;
 
 // What one bucket received.
 struct BucketTotals {
@@ -63,6 +71,27 @@ class BucketMap {
   }
 
   const std::map<int64_t, BucketTotals>& buckets() const { return buckets_; }
+
+  // Adds the name and app energies another map of the same grid gathered
+  // from other rows.
+  void addEnergies(const BucketMap& other) {
+    for (const auto& [key, totals] : other.buckets_) {
+      const auto [found, added] = buckets_.try_emplace(key);
+      if (added) {
+        found->second.end = totals.end;
+      }
+      for (const auto& [nameID, energy] : totals.nameEnergy) {
+        found->second.nameEnergy[nameID] += energy;
+      }
+      for (const auto& [app, energy] : totals.appEnergy) {
+        found->second.appEnergy[app] += energy;
+      }
+    }
+  }
+
+  // The end of the bucket holding the sample at t: the ts up to which a
+  // range takes whole buckets.
+  int64_t bucketEndAfter(int64_t t) { return grid_.bucketForSampleAt(t).end; }
 
  private:
   TimelineBuckets grid_;
@@ -133,6 +162,159 @@ TimelineBucket bucketOf(int64_t start, const BucketTotals& totals, const ReportA
   return bucket;
 }
 
+
+// The energy sums of the bucket whose rows are being read. Minute rows come
+// in ts order and a bucket's rows arrive together, so one dense array serves
+// every bucket in turn: a bucket's stored sums are loaded when it opens and
+// written back when it closes, so every sum sees its additions in the order
+// a map of its own would.
+template <typename Key>
+class DenseSums {
+ public:
+  DenseSums() = default;
+  DenseSums(const DenseSums&) = delete;
+  DenseSums& operator=(const DenseSums&) = delete;
+
+  void open(std::unordered_map<Key, double>& target) {
+    close();
+    target_ = &target;
+    for (const auto& [key, sum] : target) {
+      at(slotOf(key)) = sum;
+    }
+  }
+
+  void add(const Key& key, double value) { at(slotOf(key)) += value; }
+
+  void close() {
+    if (target_ != nullptr) {
+      for (const uint32_t slot : touched_) {
+        (*target_)[keys_[slot]] = sums_[slot];
+        sums_[slot] = 0;
+        seen_[slot] = false;
+      }
+    }
+    touched_.clear();
+    target_ = nullptr;
+  }
+
+ private:
+  // Small non-negative keys (stored ids count up from 1) index a table;
+  // others go through a map.
+  uint32_t slotOf(const Key& key) {
+    const auto small = static_cast<uint64_t>(key);
+    if (small < smallSlots_.size() && smallSlots_[small] != none) {
+      return smallSlots_[small];
+    }
+    if (small >= smallLimit) {
+      const auto [found, added] = otherSlots_.try_emplace(key, static_cast<uint32_t>(keys_.size()));
+      if (added) {
+        newSlot(key);
+      }
+      return found->second;
+    }
+    if (small >= smallSlots_.size()) {
+      smallSlots_.resize(static_cast<size_t>(small) + 1, none);
+    }
+    smallSlots_[small] = static_cast<uint32_t>(keys_.size());
+    newSlot(key);
+    return smallSlots_[small];
+  }
+
+  void newSlot(const Key& key) {
+    keys_.push_back(key);
+    sums_.push_back(0);
+    seen_.push_back(false);
+  }
+
+  double& at(uint32_t slot) {
+    if (!seen_[slot]) {
+      seen_[slot] = true;
+      touched_.push_back(slot);
+    }
+    return sums_[slot];
+  }
+
+  static constexpr uint32_t none = UINT32_MAX;
+  static constexpr uint64_t smallLimit = 1u << 20;
+  std::vector<uint32_t> smallSlots_;
+  std::unordered_map<Key, uint32_t> otherSlots_;
+  std::vector<Key> keys_;
+  std::vector<double> sums_;
+  std::vector<bool> seen_;
+  std::vector<uint32_t> touched_;
+  std::unordered_map<Key, double>* target_ = nullptr;
+};
+
+// Adds the CPU energy of the minute rows to the buckets' names and apps,
+// reading only the columns that needs. A process row counts for its app only
+// in samples without app totals; an app row only in samples with them.
+void addMinuteEnergies(Connection& connection, int64_t since, int64_t until, BucketMap& buckets,
+                       const std::unordered_set<int64_t>& withTotals, const ReportApps& apps) {
+  const int64_t version = StoredRowReaders::storedSchemaVersion(connection).value_or(0);
+  DenseSums<int64_t> names;
+  DenseSums<size_t> appsOfBucket;
+  BucketTotals* bucket = nullptr;
+  std::optional<int64_t> currentTs;
+  bool currentHasTotals = false;
+  // Finds the bucket and the sample's kind only when ts changes.
+  const auto moveTo = [&](int64_t ts, bool withNames) {
+    if (currentTs == ts) {
+      return;
+    }
+    currentTs = ts;
+    currentHasTotals = withTotals.contains(ts);
+    BucketTotals* next = &buckets.forSampleAt(ts);
+    if (next != bucket) {
+      bucket = next;
+      if (withNames) {
+        names.open(bucket->nameEnergy);
+      }
+      appsOfBucket.open(bucket->appEnergy);
+    }
+  };
+
+  {
+    Statement rows = connection.prepare(std::string("SELECT ts, name_id, ") + (version >= 2 ? "group_id" : "NULL") +
+                                        ", energy_j FROM process_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts");
+    rows.bindInt64(since, 1);
+    rows.bindInt64(until, 2);
+    while (rows.step()) {
+      moveTo(rows.int64(0), true);
+      const double energy = rows.real(3);
+      names.add(rows.int64(1), energy);
+      if (!currentHasTotals && !rows.isNull(2)) {
+        const size_t index = apps.index(rows.int64(2));
+        if (index != ReportApps::ungrouped) {
+          appsOfBucket.add(index, energy);
+        }
+      }
+    }
+    names.close();
+    appsOfBucket.close();
+  }
+  if (version < 3) {
+    return;
+  }
+  bucket = nullptr;
+  currentTs.reset();
+  Statement rows =
+      connection.prepare("SELECT ts, group_id, energy_j FROM group_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts");
+  rows.bindInt64(since, 1);
+  rows.bindInt64(until, 2);
+  while (rows.step()) {
+    const int64_t ts = rows.int64(0);
+    if (currentTs != ts && !withTotals.contains(ts)) {
+      continue;
+    }
+    moveTo(ts, false);
+    const size_t index = apps.index(rows.int64(1));
+    if (index != ReportApps::ungrouped) {
+      appsOfBucket.add(index, rows.real(2));
+    }
+  }
+  appsOfBucket.close();
+}
+
 }  // namespace
 
 Timeline StoreReader::timeline(int64_t since, int64_t until, int64_t bucketSeconds, const TimeZone& timeZone) {
@@ -190,23 +372,45 @@ Timeline StoreReader::timeline(int64_t since, int64_t until, int64_t bucketSecon
         withTotals.insert(row.timestamp);
       }
     });
-    StoredRowReaders::forEachProcessUsageRow(connection, since, until, [&](const ProcessUsageRow& row) {
-      BucketTotals& bucket = buckets.forSampleAt(row.timestamp);
-      bucket.nameEnergy[row.nameID] += row.energyJoules;
-      const size_t index = apps.index(row.groupID);
-      if (index != ReportApps::ungrouped && !withTotals.contains(row.timestamp)) {
-        bucket.appEnergy[index] += row.energyJoules;
+    // Long periods: the process and app rows of whole buckets are read over
+    // several connections, each into a map of its own, and added in order.
+    // No part reads past this snapshot's newest sample, which later
+    // snapshots may have passed.
+    std::optional<int64_t> newest;
+    {
+      Statement statement = connection.prepare("SELECT max(ts) FROM sample");
+      if (statement.step()) {
+        newest = statement.optionalInt64(0);
       }
-    });
-    StoredRowReaders::forEachGroupUsageRow(connection, since, until, [&](const GroupUsageRow& row) {
-      if (!withTotals.contains(row.timestamp)) {
-        return;
+    }
+    const int64_t through = newest ? std::min(until, *newest) : until;
+    const int connections = SnapshotWorkers::connectionsFor(scanConnections_);
+    if (connections > 1 && file_ && through - since >= parallelTimelineFromSeconds) {
+      const SnapshotWorkers::State state = SnapshotWorkers::read(connection, file_);
+      SnapshotWorkers::Ranges ranges;
+      for (const SnapshotWorkers::Ranges& part :
+           SnapshotWorkers::split({{since, through}}, static_cast<size_t>(connections))) {
+        const int64_t start = ranges.empty() ? since : ranges.back().second;
+        const int64_t end = std::min(through, buckets.bucketEndAfter(part.back().second));
+        if (end > start) {
+          ranges.emplace_back(start, end);
+        }
       }
-      const size_t index = apps.index(row.groupID);
-      if (index != ReportApps::ungrouped) {
-        buckets.forSampleAt(row.timestamp).appEnergy[index] += row.energyJoules;
+      std::vector<std::unique_ptr<BucketMap>> parts(ranges.size());
+      std::vector<std::function<void(Connection&)>> tasks;
+      for (size_t part = 0; part < ranges.size(); ++part) {
+        tasks.push_back([&, part](Connection& on) {
+          parts[part] = std::make_unique<BucketMap>(TimelineBuckets(bucketSeconds, timeZone, since), since);
+          addMinuteEnergies(on, ranges[part].first, ranges[part].second, *parts[part], withTotals, apps);
+        });
       }
-    });
+      SnapshotWorkers::run(connection, state, path_, openMode_, connections, tasks);
+      for (const auto& part : parts) {
+        buckets.addEnergies(*part);
+      }
+    } else {
+      addMinuteEnergies(connection, since, until, buckets, withTotals, apps);
+    }
 
     Timeline timeline;
     timeline.since = since;

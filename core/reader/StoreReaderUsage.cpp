@@ -8,11 +8,13 @@
 
 #include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
+#include "core/reader/MinutePeriod.h"
 #include "core/reader/MinuteRows.h"
 #include "core/reader/ReaderArguments.h"
 #include "core/reader/ReportMath.h"
 #include "core/reader/ReportApps.h"
 #include "core/reader/ReportTiers.h"
+#include "core/reader/SnapshotWorkers.h"
 #include "core/reader/StoreReader.h"
 #include "core/recording/MinuteTotals.h"
 #include "core/storage/RollupSpan.h"
@@ -313,6 +315,19 @@ std::optional<SleepSummary> sleepSummary(const SpanTotals& running, const Report
 
 }  // namespace
 
+MinuteTotals StoreReader::minuteTotals(Connection& connection, int64_t since, int64_t until,
+                                       std::optional<double> lastBatteryPercent,
+                                       const std::unordered_set<int64_t>& nonUserGroupIDs) {
+  const int connections = SnapshotWorkers::connectionsFor(scanConnections_);
+  if (!usageTotalsCache_ && connections <= 1) {
+    MinuteTotals minutes(true, lastBatteryPercent, nonUserGroupIDs);
+    MinuteRows::add(minutes, connection, since, until);
+    return minutes;
+  }
+  const MinutePeriod::Setup setup{path_, openMode_, file_, usageTotalsCache_.get(), connections};
+  return MinutePeriod::read(connection, setup, since, until, lastBatteryPercent, nonUserGroupIDs);
+}
+
 UsageReport StoreReader::usageReport(int64_t since, int64_t until, int64_t limit) {
   ReaderArguments::checkPeriod(since, until);
   ReaderArguments::checkLimit(limit);
@@ -326,8 +341,8 @@ UsageReport StoreReader::usageReport(int64_t since, int64_t until, int64_t limit
       }
     }
 
-    MinuteTotals minutes(true, rolled.system.lastBatteryPercent, StoredRowReaders::loadNonUserGroupIDs(connection));
-    MinuteRows::add(minutes, connection, since, until);
+    const std::unordered_set<int64_t> nonUserGroupIDs = StoredRowReaders::loadNonUserGroupIDs(connection);
+    MinuteTotals minutes = minuteTotals(connection, since, until, rolled.system.lastBatteryPercent, nonUserGroupIDs);
 
     SpanTotals running = rolled;
     running.merge(minutes.spanTotals());

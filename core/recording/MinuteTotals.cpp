@@ -131,3 +131,36 @@ SpanTotals MinuteTotals::spanTotals() const {
   totals.blockers = blockers;
   return totals;
 }
+
+namespace {
+
+template <typename Map>
+void mergeUsage(Map& into, const Map& from) {
+  for (const auto& [key, usage] : from) {
+    into[key].merge(usage);
+  }
+}
+
+}  // namespace
+
+void MinuteTotals::merge(const MinuteTotals& later) {
+  system.merge(later.system);
+  withTotals.insert(later.withTotals.begin(), later.withTotals.end());
+  displayOff.insert(later.displayOff.begin(), later.displayOff.end());
+  mergeUsage(byGroup, later.byGroup);
+  mergeUsage(withoutTotalsByGroup, later.withoutTotalsByGroup);
+  for (const auto& [group, cpu] : later.listedWithTotals) {
+    listedWithTotals[group] += cpu;
+  }
+  mergeUsage(kernelByGroup, later.kernelByGroup);
+  mergeUsage(byNameAndGroup, later.byNameAndGroup);
+  mergeUsage(blockers, later.blockers);
+  listedCpu += later.listedCpu;
+  listedEnergy += later.listedEnergy;
+  withoutTotalsCpu += later.withoutTotalsCpu;
+  withoutTotalsEnergy += later.withoutTotalsEnergy;
+  mergeUsage(byName, later.byName);
+  for (const auto& [group, keys] : later.processesByGroup) {
+    processesByGroup[group].insert(keys.begin(), keys.end());
+  }
+}

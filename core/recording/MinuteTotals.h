@@ -53,4 +53,14 @@ struct MinuteTotals {
   void add(const BlockerRow& blocker);
 
   SpanTotals spanTotals() const;
+
+  // Adds the totals of a later stretch of rows, accumulated on their own:
+  // the result equals feeding both stretches' rows into one accumulation,
+  // up to the rounding of sums added in another order, except for the
+  // battery drop from this stretch's last reading to the later one's first,
+  // which only the caller can judge (it depends on whether that first
+  // reading was taken on battery). The later stretch's timestamps must all
+  // come after this one's. `tracksReportDetail` and `nonUserGroupIDs` stay
+  // this accumulation's own.
+  void merge(const MinuteTotals& later);
 };

@@ -62,6 +62,22 @@ void KernelTotal::add(const GroupUsageRow& row) {
   }
 }
 
+void KernelTotal::merge(const KernelTotal& other) {
+  cpuSeconds += other.cpuSeconds;
+  energyJoules += other.energyJoules;
+  diskWrittenBytes += other.diskWrittenBytes;
+  tasksStarted += other.tasksStarted;
+  gpuSeconds = sumOfPresent(gpuSeconds, other.gpuSeconds);
+  gpuEnergyJoules = sumOfPresent(gpuEnergyJoules, other.gpuEnergyJoules);
+  sampleCount = Numeric::saturatingAdd(sampleCount, other.sampleCount);
+  if (other.maxFootprintBytes) {
+    maxFootprintBytes =
+        maxFootprintBytes ? std::max(*maxFootprintBytes, *other.maxFootprintBytes) : *other.maxFootprintBytes;
+  }
+  samplesWithFootprint = Numeric::saturatingAdd(samplesWithFootprint, other.samplesWithFootprint);
+  footprintByteSum += other.footprintByteSum;
+}
+
 void AppTotal::merge(const AppTotal& other) {
   cpuSeconds += other.cpuSeconds;
   energyJoules += other.energyJoules;

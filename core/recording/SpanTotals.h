@@ -92,6 +92,9 @@ struct KernelTotal {
   double footprintByteSum = 0;
 
   void add(const GroupUsageRow& row);
+  // Adds the totals of other rows of the same group: sums added, the
+  // footprint maximum the larger.
+  void merge(const KernelTotal& other);
 
   friend bool operator==(const KernelTotal&, const KernelTotal&) = default;
 };

@@ -299,13 +299,20 @@ std::vector<RollupSpan> loadRollupSpans(Connection& connection, RollupTier tier,
     return spans;
   }
 
+  // The child rows are keyed by period_start first, so bounding it by the
+  // loaded spans' starts reads only their rows instead of the whole tier.
   const std::string join = "JOIN sample_" + suffix +
-                           " AS p ON p.period_start = r.period_start WHERE p.period_end > ?1 AND p.period_end <= ?2";
+                           " AS p ON p.period_start = r.period_start WHERE p.period_end > ?1 AND p.period_end <= ?2"
+                           " AND r.period_start >= ?3 AND r.period_start <= ?4";
+  const int64_t firstStart = spans.front().start;
+  const int64_t lastStart = spans.back().start;
   // Walks one child query, handing each row to the span it belongs to.
   const auto forEachChild = [&](const std::string& sql, const auto& body) {
     Statement statement = connection.prepare(sql);
     statement.bindInt64(since, 1);
     statement.bindInt64(until, 2);
+    statement.bindInt64(firstStart, 3);
+    statement.bindInt64(lastStart, 4);
     while (statement.step()) {
       const auto position = positionByStart.find(statement.int64(0));
       if (position != positionByStart.end()) {

@@ -85,13 +85,15 @@ int64_t Statement::int64(int column) const { return sqlite3_column_int64(handle_
 
 double Statement::real(int column) const { return sqlite3_column_double(handle_, column); }
 
-std::string Statement::text(int column) const {
+std::string Statement::text(int column) const { return UnicodeText::replacingInvalidUtf8(rawText(column)); }
+
+std::string_view Statement::rawText(int column) const {
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(handle_, column));
   if (bytes == nullptr) {
     return {};
   }
   const int count = sqlite3_column_bytes(handle_, column);
-  return UnicodeText::replacingInvalidUtf8(std::string_view(bytes, count > 0 ? static_cast<size_t>(count) : 0));
+  return std::string_view(bytes, count > 0 ? static_cast<size_t>(count) : 0);
 }
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(handle_, column) == SQLITE_NULL; }

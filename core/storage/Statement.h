@@ -40,6 +40,9 @@ class Statement {
   double real(int column) const;
   // Invalid UTF-8 sequences become U+FFFD.
   std::string text(int column) const;
+  // The stored bytes as they are, for comparing texts the way SQL does; valid
+  // until the next step or reset. NULL reads as an empty view.
+  std::string_view rawText(int column) const;
   bool isNull(int column) const;
 
   std::optional<int64_t> optionalInt64(int column) const;

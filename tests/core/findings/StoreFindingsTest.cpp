@@ -9,6 +9,7 @@
 #include "core/reader/StoreReader.h"
 #include "core/storage/StoreError.h"
 #include "tests/core/findings/FindingsFixtures.h"
+#include "tests/support/JsonNear.h"
 #include "tests/support/TempDir.h"
 
 using findings_fixtures::appSubject;
@@ -262,6 +263,139 @@ TEST_F(ReportWithAppFindingsTest, RendererCheckOnlyForSixHoursOrMore) {
   EXPECT_FALSE(StoreFindings::hasRendererHelper(appSubject("Browser", "com.example.browser"), 3600, 7200,
                                                 db_.connection()));
   EXPECT_FALSE(StoreFindings::hasRendererHelper(appSubject("Browser", std::nullopt), 0, 7200, db_.connection()));
+}
+
+// Many app findings over overlapping and separate periods of a database
+// with renamed apps, apps without bundle ids, names differing only in case
+// and pids that come and go: one pass gives what a query per finding gives.
+void fillTenBusyHours(FixtureDatabase& db) {
+  db.addGroup(1, "Editor", "com.example.editor");
+  db.addGroup(2, "Editor", "com.example.editor", "system");
+  db.addGroup(3, "Browser", std::nullopt);
+  db.addGroup(4, "Browser", "com.example.browser");
+  db.addGroup(5, "O'Hare", "com.example.ohare");
+  const std::vector<std::string> names = {"main", "Main", "indexer", "web Helper (renderer)", "HELPER (RENDERER)",
+                                          "zsh", "git"};
+  for (int64_t minute = 1; minute <= 600; ++minute) {
+    const int64_t t = minute * 60;
+    db.addSample({.timestamp = t, .onBattery = minute % 200 < 150, .batteryPercent = 100.0 - minute % 200 / 3.0,
+                  .quietGroups = minute % 50 < 40 ? std::optional<int64_t>(0) : std::nullopt});
+    for (int64_t p = 0; p < 14; ++p) {
+      const double work = static_cast<double>((p * 7 + minute) % 23) / 10.0;
+      db.addProcess(FixtureDatabase::ProcessValues{
+          .timestamp = t,
+          .pid = p % 5 == 0 ? 1000 + p * 10 + minute % 9 : 10 + p,
+          .name = names[static_cast<size_t>(p) % names.size()],
+          .groupID = p == 13 ? std::nullopt : std::optional<int64_t>(p % 5 + 1),
+          .cpuSeconds = work,
+          .energyJoules = work * 3,
+          .footprintBytes = (p + 1) * 1000 + minute,
+          .diskWrittenBytes = (p * 13 + minute) % 17 * 4096});
+    }
+    if (minute % 50 < 40) {
+      db.addGroupUsage({.timestamp = t, .groupID = 1, .cpuSeconds = 9, .energyJoules = 20, .diskWrittenBytes = 4096,
+                        .tasksStarted = minute % 3});
+    }
+    db.addBlocker(t, 4, minute % 2 == 0 ? "system" : "display", 60, 1, static_cast<double>(minute) * 60);
+  }
+}
+
+TEST(StoreFindingsTest, OnePassOverAllFindingsEqualsAQueryPerFinding) {
+  TempDir dir;
+  FixtureDatabase db(dir / "collector.sqlite", 9);
+  fillTenBusyHours(db);
+  const std::vector<FindingSubject> subjects = {appSubject("Editor", "com.example.editor"),
+                                                appSubject("Browser", std::nullopt),
+                                                appSubject("Browser", "com.example.browser"),
+                                                appSubject("O'Hare", "com.example.ohare"),
+                                                appSubject("Nobody", "com.example.none")};
+  const std::vector<FindingRule> rules = {FindingRule::heavyDiskWrites, FindingRule::memoryGrowth,
+                                          FindingRule::processStorm,    FindingRule::sleepPrevented,
+                                          FindingRule::weeklyRegression, FindingRule::crashLoop};
+  std::vector<Finding> findings;
+  for (size_t index = 0; index < 60; ++index) {
+    const int64_t start = static_cast<int64_t>(index * 517 % 30000);
+    const int64_t end = start + static_cast<int64_t>(60 + index * 911 % 9000);
+    findings.push_back(appFinding(rules[index % rules.size()], subjects[index % subjects.size()], start, end,
+                                  FindingSeverity::medium, index % 5 != 1 ? 21600 : 600));
+  }
+  findings.push_back(appFinding(FindingRule::processStorm, FindingSubject::system(), 0, 36000, FindingSeverity::low));
+
+  std::vector<Finding> expected = findings;
+  for (Finding& finding : expected) {
+    if (StoreFindings::needsProcessDetails(finding)) {
+      StoreFindings::addProcessDetails(finding, db.connection());
+    }
+  }
+  StoreFindings::addProcessDetails(findings, db.connection());
+  ASSERT_EQ(findings.size(), expected.size());
+  size_t withProcesses = 0;
+  size_t withRenderer = 0;
+  for (size_t index = 0; index < findings.size(); ++index) {
+    const Finding& actual = findings[index];
+    ASSERT_EQ(actual.relatedProcesses.size(), expected[index].relatedProcesses.size()) << index;
+    for (size_t p = 0; p < actual.relatedProcesses.size(); ++p) {
+      const FindingProcess& a = actual.relatedProcesses[p];
+      const FindingProcess& b = expected[index].relatedProcesses[p];
+      EXPECT_EQ(a.name, b.name) << index;
+      EXPECT_EQ(a.pidCount, b.pidCount) << index;
+      EXPECT_NEAR(a.cpuSeconds, b.cpuSeconds, 1e-9 * b.cpuSeconds) << index;
+      EXPECT_EQ(a.diskWrittenBytes, b.diskWrittenBytes) << index;
+      EXPECT_EQ(a.maxFootprintBytes, b.maxFootprintBytes) << index;
+    }
+    EXPECT_EQ(actual.advice, expected[index].advice) << index;
+    withProcesses += actual.relatedProcesses.empty() ? 0 : 1;
+    withRenderer += actual.advice.find("Electron") != std::string::npos ? 1 : 0;
+  }
+  // The comparison covered findings of every kind of outcome.
+  EXPECT_GT(withProcesses, 20u);
+  EXPECT_GT(withRenderer, 0u);
+  EXPECT_LT(withProcesses, findings.size());
+}
+
+// The data and the report read over several connections equal those read
+// on one: the data exactly, the report up to sums added in another order.
+TEST(StoreFindingsTest, ReadingOverSeveralConnectionsEqualsOnePass) {
+  TempDir dir;
+  FixtureDatabase db(dir / "collector.sqlite", 9);
+  fillTenBusyHours(db);
+  const std::string path = db.path();
+  {
+    const auto connection = StoreFindings::openFindingsConnection(path, shared);
+    connection->execute("BEGIN");
+    const SnapshotWorkers::Setup setup{path, shared, SnapshotWorkers::read(*connection, FileIdentity::ofPath(path)),
+                                       4};
+    for (const auto& [from, until] : std::vector<std::pair<int64_t, int64_t>>{{0, 36000}, {1234, 30000}, {0, 99999}}) {
+      EXPECT_EQ(StoreFindings::loadFindingsData(*connection, &setup, from, until),
+                FindingsData::load(*connection, from, until))
+          << from << " " << until;
+    }
+    connection->execute("COMMIT");
+  }
+  // App findings over long periods, so that their details are read in parts too.
+  RuleFamilies families = silentFamilies();
+  families.processStorm = [](const RuleContext&) {
+    std::vector<Finding> findings;
+    for (int64_t index = 0; index < 8; ++index) {
+      findings.push_back(appFinding(index % 2 == 0 ? FindingRule::processStorm : FindingRule::heavyDiskWrites,
+                                    appSubject(index % 3 == 0 ? "Browser" : "Editor",
+                                               index % 3 == 0 ? std::optional<std::string>("com.example.browser")
+                                                              : std::optional<std::string>("com.example.editor")),
+                                    index * 1000, 36000 - index * 900, FindingSeverity::low));
+    }
+    return findings;
+  };
+  const FindingsReport parallel = StoreFindings::findingsReport(path, shared, 0, 36000, FindingsConfiguration::standard,
+                                                                TimeZone::utc(), allRules(), families, 4);
+  const FindingsReport single = StoreFindings::findingsReport(path, shared, 0, 36000, FindingsConfiguration::standard,
+                                                              TimeZone::utc(), allRules(), families, 1);
+  EXPECT_FALSE(single.findings.empty());
+  nlohmann::ordered_json a;
+  nlohmann::ordered_json b;
+  to_json(a, parallel);
+  to_json(b, single);
+  std::string where;
+  EXPECT_TRUE(testing_support::jsonNear(a, b, 1e-9, where)) << where;
 }
 
 TEST(StoreFindingsTest, DetailTextByRule) {

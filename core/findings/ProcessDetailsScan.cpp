@@ -1,0 +1,270 @@
+#include "core/findings/ProcessDetailsScan.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/common/UnicodeText.h"
+#include "core/storage/Statement.h"
+
+namespace ProcessDetailsScan {
+
+namespace {
+
+// What one process name of one finding's app did in the finding's period.
+struct NameFigures {
+  double cpuSeconds = 0;
+  double diskWrittenBytes = 0;
+  int64_t maxFootprintBytes = std::numeric_limits<int64_t>::min();
+  std::unordered_set<int64_t> pids;
+};
+
+struct StoredName {
+  std::string bytes;
+  // Matches LIKE '%Helper (Renderer)%': ASCII letters in any case.
+  bool isRenderer = false;
+};
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool containsIgnoringAsciiCase(std::string_view text, std::string_view lowerNeedle) {
+  if (lowerNeedle.size() > text.size()) {
+    return false;
+  }
+  for (size_t start = 0; start + lowerNeedle.size() <= text.size(); ++start) {
+    size_t matched = 0;
+    while (matched < lowerNeedle.size() && asciiLower(text[start + matched]) == lowerNeedle[matched]) {
+      ++matched;
+    }
+    if (matched == lowerNeedle.size()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+using AppKey = std::pair<std::string, std::optional<std::string>>;
+
+// Group id to the requests whose app it is: `name = ?` and `bundle_id IS ?`.
+std::unordered_map<int64_t, std::vector<size_t>> requestsByGroup(Connection& connection,
+                                                                 const std::vector<Request>& requests) {
+  std::map<AppKey, std::vector<size_t>> byApp;
+  for (size_t index = 0; index < requests.size(); ++index) {
+    const FindingSubject& subject = requests[index].subject;
+    byApp[AppKey{subject.name.value_or(""), subject.bundleID}].push_back(index);
+  }
+  std::unordered_map<int64_t, std::vector<size_t>> byGroup;
+  Statement groups = connection.prepare("SELECT id, name, bundle_id FROM process_group");
+  while (groups.step()) {
+    std::optional<std::string> bundleID;
+    if (!groups.isNull(2)) {
+      bundleID = std::string(groups.rawText(2));
+    }
+    const auto found = byApp.find(AppKey{std::string(groups.rawText(1)), std::move(bundleID)});
+    if (found != byApp.end()) {
+      byGroup[groups.int64(0)] = found->second;
+    }
+  }
+  return byGroup;
+}
+
+std::unordered_map<int64_t, StoredName> storedNames(Connection& connection) {
+  std::unordered_map<int64_t, StoredName> names;
+  Statement statement = connection.prepare("SELECT id, name FROM process_name");
+  while (statement.step()) {
+    StoredName name;
+    name.bytes = std::string(statement.rawText(1));
+    name.isRenderer = containsIgnoringAsciiCase(name.bytes, "helper (renderer)");
+    names.insert_or_assign(statement.int64(0), std::move(name));
+  }
+  return names;
+}
+
+// The requests' periods joined where they overlap or touch, ascending.
+std::vector<std::pair<int64_t, int64_t>> unionOfPeriods(const std::vector<Request>& requests) {
+  std::vector<std::pair<int64_t, int64_t>> periods;
+  for (const Request& request : requests) {
+    if (request.after < request.through) {
+      periods.emplace_back(request.after, request.through);
+    }
+  }
+  std::sort(periods.begin(), periods.end());
+  std::vector<std::pair<int64_t, int64_t>> joined;
+  for (const auto& period : periods) {
+    if (!joined.empty() && period.first <= joined.back().second) {
+      joined.back().second = std::max(joined.back().second, period.second);
+    } else {
+      joined.push_back(period);
+    }
+  }
+  return joined;
+}
+
+struct Ranked {
+  const std::string* name = nullptr;
+  const NameFigures* figures = nullptr;
+};
+
+// The per-finding query's ORDER BY: the rule's measure, then the name's bytes.
+bool rankedBefore(FindingRule rule, const Ranked& a, const Ranked& b) {
+  const NameFigures& x = *a.figures;
+  const NameFigures& y = *b.figures;
+  switch (rule) {
+    case FindingRule::heavyDiskWrites:
+      if (x.diskWrittenBytes != y.diskWrittenBytes) return x.diskWrittenBytes > y.diskWrittenBytes;
+      break;
+    case FindingRule::memoryGrowth:
+      if (x.maxFootprintBytes != y.maxFootprintBytes) return x.maxFootprintBytes > y.maxFootprintBytes;
+      break;
+    case FindingRule::processStorm:
+      if (x.pids.size() != y.pids.size()) return x.pids.size() > y.pids.size();
+      if (x.cpuSeconds != y.cpuSeconds) return x.cpuSeconds > y.cpuSeconds;
+      break;
+    default:
+      if (x.cpuSeconds != y.cpuSeconds) return x.cpuSeconds > y.cpuSeconds;
+      break;
+  }
+  return *a.name < *b.name;
+}
+
+// What one scan found, per request.
+struct Found {
+  std::vector<std::unordered_map<int64_t, NameFigures>> figures;
+  std::vector<char> renderer;
+
+  // Adds what a scan of other periods found.
+  void merge(Found&& other) {
+    for (size_t index = 0; index < figures.size(); ++index) {
+      for (auto& [nameID, entry] : other.figures[index]) {
+        NameFigures& into = figures[index][nameID];
+        into.cpuSeconds += entry.cpuSeconds;
+        into.diskWrittenBytes += entry.diskWrittenBytes;
+        into.maxFootprintBytes = std::max(into.maxFootprintBytes, entry.maxFootprintBytes);
+        into.pids.merge(entry.pids);
+      }
+      renderer[index] = renderer[index] || other.renderer[index];
+    }
+  }
+};
+
+void scan(Connection& connection, const SnapshotWorkers::Ranges& ranges, const std::vector<Request>& requests,
+          const std::unordered_map<int64_t, std::vector<size_t>>& byGroup,
+          const std::unordered_map<int64_t, StoredName>& names, Found& found) {
+  found.figures.assign(requests.size(), {});
+  found.renderer.assign(requests.size(), 0);
+  Statement rows = connection.prepare(
+      "SELECT ts, group_id, name_id, pid, cpu_s, disk_written_bytes, footprint_bytes FROM process_usage "
+      "WHERE ts > ?1 AND ts <= ?2");
+  for (const auto& [after, through] : ranges) {
+    rows.reset();
+    rows.bindInt64(after, 1);
+    rows.bindInt64(through, 2);
+    while (rows.step()) {
+      if (rows.isNull(1)) {
+        continue;
+      }
+      const auto group = byGroup.find(rows.int64(1));
+      if (group == byGroup.end()) {
+        continue;
+      }
+      const int64_t nameID = rows.int64(2);
+      const auto name = names.find(nameID);
+      if (name == names.end()) {
+        continue;
+      }
+      const int64_t ts = rows.int64(0);
+      for (const size_t index : group->second) {
+        const Request& request = requests[index];
+        if (ts <= request.after || ts > request.through) {
+          continue;
+        }
+        NameFigures& entry = found.figures[index][nameID];
+        entry.cpuSeconds += rows.real(4);
+        entry.diskWrittenBytes += static_cast<double>(rows.int64(5));
+        entry.maxFootprintBytes = std::max(entry.maxFootprintBytes, rows.int64(6));
+        entry.pids.insert(rows.int64(3));
+        if (request.checkRenderer && name->second.isRenderer) {
+          found.renderer[index] = 1;
+        }
+      }
+    }
+  }
+}
+
+// Periods shorter than this are read on one connection.
+constexpr int64_t parallelFromSeconds = 6 * 3600;
+
+}  // namespace
+
+std::vector<Answer> run(Connection& connection, const std::vector<Request>& requests,
+                        const SnapshotWorkers::Setup* parallel) {
+  std::vector<Answer> answers(requests.size());
+  if (requests.empty()) {
+    return answers;
+  }
+  const std::unordered_map<int64_t, std::vector<size_t>> byGroup = requestsByGroup(connection, requests);
+  const std::unordered_map<int64_t, StoredName> names = storedNames(connection);
+  const SnapshotWorkers::Ranges periods = unionOfPeriods(requests);
+  int64_t seconds = 0;
+  for (const auto& [after, through] : periods) {
+    seconds += through - after;
+  }
+  const size_t parts = parallel != nullptr && seconds >= parallelFromSeconds
+                           ? static_cast<size_t>(std::max(parallel->connections, 1))
+                           : 1;
+  const std::vector<SnapshotWorkers::Ranges> lists = SnapshotWorkers::split(periods, parts);
+  std::vector<Found> found(std::max<size_t>(lists.size(), 1));
+  std::vector<std::function<void(Connection&)>> tasks;
+  for (size_t list = 0; list < lists.size(); ++list) {
+    tasks.push_back([&, list](Connection& on) { scan(on, lists[list], requests, byGroup, names, found[list]); });
+  }
+  if (parallel != nullptr) {
+    SnapshotWorkers::run(connection, parallel->state, parallel->path, parallel->mode, parallel->connections, tasks);
+  } else {
+    for (const auto& task : tasks) {
+      task(connection);
+    }
+  }
+  if (lists.empty()) {
+    scan(connection, {}, requests, byGroup, names, found[0]);
+  }
+  for (size_t part = 1; part < found.size(); ++part) {
+    found[0].merge(std::move(found[part]));
+  }
+  std::vector<std::unordered_map<int64_t, NameFigures>>& figures = found[0].figures;
+  for (size_t index = 0; index < requests.size(); ++index) {
+    answers[index].hasRenderer = found[0].renderer[index] != 0;
+  }
+
+  for (size_t index = 0; index < requests.size(); ++index) {
+    std::vector<Ranked> ranked;
+    ranked.reserve(figures[index].size());
+    for (const auto& [nameID, entry] : figures[index]) {
+      ranked.push_back(Ranked{&names.at(nameID).bytes, &entry});
+    }
+    const FindingRule rule = requests[index].rule;
+    const size_t kept = std::min(ranked.size(), processLimit);
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(kept), ranked.end(),
+                      [rule](const Ranked& a, const Ranked& b) { return rankedBefore(rule, a, b); });
+    for (size_t position = 0; position < kept; ++position) {
+      const NameFigures& entry = *ranked[position].figures;
+      FindingProcess process;
+      process.name = UnicodeText::replacingInvalidUtf8(*ranked[position].name);
+      process.pidCount = static_cast<int64_t>(entry.pids.size());
+      process.cpuSeconds = entry.cpuSeconds;
+      process.diskWrittenBytes = entry.diskWrittenBytes;
+      process.maxFootprintBytes = static_cast<double>(entry.maxFootprintBytes);
+      answers[index].processes.push_back(std::move(process));
+    }
+  }
+  return answers;
+}
+
+}  // namespace ProcessDetailsScan

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "core/reader/UsageTotalsCache.h"
+#include "core/recording/MinuteTotals.h"
+#include "core/storage/Connection.h"
+#include "core/storage/FileIdentity.h"
+#include "core/storage/ReadOnlyOpen.h"
+
+// The minute totals of a period for a usage report, read hour by hour: hours
+// kept in a cache are taken from it, the others are read (split over a few
+// connections when there are many) and the completed ones kept. Appending
+// the hours gives what one pass over the period's rows gives.
+namespace MinutePeriod {
+
+struct Setup {
+  // Where extra connections open the database, and the identity of the file
+  // the caller's connection reads.
+  std::string path;
+  ReadOnlyOpen::Mode mode = ReadOnlyOpen::Mode::shared;
+  std::optional<FileIdentity> file;
+  // None keeps nothing.
+  UsageTotalsCache* cache = nullptr;
+  // At most this many connections read at once, the caller's included.
+  int connections = 1;
+};
+
+// Hours of rows below which one connection reads them all.
+inline constexpr int64_t parallelFromHours = 6;
+
+// The totals of the minute rows of (since, until], run inside the caller's
+// read transaction on `connection`: report detail on, `lastBatteryPercent`
+// as the reading before the period and `nonUserGroupIDs` as the groups'
+// owners.
+MinuteTotals read(Connection& connection, const Setup& setup, int64_t since, int64_t until,
+                  std::optional<double> lastBatteryPercent, const std::unordered_set<int64_t>& nonUserGroupIDs);
+
+}  // namespace MinutePeriod

@@ -1,0 +1,153 @@
+#include "core/reader/SnapshotWorkers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "core/storage/MaintenanceProgress.h"
+#include "core/storage/Statement.h"
+#include "core/storage/StoreError.h"
+
+namespace SnapshotWorkers {
+
+namespace {
+
+int64_t pragmaValue(Connection& connection, const char* pragma) {
+  Statement statement = connection.prepare(std::string("PRAGMA ") + pragma);
+  return statement.step() ? statement.int64(0) : 0;
+}
+
+// Opens an extra connection and begins its snapshot; none when it is not
+// usable for the caller's state. A usable connection is left inside its
+// read transaction.
+std::shared_ptr<Connection> openMatching(const State& state, const std::string& path, ReadOnlyOpen::Mode mode) {
+  try {
+    std::shared_ptr<Connection> connection = ReadOnlyOpen::open(path, mode);
+    connection->execute("BEGIN");
+    // The file at the path now is the one opened unless it was swapped
+    // in between, which the caller's identity would not match anyway.
+    if (read(*connection, FileIdentity::ofPath(path)) != state) {
+      return nullptr;
+    }
+    return connection;
+  } catch (const StoreError&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+State read(Connection& connection, std::optional<FileIdentity> file) {
+  State state;
+  state.file = file;
+  state.applicationID = pragmaValue(connection, "application_id");
+  state.schemaVersion = pragmaValue(connection, "user_version");
+  state.minutesRolledThrough = MaintenanceProgress::load(connection).minutesRolledThrough;
+  return state;
+}
+
+int defaultConnections() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
+std::vector<Ranges> split(const Ranges& ranges, size_t parts) {
+  int64_t total = 0;
+  for (const auto& [after, through] : ranges) {
+    total += through - after;
+  }
+  std::vector<Ranges> lists;
+  if (total <= 0 || parts == 0) {
+    return lists;
+  }
+  parts = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(parts), total));
+  lists.resize(parts);
+  // List k takes the seconds from k * total / parts on (rounded down); each
+  // gets at least one since parts <= total.
+  const auto boundary = [&](size_t k) { return static_cast<int64_t>(k) * total / static_cast<int64_t>(parts); };
+  int64_t done = 0;
+  size_t list = 0;
+  for (auto [after, through] : ranges) {
+    while (after < through) {
+      while (done >= boundary(list + 1)) {
+        ++list;
+      }
+      const int64_t end = std::min(through, after + (boundary(list + 1) - done));
+      lists[list].emplace_back(after, end);
+      done += end - after;
+      after = end;
+    }
+  }
+  return lists;
+}
+
+int connectionsFor(int requested) {
+  if (requested >= 1) {
+    return requested;
+  }
+  const int cores = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+  double load = 0;
+  if (::getloadavg(&load, 1) != 1) {
+    load = 0;
+  }
+  const int idle = cores - static_cast<int>(std::ceil(load));
+  return std::clamp(std::min(idle, defaultConnections()), 1, defaultConnections());
+}
+
+void run(Connection& connection, const State& state, const std::string& path, ReadOnlyOpen::Mode mode,
+         int connections, const std::vector<std::function<void(Connection&)>>& tasks) {
+  if (tasks.empty()) {
+    return;
+  }
+  const size_t extra = std::min(tasks.size() - 1, static_cast<size_t>(std::max(connections - 1, 0)));
+  // Task i > 0 runs on extra connection (i - 1) % extra; a worker that
+  // cannot use its connection leaves its tasks undone.
+  std::vector<char> done(tasks.size(), 0);
+  std::vector<std::thread> threads;
+  threads.reserve(extra);
+  if (state.file) {
+    for (size_t worker = 0; worker < extra; ++worker) {
+      threads.emplace_back([&, worker] {
+        const std::shared_ptr<Connection> own = openMatching(state, path, mode);
+        if (!own) {
+          return;
+        }
+        for (size_t task = 1 + worker; task < tasks.size(); task += extra) {
+          try {
+            tasks[task](*own);
+            done[task] = 1;
+          } catch (...) {
+            break;
+          }
+        }
+        try {
+          own->execute("COMMIT");
+        } catch (const StoreError&) {
+          // Only ends the snapshot.
+        }
+        own->close();
+      });
+    }
+  }
+  std::exception_ptr failure;
+  try {
+    tasks[0](connection);
+    done[0] = 1;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
+  for (size_t task = 1; task < tasks.size(); ++task) {
+    if (!done[task]) {
+      tasks[task](connection);
+    }
+  }
+}
+
+}  // namespace SnapshotWorkers

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/storage/Connection.h"
+#include "core/storage/FileIdentity.h"
+#include "core/storage/ReadOnlyOpen.h"
+
+// Long scans split by ts range over a few read-only connections at once.
+// Each extra connection reads in a snapshot of its own, so it is used only
+// when that snapshot shows the same database as the caller's: the same file,
+// schema version and roll-up progress. The collector only appends minute rows
+// in ts order and removes them only by rolling them up, which advances the
+// roll-up progress, so two such snapshots hold the same minute rows up to the
+// newest one the caller's snapshot has. Work that an extra connection could
+// not do (it failed to open, saw another state or failed) is done again on
+// the caller's connection, so the result never depends on the extra ones.
+namespace SnapshotWorkers {
+
+// What a snapshot must agree on.
+struct State {
+  std::optional<FileIdentity> file;
+  int64_t applicationID = 0;
+  int64_t schemaVersion = 0;
+  int64_t minutesRolledThrough = 0;
+
+  friend bool operator==(const State&, const State&) = default;
+};
+
+// The state seen by a connection inside its read transaction; `file` is the
+// identity of the file the connection was opened on.
+State read(Connection& connection, std::optional<FileIdentity> file);
+
+// How many connections a scan uses at most: a few, never more than the cores.
+int defaultConnections();
+
+// The number of connections for a scan asked for `requested`: that many
+// when it is 1 or more; for 0 (automatic), defaultConnections() less the
+// cores that the machine's recent load keeps busy, at least 1. On a busy
+// machine extra threads only wait for a core, and the slowest of them
+// decides when the answer is ready.
+int connectionsFor(int requested);
+
+// Where and how extra connections read, for a scan inside a read transaction
+// whose snapshot `state` describes.
+struct Setup {
+  std::string path;
+  ReadOnlyOpen::Mode mode = ReadOnlyOpen::Mode::shared;
+  State state;
+  int connections = 1;
+};
+
+// Periods after < ts <= through.
+using Ranges = std::vector<std::pair<int64_t, int64_t>>;
+
+// Cuts ascending, disjoint periods into at most `parts` lists of about equal
+// total length, in order; no list is empty.
+std::vector<Ranges> split(const Ranges& ranges, size_t parts);
+
+// Runs every task, the first on `connection` (inside the caller's read
+// transaction, described by `state`) and the others on up to `connections`
+// - 1 extra read-only connections to `path`, one thread each. A task must be
+// runnable again from the start on another connection; one whose connection
+// was unusable or that threw is run again on `connection` afterwards, whose
+// errors are thrown.
+void run(Connection& connection, const State& state, const std::string& path, ReadOnlyOpen::Mode mode,
+         int connections, const std::vector<std::function<void(Connection&)>>& tasks);
+
+}  // namespace SnapshotWorkers

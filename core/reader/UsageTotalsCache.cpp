@@ -1,0 +1,56 @@
+#include "core/reader/UsageTotalsCache.h"
+
+UsageTotalsCache::UsageTotalsCache(size_t capacityHours) : capacity_(capacityHours) {}
+
+void UsageTotalsCache::adopt(const SnapshotWorkers::State& state) {
+  if (state_ != state) {
+    hours_.clear();
+    uses_.clear();
+    state_ = state;
+  }
+}
+
+std::shared_ptr<const MinuteStretch> UsageTotalsCache::find(const SnapshotWorkers::State& state, int64_t start) {
+  const std::lock_guard lock(mutex_);
+  if (state_ != state) {
+    return nullptr;
+  }
+  const auto found = hours_.find(start);
+  if (found == hours_.end()) {
+    return nullptr;
+  }
+  uses_.splice(uses_.begin(), uses_, found->second.use);
+  return found->second.hour;
+}
+
+void UsageTotalsCache::store(const SnapshotWorkers::State& state, int64_t start,
+                             std::shared_ptr<const MinuteStretch> hour) {
+  const std::lock_guard lock(mutex_);
+  adopt(state);
+  if (capacity_ == 0) {
+    return;
+  }
+  if (const auto found = hours_.find(start); found != hours_.end()) {
+    found->second.hour = std::move(hour);
+    uses_.splice(uses_.begin(), uses_, found->second.use);
+    return;
+  }
+  if (hours_.size() >= capacity_) {
+    hours_.erase(uses_.back());
+    uses_.pop_back();
+  }
+  uses_.push_front(start);
+  hours_.emplace(start, Entry{std::move(hour), uses_.begin()});
+}
+
+size_t UsageTotalsCache::size() const {
+  const std::lock_guard lock(mutex_);
+  return hours_.size();
+}
+
+void UsageTotalsCache::clear() {
+  const std::lock_guard lock(mutex_);
+  hours_.clear();
+  uses_.clear();
+  state_.reset();
+}

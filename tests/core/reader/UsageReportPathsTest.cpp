@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/reader/StoreReader.h"
+#include "core/reader/UsageTotalsCache.h"
+#include "tests/core/reader/UsageFixtures.h"
+#include "tests/support/JsonNear.h"
+#include "tests/support/TempDir.h"
+
+using namespace usage_fixtures;
+using testing_support::TempDir;
+
+namespace {
+
+// A whole UTC hour.
+constexpr int64_t h0 = 1699999200;
+constexpr int64_t hours = 30;
+
+const ProcessGroup mail = app("Mail", "com.apple.mail");
+const ProcessGroup xcode = app("Xcode", "com.apple.dt.Xcode");
+const ProcessGroup daemon = app("daemon", std::nullopt, GroupOwner::system);
+
+SleepBlocker blocker(const ProcessGroup& group, SleepBlockerKind kind, double heldSeconds) {
+  SleepBlocker result;
+  result.group = group;
+  result.kind = kind;
+  result.heldSeconds = heldSeconds;
+  result.assertionCount = 1;
+  result.oldestAgeSeconds = heldSeconds * 2;
+  return result;
+}
+
+// A minute of a day and some hours: the battery drains, charges and drains
+// again across hour boundaries (also with hours of no reading), app totals
+// come and go, pids are reused and renewed, the display turns off, sleep
+// blockers are held.
+IntervalRecord busyMinute(int64_t index) {
+  const int64_t ts = h0 + 60 * (index + 1);
+  const int64_t phase = index % 200;
+  IntervalRecord record = phase < 120 ? onBattery(ts, 90 - static_cast<double>(phase) / 7.0, 8 + index % 5)
+                                      : onBattery(ts, 60 + static_cast<double>(phase % 50), -20);
+  if (index % 310 > 290) {
+    record.system.battery.reset();
+  }
+  const double wave = static_cast<double>((index * 37) % 101) / 100.0;
+  for (int32_t p = 0; p < 9; ++p) {
+    const ProcessGroup& group = p % 3 == 0 ? mail : (p % 3 == 1 ? xcode : daemon);
+    const int32_t pid = p == 4 ? static_cast<int32_t>(5000 + index % 7) : 100 + p;
+    record.processes.push_back(process(pid, "proc-" + std::to_string(p % 6), group, 0.1 + wave * (p + 1) / 3.0,
+                                       0.3 + wave * p, static_cast<uint64_t>(1000000 * (p + 1) + index * 10),
+                                       static_cast<uint64_t>(p * 100 + index)));
+  }
+  record.processes.push_back(process(900, "loose", std::nullopt, 0.05 * wave, 0.1, 4000, 0));
+  if (index % 90 < 70) {
+    withAppTotals(record, {appTotal(mail, 1 + wave, 2 + wave, static_cast<uint64_t>(50000000 + index)),
+                           appTotal(xcode, 3 * wave, 5 * wave), appTotal(daemon, 0.2, 0.3, 7000)});
+  }
+  withPower(record, index % 45 == 0 ? 120 : 0, index % 130 < 100,
+            {blocker(mail, SleepBlockerKind::system, 60), blocker(xcode, SleepBlockerKind::display, 30 + index % 3)});
+  return record;
+}
+
+class UsageReportPathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<IntervalRecord> records;
+    for (int64_t index = 0; index < hours * 60; ++index) {
+      records.push_back(busyMinute(index));
+    }
+    write(path_, records);
+    // The first two hours are rolled up, as maintenance would.
+    rollUp(path_, RollupTier::hourly, h0, h0 + 3600);
+    rollUp(path_, RollupTier::hourly, h0 + 3600, h0 + 7200);
+    execute(path_, "UPDATE rollup_progress SET minutes_rolled_through = " + std::to_string(h0 + 7200));
+  }
+
+  UsageReport onePass(int64_t since, int64_t until) {
+    StoreReader reader(path_);
+    reader.setUsageTotalsCache(nullptr);
+    reader.setScanConnections(1);
+    return reader.usageReport(since, until, 50);
+  }
+
+  static void expectSame(const UsageReport& actual, const UsageReport& expected, const std::string& label) {
+    JsonForm::Json a;
+    JsonForm::Json b;
+    to_json(a, actual);
+    to_json(b, expected);
+    std::string where;
+    EXPECT_TRUE(testing_support::jsonNear(a, b, 1e-9, where)) << label << ": " << where;
+  }
+
+  TempDir dir_;
+  std::string path_ = (dir_ / "busy.sqlite").string();
+};
+
+// Whole hours, cut hours at both ends, periods reaching into the rolled-up
+// hours and past the newest sample, each asked first and again.
+const std::vector<std::pair<int64_t, int64_t>> periods = {
+    {h0, h0 + hours * 3600},
+    {h0 + 7200, h0 + 20 * 3600},
+    {h0 + 7200 + 1830, h0 + 20 * 3600 - 1770},
+    {h0 + 3000, h0 + 9 * 3600 + 60},
+    {h0 + 10 * 3600 + 120, h0 + 10 * 3600 + 600},
+    {h0 + 25 * 3600 + 59, h0 + 40 * 3600},
+    {h0 + hours * 3600 - 60, h0 + hours * 3600},
+};
+
+TEST_F(UsageReportPathsTest, HourByHourInParallelAndFromTheCacheEqualsOnePass) {
+  StoreReader reader(path_);
+  reader.setScanConnections(4);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [since, until] : periods) {
+      expectSame(reader.usageReport(since, until, 50), onePass(since, until),
+                 "round " + std::to_string(round) + " " + std::to_string(since - h0) + ".." +
+                     std::to_string(until - h0));
+    }
+  }
+  // Only whole hours followed by a sample are kept.
+  EXPECT_EQ(reader.usageTotalsCache()->size(), static_cast<size_t>(hours - 2 - 1));
+}
+
+TEST_F(UsageReportPathsTest, OneConnectionWithTheCacheAndManyWithoutEqualOnePass) {
+  StoreReader cached(path_);
+  cached.setScanConnections(1);
+  StoreReader parallel(path_);
+  parallel.setUsageTotalsCache(nullptr);
+  parallel.setScanConnections(3);
+  for (const auto& [since, until] : periods) {
+    const UsageReport expected = onePass(since, until);
+    expectSame(cached.usageReport(since, until, 50), expected, "cached");
+    expectSame(parallel.usageReport(since, until, 50), expected, "parallel");
+  }
+  EXPECT_EQ(parallel.usageTotalsCache(), nullptr);
+}
+
+TEST_F(UsageReportPathsTest, ReadersSharingACacheAndARollUpThatDropsIt) {
+  const auto cache = std::make_shared<UsageTotalsCache>();
+  const int64_t since = h0 + 1800;
+  const int64_t until = h0 + 12 * 3600 + 1800;
+  {
+    StoreReader reader(path_);
+    reader.setUsageTotalsCache(cache);
+    expectSame(reader.usageReport(since, until, 50), onePass(since, until), "first reader");
+  }
+  const size_t kept = cache->size();
+  EXPECT_GT(kept, 0u);
+  {
+    StoreReader reader(path_);
+    reader.setUsageTotalsCache(cache);
+    expectSame(reader.usageReport(since, until, 50), onePass(since, until), "second reader");
+    EXPECT_EQ(cache->size(), kept);
+  }
+
+  // Maintenance moves two more hours into the hourly tier: the kept hours
+  // belong to the old state and are not used again.
+  rollUp(path_, RollupTier::hourly, h0 + 7200, h0 + 10800);
+  rollUp(path_, RollupTier::hourly, h0 + 10800, h0 + 14400);
+  execute(path_, "UPDATE rollup_progress SET minutes_rolled_through = " + std::to_string(h0 + 14400));
+  StoreReader reader(path_);
+  reader.setUsageTotalsCache(cache);
+  expectSame(reader.usageReport(since, until, 50), onePass(since, until), "after the roll-up");
+  EXPECT_LT(cache->size(), kept);
+}
+
+// A period of more whole hours than the cache holds keeps the newest ones;
+// the others are read in longer stretches.
+TEST_F(UsageReportPathsTest, ACacheSmallerThanThePeriodKeepsItsNewestHours) {
+  StoreReader reader(path_);
+  const auto cache = std::make_shared<UsageTotalsCache>(5);
+  reader.setUsageTotalsCache(cache);
+  for (const int connections : {1, 3}) {
+    reader.setScanConnections(connections);
+    for (const auto& [since, until] : periods) {
+      expectSame(reader.usageReport(since, until, 50), onePass(since, until), std::to_string(connections));
+    }
+  }
+  reader.usageReport(h0, h0 + hours * 3600, 50);
+  EXPECT_EQ(cache->size(), 5u);
+  SnapshotWorkers::State state;
+  {
+    const auto connection = ReadOnlyOpen::open(path_, ReadOnlyOpen::Mode::shared);
+    state = SnapshotWorkers::read(*connection, FileIdentity::ofPath(path_));
+  }
+  // Hours 24 to 28; hour 29 ends at the newest sample.
+  EXPECT_NE(cache->find(state, h0 + 24 * 3600), nullptr);
+  EXPECT_EQ(cache->find(state, h0 + 23 * 3600), nullptr);
+}
+
+TEST_F(UsageReportPathsTest, TimelineOverSeveralConnectionsEqualsOnePass) {
+  StoreReader parallel(path_);
+  parallel.setScanConnections(4);
+  StoreReader single(path_);
+  single.setScanConnections(1);
+  const TimeZone zone = TimeZone::named("Europe/Berlin").value_or(TimeZone::utc());
+  for (const int64_t bucketSeconds : {int64_t{60}, int64_t{900}, int64_t{7000}, int64_t{86400}}) {
+    for (const auto& [since, until] : periods) {
+      JsonForm::Json a;
+      JsonForm::Json b;
+      to_json(a, parallel.timeline(since, until, bucketSeconds, zone));
+      to_json(b, single.timeline(since, until, bucketSeconds, zone));
+      std::string where;
+      EXPECT_TRUE(testing_support::jsonNear(a, b, 1e-9, where))
+          << bucketSeconds << " " << since - h0 << ".." << until - h0 << ": " << where;
+    }
+  }
+}
+
+TEST(UsageTotalsCacheTest, KeepsTheRecentHoursOfOneState) {
+  UsageTotalsCache cache(2);
+  SnapshotWorkers::State state;
+  state.minutesRolledThrough = 3600;
+  const auto hour = std::make_shared<const MinuteStretch>(0, 3600);
+  cache.store(state, 0, hour);
+  cache.store(state, 3600, hour);
+  EXPECT_EQ(cache.find(state, 0), hour);  // now the most recently used
+  cache.store(state, 7200, hour);
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_EQ(cache.find(state, 3600), nullptr);
+  EXPECT_EQ(cache.find(state, 0), hour);
+
+  SnapshotWorkers::State later = state;
+  later.minutesRolledThrough = 7200;
+  EXPECT_EQ(cache.find(later, 0), nullptr);
+  cache.store(later, 10800, hour);
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(cache.find(state, 10800), nullptr);
+}
+
+}  // namespace
