@@ -13,87 +13,14 @@
 #include <thread>
 
 #include "core/storage/StoreError.h"
+#include "tests/support/OtherProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::OtherProcess;
 using testing_support::TempDir;
-
-// Another process holding a lock until end() (or destruction): either
-// util-linux flock(1) on a lock file, or a forked child holding a
-// CollectorLock of its own.
-class OtherProcess {
- public:
-  // flock -x <file> sh -c 'echo held; read line': holds the file's flock
-  // until its standard input closes.
-  static OtherProcess flockTool(const std::string& file) {
-    return OtherProcess([file] {
-      execlp("flock", "flock", "-x", file.c_str(), "sh", "-c", "echo held; read line", static_cast<char*>(nullptr));
-    });
-  }
-
-  // A child process that takes the collector lock and reports "held".
-  static OtherProcess collector(const std::string& database) {
-    return OtherProcess([database] {
-      auto lock = CollectorLock::tryAcquire(database);
-      const char* answer = lock ? "held\n" : "busy\n";
-      (void)::write(STDOUT_FILENO, answer, std::strlen(answer));
-      char byte;
-      (void)::read(STDIN_FILENO, &byte, 1);
-    });
-  }
-
-  OtherProcess(OtherProcess&& other) noexcept
-      : pid_(std::exchange(other.pid_, -1)), input_(std::exchange(other.input_, -1)), answer_(other.answer_) {}
-  ~OtherProcess() { end(); }
-
-  const std::string& answer() const { return answer_; }
-
-  // Closes its input, so it lets go, and waits for it.
-  void end() {
-    if (input_ >= 0) {
-      ::close(input_);
-      input_ = -1;
-    }
-    if (pid_ > 0) {
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-      pid_ = -1;
-    }
-  }
-
- private:
-  template <typename Body>
-  explicit OtherProcess(Body body) {
-    int toChild[2];
-    int fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) {
-      ADD_FAILURE() << "pipe: " << std::strerror(errno);
-      return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(toChild[0], STDIN_FILENO);
-      ::dup2(fromChild[1], STDOUT_FILENO);
-      ::close(toChild[1]);
-      ::close(fromChild[0]);
-      body();
-      ::_exit(0);
-    }
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    input_ = toChild[1];
-    char buffer[16];
-    const ssize_t n = ::read(fromChild[0], buffer, sizeof buffer);
-    answer_.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-    ::close(fromChild[0]);
-  }
-
-  pid_t pid_ = -1;
-  int input_ = -1;
-  std::string answer_;
-};
 
 mode_t modeOf(const fs::path& path) {
   struct stat info {};

@@ -1,0 +1,92 @@
+#include "app/CollectorControllerFactory.h"
+
+#include <unistd.h>
+
+#include "app/AppBundle.h"
+#include "app/DebugLog.h"
+#include "core/findings/AppLink.h"
+#include "platform/linux/desktop/SystemdCollectorSystem.h"
+#include "ui/AppLocation.h"
+#include "ui/CollectorAgentConfiguration.h"
+#include "ui/FileManager.h"
+#include "ui/LegacyCollector.h"
+#include "ui/PathText.h"
+#include "ui/SystemLiveClock.h"
+#include "ui/UserDefaults.h"
+
+extern char** environ;
+
+std::map<std::string, std::string> processEnvironment() {
+  std::map<std::string, std::string> environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const size_t equals = text.find('=');
+    if (equals != std::string::npos) {
+      environment.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+  }
+  return environment;
+}
+
+std::string testLabelPrefix() {
+  const std::string identifier(AppLink::bundleIdentifier);
+  return identifier.substr(0, identifier.find_last_of('.'));
+}
+
+CollectorControllerContext CollectorControllerContext::process() {
+  CollectorControllerContext context;
+  context.bundlePath = AppBundle::path();
+  context.environment = processEnvironment();
+  context.fileManager = &FileManager::standard();
+  context.defaults = &UserDefaults::standard();
+  context.clock = std::make_shared<SystemLiveClock>();
+  context.makeSystem = [](const std::string& plistName, const std::string& bundlePath) {
+    return std::make_shared<SystemdCollectorSystem>(plistName, bundlePath);
+  };
+  return context;
+}
+
+std::unique_ptr<CollectorController> makeCollectorController(const LaunchOptions& options, const std::string& home) {
+  return makeCollectorController(options, home, CollectorControllerContext::process());
+}
+
+std::unique_ptr<CollectorController> makeCollectorController(const LaunchOptions& options, const std::string& home,
+                                                             const CollectorControllerContext& context) {
+  const std::string plistName = options.debugAgentPlist.value_or(CollectorAgentConfiguration::defaultPlistName);
+  const std::string databasePath = options.collectorDatabasePath(home);
+  CollectorAgentConfiguration configuration =
+      CollectorAgentConfiguration::make(context.bundlePath, plistName, databasePath);
+
+  LegacyCollector legacy;
+  std::optional<std::string> filesHome;
+  std::optional<std::string> locationProblem;
+  if (!options.debugAgentPlist) {
+    legacy = LegacyCollector::make({}, home);
+    locationProblem = AppLocation::linuxProblem(context.bundlePath, home);
+  } else {
+    const auto label = context.environment.find("QUILLMERE_AGENT_LABEL");
+    const std::string databaseFolder = PathText::folder(configuration.databasePath);
+    if (label != context.environment.end() && !label->second.empty() &&
+        label->second != LegacyCollector::defaultLabel) {
+      legacy = LegacyCollector::make(context.environment, home);
+    } else {
+      // A place of its own beside the test database, where no script ever
+      // installed anything.
+      const std::string folder = PathText::appending(databaseFolder, "no-script-agent");
+      legacy.label = testLabelPrefix() + ".test.no-script-agent";
+      legacy.plistPath = PathText::appending(folder, "agent.plist");
+      legacy.linkDirectory = folder;
+    }
+    filesHome = PathText::appending(databaseFolder, "home");
+  }
+
+  DebugLog::log([&] {
+    return "collector: " + configuration.label + " from " + configuration.plistName + ", database " +
+           configuration.databasePath;
+  });
+
+  std::shared_ptr<CollectorSystem> system = context.makeSystem(configuration.plistName, context.bundlePath);
+  return std::make_unique<CollectorController>(std::move(configuration), std::move(legacy), home, filesHome,
+                                               locationProblem, std::move(system), *context.fileManager,
+                                               *context.defaults, CollectorController::sleepOn(context.clock));
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/linux/desktop/AutostartEntry.h"
+#include "ui/LoginItemState.h"
+
+// The app's own login item (open at login), as the autostart entry of the
+// running bundle's program.
+namespace LoginItem {
+
+// The entry at the standard path for the running bundle.
+AutostartEntry standardEntry();
+
+}  // namespace LoginItem
+
+// Whether the app opens at login now.
+LoginItemState currentLoginItemState();
+// Sets the app up to open at login, or stops it; a failure only writes the
+// debug-log line "login item: <reason>". Returns the state read afterwards.
+LoginItemState setLoginItem(bool enabled);
+LoginItemState setLoginItem(bool enabled, const AutostartEntry& entry);

@@ -1,0 +1,135 @@
+#include "ui/AgentWorkspace.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST(AgentWorkspaceTest, InstructionsAreTheGoldenText) {
+  EXPECT_EQ(AgentWorkspace::marker, "<!-- quillmere-agent-workspace v1 -->");
+  EXPECT_EQ(AgentWorkspace::instructions, readFile(testing_support::fixturePath("ui/AGENT-WORKSPACE.md")));
+}
+
+TEST(AgentWorkspaceTest, FolderIsAgentBesideTheDatabase) {
+  EXPECT_EQ(AgentWorkspace::folder("/home/al/Library/Application Support/Quillmere/quillmere.sqlite"),
+            "/home/al/Library/Application Support/Quillmere/Agent");
+  EXPECT_EQ(AgentWorkspace::folder("/data/user.sqlite"), "/data/Agent");
+}
+
+TEST(AgentWorkspaceTest, PrepareCreatesPrivateFoldersAndBothFiles) {
+  TempDir temp;
+  const fs::path folder = temp / "a/b/Agent";
+  const mode_t previous = ::umask(022);
+  AgentWorkspace::prepare(folder.string());
+  ::umask(previous);
+  EXPECT_EQ(modeOf(temp / "a"), 0700u);
+  EXPECT_EQ(modeOf(folder), 0700u);
+  const std::string golden = readFile(testing_support::fixturePath("ui/AGENT-WORKSPACE.md"));
+  EXPECT_EQ(readFile(folder / "CLAUDE.md"), golden);
+  EXPECT_EQ(readFile(folder / "AGENTS.md"), golden);
+  // Nothing else is left in the folder (no temporary files).
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+  // A second run changes nothing.
+  AgentWorkspace::prepare(folder.string());
+  EXPECT_EQ(readFile(folder / "CLAUDE.md"), golden);
+}
+
+TEST(AgentWorkspaceTest, OnlyTheAppsOlderFilesAreRewritten) {
+  TempDir temp;
+  const fs::path folder = temp / "Agent";
+  const std::string golden = AgentWorkspace::instructions;
+  struct Case {
+    std::string name;
+    std::string existing;
+    bool rewritten;
+  };
+  const std::vector<Case> table{
+      {"user heading", "# Mine\n\nmy notes\n", false},
+      {"older version", "<!-- quillmere-agent-workspace v0 -->\nold\n", true},
+      {"later version number", "<!-- quillmere-agent-workspace v10 -->\nnewer\n", true},
+      {"current version, edited", AgentWorkspace::marker + "\nedited by hand\n", false},
+      {"marker later in the file", "# Mine\n<!-- quillmere-agent-workspace v0 -->\n", false},
+      // Latin-1 after an old marker: not UTF-8, so not the app's to touch.
+      {"Latin-1 text", "<!-- quillmere-agent-workspace v0 -->\ncaf\xE9\n", false},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    writeFile(folder / "CLAUDE.md", c.existing);
+    fs::remove(folder / "AGENTS.md");
+    AgentWorkspace::prepare(folder.string());
+    EXPECT_EQ(readFile(folder / "CLAUDE.md"), c.rewritten ? golden : c.existing);
+    EXPECT_EQ(readFile(folder / "AGENTS.md"), golden);
+  }
+}
+
+TEST(AgentWorkspaceTest, OtherThingsInPlaceOfTheFilesStay) {
+  TempDir temp;
+  const fs::path folder = temp / "Agent";
+  fs::create_directories(folder / "CLAUDE.md");
+  writeFile(temp / "elsewhere.md", "<!-- quillmere-agent-workspace v0 -->\n");
+  fs::create_symlink(temp / "elsewhere.md", folder / "AGENTS.md");
+  AgentWorkspace::prepare(folder.string());
+  EXPECT_TRUE(fs::is_directory(folder / "CLAUDE.md"));
+  EXPECT_TRUE(fs::is_symlink(folder / "AGENTS.md"));
+  EXPECT_EQ(readFile(temp / "elsewhere.md"), "<!-- quillmere-agent-workspace v0 -->\n");
+}
+
+TEST(AgentWorkspaceTest, AnUnreadableFileStaysAndFailuresAreThrown) {
+  TempDir temp;
+  const fs::path folder = temp / "Agent";
+  fs::create_directories(folder);
+  ::chmod(temp.path().c_str(), 0777);
+  ::chmod(folder.c_str(), 0777);
+  const std::string old = "<!-- quillmere-agent-workspace v0 -->\nold\n";
+  writeFile(folder / "AGENTS.md", old);
+  ::chmod((folder / "AGENTS.md").c_str(), 0200);
+  const int status = testing_support::runUnprivileged([&] {
+    try {
+      AgentWorkspace::prepare(folder.string());
+    } catch (...) {
+      return 1;
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  ::chmod((folder / "AGENTS.md").c_str(), 0600);
+  EXPECT_EQ(readFile(folder / "AGENTS.md"), old);
+  EXPECT_EQ(readFile(folder / "CLAUDE.md"), AgentWorkspace::instructions);
+
+  // A folder that cannot be created: the error comes out and nothing is written.
+  writeFile(temp / "file", "x");
+  EXPECT_THROW(AgentWorkspace::prepare((temp / "file/Agent").string()), fs::filesystem_error);
+  // A file that cannot be written: thrown, and AGENTS.md is not attempted.
+  const fs::path locked = temp / "Locked";
+  fs::create_directories(locked);
+  ::chmod(locked.c_str(), 0555);
+  const int lockedStatus = testing_support::runUnprivileged([&] {
+    try {
+      AgentWorkspace::prepare(locked.string());
+      return 1;
+    } catch (const fs::filesystem_error&) {
+      return fs::exists(locked / "AGENTS.md") ? 2 : 0;
+    }
+  });
+  EXPECT_EQ(lockedStatus, 0);
+}
+
+}  // namespace

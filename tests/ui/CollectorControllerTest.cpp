@@ -1,0 +1,686 @@
+// The collector controller on a fake collector system, a virtual clock, real
+// temporary files and user defaults in memory.
+
+#include "ui/CollectorController.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/DebugLog.h"
+#include "core/collector-support/CollectorPause.h"
+#include "core/storage/Connection.h"
+#include "core/storage/StoreWriter.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/qt/FakeCollectorSystem.h"
+#include "ui/CollectorFileError.h"
+#include "ui/FileManager.h"
+#include "ui/UserDefaults.h"
+#include "ui/VirtualLiveClock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+using Kind = CollectorState::Kind;
+using Activity = CollectorController::Activity;
+using Calls = std::vector<std::string>;
+
+const std::string label = "app.quillmere.test.collector";
+const std::string legacyLabel = "app.quillmere.collector";
+
+class CollectorControllerTest : public ::testing::Test {
+ protected:
+  CollectorControllerTest() {
+    configuration.plistName = "t.plist";
+    configuration.label = label;
+    configuration.collectorPath = (dir / "Quillmere.app/Contents/Helpers/quillmered").string();
+    configuration.commandLinePath = (dir / "Quillmere.app/Contents/Helpers/quillmere").string();
+    configuration.databasePath = (dir / "data/Quillmere/quillmere.sqlite").string();
+    legacy.label = legacyLabel;
+    legacy.plistPath = (dir / "LaunchAgents/app.quillmere.collector.plist").string();
+    legacy.linkDirectory = (dir / "home/.local/bin").string();
+  }
+
+  CollectorController& make() {
+    controller = std::make_unique<CollectorController>(
+        configuration, legacy, (dir / "home").string(), std::nullopt, std::nullopt, system, FileManager::standard(),
+        defaults, [this](std::chrono::nanoseconds duration, std::function<void()> done) {
+          system->calls.push_back("sleep " + std::to_string(duration / 1ms) + "ms");
+          CollectorController::sleepOn(clock)(duration, std::move(done));
+        });
+    QObject::connect(controller.get(), &CollectorController::activityChanged, [this] {
+      activities.push_back(controller->activity() ? std::string(CollectorController::activityText(*controller->activity()))
+                                                  : "none");
+    });
+    return *controller;
+  }
+
+  // Runs the operation to its end, moving virtual time as its waits need.
+  void drive(Task task) {
+    bool finished = false;
+    TaskRunning::run(std::move(task), [&finished] { finished = true; });
+    finishLater(finished);
+  }
+  void finishLater(const bool& finished) {
+    for (int turn = 0; !finished && turn < 10000; ++turn) {
+      if (!clock->advanceToNextWait()) {
+        QCoreApplication::processEvents();
+      }
+    }
+    ASSERT_TRUE(finished);
+  }
+
+  // Refreshes and forgets the calls it made.
+  void refreshed() {
+    drive(controller->refresh());
+    system->calls.clear();
+    activities.clear();
+  }
+
+  std::string marker() const { return CollectorPause::markerPath(configuration.databasePath); }
+  static size_t count(const Calls& calls, const std::string& call) {
+    return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
+  }
+  static mode_t modeOf(const fs::path& path) {
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return status.st_mode & 07777;
+  }
+
+  TempDir dir;
+  CollectorAgentConfiguration configuration;
+  LegacyCollector legacy;
+  std::shared_ptr<FakeCollectorSystem> system = std::make_shared<FakeCollectorSystem>();
+  std::shared_ptr<VirtualLiveClock> clock = std::make_shared<VirtualLiveClock>();
+  UserDefaults defaults;
+  std::unique_ptr<CollectorController> controller;
+  std::vector<std::string> activities;
+};
+
+TEST_F(CollectorControllerTest, ConstructionMakesNoSystemCallAndReadsTheSetUpFlag) {
+  EXPECT_EQ(make().state(), CollectorState::of(Kind::firstRun));
+  defaults.setValue(CollectorController::wasSetUpKey, QString("true"));
+  EXPECT_EQ(make().state(), CollectorState::of(Kind::notRegistered));
+  EXPECT_FALSE(controller->activity());
+  EXPECT_FALSE(controller->lastError());
+  EXPECT_EQ(controller->filesVersion(), 0);
+  EXPECT_TRUE(system->calls.empty());
+}
+
+TEST_F(CollectorControllerTest, RefreshGathersTheFactsAndSignalsOnlyChanges) {
+  make();
+  int factsSignals = 0;
+  int stateSignals = 0;
+  QObject::connect(controller.get(), &CollectorController::factsChanged, [&] { ++factsSignals; });
+  QObject::connect(controller.get(), &CollectorController::stateChanged, [&] { ++stateSignals; });
+  system->registered = AgentRegistration::enabled;
+  system->setJob(label, FakeCollectorSystem::runningJob());
+  system->running = "AAAAAAAA-2222-3333-4444-555555555555";
+  system->locked = true;
+  writeFile(legacy.plistPath, "x");
+  drive(controller->refresh());
+  const CollectorFacts& facts = controller->facts();
+  EXPECT_EQ(facts.registration, AgentRegistration::enabled);
+  EXPECT_EQ(facts.job, FakeCollectorSystem::runningJob());
+  EXPECT_EQ(facts.runningBuild, system->running);
+  EXPECT_EQ(facts.bundledBuild, system->bundled);
+  EXPECT_TRUE(facts.databaseLocked);
+  EXPECT_TRUE(facts.legacyInstalled);
+  EXPECT_EQ(controller->state(), CollectorState::of(Kind::outdated));
+  drive(controller->refresh());
+  EXPECT_EQ(factsSignals, 1);
+  EXPECT_EQ(stateSignals, 1);
+
+  // A job that could not be read is a service problem, not a stopped job.
+  system->jobs[label] = JobLookup::couldNotAsk("Failed to connect to bus");
+  drive(controller->refresh());
+  EXPECT_TRUE(controller->facts().serviceProblem);
+  EXPECT_EQ(controller->state().kind, Kind::unavailable);
+}
+
+TEST_F(CollectorControllerTest, PauseWritesThePrivateMarkerAndStopsTheCollector) {
+  make();
+  system->registered = AgentRegistration::enabled;
+  system->setJob(label, FakeCollectorSystem::runningJob());
+  refreshed();
+  int polls = 0;
+  system->afterCall = [&](const std::string& call) {
+    if (call == "job " + label && ++polls == 3) {
+      system->setJob(label, FakeCollectorSystem::stoppedJob(0));
+    }
+  };
+  drive(controller->pause());
+  EXPECT_EQ(readFile(marker()), "Recording paused in Quillmere.\n");
+  EXPECT_EQ(fs::file_size(marker()), 31u);
+  EXPECT_EQ(modeOf(marker()), 0600u);
+  EXPECT_EQ(modeOf(dir / "data/Quillmere"), 0700u);
+  EXPECT_EQ(modeOf(dir / "data"), 0700u);
+  EXPECT_EQ(system->takeCalls(), (Calls{"job " + label, "terminate " + label, "job " + label, "sleep 500ms",
+                                        "job " + label, "job " + label}));
+  EXPECT_EQ(activities, (std::vector<std::string>{"Pausing\u2026", "none"}));
+  EXPECT_EQ(controller->state(), CollectorState::of(Kind::paused));
+  EXPECT_FALSE(controller->lastError());
+}
+
+TEST_F(CollectorControllerTest, StoppingGivesUpSilentlyAfterSeventyPolls) {
+  make();
+  system->registered = AgentRegistration::enabled;
+  system->setJob(label, FakeCollectorSystem::runningJob());
+  refreshed();
+  drive(controller->pause());
+  const Calls calls = system->takeCalls();
+  EXPECT_EQ(count(calls, "sleep 500ms"), 70u);
+  EXPECT_EQ(count(calls, "job " + label), 1u + 70u + 1u);  // before, polls, closing refresh
+  EXPECT_EQ(clock->instant(), 35s);
+  EXPECT_FALSE(controller->lastError());
+  EXPECT_FALSE(controller->activity());
+}
+
+TEST_F(CollectorControllerTest, ASecondPauseWhileTheFirstRunsIsDropped) {
+  make();
+  system->registered = AgentRegistration::enabled;
+  system->setJob(label, FakeCollectorSystem::runningJob());
+  refreshed();
+  bool first = false;
+  bool second = false;
+  TaskRunning::run(controller->pause(), [&first] { first = true; });
+  ASSERT_EQ(controller->activity(), Activity::pausing);
+  TaskRunning::run(controller->pause(), [&second] { second = true; });
+  EXPECT_TRUE(second);
+  EXPECT_FALSE(first);
+  system->setJob(label, std::nullopt);
+  finishLater(first);
+  EXPECT_EQ(count(system->calls, "terminate " + label), 1u);
+  EXPECT_FALSE(controller->activity());
+  EXPECT_EQ(activities, (std::vector<std::string>{"Pausing\u2026", "none"}));
+}
+
+TEST_F(CollectorControllerTest, PauseWhilePausedKeepsTheLastError) {
+  make();
+  system->registered = AgentRegistration::notFound;
+  writeFile(marker(), "x");
+  refreshed();
+  drive(controller->resume());  // fails: no collector in the bundle
+  ASSERT_EQ(controller->lastError(), std::string(CollectorStates::noCollectorReason));
+  EXPECT_FALSE(fs::exists(marker()));
+
+  system->registered = AgentRegistration::enabled;
+  writeFile(marker(), "x");
+  refreshed();
+  ASSERT_TRUE(controller->isPaused());
+  drive(controller->pause());
+  EXPECT_EQ(controller->lastError(), std::string(CollectorStates::noCollectorReason));
+  EXPECT_TRUE(system->calls.empty());
+  EXPECT_TRUE(activities.empty());
+}
+
+TEST_F(CollectorControllerTest, AMarkerThatCannotBeWrittenLeavesTheCollectorRunning) {
+  make();
+  system->registered = AgentRegistration::enabled;
+  system->setJob(label, FakeCollectorSystem::runningJob());
+  refreshed();
+  fs::create_directories(marker());  // a folder where the marker goes
+  drive(controller->pause());
+  EXPECT_EQ(controller->lastError(), "Could not write " + marker() + ".");
+  EXPECT_EQ(count(system->calls, "terminate " + label), 0u);
+
+  // A file where its folder should be: the file system's own message.
+  fs::remove_all(dir / "data");
+  writeFile(dir / "data", "not a folder");
+  refreshed();
+  drive(controller->pause());
+  EXPECT_EQ(controller->lastError(), (dir / "data").string() + ": Not a directory");
+  EXPECT_EQ(count(system->calls, "terminate " + label), 0u);
+}
+
+TEST_F(CollectorControllerTest, StartActsOnTheState) {
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    Calls calls;
+    std::vector<std::string> activities;
+  };
+  const std::vector<Case> cases = {
+      {"needs approval opens Login Items only",
+       [this] { system->registered = AgentRegistration::requiresApproval; },
+       {"openLoginItems"},
+       {}},
+      {"recording does nothing",
+       [this] {
+         system->registered = AgentRegistration::enabled;
+         system->setJob(label, FakeCollectorSystem::runningJob());
+       },
+       {},
+       {}},
+      {"starting does nothing",
+       [this] {
+         system->registered = AgentRegistration::enabled;
+         LaunchJob job = FakeCollectorSystem::stoppedJob(std::nullopt, "spawn scheduled");
+         system->setJob(label, job);
+       },
+       {},
+       {}},
+      {"outdated does nothing",
+       [this] {
+         system->registered = AgentRegistration::enabled;
+         system->setJob(label, FakeCollectorSystem::runningJob());
+         system->running = "AAAAAAAA-2222-3333-4444-555555555555";
+       },
+       {},
+       {}},
+      {"unavailable does nothing", [this] { system->registered = AgentRegistration::notFound; }, {}, {}},
+      {"paused resumes",
+       [this] {
+         system->registered = AgentRegistration::enabled;
+         system->setJob(label, FakeCollectorSystem::stoppedJob(0));
+         writeFile(marker(), "x");
+       },
+       {"job " + label, "kickstart " + label, "job " + label},
+       {"Resuming\u2026", "none"}},
+      {"stopped with an ordinary exit kicks the job",
+       [this] {
+         system->registered = AgentRegistration::enabled;
+         system->setJob(label, FakeCollectorSystem::stoppedJob(1));
+       },
+       {"kickstart " + label, "job " + label},
+       {"Starting\u2026", "none"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    system = std::make_shared<FakeCollectorSystem>();
+    make();
+    test.arrange();
+    refreshed();
+    drive(controller->start());
+    EXPECT_EQ(system->takeCalls(), test.calls);
+    EXPECT_EQ(activities, test.activities);
+    EXPECT_FALSE(controller->lastError());
+  }
+}
+
+TEST_F(CollectorControllerTest, FirstStartOfAPausedDatabaseRegistersAndRemembersTheSetUp) {
+  make();
+  writeFile(marker(), "x");
+  refreshed();
+  ASSERT_EQ(controller->state(), CollectorState::of(Kind::firstRun));
+  drive(controller->start());
+  EXPECT_FALSE(fs::exists(marker()));
+  EXPECT_EQ(system->takeCalls(), (Calls{"register", "job " + label}));
+  EXPECT_EQ(defaults.boolValue(CollectorController::wasSetUpKey), true);
+  EXPECT_EQ(activities, (std::vector<std::string>{"Starting\u2026", "none"}));
+
+  // A failing register leaves the flag alone and reports the service's text.
+  defaults.remove(CollectorController::wasSetUpKey);
+  system->registered = AgentRegistration::notRegistered;
+  system->registerFailure = "Failed to reload the daemon";
+  refreshed();
+  drive(controller->start());
+  EXPECT_EQ(controller->lastError(), "Failed to reload the daemon");
+  EXPECT_FALSE(defaults.contains(CollectorController::wasSetUpKey));
+}
+
+TEST_F(CollectorControllerTest, StartOfAJobRefusedAtSpawnRegistersAgainAndBootsOutALoadedJob) {
+  make();
+  system->registered = AgentRegistration::enabled;
+  system->setJob(label, FakeCollectorSystem::stoppedJob(78));
+  refreshed();
+  ASSERT_EQ(controller->state(), CollectorState::stopped(78));
+  int reads = 0;
+  system->afterCall = [&](const std::string& call) {
+    if (call == "job " + label && ++reads == 3) {
+      system->setJob(label, std::nullopt);
+    }
+  };
+  std::vector<std::string> lines;
+  DebugLog::setEnabled(true);
+  {
+    DebugLog::OutputPin pin({[] { return Date(); }, [&](std::string_view line) { lines.emplace_back(line); }});
+    drive(controller->start());
+  }
+  DebugLog::setEnabled(false);
+  EXPECT_EQ(system->takeCalls(), (Calls{"unregister", "sleep 2000ms", "job " + label, "bootout " + label,
+                                        "job " + label, "sleep 500ms", "job " + label, "register", "job " + label}));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("collector: " + label + " still loaded after unregistering; booting it out"),
+            std::string::npos);
+  EXPECT_FALSE(controller->lastError());
+  EXPECT_EQ(defaults.boolValue(CollectorController::wasSetUpKey), true);
+}
+
+TEST_F(CollectorControllerTest, BootingOutPollsSeventyTimesThenRegisters) {
+  make();
+  system->registered = AgentRegistration::enabled;
+  refreshed();  // no job: registering again
+  system->setJob(label, FakeCollectorSystem::stoppedJob(78));
+  drive(controller->start());
+  const Calls calls = system->takeCalls();
+  EXPECT_EQ(count(calls, "sleep 500ms"), 70u);
+  EXPECT_EQ(count(calls, "job " + label), 1u + 70u + 1u);
+  EXPECT_EQ(calls[calls.size() - 2], "register");
+}
+
+TEST_F(CollectorControllerTest, RestartPollsTenTimesAndRegistersAgainOnlyAfterAFailure) {
+  make();
+  system->registered = AgentRegistration::enabled;
+  LaunchJob waiting = FakeCollectorSystem::stoppedJob(std::nullopt, "spawn scheduled");
+  waiting.runs = 2;
+  system->setJob(label, waiting);
+  refreshed();
+  drive(controller->restart());
+  Calls calls = system->takeCalls();
+  EXPECT_EQ(calls.front(), "kickstart -k " + label);
+  EXPECT_EQ(count(calls, "sleep 500ms"), 10u);
+  EXPECT_EQ(count(calls, "job " + label), 10u + 1u + 1u);
+  EXPECT_EQ(count(calls, "register"), 0u);
+  EXPECT_FALSE(controller->lastError());
+
+  // Spawn failed at the first poll: no more polls, registered again.
+  LaunchJob refused = FakeCollectorSystem::stoppedJob(std::nullopt, "spawn scheduled");
+  refused.jobState = "spawn failed";
+  system->setJob(label, refused);
+  system->afterCall = [this](const std::string& call) {
+    if (call == "unregister") {
+      system->setJob(label, std::nullopt);
+    }
+  };
+  drive(controller->restart());
+  EXPECT_EQ(system->takeCalls(), (Calls{"kickstart -k " + label, "job " + label, "job " + label, "unregister",
+                                        "sleep 2000ms", "job " + label, "register", "job " + label}));
+  EXPECT_FALSE(controller->lastError());
+}
+
+TEST_F(CollectorControllerTest, RestartWhoseLastReadCannotAskFailsWithTheServiceProblem) {
+  make();
+  system->registered = AgentRegistration::enabled;
+  system->setJob(label, FakeCollectorSystem::runningJob());
+  refreshed();
+  system->jobs[label] = JobLookup::couldNotAsk("Failed to connect to bus");
+  drive(controller->restart());
+  EXPECT_EQ(system->takeCalls(), (Calls{"kickstart -k " + label, "job " + label, "job " + label, "job " + label}));
+  EXPECT_EQ(controller->lastError(), std::string(CollectorStates::serviceManagerReason));
+}
+
+TEST_F(CollectorControllerTest, ResumeActsOnTheRegistrationReadAfresh) {
+  make();
+  writeFile(marker(), "x");
+  system->registered = AgentRegistration::requiresApproval;
+  drive(controller->resume());
+  EXPECT_FALSE(fs::exists(marker()));
+  EXPECT_EQ(system->takeCalls(), (Calls{"openLoginItems", "job " + label}));
+  EXPECT_FALSE(controller->lastError());
+
+  system->registered = AgentRegistration::notRegistered;
+  drive(controller->resume());
+  EXPECT_EQ(system->takeCalls(), (Calls{"register", "job " + label}));
+}
+
+TEST_F(CollectorControllerTest, CheckAtLaunchRepairsOnlyWhatItMust) {
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    Calls calls;
+  };
+  const std::vector<Case> cases = {
+      {"outdated restarts",
+       [this] {
+         system->registered = AgentRegistration::enabled;
+         system->setJob(label, FakeCollectorSystem::runningJob());
+         system->running = "AAAAAAAA-2222-3333-4444-555555555555";
+       },
+       {"job " + label, "kickstart -k " + label, "job " + label, "job " + label, "job " + label}},
+      {"paused with a running job stops it",
+       [this] {
+         system->registered = AgentRegistration::enabled;
+         system->setJob(label, FakeCollectorSystem::runningJob());
+         writeFile(marker(), "x");
+         system->afterCall = [this](const std::string& call) {
+           if (call == "terminate " + label) {
+             system->setJob(label, std::nullopt);
+           }
+         };
+       },
+       {"job " + label, "job " + label, "terminate " + label, "job " + label, "job " + label}},
+      {"a failed job registers again",
+       [this] {
+         system->registered = AgentRegistration::enabled;
+         system->setJob(label, FakeCollectorSystem::stoppedJob(78));
+         system->afterCall = [this](const std::string& call) {
+           if (call == "unregister") {
+             system->setJob(label, std::nullopt);
+           }
+         };
+       },
+       {"job " + label, "unregister", "sleep 2000ms", "job " + label, "register", "job " + label}},
+      {"a failed job while paused is left alone",
+       [this] {
+         system->registered = AgentRegistration::enabled;
+         system->setJob(label, FakeCollectorSystem::stoppedJob(78));
+         writeFile(marker(), "x");
+       },
+       {"job " + label}},
+      {"recording only refreshes",
+       [this] {
+         system->registered = AgentRegistration::enabled;
+         system->setJob(label, FakeCollectorSystem::runningJob());
+       },
+       {"job " + label}},
+      {"first run only refreshes", [] {}, {"job " + label}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs::remove(marker());
+    system = std::make_shared<FakeCollectorSystem>();
+    make();
+    test.arrange();
+    drive(controller->checkAtLaunch());
+    EXPECT_EQ(system->takeCalls(), test.calls);
+    EXPECT_FALSE(controller->lastError());
+    EXPECT_FALSE(controller->activity());
+  }
+}
+
+class CollectorUninstallTest : public CollectorControllerTest {
+ protected:
+  CollectorUninstallTest() {
+    // The Trash of this test's own home.
+    setenv("HOME", (dir / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "home/.local/share").c_str(), 1);
+    fs::create_directories(dir / "home/.local/share");
+  }
+  ~CollectorUninstallTest() override {
+    if (savedHome) {
+      setenv("HOME", savedHome->c_str(), 1);
+    }
+    unsetenv("XDG_DATA_HOME");
+  }
+  fs::path trash() const { return dir / "home/.local/share/Trash/files"; }
+
+  std::optional<std::string> savedHome = std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME"))
+                                                              : std::nullopt;
+};
+
+TEST_F(CollectorUninstallTest, UninstallRemovesTheAppsFilesAndTrashesOnlyQuillmereFolders) {
+  make();
+  system->registered = AgentRegistration::enabled;
+  defaults.setBool(CollectorController::wasSetUpKey, true);
+  writeFile(marker(), "x");
+  writeFile(configuration.databasePath, "db");
+  writeFile(dir / "home/Library/Logs/Quillmere/quillmered.log", "log");
+  // The user's own file where the link goes, and a guide of someone else.
+  writeFile(dir / "home/.local/bin/quillmere", "mine");
+  writeFile(dir / "home/.codex/skills/quillmere/SKILL.md", "not the app's");
+  controller->installGuide(AgentGuideFile::all((dir / "home").string())[0]);
+  ASSERT_EQ(controller->filesVersion(), 1);
+  refreshed();
+
+  const UninstallPlan plan = controller->uninstallPlan();
+  EXPECT_EQ(plan.guides, (std::vector<std::string>{"~/.claude/skills/quillmere/SKILL.md"}));
+  EXPECT_FALSE(plan.removesCommandLineLink);
+  EXPECT_EQ(plan.dataFolder, (dir / "data/Quillmere").string());
+  EXPECT_EQ(plan.logFolder, (dir / "home/Library/Logs/Quillmere").string());
+
+  drive(controller->uninstall(plan, true));
+  EXPECT_FALSE(controller->lastError()) << *controller->lastError();
+  EXPECT_EQ(system->takeCalls(), (Calls{"unregister", "job " + label}));
+  EXPECT_FALSE(fs::exists(marker()));
+  EXPECT_FALSE(defaults.contains(CollectorController::wasSetUpKey));
+  EXPECT_FALSE(fs::exists(dir / "home/.claude/skills/quillmere"));
+  EXPECT_EQ(readFile(dir / "home/.local/bin/quillmere"), "mine");
+  EXPECT_EQ(readFile(dir / "home/.codex/skills/quillmere/SKILL.md"), "not the app's");
+  EXPECT_FALSE(fs::exists(dir / "data/Quillmere"));
+  EXPECT_FALSE(fs::exists(dir / "home/Library/Logs/Quillmere"));
+  EXPECT_EQ(readFile(trash() / "Quillmere/quillmere.sqlite"), "db");
+  EXPECT_EQ(controller->filesVersion(), 2);
+  EXPECT_EQ(controller->state(), CollectorState::of(Kind::firstRun));
+  EXPECT_EQ(activities, (std::vector<std::string>{"Uninstalling\u2026", "none"}));
+}
+
+TEST_F(CollectorUninstallTest, UninstallOfAnUnregisteredAgentInACustomFolderKeepsThatFolder) {
+  configuration.databasePath = (dir / "custom/q.sqlite").string();
+  make();
+  writeFile(configuration.databasePath, "db");
+  refreshed();
+  const UninstallPlan plan = controller->uninstallPlan();
+  drive(controller->uninstall(plan, true));
+  EXPECT_FALSE(controller->lastError());
+  EXPECT_EQ(system->takeCalls(), (Calls{"job " + label}));  // no unregister
+  EXPECT_EQ(readFile(configuration.databasePath), "db");  // not named Quillmere; log folder missing
+  EXPECT_EQ(controller->filesVersion(), 1);
+
+  // Keeping the data moves nothing.
+  configuration.databasePath = (dir / "kept/Quillmere/q.sqlite").string();
+  make();
+  writeFile(configuration.databasePath, "db");
+  drive(controller->uninstall(controller->uninstallPlan(), false));
+  EXPECT_EQ(readFile(configuration.databasePath), "db");
+}
+
+TEST_F(CollectorUninstallTest, AFailedUnregisterEndsTheUninstall) {
+  make();
+  system->registered = AgentRegistration::enabled;
+  system->unregisterFailure = "Failed to stop app.quillmere.test.collector.service";
+  defaults.setBool(CollectorController::wasSetUpKey, true);
+  drive(controller->uninstall(controller->uninstallPlan(), true));
+  EXPECT_EQ(controller->lastError(), "Failed to stop app.quillmere.test.collector.service");
+  EXPECT_TRUE(defaults.contains(CollectorController::wasSetUpKey));
+  EXPECT_EQ(controller->filesVersion(), 0);
+}
+
+TEST_F(CollectorControllerTest, RemovingTheOlderCollectorStopsItAndRemovesItsFiles) {
+  make();
+  writeFile(legacy.plistPath, "not a property list");
+  drive(controller->removeLegacyCollector());
+  EXPECT_FALSE(controller->lastError());
+  EXPECT_FALSE(fs::exists(legacy.plistPath));
+  EXPECT_EQ(system->takeCalls(),
+            (Calls{"bootout " + legacyLabel, "job " + legacyLabel, "job " + legacyLabel, "job " + label}));
+  EXPECT_EQ(controller->filesVersion(), 1);
+
+  // Still loaded after all polls.
+  writeFile(legacy.plistPath, "x");
+  system->setJob(legacyLabel, FakeCollectorSystem::runningJob(99));
+  drive(controller->removeLegacyCollector());
+  EXPECT_EQ(controller->lastError(), "The developer script's collector (" + legacyLabel + ") did not stop.");
+  EXPECT_TRUE(fs::exists(legacy.plistPath));
+
+  // A service manager that cannot be asked proves nothing: the files stay.
+  system->jobs[legacyLabel] = JobLookup::couldNotAsk("Failed to connect to bus");
+  drive(controller->removeLegacyCollector());
+  EXPECT_EQ(controller->lastError(), std::string(CollectorStates::serviceManagerReason));
+  EXPECT_TRUE(fs::exists(legacy.plistPath));
+  EXPECT_EQ(controller->filesVersion(), 1);
+}
+
+TEST_F(CollectorControllerTest, FileActionsCountEveryAttemptAndKeepTheirError) {
+  make();
+  int signalCount = 0;
+  QObject::connect(controller.get(), &CollectorController::filesVersionChanged, [&] { ++signalCount; });
+  writeFile(dir / "home/.local/bin/quillmere", "mine");
+  controller->installCommandLine();
+  EXPECT_EQ(controller->lastError(), "~/.local/bin/quillmere exists and is not Quillmere's; remove it first.");
+  EXPECT_EQ(controller->filesVersion(), 1);
+  fs::remove(dir / "home/.local/bin/quillmere");
+  controller->installCommandLine();
+  EXPECT_FALSE(controller->lastError());
+  EXPECT_EQ(fs::read_symlink(dir / "home/.local/bin/quillmere"), configuration.commandLinePath);
+  controller->removeCommandLine();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "home/.local/bin/quillmere")));
+  EXPECT_EQ(controller->filesVersion(), 3);
+  EXPECT_EQ(signalCount, 3);
+}
+
+class CollectorSetAsideTest : public CollectorControllerTest {
+ protected:
+  void writeDatabase(int64_t version) {
+    fs::create_directories(fs::path(configuration.databasePath).parent_path());
+    { StoreWriter writer(configuration.databasePath); }
+    auto connection = Connection::open(configuration.databasePath, SQLITE_OPEN_READWRITE);
+    connection->execute("PRAGMA user_version = " + std::to_string(version));
+  }
+  std::vector<std::string> folderNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(configuration.databasePath).parent_path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(CollectorSetAsideTest, ANewerDatabaseMovesAsideAndTheCollectorStartsOverUnlessPaused) {
+  make();
+  system->registered = AgentRegistration::enabled;
+  writeDatabase(10);
+  refreshed();
+  drive(controller->setDatabaseAside(10));
+  EXPECT_FALSE(controller->lastError()) << *controller->lastError();
+  EXPECT_FALSE(fs::exists(configuration.databasePath));
+  EXPECT_EQ(system->takeCalls(), (Calls{"kickstart -k " + label, "job " + label}));
+  EXPECT_EQ(activities, (std::vector<std::string>{"Restarting\u2026", "none"}));
+  EXPECT_EQ(controller->filesVersion(), 0);
+
+  writeDatabase(11);
+  writeFile(marker(), "x");
+  refreshed();
+  drive(controller->setDatabaseAside(11));
+  EXPECT_FALSE(controller->lastError());
+  EXPECT_FALSE(fs::exists(configuration.databasePath));
+  EXPECT_EQ(system->takeCalls(), (Calls{"job " + label}));  // paused: no kickstart
+}
+
+TEST_F(CollectorSetAsideTest, ADatabaseThatIsNotNewerIsLeftInPlace) {
+  make();
+  system->registered = AgentRegistration::enabled;
+  writeDatabase(9);  // current
+  refreshed();
+  drive(controller->setDatabaseAside(10));
+  EXPECT_EQ(controller->lastError(),
+            configuration.databasePath + " was not written by a newer Quillmere; it was left in place.");
+  for (const std::string& name : folderNames()) {
+    EXPECT_TRUE(name.starts_with("quillmere.sqlite")) << name;
+  }
+  EXPECT_EQ(system->takeCalls(), (Calls{"job " + label}));
+
+  // Newer, but not the schema the caller saw.
+  writeDatabase(12);
+  drive(controller->setDatabaseAside(10));
+  EXPECT_EQ(controller->lastError(),
+            configuration.databasePath + " was not written by a newer Quillmere; it was left in place.");
+  EXPECT_TRUE(fs::exists(configuration.databasePath));
+
+  // A missing database.
+  fs::remove_all(fs::path(configuration.databasePath).parent_path());
+  drive(controller->setDatabaseAside(10));
+  EXPECT_EQ(controller->lastError(),
+            configuration.databasePath + " was not written by a newer Quillmere; it was left in place.");
+}
+
+}  // namespace

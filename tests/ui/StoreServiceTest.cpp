@@ -1,0 +1,387 @@
+#include "ui/StoreService.h"
+
+#include <sqlite3.h>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "core/storage/Connection.h"
+#include "core/storage/StoreError.h"
+#include "core/storage/StoreWriter.h"
+#include "tests/support/OtherProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/LogCapture.h"
+#include "tests/ui/ReadChecks.h"
+#include "ui/InlineRunner.h"
+#include "ui/ManualRunner.h"
+#include "ui/StoreMessages.h"
+
+namespace {
+
+using testing_support::OtherProcess;
+using testing_support::TempDir;
+
+// 2023-11-14 22:13:20 UTC.
+constexpr int64_t kStart = 1'700'000'000;
+
+// Minutes on battery at 8 W from kStart on, one every 60 s.
+std::vector<IntervalRecord> batteryMinutes(int count) {
+  std::vector<IntervalRecord> records;
+  for (int i = 1; i <= count; ++i) {
+    IntervalRecord record;
+    record.timestamp = kStart + 60 * i;
+    record.intervalSeconds = 60;
+    record.system.cpuPercent = 20;
+    record.system.memory.usedBytes = 8'589'934'592;
+    record.system.memory.pressureLevel = 1;
+    record.system.battery = BatteryState{90.0 - i, true, false, 8.0};
+    records.push_back(record);
+  }
+  return records;
+}
+
+std::string writeDatabase(const TempDir& dir, int samples) {
+  const std::string path = dir / "quillmere.sqlite";
+  StoreWriter(path).append(batteryMinutes(samples));
+  return path;
+}
+
+// An SQLite file with these two header values and one table.
+std::string writeSqliteFile(const TempDir& dir, const std::string& name, int64_t applicationID, int64_t version) {
+  const std::string path = dir / name;
+  auto connection = Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+  connection->execute("CREATE TABLE note (text TEXT)");
+  connection->execute("PRAGMA application_id = " + std::to_string(applicationID));
+  connection->execute("PRAGMA user_version = " + std::to_string(version));
+  return path;
+}
+
+// Waits on the event loop until `value` holds a result.
+template <typename T>
+void waitFor(const std::optional<T>& value) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return value.has_value(); }, 60000));
+}
+
+std::exception_ptr errorOf(const auto& result) { return result ? result->error() : nullptr; }
+
+}  // namespace
+
+TEST(DatabaseStatusTest, LoadTellsEachKindOfFileApart) {
+  TempDir dir;
+  const std::string missing = dir / "none" / "quillmere.sqlite";
+  const DatabaseStatus none = DatabaseStatus::load(missing);
+  EXPECT_EQ(none, (DatabaseStatus{missing, false, false, std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+
+  const std::string database = writeDatabase(dir, 3);
+  const DatabaseStatus recorded = DatabaseStatus::load(database);
+  EXPECT_TRUE(recorded.exists);
+  EXPECT_FALSE(recorded.collectorRunning);
+  ASSERT_TRUE(recorded.summary.has_value());
+  EXPECT_EQ(recorded.summary->sampleCount, 3);
+  EXPECT_EQ(recorded.summary->lastSampleAt, kStart + 180);
+  EXPECT_EQ(recorded.error, std::nullopt);
+  EXPECT_EQ(recorded.newerSchema, std::nullopt);
+
+  const std::string newer = writeSqliteFile(dir, "newer.sqlite", 0x514D4344, 10);
+  EXPECT_EQ(DatabaseStatus::load(newer),
+            (DatabaseStatus{newer, true, false, std::nullopt,
+                            "It was written by a newer version of Quillmere (schema 10; this version reads up to 9). "
+                            "Install the latest Quillmere from https://quillmere.app: nothing recorded is lost. Or "
+                            "set this database aside in Settings › Database and start a new one.",
+                            10}));
+
+  const std::string foreign = writeSqliteFile(dir, "other.sqlite", 0x12345678, 3);
+  EXPECT_EQ(DatabaseStatus::load(foreign),
+            (DatabaseStatus{foreign, true, false, std::nullopt, foreign + " is not a Quillmere database.",
+                            std::nullopt}));
+
+  // A file SQLite itself refuses.
+  const std::string text = dir / "notes.sqlite";
+  testing_support::writeFile(text, std::string(4096, 'x'));
+  const DatabaseStatus refused = DatabaseStatus::load(text);
+  EXPECT_TRUE(refused.exists);
+  EXPECT_EQ(refused.summary, std::nullopt);
+  EXPECT_EQ(refused.error, "The file is not a Quillmere database (file is not a database).");
+  EXPECT_EQ(refused.newerSchema, std::nullopt);
+}
+
+TEST(DatabaseStatusTest, ACollectorLockHeldByAnotherProcessMeansRecording) {
+  TempDir dir;
+  const std::string database = writeDatabase(dir, 2);
+  {
+    OtherProcess collector = OtherProcess::collector(database);
+    ASSERT_EQ(collector.answer(), "held\n");
+    const DatabaseStatus status = DatabaseStatus::load(database);
+    EXPECT_TRUE(status.collectorRunning);
+    ASSERT_TRUE(status.summary.has_value());
+    EXPECT_EQ(status.summary->sampleCount, 2);
+  }
+  EXPECT_FALSE(DatabaseStatus::load(database).collectorRunning);
+
+  // The probe needs no database: a lock on the path of a missing one counts.
+  const std::string future = dir / "later" / "quillmere.sqlite";
+  OtherProcess early = OtherProcess::collector(future);
+  ASSERT_EQ(early.answer(), "held\n");
+  std::filesystem::remove(future);
+  const DatabaseStatus status = DatabaseStatus::load(future);
+  EXPECT_FALSE(status.exists);
+  EXPECT_TRUE(status.collectorRunning);
+}
+
+TEST(StoreMessagesTest, EachStoreErrorHasItsSentence) {
+  struct Case {
+    StoreError error;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {StoreError::databaseNotFound("/data/q.sqlite"), "There is no Quillmere database at /data/q.sqlite yet."},
+      {StoreError::notAQuillmereDatabase("/data/q.sqlite"), "/data/q.sqlite is not a Quillmere database."},
+      {StoreError::unsupportedSchemaVersion(12, 9),
+       "It was written by a newer version of Quillmere (schema 12; this version reads up to 9). Install the latest "
+       "Quillmere from https://quillmere.app: nothing recorded is lost. Or set this database aside in Settings › "
+       "Database and start a new one."},
+      {StoreError::sqlite(517, "database is locked"),
+       "The database is busy (database is locked). Quillmere tries again shortly."},
+      {StoreError::sqlite(5, "database is locked"),
+       "The database is busy (database is locked). Quillmere tries again shortly."},
+      {StoreError::sqlite(6, "database table is locked"),
+       "The database is busy (database table is locked). Quillmere tries again shortly."},
+      {StoreError::sqlite(26, "file is not a database"), "The file is not a Quillmere database (file is not a database)."},
+      {StoreError::sqlite(1, "no such table: sample"), "SQLite error 1: no such table: sample."},
+      {StoreError::sqlite(2067, "UNIQUE constraint failed: sample.ts"),
+       "SQLite error 2067: UNIQUE constraint failed: sample.ts."},
+      {StoreError::closed(), StoreError::closed().description()},
+      {StoreError::invalidArgument("the period needs 0 <= since < until"),
+       StoreError::invalidArgument("the period needs 0 <= since < until").description()},
+      {StoreError::queryTimedOut(3), StoreError::queryTimedOut(3).description()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StoreMessages::message(c.error), c.text) << c.error.description();
+    EXPECT_EQ(StoreMessages::message(std::make_exception_ptr(c.error)), c.text) << c.error.description();
+  }
+  EXPECT_EQ(StoreMessages::message(std::runtime_error("disk on fire")), "disk on fire");
+  EXPECT_EQ(StoreMessages::message(std::make_exception_ptr(std::runtime_error("disk on fire"))), "disk on fire");
+  EXPECT_EQ(StoreMessages::message(std::make_exception_ptr(42)), "An unknown error occurred.");
+  EXPECT_EQ(StoreMessages::message(std::exception_ptr()), "An unknown error occurred.");
+}
+
+TEST(StoreServiceTest, EveryReadAnswersOffTheMainThreadAndLeavesItsTimingLine) {
+  TempDir dir;
+  const std::string path = writeDatabase(dir, 30);
+  const int64_t at = kStart + 1800;
+  LogCapture log;
+  StoreService store(path, std::make_shared<ThreadPoolRunner>());
+
+  std::optional<DatabaseStatus> status;
+  store.readStatus([&](DatabaseStatus value) { status = std::move(value); });
+  std::optional<ReadResult<BatteryDrawHistory>> draw;
+  store.readBatteryDraw(at, [&](auto result) { draw = std::move(result); });
+  std::optional<ReadResult<BatteryStatus>> battery;
+  store.readBatteryStatus(at, [&](auto result) { battery = std::move(result); });
+  std::optional<ReadResult<UsageReport>> report;
+  store.readReport(kStart, at, 10, [&](auto result) { report = std::move(result); });
+  std::optional<ReadResult<BatteryUsage>> usage;
+  store.readBatteryUsage(kStart, at, [&](auto result) { usage = std::move(result); });
+  std::optional<ReadResult<Timeline>> timeline;
+  store.readTimeline(kStart, at, 900, TimeZone::utc(), [&](auto result) { timeline = std::move(result); });
+  std::optional<ReadResult<FindingsReport>> findings;
+  store.readFindings(kStart, at, TimeZone::utc(), [&](auto result) { findings = std::move(result); });
+  std::optional<std::vector<UsageReport>> baselineReports;
+  std::optional<bool> baselineDone;
+  store.readBaseline(
+      {{kStart, kStart + 900}, {kStart + 900, at}}, "Tuesdays at 22:00",
+      [&](const std::vector<UsageReport>& reports, std::string) { baselineReports = reports; },
+      [&] { baselineDone = true; });
+
+  waitFor(status);
+  waitFor(draw);
+  waitFor(battery);
+  waitFor(report);
+  waitFor(usage);
+  waitFor(timeline);
+  waitFor(findings);
+  waitFor(baselineDone);
+
+  // Each answer is the reader's own.
+  StoreReader reader(path);
+  EXPECT_EQ(*status, DatabaseStatus::load(path));
+  EXPECT_EQ(draw->value(), reader.batteryDrawHistory(at));
+  EXPECT_TRUE(draw->value().recentWatts.has_value());
+  EXPECT_EQ(battery->value(), reader.batteryStatus(at));
+  EXPECT_EQ(report->value(), reader.usageReport(kStart, at, 10));
+  EXPECT_EQ(usage->value(), reader.batteryUsage(kStart, at));
+  EXPECT_EQ(timeline->value(), reader.timeline(kStart, at, 900, TimeZone::utc()));
+  EXPECT_EQ(findings->value().sampleCount, 30);
+  EXPECT_EQ(findings->value().rules, std::vector<FindingRule>(FindingRules::all.begin(), FindingRules::all.end()));
+  EXPECT_EQ(baselineReports, (std::vector<UsageReport>{reader.usageReport(kStart, kStart + 900, 500),
+                                                       reader.usageReport(kStart + 900, at, 500)}));
+
+  const std::vector<std::string> messages = log.messages();
+  ASSERT_EQ(messages.size(), 8u);
+  for (const std::string label : {"status", "battery draw", "battery status", "report", "battery usage", "timeline",
+                                  "findings", "baseline"}) {
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [&](const std::string& message) { return isStoreReadLine(message, label, false); }),
+              1)
+        << label;
+  }
+}
+
+TEST(StoreServiceTest, FailedReadsHandBackTheReadersErrorAndStillLeaveTheirLine) {
+  TempDir dir;
+  const std::string missing = dir / "quillmere.sqlite";
+  LogCapture log;
+  StoreService store(missing, std::make_shared<InlineRunner>());
+  const StoreError notFound = StoreError::databaseNotFound(missing);
+
+  std::vector<std::exception_ptr> errors;
+  store.readBatteryDraw(kStart, [&](auto result) { errors.push_back(result.error()); });
+  store.readBatteryStatus(kStart, [&](auto result) { errors.push_back(result.error()); });
+  store.readReport(0, kStart, 10, [&](auto result) { errors.push_back(result.error()); });
+  store.readBatteryUsage(0, kStart, [&](auto result) { errors.push_back(result.error()); });
+  store.readTimeline(0, kStart, 900, TimeZone::utc(), [&](auto result) { errors.push_back(result.error()); });
+  store.readFindings(0, kStart, TimeZone::utc(), [&](auto result) { errors.push_back(result.error()); });
+  ASSERT_EQ(errors.size(), 6u);
+  for (const std::exception_ptr& error : errors) {
+    EXPECT_EQ(storeErrorOf(error), notFound);
+  }
+  std::optional<DatabaseStatus> status;
+  store.readStatus([&](DatabaseStatus value) { status = std::move(value); });
+  ASSERT_TRUE(status.has_value());
+  EXPECT_FALSE(status->exists);
+  EXPECT_EQ(log.messages().size(), 7u);
+  for (const std::string& message : log.messages()) {
+    // The inline runner answers on the main thread.
+    EXPECT_TRUE(isStoreReadLine(message, "[a-z ]+", true)) << message;
+  }
+
+  // A question the reader refuses: its error, unchanged.
+  const std::string path = writeDatabase(dir, 3);
+  StoreService real(path, std::make_shared<InlineRunner>());
+  std::optional<ReadResult<BatteryUsage>> usage;
+  real.readBatteryUsage(kStart, kStart, [&](auto result) { usage = std::move(result); });
+  EXPECT_EQ(storeErrorOf(errorOf(usage)), storeErrorThrownBy([&] { StoreReader(path).batteryUsage(kStart, kStart); }));
+  std::optional<ReadResult<Timeline>> timeline;
+  real.readTimeline(kStart, kStart + 60, 0, TimeZone::utc(), [&](auto result) { timeline = std::move(result); });
+  EXPECT_EQ(storeErrorOf(errorOf(timeline)),
+            storeErrorThrownBy([&] { StoreReader(path).timeline(kStart, kStart + 60, 0, TimeZone::utc()); }));
+}
+
+TEST(StoreServiceTest, BaselineReadsNothingWithoutWindowsAndNothingUsableAfterAFailedWindow) {
+  TempDir dir;
+  const std::string path = writeDatabase(dir, 30);
+  LogCapture log;
+  auto runner = std::make_shared<ManualRunner>();
+  StoreService store(path, runner);
+  int makes = 0;
+  auto make = [&](const std::vector<UsageReport>&, std::string) { ++makes; };
+
+  // No windows: the answer comes at once, and nothing is read or written.
+  bool done = false;
+  store.readBaseline({}, "Mondays at 09:00", make, [&] { done = true; });
+  EXPECT_TRUE(done);
+  EXPECT_EQ(runner->pendingCount(), 0u);
+  EXPECT_TRUE(log.messages().empty());
+
+  // The first window is fine, the second one is no period at all.
+  done = false;
+  store.readBaseline({{kStart, kStart + 900}, {kStart + 900, kStart + 900}}, "Mondays at 09:00", make,
+                     [&] { done = true; });
+  EXPECT_FALSE(done);
+  ASSERT_EQ(runner->runAll(), 1u);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(makes, 0);
+  const std::string failure =
+      StoreMessages::message(storeErrorThrownBy([&] { StoreReader(path).usageReport(kStart + 900, kStart + 900, 500); }));
+  const std::vector<std::string> messages = log.messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(isStoreReadLine(messages[0], "baseline", true)) << messages[0];
+  EXPECT_EQ(messages[1], "baseline failed: " + failure);
+}
+
+namespace {
+
+struct FakeBaseline {
+  std::vector<UsageReport> reports;
+  std::string label;
+  friend bool operator==(const FakeBaseline&, const FakeBaseline&) = default;
+};
+
+struct Span {
+  int64_t since;
+  int64_t until;
+};
+
+struct CoroutineAnswers {
+  std::optional<DatabaseStatus> status;
+  std::optional<FakeBaseline> baseline;
+  std::optional<FakeBaseline> failedBaseline;
+  std::optional<UsageReport> report;
+  std::optional<StoreError> error;
+  bool finished = false;
+};
+
+AsyncTask askInOrder(StoreReads& store, CoroutineAnswers& answers) {
+  answers.status = co_await store.status();
+  const std::vector<Span> windows{{kStart, kStart + 600}, {kStart + 600, kStart + 1200}};
+  const auto make = [](const std::vector<UsageReport>& reports, std::string label) {
+    return std::optional<FakeBaseline>(FakeBaseline{reports, std::move(label)});
+  };
+  answers.baseline = co_await store.baseline(windows, "Fridays at 10:00", make);
+  const std::vector<Span> broken{{kStart, kStart + 600}, {-5, kStart}};
+  answers.failedBaseline = co_await store.baseline(broken, "Fridays at 10:00", make);
+  ReadResult<UsageReport> report = co_await store.report(kStart, kStart + 1200, 5);
+  answers.report = report.value();
+  ReadResult<BatteryUsage> usage = co_await store.batteryUsage(kStart + 5, kStart);
+  try {
+    usage.value();
+  } catch (const StoreError& error) {
+    answers.error = error;
+  }
+  answers.finished = true;
+}
+
+}  // namespace
+
+TEST(StoreServiceTest, CoroutinesAwaitEachReadAndTheBaselineOfTheirMaker) {
+  TempDir dir;
+  const std::string path = writeDatabase(dir, 30);
+  StoreService store(path, std::make_shared<ThreadPoolRunner>());
+  CoroutineAnswers answers;
+  askInOrder(store, answers);
+  EXPECT_FALSE(answers.finished);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answers.finished; }, 60000));
+
+  StoreReader reader(path);
+  EXPECT_EQ(answers.status, DatabaseStatus::load(path));
+  EXPECT_EQ(answers.baseline, (FakeBaseline{{reader.usageReport(kStart, kStart + 600, 500),
+                                             reader.usageReport(kStart + 600, kStart + 1200, 500)},
+                                            "Fridays at 10:00"}));
+  EXPECT_EQ(answers.failedBaseline, std::nullopt);
+  EXPECT_EQ(answers.report, reader.usageReport(kStart, kStart + 1200, 5));
+  ASSERT_TRUE(answers.error.has_value());
+  EXPECT_TRUE(answers.error->is<StoreError::InvalidArgument>());
+}
+
+TEST(StoreServiceTest, AStartedReadOutlivesItsServiceAndStillLeavesItsLine) {
+  TempDir dir;
+  const std::string path = writeDatabase(dir, 3);
+  LogCapture log;
+  auto runner = std::make_shared<ManualRunner>();
+  auto store = std::make_unique<StoreService>(path, runner);
+  std::optional<ReadResult<BatteryStatus>> answer;
+  store->readBatteryStatus(kStart + 180, [&](auto result) { answer = std::move(result); });
+  store.reset();
+  ASSERT_EQ(runner->runAll(), 1u);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(answer->value().hasBattery);
+  ASSERT_EQ(log.messages().size(), 1u);
+  EXPECT_TRUE(isStoreReadLine(log.messages()[0], "battery status", true));
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+// The folder an agent is opened in: "Agent" beside the database, with
+// instruction files that tell the agent what Quillmere is and which commands
+// to run. The app rewrites only files it can tell are its own, by their
+// leading marker; anything else there is the user's and stays.
+namespace AgentWorkspace {
+
+inline constexpr int version = 1;
+// "<!-- quillmere-agent-workspace v1 -->"
+extern const std::string marker;
+// The marker line, then the instructions.
+extern const std::string instructions;
+// The instruction files, written in this order.
+inline constexpr std::array<std::string_view, 2> fileNames{"CLAUDE.md", "AGENTS.md"};
+
+// The folder of the database file, then "Agent".
+std::string folder(const std::string& databasePath);
+
+// Creates the folder (and missing parents, mode 0700) and writes each
+// instruction file that is missing or holds an older version of the
+// instructions, through a temporary file renamed into place. A file that
+// cannot be read, is not UTF-8 text, is not a regular file, or does not begin
+// with the marker stays as it is. Throws std::filesystem::filesystem_error;
+// after a failed write the remaining file is not attempted.
+void prepare(const std::string& folder);
+
+}  // namespace AgentWorkspace

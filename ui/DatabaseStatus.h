@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/reader/StoreSummary.h"
+
+// The app's picture of the collector database at one path and of the
+// collector that writes it.
+struct DatabaseStatus {
+  // The path that was examined.
+  std::string path;
+  // False only when no database file is at the path.
+  bool exists = false;
+  // Another process holds the database's collector lock: a collector is
+  // recording into it.
+  bool collectorRunning = false;
+  // Present when the database could be opened and summarised.
+  std::optional<StoreSummary> summary;
+  // The user's sentence for the failure (StoreMessages); absent on success
+  // and when there is no file.
+  std::optional<std::string> error;
+  // The schema version found in a file written by a newer Quillmere.
+  std::optional<int64_t> newerSchema;
+
+  friend bool operator==(const DatabaseStatus&, const DatabaseStatus&) = default;
+
+  // The status of the database at `path`: the collector lock is probed first,
+  // then a read-only reader is opened, asked for its summary and closed.
+  // Never throws; failures land in `exists`, `error` and `newerSchema`.
+  // Blocks on the file: call it off the main thread (StoreReads::status).
+  static DatabaseStatus load(const std::string& path);
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// The file work of collector control, behind one interface so that tests can
+// make a single step fail. Every failure throws CollectorFileError with a
+// ready-to-show sentence: "<path>: <system error text>" unless said otherwise.
+class FileManager {
+ public:
+  FileManager() = default;
+  FileManager(const FileManager&) = delete;
+  FileManager& operator=(const FileManager&) = delete;
+  virtual ~FileManager() = default;
+
+  // Anything is at the path, a dangling link included.
+  virtual bool exists(const std::string& path) const;
+  // Renames within one file system; nothing may be at `to` (checked by the
+  // caller).
+  virtual void moveItem(const std::string& from, const std::string& to);
+  // Removes a file or a link (not a folder).
+  virtual void removeItem(const std::string& path);
+  // Creates the folder and missing folders above it with exactly `mode`; an
+  // existing folder is fine and keeps its mode.
+  virtual void createDirectories(const std::string& path, mode_t mode);
+  // Creates or replaces the file with exactly `contents` and `mode`.
+  virtual void writeFile(const std::string& path, const std::string& contents, mode_t mode);
+  // Moves a file or folder to the user's Trash ("Could not move <path> to the
+  // Trash." when that fails).
+  virtual void trashItem(const std::string& path);
+
+  // The process's file manager.
+  static FileManager& standard();
+};

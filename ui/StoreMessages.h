@@ -1,0 +1,21 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+// The one sentence the user sees for a failure of the collector database
+// or the user-state database.
+namespace StoreMessages {
+
+// A StoreError's own sentence: where no database is, another program's file,
+// a newer schema (with where to get the newer Quillmere), a busy database,
+// a file SQLite rejects, other SQLite errors with their full extended code;
+// the remaining cases give their description. Any other error gives its
+// `what()` text.
+std::string message(const std::exception& error);
+
+// The same for a caught error; one that is not a std::exception gives a
+// general sentence.
+std::string message(const std::exception_ptr& error);
+
+}  // namespace StoreMessages
