@@ -1,0 +1,20 @@
+#include "ui/LoginItemTexts.h"
+
+namespace LoginItemStates {
+
+bool isOn(LoginItemState state) { return state == LoginItemState::enabled || state == LoginItemState::needsApproval; }
+
+std::optional<std::string> detail(LoginItemState state) {
+  switch (state) {
+    case LoginItemState::enabled:
+    case LoginItemState::disabled:
+      return std::nullopt;
+    case LoginItemState::needsApproval:
+      return "Waiting for your approval in System Settings › Login Items";
+    case LoginItemState::unavailable:
+      return "Not available for this copy of the app";
+  }
+  return std::nullopt;
+}
+
+}  // namespace LoginItemStates
