@@ -12,13 +12,6 @@ namespace FindingsPresentation {
 
 namespace {
 
-std::string capitalized(std::string_view text) {
-  if (text.empty()) return {};
-  std::string result(text);
-  result[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(result[0])));
-  return result;
-}
-
 FindingDetail::Value valueOf(const FindingValue& figure, bool withThreshold) {
   return FindingDetail::Value{
       .id = figure.name,
@@ -36,6 +29,12 @@ std::string subjectLine(const FindingSubject& subject) {
 }
 
 }  // namespace
+
+std::string confidenceLevelText(FindingConfidence::Level level) {
+  std::string text(toString(level));
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
 
 std::string roleText(const std::string& role) {
   if (role == "cpu-energy") return "Top app by CPU energy";
@@ -85,7 +84,7 @@ FindingDetail detail(const Finding& finding, const std::optional<FindingUserReco
   result.period = Format::timeRange(period.start, period.end, timeZone) + " " + timeZone.abbreviation(period.end) +
                   ", " + Format::duration(period.recordedSeconds) + " awake" + (period.ongoing ? ", ongoing" : "");
   result.subject = subjectLine(finding.subject);
-  result.confidence = capitalized(toString(finding.confidence.level)) + ": " +
+  result.confidence = confidenceLevelText(finding.confidence.level) + ": " +
                       DisplayText::singleLine(finding.confidence.reason);
   for (const FindingValue& figure : finding.evidence) result.evidence.push_back(valueOf(figure, true));
   for (const FindingValue& figure : finding.cost) result.cost.push_back(valueOf(figure, false));

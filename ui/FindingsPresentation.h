@@ -118,6 +118,9 @@ FindingDetail detail(const Finding& finding, const std::optional<FindingUserReco
 // in the given order, at most `limit` of them.
 std::vector<Finding> recentFindings(const std::vector<Finding>& findings, Date now, int64_t limit);
 
+// "Measured" or "Estimated".
+std::string confidenceLevelText(FindingConfidence::Level level);
+
 // "Top app by CPU energy", "Grew in memory", "Kept the Mac awake", or the raw role.
 std::string roleText(const std::string& role);
 
