@@ -4,6 +4,7 @@
 
 #include <utf8proc.h>
 
+#include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
@@ -97,8 +98,6 @@ std::string withCapitalLetter(const std::string& text) {
   return UnicodeText::fromScalars(result);
 }
 
-std::string capitalized(std::string_view text) { return withCapitalLetter(std::string(text)); }
-
 std::string valueText(const FindingValue& figure) { return Format::value(figure.value, figure.unit, figure.name); }
 
 bool sameFigure(const DetailTile& a, const DetailTile& b) { return a.value == b.value && a.unit == b.unit; }
@@ -131,7 +130,7 @@ std::vector<DetailTile> tilesOf(const Finding& finding) {
       }
     }
   }
-  tiles.push_back(DetailTile{"Confidence", capitalized(toString(finding.confidence.level)), std::nullopt});
+  tiles.push_back(DetailTile{"Confidence", FindingsPresentation::confidenceLevelText(finding.confidence.level), std::nullopt});
   return tiles;
 }
 
@@ -290,6 +289,73 @@ FindingDetailContent detailContent(const Finding& finding, const FindingDetail& 
   content.queries = detail.queries;
   content.history = userState.history;
   content.chart = chart;
+  return content;
+}
+
+FindingChartContent chartContent(const FindingChartData& data, Date now, const TimeZone& timeZone) {
+  const FindingChartRange& range = data.range;
+  const int64_t cut = Numeric::saturatingSubtract(wholeUnixSeconds(now), range.bucketSeconds);
+  const bool endIsNow = range.until >= cut;
+  const bool withDay = timeZone.startOfLocalDay(range.since) != timeZone.startOfLocalDay(range.until);
+  const auto axisLabel = [&](int64_t seconds) {
+    const std::string clock = clockTimeText(dateFromUnixSeconds(static_cast<double>(seconds)), timeZone);
+    return withDay ? dayText(seconds, timeZone) + ", " + clock : clock;
+  };
+
+  FindingChartContent content;
+  content.series = data.samples;
+  content.start = dateFromUnixSeconds(static_cast<double>(range.since));
+  content.end = dateFromUnixSeconds(static_cast<double>(range.until));
+  content.bandStart = dateFromUnixSeconds(static_cast<double>(data.start));
+  content.bandEnd = dateFromUnixSeconds(static_cast<double>(data.end));
+  content.startLabel = axisLabel(range.since);
+  content.endLabel = endIsNow ? "Now" : axisLabel(range.until);
+  content.endIsNow = endIsNow;
+  content.showsEndDot = data.ongoing && !data.samples.empty();
+
+  if (data.error) {
+    content.summary = "The power readings cannot be read: " + *data.error;
+    content.placeholder = content.summary;
+    return content;
+  }
+  if (data.samples.empty()) {
+    content.summary = "No power readings in this period.";
+    content.placeholder = content.summary;
+    return content;
+  }
+  const Date bandStart = content.bandStart;
+  const Date bandEnd = content.bandEnd;
+  double insideSum = 0;
+  double outsideSum = 0;
+  size_t insideCount = 0;
+  size_t outsideCount = 0;
+  double lowest = data.samples.front().watts;
+  double highest = lowest;
+  for (const PowerSample& sample : data.samples) {
+    if (sample.date >= bandStart && sample.date <= bandEnd) {
+      insideSum += sample.watts;
+      ++insideCount;
+    } else {
+      outsideSum += sample.watts;
+      ++outsideCount;
+    }
+    lowest = std::min(lowest, sample.watts);
+    highest = std::max(highest, sample.watts);
+  }
+  std::string subtitle;
+  if (insideCount == 0) {
+    subtitle = "No readings during the finding (shaded)";
+  } else if (outsideCount == 0) {
+    subtitle = Format::watts(insideSum / static_cast<double>(insideCount)) + " on average during the finding (shaded)";
+  } else {
+    const std::vector<std::string> means = Format::alignedWatts(
+        {insideSum / static_cast<double>(insideCount), outsideSum / static_cast<double>(outsideCount)});
+    subtitle = means[0] + " on average during the finding (shaded), " + means[1] + " around it";
+  }
+  const std::vector<std::string> bounds = Format::alignedWatts({lowest, highest});
+  content.subtitle = subtitle;
+  content.summary = "The Mac's power from " + content.startLabel + " to " + (endIsNow ? "now" : content.endLabel) +
+                    ", between " + bounds[0] + " and " + bounds[1] + ". " + subtitle + ".";
   return content;
 }
 
