@@ -9,9 +9,13 @@
 #include "ui/StoreMessages.h"
 
 StoreService::StoreService(std::string path, std::shared_ptr<BackgroundRunner> runner)
-    : source_{std::move(path)}, runner_(std::move(runner)) {}
+    : source_{std::move(path), std::make_shared<UsageTotalsCache>()}, runner_(std::move(runner)) {}
 
-std::unique_ptr<StoreReader> StoreService::Source::open() const { return std::make_unique<StoreReader>(path); }
+std::unique_ptr<StoreReader> StoreService::Source::open() const {
+  auto reader = std::make_unique<StoreReader>(path);
+  reader->setUsageTotalsCache(usageTotals);
+  return reader;
+}
 
 std::chrono::nanoseconds StoreService::monotonicNow() {
   return std::chrono::nanoseconds(static_cast<int64_t>(platform::bootClockNs()));

@@ -9,6 +9,7 @@
 
 #include "app/DebugLog.h"
 #include "core/reader/StoreReader.h"
+#include "core/reader/UsageTotalsCache.h"
 #include "ui/BackgroundRunner.h"
 #include "ui/StoreReads.h"
 
@@ -69,11 +70,13 @@ class StoreService final : public StoreReads {
 
  private:
   // What a read takes along into the background to open its reader: the
-  // database's path. Whatever every reader should get besides (such as a
-  // cache of totals shared by all reads) belongs here and in `open`, so the
-  // reads and their callers stay as they are.
+  // database's path and the totals of completed hours that every reader of
+  // this service shares, so the minute refresh's repeated usage reports read
+  // only the hours that changed. The cache drops itself when the file, its
+  // schema or its roll-ups change, and is safe to share across threads.
   struct Source {
     std::string path;
+    std::shared_ptr<UsageTotalsCache> usageTotals;
     std::unique_ptr<StoreReader> open() const;
   };
 
