@@ -8,6 +8,7 @@
 
 #include "core/sampling/ProcessGroup.h"
 #include "ui/AppEnvironment.h"
+#include "ui/LiveFrame.h"
 #include "ui/LiveHistoryPoint.h"
 #include "ui/TimelineContent.h"
 
@@ -38,6 +39,12 @@ inline LiveHistoryPoint livePoint(Date date, std::optional<double> systemWatts,
   point.systemCpuPercent = systemCpuPercent;
   point.systemWatts = systemWatts;
   return point;
+}
+
+inline LiveFrame frameAt(Date date) {
+  LiveFrame frame;
+  frame.date = date;
+  return frame;
 }
 
 inline TimelinePoint storedPoint(Date start, Date end, std::optional<double> systemWatts,
