@@ -104,13 +104,14 @@ std::vector<PowerSample> series(std::span<const TimelinePoint> stored, std::span
       measured.push_back(point);
     }
   }
-  const std::optional<Date> firstLive = measured.empty() ? std::nullopt : std::optional(measured.front()->date);
+  // Stored points end where the live part begins.
+  const LiveHistoryPoint* firstLive = measured.empty() ? nullptr : measured.front();
 
   std::vector<PowerSample> samples;
   samples.reserve(stored.size() + measured.size());
   for (const TimelinePoint& point : stored) {
     const std::optional<double> pointValue = value(point, metric);
-    if (!pointValue || point.start < since || (firstLive && point.end > *firstLive)) {
+    if (!pointValue || point.start < since || (firstLive != nullptr && point.end > firstLive->date)) {
       continue;
     }
     std::optional<std::string> detail;

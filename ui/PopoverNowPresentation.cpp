@@ -141,7 +141,6 @@ PowerHeroContent hero(const Inputs& inputs) {
   }
 
   PowerHeroContent hero;
-  hero.unit = "W";
   if (battery) {
     hero.batteryPercent = battery->percent;
     hero.batteryText = Format::percent(battery->percent);
@@ -169,7 +168,6 @@ PowerHeroContent hero(const Inputs& inputs) {
       hero.label = "Battery lasts";
       hero.value = timeLeftText(*hoursLeft);
       hero.timeLeft = hero.value;
-      hero.unit = "";
       if (currentDraw) {
         hero.batteryDetail = Format::watts(*currentDraw) + " now";
       }
@@ -193,6 +191,8 @@ PowerHeroContent hero(const Inputs& inputs) {
     }
   }
 
+  // A time left is a duration; every other figure is in watts.
+  hero.unit = showsTimeLeft ? std::string() : std::string("W");
   hero.chartSummary = chartSummary(series, metric, inputs.range);
   hero.series = std::move(series);
   hero.seriesStart = start;
