@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/common/Numeric.h"
+
 AppEnvironment AppEnvironment::system() {
   return AppEnvironment([] { return std::chrono::system_clock::now(); }, TimeZone::current());
 }
@@ -36,4 +38,10 @@ Date dateFromUnixSeconds(double seconds) {
   const double whole = std::floor(seconds);
   const auto fraction = std::chrono::round<Ticks>(std::chrono::duration<double>(seconds - whole));
   return Date{std::chrono::seconds(static_cast<int64_t>(whole)) + fraction};
+}
+
+double secondsBetween(Date later, Date earlier) {
+  const int64_t ticks =
+      Numeric::saturatingSubtract(later.time_since_epoch().count(), earlier.time_since_epoch().count());
+  return std::chrono::duration<double>(Date::duration(ticks)).count();
 }

@@ -43,3 +43,7 @@ int64_t wholeUnixSeconds(Date date);
 // The date of unix seconds; values beyond the clock's range are clamped to it
 // and NaN is the epoch.
 Date dateFromUnixSeconds(double seconds);
+// Seconds from `earlier` to `later` (negative when `later` is earlier),
+// exact to the nanosecond for dates less than about 104 days apart; the
+// difference saturates instead of overflowing.
+double secondsBetween(Date later, Date earlier);
