@@ -9,29 +9,6 @@
 
 namespace {
 
-// Pins $HOME while it lives, so "~" expands to a known folder.
-class HomePin {
- public:
-  explicit HomePin(const char* home) {
-    if (const char* old = std::getenv("HOME")) {
-      previous_ = old;
-    }
-    ::setenv("HOME", home, 1);
-  }
-  ~HomePin() {
-    if (previous_) {
-      ::setenv("HOME", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("HOME");
-    }
-  }
-  HomePin(const HomePin&) = delete;
-  HomePin& operator=(const HomePin&) = delete;
-
- private:
-  std::optional<std::string> previous_;
-};
-
 const std::string kCollectorWarning =
     "--collector needs one of: status, check, start, pause, resume, restart, uninstall, uninstall-all";
 const std::string kDatabaseWarning = "--db needs a path; using the default database";
@@ -40,7 +17,8 @@ const std::string kSecondsWarning = "--debug-close-window-after needs a number o
 const std::string kAgentWarning = "--debug-agent needs a plist file name; managing the shipped collector";
 
 TEST(LaunchOptionsTest, ParsesEveryOptionWithItsValuesAndWarnings) {
-  const HomePin home("/Users/me");
+  // "~" is the home folder every derived path uses.
+  const std::string home = platform::homeFolder();
   using Edit = std::function<void(LaunchOptions&)>;
   struct Case {
     std::vector<std::string> arguments;
@@ -87,8 +65,8 @@ TEST(LaunchOptionsTest, ParsesEveryOptionWithItsValuesAndWarnings) {
       {{"--db"}, [](LaunchOptions& o) { o.warnings = {kDatabaseWarning}; }},
       {{"--user-db", ""}, [](LaunchOptions& o) { o.warnings = {kUserDatabaseWarning}; }},
       {{"--db", "../data/./q.sqlite"}, [](LaunchOptions& o) { o.databasePath = "/Users/me/data/q.sqlite"; }},
-      {{"--db", "~/q.sqlite"}, [](LaunchOptions& o) { o.databasePath = "/Users/me/q.sqlite"; }},
-      {{"--db", "~"}, [](LaunchOptions& o) { o.databasePath = "/Users/me"; }},
+      {{"--db", "~/q.sqlite"}, [home](LaunchOptions& o) { o.databasePath = home + "/q.sqlite"; }},
+      {{"--db", "~"}, [home](LaunchOptions& o) { o.databasePath = home; }},
       {{"--db", "~root/q.sqlite"},
        [](LaunchOptions& o) { o.databasePath = platform::homeFolderOfUser("root").value() + "/q.sqlite"; }},
       {{"--db", "~no-such-user-qm/q.sqlite"},
