@@ -1,4 +1,5 @@
 #include "app/AppSection.h"
+#include "ui/RawValues.h"
 
 namespace {
 
@@ -35,10 +36,5 @@ std::string_view shortcutKey(AppSection section) { return textsOf(section).digit
 std::string_view toString(AppSection section) { return textsOf(section).raw; }
 
 std::optional<AppSection> parseAppSection(std::string_view text) {
-  for (const AppSection section : AppSections::all) {
-    if (toString(section) == text) {
-      return section;
-    }
-  }
-  return std::nullopt;
+  return RawValues::parse(AppSections::all, text);
 }

@@ -1,4 +1,5 @@
 #include "app/CollectorRequest.h"
+#include "ui/RawValues.h"
 
 std::string_view toString(CollectorRequest request) {
   switch (request) {
@@ -23,10 +24,5 @@ std::string_view toString(CollectorRequest request) {
 }
 
 std::optional<CollectorRequest> parseCollectorRequest(std::string_view text) {
-  for (const CollectorRequest request : CollectorRequests::all) {
-    if (toString(request) == text) {
-      return request;
-    }
-  }
-  return std::nullopt;
+  return RawValues::parse(CollectorRequests::all, text);
 }

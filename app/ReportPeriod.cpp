@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/recording/TimelineBuckets.h"
+#include "ui/RawValues.h"
 
 namespace {
 
@@ -61,10 +62,5 @@ PeriodRange bucketRange(ReportPeriod period, Date now, const TimeZone& calendar)
 std::string_view toString(ReportPeriod period) { return textsOf(period).raw; }
 
 std::optional<ReportPeriod> parseReportPeriod(std::string_view text) {
-  for (const ReportPeriod period : ReportPeriods::all) {
-    if (toString(period) == text) {
-      return period;
-    }
-  }
-  return std::nullopt;
+  return RawValues::parse(ReportPeriods::all, text);
 }

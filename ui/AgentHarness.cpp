@@ -7,6 +7,7 @@
 
 #include "core/common/UnicodeText.h"
 #include "ui/LinkEncoding.h"
+#include "ui/RawValues.h"
 
 std::string_view toString(AgentHarness agent) {
   switch (agent) {
@@ -29,12 +30,7 @@ std::string_view toString(AgentHarness agent) {
 }
 
 std::optional<AgentHarness> parseAgentHarness(std::string_view text) {
-  for (const AgentHarness agent : AgentHarnesses::all) {
-    if (toString(agent) == text) {
-      return agent;
-    }
-  }
-  return std::nullopt;
+  return RawValues::parse(AgentHarnesses::all, text);
 }
 
 namespace AgentHarnesses {

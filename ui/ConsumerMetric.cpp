@@ -1,4 +1,5 @@
 #include "ui/ConsumerMetric.h"
+#include "ui/RawValues.h"
 
 namespace ConsumerMetrics {
 
@@ -99,10 +100,5 @@ std::string_view toString(ConsumerMetric metric) {
 }
 
 std::optional<ConsumerMetric> parseConsumerMetric(std::string_view text) {
-  for (ConsumerMetric metric : ConsumerMetrics::all) {
-    if (toString(metric) == text) {
-      return metric;
-    }
-  }
-  return std::nullopt;
+  return RawValues::parse(ConsumerMetrics::all, text);
 }

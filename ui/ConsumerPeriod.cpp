@@ -1,4 +1,5 @@
 #include "ui/ConsumerPeriod.h"
+#include "ui/RawValues.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -79,10 +80,5 @@ std::string_view toString(ConsumerPeriod period) {
 }
 
 std::optional<ConsumerPeriod> parseConsumerPeriod(std::string_view text) {
-  for (ConsumerPeriod period : ConsumerPeriods::all) {
-    if (toString(period) == text) {
-      return period;
-    }
-  }
-  return std::nullopt;
+  return RawValues::parse(ConsumerPeriods::all, text);
 }

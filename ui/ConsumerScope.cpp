@@ -1,4 +1,5 @@
 #include "ui/ConsumerScope.h"
+#include "ui/RawValues.h"
 
 namespace ConsumerScopes {
 
@@ -33,10 +34,5 @@ std::string_view toString(ConsumerScope scope) {
 }
 
 std::optional<ConsumerScope> parseConsumerScope(std::string_view text) {
-  for (ConsumerScope scope : ConsumerScopes::all) {
-    if (toString(scope) == text) {
-      return scope;
-    }
-  }
-  return std::nullopt;
+  return RawValues::parse(ConsumerScopes::all, text);
 }

@@ -11,6 +11,7 @@
 #include "ui/DateTexts.h"
 #include "ui/JoinedText.h"
 #include "ui/SymbolNames.h"
+#include "ui/RawValues.h"
 
 std::string_view toString(FindingGroup group) {
   switch (group) {
@@ -27,10 +28,7 @@ std::string_view toString(FindingGroup group) {
 }
 
 std::optional<FindingGroup> parseFindingGroup(std::string_view text) {
-  for (FindingGroup group : FindingGroups::all) {
-    if (toString(group) == text) return group;
-  }
-  return std::nullopt;
+  return RawValues::parse(FindingGroups::all, text);
 }
 
 std::string_view title(FindingGroup group) {

@@ -40,10 +40,10 @@ class BootTimeWait final : public QObject {
       return;
     }
     fd_ = ::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(duration.count() / 1'000'000'000);
-    spec.it_value.tv_nsec = static_cast<long>(duration.count() % 1'000'000'000);
-    if (fd_ < 0 || ::timerfd_settime(fd_, 0, &spec, nullptr) != 0) {
+    itimerspec deadline{};
+    deadline.it_value.tv_sec = static_cast<time_t>(duration.count() / 1'000'000'000);
+    deadline.it_value.tv_nsec = static_cast<long>(duration.count() % 1'000'000'000);
+    if (fd_ < 0 || ::timerfd_settime(fd_, 0, &deadline, nullptr) != 0) {
       // Without a timer descriptor (out of descriptors) the wait falls back
       // to Qt's timer, which does not count time spent in suspend.
       const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(duration).count();
