@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -10,7 +11,7 @@ namespace RawValues {
 
 // The case whose raw text is exactly `text`, or none.
 template <typename Cases>
-auto parse(const Cases& cases, std::string_view text) -> std::optional<std::decay_t<decltype(*cases.begin())>> {
+auto parse(const Cases& cases, std::string_view text) -> std::optional<std::decay_t<decltype(*std::begin(cases))>> {
   for (const auto& value : cases) {
     if (toString(value) == text) {
       return value;
