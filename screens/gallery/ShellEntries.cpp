@@ -9,6 +9,7 @@
 #include "screens/NoticeCard.h"
 #include "screens/NowRangeControl.h"
 #include "screens/SectionPlaceholder.h"
+#include "screens/fixtures/Fixtures.h"
 #include "screens/gallery/GalleryEntry.h"
 
 namespace {
@@ -40,10 +41,8 @@ void addShellEntries(GalleryEntries& entries) {
   }
   entries.push_back({"livePill", "live", 0, 0, false, [] { return new LivePill(true); }});
   entries.push_back({"livePill", "paused", 0, 0, false, [] { return new LivePill(false); }});
-  entries.push_back({"noticeCard", "collectorStopped", 320, 0, false, [] {
-                       return new NoticeCard({"The collector is not running",
-                                              "Live numbers still work; history stopped 2h 5m ago.", "pause.circle",
-                                              std::nullopt});
+  entries.push_back({"noticeCard", "popoverNowCollectorStopped", 320, 0, false, [] {
+                       return new NoticeCard(*Fixtures::popoverNowCollectorStopped().notice);
                      }});
   entries.push_back({"sectionPlaceholder", "longMessage", 720, 360, false, [] {
                        return new SectionPlaceholder(
