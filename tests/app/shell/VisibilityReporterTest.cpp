@@ -32,9 +32,10 @@ struct ReportedWindow {
     settle();
   }
 
+  // Before the window, so the reporter's last report outlives nothing.
+  std::vector<bool> reports;
   std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
   VisibilityReporter* reporter = nullptr;
-  std::vector<bool> reports;
 };
 
 TEST(VisibilityReporterTest, AWindowShownLaterReportsTrueOnceDespiteTheRecheck) {
