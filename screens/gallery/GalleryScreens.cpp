@@ -16,11 +16,3 @@ GalleryEntries allGalleryEntries() {
   }
   return entries;
 }
-
-std::string GalleryEntry::name() const {
-  std::string name = screen + "-" + sample;
-  if (namesWidth) {
-    name += "-w" + std::to_string(width);
-  }
-  return name;
-}
