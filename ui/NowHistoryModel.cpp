@@ -19,8 +19,8 @@ bool hasData(const std::optional<DatabaseStatus>& status) {
 
 }  // namespace
 
-NowHistoryModel::NowHistoryModel(std::shared_ptr<StoreReads> store, AppEnvironment environment,
-                                 UserDefaults& defaults, QObject* parent)
+NowHistoryModel::NowHistoryModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, UserDefaults& defaults,
+                                 QObject* parent)
     : QObject(parent),
       popoverRange_([this] { emit popoverRangeChanged(); },
                     NowRanges::restored(defaults.stringValue(popoverRangeKey), NowRanges::popoverRanges)),
@@ -67,8 +67,8 @@ std::vector<TimelinePoint> NowHistoryModel::storedPoints(NowRange range) const {
 }
 
 void NowHistoryModel::clearSelectionIfOutsideRange() {
-  const std::optional<Date> anchor = rangeSelection_.get() ? std::optional<Date>(rangeSelection_.get()->lower)
-                                                           : selection_.get();
+  const std::optional<Date> anchor =
+      rangeSelection_.get() ? std::optional<Date>(rangeSelection_.get()->lower) : selection_.get();
   if (!anchor) {
     return;
   }
@@ -90,8 +90,7 @@ NowHistoryModel::ReadWindow NowHistoryModel::readWindow(NowRange range, Date now
       static_cast<int64_t>(std::chrono::ceil<std::chrono::seconds>(now.time_since_epoch()).count()), int64_t{1});
   const auto reach = std::chrono::seconds(Numeric::clampToInt64(NowRanges::duration(range)));
   // Truncated toward zero, as the read's whole seconds are.
-  const int64_t sinceRaw =
-      std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch() - reach).count();
+  const int64_t sinceRaw = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch() - reach).count();
   const int64_t since = sinceRaw - Numeric::floorMod(sinceRaw, bucket);
   return ReadWindow{since, std::max(Numeric::saturatingAdd(since, int64_t{1}), untilCandidate), bucket};
 }

@@ -14,7 +14,8 @@ const std::optional<PopoverHistoryData> noData;
 
 int64_t wholeSeconds(Date date) { return wholeUnixSeconds(date); }
 
-// The timeline read of a history tab, as points.
+// What a history tab shows at `now` (PopoverHistoryModel::fetch). Holds only
+// the store, so it may outlive the model.
 AsyncTask fetchData(std::shared_ptr<StoreReads> store, TimeZone zone, PopoverTab tab, Date now, Date dayStart,
                     ReadReply<PopoverHistoryData> reply) {
   const int64_t nowSeconds = wholeSeconds(now);
@@ -79,8 +80,7 @@ AsyncTask fetchData(std::shared_ptr<StoreReads> store, TimeZone zone, PopoverTab
 
 }  // namespace
 
-PopoverHistoryModel::PopoverHistoryModel(std::shared_ptr<StoreReads> store, AppEnvironment environment,
-                                         QObject* parent)
+PopoverHistoryModel::PopoverHistoryModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, QObject* parent)
     : QObject(parent),
       tab_([this] { emit tabChanged(); }, PopoverTab::now),
       battery_([this] { emit batteryChanged(); }),

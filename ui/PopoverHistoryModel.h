@@ -14,9 +14,9 @@
 #include "ui/AppEnvironment.h"
 #include "ui/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
+#include "ui/ObservedValue.h"
 #include "ui/PopoverHistoryData.h"
 #include "ui/PopoverTab.h"
-#include "ui/ObservedValue.h"
 #include "ui/StoreReads.h"
 
 // The model behind the popover's Battery and Today tabs: the selected tab
@@ -58,9 +58,8 @@ class PopoverHistoryModel final : public QObject {
   void load(const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr);
   // `co_await model.loading(status)`: the same in a coroutine.
   auto loading(const std::optional<DatabaseStatus>& status) {
-    return awaitCompletion<std::monostate>([this, status](Completion<std::monostate> done) {
-      load(status, [done] { done(std::monostate{}); });
-    });
+    return awaitCompletion<std::monostate>(
+        [this, status](Completion<std::monostate> done) { load(status, [done] { done(std::monostate{}); }); });
   }
 
   // Reads what a history tab shows at `now`, `dayStart` being the local

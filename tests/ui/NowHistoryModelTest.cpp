@@ -176,7 +176,8 @@ TEST_F(NowHistoryModelTest, TheReadWindowStartsOnABucketAndEndsAfterNow) {
   // 1794549643 floored to 120 s, and a whole-second now still gets its second.
   EXPECT_EQ(NowHistoryModel::readWindow(NowRange::sixHours, dateFromUnixSeconds(1794571243)),
             (NowHistoryModel::ReadWindow{1794549600, 1794571244, 120}));
-  EXPECT_EQ(NowHistoryModel::readWindow(NowRange::day, now), (NowHistoryModel::ReadWindow{1794484800, 1794571245, 300}));
+  EXPECT_EQ(NowHistoryModel::readWindow(NowRange::day, now),
+            (NowHistoryModel::ReadWindow{1794484800, 1794571245, 300}));
   // Before the epoch the window is floored too, never toward zero.
   EXPECT_EQ(NowHistoryModel::readWindow(NowRange::oneHour, dateFromUnixSeconds(30.5)),
             (NowHistoryModel::ReadWindow{-3600, 32, 60}));
@@ -185,8 +186,8 @@ TEST_F(NowHistoryModelTest, TheReadWindowStartsOnABucketAndEndsAfterNow) {
 TEST_F(NowHistoryModelTest, ADatabaseWithoutSamplesDropsTheSeriesAndItsKey) {
   for (const std::optional<DatabaseStatus>& nothing :
        {std::optional<DatabaseStatus>(), statusWithNewest(kLastSample, 0),
-        std::optional<DatabaseStatus>(DatabaseStatus{"/data/quillmere.sqlite", false, false, std::nullopt,
-                                                     std::nullopt, std::nullopt})}) {
+        std::optional<DatabaseStatus>(
+            DatabaseStatus{"/data/quillmere.sqlite", false, false, std::nullopt, std::nullopt, std::nullopt})}) {
     load(NowRange::sixHours, statusWithNewest(kLastSample));
     ASSERT_EQ(store_->timelines.size(), 1u);
     store_->answerTimeline(0, timelineOf(3));
@@ -257,7 +258,8 @@ TEST_F(NowHistoryModelTest, TheDebugLogTellsEachAppliedReadAndFailure) {
   store_->answerTimeline(0, timelineOf(42));
   load(NowRange::sixHours, statusWithNewest(kLastSample));
   store_->answerTimeline(0, PendingStore::busy<Timeline>());
-  EXPECT_EQ(log.messages(), (std::vector<std::string>{"now history: 1h, 42 buckets", "now history: 6h failed: " + busyText()}));
+  EXPECT_EQ(log.messages(),
+            (std::vector<std::string>{"now history: 1h, 42 buckets", "now history: 6h failed: " + busyText()}));
 
   // Overtaken results, good or bad, say nothing.
   log.clear();
@@ -288,7 +290,8 @@ TEST(NowHistoryModelStoreTest, ASeriesReadFromTheDatabaseHoldsAPointPerBucket) {
   const Date now = dateFromUnixSeconds(kNow);
   const NowHistoryModel::ReadWindow window = NowHistoryModel::readWindow(NowRange::oneHour, now);
   StoreReader reader(path);
-  const size_t buckets = reader.timeline(window.since, window.until, window.bucketSeconds, TimeZone::utc()).buckets.size();
+  const size_t buckets =
+      reader.timeline(window.since, window.until, window.bucketSeconds, TimeZone::utc()).buckets.size();
   reader.close();
   ASSERT_GT(buckets, 20u);
 

@@ -106,8 +106,12 @@ TEST_F(PopoverHistoryModelTest, TodayIsReadOncePerNewestSampleAndLocalDay) {
             (std::vector<std::string>{"timeline 1794528000 1794571243 300 UTC", "report 1794528000 1794571243 50"}));
   ASSERT_TRUE(model_.today().has_value());
   EXPECT_EQ(today.count(), 1);
-  const PopoverHistoryData expected{PopoverTab::today, dateFromUnixSeconds(kDayStart), dateFromUnixSeconds(kNow),
-                                    pointsOf(timelineOf({bucketAt(kDayStart, 0)}, 300)), reportOf(5), std::nullopt};
+  const PopoverHistoryData expected{PopoverTab::today,
+                                    dateFromUnixSeconds(kDayStart),
+                                    dateFromUnixSeconds(kNow),
+                                    pointsOf(timelineOf({bucketAt(kDayStart, 0)}, 300)),
+                                    reportOf(5),
+                                    std::nullopt};
   EXPECT_EQ(model_.today(), expected);
   EXPECT_EQ(model_.data(PopoverTab::today), expected);
   EXPECT_EQ(model_.battery(), std::nullopt);
@@ -151,8 +155,12 @@ TEST_F(PopoverHistoryModelTest, BatteryWithoutAStretchOnBatteryShowsTheLastHourA
   // Exactly half on battery is not on battery.
   store_->answerTimeline(0, timelineOf({bucketAt(kNowSeconds - 600, 0.5), bucketAt(kNowSeconds - 60, 0)}));
   EXPECT_EQ(store_->asked.size(), 1u);
-  EXPECT_EQ(model_.battery(), (PopoverHistoryData{PopoverTab::battery, dateFromUnixSeconds(kNow - 3600),
-                                                  dateFromUnixSeconds(kNow), {}, std::nullopt, std::nullopt}));
+  EXPECT_EQ(model_.battery(), (PopoverHistoryData{PopoverTab::battery,
+                                                  dateFromUnixSeconds(kNow - 3600),
+                                                  dateFromUnixSeconds(kNow),
+                                                  {},
+                                                  std::nullopt,
+                                                  std::nullopt}));
   EXPECT_EQ(model_.loadedKey(PopoverTab::battery), "1794571200|1794528000.0");
 }
 
@@ -168,9 +176,9 @@ TEST_F(PopoverHistoryModelTest, BatteryReadsTheReportOfTheLatestStretch) {
   store_->answerReport(0, reportOf(10));
   const std::vector<TimelinePoint> all = pointsOf(ended);
   const BatterySession session{dateFromUnixSeconds(start), dateFromUnixSeconds(start + 600), false};
-  EXPECT_EQ(model_.battery(), (PopoverHistoryData{PopoverTab::battery, session.start, session.end,
-                                                  std::vector<TimelinePoint>(all.begin() + 1, all.end() - 1),
-                                                  reportOf(10), session}));
+  EXPECT_EQ(model_.battery(),
+            (PopoverHistoryData{PopoverTab::battery, session.start, session.end,
+                                std::vector<TimelinePoint>(all.begin() + 1, all.end() - 1), reportOf(10), session}));
 
   // Ongoing: the stretch reaches the newest point, which ended recently, so
   // it runs until now.
