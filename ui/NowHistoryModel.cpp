@@ -10,15 +10,6 @@
 #include "core/common/Numeric.h"
 #include "ui/StoreMessages.h"
 
-namespace {
-
-// A database with at least one sample has something to chart.
-bool hasData(const std::optional<DatabaseStatus>& status) {
-  return status && status->summary && status->summary->sampleCount >= 1;
-}
-
-}  // namespace
-
 NowHistoryModel::NowHistoryModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, UserDefaults& defaults,
                                  QObject* parent)
     : QObject(parent),
@@ -95,13 +86,13 @@ NowHistoryModel::ReadWindow NowHistoryModel::readWindow(NowRange range, Date now
   return ReadWindow{since, std::max(Numeric::saturatingAdd(since, int64_t{1}), untilCandidate), bucket};
 }
 
-void NowHistoryModel::load(NowRange range, const std::optional<DatabaseStatus>& status, std::function<void()> done) {
+void NowHistoryModel::load(const std::optional<DatabaseStatus>& status, NowRange range, std::function<void()> done) {
   const auto finish = [&done] {
     if (done) {
       done();
     }
   };
-  if (!hasData(status)) {
+  if (!DatabaseStatus::hasSamples(status)) {
     // A read still running for this range read the database before it was
     // emptied: its series must not come back when it lands.
     generations_[range].next();

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <QObject>
@@ -64,9 +63,10 @@ class NowHistoryModel final : public QObject {
   void setWindowMetric(NowChartMetric metric);
 
   // The moment picked in the window's chart.
-  const std::optional<Date>& selection() const { return selection_.get(); }
+  std::optional<Date> selection() const { return selection_.get(); }
   // The stretch dragged in the window's chart.
   const std::optional<ClosedDateRange>& rangeSelection() const { return rangeSelection_.get(); }
+  bool hasRangeSelection() const { return rangeSelection_.get().has_value(); }
   // What was using power at the selection.
   const std::optional<NowMoment>& moment() const { return moment_.get(); }
   // The recorded series of each range read so far.
@@ -80,12 +80,10 @@ class NowHistoryModel final : public QObject {
   // Reads the range's series when the database has a sample newer than the
   // one it was read for; a database without samples drops it. `done` runs
   // on the main thread when the load is over, unless the model went away.
-  void load(NowRange range, const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr);
-  // `co_await model.loading(range, status)`: the same in a coroutine.
-  auto loading(NowRange range, const std::optional<DatabaseStatus>& status) {
-    return awaitCompletion<std::monostate>([this, range, status](Completion<std::monostate> done) {
-      load(range, status, [done] { done(std::monostate{}); });
-    });
+  void load(const std::optional<DatabaseStatus>& status, NowRange range, std::function<void()> done = nullptr);
+  // `co_await model.loading(status, range)`: the same in a coroutine.
+  auto loading(const std::optional<DatabaseStatus>& status, NowRange range) {
+    return awaitDone([this, status, range](std::function<void()> done) { load(status, range, std::move(done)); });
   }
 
   // Drops a selection whose moment (or stretch start) lies further back than

@@ -121,7 +121,7 @@ void PopoverHistoryModel::fetch(PopoverTab tab, Date now, Date dayStart, ReadRep
 
 void PopoverHistoryModel::load(const std::optional<DatabaseStatus>& status, std::function<void()> done) {
   const PopoverTab tab = tab_.get();
-  if (tab == PopoverTab::now || !status || !status->summary || status->summary->sampleCount <= 0) {
+  if (tab == PopoverTab::now || !DatabaseStatus::hasSamples(status)) {
     if (done) {
       done();
     }

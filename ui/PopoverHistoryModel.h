@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include <QObject>
 
@@ -15,6 +14,7 @@
 #include "ui/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
 #include "ui/ObservedValue.h"
+#include "ui/PopoverHistoryContract.h"
 #include "ui/PopoverHistoryData.h"
 #include "ui/PopoverTab.h"
 #include "ui/StoreReads.h"
@@ -24,7 +24,7 @@
 // today), read again only when a new sample was recorded or a new local day
 // began. A failed read keeps both tabs' data and sets `error` until the next
 // success. Main thread only; every property signals only when it changes.
-class PopoverHistoryModel final : public QObject {
+class PopoverHistoryModel final : public QObject, public PopoverHistoryContract {
   Q_OBJECT
 
  public:
@@ -54,13 +54,9 @@ class PopoverHistoryModel final : public QObject {
   // Reads the selected history tab unless it was read for `status`'s newest
   // sample on this local day. Nothing happens on the Now tab or without
   // samples. `done` runs on the main thread when the load is over, unless
-  // the model went away meanwhile.
-  void load(const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr);
-  // `co_await model.loading(status)`: the same in a coroutine.
-  auto loading(const std::optional<DatabaseStatus>& status) {
-    return awaitCompletion<std::monostate>(
-        [this, status](Completion<std::monostate> done) { load(status, [done] { done(std::monostate{}); }); });
-  }
+  // the model went away meanwhile. (`loading(status)` is the same in a
+  // coroutine.)
+  void load(const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr) override;
 
   // Reads what a history tab shows at `now`, `dayStart` being the local
   // start of that day: its timeline and its usage report (Battery: over the

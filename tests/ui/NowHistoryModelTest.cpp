@@ -58,7 +58,7 @@ class NowHistoryModelTest : public testing::Test {
   // A load; true once it is over.
   std::shared_ptr<bool> load(NowRange range, const std::optional<DatabaseStatus>& status) {
     auto over = std::make_shared<bool>(false);
-    model_.load(range, status, [over] { *over = true; });
+    model_.load(status, range, [over] { *over = true; });
     return over;
   }
 
@@ -299,7 +299,7 @@ TEST(NowHistoryModelStoreTest, ASeriesReadFromTheDatabaseHoldsAPointPerBucket) {
   UserDefaults defaults;
   NowHistoryModel model(std::make_shared<StoreService>(path), AppEnvironment::fixed(now, TimeZone::utc()), defaults);
   bool over = false;
-  model.load(NowRange::oneHour, DatabaseStatus::load(path), [&] { over = true; });
+  model.load(DatabaseStatus::load(path), NowRange::oneHour, [&] { over = true; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return over; }, 60000));
   EXPECT_EQ(model.storedPoints(NowRange::oneHour).size(), buckets);
   EXPECT_EQ(model.stored().at(NowRange::oneHour).since, dateFromUnixSeconds(static_cast<double>(window.since)));

@@ -242,6 +242,23 @@ TEST_F(PopoverHistoryModelTest, DataLandInTheTabThatWasReadEvenAfterTheTabChange
   EXPECT_EQ(store_->asked.back(), "timeline 1794484843 1794571243 60 UTC");
 }
 
+// Awaits one load through the app model's view of the model.
+AsyncTask awaitLoad(PopoverHistoryContract& contract, std::optional<DatabaseStatus> status, bool& over) {
+  co_await contract.loading(status);
+  over = true;
+}
+
+TEST_F(PopoverHistoryModelTest, TheAppModelAwaitsALoadThroughTheContract) {
+  model_.setTab(PopoverTab::today);
+  bool over = false;
+  awaitLoad(model_, statusWithNewest(kLastSample), over);
+  store_->answerTimeline(0, timelineOf({}, 300));
+  EXPECT_FALSE(over);
+  store_->answerReport(0, reportOf(1));
+  EXPECT_TRUE(over);
+  EXPECT_EQ(model_.today()->report, reportOf(1));
+}
+
 TEST(PopoverHistoryModelKeyTest, TheKeyJoinsTheNewestSampleAndTheDaysStart) {
   EXPECT_EQ(PopoverHistoryModel::loadKey(1794571200, dateFromUnixSeconds(1794528000)), "1794571200|1794528000.0");
   EXPECT_EQ(PopoverHistoryModel::loadKey(0, dateFromUnixSeconds(0)), "0|0.0");
