@@ -1,5 +1,6 @@
 #include "screens/ContentText.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include "design/AccessibleElement.h"
@@ -7,6 +8,43 @@
 #include "design/TextLabel.h"
 
 namespace ContentText {
+namespace {
+
+class SelectableLabel : public QLabel {
+ public:
+  SelectableLabel(const QString& text, const DynamicColor& color, QWidget* parent)
+      : QLabel(parent), color_(&color) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setWordWrap(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    applyColor();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    // The colour resolves for the appearance being drawn.
+    applyColor();
+    QLabel::paintEvent(event);
+  }
+
+ private:
+  void applyColor() {
+    const QColor color = color_->color();
+    if (palette().color(QPalette::WindowText) != color) {
+      QPalette changed = palette();
+      changed.setColor(QPalette::WindowText, color);
+      changed.setColor(QPalette::Text, color);
+      setPalette(changed);
+    }
+  }
+
+  const DynamicColor* color_;
+};
+
+}  // namespace
 
 QString text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -14,6 +52,12 @@ TextLabel* label(const std::string& text, const TextStyle& style, const DynamicC
   auto* label = new TextLabel(ContentText::text(text), style, color, parent);
   AccessibleElement::text(*label);
   label->setAccessibleName(label->text());
+  return label;
+}
+
+QLabel* selectableLabel(const std::string& text, const TextStyle& style, const DynamicColor& color, QWidget* parent) {
+  auto* label = new SelectableLabel(ContentText::text(text), color, parent);
+  applyTextStyle(*label, style);
   return label;
 }
 

@@ -7,6 +7,7 @@
 #include "design/DesignColor.h"
 #include "design/TextStyle.h"
 
+class QLabel;
 class QWidget;
 class TextLabel;
 
@@ -21,6 +22,12 @@ QString text(const std::string& text);
 // (the equivalent of Qt::PlainText); assistive tools read the same text.
 TextLabel* label(const std::string& text, const TextStyle& style, const DynamicColor& color = Palette::label(),
                  QWidget* parent = nullptr);
+
+// A text the reader can select with the mouse and copy: a QLabel that
+// wraps, never reads the text as markup, and keeps its palette colour in step
+// with the appearance.
+QLabel* selectableLabel(const std::string& text, const TextStyle& style, const DynamicColor& color = Palette::label(),
+                        QWidget* parent = nullptr);
 
 // A tool tip of a content text, escaped where Qt would take it for rich text.
 void setToolTip(QWidget& widget, const std::string& text);

@@ -3,8 +3,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "design/Binding.h"
 
 // One picture of the gallery: a screen drawn from one sample, at a size.
 struct GalleryEntry {
@@ -30,3 +33,11 @@ using GalleryEntries = std::vector<GalleryEntry>;
 
 // Every screen's entries, in the order of the list in GalleryScreens.cpp.
 GalleryEntries allGalleryEntries();
+
+// A binding to a value that the binding itself keeps, for screens drawn
+// without their host.
+template <typename T>
+Binding<T> heldBinding(T value) {
+  auto held = std::make_shared<T>(std::move(value));
+  return {[held] { return *held; }, [held](T next) { *held = std::move(next); }};
+}

@@ -14,12 +14,6 @@
 
 namespace {
 
-template <typename T>
-Binding<T> heldBinding(T value) {
-  auto held = std::make_shared<T>(value);
-  return {[held] { return *held; }, [held](T next) { *held = next; }};
-}
-
 QWidget* sectionPlaceholder(AppSection section) {
   const std::string title(AppSections::title(section));
   return new SectionPlaceholder(title, "The " + title + " section's screen is drawn here.",

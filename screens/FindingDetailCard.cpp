@@ -1,0 +1,466 @@
+#include "screens/FindingDetailCard.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "design/AccessibleElement.h"
+#include "design/AgentButton.h"
+#include "design/Buttons.h"
+#include "design/FindingParts.h"
+#include "design/RowLayout.h"
+#include "design/TextLabel.h"
+#include "design/WrappedText.h"
+#include "screens/ContentText.h"
+#include "screens/FindingFacts.h"
+#include "screens/FindingPeriodChart.h"
+
+namespace {
+
+TextLabel* wrapping(const std::string& text, const TextStyle& style, const DynamicColor& color) {
+  TextLabel* label = ContentText::label(text, style, color);
+  label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  return label;
+}
+
+// The prompt block beside the buttons where both fit on one line, else above
+// them. Where even the buttons alone do not fit on a line, they continue on
+// the next, so a narrow card never cuts one off.
+class PromptRow : public QWidget {
+ public:
+  static constexpr int wideSpacing = 10;
+  static constexpr int minimumGap = 12;
+  static constexpr int narrowSpacing = 12;
+  static constexpr int buttonSpacing = 10;
+
+  PromptRow(QWidget* prompt, std::vector<QWidget*> buttons) : prompt_(prompt), buttons_(std::move(buttons)) {
+    prompt_->setParent(this);
+    for (QWidget* button : buttons_) {
+      button->setParent(this);
+    }
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+
+  int buttonsWidth() const {
+    int width = 0;
+    for (QWidget* button : buttons_) {
+      width += (width > 0 ? buttonSpacing : 0) + button->sizeHint().width();
+    }
+    return width;
+  }
+  int buttonsHeight() const {
+    int height = 0;
+    for (QWidget* button : buttons_) {
+      height = std::max(height, button->sizeHint().height());
+    }
+    return height;
+  }
+  int wideWidth() const { return prompt_->sizeHint().width() + 2 * wideSpacing + minimumGap + buttonsWidth(); }
+  bool isWide() const { return width() >= wideWidth(); }
+
+  QSize sizeHint() const override { return {wideWidth(), heightForWidth(wideWidth())}; }
+  QSize minimumSizeHint() const override {
+    int width = prompt_->sizeHint().width();
+    for (QWidget* button : buttons_) {
+      width = std::max(width, button->sizeHint().width());
+    }
+    return {width, heightForWidth(width)};
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const int prompt = prompt_->sizeHint().height();
+    if (width >= wideWidth()) {
+      return std::max(prompt, buttonsHeight());
+    }
+    return prompt + narrowSpacing + placeButtons(width, 0, false);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const QSize prompt = prompt_->sizeHint();
+    if (isWide()) {
+      prompt_->setGeometry(0, (height() - prompt.height()) / 2, prompt.width(), prompt.height());
+      int x = width() - buttonsWidth();
+      for (QWidget* button : buttons_) {
+        const QSize size = button->sizeHint();
+        button->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
+        x += size.width() + buttonSpacing;
+      }
+    } else {
+      prompt_->setGeometry(0, 0, prompt.width(), prompt.height());
+      placeButtons(width(), prompt.height() + narrowSpacing, true);
+    }
+  }
+
+ private:
+  // Lines of buttons from `top` at a width, each line centred on its
+  // tallest button; returns the height they take.
+  int placeButtons(int width, int top, bool place) const {
+    const int line = buttonsHeight();
+    int x = 0;
+    int y = top;
+    for (QWidget* button : buttons_) {
+      const QSize size = button->sizeHint();
+      if (x > 0 && x + size.width() > width) {
+        x = 0;
+        y += line + buttonSpacing;
+      }
+      if (place) {
+        button->setGeometry(x, y + (line - size.height()) / 2, size.width(), size.height());
+      }
+      x += size.width() + buttonSpacing;
+    }
+    return buttons_.empty() ? 0 : y - top + line;
+  }
+
+  QWidget* prompt_;
+  std::vector<QWidget*> buttons_;
+};
+
+// The label of the "Evidence and details" disclosure group: a chevron and the
+// title; a click toggles it.
+class DisclosureToggle : public QAbstractButton {
+ public:
+  DisclosureToggle(const QString& title, bool expanded) {
+    setText(title);
+    setCheckable(true);
+    setChecked(expanded);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    AccessibleElement::combine(*this);
+    AccessibleElement::setTraits(*this, {.button = true});
+    setAccessibleName(title);
+    auto* row = RowLayout::row(this, 6);
+    auto* chevron = new DisclosureChevron(expanded);
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
+    row->addWidget(new TextLabel(title, TextStyle::semibold13, Palette::label()), 1);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+  }
+
+  QSize sizeHint() const override { return layout()->sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
+};
+
+}  // namespace
+
+PromptPreview::PromptPreview(QWidget* parent) : QFrame(parent, Qt::Popup) {
+  setFixedSize(size);
+  setFrameShape(QFrame::StyledPanel);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  text_ = ContentText::selectableLabel("", TextStyle::regular12, Palette::label());
+  QFont font(QStringLiteral("DejaVu Sans Mono"));
+  font.setStyleHint(QFont::Monospace);
+  font.setPixelSize(12);
+  text_->setFont(font);
+  auto* frame = new QWidget;
+  RowLayout::column(frame, 0, QMargins(16, 16, 16, 16))->addWidget(text_);
+  qobject_cast<QVBoxLayout*>(frame->layout())->addStretch(1);
+  scroll->setWidget(frame);
+  RowLayout::column(this, 0)->addWidget(scroll);
+}
+
+void PromptPreview::setPrompt(const std::string& prompt) { text_->setText(ContentText::text(prompt)); }
+
+void PromptPreview::hideEvent(QHideEvent* event) {
+  QFrame::hideEvent(event);
+  emit closed();
+}
+
+FindingDetailCard::ResetTimer FindingDetailCard::singleShotTimer() {
+  return [](QObject* owner, int milliseconds, std::function<void()> done) {
+    // Tied to the owner: a card destroyed earlier drops its timers.
+    QTimer::singleShot(milliseconds, owner, std::move(done));
+  };
+}
+
+FindingDetailCard::FindingDetailCard(FindingDetailContent content, bool isSaving, FindingsActions actions,
+                                     QWidget* parent, ResetTimer timer)
+    : Card({22, 24, 22, 24}, 18, 0, parent),
+      content_(std::move(content)),
+      isSaving_(isSaving),
+      actions_(std::move(actions)),
+      timer_(std::move(timer)) {
+  AccessibleElement::contain(*this);
+  preview_ = new PromptPreview(this);
+  connect(preview_, &PromptPreview::closed, this, [this] { showsPrompt_ = false; });
+  build();
+}
+
+IconCircle::Tone FindingDetailCard::iconTone(FindingGroup group) {
+  switch (group) {
+    case FindingGroup::open:
+      return IconCircle::Tone::warning;
+    case FindingGroup::fixed:
+      return IconCircle::Tone::data;
+    case FindingGroup::ended:
+    case FindingGroup::ignored:
+      break;
+  }
+  return IconCircle::Tone::neutral;
+}
+
+Chip::Kind FindingDetailCard::chipKind(ChipTone tone) {
+  switch (tone) {
+    case ChipTone::severity:
+      return Chip::Kind::severity;
+    case ChipTone::done:
+      return Chip::Kind::done;
+    case ChipTone::neutral:
+      break;
+  }
+  return Chip::Kind::neutral;
+}
+
+std::optional<std::string> FindingDetailCard::notesCaption(const FindingDetailContent& content) {
+  if (content.notesCaption) {
+    return content.notesCaption;
+  }
+  if (content.notes.size() > size_t(maxNotesShown)) {
+    return std::to_string(content.notes.size() - size_t(maxNotesShown)) + " more notes under Evidence and details.";
+  }
+  return std::nullopt;
+}
+
+bool FindingDetailCard::showsStatusArea(const FindingDetailContent& content) {
+  return content.group != FindingGroup::open || !content.notes.empty() || content.earlierLine.has_value();
+}
+
+void FindingDetailCard::setContent(FindingDetailContent content, bool isSaving, FindingsActions actions) {
+  content_ = std::move(content);
+  isSaving_ = isSaving;
+  actions_ = std::move(actions);
+  build();
+  updatePreview();
+}
+
+void FindingDetailCard::setShowsPrompt(bool shows) {
+  if (shows == showsPrompt_) {
+    return;
+  }
+  showsPrompt_ = shows;
+  if (showsPrompt_) {
+    updatePreview();
+    const QPoint below = previewLink_->mapToGlobal(QPoint(0, previewLink_->height() + 4));
+    preview_->move(below);
+    preview_->show();
+  } else {
+    preview_->hide();
+  }
+}
+
+void FindingDetailCard::setShowsDetails(bool shows) {
+  if (shows != showsDetails_) {
+    showsDetails_ = shows;
+    build();
+  }
+}
+
+void FindingDetailCard::updatePreview() {
+  if (showsPrompt_) {
+    preview_->setPrompt(actions_.prompt ? actions_.prompt(content_.id) : std::string());
+  }
+}
+
+QWidget* FindingDetailCard::header() {
+  auto* header = new QWidget;
+  header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* row = RowLayout::row(header, 16);
+  icon_ = new IconCircle(content_.symbol, iconTone(content_.group), 46, 20);
+  row->addWidget(icon_, 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(8);
+  row->addLayout(texts, 1);
+  title_ = wrapping(content_.title, TextStyle::rounded22, Palette::label());
+  texts->addWidget(title_);
+  chips_.clear();
+  if (!content_.chips.empty()) {
+    auto* chipRow = new QHBoxLayout;
+    chipRow->setSpacing(6);
+    for (const ChipContent& chip : content_.chips) {
+      chips_.push_back(new Chip(ContentText::text(chip.text), chipKind(chip.tone), Chip::Size::window));
+      chipRow->addWidget(chips_.back(), 0, Qt::AlignVCenter);
+    }
+    chipRow->addStretch(1);
+    texts->addLayout(chipRow);
+  }
+  return header;
+}
+
+QWidget* FindingDetailCard::statusArea() {
+  noteTexts_.clear();
+  noteHeaders_.clear();
+  notesCaption_ = nullptr;
+  if (!showsStatusArea(content_)) {
+    return nullptr;
+  }
+  auto* area = new QWidget;
+  area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* column = RowLayout::column(area, 6);
+  column->addWidget(wrapping(content_.statusLine, TextStyle::regular13, Palette::secondaryLabel()));
+  if (content_.earlierLine) {
+    column->addWidget(wrapping(*content_.earlierLine, TextStyle::regular13, Palette::secondaryLabel()));
+  }
+  const size_t shown = std::min(content_.notes.size(), size_t(maxNotesShown));
+  for (size_t index = 0; index < shown; ++index) {
+    const NoteRow& note = content_.notes[index];
+    auto* stack = new QVBoxLayout;
+    stack->setSpacing(2);
+    stack->setContentsMargins(0, 4, 0, 0);
+    TextLabel* header = wrapping(note.header, TextStyle::regular11, Palette::secondaryLabel());
+    QLabel* text = ContentText::selectableLabel(note.cut ? note.text + " \u2026" : note.text, TextStyle::regular13,
+                                                Palette::label());
+    QFont italic = text->font();
+    italic.setItalic(true);
+    text->setFont(italic);
+    stack->addWidget(header);
+    stack->addWidget(text);
+    column->addLayout(stack);
+    noteHeaders_.push_back(header);
+    noteTexts_.push_back(text);
+  }
+  if (const std::optional<std::string> caption = notesCaption(content_)) {
+    notesCaption_ = wrapping(*caption, TextStyle::regular11, Palette::secondaryLabel());
+    column->addWidget(notesCaption_);
+  }
+  return area;
+}
+
+std::vector<QWidget*> FindingDetailCard::buttons() {
+  std::vector<QWidget*> row;
+  statusButtons_.clear();
+  for (const StatusAction& action : content_.actions) {
+    auto* button = new PillButton(ContentText::text(action.title), PillRole::secondary, buttonHeight, false,
+                                  [this, status = action.status] {
+                                    if (actions_.setStatus) {
+                                      actions_.setStatus(content_.id, status);
+                                    }
+                                  });
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setEnabled(!isSaving_);
+    row.push_back(button);
+    statusButtons_.push_back(button);
+  }
+  copyButton_ = new PillButton(copied_ ? QStringLiteral("Copied") : QStringLiteral("Copy prompt"),
+                               actions_.agents.empty() ? PillRole::primary : PillRole::secondary, buttonHeight, false,
+                               [this] { copy(); });
+  copyButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  copyButton_->setToolTip(QStringLiteral("Copies a prompt that asks your agent to investigate this finding"));
+  row.push_back(copyButton_);
+  agentButton_ = nullptr;
+  if (actions_.preferredAgentID && !actions_.agents.empty()) {
+    agentButton_ = new OpenInAgentButton(actions_.agents, *actions_.preferredAgentID, buttonHeight,
+                                         [this](const QString& agentID) {
+                                           if (actions_.openInAgent) {
+                                             actions_.openInAgent(content_.id, agentID);
+                                           }
+                                         });
+    row.push_back(agentButton_);
+  }
+  return row;
+}
+
+void FindingDetailCard::copy() {
+  if (actions_.copyPrompt) {
+    actions_.copyPrompt(content_.id);
+  }
+  copied_ = true;
+  build();
+  // Each press starts its own reset; an earlier one is not cancelled, so the
+  // first to end brings the title back.
+  timer_(this, copiedMilliseconds, [this] {
+    if (copied_) {
+      copied_ = false;
+      build();
+    }
+  });
+}
+
+void FindingDetailCard::build() {
+  auto* body = new QWidget;
+  body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* column = RowLayout::column(body, 16);
+
+  column->addWidget(header());
+
+  auto* summary = new WrappedText({{ContentText::text(content_.summary), &Palette::label()}}, TextStyle{14}, 4.2);
+  summary->setSelectable(true);
+  column->addWidget(summary);
+
+  if (!content_.tiles.empty()) {
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    for (const DetailTile& tile : content_.tiles) {
+      std::optional<QString> unit;
+      if (tile.unit) {
+        unit = ContentText::text(*tile.unit);
+      }
+      auto* view = new InnerTile(ContentText::text(tile.label), ContentText::text(tile.value), unit);
+      view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      tiles->addWidget(view, 1);
+    }
+    column->addLayout(tiles);
+  }
+
+  chart_ = new FindingPeriodChart(content_.chart);
+  column->addWidget(chart_);
+
+  if (!content_.advice.empty()) {
+    column->addWidget(new TipBlock(ContentText::text(content_.advice)));
+  }
+
+  statusArea_ = statusArea();
+  if (statusArea_ != nullptr) {
+    column->addWidget(statusArea_);
+  }
+
+  auto* prompt = new QWidget;
+  auto* promptColumn = RowLayout::column(prompt, 4);
+  promptColumn->addWidget(new TextLabel(QStringLiteral("Ask your agent"), TextStyle::rounded16, Palette::label()));
+  previewLink_ = new TextLink(QStringLiteral("Preview prompt \u203a"), [this] { setShowsPrompt(true); });
+  promptColumn->addWidget(previewLink_, 0, Qt::AlignLeading);
+  prompt->setFixedSize(promptColumn->sizeHint());
+  promptRow_ = new PromptRow(prompt, buttons());
+  column->addWidget(promptRow_);
+
+  auto* details = new QVBoxLayout;
+  details->setSpacing(0);
+  auto* toggle = new DisclosureToggle(QStringLiteral("Evidence and details"), showsDetails_);
+  connect(toggle, &QAbstractButton::clicked, this, [this](bool checked) { setShowsDetails(checked); });
+  detailsToggle_ = toggle;
+  details->addWidget(toggle);
+  facts_ = nullptr;
+  if (showsDetails_) {
+    facts_ = new FindingFacts(content_);
+    details->addSpacing(8);
+    details->addWidget(facts_);
+  }
+  column->addLayout(details);
+
+  if (body_ == nullptr) {
+    addWidget(body);
+  } else {
+    // The old widgets may be inside their own click (a button that led here):
+    // they go once it is over.
+    delete layout()->replaceWidget(body_, body);
+    body_->hide();
+    body_->deleteLater();
+  }
+  body_ = body;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QFrame>
+
+#include <functional>
+#include <vector>
+
+#include "design/Card.h"
+#include "design/Chip.h"
+#include "design/Rows.h"
+#include "screens/FindingsActions.h"
+#include "ui/FindingsScreenPresentation.h"
+
+class FindingFacts;
+class FindingPeriodChart;
+class OpenInAgentButton;
+class PillButton;
+class QAbstractButton;
+class QLabel;
+class TextLabel;
+class TextLink;
+
+// The prompt preview under "Preview prompt ›": the prompt in a scrolling
+// monospaced text the reader can select. It closes like any popup, on a
+// click outside or Escape.
+class PromptPreview : public QFrame {
+  Q_OBJECT
+
+ public:
+  static constexpr QSize size{460, 280};
+
+  explicit PromptPreview(QWidget* parent);
+
+  void setPrompt(const std::string& prompt);
+  QLabel* text() const { return text_; }
+
+ signals:
+  void closed();
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QLabel* text_;
+};
+
+// One finding on the Findings screen: what it is, its period chart, the
+// advice, the user's status and notes, the prompt with the status, copy and
+// agent buttons, and the collapsible "Evidence and details". It shows what
+// its content says and reports the user's choices through the actions. Its
+// three flags (the prompt preview open, "Copied", the details expanded)
+// belong to the card: new content keeps them.
+class FindingDetailCard : public Card {
+  Q_OBJECT
+
+ public:
+  // Calls `done` once, `milliseconds` from now, unless `owner` is gone by then.
+  using ResetTimer = std::function<void(QObject* owner, int milliseconds, std::function<void()> done)>;
+  // A Qt single-shot timer.
+  static ResetTimer singleShotTimer();
+
+  static constexpr int copiedMilliseconds = 1500;
+  static constexpr double buttonHeight = 36;
+  static constexpr int maxNotesShown = 3;
+
+  FindingDetailCard(FindingDetailContent content, bool isSaving, FindingsActions actions, QWidget* parent = nullptr,
+                    ResetTimer timer = singleShotTimer());
+
+  // New content from the screen, in the same place: the flags stay.
+  void setContent(FindingDetailContent content, bool isSaving, FindingsActions actions);
+  const FindingDetailContent& content() const { return content_; }
+
+  static IconCircle::Tone iconTone(FindingGroup group);
+  static Chip::Kind chipKind(ChipTone tone);
+  // The line under the notes: the content's caption, else the count of the
+  // notes past the first three, else none.
+  static std::optional<std::string> notesCaption(const FindingDetailContent& content);
+  // Hidden only for an open finding with no notes and no earlier line.
+  static bool showsStatusArea(const FindingDetailContent& content);
+
+  bool showsPrompt() const { return showsPrompt_; }
+  bool copied() const { return copied_; }
+  bool showsDetails() const { return showsDetails_; }
+  void setShowsPrompt(bool shows);
+  void setShowsDetails(bool shows);
+
+  IconCircle* icon() const { return icon_; }
+  TextLabel* titleLabel() const { return title_; }
+  const std::vector<Chip*>& chips() const { return chips_; }
+  FindingPeriodChart* periodChart() const { return chart_; }
+  // Null when the status area is hidden.
+  QWidget* statusArea() const { return statusArea_; }
+  const std::vector<QLabel*>& noteTexts() const { return noteTexts_; }
+  const std::vector<TextLabel*>& noteHeaders() const { return noteHeaders_; }
+  TextLabel* notesCaptionLabel() const { return notesCaption_; }
+  const std::vector<PillButton*>& statusButtons() const { return statusButtons_; }
+  PillButton* copyButton() const { return copyButton_; }
+  // Null when no agent is offered.
+  OpenInAgentButton* agentButton() const { return agentButton_; }
+  TextLink* previewLink() const { return previewLink_; }
+  QWidget* promptRow() const { return promptRow_; }
+  PromptPreview* promptPreview() const { return preview_; }
+  QAbstractButton* detailsToggle() const { return detailsToggle_; }
+  // Null while the details are collapsed.
+  FindingFacts* facts() const { return facts_; }
+
+ private:
+  void build();
+  QWidget* header();
+  QWidget* statusArea();
+  std::vector<QWidget*> buttons();
+  void copy();
+  void updatePreview();
+
+  FindingDetailContent content_;
+  bool isSaving_;
+  FindingsActions actions_;
+  ResetTimer timer_;
+  bool showsPrompt_ = false;
+  bool copied_ = false;
+  bool showsDetails_ = false;
+
+  QWidget* body_ = nullptr;
+  PromptPreview* preview_ = nullptr;
+  IconCircle* icon_ = nullptr;
+  TextLabel* title_ = nullptr;
+  std::vector<Chip*> chips_;
+  FindingPeriodChart* chart_ = nullptr;
+  QWidget* statusArea_ = nullptr;
+  std::vector<QLabel*> noteTexts_;
+  std::vector<TextLabel*> noteHeaders_;
+  TextLabel* notesCaption_ = nullptr;
+  std::vector<PillButton*> statusButtons_;
+  PillButton* copyButton_ = nullptr;
+  OpenInAgentButton* agentButton_ = nullptr;
+  TextLink* previewLink_ = nullptr;
+  QWidget* promptRow_ = nullptr;
+  QAbstractButton* detailsToggle_ = nullptr;
+  FindingFacts* facts_ = nullptr;
+};

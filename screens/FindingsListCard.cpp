@@ -1,0 +1,211 @@
+#include "screens/FindingsListCard.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "design/AccessibleElement.h"
+#include "design/RowLayout.h"
+#include "design/TextLabel.h"
+#include "screens/ContentText.h"
+#include "screens/MovedSelection.h"
+
+namespace {
+
+// A child inside padding of its own.
+QWidget* padded(QWidget* child, const QMargins& margins) {
+  auto* frame = new QWidget;
+  frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  RowLayout::column(frame, 0, margins)->addWidget(child);
+  return frame;
+}
+
+TextLabel* wrappingLabel(const std::string& text, const TextStyle& style) {
+  TextLabel* label = ContentText::label(text, style, Palette::secondaryLabel());
+  label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  return label;
+}
+
+}  // namespace
+
+FindingsListCard::FindingsListCard(FindingsListContent list, Binding<FindingsFilter> filter, Selection selection,
+                                   std::vector<std::string> footnotes, QWidget* parent)
+    : Card({14, 10, 14, 10}, 18, 0, parent),
+      list_(std::move(list)),
+      filter_(std::move(filter)),
+      selection_(std::move(selection)),
+      footnotes_(std::move(footnotes)) {
+  AccessibleElement::contain(*this);
+  // The rows draw focus themselves; the card shows no focus ring.
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_MacShowFocusRect, false);
+  build();
+}
+
+FindingListRow::Tone FindingsListCard::tone(FindingGroup group) {
+  switch (group) {
+    case FindingGroup::open:
+      return FindingListRow::Tone::open;
+    case FindingGroup::fixed:
+      return FindingListRow::Tone::fixed;
+    case FindingGroup::ended:
+    case FindingGroup::ignored:
+      break;
+  }
+  return FindingListRow::Tone::ended;
+}
+
+std::vector<std::string> FindingsListCard::rowIDs() const {
+  std::vector<std::string> ids;
+  for (const Row& row : items_) {
+    ids.push_back(row.item.id);
+  }
+  return ids;
+}
+
+FindingListRow::Fields FindingsListCard::fieldsOf(const FindingListItem& item) const {
+  const std::optional<std::string> selected = selection_.get ? selection_.get() : std::nullopt;
+  auto optionalText = [](const std::optional<std::string>& text) -> std::optional<QString> {
+    if (!text) {
+      return std::nullopt;
+    }
+    return ContentText::text(*text);
+  };
+  return {item.symbol,          tone(item.group),         ContentText::text(item.title),
+          ContentText::text(item.subtitle), optionalText(item.badge), optionalText(item.cost),
+          selected == item.id,  hasFocus()};
+}
+
+void FindingsListCard::build() {
+  auto* body = new QWidget;
+  body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* column = RowLayout::column(body, 4);
+  headers_.clear();
+  footnoteLabels_.clear();
+  items_.clear();
+  rows_.clear();
+  emptyLine_ = nullptr;
+
+  std::vector<FilterChips<FindingsFilter>::Item> chipItems;
+  for (const FindingsListContent::Filter& filter : list_.filters) {
+    chipItems.push_back({filter.filter, ContentText::text(filter.label), true});
+  }
+  chips_ = new FilterChips<FindingsFilter>(std::move(chipItems), filter_);
+  column->addWidget(padded(chips_, QMargins(2, 0, 2, 8)));
+
+  if (list_.emptyLine) {
+    emptyLine_ = wrappingLabel(*list_.emptyLine, TextStyle::regular12);
+    column->addWidget(padded(emptyLine_, QMargins(10, 0, 10, 0)));
+  }
+  for (const FindingsListContent::Section& section : list_.sections) {
+    TextLabel* header = wrappingLabel(std::string(title(section.group)), TextStyle{11, 600});
+    headers_.push_back(header);
+    column->addWidget(padded(header, QMargins(10, 8, 10, 2)));
+    for (const FindingListItem& item : section.items) {
+      auto* row = new FindingListRow(fieldsOf(item));
+      AccessibleElement::setLabel(*row, ContentText::text(item.accessibilityLabel));
+      column->addWidget(row);
+      items_.push_back({item, row});
+      rows_.push_back(row);
+    }
+  }
+  for (const std::string& footnote : footnotes_) {
+    TextLabel* label = wrappingLabel(footnote, TextStyle::regular11);
+    footnoteLabels_.push_back(label);
+    column->addWidget(padded(label, QMargins(10, 8, 10, 0)));
+  }
+
+  if (body_ == nullptr) {
+    addWidget(body);
+  } else {
+    // The old widgets may be in the middle of an event (a chip's click that
+    // led here): they go once it is over.
+    delete layout()->replaceWidget(body_, body);
+    body_->hide();
+    body_->deleteLater();
+  }
+  body_ = body;
+}
+
+void FindingsListCard::update(FindingsListContent list, Binding<FindingsFilter> filter, Selection selection,
+                              std::vector<std::string> footnotes) {
+  list_ = std::move(list);
+  filter_ = std::move(filter);
+  selection_ = std::move(selection);
+  footnotes_ = std::move(footnotes);
+  build();
+}
+
+void FindingsListCard::refresh() {
+  if (chips_ != nullptr) {
+    chips_->refresh();
+  }
+  for (Row& row : items_) {
+    FindingListRow::Fields fields = fieldsOf(row.item);
+    if (fields == row.view->fields()) {
+      continue;
+    }
+    auto* replacement = new FindingListRow(std::move(fields));
+    AccessibleElement::setLabel(*replacement, ContentText::text(row.item.accessibilityLabel));
+    delete body_->layout()->replaceWidget(row.view, replacement);
+    std::replace(rows_.begin(), rows_.end(), row.view, replacement);
+    row.view->hide();
+    row.view->deleteLater();
+    row.view = replacement;
+  }
+}
+
+void FindingsListCard::select(const std::string& id) {
+  if (selection_.set) {
+    selection_.set(id);
+  }
+  refresh();
+}
+
+void FindingsListCard::keyPressEvent(QKeyEvent* event) {
+  const int step = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
+  if (step == 0 || event->modifiers() != Qt::NoModifier) {
+    event->ignore();
+    return;
+  }
+  const std::vector<std::string> ids = list_.itemIDs();
+  const std::optional<std::string> current = selection_.get ? selection_.get() : std::nullopt;
+  const std::optional<std::string> next = movedSelection<std::string>(current, step, ids);
+  if (!next) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  select(*next);
+}
+
+void FindingsListCard::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  for (QWidget* hit = childAt(event->position().toPoint()); hit != nullptr && hit != this;
+       hit = hit->parentWidget()) {
+    for (const Row& row : items_) {
+      if (row.view == hit) {
+        event->accept();
+        setFocus(Qt::MouseFocusReason);
+        select(row.item.id);
+        return;
+      }
+    }
+  }
+  Card::mousePressEvent(event);
+}
+
+void FindingsListCard::focusInEvent(QFocusEvent* event) {
+  Card::focusInEvent(event);
+  refresh();
+}
+
+void FindingsListCard::focusOutEvent(QFocusEvent* event) {
+  Card::focusOutEvent(event);
+  refresh();
+}

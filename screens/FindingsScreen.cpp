@@ -1,0 +1,179 @@
+#include "screens/FindingsScreen.h"
+
+#include <QBoxLayout>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+#include "design/Card.h"
+#include "design/TextLabel.h"
+#include "screens/ContentText.h"
+#include "screens/FindingDetailCard.h"
+#include "screens/FindingsListCard.h"
+#include "screens/NoticeCard.h"
+
+namespace {
+
+Card* selectFindingCard() {
+  auto* card = new Card({22, 24, 22, 24}, 18, 8);
+  for (TextLabel* text :
+       {ContentText::label("Select a finding", TextStyle::rounded16, Palette::label()),
+        ContentText::label("Its evidence, cost and advice appear here, with a prompt for your agent.",
+                           TextStyle::regular13, Palette::secondaryLabel())}) {
+    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    card->addWidget(text);
+  }
+  return card;
+}
+
+}  // namespace
+
+FindingsScreen::FindingsScreen(Fields fields, QWidget* parent)
+    : ScreenScroll(new QWidget, {}, parent), fields_(std::move(fields)) {
+  group_ = content();
+  group_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  layout_ = new QBoxLayout(QBoxLayout::LeftToRight, group_);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(spacing);
+  keptIDs_ = fields_.list.itemIDs();
+  build();
+}
+
+std::optional<std::string> FindingsScreen::keptSelection(const std::optional<std::string>& selection,
+                                                         const std::vector<std::string>& itemIDs) {
+  if (selection && std::find(itemIDs.begin(), itemIDs.end(), *selection) != itemIDs.end()) {
+    return selection;
+  }
+  if (itemIDs.empty()) {
+    return std::nullopt;
+  }
+  return itemIDs.front();
+}
+
+void FindingsScreen::update(Fields fields) {
+  fields_ = std::move(fields);
+  build();
+  std::vector<std::string> ids = fields_.list.itemIDs();
+  if (ids != keptIDs_) {
+    keptIDs_ = std::move(ids);
+    if (shown_) {
+      keepSelection();
+    }
+  }
+}
+
+void FindingsScreen::showEvent(QShowEvent* event) {
+  ScreenScroll::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    keepSelection();
+  }
+}
+
+void FindingsScreen::keepSelection() {
+  const std::optional<std::string> current = fields_.selection.get ? fields_.selection.get() : std::nullopt;
+  const std::optional<std::string> kept = keptSelection(current, keptIDs_);
+  if (kept != current && fields_.selection.set) {
+    fields_.selection.set(kept);
+  }
+  if (listCard_ != nullptr) {
+    listCard_->refresh();
+  }
+}
+
+void FindingsScreen::replace(QWidget*& slot, QWidget* next) {
+  if (slot == nullptr) {
+    return;
+  }
+  layout_->removeWidget(slot);
+  slot->hide();
+  // It may be in the middle of its own event (a click that led here).
+  slot->deleteLater();
+  slot = next;
+}
+
+void FindingsScreen::build() {
+  auto drop = [this](auto*& widget) {
+    QWidget* slot = widget;
+    replace(slot, nullptr);
+    widget = nullptr;
+  };
+  if (fields_.message) {
+    drop(listCard_);
+    drop(detailCard_);
+    drop(placeholder_);
+    if (notice_ == nullptr || notice_->message() != *fields_.message) {
+      drop(notice_);
+      notice_ = new NoticeCard(*fields_.message);
+      layout_->addWidget(notice_);
+    }
+    arrange();
+    return;
+  }
+  drop(notice_);
+  if (listCard_ == nullptr) {
+    listCard_ = new FindingsListCard(fields_.list, fields_.filter, fields_.selection, fields_.footnotes);
+    layout_->insertWidget(0, listCard_);
+  } else {
+    listCard_->update(fields_.list, fields_.filter, fields_.selection, fields_.footnotes);
+  }
+  if (fields_.detail) {
+    drop(placeholder_);
+    if (detailCard_ == nullptr) {
+      detailCard_ = new FindingDetailCard(*fields_.detail, fields_.isSaving, fields_.actions);
+      layout_->addWidget(detailCard_);
+    } else {
+      detailCard_->setContent(*fields_.detail, fields_.isSaving, fields_.actions);
+    }
+  } else {
+    drop(detailCard_);
+    if (placeholder_ == nullptr) {
+      placeholder_ = selectFindingCard();
+      layout_->addWidget(placeholder_);
+    }
+  }
+  arrange();
+}
+
+void FindingsScreen::resizeEvent(QResizeEvent* event) {
+  ScreenScroll::resizeEvent(event);
+  // The width offered to the group, not the width it takes: side by side the
+  // cards may need more than a narrow window has, and that must not keep
+  // them side by side.
+  measured(viewport()->width() - contentMargins.left() - contentMargins.right());
+}
+
+void FindingsScreen::measured(int width) {
+  if (width != width_) {
+    width_ = width;
+    arrange();
+  }
+}
+
+void FindingsScreen::arrange() {
+  if (notice_ != nullptr) {
+    layout_->setDirection(QBoxLayout::TopToBottom);
+    layout_->setAlignment(notice_, Qt::Alignment());
+    return;
+  }
+  QWidget* detail = detailCard_ != nullptr ? static_cast<QWidget*>(detailCard_) : placeholder_;
+  if (isSideBySide()) {
+    layout_->setDirection(QBoxLayout::LeftToRight);
+    listCard_->setFixedWidth(listWidth);
+    layout_->setAlignment(listCard_, Qt::AlignTop);
+    layout_->setStretchFactor(listCard_, 0);
+    if (detail != nullptr) {
+      layout_->setAlignment(detail, Qt::AlignTop);
+      layout_->setStretchFactor(detail, 1);
+    }
+  } else {
+    layout_->setDirection(QBoxLayout::TopToBottom);
+    listCard_->setMinimumWidth(0);
+    listCard_->setMaximumWidth(QWIDGETSIZE_MAX);
+    layout_->setAlignment(listCard_, Qt::Alignment());
+    if (detail != nullptr) {
+      layout_->setAlignment(detail, Qt::Alignment());
+      layout_->setStretchFactor(detail, 0);
+    }
+  }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/StateMessage.h"
+#include "design/Binding.h"
+#include "screens/FindingsActions.h"
+#include "screens/ScreenScroll.h"
+#include "ui/FindingsScreenPresentation.h"
+
+class Card;
+class FindingDetailCard;
+class FindingsListCard;
+class NoticeCard;
+class QBoxLayout;
+class TextLabel;
+
+// The Findings section: the list card and the selected finding's detail card
+// side by side from a content width of 720, else one above the other; a
+// message replaces both. The filter and the selection belong to the host,
+// which hands in new fields whenever anything changed; the screen writes the
+// selection to keep it on a listed finding, and on clicks and arrow keys.
+class FindingsScreen : public ScreenScroll {
+  Q_OBJECT
+
+ public:
+  struct Fields {
+    FindingsListContent list;
+    // Absent when nothing is selected or the selection has no finding here.
+    std::optional<FindingDetailContent> detail;
+    Binding<FindingsFilter> filter;
+    Binding<std::optional<std::string>> selection;
+    // Replaces the whole screen.
+    std::optional<StateMessage> message;
+    std::vector<std::string> footnotes;
+    // A status change is being written.
+    bool isSaving = false;
+    FindingsActions actions;
+  };
+
+  static constexpr int sideBySideThreshold = 720;
+  static constexpr int initialWidth = 952;
+  static constexpr int listWidth = 304;
+  static constexpr int spacing = 16;
+
+  explicit FindingsScreen(Fields fields, QWidget* parent = nullptr);
+
+  // The host's new fields. What stays in place keeps its state: the measured
+  // width, the list's focus and the detail card's flags.
+  void update(Fields fields);
+
+  // The keyboard selection's rule: keeps a listed selection, else selects the
+  // first listed finding, or nothing for an empty list.
+  static std::optional<std::string> keptSelection(const std::optional<std::string>& selection,
+                                                  const std::vector<std::string>& itemIDs);
+
+  // The content width last measured; 952 until the first measurement.
+  int measuredWidth() const { return width_; }
+  bool isSideBySide() const { return width_ >= sideBySideThreshold; }
+
+  // Null while a message shows.
+  FindingsListCard* listCard() const { return listCard_; }
+  // Null while no detail (or a message) shows.
+  FindingDetailCard* detailCard() const { return detailCard_; }
+  // "Select a finding", while no detail shows; null otherwise.
+  Card* placeholderCard() const { return placeholder_; }
+  // Null without a message.
+  NoticeCard* noticeCard() const { return notice_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void measured(int width);
+  void build();
+  void arrange();
+  void keepSelection();
+  void replace(QWidget*& slot, QWidget* next);
+
+  Fields fields_;
+  int width_ = initialWidth;
+  bool shown_ = false;
+  std::vector<std::string> keptIDs_;
+
+  QWidget* group_;
+  QBoxLayout* layout_;
+  FindingsListCard* listCard_ = nullptr;
+  FindingDetailCard* detailCard_ = nullptr;
+  Card* placeholder_ = nullptr;
+  NoticeCard* notice_ = nullptr;
+};

@@ -1,0 +1,56 @@
+// The Findings section with each sample list and detail, with no detail and
+// with a message, at a window width for each of its two layouts.
+#include <optional>
+#include <string>
+
+#include "screens/FindingsScreen.h"
+#include "screens/fixtures/FindingsFixtures.h"
+#include "screens/gallery/GalleryEntry.h"
+
+namespace {
+
+// A content width of 952 lays the cards side by side, 632 one above the other.
+constexpr int sideBySideWidth = 1000;
+constexpr int stackedWidth = 680;
+
+FindingsActions sampleActions() {
+  FindingsActions actions;
+  actions.prompt = [](const std::string& id) { return "Investigate the finding " + id + "."; };
+  actions.agents = {{QStringLiteral("claude-code"), QStringLiteral("Claude Code"), std::nullopt}};
+  actions.preferredAgentID = QStringLiteral("claude-code");
+  return actions;
+}
+
+FindingsScreen* findings(FindingsListContent list, std::optional<FindingDetailContent> detail,
+                         std::optional<StateMessage> message = std::nullopt) {
+  const std::optional<std::string> selected = detail ? std::optional(detail->id) : std::nullopt;
+  return new FindingsScreen({std::move(list), std::move(detail), heldBinding(FindingsFilter::all()),
+                             heldBinding(selected), std::move(message), {}, false, sampleActions()});
+}
+
+void addAtBothWidths(GalleryEntries& entries, const std::string& sample, int sideBySideHeight, int stackedHeight,
+                     const std::function<QWidget*()>& make) {
+  entries.push_back({"findings", sample, sideBySideWidth, sideBySideHeight, true, make});
+  entries.push_back({"findings", sample, stackedWidth, stackedHeight, true, make});
+}
+
+}  // namespace
+
+void addFindingsEntries(GalleryEntries& entries) {
+  addAtBothWidths(entries, "findingsList-highDrainDetail", 1000, 1500,
+                  [] { return findings(Fixtures::findingsList(), Fixtures::highDrainDetail()); });
+  addAtBothWidths(entries, "findingsList-fastDrainDetail", 1000, 1500,
+                  [] { return findings(Fixtures::findingsList(), Fixtures::fastDrainDetail()); });
+  addAtBothWidths(entries, "findingsList-diskWritesDetail", 1000, 1400,
+                  [] { return findings(Fixtures::findingsList(), Fixtures::diskWritesDetail()); });
+  addAtBothWidths(entries, "findingsList", 560, 700,
+                  [] { return findings(Fixtures::findingsList(), std::nullopt); });
+  addAtBothWidths(entries, "findingsListLong-highDrainDetail", 1100, 1900,
+                  [] { return findings(Fixtures::findingsListLong(), Fixtures::highDrainDetail()); });
+  addAtBothWidths(entries, "message", 300, 300, [] {
+    return findings(Fixtures::findingsList(), Fixtures::highDrainDetail(),
+                    StateMessage{"Cannot read the findings",
+                                 "The database could not be opened: it is locked by another program.",
+                                 "exclamationmark.triangle", std::nullopt});
+  });
+}
