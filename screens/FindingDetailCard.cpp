@@ -459,6 +459,7 @@ void FindingDetailCard::build() {
     // The old widgets may be inside their own click (a button that led here):
     // they go once it is over.
     delete layout()->replaceWidget(body_, body);
+    body->show();
     body_->hide();
     body_->deleteLater();
   }

@@ -75,6 +75,7 @@ void FindingPeriodChart::build() {
   body_ = new QWidget;
   body_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   layout()->addWidget(body_);
+  body_->show();
   auto* column = RowLayout::column(body_, 10);
 
   if (std::holds_alternative<FindingChartLoading>(state_)) {

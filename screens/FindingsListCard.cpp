@@ -123,6 +123,7 @@ void FindingsListCard::build() {
     // The old widgets may be in the middle of an event (a chip's click that
     // led here): they go once it is over.
     delete layout()->replaceWidget(body_, body);
+    body->show();
     body_->hide();
     body_->deleteLater();
   }
@@ -150,6 +151,7 @@ void FindingsListCard::refresh() {
     auto* replacement = new FindingListRow(std::move(fields));
     AccessibleElement::setLabel(*replacement, ContentText::text(row.item.accessibilityLabel));
     delete body_->layout()->replaceWidget(row.view, replacement);
+    replacement->show();
     std::replace(rows_.begin(), rows_.end(), row.view, replacement);
     row.view->hide();
     row.view->deleteLater();
@@ -202,10 +204,17 @@ void FindingsListCard::mousePressEvent(QMouseEvent* event) {
 
 void FindingsListCard::focusInEvent(QFocusEvent* event) {
   Card::focusInEvent(event);
-  refresh();
+  refreshLater();
 }
 
 void FindingsListCard::focusOutEvent(QFocusEvent* event) {
   Card::focusOutEvent(event);
-  refresh();
+  refreshLater();
+}
+
+void FindingsListCard::refreshLater() {
+  // Focus also leaves while the window closes and its widgets go: the rows
+  // are drawn anew once the event is over, and not at all for a card gone by
+  // then.
+  QMetaObject::invokeMethod(this, &FindingsListCard::refresh, Qt::QueuedConnection);
 }

@@ -55,6 +55,7 @@ class FindingsListCard : public Card {
   };
 
   void build();
+  void refreshLater();
   FindingListRow::Fields fieldsOf(const FindingListItem& item) const;
   void select(const std::string& id);
 

@@ -106,6 +106,7 @@ void FindingsScreen::build() {
       drop(notice_);
       notice_ = new NoticeCard(*fields_.message);
       layout_->addWidget(notice_);
+      notice_->show();
     }
     arrange();
     return;
@@ -114,6 +115,7 @@ void FindingsScreen::build() {
   if (listCard_ == nullptr) {
     listCard_ = new FindingsListCard(fields_.list, fields_.filter, fields_.selection, fields_.footnotes);
     layout_->insertWidget(0, listCard_);
+    listCard_->show();
   } else {
     listCard_->update(fields_.list, fields_.filter, fields_.selection, fields_.footnotes);
   }
@@ -122,6 +124,7 @@ void FindingsScreen::build() {
     if (detailCard_ == nullptr) {
       detailCard_ = new FindingDetailCard(*fields_.detail, fields_.isSaving, fields_.actions);
       layout_->addWidget(detailCard_);
+      detailCard_->show();
     } else {
       detailCard_->setContent(*fields_.detail, fields_.isSaving, fields_.actions);
     }
@@ -130,6 +133,7 @@ void FindingsScreen::build() {
     if (placeholder_ == nullptr) {
       placeholder_ = selectFindingCard();
       layout_->addWidget(placeholder_);
+      placeholder_->show();
     }
   }
   arrange();

@@ -1,0 +1,248 @@
+#include "screens/FindingsScreen.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "design/TextLabel.h"
+#include "screens/FindingDetailCard.h"
+#include "screens/FindingsListCard.h"
+#include "screens/NoticeCard.h"
+#include "screens/fixtures/FindingsFixtures.h"
+
+namespace {
+
+// The host's side: it owns the filter and the selection.
+struct Host {
+  FindingsFilter filter = FindingsFilter::all();
+  std::optional<std::string> selection;
+  int selectionWrites = 0;
+
+  FindingsScreen::Fields fields(FindingsListContent list, std::optional<FindingDetailContent> detail = std::nullopt,
+                                std::optional<StateMessage> message = std::nullopt,
+                                std::vector<std::string> footnotes = {}) {
+    return {std::move(list),
+            std::move(detail),
+            Binding<FindingsFilter>::to(filter),
+            {[this] { return selection; },
+             [this](std::optional<std::string> id) {
+               selection = std::move(id);
+               ++selectionWrites;
+             }},
+            std::move(message),
+            std::move(footnotes),
+            false,
+            {}};
+  }
+};
+
+// A screen whose content is `width` wide: the window adds the padding and
+// is tall enough for no scroll bar.
+void showAtContentWidth(FindingsScreen& screen, int width) {
+  screen.resize(width + ScreenScroll::contentMargins.left() + ScreenScroll::contentMargins.right(), 3000);
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+  QApplication::processEvents();
+}
+
+FindingsListContent onlyGroup(FindingsListContent list, FindingGroup group) {
+  std::erase_if(list.sections, [group](const auto& section) { return section.group != group; });
+  return list;
+}
+
+bool sendKey(QWidget& widget, Qt::Key key) {
+  QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+  event.setAccepted(false);
+  QApplication::sendEvent(&widget, &event);
+  return event.isAccepted();
+}
+
+std::vector<QString> texts(const std::vector<TextLabel*>& labels) {
+  std::vector<QString> result;
+  for (const TextLabel* label : labels) {
+    result.push_back(label->text());
+  }
+  return result;
+}
+
+TEST(FindingsScreenTest, SideBySideFrom720AndStackedBelow) {
+  Host host;
+  FindingsScreen screen(host.fields(Fixtures::findingsList(), Fixtures::highDrainDetail()));
+  // The first frame is side by side.
+  EXPECT_EQ(screen.measuredWidth(), 952);
+  EXPECT_TRUE(screen.isSideBySide());
+
+  showAtContentWidth(screen, 720);
+  EXPECT_EQ(screen.measuredWidth(), 720);
+  EXPECT_TRUE(screen.isSideBySide());
+  EXPECT_EQ(screen.listCard()->width(), 304);
+  EXPECT_EQ(screen.detailCard()->x(), 304 + 16);
+  EXPECT_EQ(screen.detailCard()->y(), screen.listCard()->y());
+
+  showAtContentWidth(screen, 719);
+  EXPECT_EQ(screen.measuredWidth(), 719);
+  EXPECT_FALSE(screen.isSideBySide());
+  EXPECT_EQ(screen.listCard()->width(), 719);
+  EXPECT_EQ(screen.detailCard()->width(), 719);
+  EXPECT_EQ(screen.detailCard()->y(), screen.listCard()->geometry().bottom() + 1 + 16);
+}
+
+TEST(FindingsScreenTest, AMessageShowsAloneWhileTheSelectionIsStillKept) {
+  Host host;
+  const StateMessage message{"Cannot read the findings", "The database is locked.", "exclamationmark.triangle",
+                             std::nullopt};
+  FindingsScreen screen(host.fields(Fixtures::findingsList(), Fixtures::highDrainDetail(), message));
+  showAtContentWidth(screen, 800);
+  ASSERT_NE(screen.noticeCard(), nullptr);
+  EXPECT_EQ(screen.noticeCard()->message(), message);
+  EXPECT_EQ(screen.listCard(), nullptr);
+  EXPECT_EQ(screen.detailCard(), nullptr);
+  EXPECT_EQ(screen.placeholderCard(), nullptr);
+  EXPECT_EQ(host.selection, "bg");
+
+  // Without the message the cards come back.
+  screen.update(host.fields(Fixtures::findingsList(), Fixtures::highDrainDetail()));
+  EXPECT_EQ(screen.noticeCard(), nullptr);
+  EXPECT_NE(screen.listCard(), nullptr);
+  EXPECT_NE(screen.detailCard(), nullptr);
+}
+
+TEST(FindingsScreenTest, SelectionUpkeepKeepsAListedFindingElseTakesTheFirstOrNone) {
+  Host host;
+  host.selection = "drain";
+  FindingsScreen screen(host.fields(Fixtures::findingsList()));
+  showAtContentWidth(screen, 800);
+  EXPECT_EQ(host.selection, "drain");
+  EXPECT_EQ(host.selectionWrites, 0);
+
+  // A filter that hides it selects the first visible row.
+  host.filter = FindingsFilter::only(FindingGroup::fixed);
+  screen.update(host.fields(onlyGroup(Fixtures::findingsList(), FindingGroup::fixed)));
+  EXPECT_EQ(host.selection, "disk");
+  ASSERT_EQ(screen.listCard()->rows().size(), 1u);
+  EXPECT_TRUE(screen.listCard()->rows()[0]->fields().isSelected);
+
+  // The same ids again change nothing, even after the host moved it.
+  host.selection = "elsewhere";
+  screen.update(host.fields(onlyGroup(Fixtures::findingsList(), FindingGroup::fixed)));
+  EXPECT_EQ(host.selection, "elsewhere");
+
+  // An empty list clears it; the detail area asks for a selection.
+  FindingsListContent empty = Fixtures::findingsList();
+  empty.sections.clear();
+  screen.update(host.fields(empty));
+  EXPECT_EQ(host.selection, std::nullopt);
+  ASSERT_NE(screen.placeholderCard(), nullptr);
+  const auto placeholderTexts = screen.placeholderCard()->findChildren<TextLabel*>();
+  ASSERT_EQ(placeholderTexts.size(), 2);
+  EXPECT_EQ(placeholderTexts[0]->text(), QStringLiteral("Select a finding"));
+  EXPECT_EQ(placeholderTexts[1]->text(),
+            QStringLiteral("Its evidence, cost and advice appear here, with a prompt for your agent."));
+
+  EXPECT_EQ(FindingsScreen::keptSelection("b", {"a", "b"}), "b");
+  EXPECT_EQ(FindingsScreen::keptSelection(std::nullopt, {"a", "b"}), "a");
+  EXPECT_EQ(FindingsScreen::keptSelection("c", {}), std::nullopt);
+}
+
+TEST(FindingsScreenTest, ArrowKeysMoveTheSelectionAndAreHandledOnlyWithRows) {
+  Host host;
+  FindingsListCard card(Fixtures::findingsList(), Binding<FindingsFilter>::to(host.filter),
+                        Binding<std::optional<std::string>>::to(host.selection), {});
+  EXPECT_TRUE(sendKey(card, Qt::Key_Down));
+  EXPECT_EQ(host.selection, "bg");
+  host.selection.reset();
+  EXPECT_TRUE(sendKey(card, Qt::Key_Up));
+  EXPECT_EQ(host.selection, "disk");
+  // On the last row Down stays there and still counts as handled.
+  EXPECT_TRUE(sendKey(card, Qt::Key_Down));
+  EXPECT_EQ(host.selection, "disk");
+  EXPECT_TRUE(sendKey(card, Qt::Key_Up));
+  EXPECT_EQ(host.selection, "crash");
+  EXPECT_TRUE(card.rows()[3]->fields().isSelected);
+  // Other keys reach the parent.
+  EXPECT_FALSE(sendKey(card, Qt::Key_Left));
+
+  FindingsListContent empty = Fixtures::findingsList();
+  empty.sections.clear();
+  card.update(empty, Binding<FindingsFilter>::to(host.filter), Binding<std::optional<std::string>>::to(host.selection),
+              {});
+  EXPECT_FALSE(sendKey(card, Qt::Key_Down));
+  EXPECT_EQ(host.selection, "crash");
+}
+
+TEST(FindingsScreenTest, AClickSelectsTheRowAndFocusesTheListInEitherLayout) {
+  for (const int width : {800, 600}) {
+    Host host;
+    FindingsScreen screen(host.fields(Fixtures::findingsList(), Fixtures::highDrainDetail()));
+    showAtContentWidth(screen, width);
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    FindingsListCard* list = screen.listCard();
+    list->clearFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isFocused());
+    EXPECT_EQ(list->focusPolicy(), Qt::StrongFocus);
+    FindingListRow* row = list->rows()[2];
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    EXPECT_EQ(host.selection, "drain") << width;
+    EXPECT_TRUE(list->isFocused()) << width;
+    // The rows show the focus, and the arrows work at once.
+    EXPECT_TRUE(list->rows()[2]->fields().isFocused);
+    EXPECT_TRUE(sendKey(*list, Qt::Key_Down));
+    EXPECT_EQ(host.selection, "crash");
+  }
+}
+
+TEST(FindingsScreenTest, RowsHeadersFootnotesAndTheEmptyLine) {
+  Host host;
+  FindingsListContent list = Fixtures::findingsList();
+  FindingListItem ignored = list.sections[1].items[0];
+  ignored.id = "ignored";
+  ignored.group = FindingGroup::ignored;
+  list.sections.push_back({FindingGroup::ignored, {ignored}});
+  FindingsListCard card(list, Binding<FindingsFilter>::to(host.filter),
+                        Binding<std::optional<std::string>>::to(host.selection), {"Could not save the status."});
+  EXPECT_EQ(texts(card.headers()), (std::vector<QString>{"Open", "Ended", "Fixed", "Ignored"}));
+  ASSERT_EQ(card.rows().size(), 6u);
+  EXPECT_EQ(card.rows()[0]->fields().tone, FindingListRow::Tone::open);
+  EXPECT_EQ(card.rows()[2]->fields().tone, FindingListRow::Tone::ended);
+  EXPECT_EQ(card.rows()[4]->fields().tone, FindingListRow::Tone::fixed);
+  EXPECT_EQ(card.rows()[5]->fields().tone, FindingListRow::Tone::ended);
+  EXPECT_EQ(card.rows()[4]->fields().badge, QStringLiteral("1 note"));
+  EXPECT_EQ(card.rows()[4]->accessibleName(), QStringLiteral("Heavy disk writes"));
+  EXPECT_EQ(texts(card.footnoteLabels()), (std::vector<QString>{"Could not save the status."}));
+  ASSERT_EQ(card.filterChips()->chips().size(), 4u);
+  EXPECT_EQ(card.filterChips()->chips()[1]->text(), QStringLiteral("Open 2"));
+  EXPECT_TRUE(card.filterChips()->chips()[0]->isSelected());
+  // A chip writes the filter and nothing else.
+  card.filterChips()->chips()[2]->click();
+  EXPECT_EQ(host.filter, FindingsFilter::only(FindingGroup::ended));
+  EXPECT_EQ(host.selection, std::nullopt);
+
+  FindingsListContent empty;
+  empty.filters = list.filters;
+  empty.emptyLine = "No findings in the last 7 days.";
+  card.update(empty, Binding<FindingsFilter>::to(host.filter), Binding<std::optional<std::string>>::to(host.selection),
+              {"Note one.", "Note two."});
+  ASSERT_NE(card.emptyLineLabel(), nullptr);
+  EXPECT_EQ(card.emptyLineLabel()->text(), QStringLiteral("No findings in the last 7 days."));
+  EXPECT_TRUE(card.headers().empty());
+  EXPECT_EQ(texts(card.footnoteLabels()), (std::vector<QString>{"Note one.", "Note two."}));
+}
+
+TEST(FindingsScreenTest, NewDetailContentKeepsTheCardAndItsFlags) {
+  Host host;
+  host.selection = "bg";
+  FindingsScreen screen(host.fields(Fixtures::findingsList(), Fixtures::highDrainDetail()));
+  showAtContentWidth(screen, 800);
+  FindingDetailCard* card = screen.detailCard();
+  card->setShowsDetails(true);
+  screen.update(host.fields(Fixtures::findingsList(), Fixtures::fastDrainDetail()));
+  EXPECT_EQ(screen.detailCard(), card);
+  EXPECT_EQ(card->content().id, "drain");
+  EXPECT_TRUE(card->showsDetails());
+}
+
+}  // namespace
