@@ -157,7 +157,7 @@ class DisclosureToggle : public QAbstractButton {
 }  // namespace
 
 PromptPreview::PromptPreview(QWidget* parent) : QFrame(parent, Qt::Popup) {
-  setFixedSize(size);
+  setFixedSize(previewSize);
   setFrameShape(QFrame::StyledPanel);
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -278,7 +278,7 @@ void FindingDetailCard::updatePreview() {
   }
 }
 
-QWidget* FindingDetailCard::header() {
+QWidget* FindingDetailCard::makeHeader() {
   auto* header = new QWidget;
   header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* row = RowLayout::row(header, 16);
@@ -303,7 +303,7 @@ QWidget* FindingDetailCard::header() {
   return header;
 }
 
-QWidget* FindingDetailCard::statusArea() {
+QWidget* FindingDetailCard::makeStatusArea() {
   noteTexts_.clear();
   noteHeaders_.clear();
   notesCaption_ = nullptr;
@@ -342,7 +342,7 @@ QWidget* FindingDetailCard::statusArea() {
   return area;
 }
 
-std::vector<QWidget*> FindingDetailCard::buttons() {
+std::vector<QWidget*> FindingDetailCard::makeButtons() {
   std::vector<QWidget*> row;
   statusButtons_.clear();
   for (const StatusAction& action : content_.actions) {
@@ -397,7 +397,7 @@ void FindingDetailCard::build() {
   body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* column = RowLayout::column(body, 16);
 
-  column->addWidget(header());
+  column->addWidget(makeHeader());
 
   auto* summary = new WrappedText({{ContentText::text(content_.summary), &Palette::label()}}, TextStyle{14}, 4.2);
   summary->setSelectable(true);
@@ -425,7 +425,7 @@ void FindingDetailCard::build() {
     column->addWidget(new TipBlock(ContentText::text(content_.advice)));
   }
 
-  statusArea_ = statusArea();
+  statusArea_ = makeStatusArea();
   if (statusArea_ != nullptr) {
     column->addWidget(statusArea_);
   }
@@ -436,7 +436,7 @@ void FindingDetailCard::build() {
   previewLink_ = new TextLink(QStringLiteral("Preview prompt \u203a"), [this] { setShowsPrompt(true); });
   promptColumn->addWidget(previewLink_, 0, Qt::AlignLeading);
   prompt->setFixedSize(promptColumn->sizeHint());
-  promptRow_ = new PromptRow(prompt, buttons());
+  promptRow_ = new PromptRow(prompt, makeButtons());
   column->addWidget(promptRow_);
 
   auto* details = new QVBoxLayout;

@@ -27,7 +27,7 @@ class PromptPreview : public QFrame {
   Q_OBJECT
 
  public:
-  static constexpr QSize size{460, 280};
+  static constexpr QSize previewSize{460, 280};
 
   explicit PromptPreview(QWidget* parent);
 
@@ -106,9 +106,9 @@ class FindingDetailCard : public Card {
 
  private:
   void build();
-  QWidget* header();
-  QWidget* statusArea();
-  std::vector<QWidget*> buttons();
+  QWidget* makeHeader();
+  QWidget* makeStatusArea();
+  std::vector<QWidget*> makeButtons();
   void copy();
   void updatePreview();
 

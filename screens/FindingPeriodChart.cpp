@@ -70,8 +70,13 @@ void FindingPeriodChart::build() {
     setVisible(false);
     return;
   }
-  // Shown again by the layout that holds it.
-  setVisible(true);
+  if (parentWidget() != nullptr) {
+    setVisible(true);
+  } else {
+    // Not yet in a layout: showing it would open a window of its own; the
+    // layout shows it once it is added.
+    setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+  }
   body_ = new QWidget;
   body_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   layout()->addWidget(body_);

@@ -1,0 +1,255 @@
+#include "screens/FindingDetailCard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "design/AgentButton.h"
+#include "design/Buttons.h"
+#include "design/TextLabel.h"
+#include "screens/FindingFacts.h"
+#include "screens/FindingPeriodChart.h"
+#include "screens/fixtures/FindingsFixtures.h"
+
+namespace {
+
+// A reset timer on a clock the test moves: each wait ends at its own time,
+// and a wait whose owner is gone ends without a call.
+struct ManualTimer {
+  struct Wait {
+    int at = 0;
+    QPointer<QObject> owner;
+    std::function<void()> done;
+  };
+  int now = 0;
+  std::vector<Wait> waits;
+
+  FindingDetailCard::ResetTimer timer() {
+    return [this](QObject* owner, int milliseconds, std::function<void()> done) {
+      waits.push_back({now + milliseconds, owner, std::move(done)});
+    };
+  }
+  void advanceTo(int time) {
+    now = time;
+    for (Wait& wait : waits) {
+      if (wait.done && wait.at <= now) {
+        auto done = std::exchange(wait.done, {});
+        if (wait.owner) {
+          done();
+        }
+      }
+    }
+  }
+};
+
+struct Calls {
+  std::vector<std::string> log;
+
+  FindingsActions actions(std::vector<AgentChoice> agents = {}, std::optional<QString> preferred = std::nullopt) {
+    FindingsActions actions;
+    actions.prompt = [this](const std::string& id) {
+      log.push_back("prompt " + id);
+      return "Look into " + id + ".\n<b>as text</b>";
+    };
+    actions.copyPrompt = [this](const std::string& id) { log.push_back("copy " + id); };
+    actions.setStatus = [this](const std::string& id, FindingStatus status) {
+      log.push_back("status " + id + " " + std::string(toString(status)));
+    };
+    actions.agents = std::move(agents);
+    actions.preferredAgentID = std::move(preferred);
+    actions.openInAgent = [this](const std::string& id, const QString& agent) {
+      log.push_back("agent " + id + " " + agent.toStdString());
+    };
+    return actions;
+  }
+};
+
+const AgentChoice claude{QStringLiteral("claude-code"), QStringLiteral("Claude Code"), std::nullopt};
+
+NoteRow note(int64_t id, bool cut = false) {
+  return {id, "me · 2026-11-1" + std::to_string(id) + " 10:00 · app", "Note " + std::to_string(id), cut};
+}
+
+TEST(FindingDetailCardTest, IconToneAndChipKindsFollowTheContent) {
+  using Tone = IconCircle::Tone;
+  const std::vector<std::pair<FindingGroup, Tone>> tones{{FindingGroup::open, Tone::warning},
+                                                         {FindingGroup::ended, Tone::neutral},
+                                                         {FindingGroup::fixed, Tone::data},
+                                                         {FindingGroup::ignored, Tone::neutral}};
+  for (const auto& [group, tone] : tones) {
+    FindingDetailContent content = Fixtures::highDrainDetail();
+    content.group = group;
+    FindingDetailCard card(content, false, {});
+    EXPECT_EQ(card.icon()->tone(), tone) << toString(group);
+    EXPECT_EQ(card.icon()->symbol(), "waveform.path.ecg");
+  }
+  FindingDetailContent content = Fixtures::diskWritesDetail();
+  content.chips.push_back({"High", ChipTone::severity});
+  FindingDetailCard card(content, false, {});
+  std::vector<std::pair<QString, Chip::Kind>> chips;
+  for (const Chip* chip : card.chips()) {
+    chips.emplace_back(chip->text(), chip->kind());
+    EXPECT_EQ(chip->chipSize(), Chip::Size::window);
+  }
+  EXPECT_EQ(chips, (std::vector<std::pair<QString, Chip::Kind>>{{"Fixed", Chip::Kind::done},
+                                                                {"Xcode", Chip::Kind::neutral},
+                                                                {"Nov 9", Chip::Kind::neutral},
+                                                                {"High", Chip::Kind::severity}}));
+  EXPECT_EQ(card.titleLabel()->text(), QStringLiteral("Heavy disk writes"));
+}
+
+TEST(FindingDetailCardTest, StatusAreaShowsForAllButAQuietOpenFinding) {
+  FindingDetailContent open = Fixtures::highDrainDetail();
+  EXPECT_EQ(FindingDetailCard(open, false, {}).statusArea(), nullptr);
+  FindingDetailContent withEarlier = open;
+  withEarlier.earlierLine = "Resolved once before, 3d ago.";
+  EXPECT_NE(FindingDetailCard(withEarlier, false, {}).statusArea(), nullptr);
+  FindingDetailContent withNote = open;
+  withNote.notes = {note(1)};
+  EXPECT_NE(FindingDetailCard(withNote, false, {}).statusArea(), nullptr);
+  for (const FindingGroup group : {FindingGroup::ended, FindingGroup::fixed, FindingGroup::ignored}) {
+    FindingDetailContent quiet = open;
+    quiet.group = group;
+    FindingDetailCard card(quiet, false, {});
+    ASSERT_NE(card.statusArea(), nullptr) << toString(group);
+    EXPECT_EQ(card.statusArea()->findChildren<TextLabel*>()[0]->text(), QStringLiteral("Open."));
+  }
+}
+
+TEST(FindingDetailCardTest, ShowsThreeNotesWithACaptionForTheRest) {
+  FindingDetailContent content = Fixtures::diskWritesDetail();
+  content.notes = {note(1, true), note(2), note(3), note(4), note(5)};
+  FindingDetailCard five(content, false, {});
+  ASSERT_EQ(five.noteTexts().size(), 3u);
+  EXPECT_EQ(five.noteTexts()[0]->text(), QStringLiteral("Note 1 \u2026"));
+  EXPECT_EQ(five.noteTexts()[1]->text(), QStringLiteral("Note 2"));
+  EXPECT_TRUE(five.noteTexts()[0]->font().italic());
+  EXPECT_EQ(five.noteTexts()[0]->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(five.noteTexts()[0]->textInteractionFlags() & Qt::TextSelectableByMouse);
+  EXPECT_EQ(five.noteHeaders()[2]->text(), QStringLiteral("me · 2026-11-13 10:00 · app"));
+  ASSERT_NE(five.notesCaptionLabel(), nullptr);
+  EXPECT_EQ(five.notesCaptionLabel()->text(), QStringLiteral("2 more notes under Evidence and details."));
+
+  content.notes.resize(3);
+  EXPECT_EQ(FindingDetailCard(content, false, {}).notesCaptionLabel(), nullptr);
+  content.notesCaption = "Showing the newest notes.";
+  FindingDetailCard captioned(content, false, {});
+  ASSERT_NE(captioned.notesCaptionLabel(), nullptr);
+  EXPECT_EQ(captioned.notesCaptionLabel()->text(), QStringLiteral("Showing the newest notes."));
+}
+
+TEST(FindingDetailCardTest, SavingDisablesOnlyTheStatusButtonsWhichReportTheirStatus) {
+  Calls calls;
+  FindingDetailCard card(Fixtures::highDrainDetail(), true, calls.actions({claude}, claude.id));
+  ASSERT_EQ(card.statusButtons().size(), 2u);
+  for (PillButton* button : card.statusButtons()) {
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->role(), PillRole::secondary);
+    EXPECT_EQ(button->pillHeight(), 36);
+  }
+  EXPECT_TRUE(card.copyButton()->isEnabled());
+  ASSERT_NE(card.agentButton(), nullptr);
+  EXPECT_TRUE(card.agentButton()->isEnabled());
+  EXPECT_TRUE(card.previewLink()->isEnabled());
+
+  card.setContent(Fixtures::highDrainDetail(), false, calls.actions({claude}, claude.id));
+  EXPECT_EQ(card.statusButtons()[0]->title(), QStringLiteral("Resolve"));
+  EXPECT_EQ(card.statusButtons()[1]->title(), QStringLiteral("Ignore"));
+  card.statusButtons()[1]->click();
+  card.agentButton()->pillButton()->click();
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"status bg ignored", "agent bg claude-code"}));
+}
+
+TEST(FindingDetailCardTest, CopyButtonRoleAndAgentButtonFollowTheAgents) {
+  Calls calls;
+  FindingDetailCard none(Fixtures::highDrainDetail(), false, calls.actions());
+  EXPECT_EQ(none.copyButton()->role(), PillRole::primary);
+  EXPECT_EQ(none.agentButton(), nullptr);
+  EXPECT_EQ(none.copyButton()->toolTip(),
+            QStringLiteral("Copies a prompt that asks your agent to investigate this finding"));
+
+  FindingDetailCard noPreference(Fixtures::highDrainDetail(), false, calls.actions({claude}));
+  EXPECT_EQ(noPreference.copyButton()->role(), PillRole::secondary);
+  EXPECT_EQ(noPreference.agentButton(), nullptr);
+
+  FindingDetailCard preferred(Fixtures::highDrainDetail(), false, calls.actions({claude}, claude.id));
+  ASSERT_NE(preferred.agentButton(), nullptr);
+  EXPECT_EQ(preferred.agentButton()->primaryChoice(), claude);
+}
+
+TEST(FindingDetailCardTest, CopiedReadsUntilTheFirstResetEnds) {
+  Calls calls;
+  ManualTimer timer;
+  FindingDetailCard card(Fixtures::highDrainDetail(), false, calls.actions(), nullptr, timer.timer());
+  EXPECT_EQ(card.copyButton()->title(), QStringLiteral("Copy prompt"));
+  card.copyButton()->click();
+  EXPECT_TRUE(card.copied());
+  EXPECT_EQ(card.copyButton()->title(), QStringLiteral("Copied"));
+  timer.advanceTo(1000);
+  card.copyButton()->click();
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"copy bg", "copy bg"}));
+  timer.advanceTo(1499);
+  EXPECT_TRUE(card.copied());
+  // The first reset ends at 1.5 s; the second press did not extend it.
+  timer.advanceTo(1500);
+  EXPECT_FALSE(card.copied());
+  EXPECT_EQ(card.copyButton()->title(), QStringLiteral("Copy prompt"));
+  timer.advanceTo(2500);
+  EXPECT_FALSE(card.copied());
+
+  // A card gone before its reset ends drops it.
+  auto* gone = new FindingDetailCard(Fixtures::highDrainDetail(), false, calls.actions(), nullptr, timer.timer());
+  gone->copyButton()->click();
+  delete gone;
+  timer.advanceTo(5000);
+}
+
+TEST(FindingDetailCardTest, PreviewShowsThePromptAsPlainMonospacedTextAndTheFlagsSurviveNewContent) {
+  Calls calls;
+  FindingDetailCard card(Fixtures::highDrainDetail(), false, calls.actions());
+  card.resize(700, card.heightForWidth(700));
+  card.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+  const auto titles = card.findChildren<TextLabel*>();
+  EXPECT_TRUE(std::any_of(titles.begin(), titles.end(),
+                          [](const TextLabel* label) { return label->text() == QStringLiteral("Ask your agent"); }));
+  EXPECT_EQ(card.previewLink()->title(), QStringLiteral("Preview prompt \u203a"));
+  EXPECT_FALSE(card.promptPreview()->isVisible());
+
+  card.detailsToggle()->click();
+  EXPECT_TRUE(card.showsDetails());
+  ASSERT_NE(card.facts(), nullptr);
+  card.copyButton()->click();
+  // A click elsewhere would close the preview, as any popup: it opens last.
+
+  card.previewLink()->click();
+  EXPECT_TRUE(card.showsPrompt());
+  PromptPreview* preview = card.promptPreview();
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_TRUE(preview->windowFlags() & Qt::Popup);
+  EXPECT_EQ(preview->size(), QSize(460, 280));
+  EXPECT_EQ(preview->text()->text(), QStringLiteral("Look into bg.\n<b>as text</b>"));
+  EXPECT_EQ(preview->text()->textFormat(), Qt::PlainText);
+  EXPECT_EQ(preview->text()->font().pixelSize(), 12);
+  EXPECT_TRUE(QFontInfo(preview->text()->font()).fixedPitch());
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"copy bg", "prompt bg"}));
+
+  // Another finding in the same card keeps all three flags, and the preview
+  // shows its prompt.
+  card.setContent(Fixtures::fastDrainDetail(), false, calls.actions());
+  EXPECT_TRUE(card.showsPrompt());
+  EXPECT_TRUE(card.showsDetails());
+  EXPECT_TRUE(card.copied());
+  EXPECT_NE(card.facts(), nullptr);
+  EXPECT_EQ(preview->text()->text(), QStringLiteral("Look into drain.\n<b>as text</b>"));
+
+  // Closing the popup clears the flag.
+  preview->close();
+  EXPECT_FALSE(card.showsPrompt());
+}
+
+}  // namespace
