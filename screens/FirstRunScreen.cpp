@@ -187,7 +187,9 @@ void FirstRunScreen::rebuild() {
   column->addLayout(bar);
 
   if (body_ != nullptr) {
-    column_->replaceWidget(body_, body);
+    delete column_->replaceWidget(body_, body);
+    // Shown at once, not when the event loop next runs.
+    body->show();
     // The old button may be the one whose click led here.
     body_->hide();
     body_->setParent(nullptr);

@@ -107,7 +107,12 @@ QSize SettingsScreen::sizeHint() const {
 }
 
 void SettingsScreen::replace(QWidget*& slot, QWidget* fresh) {
-  sections_->replaceWidget(slot, fresh);
+  delete sections_->replaceWidget(slot, fresh);
+  // Layouts show a new child of a visible widget only once the event loop
+  // runs; the form is whole at once. A section hidden on purpose stays so.
+  if (!fresh->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+    fresh->show();
+  }
   // A control of the old section may be the one whose signal led here, so it
   // goes once control is back in the event loop.
   slot->hide();
