@@ -1,6 +1,7 @@
 #include "screens/GuidePreview.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -46,11 +47,10 @@ QString GuidePreview::explanation(const RecordingSettings::GuideRow& guide) {
 GuidePreview::GuidePreview(const RecordingSettings::GuideRow& guide, const std::string& text,
                            std::function<void()> install, std::function<void()> cancel, QWidget* parent)
     : QWidget(parent) {
-  setFixedWidth(width);
+  setFixedWidth(sheetWidth);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(12);
-  column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
   auto* heading = new TextLabel(title(guide), TextStyle::semibold13, Palette::label());
   heading->setAccessibleName(title(guide));
@@ -84,3 +84,5 @@ GuidePreview::GuidePreview(const RecordingSettings::GuideRow& guide, const std::
   buttons->addWidget(installButton_);
   column->addLayout(buttons);
 }
+
+QSize GuidePreview::sizeHint() const { return {sheetWidth, layout()->totalHeightForWidth(sheetWidth)}; }

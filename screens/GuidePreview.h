@@ -17,7 +17,7 @@ class GuidePreview : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int width = 520;
+  static constexpr int sheetWidth = 520;
   static constexpr int boxHeight = 240;
 
   GuidePreview(const RecordingSettings::GuideRow& guide, const std::string& text, std::function<void()> install,
@@ -29,6 +29,9 @@ class GuidePreview : public QWidget {
   QPlainTextEdit* textBox() const { return textBox_; }
   QPushButton* installButton() const { return installButton_; }
   QPushButton* cancelButton() const { return cancelButton_; }
+
+  // The sheet's width and the height its wrapped texts take at it.
+  QSize sizeHint() const override;
 
  private:
   QPlainTextEdit* textBox_;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -32,11 +33,10 @@ UninstallConfirmation::UninstallConfirmation(UninstallPlan plan, Binding<bool> d
                                              std::function<void()> uninstall, std::function<void()> cancel,
                                              QWidget* parent)
     : QWidget(parent), plan_(std::move(plan)), deletesData_(std::move(deletesData)), list_(new QVBoxLayout) {
-  setFixedWidth(width);
+  setFixedWidth(sheetWidth);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(12);
-  column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
   column->addWidget(new TextLabel(QStringLiteral("Uninstall Quillmere?"), TextStyle::semibold13, Palette::label()));
   column->addWidget(new TextLabel(QStringLiteral("This removes:"), TextStyle::regular12, Palette::label()));
@@ -91,3 +91,5 @@ QStringList UninstallConfirmation::lines() const {
 }
 
 QString UninstallConfirmation::closingNote() const { return closingNote_->text(); }
+
+QSize UninstallConfirmation::sizeHint() const { return {sheetWidth, layout()->totalHeightForWidth(sheetWidth)}; }

@@ -20,7 +20,7 @@ class UninstallConfirmation : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int width = 480;
+  static constexpr int sheetWidth = 480;
 
   UninstallConfirmation(UninstallPlan plan, Binding<bool> deletesData, std::function<void()> uninstall,
                         std::function<void()> cancel, QWidget* parent = nullptr);
@@ -32,6 +32,9 @@ class UninstallConfirmation : public QWidget {
   QCheckBox* checkBox() const { return checkBox_; }
   QPushButton* uninstallButton() const { return uninstallButton_; }
   QPushButton* cancelButton() const { return cancelButton_; }
+
+  // The sheet's width and the height its wrapped texts take at it.
+  QSize sizeHint() const override;
 
  private:
   void showPlan();

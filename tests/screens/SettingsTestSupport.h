@@ -4,11 +4,15 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "design/TextLabel.h"
 #include "screens/SettingsControls.h"
+
+// Readable failures for texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // Controls whose callbacks write what they were called with to `calls`.
 struct CallLog {
