@@ -8,11 +8,12 @@
 #include "design/Buttons.h"
 #include "design/DesignColor.h"
 #include "screens/ActivitySpinner.h"
-#include "tests/screens/SettingsTestSupport.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/qt/WidgetRender.h"
 
 namespace {
 
+using ScreenTest::redTexts;
 using ScreenTest::showsText;
 using ScreenTest::texts;
 using ScreenTest::visible;
@@ -30,29 +31,6 @@ class FirstRunScreenTest : public testing::Test {
     screen.show();
     QApplication::setActiveWindow(&screen);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
-  }
-
-  // The texts drawn in red, top to bottom.
-  static std::vector<QString> redTexts(const QWidget& screen) {
-    std::vector<TextLabel*> labels = visible<TextLabel>(screen);
-    std::sort(labels.begin(), labels.end(), [&screen](const TextLabel* left, const TextLabel* right) {
-      return left->mapTo(&screen, QPoint()).y() < right->mapTo(&screen, QPoint()).y();
-    });
-    std::vector<QString> found;
-    for (TextLabel* label : labels) {
-      const QImage image = label->grab().toImage();
-      bool red = false;
-      for (int y = 0; y < image.height() && !red; ++y) {
-        for (int x = 0; x < image.width() && !red; ++x) {
-          const QColor pixel = image.pixelColor(x, y);
-          red = pixel.red() > 200 && pixel.green() < 120 && pixel.blue() < 120;
-        }
-      }
-      if (red) {
-        found.push_back(label->text());
-      }
-    }
-    return found;
   }
 };
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screens/SettingsScreen.h"
-#include "tests/screens/SettingsTestSupport.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/qt/WidgetRender.h"
 
 namespace {

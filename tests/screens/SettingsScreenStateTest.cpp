@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/screens/SettingsTestSupport.h"
+#include "tests/screens/ScreenTestSupport.h"
 
 namespace {
 

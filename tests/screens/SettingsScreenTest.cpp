@@ -12,7 +12,7 @@
 #include "screens/ActivitySpinner.h"
 #include "screens/NewDatabaseConfirmation.h"
 #include "screens/ToggleSwitch.h"
-#include "tests/screens/SettingsTestSupport.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "ui/LoginItemTexts.h"
 
 namespace {
@@ -110,14 +110,18 @@ TEST_F(SettingsScreenTest, TheShortStatusSwitchStoresAndIgnoresLaterHostChanges)
   SettingsScreen screen(SettingsContent{}, controls);
   screen.show();
   EXPECT_TRUE(showsText(screen, QStringLiteral("≈2h, only during a fast drain")));
-  click(toggle(screen, QStringLiteral("Short status next to the icon")));
+  ToggleSwitch* shortStatus = toggle(screen, QStringLiteral("Short status next to the icon"));
+  click(shortStatus);
   EXPECT_EQ(log.take(), Calls{"setShortStatus(false)"});
 
   controls.showsShortStatus = false;
   screen.setInputs(SettingsContent{}, controls);
   controls.showsShortStatus = true;
   screen.setInputs(SettingsContent{}, controls);
-  EXPECT_FALSE(toggle(screen, QStringLiteral("Short status next to the icon"))->isChecked());
+  // Nothing the section shows changed, so it is the same switch: a row is
+  // rebuilt only when its texts or buttons change, and keeps the focus.
+  EXPECT_EQ(toggle(screen, QStringLiteral("Short status next to the icon")), shortStatus);
+  EXPECT_FALSE(shortStatus->isChecked());
   EXPECT_EQ(log.take(), Calls{});
 }
 
@@ -248,12 +252,8 @@ TEST_F(SettingsScreenTest, TheCollectorRowShowsTheActivityOrThePrimaryButton) {
       EXPECT_FALSE(remove->isEnabled());
     }
   }
-  const std::vector<TextLabel*> labels = visible<TextLabel>(screen);
-  const auto error = std::find_if(labels.begin(), labels.end(), [](const TextLabel* label) {
-    return label->text() == QStringLiteral("The collector did not stop.");
-  });
-  ASSERT_NE(error, labels.end());
-  EXPECT_EQ((*error)->textStyle().size, 12);
+  screen.resize(screen.sizeHint());
+  EXPECT_EQ(ScreenTest::redTexts(screen), std::vector<QString>{QStringLiteral("The collector did not stop.")});
 
   controls.recording.activity.reset();
   controls.recording.state = CollectorState::of(CollectorState::Kind::paused);

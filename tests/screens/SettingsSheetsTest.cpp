@@ -10,7 +10,7 @@
 #include "screens/GuidePreview.h"
 #include "screens/SettingsScreen.h"
 #include "screens/UninstallConfirmation.h"
-#include "tests/screens/SettingsTestSupport.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/qt/WidgetRender.h"
 
 namespace {

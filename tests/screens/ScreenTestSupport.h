@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -91,6 +93,29 @@ inline bool showsText(const QWidget& root, const QString& text) {
     }
   }
   return false;
+}
+
+// The texts drawn in red, top to bottom.
+inline std::vector<QString> redTexts(const QWidget& root) {
+  std::vector<TextLabel*> labels = visible<TextLabel>(root);
+  std::sort(labels.begin(), labels.end(), [&root](const TextLabel* left, const TextLabel* right) {
+    return left->mapTo(&root, QPoint()).y() < right->mapTo(&root, QPoint()).y();
+  });
+  std::vector<QString> found;
+  for (TextLabel* label : labels) {
+    const QImage image = label->grab().toImage();
+    bool red = false;
+    for (int y = 0; y < image.height() && !red; ++y) {
+      for (int x = 0; x < image.width() && !red; ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        red = pixel.red() > 200 && pixel.green() < 120 && pixel.blue() < 120;
+      }
+    }
+    if (red) {
+      found.push_back(label->text());
+    }
+  }
+  return found;
 }
 
 // Deletes the widgets that were handed to deleteLater.
