@@ -26,7 +26,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(isEnabled() ? 1.0 : 0.4);
   const QRectF track(0.5, 0.5, switchWidth - 1, switchHeight - 1);
-  drawCapsule(painter, track, isChecked() ? Palette::button().color() : Palette::track().color(), !isChecked());
+  drawCapsule(painter, track, isChecked() ? Palette::button().color() : Palette::trackOnGlass().color(), !isChecked());
   const double knob = switchHeight - 2 * knobInset;
   const double x = isChecked() ? switchWidth - knobInset - knob : knobInset;
   painter.setPen(QPen(Palette::separator().color(), 0.5));

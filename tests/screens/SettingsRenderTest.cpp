@@ -58,6 +58,7 @@ TEST(SettingsRenderTest, DatabaseRowsNewerSchemaNoAgentsAndAnActivityWithAnError
   controls.recording.error = "The collector did not stop: systemctl --user stop timed out.";
   controls.recording.legacyInstalled = true;
   controls.loginItem = LoginItemState::unavailable;
+  controls.showsShortStatus = false;
   SettingsScreen busy(databaseContent(), controls);
   render(busy, "settings-activity-error");
   ScreenTest::flushDeletes();
