@@ -12,6 +12,7 @@
 #include "design/Symbols.h"
 #include "design/TextLabel.h"
 #include "design/TextStyle.h"
+#include "screens/ContentText.h"
 #include "screens/ActivitySpinner.h"
 
 namespace {
@@ -78,7 +79,7 @@ QWidget* infoRow(const FirstRunScreen::InfoRow& row) {
 }
 
 QWidget* redText(const std::string& value) {
-  return new TextLabel(QString::fromStdString(value), TextStyle::regular12, Palette::red());
+  return ContentText::label(value, TextStyle::regular12, Palette::red());
 }
 
 }  // namespace
@@ -174,8 +175,7 @@ void FirstRunScreen::rebuild() {
   auto* bar = new QHBoxLayout;
   if (content_.activity) {
     bar->addWidget(new ActivitySpinner, 0, Qt::AlignVCenter);
-    auto* activity =
-        new TextLabel(QString::fromStdString(*content_.activity), TextStyle::regular12, Palette::secondaryLabel());
+    auto* activity = ContentText::label(*content_.activity, TextStyle::regular12, Palette::secondaryLabel());
     activity->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     bar->addWidget(activity, 0, Qt::AlignVCenter);
   }

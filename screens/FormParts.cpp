@@ -10,6 +10,7 @@
 #include "design/DesignColor.h"
 #include "design/TextLabel.h"
 #include "design/TextStyle.h"
+#include "screens/ContentText.h"
 #include "screens/SettingsForm.h"
 
 namespace {
@@ -74,12 +75,10 @@ QWidget* twoLineLabel(const TwoLineText& text) {
   auto* column = new QVBoxLayout(label);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
-  column->addWidget(new TextLabel(QString::fromStdString(text.title), TextStyle::regular13, Palette::label()));
+  column->addWidget(ContentText::label(text.title, TextStyle::regular13, Palette::label()));
   if (text.detail) {
-    column->addWidget(
-        new TextLabel(QString::fromStdString(*text.detail), TextStyle::regular11, Palette::secondaryLabel()));
+    column->addWidget(ContentText::label(*text.detail, TextStyle::regular11, Palette::secondaryLabel()));
   }
-  label->setAccessibleName(QString::fromStdString(text.title));
   return label;
 }
 

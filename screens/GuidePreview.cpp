@@ -11,6 +11,7 @@
 #include "design/DesignColor.h"
 #include "design/TextLabel.h"
 #include "design/TextStyle.h"
+#include "screens/ContentText.h"
 #include "screens/FormParts.h"
 
 namespace {
@@ -52,10 +53,8 @@ GuidePreview::GuidePreview(const RecordingSettings::GuideRow& guide, const std::
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(12);
 
-  auto* heading = new TextLabel(title(guide), TextStyle::semibold13, Palette::label());
-  heading->setAccessibleName(title(guide));
-  column->addWidget(heading);
-  column->addWidget(new TextLabel(explanation(guide), TextStyle::regular12, Palette::secondaryLabel()));
+  column->addWidget(ContentText::label(title(guide).toStdString(), TextStyle::semibold13, Palette::label()));
+  column->addWidget(ContentText::label(explanation(guide).toStdString(), TextStyle::regular12, Palette::secondaryLabel()));
 
   auto* box = new PreviewBox;
   box->setFixedHeight(boxHeight);

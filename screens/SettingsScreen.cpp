@@ -17,6 +17,7 @@
 #include "design/DesignColor.h"
 #include "design/TextLabel.h"
 #include "design/TextStyle.h"
+#include "screens/ContentText.h"
 #include "screens/ActivitySpinner.h"
 #include "screens/FormParts.h"
 #include "screens/GuidePreview.h"
@@ -26,8 +27,6 @@
 #include "ui/AgentGuideFile.h"
 
 namespace {
-
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 // The page behind the form's boxes.
 class FormPage : public QWidget {
@@ -54,8 +53,8 @@ QWidget* line(int spacing) {
   return stack;
 }
 
-QWidget* secondaryValue(const QString& value) {
-  auto* label = new TextLabel(value, TextStyle::regular13, Palette::secondaryLabel());
+QWidget* secondaryValue(const std::string& value) {
+  auto* label = ContentText::label(value, TextStyle::regular13, Palette::secondaryLabel());
   label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
   return label;
 }
@@ -161,7 +160,7 @@ QWidget* SettingsScreen::collectorSection() {
   }
   if (const auto& primary = form.primaryAction) {
     const RecordingSettings::Action action = primary->second;
-    trailing->layout()->addWidget(FormParts::button(text(primary->first), [this, action] {
+    trailing->layout()->addWidget(FormParts::button(ContentText::text(primary->first), [this, action] {
       state_.perform(action);
       sync();
     }));
@@ -169,7 +168,7 @@ QWidget* SettingsScreen::collectorSection() {
   section->addRow(FormParts::row(FormParts::twoLineLabel(form.state), trailing));
 
   if (form.error) {
-    section->addRow(new TextLabel(text(*form.error), TextStyle::regular12, Palette::red()));
+    section->addRow(ContentText::label(*form.error, TextStyle::regular12, Palette::red()));
   }
   if (const auto& legacy = form.legacy) {
     QPushButton* remove = FormParts::button(QStringLiteral("Remove"), [this] {
@@ -180,7 +179,7 @@ QWidget* SettingsScreen::collectorSection() {
     section->addRow(FormParts::row(FormParts::twoLineLabel(legacy->label), remove));
   }
   for (const auto& [label, value] : form.facts) {
-    section->addRow(FormParts::row(new TextLabel(text(label), TextStyle::regular13), secondaryValue(text(value))));
+    section->addRow(FormParts::row(ContentText::label(label, TextStyle::regular13), secondaryValue(value)));
   }
   return section;
 }
@@ -189,7 +188,7 @@ QWidget* SettingsScreen::loginSection() {
   const SettingsForm::Login& form = form_.login;
   auto* section = new FormSection(std::nullopt);
 
-  loginSwitch_ = new ToggleSwitch(text(form.openAtLogin.title));
+  loginSwitch_ = new ToggleSwitch(ContentText::text(form.openAtLogin.title));
   loginSwitch_->setEnabled(form.switchEnabled);
   loginSwitch_->setChecked(state_.opensAtLogin());
   connect(loginSwitch_, &ToggleSwitch::toggled, this, [this](bool on) {
@@ -208,7 +207,7 @@ QWidget* SettingsScreen::loginSection() {
     section->addRow(holder);
   }
 
-  shortStatusSwitch_ = new ToggleSwitch(text(form.shortStatus.title));
+  shortStatusSwitch_ = new ToggleSwitch(ContentText::text(form.shortStatus.title));
   shortStatusSwitch_->setChecked(state_.shortStatus());
   connect(shortStatusSwitch_, &ToggleSwitch::toggled, this, [this](bool on) {
     state_.setShortStatus(on);
@@ -224,7 +223,7 @@ QWidget* SettingsScreen::agentSection() {
 
   if (form.choices.empty()) {
     agentPicker_ = nullptr;
-    section->addRow(FormParts::row(FormParts::twoLineLabel(form.agent), secondaryValue(QStringLiteral("Copy prompt"))));
+    section->addRow(FormParts::row(FormParts::twoLineLabel(form.agent), secondaryValue("Copy prompt")));
   } else {
     agentPicker_ = new QComboBox;
     agentPicker_->setAccessibleName(QStringLiteral("Agent"));
@@ -251,7 +250,7 @@ QWidget* SettingsScreen::agentSection() {
   if (commandLine.manual) {
     auto* stack = column(6);
     stack->layout()->addWidget(FormParts::twoLineLabel(commandLine.label));
-    stack->layout()->addWidget(FormParts::selectableText(text(*commandLine.manual), FormParts::codeFont(12)));
+    stack->layout()->addWidget(FormParts::selectableText(ContentText::text(*commandLine.manual), FormParts::codeFont(12)));
     section->addRow(stack);
   } else {
     QWidget* trailing = nullptr;
@@ -291,7 +290,7 @@ QWidget* SettingsScreen::agentSection() {
         });
         break;
       case SettingsForm::Guide::Trailing::notQuillmeres:
-        trailing = secondaryValue(QStringLiteral("Not Quillmere's"));
+        trailing = secondaryValue("Not Quillmere's");
         break;
     }
     section->addRow(FormParts::row(FormParts::twoLineLabel(guide.label), trailing));
@@ -310,21 +309,21 @@ QWidget* SettingsScreen::databaseSection() {
   for (const LabeledValue& fact : form.rows) {
     auto* trailing = column(2);
     trailing->layout()->addWidget(
-        FormParts::selectableText(text(fact.value), FormParts::systemFont(13), Qt::AlignTrailing));
+        FormParts::selectableText(ContentText::text(fact.value), FormParts::systemFont(13), Qt::AlignTrailing));
     if (fact.note) {
-      auto* note = new TextLabel(text(*fact.note), TextStyle::regular11, Palette::secondaryLabel());
+      auto* note = ContentText::label(*fact.note, TextStyle::regular11, Palette::secondaryLabel());
       note->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
       trailing->layout()->addWidget(note);
     }
     auto* row = line(12);
     auto* layout = static_cast<QHBoxLayout*>(row->layout());
-    layout->addWidget(new TextLabel(text(fact.label), TextStyle::regular13), 0, Qt::AlignTop);
+    layout->addWidget(ContentText::label(fact.label, TextStyle::regular13), 0, Qt::AlignTop);
     layout->addWidget(trailing, 1);
     section->addRow(row);
   }
   if (form.newerSchema) {
     auto* stack = column(8);
-    stack->layout()->addWidget(new TextLabel(text(*form.newerSchema), TextStyle::regular12, Palette::label()));
+    stack->layout()->addWidget(ContentText::label(*form.newerSchema, TextStyle::regular12, Palette::label()));
     auto* buttons = line(8);
     buttons->layout()->addWidget(FormParts::button(QStringLiteral("Download Latest Quillmere"), [this] {
       state_.downloadUpdate();

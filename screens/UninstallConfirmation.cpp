@@ -10,20 +10,19 @@
 #include "design/Symbols.h"
 #include "design/TextLabel.h"
 #include "design/TextStyle.h"
+#include "screens/ContentText.h"
 #include "screens/FormParts.h"
 
 namespace {
 
 // One line of the list: the minus symbol, then the text, which wraps.
-QWidget* planLine(const QString& text) {
+QWidget* planLine(const std::string& text) {
   auto* line = new QWidget;
   auto* layout = new QHBoxLayout(line);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
   layout->addWidget(new SymbolView("minus.circle", 13, Palette::secondaryLabel()), 0, Qt::AlignTop);
-  auto* label = new TextLabel(text, TextStyle::regular12, Palette::label());
-  label->setAccessibleName(text);
-  layout->addWidget(label, 1);
+  layout->addWidget(ContentText::label(text, TextStyle::regular12, Palette::label()), 1);
   return line;
 }
 
@@ -75,9 +74,11 @@ void UninstallConfirmation::showPlan() {
   }
   const bool deleting = deletesData_.get();
   for (const std::string& line : plan_.items(deleting)) {
-    list_->addWidget(planLine(QString::fromStdString(line)));
+    list_->addWidget(planLine(line));
   }
-  closingNote_->setText(QString::fromStdString(plan_.closingNote(deleting)));
+  const QString note = ContentText::text(plan_.closingNote(deleting));
+  closingNote_->setText(note);
+  closingNote_->setAccessibleName(note);
 }
 
 QStringList UninstallConfirmation::lines() const {

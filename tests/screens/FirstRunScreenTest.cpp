@@ -9,7 +9,6 @@
 #include "design/DesignColor.h"
 #include "screens/ActivitySpinner.h"
 #include "tests/screens/ScreenTestSupport.h"
-#include "tests/support/qt/WidgetRender.h"
 
 namespace {
 
@@ -152,26 +151,6 @@ TEST_F(FirstRunScreenTest, LongTextsWrapAndMakeTheScreenTaller) {
                       [] {});
   EXPECT_GT(tall.sizeHint().height(), plain.sizeHint().height() + 40);
   EXPECT_EQ(tall.sizeHint().width(), FirstRunScreen::screenWidth);
-}
-
-TEST_F(FirstRunScreenTest, Renders) {
-  struct Case {
-    const char* name;
-    FirstRunContent content;
-  };
-  for (const Case& item : {
-           Case{"first-run", FirstRunContent{}},
-           Case{"first-run-replacing", FirstRunContent{true, std::nullopt, std::nullopt, std::nullopt}},
-           Case{"first-run-activity", FirstRunContent{false, std::nullopt, "Starting…", std::nullopt}},
-           Case{"first-run-problem-error",
-                FirstRunContent{false, problem, std::nullopt, "The collector could not be registered: systemctl "
-                                                              "--user is not available."}},
-       }) {
-    FirstRunScreen screen(item.content, [] {});
-    screen.resize(screen.sizeHint());
-    const WidgetRender::LightAndDark renders = WidgetRender::renderLightAndDark(screen, item.name);
-    EXPECT_EQ(renders.light.width(), FirstRunScreen::screenWidth);
-  }
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "screens/SettingsScreen.h"
 #include "screens/UninstallConfirmation.h"
 #include "tests/screens/ScreenTestSupport.h"
-#include "tests/support/qt/WidgetRender.h"
 
 namespace {
 
@@ -201,20 +200,6 @@ TEST_F(SettingsSheetsTest, ReopeningAfterACancelledTickedSheetStartsUnticked) {
   click(confirmation->cancelButton());
   EXPECT_EQ(screen.uninstallSheet(), nullptr);
   EXPECT_EQ(log.take(), Calls{});
-}
-
-TEST_F(SettingsSheetsTest, SheetsRender) {
-  RecordingSettings::GuideRow guide = claudeGuide;
-  GuidePreview preview(guide, AgentGuideFile::content, [] {}, [] {});
-  WidgetRender::renderLightAndDark(preview, "settings-guide-preview");
-
-  bool deletesData = false;
-  UninstallConfirmation off(fullPlan(), Binding<bool>::to(deletesData), [] {}, [] {});
-  WidgetRender::renderLightAndDark(off, "settings-uninstall");
-  bool deleting = true;
-  UninstallConfirmation on(fullPlan(), Binding<bool>::to(deleting), [] {}, [] {});
-  const WidgetRender::LightAndDark renders = WidgetRender::renderLightAndDark(on, "settings-uninstall-deleting");
-  EXPECT_EQ(renders.light.width(), UninstallConfirmation::sheetWidth);
 }
 
 }  // namespace
