@@ -57,14 +57,19 @@ class MainLoad {
   // result is dropped without a trace.
   template <typename T>
   bool admits(int64_t token, const ReadResult<T>& result) {
-    if (!isCurrent(token)) {
-      return false;
-    }
     if (!result.hasValue()) {
-      fail(result.error());
+      failIfCurrent(token, result.error());
       return false;
     }
-    return true;
+    return isCurrent(token);
+  }
+
+  // A read of the load holding `token` failed: the load ends with the error
+  // unless a newer one overtook it.
+  void failIfCurrent(int64_t token, const std::exception_ptr& error) {
+    if (isCurrent(token)) {
+      fail(error);
+    }
   }
 
   // The current load failed: its error is shown and the load is over.
