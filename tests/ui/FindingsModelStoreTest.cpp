@@ -18,6 +18,7 @@
 #include "core/storage/StoreWriter.h"
 #include "platform/linux/LinuxAccounts.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/BatteryMinutes.h"
 #include "tests/ui/StatusFixtures.h"
 #include "ui/FindingsModel.h"
 #include "ui/StoreService.h"
@@ -30,22 +31,6 @@ using testing_support::TempDir;
 constexpr int64_t kStart = 1'700'000'000;
 constexpr int kMinutes = 45;
 constexpr int64_t kLastSample = kStart + 60 * kMinutes;
-
-// Three quarters of an hour on battery at 22 W, losing half a percent a
-// minute: one fast drain.
-std::vector<IntervalRecord> fastDrainMinutes() {
-  std::vector<IntervalRecord> records;
-  for (int i = 1; i <= kMinutes; ++i) {
-    IntervalRecord record;
-    record.timestamp = kStart + 60 * i;
-    record.intervalSeconds = 60;
-    record.system.cpuPercent = 180;
-    record.system.memory.usedBytes = 8'589'934'592;
-    record.system.battery = BatteryState{90.0 - 0.5 * i, true, false, 22.0};
-    records.push_back(record);
-  }
-  return records;
-}
 
 // What the app records as the author of its status changes.
 std::string loginName() {
@@ -67,7 +52,9 @@ TEST(FindingsModelStoreTest, FindsAFastDrainAndRecordsItsResolution) {
   TempDir dir;
   const std::string collectorPath = dir / "quillmere.sqlite";
   const std::filesystem::path statePath = dir / "state" / "user-state.sqlite";
-  StoreWriter(collectorPath).append(fastDrainMinutes());
+  // Three quarters of an hour at 22 W, losing half a percent a minute: one
+  // fast drain.
+  StoreWriter(collectorPath).append(batteryMinutes(kStart, kMinutes, 22.0, 0.5));
 
   DebugLog::setEnabled(true);
   FindingsModel model(std::make_shared<StoreService>(collectorPath),
