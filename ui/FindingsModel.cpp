@@ -24,8 +24,8 @@ const std::string cannotSaveLeadIn = "The status could not be saved: ";
 }  // namespace
 
 FindingsModel::FindingsModel(std::shared_ptr<StoreReads> store, AppEnvironment environment,
-                             std::optional<std::string> promptDatabasePath,
-                             std::shared_ptr<UserStateService> userState, QObject* parent)
+                             std::optional<std::string> promptDatabasePath, std::shared_ptr<UserStateService> userState,
+                             QObject* parent)
     : QObject(parent),
       report_([this] { emit reportChanged(); }),
       rules_([this] { emit isLoadingChanged(); }, [this] { emit errorChanged(); }),
@@ -157,8 +157,8 @@ Task FindingsModel::reloadStates() {
     std::map<std::string, FindingState> states;
     for (const auto& [id, periodEnd] : periodEnds) {
       const auto record = records.find(id);
-      states[id] = ResurfaceRule::state(record == records.end() ? FindingUserRecord::empty() : record->second,
-                                        periodEnd);
+      states[id] =
+          ResurfaceRule::state(record == records.end() ? FindingUserRecord::empty() : record->second, periodEnd);
     }
     states_.set(std::move(states));
     userStateError_.set(std::nullopt);
@@ -213,8 +213,8 @@ Task FindingsModel::loadChart() {
     selectedChart_.set(FindingChartData::make(id, period.start, period.end, period.ongoing, range, result.value()));
   } else {
     // Shown in place of the chart; the section's own errors stay as they are.
-    selectedChart_.set(
-        FindingChartData{id, period.start, period.end, period.ongoing, range, {}, StoreMessages::message(result.error())});
+    selectedChart_.set(FindingChartData{
+        id, period.start, period.end, period.ongoing, range, {}, StoreMessages::message(result.error())});
   }
 }
 
@@ -326,11 +326,10 @@ FindingDetail FindingsModel::detail(const Finding& finding) const {
                                       promptDatabasePath_);
 }
 
-FindingsListContent FindingsModel::listContent(const FindingsFilter& filter, Date now,
-                                               const TimeZone& timeZone) const {
+FindingsListContent FindingsModel::listContent(const FindingsFilter& filter, Date now, const TimeZone& timeZone) const {
   static const std::vector<Finding> none;
-  return FindingsScreenPresentation::listContent(report_.get() ? report_.get()->findings : none, states_.get(),
-                                                 filter, now, timeZone);
+  return FindingsScreenPresentation::listContent(report_.get() ? report_.get()->findings : none, states_.get(), filter,
+                                                 now, timeZone);
 }
 
 std::optional<FindingDetailContent> FindingsModel::detailContent(Date now, const TimeZone& timeZone) const {

@@ -91,9 +91,8 @@ class FindingsModel final : public QObject {
   void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr);
   // `co_await model.refreshing(status)`: the same in a coroutine.
   auto refreshing(const std::optional<DatabaseStatus>& status) {
-    return awaitCompletion<std::monostate>([this, status](Completion<std::monostate> done) {
-      refresh(status, [done] { done(std::monostate{}); });
-    });
+    return awaitCompletion<std::monostate>(
+        [this, status](Completion<std::monostate> done) { refresh(status, [done] { done(std::monostate{}); }); });
   }
 
   // Selects the finding a link asks for: now, or after the first report.

@@ -46,7 +46,8 @@ class UserStateService {
   virtual void readRecords(std::vector<FindingReference> findings, Reply<Records> reply);
   // "user-state detail": one finding's full record with its newest `limit`
   // notes. Without a database: the empty record, and nothing is created.
-  virtual void readRecord(std::string findingID, FindingReference reference, int64_t limit, Reply<FindingUserRecord> reply);
+  virtual void readRecord(std::string findingID, FindingReference reference, int64_t limit,
+                          Reply<FindingUserRecord> reply);
   // "user-state write": records `status` at `at` (unix seconds) with this
   // service's author, source "app" and no note; creates the folder and the
   // database when they are missing.

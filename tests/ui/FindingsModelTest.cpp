@@ -123,8 +123,7 @@ class FakeUserState final : public UserStateService {
     asked.push_back("detail " + findingID + " " + std::to_string(limit));
     details.push_back({asked.back(), std::move(reply)});
   }
-  void writeStatus(FindingStatus status, FindingReference reference, int64_t at,
-                   Reply<std::monostate> reply) override {
+  void writeStatus(FindingStatus status, FindingReference reference, int64_t at, Reply<std::monostate> reply) override {
     asked.push_back("write " + reference.id + " " + std::string(toString(status)) + " " + std::to_string(at) + " " +
                     reference.rule + " " + std::to_string(reference.periodStart) + "-" +
                     std::to_string(reference.periodEnd));
@@ -186,8 +185,7 @@ Timeline timelineOf(int64_t start, const std::vector<std::optional<double>>& wat
   return timeline;
 }
 
-const std::string kFindingsQuestion =
-    "findings " + std::to_string(kNow - 604800) + " " + std::to_string(kNow) + " UTC";
+const std::string kFindingsQuestion = "findings " + std::to_string(kNow - 604800) + " " + std::to_string(kNow) + " UTC";
 
 class FindingsModelTest : public testing::Test {
  protected:
@@ -215,7 +213,8 @@ class FindingsModelTest : public testing::Test {
   }
 
   // A refresh whose rules run gives `report`, with no user state anywhere.
-  void loaded(const FindingsReport& report, const std::optional<DatabaseStatus>& status = recordingStatus(kLastSample)) {
+  void loaded(const FindingsReport& report,
+              const std::optional<DatabaseStatus>& status = recordingStatus(kLastSample)) {
     const auto over = refresh(status);
     store_->answerFindings(report);
     userState_->answerRecords(UserStateService::Records{});
@@ -263,7 +262,8 @@ TEST_F(FindingsModelTest, ARefreshRunsTheRulesOverTheLastSevenDaysThenLoadsTheSt
   // The states are loaded before the run ends.
   EXPECT_TRUE(model_->isLoading());
   EXPECT_EQ(userState_->asked, std::vector<std::string>{"records a b"});
-  userState_->answerRecords(UserStateService::Records{{"b", recordWith(FindingStatus::ignored, kNow - 9000, kNow - 10000)}});
+  userState_->answerRecords(
+      UserStateService::Records{{"b", recordWith(FindingStatus::ignored, kNow - 9000, kNow - 10000)}});
   EXPECT_TRUE(*over);
   EXPECT_FALSE(model_->isLoading());
   EXPECT_EQ(loading.count(), 2);
@@ -283,7 +283,8 @@ TEST_F(FindingsModelTest, ARefreshRunsTheRulesOverTheLastSevenDaysThenLoadsTheSt
   // signal nothing.
   const auto again = refresh();
   EXPECT_EQ(store_->asked.size(), 1u);
-  userState_->answerRecords(UserStateService::Records{{"b", recordWith(FindingStatus::ignored, kNow - 9000, kNow - 10000)}});
+  userState_->answerRecords(
+      UserStateService::Records{{"b", recordWith(FindingStatus::ignored, kNow - 9000, kNow - 10000)}});
   EXPECT_TRUE(*again);
   EXPECT_EQ(states.count(), 1);
   EXPECT_EQ(userState_->asked, (std::vector<std::string>{"records a b", "records a b"}));
@@ -297,8 +298,8 @@ TEST_F(FindingsModelTest, RefreshesWithoutSamplesChangeNothing) {
   QSignalSpy loading(model_.get(), &FindingsModel::isLoadingChanged);
   std::optional<DatabaseStatus> withoutSummary = recordingStatus(kLastSample);
   withoutSummary->summary.reset();
-  for (const std::optional<DatabaseStatus>& status : {std::optional<DatabaseStatus>(), withoutSummary,
-                                                       recordingStatus(kLastSample, 0)}) {
+  for (const std::optional<DatabaseStatus>& status :
+       {std::optional<DatabaseStatus>(), withoutSummary, recordingStatus(kLastSample, 0)}) {
     EXPECT_TRUE(*refresh(status));
   }
   EXPECT_TRUE(store_->asked.empty());
@@ -318,9 +319,11 @@ TEST_F(FindingsModelTest, ASummaryWithoutANewestSampleUsesKeyZero) {
 }
 
 TEST_F(FindingsModelTest, AClockNearNineteenSeventyReadsFromZero) {
-  for (const auto& [now, question] : std::vector<std::pair<double, std::string>>{
-           {1000.5, "findings 0 1000 UTC"}, {0.25, "findings 0 1 UTC"}, {-5.5, "findings 0 1 UTC"},
-           {604800, "findings 0 604800 UTC"}, {604801, "findings 1 604801 UTC"}}) {
+  for (const auto& [now, question] : std::vector<std::pair<double, std::string>>{{1000.5, "findings 0 1000 UTC"},
+                                                                                 {0.25, "findings 0 1 UTC"},
+                                                                                 {-5.5, "findings 0 1 UTC"},
+                                                                                 {604800, "findings 0 604800 UTC"},
+                                                                                 {604801, "findings 1 604801 UTC"}}) {
     *now_ = dateFromUnixSeconds(now);
     store_->asked.clear();
     model_->refresh(recordingStatus(kLastSample + static_cast<int64_t>(now)));
@@ -406,7 +409,8 @@ TEST_F(FindingsModelTest, AFailedRunKeepsTheReportAndIsTriedAgain) {
   EXPECT_EQ(model_->loadedKey(), kLastSample);
   const std::optional<StateMessage> notice = model_->message(recordingStatus(kLastSample + 60));
   ASSERT_TRUE(notice.has_value());
-  EXPECT_EQ(*notice, (StateMessage{"Cannot run the rules", *model_->error(), "exclamationmark.triangle", std::nullopt}));
+  EXPECT_EQ(*notice,
+            (StateMessage{"Cannot run the rules", *model_->error(), "exclamationmark.triangle", std::nullopt}));
 
   // The same status again runs the rules again; a success clears the error.
   refresh(recordingStatus(kLastSample + 60));
@@ -466,9 +470,11 @@ TEST_F(FindingsModelTest, ASelectionLoadsItsRecordAndChart) {
   EXPECT_EQ(content->id, "b");
   EXPECT_TRUE(std::holds_alternative<FindingChartReady>(content->chart));
   // The detail carries the selected record, another finding's none.
-  EXPECT_EQ(model_->detail(kB).userState, FindingsPresentation::detail(kB, record, *now_, TimeZone::utc(), std::nullopt).userState);
-  EXPECT_EQ(model_->detail(kA).userState,
-            FindingsPresentation::detail(kA, FindingUserRecord::empty(), *now_, TimeZone::utc(), std::nullopt).userState);
+  EXPECT_EQ(model_->detail(kB).userState,
+            FindingsPresentation::detail(kB, record, *now_, TimeZone::utc(), std::nullopt).userState);
+  EXPECT_EQ(
+      model_->detail(kA).userState,
+      FindingsPresentation::detail(kA, FindingUserRecord::empty(), *now_, TimeZone::utc(), std::nullopt).userState);
 
   // The same id again starts nothing; another clears the record at once.
   const size_t asked = store_->asked.size();
@@ -590,8 +596,7 @@ TEST_F(FindingsModelTest, ALinkToAnUnknownFindingIsReportedAndNotRetried) {
   model_->openFinding("z");
   EXPECT_EQ(model_->missingRequestedID(), "z");
   EXPECT_EQ(model_->selectedID(), "a");
-  EXPECT_EQ(log.messages(),
-            std::vector<std::string>{"link: finding z is not among the findings in the last 7 days"});
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"link: finding z is not among the findings in the last 7 days"});
 
   // A later run that holds it does not select it.
   refresh(recordingStatus(kLastSample + 60));
@@ -638,7 +643,8 @@ TEST_F(FindingsModelTest, AFailedRecordsReadKeepsTheStatesAndStillReloadsTheReco
   userState_->answerRecords(busy<UserStateService::Records>());
   EXPECT_EQ(model_->states(), states);
   ASSERT_TRUE(model_->userStateError().has_value());
-  EXPECT_TRUE(model_->userStateError()->starts_with("Statuses and notes cannot be read: ")) << *model_->userStateError();
+  EXPECT_TRUE(model_->userStateError()->starts_with("Statuses and notes cannot be read: "))
+      << *model_->userStateError();
   EXPECT_NE(model_->userStateError()->find("locked"), std::string::npos);
   EXPECT_EQ(userState_->asked.back(), "detail b 50");
   userState_->answerDetail(recordWith(FindingStatus::ignored, kNow, kB.period.end));
@@ -734,8 +740,7 @@ TEST_F(FindingsModelTest, AStatusForAFindingOutsideTheReportWritesNothing) {
 
 TEST(FindingsModelWithoutUserStateTest, EveryFindingIsOpenAndNothingIsWritten) {
   auto store = std::make_shared<FakeStore>();
-  FindingsModel model(store, AppEnvironment::fixed(dateFromUnixSeconds(kNow), TimeZone::utc()), std::nullopt,
-                      nullptr);
+  FindingsModel model(store, AppEnvironment::fixed(dateFromUnixSeconds(kNow), TimeZone::utc()), std::nullopt, nullptr);
   bool over = false;
   model.refresh(recordingStatus(kLastSample), [&over] { over = true; });
   store->answerFindings(reportOf({kA, kB}));
@@ -767,11 +772,10 @@ TEST_F(FindingsModelTest, RecentRowsAndThePromptSkipResolvedAndIgnoredFindings) 
 
   // All but c resolved or ignored.
   refresh();
-  userState_->answerRecords(UserStateService::Records{
-      {"a", recordWith(FindingStatus::ignored, kNow, kA.period.end)},
-      {"b", recordWith(FindingStatus::resolved, kNow, kB.period.end)},
-      {"d", recordWith(FindingStatus::ignored, kNow, kD.period.end)},
-      {"e", recordWith(FindingStatus::resolved, kNow, kE.period.end)}});
+  userState_->answerRecords(UserStateService::Records{{"a", recordWith(FindingStatus::ignored, kNow, kA.period.end)},
+                                                      {"b", recordWith(FindingStatus::resolved, kNow, kB.period.end)},
+                                                      {"d", recordWith(FindingStatus::ignored, kNow, kD.period.end)},
+                                                      {"e", recordWith(FindingStatus::resolved, kNow, kE.period.end)}});
   EXPECT_EQ(model_->recentRows(), std::vector<Finding>{kC});
   EXPECT_EQ(model_->agentPrompt(std::nullopt), AgentPrompt::text(std::nullopt, {"c"}, std::nullopt));
   refresh();
