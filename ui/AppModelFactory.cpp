@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include "platform/Accounts.h"
+#include "ui/FindingsModel.h"
 #include "ui/ReportModel.h"
 #include "ui/StoreService.h"
+#include "ui/UserStateService.h"
 
 AppModelFactory AppModelFactory::standard() {
   AppModelFactory factory;
@@ -15,6 +17,11 @@ AppModelFactory AppModelFactory::standard() {
   factory.loginName = &AppModelFactory::systemLoginName;
   factory.report = [](const SectionModelContext& context) -> std::unique_ptr<ReportContract> {
     return std::make_unique<ReportModel>(context.store, context.environment);
+  };
+  factory.findings = [](const SectionModelContext& context) -> std::unique_ptr<FindingsContract> {
+    return std::make_unique<FindingsModel>(
+        context.store, context.environment, context.promptDatabasePath,
+        std::make_shared<UserStateService>(context.userStatePath, context.author, context.runner));
   };
   return factory;
 }

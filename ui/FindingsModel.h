@@ -21,6 +21,7 @@
 #include "ui/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
 #include "ui/FindingChart.h"
+#include "ui/FindingsContract.h"
 #include "ui/FindingsPresentation.h"
 #include "ui/FindingsScreenPresentation.h"
 #include "ui/LoadGeneration.h"
@@ -41,7 +42,7 @@
 // chart) each keep their own generation, so only the newest load of a kind
 // applies its result; a failed load keeps the last good data. Without a
 // user-state service every finding counts as open and nothing is written.
-class FindingsModel final : public QObject {
+class FindingsModel final : public QObject, public FindingsContract {
   Q_OBJECT
 
  public:
@@ -87,24 +88,20 @@ class FindingsModel final : public QObject {
   // Runs the rules when `status` has samples newer than those of the last
   // good run, else reloads the statuses and notes (the command-line tool may
   // have changed them). `done` runs on the main thread when it is over,
-  // unless the model went away meanwhile.
-  void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr);
-  // `co_await model.refreshing(status)`: the same in a coroutine.
-  auto refreshing(const std::optional<DatabaseStatus>& status) {
-    return awaitCompletion<std::monostate>(
-        [this, status](Completion<std::monostate> done) { refresh(status, [done] { done(std::monostate{}); }); });
-  }
+  // unless the model went away meanwhile. (`refreshing(status)` is the same
+  // in a coroutine.)
+  void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr) override;
 
   // Selects the finding a link asks for: now, or after the first report.
-  void openFinding(const std::string& id);
+  void openFinding(const std::string& id) override;
 
   // Records the status of a finding of the current report, then reloads the
   // statuses; an id the report does not hold is ignored. `done` as for
   // `refresh`.
   void setStatus(FindingStatus status, const std::string& findingID, std::function<void()> done = nullptr);
   auto settingStatus(FindingStatus status, const std::string& findingID) {
-    return awaitCompletion<std::monostate>([this, status, findingID](Completion<std::monostate> done) {
-      setStatus(status, findingID, [done] { done(std::monostate{}); });
+    return awaitDone([this, status, findingID](std::function<void()> done) {
+      setStatus(status, findingID, std::move(done));
     });
   }
 
@@ -118,7 +115,7 @@ class FindingsModel final : public QObject {
   // The selected finding's page; none without a selected finding.
   std::optional<FindingDetailContent> detailContent(Date now, const TimeZone& timeZone) const;
   // Up to three open findings that are ongoing or ended within the last day.
-  std::vector<Finding> recentRows() const;
+  std::vector<Finding> recentRows() const override;
   // The prompt for one finding, or for the first open findings.
   std::string agentPrompt(const std::optional<std::string>& findingID) const;
 
