@@ -4,6 +4,7 @@
 
 #include "platform/Accounts.h"
 #include "ui/FindingsModel.h"
+#include "ui/PopoverHistoryModel.h"
 #include "ui/ReportModel.h"
 #include "ui/StoreService.h"
 #include "ui/UserStateService.h"
@@ -17,6 +18,9 @@ AppModelFactory AppModelFactory::standard() {
   factory.loginName = &AppModelFactory::systemLoginName;
   factory.report = [](const SectionModelContext& context) -> std::unique_ptr<ReportContract> {
     return std::make_unique<ReportModel>(context.store, context.environment);
+  };
+  factory.popoverHistory = [](const SectionModelContext& context) -> std::unique_ptr<PopoverHistoryContract> {
+    return std::make_unique<PopoverHistoryModel>(context.store, context.environment);
   };
   factory.findings = [](const SectionModelContext& context) -> std::unique_ptr<FindingsContract> {
     return std::make_unique<FindingsModel>(

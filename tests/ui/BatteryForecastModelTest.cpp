@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "core/storage/StoreError.h"
+#include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/LogCapture.h"
-#include "tests/ui/StatusFixtures.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ class BatteryForecastModelTest : public testing::Test {
   // One pass with a new sample, answered with `history`; true when it ended.
   bool pass(int64_t sample, ReadResult<BatteryDrawHistory> history) {
     bool ended = false;
-    model_.refresh(recordingStatus(sample), [&] { ended = true; });
+    model_.refresh(statusWithNewest(sample), [&] { ended = true; });
     store_->answer(std::move(history));
     return ended;
   }
@@ -115,11 +115,11 @@ TEST_F(BatteryForecastModelTest, ANewEstimateReplacesTheShownOneOnlyByFifteenPer
   for (const Case& c : cases) {
     BatteryForecastModel model(store_, AppEnvironment::fixed(kNow, TimeZone::utc()));
     if (c.shown) {
-      model.refresh(recordingStatus(++sample));
+      model.refresh(statusWithNewest(++sample));
       store_->answer(draw(*c.shown, 900));
       ASSERT_EQ(model.watts(), c.shown);
     }
-    model.refresh(recordingStatus(++sample));
+    model.refresh(statusWithNewest(++sample));
     store_->answer(c.history);
     EXPECT_EQ(model.watts(), c.expected) << (c.shown ? *c.shown : -1) << " then " << *c.history.recentWatts;
   }
@@ -132,7 +132,7 @@ TEST_F(BatteryForecastModelTest, OnlyANewSampleIsRead) {
   // The same newest sample, statuses without one, no status: nothing is read,
   // and the pass ends at once.
   for (const std::optional<DatabaseStatus>& status :
-       {recordingStatus(kNowSeconds - 60), recordingStatus(std::nullopt), recordingStatus(kNowSeconds, 0),
+       {statusWithNewest(kNowSeconds - 60), statusWithNewest(std::nullopt), statusWithNewest(kNowSeconds, 0),
         std::optional<DatabaseStatus>(DatabaseStatus{"/data/quillmere.sqlite", true, false, std::nullopt,
                                                      "SQLite error 1: no.", std::nullopt}),
         std::optional<DatabaseStatus>()}) {
@@ -169,8 +169,8 @@ TEST_F(BatteryForecastModelTest, AFailedReadKeepsEverythingAndTheNextPassReadsAg
 }
 
 TEST_F(BatteryForecastModelTest, OverlappingPassesApplyInTheOrderTheyFinish) {
-  model_.refresh(recordingStatus(kNowSeconds - 60));
-  model_.refresh(recordingStatus(kNowSeconds));
+  model_.refresh(statusWithNewest(kNowSeconds - 60));
+  model_.refresh(statusWithNewest(kNowSeconds));
   ASSERT_EQ(store_->questions.size(), 2u);
   FakeStore::Question first = std::move(store_->questions.front());
   store_->questions.pop_front();
@@ -183,7 +183,7 @@ TEST_F(BatteryForecastModelTest, OverlappingPassesApplyInTheOrderTheyFinish) {
 TEST_F(BatteryForecastModelTest, AnAnswerAfterTheModelWentAwayIsDropped) {
   auto model = std::make_unique<BatteryForecastModel>(store_, AppEnvironment::fixed(kNow, TimeZone::utc()));
   bool ended = false;
-  model->refresh(recordingStatus(kNowSeconds), [&] { ended = true; });
+  model->refresh(statusWithNewest(kNowSeconds), [&] { ended = true; });
   model.reset();
   store_->answer(draw(9.0, 900));
   EXPECT_FALSE(ended);
@@ -192,9 +192,9 @@ TEST_F(BatteryForecastModelTest, AnAnswerAfterTheModelWentAwayIsDropped) {
 namespace {
 
 AsyncTask refreshTwice(BatteryForecastModel& model, std::vector<std::optional<double>>& seen) {
-  co_await model.refreshing(recordingStatus(kNowSeconds - 60));
+  co_await model.refreshing(statusWithNewest(kNowSeconds - 60));
   seen.push_back(model.watts());
-  co_await model.refreshing(recordingStatus(kNowSeconds - 60));
+  co_await model.refreshing(statusWithNewest(kNowSeconds - 60));
   seen.push_back(model.watts());
 }
 

@@ -19,7 +19,7 @@
 #include "platform/linux/LinuxAccounts.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BatteryMinutes.h"
-#include "tests/ui/StatusFixtures.h"
+#include "tests/ui/DatabaseStatuses.h"
 #include "ui/FindingsModel.h"
 #include "ui/StoreService.h"
 
@@ -60,7 +60,7 @@ TEST(FindingsModelStoreTest, FindsAFastDrainAndRecordsItsResolution) {
   FindingsModel model(std::make_shared<StoreService>(collectorPath),
                       AppEnvironment::fixed(dateFromUnixSeconds(kLastSample + 30), TimeZone::utc()), std::nullopt,
                       std::make_shared<UserStateService>(statePath, loginName()));
-  finish([&](auto done) { model.refresh(recordingStatus(kLastSample, kMinutes), done); });
+  finish([&](auto done) { model.refresh(statusWithNewest(kLastSample, kMinutes), done); });
   ASSERT_TRUE(model.report().has_value());
   EXPECT_EQ(model.error(), std::nullopt);
   EXPECT_EQ(model.report()->sampleCount, kMinutes);

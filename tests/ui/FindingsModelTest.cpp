@@ -17,8 +17,8 @@
 #include "app/StateMessages.h"
 #include "core/reader/Format.h"
 #include "core/storage/StoreError.h"
+#include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/LogCapture.h"
-#include "tests/ui/StatusFixtures.h"
 #include "ui/AgentPrompt.h"
 
 namespace {
@@ -206,7 +206,7 @@ class FindingsModelTest : public testing::Test {
     }
   }
 
-  std::shared_ptr<bool> refresh(const std::optional<DatabaseStatus>& status = recordingStatus(kLastSample)) {
+  std::shared_ptr<bool> refresh(const std::optional<DatabaseStatus>& status = statusWithNewest(kLastSample)) {
     auto over = std::make_shared<bool>(false);
     model_->refresh(status, [over] { *over = true; });
     return over;
@@ -214,7 +214,7 @@ class FindingsModelTest : public testing::Test {
 
   // A refresh whose rules run gives `report`, with no user state anywhere.
   void loaded(const FindingsReport& report,
-              const std::optional<DatabaseStatus>& status = recordingStatus(kLastSample)) {
+              const std::optional<DatabaseStatus>& status = statusWithNewest(kLastSample)) {
     const auto over = refresh(status);
     store_->answerFindings(report);
     userState_->answerRecords(UserStateService::Records{});
@@ -290,16 +290,16 @@ TEST_F(FindingsModelTest, ARefreshRunsTheRulesOverTheLastSevenDaysThenLoadsTheSt
   EXPECT_EQ(userState_->asked, (std::vector<std::string>{"records a b", "records a b"}));
 
   // A newer sample runs the rules again.
-  refresh(recordingStatus(kLastSample + 60));
+  refresh(statusWithNewest(kLastSample + 60));
   EXPECT_EQ(store_->asked.size(), 2u);
 }
 
 TEST_F(FindingsModelTest, RefreshesWithoutSamplesChangeNothing) {
   QSignalSpy loading(model_.get(), &FindingsModel::isLoadingChanged);
-  std::optional<DatabaseStatus> withoutSummary = recordingStatus(kLastSample);
+  std::optional<DatabaseStatus> withoutSummary = statusWithNewest(kLastSample);
   withoutSummary->summary.reset();
   for (const std::optional<DatabaseStatus>& status :
-       {std::optional<DatabaseStatus>(), withoutSummary, recordingStatus(kLastSample, 0)}) {
+       {std::optional<DatabaseStatus>(), withoutSummary, statusWithNewest(kLastSample, 0)}) {
     EXPECT_TRUE(*refresh(status));
   }
   EXPECT_TRUE(store_->asked.empty());
@@ -309,12 +309,12 @@ TEST_F(FindingsModelTest, RefreshesWithoutSamplesChangeNothing) {
 }
 
 TEST_F(FindingsModelTest, ASummaryWithoutANewestSampleUsesKeyZero) {
-  loaded(reportOf({kA}), recordingStatus(std::nullopt));
+  loaded(reportOf({kA}), statusWithNewest(std::nullopt));
   EXPECT_EQ(model_->loadedKey(), 0);
-  refresh(recordingStatus(std::nullopt));
+  refresh(statusWithNewest(std::nullopt));
   EXPECT_EQ(store_->asked.size(), 1u);
   userState_->answerRecords(UserStateService::Records{});
-  refresh(recordingStatus(kLastSample));
+  refresh(statusWithNewest(kLastSample));
   EXPECT_EQ(store_->asked.size(), 2u);
 }
 
@@ -326,7 +326,7 @@ TEST_F(FindingsModelTest, AClockNearNineteenSeventyReadsFromZero) {
                                                                                  {604801, "findings 1 604801 UTC"}}) {
     *now_ = dateFromUnixSeconds(now);
     store_->asked.clear();
-    model_->refresh(recordingStatus(kLastSample + static_cast<int64_t>(now)));
+    model_->refresh(statusWithNewest(kLastSample + static_cast<int64_t>(now)));
     EXPECT_EQ(store_->asked, std::vector<std::string>{question}) << now;
     store_->answerFindings(busy<FindingsReport>());
   }
@@ -335,8 +335,8 @@ TEST_F(FindingsModelTest, AClockNearNineteenSeventyReadsFromZero) {
 TEST_F(FindingsModelTest, OnlyTheNewestRunAppliesItsResult) {
   // The first run finishes last: dropped, and the model is loading until
   // the second has ended.
-  const auto first = refresh(recordingStatus(kLastSample));
-  const auto second = refresh(recordingStatus(kLastSample + 60));
+  const auto first = refresh(statusWithNewest(kLastSample));
+  const auto second = refresh(statusWithNewest(kLastSample + 60));
   store_->answerFindings(reportOf({kB}), kFindingsQuestion);
   ASSERT_EQ(store_->findings.size(), 1u);
   EXPECT_TRUE(model_->isLoading());
@@ -349,8 +349,8 @@ TEST_F(FindingsModelTest, OnlyTheNewestRunAppliesItsResult) {
   EXPECT_EQ(model_->loadedKey(), kLastSample + 60);
 
   // The first finishes first: dropped at once, whatever it holds.
-  refresh(recordingStatus(kLastSample + 120));
-  refresh(recordingStatus(kLastSample + 180));
+  refresh(statusWithNewest(kLastSample + 120));
+  refresh(statusWithNewest(kLastSample + 180));
   store_->answerFindings(reportOf({kC}));
   EXPECT_EQ(model_->report(), reportOf({kA}));
   EXPECT_TRUE(userState_->idle());
@@ -364,9 +364,9 @@ TEST_F(FindingsModelTest, OnlyTheNewestRunAppliesItsResult) {
   // A run that starts while an applied one still loads its states: the
   // older one ends without clearing the flag; its key marks what is shown
   // after the newer one failed.
-  const auto older = refresh(recordingStatus(kLastSample + 240));
+  const auto older = refresh(statusWithNewest(kLastSample + 240));
   store_->answerFindings(reportOf({kA}));
-  const auto newer = refresh(recordingStatus(kLastSample + 300));
+  const auto newer = refresh(statusWithNewest(kLastSample + 300));
   userState_->answerRecords(UserStateService::Records{});
   EXPECT_TRUE(*older);
   EXPECT_TRUE(model_->isLoading());
@@ -380,8 +380,8 @@ TEST_F(FindingsModelTest, OnlyTheNewestRunAppliesItsResult) {
 TEST_F(FindingsModelTest, AStaleFailureLeavesTheErrorAsItWas) {
   QSignalSpy errors(model_.get(), &FindingsModel::errorChanged);
   // Absent stays absent.
-  refresh(recordingStatus(kLastSample));
-  refresh(recordingStatus(kLastSample + 60));
+  refresh(statusWithNewest(kLastSample));
+  refresh(statusWithNewest(kLastSample + 60));
   store_->answerFindings(busy<FindingsReport>(), kFindingsQuestion);
   EXPECT_EQ(model_->error(), std::nullopt);
   store_->answerFindings(busy<FindingsReport>());
@@ -390,8 +390,8 @@ TEST_F(FindingsModelTest, AStaleFailureLeavesTheErrorAsItWas) {
 
   // A set error stays while a stale run fails and a newer one is pending.
   const std::string shown = *model_->error();
-  refresh(recordingStatus(kLastSample + 120));
-  refresh(recordingStatus(kLastSample + 180));
+  refresh(statusWithNewest(kLastSample + 120));
+  refresh(statusWithNewest(kLastSample + 180));
   store_->answerFindings(busy<FindingsReport>());
   EXPECT_EQ(model_->error(), shown);
   EXPECT_EQ(errors.count(), 1);
@@ -399,7 +399,7 @@ TEST_F(FindingsModelTest, AStaleFailureLeavesTheErrorAsItWas) {
 
 TEST_F(FindingsModelTest, AFailedRunKeepsTheReportAndIsTriedAgain) {
   loaded(reportOf({kA}));
-  const auto over = refresh(recordingStatus(kLastSample + 60));
+  const auto over = refresh(statusWithNewest(kLastSample + 60));
   store_->answerFindings(busy<FindingsReport>());
   EXPECT_TRUE(*over);
   EXPECT_EQ(model_->report(), reportOf({kA}));
@@ -407,13 +407,13 @@ TEST_F(FindingsModelTest, AFailedRunKeepsTheReportAndIsTriedAgain) {
   ASSERT_TRUE(model_->error().has_value());
   EXPECT_NE(model_->error()->find("locked"), std::string::npos) << *model_->error();
   EXPECT_EQ(model_->loadedKey(), kLastSample);
-  const std::optional<StateMessage> notice = model_->message(recordingStatus(kLastSample + 60));
+  const std::optional<StateMessage> notice = model_->message(statusWithNewest(kLastSample + 60));
   ASSERT_TRUE(notice.has_value());
   EXPECT_EQ(*notice,
             (StateMessage{"Cannot run the rules", *model_->error(), "exclamationmark.triangle", std::nullopt}));
 
   // The same status again runs the rules again; a success clears the error.
-  refresh(recordingStatus(kLastSample + 60));
+  refresh(statusWithNewest(kLastSample + 60));
   EXPECT_EQ(store_->asked.size(), 3u);
   store_->answerFindings(reportOf({kA, kB}));
   userState_->answerRecords(UserStateService::Records{});
@@ -424,7 +424,7 @@ TEST_F(FindingsModelTest, AFailedRunKeepsTheReportAndIsTriedAgain) {
 
 TEST_F(FindingsModelTest, AChartLoadDuringARunDoesNotMakeTheRunStale) {
   loaded(reportOf({kA, kB}));
-  const auto over = refresh(recordingStatus(kLastSample + 60));
+  const auto over = refresh(statusWithNewest(kLastSample + 60));
   model_->setSelectedID("b");
   store_->answerFindings(reportOf({kA, kB}));
   EXPECT_EQ(model_->report(), reportOf({kA, kB}));
@@ -531,7 +531,7 @@ TEST_F(FindingsModelTest, ARunThatDropsTheSelectedFindingClearsTheSelection) {
   ASSERT_TRUE(chart.has_value());
 
   QSignalSpy selection(model_.get(), &FindingsModel::selectedIDChanged);
-  refresh(recordingStatus(kLastSample + 60));
+  refresh(statusWithNewest(kLastSample + 60));
   store_->answerFindings(reportOf({kA}));
   EXPECT_EQ(model_->selectedID(), std::nullopt);
   EXPECT_EQ(model_->selectedRecord(), std::nullopt);
@@ -548,7 +548,7 @@ TEST_F(FindingsModelTest, AnOngoingSelectedFindingThatGrewGetsANewChart) {
   selected("a", timelineOf(kNow - 7200, {9.0}));
 
   // Unchanged: the run reads no chart.
-  refresh(recordingStatus(kLastSample + 60));
+  refresh(statusWithNewest(kLastSample + 60));
   store_->answerFindings(reportOf({kA, kB}));
   userState_->answerRecords(UserStateService::Records{});
   userState_->answerDetail(FindingUserRecord::empty());
@@ -559,7 +559,7 @@ TEST_F(FindingsModelTest, AnOngoingSelectedFindingThatGrewGetsANewChart) {
   Finding grown = kA;
   grown.period.end = kLastSample + 120;
   *now_ = dateFromUnixSeconds(kNow + 120);
-  const auto over = refresh(recordingStatus(kLastSample + 120));
+  const auto over = refresh(statusWithNewest(kLastSample + 120));
   store_->answerFindings(reportOf({grown, kB}));
   userState_->answerRecords(UserStateService::Records{});
   userState_->answerDetail(FindingUserRecord::empty());
@@ -599,7 +599,7 @@ TEST_F(FindingsModelTest, ALinkToAnUnknownFindingIsReportedAndNotRetried) {
   EXPECT_EQ(log.messages(), std::vector<std::string>{"link: finding z is not among the findings in the last 7 days"});
 
   // A later run that holds it does not select it.
-  refresh(recordingStatus(kLastSample + 60));
+  refresh(statusWithNewest(kLastSample + 60));
   store_->answerFindings(reportOf({kA, kB, findingOf("z", kNow - 600, kNow - 300)}));
   userState_->answerRecords(UserStateService::Records{});
   userState_->answerDetail(FindingUserRecord::empty());
@@ -742,7 +742,7 @@ TEST(FindingsModelWithoutUserStateTest, EveryFindingIsOpenAndNothingIsWritten) {
   auto store = std::make_shared<FakeStore>();
   FindingsModel model(store, AppEnvironment::fixed(dateFromUnixSeconds(kNow), TimeZone::utc()), std::nullopt, nullptr);
   bool over = false;
-  model.refresh(recordingStatus(kLastSample), [&over] { over = true; });
+  model.refresh(statusWithNewest(kLastSample), [&over] { over = true; });
   store->answerFindings(reportOf({kA, kB}));
   EXPECT_TRUE(over);
   EXPECT_FALSE(model.isLoading());
@@ -798,26 +798,26 @@ TEST_F(FindingsModelTest, RecentRowsAreOngoingOrEndedWithinTheLastDay) {
 
 TEST_F(FindingsModelTest, MessagesPutTheDatabaseFirst) {
   EXPECT_EQ(model_->message(std::nullopt)->title, "Reading the database\u2026");
-  EXPECT_EQ(model_->message(recordingStatus(kLastSample)), std::nullopt);
+  EXPECT_EQ(model_->message(statusWithNewest(kLastSample)), std::nullopt);
 
   // A report without samples: the empty-period notice without advice.
   loaded(reportOf({}, 0));
-  const std::optional<StateMessage> empty = model_->message(recordingStatus(kLastSample));
+  const std::optional<StateMessage> empty = model_->message(statusWithNewest(kLastSample));
   ASSERT_TRUE(empty.has_value());
-  EXPECT_EQ(*empty, StateMessages::emptyPeriod("in the last 7 days", recordingStatus(kLastSample), *now_, false));
+  EXPECT_EQ(*empty, StateMessages::emptyPeriod("in the last 7 days", statusWithNewest(kLastSample), *now_, false));
   EXPECT_EQ(empty->message.find("Try a longer period."), std::string::npos);
 
   // Samples and no findings.
-  loaded(reportOf({}, 100, 5400), recordingStatus(kLastSample + 60));
-  EXPECT_EQ(model_->message(recordingStatus(kLastSample + 60)),
+  loaded(reportOf({}, 100, 5400), statusWithNewest(kLastSample + 60));
+  EXPECT_EQ(model_->message(statusWithNewest(kLastSample + 60)),
             (StateMessage{"No findings",
                           "The rules found nothing to report in the last 7 days, over " + Format::duration(5400) +
                               " of recorded awake time.",
                           "checkmark.seal", std::nullopt}));
   EXPECT_EQ(model_->message(std::nullopt)->title, "Reading the database\u2026");
 
-  loaded(reportOf({kA}), recordingStatus(kLastSample + 120));
-  EXPECT_EQ(model_->message(recordingStatus(kLastSample + 120)), std::nullopt);
+  loaded(reportOf({kA}), statusWithNewest(kLastSample + 120));
+  EXPECT_EQ(model_->message(statusWithNewest(kLastSample + 120)), std::nullopt);
 }
 
 TEST_F(FindingsModelTest, ListContentJoinsTheReportWithTheStates) {

@@ -5,10 +5,9 @@
 
 #include "ui/DatabaseStatus.h"
 
-// The status of a readable database that a collector records into, with
-// `samples` samples, the newest at `lastSampleAt`: what the history models
-// key their refreshes on.
-inline std::optional<DatabaseStatus> recordingStatus(std::optional<int64_t> lastSampleAt, int64_t samples = 100) {
+// The status of a readable database with a running collector, `samples`
+// samples and this newest one.
+inline std::optional<DatabaseStatus> statusWithNewest(std::optional<int64_t> lastSampleAt, int64_t samples = 100) {
   StoreSummary summary;
   summary.path = "/data/quillmere.sqlite";
   summary.sampleCount = samples;
