@@ -186,7 +186,9 @@ AsyncTask AppModel::refreshLoop(QPointer<AppModel> model, std::shared_ptr<LiveCl
                                 CancellationToken token) {
   while (!token.isCancelled()) {
     if (model) {
-      co_await model->refreshing();
+      // Named first: g++ 12 resumes a broken frame after `co_await model->refreshing()`.
+      auto pass = model->refreshing();
+      co_await pass;
     }
     if (co_await clock->sleepFor(refreshInterval, token) != SleepResult::elapsed) {
       co_return;

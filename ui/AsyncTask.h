@@ -22,6 +22,13 @@
 //
 //   const auto read = [sampler] { return sampler->read(); };
 //   Reading reading = co_await runner->result(read);   // not result([sampler] {...})
+//
+// The same goes for an awaiter reached through an object's operator, such as
+// a QPointer's `->`: a loop that did `co_await model->refreshing()` resumed a
+// broken frame at its next wait. Name the awaiter:
+//
+//   auto pass = model->refreshing();
+//   co_await pass;
 
 // A coroutine that starts at once, runs on its own and frees itself at its
 // end. Nothing waits for it; it reports through the objects it writes to. An
