@@ -186,11 +186,11 @@ AsyncTask AppModel::refreshLoop(QPointer<AppModel> model, std::shared_ptr<LiveCl
                                 CancellationToken token) {
   while (!token.isCancelled()) {
     if (model) {
-      // Named first: g++ 12 resumes a broken frame after `co_await model->refreshing()`.
-      auto pass = model->refreshing();
-      co_await pass;
+      co_await model->refreshing();
     }
-    if (co_await clock->sleepFor(refreshInterval, token) != SleepResult::elapsed) {
+    // The wait's result is named before it is compared (see AsyncTask.h).
+    const SleepResult slept = co_await clock->sleepFor(refreshInterval, token);
+    if (slept != SleepResult::elapsed) {
       co_return;
     }
   }
@@ -326,7 +326,8 @@ AsyncTask AppModel::menuBarChecks(CancellationToken token, std::function<void()>
       }
       DebugLog::menuBarCheck(menuBarState());
     }
-    if (co_await clock->sleepFor(menuBarCheckInterval, token) != SleepResult::elapsed) {
+    const SleepResult slept = co_await clock->sleepFor(menuBarCheckInterval, token);
+    if (slept != SleepResult::elapsed) {
       break;
     }
   }

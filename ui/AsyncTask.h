@@ -23,12 +23,13 @@
 //   const auto read = [sampler] { return sampler->read(); };
 //   Reading reading = co_await runner->result(read);   // not result([sampler] {...})
 //
-// The same goes for an awaiter reached through an object's operator, such as
-// a QPointer's `->`: a loop that did `co_await model->refreshing()` resumed a
-// broken frame at its next wait. Name the awaiter:
+// Nor compare a co_await's value inside a condition in a coroutine that also
+// drops the value of another co_await: with both, g++ 12 resumes a broken
+// frame at the next wait. Name the value first:
 //
-//   auto pass = model->refreshing();
-//   co_await pass;
+//   co_await model->refreshing();
+//   const SleepResult slept = co_await clock->sleepFor(60s, token);
+//   if (slept != SleepResult::elapsed) { co_return; }   // not if (co_await ... != ...)
 
 // A coroutine that starts at once, runs on its own and frees itself at its
 // end. Nothing waits for it; it reports through the objects it writes to. An

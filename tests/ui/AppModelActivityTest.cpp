@@ -291,6 +291,20 @@ TEST_F(AppModelActivityTest, TheMenuBarCheckRunsAtOnceAndEveryFiveMinutes) {
   EXPECT_EQ(modelLines(takeLog()), std::vector<std::string>{"menu bar check: finding"});
   take();
 
+  // A cycle waits for the findings, and the next one still comes 300 s after it.
+  findings->answers.holding = true;
+  clock->advance(300s);
+  EXPECT_EQ(take(), (Journal{"status", "findings refresh " + kSampleText}));
+  clock->advance(100s);
+  findings->answers.releaseAll();
+  EXPECT_EQ(take(), Journal{"now history load 1h " + kSampleText});
+  EXPECT_EQ(modelLines(takeLog()), std::vector<std::string>{"menu bar check: finding"});
+  clock->advance(299s);
+  EXPECT_TRUE(take().empty());
+  clock->advance(1s);
+  EXPECT_EQ(take().size(), 3u);
+  takeLog();
+
   menuBarToken.cancel();
   turn();
   EXPECT_TRUE(menuBarChecksEnded);
