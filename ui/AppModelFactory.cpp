@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/Accounts.h"
+#include "ui/PopoverHistoryModel.h"
 #include "ui/ReportModel.h"
 #include "ui/StoreService.h"
 
@@ -15,6 +16,9 @@ AppModelFactory AppModelFactory::standard() {
   factory.loginName = &AppModelFactory::systemLoginName;
   factory.report = [](const SectionModelContext& context) -> std::unique_ptr<ReportContract> {
     return std::make_unique<ReportModel>(context.store, context.environment);
+  };
+  factory.popoverHistory = [](const SectionModelContext& context) -> std::unique_ptr<PopoverHistoryContract> {
+    return std::make_unique<PopoverHistoryModel>(context.store, context.environment);
   };
   return factory;
 }
