@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/common/MemoryAdvice.h"
 #include "core/findings/FindingsData.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoredRowReaders.h"
@@ -358,6 +359,7 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
     data.rowStart.push_back(data.rows.size());
     if (data.samples.size() == rowEstimateSamples && sampleCount > rowEstimateSamples) {
       data.rows.reserve(data.rows.size() / rowEstimateSamples * sampleCount * 9 / 8);
+      MemoryAdvice::preferLargePagesForReserved(data.rows);
     }
     data.blockerStart.push_back(data.blockers.size());
     data.reportStart.push_back(data.reports.size());
