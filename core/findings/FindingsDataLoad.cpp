@@ -230,10 +230,11 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
   }
   const GroupApps groupApps(appOfGroup);
   const auto appOf = [&groupApps](const Statement& row, int column) -> std::optional<size_t> {
-    if (row.isNull(column)) {
+    const std::optional<int64_t> groupID = row.optionalInt64(column);
+    if (!groupID) {
       return std::nullopt;
     }
-    return groupApps.find(row.int64(column));
+    return groupApps.find(*groupID);
   };
 
   Statement sampleStatement = connection.prepare(sampleQuery(version));

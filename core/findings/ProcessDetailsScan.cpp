@@ -229,10 +229,11 @@ void scan(Connection& connection, const SnapshotWorkers::Ranges& ranges, const s
     rows.bindInt64(after, 1);
     rows.bindInt64(through, 2);
     while (rows.step()) {
-      if (rows.isNull(1)) {
+      const std::optional<int64_t> groupID = rows.optionalInt64(1);
+      if (!groupID) {
         continue;
       }
-      const auto group = windows.find(rows.int64(1));
+      const auto group = windows.find(*groupID);
       if (group == windows.end()) {
         continue;
       }

@@ -364,8 +364,8 @@ void decideMinuteTops(Connection& connection, int64_t since, int64_t until, Buck
       const Statement& row = processes.row();
       const double energy = row.real(3);
       nameSums.add(row.int64(1), energy);
-      if (!hasTotals(processes.ts()) && !row.isNull(2)) {
-        const size_t index = apps.index(row.int64(2));
+      if (!hasTotals(processes.ts())) {
+        const size_t index = apps.index(row.optionalInt64(2));
         if (index != ReportApps::ungrouped) {
           appSums.add(index, energy);
         }
