@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include "platform/Accounts.h"
+#include "ui/FindingsModel.h"
+#include "ui/PopoverHistoryModel.h"
 #include "ui/ReportModel.h"
 #include "ui/StoreService.h"
+#include "ui/UserStateService.h"
 
 AppModelFactory AppModelFactory::standard() {
   AppModelFactory factory;
@@ -15,6 +18,14 @@ AppModelFactory AppModelFactory::standard() {
   factory.loginName = &AppModelFactory::systemLoginName;
   factory.report = [](const SectionModelContext& context) -> std::unique_ptr<ReportContract> {
     return std::make_unique<ReportModel>(context.store, context.environment);
+  };
+  factory.popoverHistory = [](const SectionModelContext& context) -> std::unique_ptr<PopoverHistoryContract> {
+    return std::make_unique<PopoverHistoryModel>(context.store, context.environment);
+  };
+  factory.findings = [](const SectionModelContext& context) -> std::unique_ptr<FindingsContract> {
+    return std::make_unique<FindingsModel>(
+        context.store, context.environment, context.promptDatabasePath,
+        std::make_shared<UserStateService>(context.userStatePath, context.author, context.runner));
   };
   return factory;
 }
