@@ -48,7 +48,7 @@ class SettingsScreen : public QWidget {
   // Brings every section, switch and presentation in line with the inputs
   // and the state.
   void sync();
-  QWidget* collectorSection() ;
+  QWidget* collectorSection();
   QWidget* loginSection();
   QWidget* agentSection();
   QWidget* databaseSection();
