@@ -68,8 +68,9 @@ struct StatLine {
   uint64_t threads = 0;
   // Resident pages.
   uint64_t residentPages = 0;
-  // Where the program's code starts and ends and where its stack starts: set
-  // by an exec, and 0 where the reader may not trace the process.
+  // Where the program's code starts and ends and where its stack starts, set
+  // by an exec. Where the reader may not trace the process the stack start
+  // shows as 0 (the code as 1); all are 0 without memory of its own.
   uint64_t codeStart = 0;
   uint64_t codeEnd = 0;
   uint64_t stackStart = 0;
@@ -77,6 +78,8 @@ struct StatLine {
   // thread that does not lead its process (its /proc folder is readable by
   // its thread id, though not listed). 0 when the line stops before it.
   int64_t exitSignal = 0;
+
+  friend bool operator==(const StatLine&, const StatLine&) = default;
 };
 std::optional<StatLine> parseStat(std::string_view text);
 

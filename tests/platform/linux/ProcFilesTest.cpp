@@ -19,32 +19,31 @@ TEST(ProcFilesTest, StatLineGivesCountersExecAddressesAndWhetherItIsAThread) {
   const std::string head = "4242 (a (b) c) S 7 1 1 0 -1 4194560 11 0 12 0 13 14 15 16 20 0 3 0 555 1000 66 ";
   const std::string tail = "18446744073709551615 4194304 4198400 140730000000000 0 0 0 0 0 0 0 0 0 ";
   const std::string line = head + tail + "17 2 0 0 0 0 0\n";
-  const auto leader = parseStat(line);
-  ASSERT_TRUE(leader.has_value());
-  EXPECT_EQ(leader->comm, "a (b) c");
-  EXPECT_EQ(leader->parentPid, 7);
-  EXPECT_EQ(leader->minorFaults, 11u);
-  EXPECT_EQ(leader->majorFaults, 12u);
-  EXPECT_EQ(leader->userTicks, 13u);
-  EXPECT_EQ(leader->systemTicks, 14u);
-  EXPECT_EQ(leader->reapedUserTicks, 15u);
-  EXPECT_EQ(leader->reapedSystemTicks, 16u);
-  EXPECT_EQ(leader->threads, 3u);
-  EXPECT_EQ(leader->startTicks, 555u);
-  EXPECT_EQ(leader->residentPages, 66u);
-  EXPECT_EQ(leader->codeStart, 4194304u);
-  EXPECT_EQ(leader->codeEnd, 4198400u);
-  EXPECT_EQ(leader->stackStart, 140730000000000u);
-  EXPECT_EQ(leader->exitSignal, 17);
+  platform::procfs::StatLine expected{.comm = "a (b) c",
+                                      .parentPid = 7,
+                                      .userTicks = 13,
+                                      .systemTicks = 14,
+                                      .reapedUserTicks = 15,
+                                      .reapedSystemTicks = 16,
+                                      .minorFaults = 11,
+                                      .majorFaults = 12,
+                                      .startTicks = 555,
+                                      .threads = 3,
+                                      .residentPages = 66,
+                                      .codeStart = 4194304,
+                                      .codeEnd = 4198400,
+                                      .stackStart = 140730000000000,
+                                      .exitSignal = 17};
+  EXPECT_EQ(parseStat(line), expected);
 
   EXPECT_EQ(parseStat(head + tail + "-1 2 0 0 0 0 0\n")->exitSignal, -1);
 
   // A line that stops after the resident pages still reads; the rest stays 0.
-  const auto cut = parseStat(head);
-  ASSERT_TRUE(cut.has_value());
-  EXPECT_EQ(cut->residentPages, 66u);
-  EXPECT_EQ(cut->stackStart, 0u);
-  EXPECT_EQ(cut->exitSignal, 0);
+  expected.codeStart = 0;
+  expected.codeEnd = 0;
+  expected.stackStart = 0;
+  expected.exitSignal = 0;
+  EXPECT_EQ(parseStat(head), expected);
 
   // Before the resident pages, or with a word that is no number, it does not.
   EXPECT_FALSE(parseStat("4242 (a) S 7 1 1 0 -1 4194560 11 0 12 0 13 14 15 16 20 0 3 0 555 1000").has_value());

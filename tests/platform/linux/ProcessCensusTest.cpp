@@ -239,40 +239,35 @@ TEST(ProcessCensusTest, ExecutableIsLookedAtAgainWhenTheCodeAddressesOrTheNameMo
     }
     return std::pair<uint64_t, uint64_t>(device, inode);
   };
-  const auto pointExe = [&](const char* name) {
-    fs::remove(fixture.proc() / "10/exe");
-    fs::create_symlink(bin / name, fixture.proc() / "10/exe");
+  // Each step the process runs, with its executable link and addresses as
+  // given; the identity the listing then shows.
+  struct Step {
+    const char* exe;
+    uint64_t codeStart;
+    uint64_t stackStart;
+    const char* identified;
   };
-  FixtureProcess process{.pid = 10, .user = 1, .codeStart = 0x400000, .stackStart = 0x7ffd0000};
-  fixture.write(process);
-  pointExe("shell");
+  const Step steps[] = {
+      {"shell", 0x400000, 0x7ffd0000, "shell"},
+      // Same addresses and name: no exec, the link is not read.
+      {"server", 0x400000, 0x7ffd0000, "shell"},
+      // An exec moves the code and stack.
+      {"server", 0x500000, 0x7ffe0000, "server"},
+      // Hidden addresses (no right to trace it): any run may have been an exec.
+      {"tool", 0, 0, "tool"},
+  };
   LinuxProcessTable table(fixture.proc().string());
-  table.allProcessIDs();
-  EXPECT_EQ(identity(table.census().listed(10)->uuid), uuidOf(bin / "shell"));
-
-  // It runs with the same addresses and name: no exec, the link is not read.
-  pointExe("server");
-  process.user = 2;
-  fixture.write(process);
-  table.allProcessIDs();
-  EXPECT_EQ(identity(table.census().listed(10)->uuid), uuidOf(bin / "shell"));
-
-  // An exec moves the code and stack.
-  process.user = 3;
-  process.codeStart = 0x500000;
-  process.stackStart = 0x7ffe0000;
-  fixture.write(process);
-  table.allProcessIDs();
-  EXPECT_EQ(identity(table.census().listed(10)->uuid), uuidOf(bin / "server"));
-
-  // Hidden addresses (no right to trace it): any run may have been an exec.
-  pointExe("tool");
-  process.user = 4;
-  process.codeStart = 0;
-  process.stackStart = 0;
-  fixture.write(process);
-  table.allProcessIDs();
-  EXPECT_EQ(identity(table.census().listed(10)->uuid), uuidOf(bin / "tool"));
+  FixtureProcess process{.pid = 10};
+  for (const Step& step : steps) {
+    ++process.user;
+    process.codeStart = step.codeStart;
+    process.stackStart = step.stackStart;
+    fixture.write(process);
+    fs::remove(fixture.proc() / "10/exe");
+    fs::create_symlink(bin / step.exe, fixture.proc() / "10/exe");
+    table.allProcessIDs();
+    EXPECT_EQ(identity(table.census().listed(10)->uuid), uuidOf(bin / step.identified)) << step.exe;
+  }
 }
 
 // Status and io are read again only where the process may have changed them.
