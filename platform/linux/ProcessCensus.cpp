@@ -205,7 +205,6 @@ ProcessCensus::Entry* ProcessCensus::readStat(int32_t pid, procfs::StatLine& lin
   entry.figures.startTicks = line.startTicks;
   if (keptCount_ < keptLimit_) {
     entry.statFd = statFd;
-    entry.schedstatFd = ::openat(proc_.fd(), PidPath(pid, "schedstat").text, O_RDONLY | O_CLOEXEC);
     entry.statusFd = ::openat(proc_.fd(), PidPath(pid, "status").text, O_RDONLY | O_CLOEXEC);
     entry.ioFd = ::openat(proc_.fd(), PidPath(pid, "io").text, O_RDONLY | O_CLOEXEC);
     ++keptCount_;
@@ -264,9 +263,20 @@ void ProcessCensus::readDetails(int32_t pid, Entry& entry, bool checkExecutable)
   entry.detailsSkipped = false;
 }
 
-bool ProcessCensus::stayedAsleep(Entry& entry) {
-  if (entry.threads != 1 || entry.fresh || entry.schedstatFd < 0 || !procfs_) {
+bool ProcessCensus::stayedAsleep(int32_t pid, Entry& entry) {
+  if (entry.threads != 1 || entry.fresh || entry.statFd < 0 || !procfs_) {
     return false;
+  }
+  // Opened at the process's second listing, not its first: most short-lived
+  // processes never need it. Its first read proves nothing (the pid may have
+  // changed hands since stat was opened), so stat is read then as well.
+  bool opened = false;
+  if (entry.schedstatFd < 0) {
+    entry.schedstatFd = ::openat(proc_.fd(), PidPath(pid, "schedstat").text, O_RDONLY | O_CLOEXEC);
+    opened = true;
+    if (entry.schedstatFd < 0) {
+      return false;
+    }
   }
   char buffer[128];
   const ssize_t length = procfs::readFromStart(entry.schedstatFd, buffer, sizeof buffer);
@@ -284,13 +294,13 @@ bool ProcessCensus::stayedAsleep(Entry& entry) {
   const bool asleep = *runNs == entry.scheduledRunNs && *count == entry.scheduledCount;
   entry.scheduledRunNs = *runNs;
   entry.scheduledCount = *count;
-  return asleep;
+  return asleep && !opened;
 }
 
 ProcessCensus::Outcome ProcessCensus::read(int32_t pid, uint64_t listing) {
   // A read outside a listing (listing 0) is always made in full.
   if (const auto found = entries_.find(pid);
-      listing != 0 && found != entries_.end() && !found->second.notableShared && stayedAsleep(found->second)) {
+      listing != 0 && found != entries_.end() && !found->second.notableShared && stayedAsleep(pid, found->second)) {
     // The kept descriptor reads only while its process lives, so this is
     // still the process of the entry, and nothing of it moved.
     found->second.detailsSkipped = true;

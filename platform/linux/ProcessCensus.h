@@ -228,7 +228,7 @@ class ProcessCensus {
   std::optional<int32_t> newestPid();
   // Whether a single-threaded process of the last listing has certainly not
   // run since (its schedstat unchanged).
-  bool stayedAsleep(Entry& entry);
+  bool stayedAsleep(int32_t pid, Entry& entry);
   // Status and io; the executable's identity too when `checkExecutable`.
   void readDetails(int32_t pid, Entry& entry, bool checkExecutable);
   ssize_t readKept(int32_t pid, int& fd, const char* file, char* buffer, size_t capacity);
