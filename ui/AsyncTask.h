@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 
 // Coroutines on the main thread's event loop. A loop written as an
 // `AsyncTask` reads as its steps in order; each `co_await` hands the main
@@ -122,4 +123,17 @@ auto awaitCompletion(Start start) {
     T await_resume() { return std::move(*result); }
   };
   return Awaiter{std::move(start), std::nullopt};
+}
+
+// An awaitable of one operation that reports only its end: `start` gets a
+// callback without arguments and arranges for it to be called once.
+//
+//   co_await awaitDone([this](std::function<void()> done) { refresh(status, std::move(done)); });
+//
+// (Name such a lambda first when the call stands inside a co_await operand.)
+template <typename Start>
+auto awaitDone(Start start) {
+  return awaitCompletion<std::monostate>([start = std::move(start)](Completion<std::monostate> completion) mutable {
+    start([completion = std::move(completion)] { completion(std::monostate{}); });
+  });
 }

@@ -16,7 +16,7 @@ BatteryForecastModel::BatteryForecastModel(std::shared_ptr<StoreReads> store, Ap
       environment_(std::move(environment)) {}
 
 void BatteryForecastModel::refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done) {
-  const bool hasNewSample = status && status->summary && status->summary->sampleCount > 0 &&
+  const bool hasNewSample = DatabaseStatus::hasSamples(status) &&
                             status->summary->lastSampleAt && status->summary->lastSampleAt != loadedSample_;
   if (!hasNewSample) {
     if (done) {

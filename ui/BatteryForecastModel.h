@@ -39,9 +39,7 @@ class BatteryForecastModel final : public QObject {
 
   // `co_await model.refreshing(status)`: the same pass in a coroutine.
   auto refreshing(const std::optional<DatabaseStatus>& status) {
-    return awaitCompletion<std::monostate>([this, status](Completion<std::monostate> done) {
-      refresh(status, [done] { done(std::monostate{}); });
-    });
+    return awaitDone([this, status](std::function<void()> done) { refresh(status, std::move(done)); });
   }
 
  signals:

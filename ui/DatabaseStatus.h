@@ -31,4 +31,9 @@ struct DatabaseStatus {
   // Never throws; failures land in `exists`, `error` and `newerSchema`.
   // Blocks on the file: call it off the main thread (StoreReads::status).
   static DatabaseStatus load(const std::string& path);
+
+  // A status is present, has a summary and that summary counts samples.
+  static bool hasSamples(const std::optional<DatabaseStatus>& status) {
+    return status && status->summary && status->summary->sampleCount > 0;
+  }
 };

@@ -82,16 +82,6 @@ std::optional<AttentionItem> blockerLine(const Inputs& inputs) {
   return std::nullopt;
 }
 
-AttentionItem findingLine(const Finding& finding) {
-  std::optional<std::string> value;
-  if (!finding.cost.empty()) {
-    const FindingValue& cost = finding.cost.front();
-    value = Format::value(cost.value, cost.unit, cost.name);
-  }
-  return AttentionItem{"finding:" + finding.id, std::string(symbolName(finding.rule)),
-                       DisplayText::singleLine(finding.title, textLimit), std::move(value), finding.id};
-}
-
 }  // namespace
 
 PopoverNowContent content(const Inputs& inputs) {
@@ -215,6 +205,16 @@ std::vector<AttentionItem> attention(const Inputs& inputs) {
     items.push_back(findingLine(finding));
   }
   return items;
+}
+
+AttentionItem findingLine(const Finding& finding) {
+  std::optional<std::string> value;
+  if (!finding.cost.empty()) {
+    const FindingValue& cost = finding.cost.front();
+    value = Format::value(cost.value, cost.unit, cost.name);
+  }
+  return AttentionItem{"finding:" + finding.id, std::string(symbolName(finding.rule)),
+                       DisplayText::singleLine(finding.title, textLimit), std::move(value), finding.id};
 }
 
 std::string heldText(double seconds) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/findings/Finding.h"
 #include "ui/AttentionItem.h"
 #include "ui/PopoverNowContent.h"
 #include "ui/PopoverNowEnergy.h"
@@ -32,6 +33,10 @@ PowerHeroContent hero(const Inputs& inputs);
 // At most three lines: the first sleep blocker held 15 minutes or more
 // (unless an ongoing sleep finding tells it already), then the findings.
 std::vector<AttentionItem> attention(const Inputs& inputs);
+
+// The line of a finding: its rule's symbol, its title made safe and the
+// first figure of its cost, when it has one.
+AttentionItem findingLine(const Finding& finding);
 
 // How long something has been held: "15 min" (at least "1 min") below an
 // hour, whole hours such as "1 h" from there on.

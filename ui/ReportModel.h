@@ -23,6 +23,7 @@
 #include "ui/DatabaseStatus.h"
 #include "ui/LoadGeneration.h"
 #include "ui/ObservedValue.h"
+#include "ui/ReportContract.h"
 #include "ui/StoreReads.h"
 
 // The Consumers section's model: the chosen period and metric, the usage
@@ -31,7 +32,7 @@
 // picks the view from the battery: on battery with a known run, battery
 // drain since unplugged. Main thread only; every property signals only when
 // it really changes, and a failed load keeps the last good data.
-class ReportModel final : public QObject {
+class ReportModel final : public QObject, public ReportContract {
   Q_OBJECT
 
  public:
@@ -64,13 +65,8 @@ class ReportModel final : public QObject {
   // Loads unless the data for `status`'s newest sample, the choices and
   // (for today) the day is loaded already. `done` runs on the main thread
   // when the refresh is over, unless the model went away meanwhile.
-  void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr);
-  // `co_await model.refreshing(status)`: the same in a coroutine.
-  auto refreshing(const std::optional<DatabaseStatus>& status) {
-    return awaitCompletion<std::monostate>([this, status](Completion<std::monostate> done) {
-      refresh(status, [done] { done(std::monostate{}); });
-    });
-  }
+  // (`refreshing(status)` is the same in a coroutine.)
+  void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr) override;
 
   // The notice that replaces or tops the list: the database's, the failed
   // load's, or that the period holds no sample.

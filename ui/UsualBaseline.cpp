@@ -20,13 +20,17 @@ std::string twoDigits(int32_t value) {
 
 }  // namespace
 
-std::vector<UsualWindow> UsualBaseline::windows(Date now, const TimeZone& calendar, int weeks) {
+int64_t UsualBaseline::hourStart(Date now, const TimeZone& calendar) {
   const int64_t whole = wholeUnixSeconds(now);
   const LocalDateTime local = calendar.localDateTime(whole);
-  const int64_t hourStart = Numeric::saturatingSubtract(whole, int64_t{local.minute} * 60 + local.second);
+  return Numeric::saturatingSubtract(whole, int64_t{local.minute} * 60 + local.second);
+}
+
+std::vector<UsualWindow> UsualBaseline::windows(Date now, const TimeZone& calendar, int weeks) {
+  const int64_t start = hourStart(now, calendar);
   std::vector<UsualWindow> result;
   for (int64_t week = 1; week <= std::max(weeks, 1); ++week) {
-    const int64_t since = calendar.addingLocalDays(hourStart, -7 * week);
+    const int64_t since = calendar.addingLocalDays(start, -7 * week);
     // Every later week lies further back, so the first window before 1970
     // ends the list, however many weeks were asked for.
     if (since < 0) {

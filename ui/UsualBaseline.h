@@ -75,6 +75,10 @@ struct UsualBaseline {
 
   friend bool operator==(const UsualBaseline&, const UsualBaseline&) = default;
 
+  // The start (unix seconds) of the clock hour of the calendar's local
+  // clock that holds `now`.
+  static int64_t hourStart(Date now, const TimeZone& calendar);
+
   // The clock hour that holds `now`, moved back one week, two weeks, … up to
   // max(1, weeks) weeks on the calendar's local clock (the same wall-clock
   // hour across clock changes), newest first. A window that would start

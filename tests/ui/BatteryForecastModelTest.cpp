@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/storage/StoreError.h"
+#include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/LogCapture.h"
 
 namespace {
@@ -52,14 +53,6 @@ class FakeStore final : public StoreReads {
  private:
   static void unexpected() { ADD_FAILURE() << "the forecast asks only for the battery draw"; }
 };
-
-std::optional<DatabaseStatus> statusWithNewest(std::optional<int64_t> lastSampleAt, int64_t samples = 100) {
-  StoreSummary summary;
-  summary.path = "/data/quillmere.sqlite";
-  summary.sampleCount = samples;
-  summary.lastSampleAt = lastSampleAt;
-  return DatabaseStatus{"/data/quillmere.sqlite", true, true, summary, std::nullopt, std::nullopt};
-}
 
 BatteryDrawHistory draw(std::optional<double> recent, double recentSeconds, std::optional<double> usual = std::nullopt) {
   return BatteryDrawHistory{recent, recentSeconds, usual, usual ? 36000.0 : 0.0};

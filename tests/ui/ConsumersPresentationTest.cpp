@@ -5,17 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/ReportFixtures.h"
+
 namespace {
 
-GroupTotal group(std::string name, GroupOwner owner = GroupOwner::user, std::optional<std::string> bundleID = std::nullopt,
-                 double cpuSeconds = 60) {
-  GroupTotal total;
-  total.name = std::move(name);
-  total.owner = owner;
-  total.bundleID = std::move(bundleID);
-  total.cpuSeconds = cpuSeconds;
-  return total;
-}
+using ReportFixtures::group;
 
 ProcessTotal process(std::string name, std::optional<std::string> groupName, double cpuSeconds,
                      uint64_t maxFootprintBytes = 0) {

@@ -14,6 +14,7 @@
 #include "core/storage/StoreError.h"
 #include "core/storage/StoreWriter.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/DatabaseStatuses.h"
 #include "ui/StoreService.h"
 
 namespace {
@@ -72,14 +73,6 @@ class FakeStore final : public StoreReads {
   static void unexpected() { ADD_FAILURE() << "the report model asked an unexpected question"; }
 };
 
-std::optional<DatabaseStatus> statusWith(int64_t lastSampleAt, int64_t samples = 100) {
-  StoreSummary summary;
-  summary.path = "/data/quillmere.sqlite";
-  summary.sampleCount = samples;
-  summary.lastSampleAt = lastSampleAt;
-  return DatabaseStatus{"/data/quillmere.sqlite", true, true, summary, std::nullopt, std::nullopt};
-}
-
 const BatteryStatus kOnBatteryRun{true, true, kNow - 3600, kLastSample};
 const BatteryStatus kOnMains{true, false, std::nullopt, std::nullopt};
 
@@ -117,7 +110,7 @@ class ReportModelTest : public testing::Test {
   ~ReportModelTest() override { store_->dropUnanswered(); }
 
   // A refresh; true once it is over.
-  std::shared_ptr<bool> refresh(const std::optional<DatabaseStatus>& status = statusWith(kLastSample)) {
+  std::shared_ptr<bool> refresh(const std::optional<DatabaseStatus>& status = statusWithNewest(kLastSample)) {
     auto over = std::make_shared<bool>(false);
     model_.refresh(status, [over] { *over = true; });
     return over;
@@ -205,7 +198,7 @@ TEST_F(ReportModelTest, ChoicesTheBatteryNoLongerAllowsFallBackInTheSameLoad) {
   // Since unplugged when no run is known any more: today, read at once.
   ReportModel other(store_, AppEnvironment([now = now_] { return *now; }, TimeZone::utc()));
   ASSERT_TRUE(store_->idle());
-  other.refresh(statusWith(kLastSample));
+  other.refresh(statusWithNewest(kLastSample));
   store_->answerStatus(BatteryStatus{true, false, kNow - 9000, kNow - 7200});
   store_->answerReport(reportOf(50));
   other.setPeriod(ConsumerPeriod::sinceUnplugged);
@@ -243,19 +236,19 @@ TEST_F(ReportModelTest, RefreshesSkipLoadedDataUntilANewSampleOrANewDay) {
   store_->answerStatus(kOnMains);
   store_->answerReport(reportOf(50));
   for (const std::optional<DatabaseStatus>& nothing :
-       {statusWith(kLastSample), std::optional<DatabaseStatus>(), statusWith(kLastSample, 0)}) {
+       {statusWithNewest(kLastSample), std::optional<DatabaseStatus>(), statusWithNewest(kLastSample, 0)}) {
     EXPECT_TRUE(*refresh(nothing));
   }
   EXPECT_EQ(store_->asked.size(), 2u);
 
-  refresh(statusWith(kLastSample + 60));
+  refresh(statusWithNewest(kLastSample + 60));
   EXPECT_EQ(store_->asked.size(), 3u);
   store_->answerStatus(kOnMains);
   store_->answerReport(reportOf(51));
 
   // Past midnight with nothing new recorded: today is a new day.
   *now_ = dateFromUnixSeconds(kDayStart + 86400 + 30);
-  refresh(statusWith(kLastSample + 60));
+  refresh(statusWithNewest(kLastSample + 60));
   EXPECT_EQ(store_->asked.size(), 5u);
   EXPECT_EQ(store_->asked.back(), "battery status " + std::to_string(kDayStart + 86400 + 30));
 }
@@ -275,7 +268,7 @@ TEST_F(ReportModelTest, AFailedReadKeepsTheLastGoodDataAndIsTriedAgain) {
   EXPECT_EQ(model_.battery(), usageOf(5));
   EXPECT_FALSE(model_.isLoading());
   ASSERT_TRUE(model_.error().has_value());
-  const std::optional<StateMessage> notice = model_.message(statusWith(kLastSample));
+  const std::optional<StateMessage> notice = model_.message(statusWithNewest(kLastSample));
   ASSERT_TRUE(notice.has_value());
   EXPECT_EQ(notice->title, "Cannot read the report");
   EXPECT_EQ(notice->message, *model_.error());
@@ -295,7 +288,7 @@ TEST_F(ReportModelTest, AFailedReadKeepsTheLastGoodDataAndIsTriedAgain) {
   store_->answerUsage(usageOf(6));
   EXPECT_EQ(model_.error(), std::nullopt);
   EXPECT_EQ(model_.report(), reportOf(80));
-  EXPECT_EQ(model_.message(statusWith(kLastSample)), std::nullopt);
+  EXPECT_EQ(model_.message(statusWithNewest(kLastSample)), std::nullopt);
 }
 
 TEST_F(ReportModelTest, AnEmptyPeriodAdvisesALongerOneUpToFourteenDays) {
@@ -309,7 +302,7 @@ TEST_F(ReportModelTest, AnEmptyPeriodAdvisesALongerOneUpToFourteenDays) {
       store_->answerReport(reportOf(0));
     }
     const std::string phrase(ConsumerPeriods::phrase(period, false));
-    const std::optional<StateMessage> notice = model_.message(statusWith(kLastSample));
+    const std::optional<StateMessage> notice = model_.message(statusWithNewest(kLastSample));
     ASSERT_TRUE(notice.has_value()) << phrase;
     EXPECT_EQ(notice->title, "No samples " + phrase);
     EXPECT_EQ(notice->systemImage, "calendar.badge.exclamationmark");

@@ -3,14 +3,13 @@
 // everywhere. Colours start in the light appearance until a test picks another.
 // A test that drew a symbol name the symbol table lacks fails.
 #include <QApplication>
-#include <QFont>
 #include <QLocale>
-#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "design/RenderLook.h"
 #include "design/Symbols.h"
 
 namespace {
@@ -36,11 +35,7 @@ int main(int argc, char** argv) {
   }
   QLocale::setDefault(QLocale::c());
   QApplication application(argc, argv);
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  QFont font;
-  font.setFamilies({QStringLiteral("Inter"), QStringLiteral("DejaVu Sans")});
-  font.setPixelSize(13);
-  QApplication::setFont(font);
+  RenderLook::pin();
   testing::UnitTest::GetInstance()->listeners().Append(new UnknownSymbolCheck);
   return RUN_ALL_TESTS();
 }

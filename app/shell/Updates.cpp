@@ -1,0 +1,148 @@
+#include "app/shell/Updates.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "app/AppBundle.h"
+#include "app/DebugLog.h"
+#include "platform/PropertyList.h"
+
+namespace {
+
+// Marks the actions that `makeMenuItem` made, so validation can tell them apart.
+constexpr const char* updateCommandProperty = "quillmereUpdateCommand";
+
+void showMessageBox(const std::string& message, const std::string& informativeText) {
+  QMessageBox box;
+  box.setWindowTitle(QStringLiteral("Quillmere"));
+  box.setText(QString::fromStdString(message));
+  box.setInformativeText(QString::fromStdString(informativeText));
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+void raiseActiveWindow() {
+  if (QWidget* window = QApplication::activeWindow()) {
+    window->raise();
+    window->activateWindow();
+  }
+}
+
+}  // namespace
+
+Updates::Updates(Configuration configuration, QObject* parent)
+    : QObject(parent), configuration_(std::move(configuration)) {
+  if (!configuration_.showAlert) {
+    configuration_.showAlert = showMessageBox;
+  }
+  if (!configuration_.activate) {
+    configuration_.activate = raiseActiveWindow;
+  }
+  const bool hasKey = configuration_.updateKey && !configuration_.updateKey->empty();
+  if (hasKey && configuration_.makeUpdater) {
+    updater_ = configuration_.makeUpdater(*this);
+  }
+  if (!updater_) {
+    DebugLog::write("updates: off (debug build or no update key)");
+  }
+}
+
+Updates::~Updates() = default;
+
+Updates& Updates::shared() {
+  // No update component ships with this build: the key alone cannot enable it.
+  static Updates* instance = new Updates(Configuration{updateKey(AppBundle::path()), {}, {}, {}});
+  return *instance;
+}
+
+std::optional<std::string> Updates::updateKey(const std::string& bundlePath) {
+  const auto plist = platform::readPropertyListFile(bundlePath + "/Contents/Info.plist");
+  if (!plist) {
+    return std::nullopt;
+  }
+  return plist->textValue(keyName);
+}
+
+void Updates::checkForUpdates(QObject* sender) {
+  configuration_.activate();
+  if (updater_) {
+    updater_->checkForUpdates(sender);
+    return;
+  }
+  configuration_.showAlert("This build does not update itself",
+                           "Updates come to Quillmere downloaded from quillmere.app. "
+                           "This copy was built without the update key.");
+}
+
+bool Updates::validateMenuItem(const QAction* item) const {
+  if (item == nullptr || !item->property(updateCommandProperty).toBool()) {
+    return true;
+  }
+  return !updater_ || updater_->canCheckForUpdates();
+}
+
+QAction* Updates::makeMenuItem(QObject* parent) {
+  auto* action = new QAction(QStringLiteral("Check for Updates\u2026"), parent);
+  action->setProperty(updateCommandProperty, true);
+  Updates& updates = shared();
+  action->setEnabled(updates.validateMenuItem(action));
+  QObject::connect(action, &QAction::triggered, &updates, [&updates, action] { updates.checkForUpdates(action); });
+  return action;
+}
+
+void Updates::probeQuietly(Date now) {
+  if (!updater_ || !availability_.shouldProbe(now)) {
+    return;
+  }
+  if (!updater_->canCheckForUpdates() || updater_->sessionInProgress()) {
+    return;
+  }
+  UpdateAvailability probed = availability_;
+  probed.markProbed(now);
+  setAvailability(std::move(probed));
+  DebugLog::write("updates: quiet check");
+  updater_->checkForUpdateInformation();
+}
+
+void Updates::foundUpdate(std::string displayVersion) {
+  onMainThread([this, version = std::move(displayVersion)] {
+    UpdateAvailability found = availability_;
+    found.record(version);
+    setAvailability(std::move(found));
+    DebugLog::log([&] { return "updates: " + version + " available"; });
+  });
+}
+
+void Updates::foundNoUpdate() {
+  onMainThread([this] {
+    UpdateAvailability none = availability_;
+    none.clearVersion();
+    setAvailability(std::move(none));
+    DebugLog::write("updates: none newer");
+  });
+}
+
+void Updates::userChoseForUpdate(int choice) {
+  if (choice != 0) {
+    return;
+  }
+  foundNoUpdate();
+}
+
+void Updates::setAvailability(UpdateAvailability availability) {
+  if (availability == availability_) {
+    return;
+  }
+  availability_ = std::move(availability);
+  emit availabilityChanged();
+}
+
+void Updates::onMainThread(std::function<void()> change) {
+  // Queued even on the main thread, so every callback is applied in the order
+  // its task runs, as the component's own threads would have it.
+  QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
+}

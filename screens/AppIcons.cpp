@@ -1,0 +1,160 @@
+#include "screens/AppIcons.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QStringList>
+
+#include <array>
+
+std::optional<QImage> AppIconCache::icon(const std::optional<std::string>& bundleID) {
+  if (!bundleID || bundleID->empty()) {
+    return std::nullopt;
+  }
+  if (const auto found = entries_.find(*bundleID); found != entries_.end()) {
+    return found->second;
+  }
+  std::optional<QImage> image = lookup_ ? lookup_(*bundleID) : std::nullopt;
+  if (image && image->isNull()) {
+    image.reset();
+  }
+  entries_.emplace(*bundleID, image);
+  return image;
+}
+
+namespace AppIcons {
+namespace {
+
+// Theme sizes tried for an icon name, largest first.
+constexpr std::array<int, 9> themeSizes{512, 256, 128, 96, 64, 48, 32, 24, 16};
+
+std::vector<std::string> pathList(const QByteArray& value) {
+  std::vector<std::string> paths;
+  for (const QString& path : QString::fromLocal8Bit(value).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    paths.push_back(path.toStdString());
+  }
+  return paths;
+}
+
+std::optional<QImage> loaded(const QString& path) {
+  if (!QFileInfo(path).isFile()) {
+    return std::nullopt;
+  }
+  QImage image(path);
+  if (image.isNull()) {
+    return std::nullopt;
+  }
+  return image;
+}
+
+std::optional<QImage> namedIcon(const QString& name, const DataFolders& folders) {
+  for (const std::string& folder : folders.all()) {
+    const QDir data(QString::fromStdString(folder));
+    for (const int size : themeSizes) {
+      const QString path = QStringLiteral("icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(name);
+      if (auto image = loaded(data.filePath(path))) {
+        return image;
+      }
+    }
+    for (const char* suffix : {".png", ".xpm"}) {
+      if (auto image = loaded(data.filePath(QStringLiteral("pixmaps/") + name + QLatin1String(suffix)))) {
+        return image;
+      }
+    }
+  }
+  const QIcon themed = QIcon::fromTheme(name);
+  if (themed.isNull()) {
+    return std::nullopt;
+  }
+  const QList<QSize> sizes = themed.availableSizes();
+  const QSize size = sizes.isEmpty() ? QSize(128, 128) : sizes.back();
+  QImage image = themed.pixmap(size).toImage();
+  if (image.isNull()) {
+    return std::nullopt;
+  }
+  return image;
+}
+
+}  // namespace
+
+DataFolders DataFolders::fromEnvironment() {
+  DataFolders folders;
+  const QByteArray home = qgetenv("XDG_DATA_HOME");
+  folders.home = home.isEmpty() ? QDir::home().filePath(QStringLiteral(".local/share")).toStdString()
+                                : QString::fromLocal8Bit(home).toStdString();
+  folders.system = pathList(qgetenv("XDG_DATA_DIRS"));
+  if (folders.system.empty()) {
+    folders.system = {"/usr/local/share", "/usr/share"};
+  }
+  return folders;
+}
+
+std::vector<std::string> DataFolders::all() const {
+  std::vector<std::string> folders{home};
+  folders.insert(folders.end(), system.begin(), system.end());
+  return folders;
+}
+
+bool isUsableID(const std::string& bundleID) {
+  return !bundleID.empty() && bundleID.front() != '.' && bundleID.find('/') == std::string::npos &&
+         bundleID.find('\0') == std::string::npos;
+}
+
+std::optional<std::string> iconName(const std::string& desktopEntry) {
+  bool inEntryGroup = false;
+  for (const QString& rawLine : QString::fromStdString(desktopEntry).split(QLatin1Char('\n'))) {
+    const QString line = rawLine.trimmed();
+    if (line.startsWith(QLatin1Char('['))) {
+      inEntryGroup = line == QLatin1String("[Desktop Entry]");
+      continue;
+    }
+    if (!inEntryGroup || line.startsWith(QLatin1Char('#'))) {
+      continue;
+    }
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals > 0 && line.left(equals).trimmed() == QLatin1String("Icon")) {
+      const QString value = line.mid(equals + 1).trimmed();
+      if (!value.isEmpty()) {
+        return value.toStdString();
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<QImage> desktopEntryIcon(const std::string& bundleID, const DataFolders& folders) {
+  if (!isUsableID(bundleID)) {
+    return std::nullopt;
+  }
+  const QString file = QStringLiteral("applications/") + QString::fromStdString(bundleID) + QStringLiteral(".desktop");
+  for (const std::string& folder : folders.all()) {
+    QFile entry(QDir(QString::fromStdString(folder)).filePath(file));
+    if (!entry.open(QIODevice::ReadOnly)) {
+      continue;
+    }
+    const std::optional<std::string> icon = iconName(entry.readAll().toStdString());
+    if (!icon) {
+      return std::nullopt;
+    }
+    const QString name = QString::fromStdString(*icon);
+    if (QDir::isAbsolutePath(name)) {
+      return loaded(name);
+    }
+    // A theme name is one file name.
+    if (name.contains(QLatin1Char('/'))) {
+      return std::nullopt;
+    }
+    return namedIcon(name, folders);
+  }
+  return std::nullopt;
+}
+
+}  // namespace AppIcons
+
+std::optional<QImage> appIcon(const std::optional<std::string>& bundleID) {
+  static AppIconCache cache([](const std::string& id) {
+    return AppIcons::desktopEntryIcon(id, AppIcons::DataFolders::fromEnvironment());
+  });
+  return cache.icon(bundleID);
+}

@@ -1,0 +1,18 @@
+#include <initializer_list>
+
+#include "screens/gallery/GalleryEntry.h"
+
+// Each screen adds its entries in its own <Screen>Entries.cpp: declare its
+// function here and add it to the list below, one line each.
+void addShellEntries(GalleryEntries& entries);
+
+GalleryEntries allGalleryEntries() {
+  const std::initializer_list<void (*)(GalleryEntries&)> screens{
+      addShellEntries,
+  };
+  GalleryEntries entries;
+  for (auto* add : screens) {
+    add(entries);
+  }
+  return entries;
+}

@@ -1,0 +1,61 @@
+// The main window's frame with a placeholder per section, the live pill, the
+// notice card, the section placeholder and the chart-range control.
+#include <memory>
+#include <string>
+
+#include "app/AppSection.h"
+#include "screens/LivePill.h"
+#include "screens/MainWindowScreen.h"
+#include "screens/NoticeCard.h"
+#include "screens/NowRangeControl.h"
+#include "screens/SectionPlaceholder.h"
+#include "screens/fixtures/Fixtures.h"
+#include "screens/gallery/GalleryEntry.h"
+
+namespace {
+
+template <typename T>
+Binding<T> heldBinding(T value) {
+  auto held = std::make_shared<T>(value);
+  return {[held] { return *held; }, [held](T next) { *held = next; }};
+}
+
+QWidget* sectionPlaceholder(AppSection section) {
+  const std::string title(AppSections::title(section));
+  return new SectionPlaceholder(title, "The " + title + " section's screen is drawn here.",
+                                std::string(AppSections::systemImage(section)));
+}
+
+}  // namespace
+
+void addShellEntries(GalleryEntries& entries) {
+  for (const AppSection section : AppSections::all) {
+    entries.push_back({"mainWindow", std::string(toString(section)), 960, 640, false, [section] {
+                         return new MainWindowScreen(
+                             heldBinding(section), [] {},
+                             [](AppSection shown) -> QWidget* {
+                               return shown == AppSection::now ? new LivePill(true) : nullptr;
+                             },
+                             sectionPlaceholder);
+                       }});
+  }
+  entries.push_back({"livePill", "live", 0, 0, false, [] { return new LivePill(true); }});
+  entries.push_back({"livePill", "paused", 0, 0, false, [] { return new LivePill(false); }});
+  entries.push_back({"noticeCard", "popoverNowCollectorStopped", 320, 0, false, [] {
+                       return new NoticeCard(*Fixtures::popoverNowCollectorStopped().notice);
+                     }});
+  entries.push_back({"sectionPlaceholder", "longMessage", 720, 360, false, [] {
+                       return new SectionPlaceholder(
+                           "Nothing recorded yet",
+                           "The collector writes what each app used every few seconds. Once it has run for a while, "
+                           "this section fills in. If it stays empty, open Settings and check that the collector is "
+                           "running and writes the database this app reads.",
+                           "clock");
+                     }});
+  entries.push_back({"nowRangeControl", "window", 0, 0, false, [] {
+                       return NowRangeControl::make(NowRanges::windowRanges, heldBinding(NowRange::sixHours));
+                     }});
+  entries.push_back({"nowRangeControl", "popover", 0, 0, false, [] {
+                       return NowRangeControl::make(NowRanges::popoverRanges, heldBinding(NowRange::oneHour));
+                     }});
+}

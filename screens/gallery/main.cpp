@@ -1,0 +1,63 @@
+// quillmere-gallery: draws every screen with every sample, light and dark, to
+// PNG files for people to look at.
+//   quillmere-gallery --list       prints each entry: name, width, height (0: its own)
+//   quillmere-gallery [--out DIR]  writes the pictures and manifest.tsv (default: the build tree's gallery/)
+// Fonts, appearance, time zone (UTC) and pixel ratio (1) are pinned, so the
+// pictures are the same on every machine.
+#include <QApplication>
+
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <string>
+
+#include "design/RenderLook.h"
+#include "screens/gallery/GalleryEntry.h"
+#include "screens/gallery/GalleryRender.h"
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: quillmere-gallery [--list] [--out DIR]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool list = false;
+  QString out = QStringLiteral(QUILLMERE_GALLERY_DIR);
+  for (int index = 1; index < argc; ++index) {
+    const std::string argument = argv[index];
+    if (argument == "--list") {
+      list = true;
+    } else if (argument == "--out" && index + 1 < argc) {
+      out = QString::fromLocal8Bit(argv[++index]);
+    } else {
+      return usage();
+    }
+  }
+
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  qputenv("QT_SCALE_FACTOR", "1");
+  QApplication application(argc, argv);
+  RenderLook::pin();
+
+  const GalleryEntries entries = allGalleryEntries();
+  if (list) {
+    for (const GalleryEntry& entry : entries) {
+      std::cout << entry.name() << '\t' << entry.width << '\t' << entry.height << '\n';
+    }
+    return 0;
+  }
+  if (!GalleryRender::writeAll(entries, out, std::cerr)) {
+    return 1;
+  }
+  std::cout << "wrote " << 2 * entries.size() << " pictures to " << out.toStdString() << "\n";
+  return 0;
+}

@@ -1,0 +1,319 @@
+#pragma once
+
+// The app model on the virtual clock, with recording fakes of its store and
+// its section models that write every call into one journal, in order, and
+// the debug log captured.
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/LogCapture.h"
+#include "ui/AppModel.h"
+#include "ui/InlineRunner.h"
+#include "ui/UserDefaults.h"
+#include "ui/VirtualLiveClock.h"
+
+namespace app_model_testing {
+
+using Journal = std::vector<std::string>;
+
+// "none", "no summary", or "sample <lastSampleAt>" of the status a call got.
+inline std::string describe(const std::optional<DatabaseStatus>& status) {
+  if (!status) {
+    return "none";
+  }
+  if (!status->summary) {
+    return "no summary";
+  }
+  return "sample " + std::to_string(status->summary->lastSampleAt.value_or(-1));
+}
+
+inline DatabaseStatus statusWith(int64_t lastSampleAt, int64_t samples = 100, bool collectorRunning = true) {
+  StoreSummary summary;
+  summary.path = "/data/quillmere.sqlite";
+  summary.sampleCount = samples;
+  summary.lastSampleAt = lastSampleAt;
+  return DatabaseStatus{"/data/quillmere.sqlite", true, collectorRunning, summary, std::nullopt, std::nullopt};
+}
+
+// The end of each recorded call: at once, or (while `holding`) kept until
+// the test releases it.
+class Answers {
+ public:
+  Answers(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+
+  bool holding = false;
+
+  void record(std::string entry, std::function<void()> done) {
+    journal_->push_back(std::move(entry));
+    if (holding) {
+      held_.push_back(std::move(done));
+    } else if (done) {
+      done();
+    }
+  }
+  size_t heldCount() const { return held_.size(); }
+  // Ends the oldest held call; false when none is held.
+  bool releaseNext() {
+    if (held_.empty()) {
+      return false;
+    }
+    std::function<void()> done = std::move(held_.front());
+    held_.pop_front();
+    if (done) {
+      done();
+    }
+    return true;
+  }
+  void releaseAll() {
+    holding = false;
+    while (releaseNext()) {
+    }
+  }
+
+ private:
+  std::shared_ptr<Journal> journal_;
+  std::deque<std::function<void()>> held_;
+};
+
+// The collector database: answers the status, the forecast's battery draw
+// (with an error, so each new sample reads again) and the baseline.
+class FakeStore final : public StoreReads {
+ public:
+  explicit FakeStore(std::shared_ptr<Journal> journal) : answers(std::move(journal)) {}
+
+  Answers answers;
+  DatabaseStatus nextStatus;
+  std::vector<UsageReport> baselineReports;
+  std::vector<Window> lastWindows;
+  std::string lastLabel;
+
+  void readStatus(std::function<void(DatabaseStatus)> reply) override {
+    answers.record("status", [this, reply = std::move(reply)] { reply(nextStatus); });
+  }
+  void readBaseline(std::vector<Window> windows, std::string label, ReportsMaker make,
+                    std::function<void()> reply) override {
+    lastWindows = windows;
+    lastLabel = label;
+    answers.record("baseline " + label, [this, make = std::move(make), label, reply = std::move(reply)] {
+      make(baselineReports, label);
+      reply();
+    });
+  }
+  void readBatteryDraw(int64_t at, Reply<BatteryDrawHistory> reply) override {
+    answers.record("forecast " + std::to_string(at), [reply = std::move(reply)] {
+      reply(ReadResult<BatteryDrawHistory>::failure(std::make_exception_ptr(std::runtime_error("no draw"))));
+    });
+  }
+  void readBatteryStatus(int64_t, Reply<BatteryStatus>) override { unexpected("battery status"); }
+  void readReport(int64_t, int64_t, int64_t, Reply<UsageReport>) override { unexpected("report"); }
+  void readBatteryUsage(int64_t, int64_t, Reply<BatteryUsage>) override { unexpected("battery usage"); }
+  void readTimeline(int64_t, int64_t, int64_t, TimeZone, Reply<Timeline>) override { unexpected("timeline"); }
+  void readFindings(int64_t, int64_t, TimeZone, Reply<FindingsReport>) override { unexpected("findings"); }
+
+ private:
+  static void unexpected(const char* what) { ADD_FAILURE() << "the app model read " << what << " itself"; }
+};
+
+class FakeReport final : public ReportContract {
+ public:
+  explicit FakeReport(std::shared_ptr<Journal> journal) : answers(std::move(journal)) {}
+  Answers answers;
+  void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
+    answers.record("report refresh " + describe(status), std::move(done));
+  }
+};
+
+class FakePopoverHistory final : public PopoverHistoryContract {
+ public:
+  explicit FakePopoverHistory(std::shared_ptr<Journal> journal) : answers(std::move(journal)) {}
+  Answers answers;
+  void load(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
+    answers.record("popover history load " + describe(status), std::move(done));
+  }
+};
+
+class FakeDayTimeline final : public DayTimelineContract {
+ public:
+  explicit FakeDayTimeline(std::shared_ptr<Journal> journal) : answers(std::move(journal)) {}
+  Answers answers;
+  UserDefaults* attached = nullptr;
+  void attachDefaults(UserDefaults& defaults) override { attached = &defaults; }
+  void load(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
+    answers.record("timeline load " + describe(status), std::move(done));
+  }
+};
+
+class FakeWeek final : public WeekContract {
+ public:
+  explicit FakeWeek(std::shared_ptr<Journal> journal) : answers(std::move(journal)) {}
+  Answers answers;
+  void load(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
+    answers.record("week load " + describe(status), std::move(done));
+  }
+};
+
+class FakeNowHistory final : public NowHistoryContract {
+ public:
+  explicit FakeNowHistory(std::shared_ptr<Journal> journal) : answers(std::move(journal)) {}
+  Answers answers;
+  NowRange popover = NowRange::oneHour;
+  NowRange window = NowRange::sixHours;
+  std::optional<Date> selected;
+  bool rangeSelected = false;
+
+  NowRange popoverRange() const override { return popover; }
+  NowRange windowRange() const override { return window; }
+  std::optional<Date> selection() const override { return selected; }
+  bool hasRangeSelection() const override { return rangeSelected; }
+  void load(const std::optional<DatabaseStatus>& status, NowRange range, std::function<void()> done) override {
+    answers.record("now history load " + std::string(toString(range)) + " " + describe(status), std::move(done));
+  }
+  void select(std::optional<Date> date, std::vector<LiveHistoryPoint> livePoints) override {
+    selected = date;
+    rangeSelected = false;
+    answers.record(std::string("now select ") + (date ? std::to_string(wholeUnixSeconds(*date)) : "none") + " with " +
+                       std::to_string(livePoints.size()) + " live points",
+                   nullptr);
+  }
+  void clearSelectionIfOutsideRange() override { answers.record("now clear outside range", nullptr); }
+};
+
+class FakeFindings final : public FindingsContract {
+ public:
+  explicit FakeFindings(std::shared_ptr<Journal> journal) : answers(std::move(journal)) {}
+  Answers answers;
+  std::vector<Finding> recent;
+
+  void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
+    answers.record("findings refresh " + describe(status), std::move(done));
+  }
+  std::vector<Finding> recentRows() const override { return recent; }
+  void openFinding(const std::string& id) override { answers.record("open finding " + id, nullptr); }
+};
+
+inline Finding findingOf(std::string id, FindingRule rule, bool ongoing) {
+  Finding finding;
+  finding.id = std::move(id);
+  finding.rule = rule;
+  finding.period.ongoing = ongoing;
+  return finding;
+}
+
+// Serves empty readings (which make no live frame) and a settable battery gauge.
+class FakeSampler final : public LiveSampling {
+ public:
+  std::optional<PowerTelemetry> gauge;
+  int gaugeReads = 0;
+  Reading read() override { return Reading{}; }
+  std::optional<PowerTelemetry> telemetry() override {
+    ++gaugeReads;
+    return gauge;
+  }
+  std::optional<double> gpuUtilization() override { return std::nullopt; }
+};
+
+// 2023-11-14 22:13:20 UTC, the virtual clock's start.
+inline constexpr int64_t kStart = 1'700'000'000;
+
+class AppModelTest : public testing::Test {
+ protected:
+  ~AppModelTest() override {
+    if (model) {
+      releaseEverything();
+      model.reset();
+    }
+    QCoreApplication::processEvents();
+  }
+
+  AppModel& make(LaunchOptions options = {}, std::string databasePath = "/data/quillmere.sqlite",
+                 bool isDefaultDatabase = true, std::map<std::string, std::string> environment = {}) {
+    AppModelFactory factory;
+    factory.runner = runner;
+    factory.loginName = [this] { return loginName; };
+    factory.store = [this](const std::string& path) -> std::shared_ptr<StoreReads> {
+      storePaths.push_back(path);
+      return store;
+    };
+    factory.report = maker<ReportContract>(report);
+    factory.popoverHistory = maker<PopoverHistoryContract>(popoverHistory);
+    factory.dayTimeline = maker<DayTimelineContract>(dayTimeline);
+    factory.week = maker<WeekContract>(week);
+    factory.nowHistory = maker<NowHistoryContract>(nowHistory);
+    factory.findings = maker<FindingsContract>(findings);
+    model = std::make_unique<AppModel>(std::move(options), std::move(databasePath), isDefaultDatabase, sampler, clock,
+                                       AppEnvironment([this] { return clock->now(); }, zone), std::chrono::seconds(2),
+                                       environment, defaults, std::move(factory));
+    return *model;
+  }
+
+  // Makes a recording fake, keeps its context and points `slot` at it.
+  template <typename Contract, typename Fake>
+  AppModelFactory::Maker<Contract> maker(Fake*& slot) {
+    return [this, &slot](const SectionModelContext& context) -> std::unique_ptr<Contract> {
+      contexts.push_back(context);
+      auto fake = std::make_unique<Fake>(journal);
+      slot = fake.get();
+      return fake;
+    };
+  }
+
+  // Lets the queued work of the event loop run.
+  static void turn() {
+    for (int i = 0; i < 5; ++i) {
+      QCoreApplication::processEvents();
+    }
+  }
+  // The journal since the last call, and a fresh one.
+  Journal take() {
+    Journal taken = *journal;
+    journal->clear();
+    return taken;
+  }
+  std::vector<std::string> takeLog() {
+    std::vector<std::string> lines = log.messages();
+    log.clear();
+    return lines;
+  }
+  // Every fake ends its held calls, so that no coroutine is left waiting.
+  void releaseEverything() {
+    for (Answers* answers : {&store->answers, &report->answers, &popoverHistory->answers, &dayTimeline->answers,
+                             &week->answers, &nowHistory->answers, &findings->answers}) {
+      answers->releaseAll();
+    }
+  }
+
+  LogCapture log;
+  std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+  std::shared_ptr<VirtualLiveClock> clock = std::make_shared<VirtualLiveClock>();
+  std::shared_ptr<InlineRunner> runner = std::make_shared<InlineRunner>();
+  std::shared_ptr<FakeSampler> sampler = std::make_shared<FakeSampler>();
+  std::shared_ptr<FakeStore> store = std::make_shared<FakeStore>(journal);
+  TimeZone zone = TimeZone::utc();
+  std::string loginName = "al";
+  UserDefaults defaults;
+
+  // What the factory was asked for: every store reads `store`.
+  std::vector<std::string> storePaths;
+  std::vector<SectionModelContext> contexts;
+
+  FakeReport* report = nullptr;
+  FakePopoverHistory* popoverHistory = nullptr;
+  FakeDayTimeline* dayTimeline = nullptr;
+  FakeWeek* week = nullptr;
+  FakeNowHistory* nowHistory = nullptr;
+  FakeFindings* findings = nullptr;
+  std::unique_ptr<AppModel> model;
+};
+
+}  // namespace app_model_testing

@@ -1,0 +1,28 @@
+#include "ui/AppModelFactory.h"
+
+#include <unistd.h>
+
+#include "platform/Accounts.h"
+#include "ui/PopoverHistoryModel.h"
+#include "ui/ReportModel.h"
+#include "ui/StoreService.h"
+
+AppModelFactory AppModelFactory::standard() {
+  AppModelFactory factory;
+  factory.runner = ThreadPoolRunner::shared();
+  factory.store = [runner = factory.runner](const std::string& databasePath) -> std::shared_ptr<StoreReads> {
+    return std::make_shared<StoreService>(databasePath, runner);
+  };
+  factory.loginName = &AppModelFactory::systemLoginName;
+  factory.report = [](const SectionModelContext& context) -> std::unique_ptr<ReportContract> {
+    return std::make_unique<ReportModel>(context.store, context.environment);
+  };
+  factory.popoverHistory = [](const SectionModelContext& context) -> std::unique_ptr<PopoverHistoryContract> {
+    return std::make_unique<PopoverHistoryModel>(context.store, context.environment);
+  };
+  return factory;
+}
+
+std::string AppModelFactory::systemLoginName() {
+  return platform::machineAccounts().userName(::getuid()).value_or("");
+}

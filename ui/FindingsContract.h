@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/findings/Finding.h"
+#include "ui/AsyncTask.h"
+#include "ui/DatabaseStatus.h"
+
+// What the app model asks of the Findings section's model (FindingsModel),
+// which also serves the recent findings of the popover and the menu bar.
+// Main thread only.
+class FindingsContract {
+ public:
+  FindingsContract() = default;
+  FindingsContract(const FindingsContract&) = delete;
+  FindingsContract& operator=(const FindingsContract&) = delete;
+  virtual ~FindingsContract() = default;
+
+  // Reruns the rules when the status has samples and a newest sample other
+  // than the last run's, else reloads the user states. `done` runs on the
+  // main thread when the refresh is over, unless the model went away
+  // meanwhile. Never fails: a failure stays in the model.
+  virtual void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done) = 0;
+
+  // At most three findings whose user status is open or not set: ongoing
+  // ones first, then those that ended within the last day.
+  virtual std::vector<Finding> recentRows() const = 0;
+
+  // Selects the finding now when findings are loaded, else after the next load.
+  virtual void openFinding(const std::string& id) = 0;
+
+  // `co_await model.refreshing(status)`: the same refresh in a coroutine.
+  auto refreshing(const std::optional<DatabaseStatus>& status) {
+    return awaitDone([this, status](std::function<void()> done) { refresh(status, std::move(done)); });
+  }
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "ui/AppEnvironment.h"
+#include "ui/AsyncTask.h"
+#include "ui/DatabaseStatus.h"
+#include "ui/LiveHistoryPoint.h"
+#include "ui/NowRange.h"
+
+// What the app model asks of the model of the Now views' stored series and
+// selected moment (NowHistoryModel). Main thread only.
+class NowHistoryContract {
+ public:
+  NowHistoryContract() = default;
+  NowHistoryContract(const NowHistoryContract&) = delete;
+  NowHistoryContract& operator=(const NowHistoryContract&) = delete;
+  virtual ~NowHistoryContract() = default;
+
+  // The ranges of the popover's chart and of the Now window's chart.
+  virtual NowRange popoverRange() const = 0;
+  virtual NowRange windowRange() const = 0;
+  // The selected moment of the Now chart.
+  virtual std::optional<Date> selection() const = 0;
+  // Whether a range of the Now chart is selected.
+  virtual bool hasRangeSelection() const = 0;
+
+  // Loads the stored series of `range` when the status has samples (unless
+  // loaded for the same newest sample), else drops that range's series.
+  // `done` runs on the main thread when the load is over, unless the model
+  // went away meanwhile. Never fails: a failure stays in the model.
+  virtual void load(const std::optional<DatabaseStatus>& status, NowRange range, std::function<void()> done) = 0;
+
+  // Selects the moment at `date` and clears a selected range; none clears
+  // both and the moment shown. `livePoints`, oldest first, serve the moment
+  // when they cover it.
+  virtual void select(std::optional<Date> date, std::vector<LiveHistoryPoint> livePoints) = 0;
+
+  // Clears a selection that the window's current range no longer reaches.
+  virtual void clearSelectionIfOutsideRange() = 0;
+
+  // `co_await model.loading(status, range)`: the same load in a coroutine.
+  auto loading(const std::optional<DatabaseStatus>& status, NowRange range) {
+    return awaitDone(
+        [this, status, range](std::function<void()> done) { load(status, range, std::move(done)); });
+  }
+};

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+#include "ui/AppEnvironment.h"
+#include "ui/AsyncTask.h"
+#include "ui/ClosedDateRange.h"
+#include "ui/DatabaseStatus.h"
+#include "ui/LoadGeneration.h"
+#include "ui/NowChartMetric.h"
+#include "ui/NowMoment.h"
+#include "ui/NowRange.h"
+#include "ui/NowStoredSeries.h"
+#include "ui/ObservedValue.h"
+#include "ui/StoreReads.h"
+#include "ui/UserDefaults.h"
+
+// The model behind the Now charts of the popover and the Now window: the
+// range each one shows (remembered across launches), the window's metric,
+// the recorded series of each range, read again only when the database has
+// a newer sample, and what the user picked in the window's chart. Main thread
+// only; every property signals only when it really changes, except that a
+// load's write of a range's series always signals.
+class NowHistoryModel final : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* popoverRangeKey = "nowPopoverRange";
+  static constexpr const char* windowRangeKey = "nowWindowRange";
+
+  // The timeline read of one load, in unix seconds.
+  struct ReadWindow {
+    // A whole multiple of the bucket.
+    int64_t since = 0;
+    // At least one second after now, and after since.
+    int64_t until = 0;
+    int64_t bucketSeconds = 0;
+
+    friend bool operator==(const ReadWindow&, const ReadWindow&) = default;
+  };
+
+  // Restores the two ranges from `defaults`, which must outlive the model.
+  NowHistoryModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, UserDefaults& defaults,
+                  QObject* parent = nullptr);
+
+  NowRange popoverRange() const { return popoverRange_.get(); }
+  // A new range is remembered under "nowPopoverRange".
+  void setPopoverRange(NowRange range);
+  NowRange windowRange() const { return windowRange_.get(); }
+  // A new range is remembered under "nowWindowRange" and drops a selection
+  // it no longer reaches.
+  void setWindowRange(NowRange range);
+  NowChartMetric windowMetric() const { return windowMetric_.get(); }
+  // Never remembered.
+  void setWindowMetric(NowChartMetric metric);
+
+  // The moment picked in the window's chart.
+  std::optional<Date> selection() const { return selection_.get(); }
+  // The stretch dragged in the window's chart.
+  const std::optional<ClosedDateRange>& rangeSelection() const { return rangeSelection_.get(); }
+  bool hasRangeSelection() const { return rangeSelection_.get().has_value(); }
+  // What was using power at the selection.
+  const std::optional<NowMoment>& moment() const { return moment_.get(); }
+  // The recorded series of each range read so far.
+  const std::map<NowRange, NowStoredSeries>& stored() const { return stored_.get(); }
+  // The key of the series held for a range: its newest sample's unix second.
+  std::optional<std::string> loadedKey(NowRange range) const;
+
+  // The recorded points of a range, empty without a series.
+  std::vector<TimelinePoint> storedPoints(NowRange range) const;
+
+  // Reads the range's series when the database has a sample newer than the
+  // one it was read for; a database without samples drops it. `done` runs
+  // on the main thread when the load is over, unless the model went away.
+  void load(const std::optional<DatabaseStatus>& status, NowRange range, std::function<void()> done = nullptr);
+  // `co_await model.loading(status, range)`: the same in a coroutine.
+  auto loading(const std::optional<DatabaseStatus>& status, NowRange range) {
+    return awaitDone([this, status, range](std::function<void()> done) { load(status, range, std::move(done)); });
+  }
+
+  // Drops a selection whose moment (or stretch start) lies further back than
+  // the window's range reaches; one exactly a range old stays.
+  void clearSelectionIfOutsideRange();
+
+  // The timeline read for a range at `now`: from now minus the range's
+  // duration floored to its stored bucket, to now rounded up plus a second.
+  static ReadWindow readWindow(NowRange range, Date now);
+
+ signals:
+  void popoverRangeChanged();
+  void windowRangeChanged();
+  void windowMetricChanged();
+  void selectionChanged();
+  void rangeSelectionChanged();
+  void momentChanged();
+  void storedChanged();
+
+ private:
+  // Reads one range; `finished` gets whether this read's series was stored.
+  AsyncTask loadRange(NowRange range, std::function<void(bool stored)> finished);
+  // Ends every selection: a new selection generation, no moment and no
+  // selected moment or stretch.
+  void clearSelection();
+
+  ObservedValue<NowRange> popoverRange_;
+  ObservedValue<NowChartMetric> windowMetric_;
+  ObservedValue<NowRange> windowRange_;
+  ObservedValue<std::optional<Date>> selection_;
+  ObservedValue<std::optional<ClosedDateRange>> rangeSelection_;
+  ObservedValue<std::optional<NowMoment>> moment_;
+  ObservedValue<std::map<NowRange, NowStoredSeries>> stored_;
+  std::shared_ptr<StoreReads> store_;
+  AppEnvironment environment_;
+  UserDefaults& defaults_;
+  std::map<NowRange, std::string> loadedKeys_;
+  std::map<NowRange, LoadGeneration> generations_;
+  LoadGeneration selectionGeneration_;
+};

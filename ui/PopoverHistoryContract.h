@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "ui/AsyncTask.h"
+#include "ui/DatabaseStatus.h"
+
+// What the app model asks of the popover's Battery and Today model
+// (PopoverHistoryModel). Main thread only.
+class PopoverHistoryContract {
+ public:
+  PopoverHistoryContract() = default;
+  PopoverHistoryContract(const PopoverHistoryContract&) = delete;
+  PopoverHistoryContract& operator=(const PopoverHistoryContract&) = delete;
+  virtual ~PopoverHistoryContract() = default;
+
+  // Loads the data of the popover's current tab when the status has samples
+  // and the tab's load key changed. `done` runs on the main thread when the
+  // load is over, unless the model went away meanwhile. Never fails.
+  virtual void load(const std::optional<DatabaseStatus>& status, std::function<void()> done) = 0;
+
+  // `co_await model.loading(status)`: the same in a coroutine.
+  auto loading(const std::optional<DatabaseStatus>& status) {
+    return awaitDone([this, status](std::function<void()> done) { load(status, std::move(done)); });
+  }
+};
