@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include "platform/Accounts.h"
+#include "ui/FindingsModel.h"
 #include "ui/PopoverHistoryModel.h"
 #include "ui/ReportModel.h"
 #include "ui/StoreService.h"
+#include "ui/UserStateService.h"
 
 AppModelFactory AppModelFactory::standard() {
   AppModelFactory factory;
@@ -19,6 +21,11 @@ AppModelFactory AppModelFactory::standard() {
   };
   factory.popoverHistory = [](const SectionModelContext& context) -> std::unique_ptr<PopoverHistoryContract> {
     return std::make_unique<PopoverHistoryModel>(context.store, context.environment);
+  };
+  factory.findings = [](const SectionModelContext& context) -> std::unique_ptr<FindingsContract> {
+    return std::make_unique<FindingsModel>(
+        context.store, context.environment, context.promptDatabasePath,
+        std::make_shared<UserStateService>(context.userStatePath, context.author, context.runner));
   };
   return factory;
 }
