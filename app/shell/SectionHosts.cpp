@@ -3,9 +3,11 @@
 #include <array>
 #include <utility>
 
+#include "app/SectionHostRules.h"
 #include "app/StateMessages.h"
 #include "screens/SectionPlaceholder.h"
 #include "ui/AppModel.h"
+#include "ui/FindingsModel.h"
 #include "ui/ReportModel.h"
 
 namespace SectionHosts {
@@ -28,6 +30,14 @@ std::optional<StateMessage> message(AppSection section, const AppModel& model) {
   if (section == AppSection::consumers) {
     if (const auto* report = dynamic_cast<const ReportModel*>(&model.report())) {
       return report->message(model.status());
+    }
+  }
+  if (section == AppSection::findings) {
+    if (const auto* findings = dynamic_cast<const FindingsModel*>(&model.findings())) {
+      if (!SectionHostRules::findingsShowMessage(findings->report(), findings->error().has_value())) {
+        return std::nullopt;
+      }
+      return findings->message(model.status());
     }
   }
   return StateMessages::database(model.status());
