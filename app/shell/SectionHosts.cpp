@@ -1,0 +1,70 @@
+#include "app/shell/SectionHosts.h"
+
+#include <array>
+#include <utility>
+
+#include "app/SectionHostRules.h"
+#include "app/StateMessages.h"
+#include "screens/SectionPlaceholder.h"
+#include "ui/AppModel.h"
+#include "ui/FindingsModel.h"
+#include "ui/ReportModel.h"
+
+namespace SectionHosts {
+namespace {
+
+std::array<ScreenMaker, AppSections::all.size()>& makers() {
+  static std::array<ScreenMaker, AppSections::all.size()> registered;
+  return registered;
+}
+
+ScreenMaker& makerOf(AppSection section) { return makers()[static_cast<size_t>(section)]; }
+
+}  // namespace
+
+void registerScreen(AppSection section, ScreenMaker maker) { makerOf(section) = std::move(maker); }
+
+bool hasScreen(AppSection section) { return static_cast<bool>(makerOf(section)); }
+
+std::optional<StateMessage> message(AppSection section, const AppModel& model) {
+  if (section == AppSection::consumers) {
+    if (const auto* report = dynamic_cast<const ReportModel*>(&model.report())) {
+      return report->message(model.status());
+    }
+  }
+  if (section == AppSection::findings) {
+    if (const auto* findings = dynamic_cast<const FindingsModel*>(&model.findings())) {
+      if (!SectionHostRules::findingsShowMessage(findings->report(), findings->error().has_value())) {
+        return std::nullopt;
+      }
+      return findings->message(model.status());
+    }
+  }
+  return StateMessages::database(model.status());
+}
+
+SectionPlaceholderContent placeholder(AppSection section, const std::optional<StateMessage>& message) {
+  SectionPlaceholderContent content{std::string(AppSections::title(section)), {}, {}};
+  if (message) {
+    content.messageTitle = message->title;
+    content.messageText = message->message;
+  }
+  return content;
+}
+
+QWidget* make(AppSection section, AppModel& model) {
+  if (const ScreenMaker& maker = makerOf(section)) {
+    return maker(model);
+  }
+  const SectionPlaceholderContent content = placeholder(section, message(section, model));
+  std::string text = content.messageTitle;
+  if (!content.messageText.empty()) {
+    text += text.empty() ? content.messageText : "\n" + content.messageText;
+  }
+  auto* view = new SectionPlaceholder(content.title, text, std::string(AppSections::systemImage(section)));
+  const std::string_view raw = toString(section);
+  view->setObjectName(QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())) + QStringLiteral("-placeholder"));
+  return view;
+}
+
+}  // namespace SectionHosts
