@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/Accounts.h"
+#include "ui/NowHistoryModel.h"
 #include "ui/PopoverHistoryModel.h"
 #include "ui/ReportModel.h"
 #include "ui/StoreService.h"
@@ -19,6 +20,9 @@ AppModelFactory AppModelFactory::standard() {
   };
   factory.popoverHistory = [](const SectionModelContext& context) -> std::unique_ptr<PopoverHistoryContract> {
     return std::make_unique<PopoverHistoryModel>(context.store, context.environment);
+  };
+  factory.nowHistory = [](const SectionModelContext& context) -> std::unique_ptr<NowHistoryContract> {
+    return std::make_unique<NowHistoryModel>(context.store, context.environment, context.defaults);
   };
   return factory;
 }
