@@ -3,16 +3,17 @@
 #include <optional>
 #include <string>
 
-// One row of the "Who used it" list of the popover's Battery and Today tabs.
+// One app row with a bar: the "Who used it" list of the popover's Battery and
+// Today tabs, and the apps of a moment on the Timeline.
 struct BarRowContent {
-  // The group's stored name, "|" and its bundle id (or nothing).
+  // Made from the group's identity; unique within its list.
   std::string id;
   std::string name;
   // For the app's icon only.
   std::optional<std::string> bundleID;
   // Drawn when there is no app icon.
   std::string symbol;
-  // CPU minutes without a unit.
+  // The figure as shown, such as CPU minutes or watts.
   std::string value;
   // Bar length relative to the first row, 0 to 1.
   double fraction = 0;

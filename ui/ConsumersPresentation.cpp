@@ -203,22 +203,19 @@ ConsumerRow identifiedRow(std::string_view name, const std::optional<std::string
   return row;
 }
 
-void makeIDsUnique(std::vector<ConsumerRow>& rows) {
-  std::set<std::string, std::less<>> taken;
-  for (const ConsumerRow& row : rows) {
-    taken.insert(row.id);
-  }
+void makeUnique(std::vector<std::string>& ids) {
+  std::set<std::string, std::less<>> taken(ids.begin(), ids.end());
   std::set<std::string, std::less<>> seen;
-  for (ConsumerRow& row : rows) {
-    if (seen.insert(row.id).second) {
+  for (std::string& id : ids) {
+    if (seen.insert(id).second) {
       continue;
     }
     for (int64_t number = 2;; ++number) {
-      std::string candidate = row.id + "#" + CLocale::decimal(number);
+      std::string candidate = id + "#" + CLocale::decimal(number);
       if (!taken.contains(candidate)) {
         taken.insert(candidate);
         seen.insert(candidate);
-        row.id = std::move(candidate);
+        id = std::move(candidate);
         break;
       }
     }

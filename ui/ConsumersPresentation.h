@@ -64,8 +64,21 @@ std::string rowID(std::string_view name, const std::optional<std::string>& bundl
 ConsumerRow identifiedRow(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner,
                           int64_t processCount);
 // Makes the ids of a list unique: a repeated id gets "#2", "#3", … (the
-// first number no row of the list uses yet); its first row keeps it.
-void makeIDsUnique(std::vector<ConsumerRow>& rows);
+// first number no id of the list uses yet); its first occurrence keeps it.
+void makeUnique(std::vector<std::string>& ids);
+// The same for the rows of a list (anything with an `id` text).
+template <typename Row>
+void makeIDsUnique(std::vector<Row>& rows) {
+  std::vector<std::string> ids;
+  ids.reserve(rows.size());
+  for (const Row& row : rows) {
+    ids.push_back(row.id);
+  }
+  makeUnique(ids);
+  for (size_t index = 0; index < rows.size(); ++index) {
+    rows[index].id = std::move(ids[index]);
+  }
+}
 
 // The battery metric's list.
 ConsumersContent batteryContent(const std::optional<BatteryUsage>& battery, ConsumerScope scope,
