@@ -52,6 +52,18 @@ NowHistoryModel::NowHistoryModel(std::shared_ptr<StoreReads> store, AppEnvironme
       environment_(std::move(environment)),
       defaults_(defaults) {}
 
+void NowHistoryModel::observe(QObject* context, std::function<void()> popoverChanged,
+                              std::function<void()> windowChanged) {
+  for (const auto signal : {&NowHistoryModel::popoverRangeChanged, &NowHistoryModel::storedChanged}) {
+    connect(this, signal, context, popoverChanged);
+  }
+  for (const auto signal : {&NowHistoryModel::windowRangeChanged, &NowHistoryModel::windowMetricChanged,
+                            &NowHistoryModel::selectionChanged, &NowHistoryModel::rangeSelectionChanged,
+                            &NowHistoryModel::momentChanged, &NowHistoryModel::storedChanged}) {
+    connect(this, signal, context, windowChanged);
+  }
+}
+
 void NowHistoryModel::setPopoverRange(NowRange range) {
   if (popoverRange_.set(range)) {
     defaults_.setString(popoverRangeKey, std::string(toString(range)));

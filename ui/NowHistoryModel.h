@@ -60,7 +60,7 @@ class NowHistoryModel final : public QObject, public NowHistoryContract {
   // A new range is remembered under "nowWindowRange" and drops a selection
   // it no longer reaches.
   void setWindowRange(NowRange range);
-  NowChartMetric windowMetric() const { return windowMetric_.get(); }
+  NowChartMetric windowMetric() const override { return windowMetric_.get(); }
   // Never remembered.
   void setWindowMetric(NowChartMetric metric);
 
@@ -70,14 +70,14 @@ class NowHistoryModel final : public QObject, public NowHistoryContract {
   const std::optional<ClosedDateRange>& rangeSelection() const { return rangeSelection_.get(); }
   bool hasRangeSelection() const override { return rangeSelection_.get().has_value(); }
   // What was using power at the selection.
-  const std::optional<NowMoment>& moment() const { return moment_.get(); }
+  const std::optional<NowMoment>& moment() const override { return moment_.get(); }
   // The recorded series of each range read so far.
   const std::map<NowRange, NowStoredSeries>& stored() const { return stored_.get(); }
   // The key of the series held for a range: its newest sample's unix second.
   std::optional<std::string> loadedKey(NowRange range) const;
 
   // The recorded points of a range, empty without a series.
-  std::vector<TimelinePoint> storedPoints(NowRange range) const;
+  std::vector<TimelinePoint> storedPoints(NowRange range) const override;
 
   // Reads the range's series when the database has a sample newer than the
   // one it was read for; a database without samples drops it. `done` runs
@@ -96,7 +96,10 @@ class NowHistoryModel final : public QObject, public NowHistoryContract {
   void select(std::optional<Date> date, std::vector<LiveHistoryPoint> livePoints) override;
   // Selects a stretch and ends a selected moment; none clears both. The
   // stretch's moment comes from the report of its whole seconds.
-  void selectRange(std::optional<ClosedDateRange> stretch);
+  void selectRange(std::optional<ClosedDateRange> stretch) override;
+
+  void observe(QObject* context, std::function<void()> popoverChanged,
+               std::function<void()> windowChanged) override;
 
   // The report rows a selection reads.
   static constexpr int64_t momentReportLimit = 200;
