@@ -220,7 +220,6 @@ AsyncTask AppModel::refreshPass(std::function<void()> done) {
     co_await nowHistory_->loading(status, nowHistory_->popoverRange());
     co_await popoverHistory_->loading(status);
     co_await findings_->refreshing(status);
-    noteRecentFindings();
     co_await refreshingBaseline(status);
   }
   if (isWindowVisible_.get()) {
@@ -237,7 +236,6 @@ AsyncTask AppModel::sectionLoad(std::function<void()> done) {
       co_await nowHistory_->loading(status_.get(), nowHistory_->windowRange());
       nowHistory_->clearSelectionIfOutsideRange();
       co_await findings_->refreshing(status_.get());
-      noteRecentFindings();
       co_await refreshingBaseline(status_.get());
       break;
     case AppSection::timeline:
@@ -248,12 +246,10 @@ AsyncTask AppModel::sectionLoad(std::function<void()> done) {
       break;
     case AppSection::findings:
       co_await findings_->refreshing(status_.get());
-      noteRecentFindings();
       break;
     case AppSection::week:
       co_await week_->loading(status_.get());
       co_await findings_->refreshing(status_.get());
-      noteRecentFindings();
       break;
   }
   finish(done);
@@ -312,10 +308,6 @@ AsyncTask AppModel::menuBarChecks(CancellationToken token, std::function<void()>
       }
       if (!token.isCancelled() && !isShowingFindings() && status_.get() && status_.get()->collectorRunning) {
         co_await findings_->refreshing(status_.get());
-        if (!self) {
-          break;
-        }
-        noteRecentFindings();
       }
       if (!token.isCancelled() && !isPopoverVisible_.get() && DatabaseStatus::hasSamples(status_.get())) {
         co_await nowHistory_->loading(status_.get(), nowHistory_->popoverRange());

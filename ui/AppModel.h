@@ -210,9 +210,6 @@ class AppModel final : public QObject {
  private:
   // Connects every change of what the content bridges read to their signals.
   void observeContentSources();
-  // Signals both contents when the recent findings differ from the last
-  // ones seen; called after each findings refresh.
-  void noteRecentFindings();
   // The notice of both contents: the database's, else "Not recording".
   std::optional<StateMessage> contentNotice(Date now) const;
   // Recomputes live viewers, the Now selection and the refresh loop from
@@ -265,6 +262,4 @@ class AppModel final : public QObject {
   // The start (unix seconds) of the clock hour of the last baseline read.
   std::optional<int64_t> baselineHour_;
   bool launchWindowRequested_ = false;
-  // The recent findings as last seen by the content bridges.
-  std::vector<Finding> seenFindings_;
 };

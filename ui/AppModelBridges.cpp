@@ -27,16 +27,7 @@ void AppModel::observeContentSources() {
   connect(batteryForecast_.get(), &BatteryForecastModel::wattsChanged, this, both);
   nowHistory_->observe(this, popover, window);
   popoverHistory_->observe(this, popover);
-}
-
-void AppModel::noteRecentFindings() {
-  std::vector<Finding> recent = findings_->recentRows();
-  if (recent == seenFindings_) {
-    return;
-  }
-  seenFindings_ = std::move(recent);
-  emit popoverContentChanged();
-  emit nowWindowContentChanged();
+  findings_->observe(this, both);
 }
 
 std::optional<StateMessage> AppModel::contentNotice(Date now) const {

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include "platform/Accounts.h"
+#include "ui/FindingsModel.h"
 #include "ui/NowHistoryModel.h"
 #include "ui/PopoverHistoryModel.h"
 #include "ui/ReportModel.h"
 #include "ui/StoreService.h"
+#include "ui/UserStateService.h"
 
 AppModelFactory AppModelFactory::standard() {
   AppModelFactory factory;
@@ -23,6 +25,11 @@ AppModelFactory AppModelFactory::standard() {
   };
   factory.nowHistory = [](const SectionModelContext& context) -> std::unique_ptr<NowHistoryContract> {
     return std::make_unique<NowHistoryModel>(context.store, context.environment, context.defaults);
+  };
+  factory.findings = [](const SectionModelContext& context) -> std::unique_ptr<FindingsContract> {
+    return std::make_unique<FindingsModel>(
+        context.store, context.environment, context.promptDatabasePath,
+        std::make_shared<UserStateService>(context.userStatePath, context.author, context.runner));
   };
   return factory;
 }

@@ -6,9 +6,7 @@
 
 #include "app/StateMessages.h"
 #include "core/common/CLocale.h"
-#include "core/storage/StoreError.h"
 #include "ui/ConsumersPresentation.h"
-#include "ui/StoreMessages.h"
 
 ReportModel::ReportModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, QObject* parent)
     : QObject(parent),
@@ -17,8 +15,7 @@ ReportModel::ReportModel(std::shared_ptr<StoreReads> store, AppEnvironment envir
       report_([this] { emit reportChanged(); }),
       battery_([this] { emit batteryChanged(); }),
       batteryStatus_([this] { emit batteryStatusChanged(); }, BatteryStatus::noBattery),
-      error_([this] { emit errorChanged(); }),
-      isLoading_([this] { emit isLoadingChanged(); }, false),
+      load_([this] { emit isLoadingChanged(); }, [this] { emit errorChanged(); }),
       store_(std::move(store)),
       environment_(std::move(environment)) {}
 
@@ -30,7 +27,7 @@ void ReportModel::setPeriod(ConsumerPeriod period) {
     hasChosenView_ = true;
   }
   if (!isSettingPeriodDirectly_) {
-    loadedKey_.reset();
+    load_.forgetLoadedKey();
     load(nullptr);
   }
 }
@@ -41,7 +38,7 @@ void ReportModel::setMetric(ConsumerMetric metric) {
   }
   hasChosenView_ = true;
   if (metric == ConsumerMetric::battery) {
-    loadedKey_.reset();
+    load_.forgetLoadedKey();
     load(nullptr);
   }
 }
@@ -70,17 +67,18 @@ std::string ReportModel::loadKey(ConsumerPeriod period, int64_t lastSampleAt, in
 }
 
 void ReportModel::refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done) {
-  if (!status || !status->summary || status->summary->sampleCount <= 0) {
+  const std::optional<int64_t> newestSample = RefreshKey::newestSample(status);
+  if (!newestSample) {
     if (done) {
       done();
     }
     return;
   }
-  const int64_t lastSampleAt = status->summary->lastSampleAt.value_or(0);
+  const int64_t lastSampleAt = *newestSample;
   // The day as the load starts: a load that ends after midnight still holds
   // the day before.
   const int64_t dayStart = environment_.calendar.startOfLocalDay(wholeUnixSeconds(environment_.now()));
-  if (loadedKey_ == loadKey(period_.get(), lastSampleAt, dayStart)) {
+  if (load_.hasLoaded(loadKey(period_.get(), lastSampleAt, dayStart))) {
     if (done) {
       done();
     }
@@ -91,17 +89,12 @@ void ReportModel::refresh(const std::optional<DatabaseStatus>& status, std::func
     // applied load was not overtaken, so the period is the one it read (the
     // defaults may have changed it on the way).
     if (applied) {
-      loadedKey_ = loadKey(period_.get(), lastSampleAt, dayStart);
+      load_.markLoaded(loadKey(period_.get(), lastSampleAt, dayStart));
     }
     if (done) {
       done();
     }
   });
-}
-
-void ReportModel::fail(const std::exception_ptr& error) {
-  error_.set(StoreMessages::message(error));
-  isLoading_.set(false);
 }
 
 AsyncTask ReportModel::load(std::function<void(bool applied)> finished) {
@@ -112,8 +105,7 @@ AsyncTask ReportModel::load(std::function<void(bool applied)> finished) {
       finished(applied);
     }
   };
-  const int64_t token = generation_.next();
-  isLoading_.set(true);
+  const int64_t token = load_.start();
   const Date now = environment_.now();
   const int64_t at = wholeUnixSeconds(now);
 
@@ -121,12 +113,7 @@ AsyncTask ReportModel::load(std::function<void(bool applied)> finished) {
   if (!self) {
     co_return;
   }
-  if (!generation_.isCurrent(token)) {
-    finish(false);
-    co_return;
-  }
-  if (!status.hasValue()) {
-    fail(status.error());
+  if (!load_.admits(token, status)) {
     finish(false);
     co_return;
   }
@@ -139,9 +126,7 @@ AsyncTask ReportModel::load(std::function<void(bool applied)> finished) {
     co_return;
   }
   if (!report.hasValue()) {
-    if (generation_.isCurrent(token)) {
-      fail(report.error());
-    }
+    load_.failIfCurrent(token, report.error());
     finish(false);
     co_return;
   }
@@ -153,23 +138,20 @@ AsyncTask ReportModel::load(std::function<void(bool applied)> finished) {
       co_return;
     }
     if (!usage.hasValue()) {
-      if (generation_.isCurrent(token)) {
-        fail(usage.error());
-      }
+      load_.failIfCurrent(token, usage.error());
       finish(false);
       co_return;
     }
     battery = std::move(usage).value();
   }
 
-  if (!generation_.isCurrent(token)) {
+  if (!load_.isCurrent(token)) {
     finish(false);
     co_return;
   }
   report_.set(std::move(report).value());
   battery_.set(std::move(battery));
-  error_.set(std::nullopt);
-  isLoading_.set(false);
+  load_.succeed();
   finish(true);
 }
 
@@ -204,8 +186,8 @@ std::optional<StateMessage> ReportModel::message(const std::optional<DatabaseSta
   if (std::optional<StateMessage> notice = StateMessages::database(status)) {
     return notice;
   }
-  if (error_.get()) {
-    return StateMessage{"Cannot read the report", *error_.get(), "exclamationmark.triangle", std::nullopt};
+  if (load_.error()) {
+    return StateMessage{"Cannot read the report", *load_.error(), "exclamationmark.triangle", std::nullopt};
   }
   if (!report_.get() || report_.get()->sampleCount != 0) {
     return std::nullopt;

@@ -21,7 +21,7 @@
 #include "ui/ConsumerScope.h"
 #include "ui/ConsumersContent.h"
 #include "ui/DatabaseStatus.h"
-#include "ui/LoadGeneration.h"
+#include "ui/MainLoad.h"
 #include "ui/ObservedValue.h"
 #include "ui/ReportContract.h"
 #include "ui/StoreReads.h"
@@ -53,10 +53,10 @@ class ReportModel final : public QObject, public ReportContract {
   const std::optional<BatteryUsage>& battery() const { return battery_.get(); }
   const BatteryStatus& batteryStatus() const { return batteryStatus_.get(); }
   // The user's sentence for the newest load's failure.
-  const std::optional<std::string>& error() const { return error_.get(); }
-  bool isLoading() const { return isLoading_.get(); }
+  const std::optional<std::string>& error() const { return load_.error(); }
+  bool isLoading() const { return load_.isLoading(); }
   // The key of the data the last refresh loaded without an error.
-  const std::optional<std::string>& loadedKey() const { return loadedKey_; }
+  const std::optional<std::string>& loadedKey() const { return load_.loadedKey(); }
 
   // The metrics and periods offered for the battery status.
   std::vector<ConsumerMetric> metrics() const;
@@ -90,7 +90,6 @@ class ReportModel final : public QObject, public ReportContract {
   // Runs one load; `finished` gets whether this load's own result was
   // applied (it was current and every read succeeded).
   AsyncTask load(std::function<void(bool applied)> finished);
-  void fail(const std::exception_ptr& error);
   void applyDefaults();
   void setPeriodDirectly(ConsumerPeriod period);
 
@@ -99,12 +98,9 @@ class ReportModel final : public QObject, public ReportContract {
   ObservedValue<std::optional<UsageReport>> report_;
   ObservedValue<std::optional<BatteryUsage>> battery_;
   ObservedValue<BatteryStatus> batteryStatus_;
-  ObservedValue<std::optional<std::string>> error_;
-  ObservedValue<bool> isLoading_;
+  MainLoad<std::string> load_;
   std::shared_ptr<StoreReads> store_;
   AppEnvironment environment_;
-  LoadGeneration generation_;
-  std::optional<std::string> loadedKey_;
   bool hasChosenView_ = false;
   bool isApplyingDefaults_ = false;
   bool isSettingPeriodDirectly_ = false;

@@ -21,7 +21,7 @@
 // the collector database (StoreService::read): on the background runner,
 // timed into the debug log under its label, on a store of its own that is
 // closed when the operation ends. Errors of the store reach the caller
-// unchanged.
+// unchanged. Model tests answer the three with a subclass of their own.
 class UserStateService {
  public:
   template <typename T>
@@ -36,20 +36,22 @@ class UserStateService {
                    std::shared_ptr<BackgroundRunner> runner = ThreadPoolRunner::shared());
   UserStateService(const UserStateService&) = delete;
   UserStateService& operator=(const UserStateService&) = delete;
+  virtual ~UserStateService() = default;
 
   const std::string& path() const { return path_; }
   const std::string& author() const { return author_; }
 
   // "user-state records": the summary record of each finding that has user
   // state, by id. Without a database: none, and nothing is created.
-  void readRecords(std::vector<FindingReference> findings, Reply<Records> reply);
+  virtual void readRecords(std::vector<FindingReference> findings, Reply<Records> reply);
   // "user-state detail": one finding's full record with its newest `limit`
   // notes. Without a database: the empty record, and nothing is created.
-  void readRecord(std::string findingID, FindingReference reference, int64_t limit, Reply<FindingUserRecord> reply);
+  virtual void readRecord(std::string findingID, FindingReference reference, int64_t limit,
+                          Reply<FindingUserRecord> reply);
   // "user-state write": records `status` at `at` (unix seconds) with this
   // service's author, source "app" and no note; creates the folder and the
   // database when they are missing.
-  void writeStatus(FindingStatus status, FindingReference reference, int64_t at, Reply<std::monostate> reply);
+  virtual void writeStatus(FindingStatus status, FindingReference reference, int64_t at, Reply<std::monostate> reply);
 
   // `co_await` forms of the three.
   auto records(std::vector<FindingReference> findings) {

@@ -227,7 +227,9 @@ class FakeFindings final : public FindingsContract {
   void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
     answers.record("findings refresh " + describe(status), std::move(done));
   }
+  std::function<void()> changed;
   std::vector<Finding> recentRows() const override { return recent; }
+  void observe(QObject*, std::function<void()> change) override { changed = std::move(change); }
   void openFinding(const std::string& id) override { answers.record("open finding " + id, nullptr); }
 };
 

@@ -16,6 +16,7 @@
 #include "core/storage/StoreWriter.h"
 #include "tests/support/OtherProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/BatteryMinutes.h"
 #include "tests/ui/LogCapture.h"
 #include "tests/ui/ReadChecks.h"
 #include "ui/InlineRunner.h"
@@ -30,25 +31,10 @@ using testing_support::TempDir;
 // 2023-11-14 22:13:20 UTC.
 constexpr int64_t kStart = 1'700'000'000;
 
-// Minutes on battery at 8 W from kStart on, one every 60 s.
-std::vector<IntervalRecord> batteryMinutes(int count) {
-  std::vector<IntervalRecord> records;
-  for (int i = 1; i <= count; ++i) {
-    IntervalRecord record;
-    record.timestamp = kStart + 60 * i;
-    record.intervalSeconds = 60;
-    record.system.cpuPercent = 20;
-    record.system.memory.usedBytes = 8'589'934'592;
-    record.system.memory.pressureLevel = 1;
-    record.system.battery = BatteryState{90.0 - i, true, false, 8.0};
-    records.push_back(record);
-  }
-  return records;
-}
-
 std::string writeDatabase(const TempDir& dir, int samples) {
   const std::string path = dir / "quillmere.sqlite";
-  StoreWriter(path).append(batteryMinutes(samples));
+  // Minutes on battery at 8 W from kStart on.
+  StoreWriter(path).append(batteryMinutes(kStart, samples, 8.0, 1.0));
   return path;
 }
 

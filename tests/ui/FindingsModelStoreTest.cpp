@@ -1,0 +1,94 @@
+// The findings model on the real store and user-state services, over
+// databases in a temporary folder.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/DebugLog.h"
+#include "core/findings/UserStateStore.h"
+#include "core/storage/StoreWriter.h"
+#include "platform/linux/LinuxAccounts.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/BatteryMinutes.h"
+#include "tests/ui/DatabaseStatuses.h"
+#include "ui/FindingsModel.h"
+#include "ui/StoreService.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+// 2023-11-14 22:13:20 UTC.
+constexpr int64_t kStart = 1'700'000'000;
+constexpr int kMinutes = 45;
+constexpr int64_t kLastSample = kStart + 60 * kMinutes;
+
+// What the app records as the author of its status changes.
+std::string loginName() {
+  const std::string name = platform::LinuxAccounts().userName(getuid()).value_or("");
+  return name.empty() ? "user" : name;
+}
+
+// Runs the model's operation to its end on the event loop.
+template <typename Start>
+void finish(Start start) {
+  bool over = false;
+  start([&over] { over = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return over; }, 60000));
+}
+
+}  // namespace
+
+TEST(FindingsModelStoreTest, FindsAFastDrainAndRecordsItsResolution) {
+  TempDir dir;
+  const std::string collectorPath = dir / "quillmere.sqlite";
+  const std::filesystem::path statePath = dir / "state" / "user-state.sqlite";
+  // Three quarters of an hour at 22 W, losing half a percent a minute: one
+  // fast drain.
+  StoreWriter(collectorPath).append(batteryMinutes(kStart, kMinutes, 22.0, 0.5));
+
+  DebugLog::setEnabled(true);
+  FindingsModel model(std::make_shared<StoreService>(collectorPath),
+                      AppEnvironment::fixed(dateFromUnixSeconds(kLastSample + 30), TimeZone::utc()), std::nullopt,
+                      std::make_shared<UserStateService>(statePath, loginName()));
+  finish([&](auto done) { model.refresh(statusWithNewest(kLastSample, kMinutes), done); });
+  ASSERT_TRUE(model.report().has_value());
+  EXPECT_EQ(model.error(), std::nullopt);
+  EXPECT_EQ(model.report()->sampleCount, kMinutes);
+  const std::vector<Finding>& findings = model.report()->findings;
+  const auto fast = std::find_if(findings.begin(), findings.end(),
+                                 [](const Finding& finding) { return finding.rule == FindingRule::fastDrain; });
+  ASSERT_NE(fast, findings.end());
+  const Finding drain = *fast;
+  EXPECT_EQ(model.states().size(), findings.size());
+  EXPECT_EQ(model.status(drain), FindingStatus::open);
+  EXPECT_EQ(model.userStateError(), std::nullopt);
+  // Reading the statuses creates nothing.
+  EXPECT_FALSE(std::filesystem::exists(statePath));
+
+  testing::internal::CaptureStderr();
+  finish([&](auto done) { model.setStatus(FindingStatus::resolved, drain.id, done); });
+  const std::string log = testing::internal::GetCapturedStderr();
+  DebugLog::setEnabled(false);
+  EXPECT_NE(log.find("finding " + drain.id + " set to resolved"), std::string::npos) << log;
+  EXPECT_FALSE(model.isSavingStatus());
+  EXPECT_EQ(model.userStateError(), std::nullopt);
+  EXPECT_EQ(model.status(drain), FindingStatus::resolved);
+
+  const FindingUserRecord stored =
+      UserStateStore::openExisting(statePath)->userRecord(drain.id, FindingReference::forFinding(drain), 50);
+  ASSERT_EQ(stored.history.size(), 1u);
+  EXPECT_EQ(stored.history[0].status, FindingStatus::resolved);
+  EXPECT_EQ(stored.history[0].source, "app");
+  EXPECT_EQ(stored.history[0].author, loginName());
+  EXPECT_EQ(stored.history[0].at, kLastSample + 30);
+}

@@ -1,0 +1,847 @@
+// The findings model on fake services whose reads stay pending until a test
+// answers them, in any order, and a fixed clock.
+
+#include "ui/FindingsModel.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "app/StateMessages.h"
+#include "core/reader/Format.h"
+#include "core/storage/StoreError.h"
+#include "tests/ui/DatabaseStatuses.h"
+#include "tests/ui/LogCapture.h"
+#include "ui/AgentPrompt.h"
+
+namespace {
+
+// 2023-11-14 22:13:20 UTC.
+constexpr int64_t kNow = 1'700'000'000;
+constexpr int64_t kLastSample = kNow - 20;
+
+template <typename T>
+ReadResult<T> busy() {
+  return ReadResult<T>::failure(std::make_exception_ptr(StoreError::sqlite(5, "database is locked")));
+}
+
+// A question asked and the reply it waits for.
+template <typename T>
+struct Pending {
+  std::string question;
+  ReadReply<T> reply;
+};
+
+// Takes the first pending question that starts with `prefix`; a test
+// failure when none does.
+template <typename T>
+ReadReply<T> take(std::vector<Pending<T>>& pending, const std::string& prefix) {
+  const auto found = std::find_if(pending.begin(), pending.end(),
+                                  [&](const Pending<T>& entry) { return entry.question.starts_with(prefix); });
+  if (found == pending.end()) {
+    ADD_FAILURE() << "no pending question starts with \"" << prefix << "\"";
+    return [](ReadResult<T>) {};
+  }
+  ReadReply<T> reply = std::move(found->reply);
+  pending.erase(found);
+  return reply;
+}
+
+class FakeStore final : public StoreReads {
+ public:
+  std::vector<std::string> asked;
+  std::vector<Pending<FindingsReport>> findings;
+  std::vector<Pending<Timeline>> timelines;
+
+  // Answers the pending question that starts with `prefix` (the oldest such).
+  void answerFindings(ReadResult<FindingsReport> result, const std::string& prefix = "findings") {
+    take(findings, prefix)(std::move(result));
+  }
+  void answerTimeline(ReadResult<Timeline> result, const std::string& prefix = "timeline") {
+    take(timelines, prefix)(std::move(result));
+  }
+  bool idle() const { return findings.empty() && timelines.empty(); }
+
+  void readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) override {
+    asked.push_back("findings " + std::to_string(since) + " " + std::to_string(until) + " " + timeZone.identifier());
+    findings.push_back({asked.back(), std::move(reply)});
+  }
+  void readTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone, Reply<Timeline> reply) override {
+    asked.push_back("timeline " + std::to_string(since) + " " + std::to_string(until) + " " +
+                    std::to_string(bucketSeconds));
+    timelines.push_back({asked.back(), std::move(reply)});
+  }
+  void readStatus(std::function<void(DatabaseStatus)>) override { unexpected(); }
+  void readBaseline(std::vector<Window>, std::string, ReportsMaker, std::function<void()>) override { unexpected(); }
+  void readBatteryDraw(int64_t, Reply<BatteryDrawHistory>) override { unexpected(); }
+  void readBatteryStatus(int64_t, Reply<BatteryStatus>) override { unexpected(); }
+  void readReport(int64_t, int64_t, int64_t, Reply<UsageReport>) override { unexpected(); }
+  void readBatteryUsage(int64_t, int64_t, Reply<BatteryUsage>) override { unexpected(); }
+
+ private:
+  static void unexpected() { ADD_FAILURE() << "the findings model asked an unexpected question"; }
+};
+
+class FakeUserState final : public UserStateService {
+ public:
+  FakeUserState() : UserStateService("/state/user.sqlite", "dana", nullptr) {}
+
+  std::vector<std::string> asked;
+  std::vector<Pending<Records>> records;
+  std::vector<Pending<FindingUserRecord>> details;
+  std::vector<Pending<std::monostate>> writes;
+
+  void answerRecords(ReadResult<Records> result, const std::string& prefix = "records") {
+    take(records, prefix)(std::move(result));
+  }
+  void answerDetail(ReadResult<FindingUserRecord> result, const std::string& prefix = "detail") {
+    take(details, prefix)(std::move(result));
+  }
+  void answerWrite(ReadResult<std::monostate> result, const std::string& prefix = "write") {
+    take(writes, prefix)(std::move(result));
+  }
+  bool idle() const { return records.empty() && details.empty() && writes.empty(); }
+
+  void readRecords(std::vector<FindingReference> findings, Reply<Records> reply) override {
+    std::string question = "records";
+    for (const FindingReference& finding : findings) {
+      question += " " + finding.id;
+    }
+    asked.push_back(question);
+    records.push_back({question, std::move(reply)});
+  }
+  void readRecord(std::string findingID, FindingReference reference, int64_t limit,
+                  Reply<FindingUserRecord> reply) override {
+    EXPECT_EQ(reference.id, findingID);
+    asked.push_back("detail " + findingID + " " + std::to_string(limit));
+    details.push_back({asked.back(), std::move(reply)});
+  }
+  void writeStatus(FindingStatus status, FindingReference reference, int64_t at, Reply<std::monostate> reply) override {
+    asked.push_back("write " + reference.id + " " + std::string(toString(status)) + " " + std::to_string(at) + " " +
+                    reference.rule + " " + std::to_string(reference.periodStart) + "-" +
+                    std::to_string(reference.periodEnd));
+    writes.push_back({asked.back(), std::move(reply)});
+  }
+};
+
+Finding findingOf(const std::string& id, int64_t start, int64_t end, bool ongoing = false) {
+  Finding finding;
+  finding.id = id;
+  finding.rule = FindingRule::fastDrain;
+  finding.title = "Fast battery drain";
+  finding.severity = FindingSeverity::medium;
+  finding.summary = "Battery drained.";
+  finding.subject = FindingSubject::system();
+  finding.period = FindingPeriod{start, end, ongoing, static_cast<double>(end - start)};
+  finding.advice = "Advice.";
+  return finding;
+}
+
+// Findings a…e; a is ongoing, the others ended an hour or more ago.
+const Finding kA = findingOf("a", kNow - 7200, kLastSample, true);
+const Finding kB = findingOf("b", kNow - 20000, kNow - 10000);
+const Finding kC = findingOf("c", kNow - 30000, kNow - 25000);
+const Finding kD = findingOf("d", kNow - 40000, kNow - 35000);
+const Finding kE = findingOf("e", kNow - 50000, kNow - 45000);
+
+FindingsReport reportOf(std::vector<Finding> findings, int64_t samples = 100, double recordedSeconds = 5400) {
+  FindingsReport report;
+  report.since = kNow - 604800;
+  report.until = kNow;
+  report.sampleCount = samples;
+  report.recordedSeconds = recordedSeconds;
+  report.findings = std::move(findings);
+  return report;
+}
+
+FindingUserRecord recordWith(FindingStatus status, int64_t at, int64_t periodEnd, int64_t notes = 0) {
+  FindingUserRecord record;
+  record.latest = FindingStatusChange{status, at, "dana", "app", periodEnd};
+  record.history = {*record.latest};
+  record.noteCount = notes;
+  return record;
+}
+
+// A timeline with one bucket per given power (absent: no reading).
+Timeline timelineOf(int64_t start, const std::vector<std::optional<double>>& watts) {
+  Timeline timeline;
+  timeline.bucketSeconds = 60;
+  for (size_t i = 0; i < watts.size(); ++i) {
+    TimelineBucket bucket;
+    bucket.start = start + 60 * static_cast<int64_t>(i);
+    bucket.end = bucket.start + 60;
+    bucket.sampleCount = 1;
+    bucket.recordedSeconds = 60;
+    bucket.averageSystemWatts = watts[i];
+    timeline.buckets.push_back(bucket);
+  }
+  return timeline;
+}
+
+const std::string kFindingsQuestion = "findings " + std::to_string(kNow - 604800) + " " + std::to_string(kNow) + " UTC";
+
+class FindingsModelTest : public testing::Test {
+ protected:
+  ~FindingsModelTest() override {
+    // Ends every load still waiting, so no coroutine is left suspended.
+    for (int turn = 0; turn < 1000 && !(store_->idle() && userState_->idle()); ++turn) {
+      if (!store_->findings.empty()) {
+        store_->answerFindings(busy<FindingsReport>());
+      } else if (!store_->timelines.empty()) {
+        store_->answerTimeline(busy<Timeline>());
+      } else if (!userState_->records.empty()) {
+        userState_->answerRecords(busy<UserStateService::Records>());
+      } else if (!userState_->details.empty()) {
+        userState_->answerDetail(busy<FindingUserRecord>());
+      } else {
+        userState_->answerWrite(busy<std::monostate>());
+      }
+    }
+  }
+
+  std::shared_ptr<bool> refresh(const std::optional<DatabaseStatus>& status = statusWithNewest(kLastSample)) {
+    auto over = std::make_shared<bool>(false);
+    model_->refresh(status, [over] { *over = true; });
+    return over;
+  }
+
+  // A refresh whose rules run gives `report`, with no user state anywhere.
+  void loaded(const FindingsReport& report,
+              const std::optional<DatabaseStatus>& status = statusWithNewest(kLastSample)) {
+    const auto over = refresh(status);
+    store_->answerFindings(report);
+    userState_->answerRecords(UserStateService::Records{});
+    ASSERT_TRUE(*over);
+  }
+
+  // Selects a finding and answers its detail and chart reads.
+  void selected(const std::string& id, const Timeline& timeline = timelineOf(kNow - 3600, {10.0})) {
+    model_->setSelectedID(id);
+    userState_->answerDetail(FindingUserRecord::empty(), "detail " + id);
+    store_->answerTimeline(timeline);
+  }
+
+  std::shared_ptr<Date> now_ = std::make_shared<Date>(dateFromUnixSeconds(kNow + 0.75));
+  std::shared_ptr<FakeStore> store_ = std::make_shared<FakeStore>();
+  std::shared_ptr<FakeUserState> userState_ = std::make_shared<FakeUserState>();
+  AppEnvironment environment_{[now = now_] { return *now; }, TimeZone::utc()};
+  std::unique_ptr<FindingsModel> model_ =
+      std::make_unique<FindingsModel>(store_, environment_, std::nullopt, userState_);
+};
+
+}  // namespace
+
+TEST_F(FindingsModelTest, StartsEmpty) {
+  EXPECT_EQ(model_->report(), std::nullopt);
+  EXPECT_EQ(model_->error(), std::nullopt);
+  EXPECT_FALSE(model_->isLoading());
+  EXPECT_EQ(model_->selectedID(), std::nullopt);
+  EXPECT_TRUE(model_->states().empty());
+  EXPECT_EQ(model_->loadedKey(), std::nullopt);
+  EXPECT_EQ(model_->detailContent(*now_, TimeZone::utc()), std::nullopt);
+  EXPECT_TRUE(model_->listContent(FindingsFilter::all(), *now_, TimeZone::utc()).itemIDs().empty());
+  EXPECT_TRUE(store_->asked.empty());
+}
+
+TEST_F(FindingsModelTest, ARefreshRunsTheRulesOverTheLastSevenDaysThenLoadsTheStates) {
+  QSignalSpy loading(model_.get(), &FindingsModel::isLoadingChanged);
+  QSignalSpy reports(model_.get(), &FindingsModel::reportChanged);
+  QSignalSpy states(model_.get(), &FindingsModel::statesChanged);
+  const auto over = refresh();
+  EXPECT_TRUE(model_->isLoading());
+  EXPECT_EQ(store_->asked, std::vector<std::string>{kFindingsQuestion});
+  store_->answerFindings(reportOf({kA, kB}));
+  EXPECT_EQ(model_->report(), reportOf({kA, kB}));
+  // The states are loaded before the run ends.
+  EXPECT_TRUE(model_->isLoading());
+  EXPECT_EQ(userState_->asked, std::vector<std::string>{"records a b"});
+  userState_->answerRecords(
+      UserStateService::Records{{"b", recordWith(FindingStatus::ignored, kNow - 9000, kNow - 10000)}});
+  EXPECT_TRUE(*over);
+  EXPECT_FALSE(model_->isLoading());
+  EXPECT_EQ(loading.count(), 2);
+  EXPECT_EQ(reports.count(), 1);
+  EXPECT_EQ(states.count(), 1);
+  EXPECT_EQ(model_->loadedKey(), kLastSample);
+  ASSERT_EQ(model_->states().size(), 2u);
+  EXPECT_EQ(model_->states().at("a").status, FindingStatus::open);
+  EXPECT_EQ(model_->states().at("b").status, FindingStatus::ignored);
+  EXPECT_EQ(model_->status(kB), FindingStatus::ignored);
+  EXPECT_EQ(model_->status(kC), FindingStatus::open);
+  // Nothing selected: no detail read.
+  EXPECT_TRUE(userState_->idle());
+  EXPECT_TRUE(store_->idle());
+
+  // The same newest sample: no rules run, the states only; the same states
+  // signal nothing.
+  const auto again = refresh();
+  EXPECT_EQ(store_->asked.size(), 1u);
+  userState_->answerRecords(
+      UserStateService::Records{{"b", recordWith(FindingStatus::ignored, kNow - 9000, kNow - 10000)}});
+  EXPECT_TRUE(*again);
+  EXPECT_EQ(states.count(), 1);
+  EXPECT_EQ(userState_->asked, (std::vector<std::string>{"records a b", "records a b"}));
+
+  // A newer sample runs the rules again.
+  refresh(statusWithNewest(kLastSample + 60));
+  EXPECT_EQ(store_->asked.size(), 2u);
+}
+
+TEST_F(FindingsModelTest, RefreshesWithoutSamplesChangeNothing) {
+  QSignalSpy loading(model_.get(), &FindingsModel::isLoadingChanged);
+  std::optional<DatabaseStatus> withoutSummary = statusWithNewest(kLastSample);
+  withoutSummary->summary.reset();
+  for (const std::optional<DatabaseStatus>& status :
+       {std::optional<DatabaseStatus>(), withoutSummary, statusWithNewest(kLastSample, 0)}) {
+    EXPECT_TRUE(*refresh(status));
+  }
+  EXPECT_TRUE(store_->asked.empty());
+  EXPECT_TRUE(userState_->asked.empty());
+  EXPECT_EQ(loading.count(), 0);
+  EXPECT_EQ(model_->loadedKey(), std::nullopt);
+}
+
+TEST_F(FindingsModelTest, ASummaryWithoutANewestSampleUsesKeyZero) {
+  loaded(reportOf({kA}), statusWithNewest(std::nullopt));
+  EXPECT_EQ(model_->loadedKey(), 0);
+  refresh(statusWithNewest(std::nullopt));
+  EXPECT_EQ(store_->asked.size(), 1u);
+  userState_->answerRecords(UserStateService::Records{});
+  refresh(statusWithNewest(kLastSample));
+  EXPECT_EQ(store_->asked.size(), 2u);
+}
+
+TEST_F(FindingsModelTest, AClockNearNineteenSeventyReadsFromZero) {
+  for (const auto& [now, question] : std::vector<std::pair<double, std::string>>{{1000.5, "findings 0 1000 UTC"},
+                                                                                 {0.25, "findings 0 1 UTC"},
+                                                                                 {-5.5, "findings 0 1 UTC"},
+                                                                                 {604800, "findings 0 604800 UTC"},
+                                                                                 {604801, "findings 1 604801 UTC"}}) {
+    *now_ = dateFromUnixSeconds(now);
+    store_->asked.clear();
+    model_->refresh(statusWithNewest(kLastSample + static_cast<int64_t>(now)));
+    EXPECT_EQ(store_->asked, std::vector<std::string>{question}) << now;
+    store_->answerFindings(busy<FindingsReport>());
+  }
+}
+
+TEST_F(FindingsModelTest, OnlyTheNewestRunAppliesItsResult) {
+  // The first run finishes last: dropped, and the model is loading until
+  // the second has ended.
+  const auto first = refresh(statusWithNewest(kLastSample));
+  const auto second = refresh(statusWithNewest(kLastSample + 60));
+  store_->answerFindings(reportOf({kB}), kFindingsQuestion);
+  ASSERT_EQ(store_->findings.size(), 1u);
+  EXPECT_TRUE(model_->isLoading());
+  EXPECT_EQ(model_->report(), std::nullopt);
+  store_->answerFindings(reportOf({kA}));
+  userState_->answerRecords(UserStateService::Records{});
+  EXPECT_TRUE(*first && *second);
+  EXPECT_EQ(model_->report(), reportOf({kA}));
+  EXPECT_FALSE(model_->isLoading());
+  EXPECT_EQ(model_->loadedKey(), kLastSample + 60);
+
+  // The first finishes first: dropped at once, whatever it holds.
+  refresh(statusWithNewest(kLastSample + 120));
+  refresh(statusWithNewest(kLastSample + 180));
+  store_->answerFindings(reportOf({kC}));
+  EXPECT_EQ(model_->report(), reportOf({kA}));
+  EXPECT_TRUE(userState_->idle());
+  EXPECT_TRUE(model_->isLoading());
+  store_->answerFindings(reportOf({kA, kC}));
+  userState_->answerRecords(UserStateService::Records{});
+  EXPECT_EQ(model_->report(), reportOf({kA, kC}));
+  EXPECT_FALSE(model_->isLoading());
+  EXPECT_EQ(model_->loadedKey(), kLastSample + 180);
+
+  // A run that starts while an applied one still loads its states: the
+  // older one ends without clearing the flag; its key marks what is shown
+  // after the newer one failed.
+  const auto older = refresh(statusWithNewest(kLastSample + 240));
+  store_->answerFindings(reportOf({kA}));
+  const auto newer = refresh(statusWithNewest(kLastSample + 300));
+  userState_->answerRecords(UserStateService::Records{});
+  EXPECT_TRUE(*older);
+  EXPECT_TRUE(model_->isLoading());
+  store_->answerFindings(busy<FindingsReport>());
+  EXPECT_TRUE(*newer);
+  EXPECT_FALSE(model_->isLoading());
+  EXPECT_EQ(model_->report(), reportOf({kA}));
+  EXPECT_EQ(model_->loadedKey(), kLastSample + 240);
+}
+
+TEST_F(FindingsModelTest, AStaleFailureLeavesTheErrorAsItWas) {
+  QSignalSpy errors(model_.get(), &FindingsModel::errorChanged);
+  // Absent stays absent.
+  refresh(statusWithNewest(kLastSample));
+  refresh(statusWithNewest(kLastSample + 60));
+  store_->answerFindings(busy<FindingsReport>(), kFindingsQuestion);
+  EXPECT_EQ(model_->error(), std::nullopt);
+  store_->answerFindings(busy<FindingsReport>());
+  ASSERT_TRUE(model_->error().has_value());
+  EXPECT_EQ(errors.count(), 1);
+
+  // A set error stays while a stale run fails and a newer one is pending.
+  const std::string shown = *model_->error();
+  refresh(statusWithNewest(kLastSample + 120));
+  refresh(statusWithNewest(kLastSample + 180));
+  store_->answerFindings(busy<FindingsReport>());
+  EXPECT_EQ(model_->error(), shown);
+  EXPECT_EQ(errors.count(), 1);
+}
+
+TEST_F(FindingsModelTest, AFailedRunKeepsTheReportAndIsTriedAgain) {
+  loaded(reportOf({kA}));
+  const auto over = refresh(statusWithNewest(kLastSample + 60));
+  store_->answerFindings(busy<FindingsReport>());
+  EXPECT_TRUE(*over);
+  EXPECT_EQ(model_->report(), reportOf({kA}));
+  EXPECT_FALSE(model_->isLoading());
+  ASSERT_TRUE(model_->error().has_value());
+  EXPECT_NE(model_->error()->find("locked"), std::string::npos) << *model_->error();
+  EXPECT_EQ(model_->loadedKey(), kLastSample);
+  const std::optional<StateMessage> notice = model_->message(statusWithNewest(kLastSample + 60));
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_EQ(*notice,
+            (StateMessage{"Cannot run the rules", *model_->error(), "exclamationmark.triangle", std::nullopt}));
+
+  // The same status again runs the rules again; a success clears the error.
+  refresh(statusWithNewest(kLastSample + 60));
+  EXPECT_EQ(store_->asked.size(), 3u);
+  store_->answerFindings(reportOf({kA, kB}));
+  userState_->answerRecords(UserStateService::Records{});
+  EXPECT_EQ(model_->error(), std::nullopt);
+  EXPECT_EQ(model_->report(), reportOf({kA, kB}));
+  EXPECT_EQ(model_->loadedKey(), kLastSample + 60);
+}
+
+TEST_F(FindingsModelTest, AChartLoadDuringARunDoesNotMakeTheRunStale) {
+  loaded(reportOf({kA, kB}));
+  const auto over = refresh(statusWithNewest(kLastSample + 60));
+  model_->setSelectedID("b");
+  store_->answerFindings(reportOf({kA, kB}));
+  EXPECT_EQ(model_->report(), reportOf({kA, kB}));
+  userState_->answerRecords(UserStateService::Records{});
+  userState_->answerDetail(FindingUserRecord::empty(), "detail b");
+  userState_->answerDetail(FindingUserRecord::empty(), "detail b");
+  // The run's own chart load overtook the selection's.
+  store_->answerTimeline(timelineOf(kNow - 20000, {5.0}));
+  store_->answerTimeline(timelineOf(kNow - 20000, {6.0}));
+  EXPECT_TRUE(*over);
+  EXPECT_FALSE(model_->isLoading());
+  EXPECT_EQ(model_->loadedKey(), kLastSample + 60);
+  ASSERT_TRUE(model_->selectedChart().has_value());
+  ASSERT_EQ(model_->selectedChart()->samples.size(), 1u);
+  EXPECT_EQ(model_->selectedChart()->samples[0].watts, 6.0);
+}
+
+TEST_F(FindingsModelTest, ASelectionLoadsItsRecordAndChart) {
+  loaded(reportOf({kA, kB}));
+  QSignalSpy records(model_.get(), &FindingsModel::selectedRecordChanged);
+  model_->setSelectedID("b");
+  const FindingChartRange range = FindingChartRange::make(kB.period.start, kB.period.end, kNow);
+  EXPECT_EQ(userState_->asked.back(), "detail b 50");
+  EXPECT_EQ(store_->asked.back(), "timeline " + std::to_string(range.since) + " " + std::to_string(range.until) + " " +
+                                      std::to_string(range.bucketSeconds));
+  ASSERT_TRUE(model_->detailContent(*now_, TimeZone::utc()).has_value());
+  EXPECT_TRUE(std::holds_alternative<FindingChartLoading>(model_->detailContent(*now_, TimeZone::utc())->chart));
+
+  const FindingUserRecord record = recordWith(FindingStatus::resolved, kNow - 5000, kB.period.end, 2);
+  userState_->answerDetail(record);
+  EXPECT_EQ(model_->selectedRecord(), record);
+  // A bucket at 0 W is a point; one without any reading is none.
+  store_->answerTimeline(timelineOf(kNow - 20000, {0.0, std::nullopt, 12.0}));
+  ASSERT_TRUE(model_->selectedChart().has_value());
+  EXPECT_EQ(model_->selectedChart()->findingID, "b");
+  EXPECT_EQ(model_->selectedChart()->range, range);
+  ASSERT_EQ(model_->selectedChart()->samples.size(), 2u);
+  EXPECT_EQ(model_->selectedChart()->samples[0].watts, 0.0);
+  EXPECT_EQ(model_->selectedChart()->samples[0].date, dateFromUnixSeconds(kNow - 20000 + 30));
+  EXPECT_EQ(model_->selectedChart()->error, std::nullopt);
+  const std::optional<FindingDetailContent> content = model_->detailContent(*now_, TimeZone::utc());
+  ASSERT_TRUE(content.has_value());
+  EXPECT_EQ(content->id, "b");
+  EXPECT_TRUE(std::holds_alternative<FindingChartReady>(content->chart));
+  // The detail carries the selected record, another finding's none.
+  EXPECT_EQ(model_->detail(kB).userState,
+            FindingsPresentation::detail(kB, record, *now_, TimeZone::utc(), std::nullopt).userState);
+  EXPECT_EQ(
+      model_->detail(kA).userState,
+      FindingsPresentation::detail(kA, FindingUserRecord::empty(), *now_, TimeZone::utc(), std::nullopt).userState);
+
+  // The same id again starts nothing; another clears the record at once.
+  const size_t asked = store_->asked.size();
+  model_->setSelectedID("b");
+  EXPECT_EQ(store_->asked.size(), asked);
+  model_->setSelectedID("a");
+  EXPECT_EQ(model_->selectedRecord(), std::nullopt);
+  EXPECT_EQ(records.count(), 2);
+  // The old chart stays but is not shown for the new selection.
+  EXPECT_EQ(model_->selectedChart()->findingID, "b");
+  EXPECT_TRUE(std::holds_alternative<FindingChartLoading>(model_->detailContent(*now_, TimeZone::utc())->chart));
+}
+
+TEST_F(FindingsModelTest, LateResultsForAnEarlierSelectionAreDropped) {
+  loaded(reportOf({kA, kB}));
+  model_->setSelectedID("a");
+  model_->setSelectedID("b");
+  // Answered in reverse: b's first, then a's late ones.
+  userState_->answerDetail(recordWith(FindingStatus::ignored, kNow, kB.period.end), "detail b");
+  store_->answerTimeline(timelineOf(kNow - 20000, {7.0}), "timeline " + std::to_string(kB.period.start - 1000));
+  userState_->answerDetail(recordWith(FindingStatus::resolved, kNow, kA.period.end), "detail a");
+  store_->answerTimeline(timelineOf(kNow - 7200, {9.0}));
+  EXPECT_EQ(model_->selectedRecord(), recordWith(FindingStatus::ignored, kNow, kB.period.end));
+  EXPECT_EQ(model_->selectedChart()->findingID, "b");
+
+  // A result for an earlier selection is dropped even without a newer load
+  // of its kind: none was started for "no selection".
+  model_->setSelectedID("a");
+  model_->setSelectedID(std::nullopt);
+  userState_->answerDetail(FindingUserRecord::empty());
+  store_->answerTimeline(timelineOf(kNow - 7200, {9.0}));
+  EXPECT_EQ(model_->selectedRecord(), std::nullopt);
+  EXPECT_EQ(model_->selectedChart()->findingID, "b");
+}
+
+TEST_F(FindingsModelTest, AFailedChartReadStoresItsErrorOnly) {
+  loaded(reportOf({kA, kB}));
+  model_->setSelectedID("b");
+  userState_->answerDetail(FindingUserRecord::empty());
+  store_->answerTimeline(busy<Timeline>());
+  ASSERT_TRUE(model_->selectedChart().has_value());
+  EXPECT_EQ(model_->selectedChart()->findingID, "b");
+  EXPECT_TRUE(model_->selectedChart()->samples.empty());
+  ASSERT_TRUE(model_->selectedChart()->error.has_value());
+  EXPECT_NE(model_->selectedChart()->error->find("locked"), std::string::npos);
+  EXPECT_EQ(model_->error(), std::nullopt);
+  EXPECT_EQ(model_->userStateError(), std::nullopt);
+}
+
+TEST_F(FindingsModelTest, ARunThatDropsTheSelectedFindingClearsTheSelection) {
+  loaded(reportOf({kA, kB}));
+  selected("b");
+  const std::optional<FindingChartData> chart = model_->selectedChart();
+  ASSERT_TRUE(chart.has_value());
+
+  QSignalSpy selection(model_.get(), &FindingsModel::selectedIDChanged);
+  refresh(statusWithNewest(kLastSample + 60));
+  store_->answerFindings(reportOf({kA}));
+  EXPECT_EQ(model_->selectedID(), std::nullopt);
+  EXPECT_EQ(model_->selectedRecord(), std::nullopt);
+  EXPECT_EQ(selection.count(), 1);
+  userState_->answerRecords(UserStateService::Records{});
+  EXPECT_TRUE(userState_->idle());
+  EXPECT_TRUE(store_->idle());
+  EXPECT_EQ(model_->selectedChart(), chart);
+  EXPECT_EQ(model_->detailContent(*now_, TimeZone::utc()), std::nullopt);
+}
+
+TEST_F(FindingsModelTest, AnOngoingSelectedFindingThatGrewGetsANewChart) {
+  loaded(reportOf({kA, kB}));
+  selected("a", timelineOf(kNow - 7200, {9.0}));
+
+  // Unchanged: the run reads no chart.
+  refresh(statusWithNewest(kLastSample + 60));
+  store_->answerFindings(reportOf({kA, kB}));
+  userState_->answerRecords(UserStateService::Records{});
+  userState_->answerDetail(FindingUserRecord::empty());
+  EXPECT_TRUE(store_->idle());
+  EXPECT_FALSE(model_->isLoading());
+
+  // Grown: a new chart before the run ends.
+  Finding grown = kA;
+  grown.period.end = kLastSample + 120;
+  *now_ = dateFromUnixSeconds(kNow + 120);
+  const auto over = refresh(statusWithNewest(kLastSample + 120));
+  store_->answerFindings(reportOf({grown, kB}));
+  userState_->answerRecords(UserStateService::Records{});
+  userState_->answerDetail(FindingUserRecord::empty());
+  EXPECT_FALSE(*over);
+  EXPECT_TRUE(model_->isLoading());
+  ASSERT_EQ(store_->timelines.size(), 1u);
+  store_->answerTimeline(timelineOf(kNow - 7200, {9.0, 11.0}));
+  EXPECT_TRUE(*over);
+  EXPECT_FALSE(model_->isLoading());
+  EXPECT_EQ(model_->selectedChart()->end, grown.period.end);
+}
+
+TEST_F(FindingsModelTest, ALinkBeforeTheFirstReportSelectsAfterTheFirstGoodRun) {
+  LogCapture log;
+  model_->openFinding("b");
+  EXPECT_EQ(model_->selectedID(), std::nullopt);
+  // A failed run keeps the link waiting.
+  refresh();
+  store_->answerFindings(busy<FindingsReport>());
+  EXPECT_EQ(model_->selectedID(), std::nullopt);
+  refresh();
+  store_->answerFindings(reportOf({kA, kB}));
+  userState_->answerRecords(UserStateService::Records{});
+  EXPECT_EQ(model_->selectedID(), "b");
+  EXPECT_EQ(model_->missingRequestedID(), std::nullopt);
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"link: selected finding b"});
+}
+
+TEST_F(FindingsModelTest, ALinkToAnUnknownFindingIsReportedAndNotRetried) {
+  LogCapture log;
+  loaded(reportOf({kA, kB}));
+  selected("a");
+  QSignalSpy missing(model_.get(), &FindingsModel::missingRequestedIDChanged);
+  model_->openFinding("z");
+  EXPECT_EQ(model_->missingRequestedID(), "z");
+  EXPECT_EQ(model_->selectedID(), "a");
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"link: finding z is not among the findings in the last 7 days"});
+
+  // A later run that holds it does not select it.
+  refresh(statusWithNewest(kLastSample + 60));
+  store_->answerFindings(reportOf({kA, kB, findingOf("z", kNow - 600, kNow - 300)}));
+  userState_->answerRecords(UserStateService::Records{});
+  userState_->answerDetail(FindingUserRecord::empty());
+  EXPECT_EQ(model_->selectedID(), "a");
+  EXPECT_EQ(model_->missingRequestedID(), "z");
+
+  // The next link clears it.
+  model_->openFinding("b");
+  EXPECT_EQ(model_->missingRequestedID(), std::nullopt);
+  EXPECT_EQ(model_->selectedID(), "b");
+  EXPECT_EQ(missing.count(), 2);
+}
+
+TEST_F(FindingsModelTest, WithoutAUserStateDatabaseEveryFindingIsOpen) {
+  loaded(reportOf({kA, kB}));
+  EXPECT_EQ(model_->userStateError(), std::nullopt);
+  ASSERT_EQ(model_->states().size(), 2u);
+  for (const auto& [id, state] : model_->states()) {
+    EXPECT_EQ(state, ResurfaceRule::state(FindingUserRecord::empty(), id == "a" ? kA.period.end : kB.period.end));
+    EXPECT_EQ(state.status, FindingStatus::open) << id;
+  }
+}
+
+TEST_F(FindingsModelTest, AResolvedFindingThatWentOnResurfaces) {
+  const auto over = refresh();
+  store_->answerFindings(reportOf({kA}));
+  // Resolved an hour before the finding's period now ends.
+  userState_->answerRecords(
+      UserStateService::Records{{"a", recordWith(FindingStatus::resolved, kLastSample - 3600, kLastSample - 3600)}});
+  ASSERT_TRUE(*over);
+  EXPECT_EQ(model_->states().at("a").status, FindingStatus::open);
+  EXPECT_TRUE(model_->states().at("a").resurfaced);
+  EXPECT_EQ(model_->status(kA), FindingStatus::open);
+}
+
+TEST_F(FindingsModelTest, AFailedRecordsReadKeepsTheStatesAndStillReloadsTheRecord) {
+  loaded(reportOf({kA, kB}));
+  selected("b");
+  const std::map<std::string, FindingState> states = model_->states();
+  refresh();
+  userState_->answerRecords(busy<UserStateService::Records>());
+  EXPECT_EQ(model_->states(), states);
+  ASSERT_TRUE(model_->userStateError().has_value());
+  EXPECT_TRUE(model_->userStateError()->starts_with("Statuses and notes cannot be read: "))
+      << *model_->userStateError();
+  EXPECT_NE(model_->userStateError()->find("locked"), std::string::npos);
+  EXPECT_EQ(userState_->asked.back(), "detail b 50");
+  userState_->answerDetail(recordWith(FindingStatus::ignored, kNow, kB.period.end));
+  EXPECT_EQ(model_->selectedRecord(), recordWith(FindingStatus::ignored, kNow, kB.period.end));
+
+  // The next good reload clears the error.
+  refresh();
+  userState_->answerRecords(UserStateService::Records{});
+  userState_->answerDetail(recordWith(FindingStatus::ignored, kNow, kB.period.end));
+  EXPECT_EQ(model_->userStateError(), std::nullopt);
+}
+
+TEST_F(FindingsModelTest, AFailedDetailReadKeepsTheRecordAsItWas) {
+  loaded(reportOf({kA, kB}));
+  model_->setSelectedID("b");
+  userState_->answerDetail(busy<FindingUserRecord>());
+  EXPECT_EQ(model_->selectedRecord(), std::nullopt);
+  ASSERT_TRUE(model_->userStateError().has_value());
+  EXPECT_TRUE(model_->userStateError()->starts_with("Statuses and notes cannot be read: "));
+  // The detail shows the finding without history.
+  store_->answerTimeline(timelineOf(kNow - 20000, {1.0}));
+  EXPECT_TRUE(model_->detailContent(*now_, TimeZone::utc()).has_value());
+}
+
+TEST_F(FindingsModelTest, AnOvertakenStatesReloadIsDropped) {
+  loaded(reportOf({kA, kB}));
+  refresh();
+  refresh();
+  userState_->answerRecords(UserStateService::Records{{"a", recordWith(FindingStatus::ignored, kNow, kA.period.end)}});
+  EXPECT_EQ(model_->status(kA), FindingStatus::open);
+  userState_->answerRecords(UserStateService::Records{{"b", recordWith(FindingStatus::ignored, kNow, kB.period.end)}});
+  EXPECT_EQ(model_->status(kA), FindingStatus::open);
+  EXPECT_EQ(model_->status(kB), FindingStatus::ignored);
+}
+
+TEST_F(FindingsModelTest, SettingAStatusWritesItAndReloadsBeforeItEnds) {
+  LogCapture log;
+  loaded(reportOf({kA, kB}));
+  selected("b");
+  QSignalSpy saving(model_.get(), &FindingsModel::isSavingStatusChanged);
+  bool over = false;
+  model_->setStatus(FindingStatus::resolved, "b", [&over] { over = true; });
+  EXPECT_TRUE(model_->isSavingStatus());
+  EXPECT_EQ(userState_->asked.back(), "write b resolved " + std::to_string(kNow) + " fast-drain " +
+                                          std::to_string(kB.period.start) + "-" + std::to_string(kB.period.end));
+  userState_->answerWrite(std::monostate{});
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"finding b set to resolved"});
+  EXPECT_TRUE(model_->isSavingStatus());
+  const FindingUserRecord stored = recordWith(FindingStatus::resolved, kNow, kB.period.end);
+  userState_->answerRecords(UserStateService::Records{{"b", stored}});
+  EXPECT_EQ(model_->status(kB), FindingStatus::resolved);
+  // The selected record follows before the write ends.
+  EXPECT_TRUE(model_->isSavingStatus());
+  userState_->answerDetail(stored);
+  EXPECT_EQ(model_->selectedRecord(), stored);
+  EXPECT_FALSE(model_->isSavingStatus());
+  EXPECT_TRUE(over);
+  EXPECT_EQ(saving.count(), 2);
+  EXPECT_EQ(model_->userStateError(), std::nullopt);
+}
+
+TEST_F(FindingsModelTest, AFailedWriteShowsItsErrorAfterTheReload) {
+  loaded(reportOf({kA, kB}));
+  model_->setStatus(FindingStatus::ignored, "a");
+  userState_->answerWrite(busy<std::monostate>());
+  ASSERT_TRUE(model_->userStateError().has_value());
+  const std::string failure = *model_->userStateError();
+  EXPECT_TRUE(failure.starts_with("The status could not be saved: ")) << failure;
+  EXPECT_NE(failure.find("locked"), std::string::npos);
+  EXPECT_TRUE(model_->isSavingStatus());
+  // The reload shows what is stored, and the failure stays in view.
+  userState_->answerRecords(UserStateService::Records{});
+  EXPECT_FALSE(model_->isSavingStatus());
+  EXPECT_EQ(model_->status(kA), FindingStatus::open);
+  EXPECT_EQ(model_->userStateError(), failure);
+  // A later good write clears it.
+  model_->setStatus(FindingStatus::ignored, "a");
+  userState_->answerWrite(std::monostate{});
+  EXPECT_EQ(model_->userStateError(), std::nullopt);
+}
+
+TEST_F(FindingsModelTest, AStatusForAFindingOutsideTheReportWritesNothing) {
+  QSignalSpy saving(model_.get(), &FindingsModel::isSavingStatusChanged);
+  bool over = false;
+  model_->setStatus(FindingStatus::resolved, "a", [&over] { over = true; });
+  EXPECT_TRUE(over);
+  loaded(reportOf({kA}));
+  model_->setStatus(FindingStatus::resolved, "z");
+  EXPECT_FALSE(model_->isSavingStatus());
+  EXPECT_EQ(saving.count(), 0);
+  EXPECT_TRUE(userState_->writes.empty());
+}
+
+TEST(FindingsModelWithoutUserStateTest, EveryFindingIsOpenAndNothingIsWritten) {
+  auto store = std::make_shared<FakeStore>();
+  FindingsModel model(store, AppEnvironment::fixed(dateFromUnixSeconds(kNow), TimeZone::utc()), std::nullopt, nullptr);
+  bool over = false;
+  model.refresh(statusWithNewest(kLastSample), [&over] { over = true; });
+  store->answerFindings(reportOf({kA, kB}));
+  EXPECT_TRUE(over);
+  EXPECT_FALSE(model.isLoading());
+  EXPECT_TRUE(model.states().empty());
+  EXPECT_EQ(model.status(kA), FindingStatus::open);
+  model.setSelectedID("a");
+  store->answerTimeline(timelineOf(kNow - 7200, {4.0}));
+  EXPECT_EQ(model.selectedRecord(), std::nullopt);
+  model.setStatus(FindingStatus::resolved, "a");
+  EXPECT_FALSE(model.isSavingStatus());
+  EXPECT_EQ(model.recentRows().size(), 2u);
+  EXPECT_TRUE(store->idle());
+}
+
+TEST_F(FindingsModelTest, RecentRowsAndThePromptSkipResolvedAndIgnoredFindings) {
+  // No report: no rows, and the prompt's general third step.
+  EXPECT_TRUE(model_->recentRows().empty());
+  EXPECT_NE(model_->agentPrompt(std::nullopt).find("3. Investigate the most severe findings, if there are any"),
+            std::string::npos);
+
+  const auto over = refresh();
+  store_->answerFindings(reportOf({kA, kB, kC, kD, kE}));
+  userState_->answerRecords(UserStateService::Records{});
+  ASSERT_TRUE(*over);
+  EXPECT_EQ(model_->agentPrompt(std::nullopt), AgentPrompt::text(std::nullopt, {"a", "b", "c"}, std::nullopt));
+  EXPECT_EQ(model_->agentPrompt("e"), AgentPrompt::text("e", {"a", "b", "c"}, std::nullopt));
+
+  // All but c resolved or ignored.
+  refresh();
+  userState_->answerRecords(UserStateService::Records{{"a", recordWith(FindingStatus::ignored, kNow, kA.period.end)},
+                                                      {"b", recordWith(FindingStatus::resolved, kNow, kB.period.end)},
+                                                      {"d", recordWith(FindingStatus::ignored, kNow, kD.period.end)},
+                                                      {"e", recordWith(FindingStatus::resolved, kNow, kE.period.end)}});
+  EXPECT_EQ(model_->recentRows(), std::vector<Finding>{kC});
+  EXPECT_EQ(model_->agentPrompt(std::nullopt), AgentPrompt::text(std::nullopt, {"c"}, std::nullopt));
+  refresh();
+  userState_->answerRecords(UserStateService::Records{{"c", recordWith(FindingStatus::ignored, kNow, kC.period.end)},
+                                                      {"a", recordWith(FindingStatus::ignored, kNow, kA.period.end)},
+                                                      {"b", recordWith(FindingStatus::resolved, kNow, kB.period.end)},
+                                                      {"d", recordWith(FindingStatus::ignored, kNow, kD.period.end)},
+                                                      {"e", recordWith(FindingStatus::resolved, kNow, kE.period.end)}});
+  EXPECT_TRUE(model_->recentRows().empty());
+  EXPECT_EQ(model_->agentPrompt(std::nullopt), AgentPrompt::text(std::nullopt, {}, std::nullopt));
+}
+
+TEST_F(FindingsModelTest, RecentRowsAreOngoingOrEndedWithinTheLastDay) {
+  const Finding dayOld = findingOf("day", kNow - 90000, kNow - 86400);
+  const Finding justRecent = findingOf("recent", kNow - 90000, kNow - 86399);
+  const Finding older = findingOf("old", kNow - 99000, kNow - 90000);
+  loaded(reportOf({dayOld, justRecent, older, kA}));
+  EXPECT_EQ(model_->recentRows(), (std::vector<Finding>{kA, justRecent}));
+}
+
+TEST_F(FindingsModelTest, MessagesPutTheDatabaseFirst) {
+  EXPECT_EQ(model_->message(std::nullopt)->title, "Reading the database\u2026");
+  EXPECT_EQ(model_->message(statusWithNewest(kLastSample)), std::nullopt);
+
+  // A report without samples: the empty-period notice without advice.
+  loaded(reportOf({}, 0));
+  const std::optional<StateMessage> empty = model_->message(statusWithNewest(kLastSample));
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(*empty, StateMessages::emptyPeriod("in the last 7 days", statusWithNewest(kLastSample), *now_, false));
+  EXPECT_EQ(empty->message.find("Try a longer period."), std::string::npos);
+
+  // Samples and no findings.
+  loaded(reportOf({}, 100, 5400), statusWithNewest(kLastSample + 60));
+  EXPECT_EQ(model_->message(statusWithNewest(kLastSample + 60)),
+            (StateMessage{"No findings",
+                          "The rules found nothing to report in the last 7 days, over " + Format::duration(5400) +
+                              " of recorded awake time.",
+                          "checkmark.seal", std::nullopt}));
+  EXPECT_EQ(model_->message(std::nullopt)->title, "Reading the database\u2026");
+
+  loaded(reportOf({kA}), statusWithNewest(kLastSample + 120));
+  EXPECT_EQ(model_->message(statusWithNewest(kLastSample + 120)), std::nullopt);
+}
+
+TEST_F(FindingsModelTest, ListContentJoinsTheReportWithTheStates) {
+  EXPECT_EQ(model_->listContent(FindingsFilter::all(), *now_, TimeZone::utc()),
+            FindingsScreenPresentation::listContent({}, {}, FindingsFilter::all(), *now_, TimeZone::utc()));
+  const auto over = refresh();
+  store_->answerFindings(reportOf({kA, kB}));
+  userState_->answerRecords(UserStateService::Records{{"b", recordWith(FindingStatus::ignored, kNow, kB.period.end)}});
+  ASSERT_TRUE(*over);
+  const FindingsFilter ignored = FindingsFilter::only(FindingGroup::ignored);
+  EXPECT_EQ(model_->listContent(ignored, *now_, TimeZone::utc()),
+            FindingsScreenPresentation::listContent({kA, kB}, model_->states(), ignored, *now_, TimeZone::utc()));
+  EXPECT_EQ(model_->listContent(ignored, *now_, TimeZone::utc()).itemIDs(), std::vector<std::string>{"b"});
+}
+
+TEST_F(FindingsModelTest, APromptNamesTheDatabaseItWasGiven) {
+  FindingsModel model(store_, environment_, "/tmp/other.sqlite", userState_);
+  EXPECT_EQ(model.promptDatabasePath(), "/tmp/other.sqlite");
+  EXPECT_EQ(model.agentPrompt("a"), AgentPrompt::text("a", {}, "/tmp/other.sqlite"));
+}
+
+TEST_F(FindingsModelTest, ALoadThatOutlivesTheModelAppliesNothing) {
+  refresh();
+  model_.reset();
+  store_->answerFindings(reportOf({kA}));
+  EXPECT_TRUE(userState_->idle());
+}
