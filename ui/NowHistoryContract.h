@@ -34,8 +34,7 @@ class NowHistoryContract {
   virtual bool hasRangeSelection() const = 0;
   // What the Now window's chart plots.
   virtual NowChartMetric windowMetric() const = 0;
-  // What was using power at the selection; may outlive a cleared selection
-  // only in a fake.
+  // What was using power at the selection or stretch.
   virtual const std::optional<NowMoment>& moment() const = 0;
   // The recorded points of a range, empty without a series.
   virtual std::vector<TimelinePoint> storedPoints(NowRange range) const = 0;

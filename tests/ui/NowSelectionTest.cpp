@@ -246,6 +246,24 @@ TEST_F(NowSelectionTest, ChangingTheWindowRangeDropsASelectionItNoLongerReaches)
   EXPECT_EQ(model_.moment(), std::nullopt);
 }
 
+TEST_F(NowSelectionTest, ObserversHearOnlyRealChangesOfWhatTheirViewReads) {
+  QObject context;
+  int popover = 0;
+  int window = 0;
+  model_.observe(&context, [&] { ++popover; }, [&] { ++window; });
+  model_.setWindowMetric(NowChartMetric::gpu);
+  model_.setWindowMetric(NowChartMetric::gpu);
+  EXPECT_EQ(window, 1);
+  EXPECT_EQ(popover, 0);
+  model_.setPopoverRange(NowRange::sixHours);
+  EXPECT_EQ(popover, 1);
+  EXPECT_EQ(window, 1);
+  // A live pick changes the selection and the moment.
+  model_.select(after(5), {livePoint(after(5), 10)});
+  EXPECT_EQ(window, 3);
+  EXPECT_EQ(popover, 1);
+}
+
 TEST(NowSelectionStoreTest, AStretchReadsItsMomentFromTheDatabase) {
   testing_support::TempDir dir;
   const std::string path = (dir / "quillmere.sqlite").string();
