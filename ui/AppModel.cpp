@@ -189,7 +189,9 @@ AsyncTask AppModel::refreshLoop(QPointer<AppModel> model, std::shared_ptr<LiveCl
     if (model) {
       co_await model->refreshing();
     }
-    if (co_await clock->sleepFor(refreshInterval, token) != SleepResult::elapsed) {
+    // The wait's result is named before it is compared (see AsyncTask.h).
+    const SleepResult slept = co_await clock->sleepFor(refreshInterval, token);
+    if (slept != SleepResult::elapsed) {
       co_return;
     }
   }
@@ -325,7 +327,8 @@ AsyncTask AppModel::menuBarChecks(CancellationToken token, std::function<void()>
       }
       DebugLog::menuBarCheck(menuBarState());
     }
-    if (co_await clock->sleepFor(menuBarCheckInterval, token) != SleepResult::elapsed) {
+    const SleepResult slept = co_await clock->sleepFor(menuBarCheckInterval, token);
+    if (slept != SleepResult::elapsed) {
       break;
     }
   }

@@ -22,6 +22,14 @@
 //
 //   const auto read = [sampler] { return sampler->read(); };
 //   Reading reading = co_await runner->result(read);   // not result([sampler] {...})
+//
+// Nor compare a co_await's value inside a condition in a coroutine that also
+// drops the value of another co_await: with both, g++ 12 resumes a broken
+// frame at the next wait. Name the value first:
+//
+//   co_await model->refreshing();
+//   const SleepResult slept = co_await clock->sleepFor(60s, token);
+//   if (slept != SleepResult::elapsed) { co_return; }   // not if (co_await ... != ...)
 
 // A coroutine that starts at once, runs on its own and frees itself at its
 // end. Nothing waits for it; it reports through the objects it writes to. An

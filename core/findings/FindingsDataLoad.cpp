@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/common/MemoryAdvice.h"
 #include "core/findings/FindingsData.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoredRowReaders.h"
@@ -229,10 +230,11 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
   }
   const GroupApps groupApps(appOfGroup);
   const auto appOf = [&groupApps](const Statement& row, int column) -> std::optional<size_t> {
-    if (row.isNull(column)) {
+    const std::optional<int64_t> groupID = row.optionalInt64(column);
+    if (!groupID) {
       return std::nullopt;
     }
-    return groupApps.find(row.int64(column));
+    return groupApps.find(*groupID);
   };
 
   Statement sampleStatement = connection.prepare(sampleQuery(version));
@@ -358,6 +360,7 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
     data.rowStart.push_back(data.rows.size());
     if (data.samples.size() == rowEstimateSamples && sampleCount > rowEstimateSamples) {
       data.rows.reserve(data.rows.size() / rowEstimateSamples * sampleCount * 9 / 8);
+      MemoryAdvice::preferLargePagesForReserved(data.rows);
     }
     data.blockerStart.push_back(data.blockers.size());
     data.reportStart.push_back(data.reports.size());

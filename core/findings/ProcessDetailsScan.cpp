@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "core/common/UnicodeText.h"
@@ -23,7 +22,21 @@ struct NameFigures {
   double cpuSeconds = 0;
   double diskWrittenBytes = 0;
   int64_t maxFootprintBytes = std::numeric_limits<int64_t>::min();
-  std::unordered_set<int64_t> pids;
+  // The pids met, a pid met again right after itself kept once; counted
+  // when the scans are done.
+  std::vector<int64_t> pids;
+  size_t pidCount = 0;
+
+  void addPid(int64_t pid) {
+    if (pids.empty() || pids.back() != pid) {
+      pids.push_back(pid);
+    }
+  }
+
+  void countPids() {
+    std::sort(pids.begin(), pids.end());
+    pidCount = static_cast<size_t>(std::unique(pids.begin(), pids.end()) - pids.begin());
+  }
 };
 
 struct StoredName {
@@ -124,7 +137,7 @@ bool rankedBefore(FindingRule rule, const Ranked& a, const Ranked& b) {
       if (x.maxFootprintBytes != y.maxFootprintBytes) return x.maxFootprintBytes > y.maxFootprintBytes;
       break;
     case FindingRule::processStorm:
-      if (x.pids.size() != y.pids.size()) return x.pids.size() > y.pids.size();
+      if (x.pidCount != y.pidCount) return x.pidCount > y.pidCount;
       if (x.cpuSeconds != y.cpuSeconds) return x.cpuSeconds > y.cpuSeconds;
       break;
     default:
@@ -147,11 +160,56 @@ struct Found {
         into.cpuSeconds += entry.cpuSeconds;
         into.diskWrittenBytes += entry.diskWrittenBytes;
         into.maxFootprintBytes = std::max(into.maxFootprintBytes, entry.maxFootprintBytes);
-        into.pids.merge(entry.pids);
+        into.pids.insert(into.pids.end(), entry.pids.begin(), entry.pids.end());
       }
       renderer[index] = renderer[index] || other.renderer[index];
     }
   }
+};
+
+// The requests of one group while rows pass in ts order: those whose period
+// has begun are active until it ends, so a row is checked only against the
+// periods that can hold it.
+class GroupWindows {
+ public:
+  GroupWindows(const std::vector<size_t>& indexes, const std::vector<Request>& requests) {
+    for (const size_t index : indexes) {
+      const Request& request = requests[index];
+      if (request.after < request.through) {
+        waiting_.push_back(Window{request.after, request.through, index});
+      }
+    }
+    std::sort(waiting_.begin(), waiting_.end(),
+              [](const Window& a, const Window& b) { return a.after > b.after; });
+  }
+
+  // Calls `each` with every request whose period holds ts; ts never decreases.
+  template <typename Each>
+  void forEachHolding(int64_t ts, const Each& each) {
+    while (!waiting_.empty() && waiting_.back().after < ts) {
+      active_.push_back(waiting_.back());
+      waiting_.pop_back();
+    }
+    for (size_t position = 0; position < active_.size();) {
+      if (ts > active_[position].through) {
+        active_[position] = active_.back();
+        active_.pop_back();
+        continue;
+      }
+      each(active_[position].index);
+      ++position;
+    }
+  }
+
+ private:
+  struct Window {
+    int64_t after = 0;
+    int64_t through = 0;
+    size_t index = 0;
+  };
+  // Not yet begun, the earliest last.
+  std::vector<Window> waiting_;
+  std::vector<Window> active_;
 };
 
 void scan(Connection& connection, const SnapshotWorkers::Ranges& ranges, const std::vector<Request>& requests,
@@ -159,19 +217,24 @@ void scan(Connection& connection, const SnapshotWorkers::Ranges& ranges, const s
           const std::unordered_map<int64_t, StoredName>& names, Found& found) {
   found.figures.assign(requests.size(), {});
   found.renderer.assign(requests.size(), 0);
+  std::unordered_map<int64_t, GroupWindows> windows;
+  for (const auto& [groupID, indexes] : byGroup) {
+    windows.emplace(groupID, GroupWindows(indexes, requests));
+  }
   Statement rows = connection.prepare(
       "SELECT ts, group_id, name_id, pid, cpu_s, disk_written_bytes, footprint_bytes FROM process_usage "
-      "WHERE ts > ?1 AND ts <= ?2");
+      "WHERE ts > ?1 AND ts <= ?2 ORDER BY ts");
   for (const auto& [after, through] : ranges) {
     rows.reset();
     rows.bindInt64(after, 1);
     rows.bindInt64(through, 2);
     while (rows.step()) {
-      if (rows.isNull(1)) {
+      const std::optional<int64_t> groupID = rows.optionalInt64(1);
+      if (!groupID) {
         continue;
       }
-      const auto group = byGroup.find(rows.int64(1));
-      if (group == byGroup.end()) {
+      const auto group = windows.find(*groupID);
+      if (group == windows.end()) {
         continue;
       }
       const int64_t nameID = rows.int64(2);
@@ -179,21 +242,16 @@ void scan(Connection& connection, const SnapshotWorkers::Ranges& ranges, const s
       if (name == names.end()) {
         continue;
       }
-      const int64_t ts = rows.int64(0);
-      for (const size_t index : group->second) {
-        const Request& request = requests[index];
-        if (ts <= request.after || ts > request.through) {
-          continue;
-        }
+      group->second.forEachHolding(rows.int64(0), [&](size_t index) {
         NameFigures& entry = found.figures[index][nameID];
         entry.cpuSeconds += rows.real(4);
         entry.diskWrittenBytes += static_cast<double>(rows.int64(5));
         entry.maxFootprintBytes = std::max(entry.maxFootprintBytes, rows.int64(6));
-        entry.pids.insert(rows.int64(3));
-        if (request.checkRenderer && name->second.isRenderer) {
+        entry.addPid(rows.int64(3));
+        if (requests[index].checkRenderer && name->second.isRenderer) {
           found.renderer[index] = 1;
         }
-      }
+      });
     }
   }
 }
@@ -246,7 +304,8 @@ std::vector<Answer> run(Connection& connection, const std::vector<Request>& requ
   for (size_t index = 0; index < requests.size(); ++index) {
     std::vector<Ranked> ranked;
     ranked.reserve(figures[index].size());
-    for (const auto& [nameID, entry] : figures[index]) {
+    for (auto& [nameID, entry] : figures[index]) {
+      entry.countPids();
       ranked.push_back(Ranked{&names.at(nameID).bytes, &entry});
     }
     const FindingRule rule = requests[index].rule;
@@ -257,7 +316,7 @@ std::vector<Answer> run(Connection& connection, const std::vector<Request>& requ
       const NameFigures& entry = *ranked[position].figures;
       FindingProcess process;
       process.name = UnicodeText::replacingInvalidUtf8(*ranked[position].name);
-      process.pidCount = static_cast<int64_t>(entry.pids.size());
+      process.pidCount = static_cast<int64_t>(entry.pidCount);
       process.cpuSeconds = entry.cpuSeconds;
       process.diskWrittenBytes = entry.diskWrittenBytes;
       process.maxFootprintBytes = static_cast<double>(entry.maxFootprintBytes);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/common/MemoryAdvice.h"
 #include "core/findings/ProcessDetailsScan.h"
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"
@@ -284,6 +285,17 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
   }
   SnapshotWorkers::run(connection, parallel->state, parallel->path, parallel->mode, parallel->connections, tasks);
   FindingsData data = std::move(parts[0]);
+  // Room for all rows at once: appending part after part would move the
+  // rows read so far again with every growth.
+  size_t rowCount = 0;
+  for (const FindingsData& part : parts) {
+    rowCount += part.rows.size();
+  }
+  std::vector<FindingsData::Row> rows;
+  rows.reserve(rowCount);
+  MemoryAdvice::preferLargePagesForReserved(rows);
+  rows.insert(rows.end(), std::make_move_iterator(data.rows.begin()), std::make_move_iterator(data.rows.end()));
+  data.rows = std::move(rows);
   for (size_t part = 1; part < parts.size(); ++part) {
     // A part whose apps do not start with these (a group changed meanwhile)
     // is read again in this snapshot.

@@ -28,15 +28,25 @@ namespace {
 // Periods of minute rows from which timelines read over several connections.
 constexpr int64_t parallelTimelineFromSeconds = 6 * 3600;
 
+// The process name id or app-list index with the most CPU energy, and that energy.
+template <typename Key>
+using TopEnergy = std::optional<std::pair<Key, double>>;
+
 // What one bucket received.
 struct BucketTotals {
   int64_t end = 0;
   SampleAccumulator system;
   // The coarsest roll-up tier placed in the bucket.
   std::optional<StoreTier> tier;
-  // CPU energy by process name id and by app-list index.
+  // CPU energy of the rolled-up rows by process name id and by app-list index.
   std::unordered_map<int64_t, double> nameEnergy;
   std::unordered_map<size_t, double> appEnergy;
+  // Once the bucket's minute rows are read: its top process and app over
+  // all of its rows (the rolled-up sums above included), decided while its
+  // sums were at hand, so no bucket keeps a sum per name.
+  bool topsDecided = false;
+  TopEnergy<int64_t> topName;
+  TopEnergy<size_t> topApp;
 };
 
 // The buckets of one timeline by key (start, raised to since), with the last
@@ -72,19 +82,27 @@ class BucketMap {
 
   const std::map<int64_t, BucketTotals>& buckets() const { return buckets_; }
 
-  // Adds the name and app energies another map of the same grid gathered
-  // from other rows.
-  void addEnergies(const BucketMap& other) {
+  // The key of the bucket holding the interval that ends at t.
+  int64_t keyForSampleAt(int64_t t) { return std::max(grid_.bucketForSampleAt(t).start, since_); }
+
+  // The bucket with this key, when it has one.
+  const BucketTotals* find(int64_t key) const {
+    const auto found = buckets_.find(key);
+    return found == buckets_.end() ? nullptr : &found->second;
+  }
+
+  // Takes the tops that another map of the same grid decided from the minute
+  // rows of its buckets (none of which has minute rows here).
+  void addTops(const BucketMap& other) {
     for (const auto& [key, totals] : other.buckets_) {
       const auto [found, added] = buckets_.try_emplace(key);
       if (added) {
         found->second.end = totals.end;
       }
-      for (const auto& [nameID, energy] : totals.nameEnergy) {
-        found->second.nameEnergy[nameID] += energy;
-      }
-      for (const auto& [app, energy] : totals.appEnergy) {
-        found->second.appEnergy[app] += energy;
+      if (totals.topsDecided) {
+        found->second.topsDecided = true;
+        found->second.topName = totals.topName;
+        found->second.topApp = totals.topApp;
       }
     }
   }
@@ -105,15 +123,26 @@ using ReportMath::ratio;
 
 // The key with the most energy; at equal energy the one whose name sorts first.
 template <typename Key, typename NameOf>
-std::optional<std::pair<Key, double>> top(const std::unordered_map<Key, double>& energy, const NameOf& nameOf) {
-  std::optional<std::pair<Key, double>> best;
+void offerTop(TopEnergy<Key>& best, const Key& key, double joules, const NameOf& nameOf) {
+  if (!best || rankValue(joules) > rankValue(best->second) ||
+      (rankValue(joules) == rankValue(best->second) && UnicodeText::isOrderedBefore(nameOf(key), nameOf(best->first)))) {
+    best = std::pair<Key, double>(key, joules);
+  }
+}
+
+template <typename Key, typename NameOf>
+TopEnergy<Key> top(const std::unordered_map<Key, double>& energy, const NameOf& nameOf) {
+  TopEnergy<Key> best;
   for (const auto& [key, joules] : energy) {
-    if (!best || rankValue(joules) > rankValue(best->second) ||
-        (rankValue(joules) == rankValue(best->second) && UnicodeText::isOrderedBefore(nameOf(key), nameOf(best->first)))) {
-      best = std::pair<Key, double>(key, joules);
-    }
+    offerTop(best, key, joules, nameOf);
   }
   return best;
+}
+
+// A name id without a stored name reads as an empty name.
+std::string_view storedName(const std::unordered_map<int64_t, std::string>& names, int64_t nameID) {
+  const auto found = names.find(nameID);
+  return found == names.end() ? std::string_view() : std::string_view(found->second);
 }
 
 TimelineBucket bucketOf(int64_t start, const BucketTotals& totals, const ReportApps& apps,
@@ -132,15 +161,15 @@ TimelineBucket bucketOf(int64_t start, const BucketTotals& totals, const ReportA
   bucket.onBatteryFraction = ratio(system.onBatterySeconds, system.recordedSeconds).value_or(0);
   bucket.maxMemoryPressureLevel = system.maxMemoryPressureLevel.value_or(0);
 
-  const auto nameOf = [&](int64_t nameID) -> std::string_view {
-    const auto found = names.find(nameID);
-    return found == names.end() ? std::string_view() : std::string_view(found->second);
-  };
-  if (const auto process = top(totals.nameEnergy, nameOf)) {
+  const auto nameOf = [&](int64_t nameID) { return storedName(names, nameID); };
+  const auto appNameOf = [&](size_t index) { return apps.name(index); };
+  const TopEnergy<int64_t> process = totals.topsDecided ? totals.topName : top(totals.nameEnergy, nameOf);
+  const TopEnergy<size_t> app = totals.topsDecided ? totals.topApp : top(totals.appEnergy, appNameOf);
+  if (process) {
     bucket.topProcessName = std::string(nameOf(process->first));
     bucket.topProcessEnergyJoules = process->second;
   }
-  if (const auto app = top(totals.appEnergy, [&](size_t index) { return apps.name(index); })) {
+  if (app) {
     bucket.topGroupName = std::string(apps.name(app->first));
     bucket.topGroupBundleID = apps.bundleID(app->first);
     bucket.topGroupEnergyJoules = app->second;
@@ -165,9 +194,9 @@ TimelineBucket bucketOf(int64_t start, const BucketTotals& totals, const ReportA
 
 // The energy sums of the bucket whose rows are being read. Minute rows come
 // in ts order and a bucket's rows arrive together, so one dense array serves
-// every bucket in turn: a bucket's stored sums are loaded when it opens and
-// written back when it closes, so every sum sees its additions in the order
-// a map of its own would.
+// every bucket in turn: it starts from the bucket's rolled-up sums, takes
+// the bucket's rows in the order a map of its own would, and tells the top
+// key when the bucket is done.
 template <typename Key>
 class DenseSums {
  public:
@@ -175,26 +204,35 @@ class DenseSums {
   DenseSums(const DenseSums&) = delete;
   DenseSums& operator=(const DenseSums&) = delete;
 
-  void open(std::unordered_map<Key, double>& target) {
-    close();
-    target_ = &target;
-    for (const auto& [key, sum] : target) {
-      at(slotOf(key)) = sum;
+  // Starts a bucket from its rolled-up sums (none: from nothing).
+  void open(const std::unordered_map<Key, double>* rolled) {
+    clear();
+    if (rolled != nullptr) {
+      for (const auto& [key, sum] : *rolled) {
+        at(slotOf(key)) = sum;
+      }
     }
   }
 
   void add(const Key& key, double value) { at(slotOf(key)) += value; }
 
-  void close() {
-    if (target_ != nullptr) {
-      for (const uint32_t slot : touched_) {
-        (*target_)[keys_[slot]] = sums_[slot];
-        sums_[slot] = 0;
-        seen_[slot] = false;
-      }
+  // The key with the most energy among the bucket's sums; at equal energy
+  // the one whose name sorts first.
+  template <typename NameOf>
+  TopEnergy<Key> top(const NameOf& nameOf) const {
+    TopEnergy<Key> best;
+    for (const uint32_t slot : touched_) {
+      offerTop(best, keys_[slot], sums_[slot], nameOf);
+    }
+    return best;
+  }
+
+  void clear() {
+    for (const uint32_t slot : touched_) {
+      sums_[slot] = 0;
+      seen_[slot] = false;
     }
     touched_.clear();
-    target_ = nullptr;
   }
 
  private:
@@ -242,77 +280,111 @@ class DenseSums {
   std::vector<double> sums_;
   std::vector<bool> seen_;
   std::vector<uint32_t> touched_;
-  std::unordered_map<Key, double>* target_ = nullptr;
 };
 
-// Adds the CPU energy of the minute rows to the buckets' names and apps,
-// reading only the columns that needs. A process row counts for its app only
-// in samples without app totals; an app row only in samples with them.
-void addMinuteEnergies(Connection& connection, int64_t since, int64_t until, BucketMap& buckets,
-                       const std::unordered_set<int64_t>& withTotals, const ReportApps& apps) {
-  const int64_t version = StoredRowReaders::storedSchemaVersion(connection).value_or(0);
-  DenseSums<int64_t> names;
-  DenseSums<size_t> appsOfBucket;
-  BucketTotals* bucket = nullptr;
-  std::optional<int64_t> currentTs;
-  bool currentHasTotals = false;
-  // Finds the bucket and the sample's kind only when ts changes.
-  const auto moveTo = [&](int64_t ts, bool withNames) {
-    if (currentTs == ts) {
-      return;
-    }
-    currentTs = ts;
-    currentHasTotals = withTotals.contains(ts);
-    BucketTotals* next = &buckets.forSampleAt(ts);
-    if (next != bucket) {
-      bucket = next;
-      if (withNames) {
-        names.open(bucket->nameEnergy);
-      }
-      appsOfBucket.open(bucket->appEnergy);
-    }
-  };
+// A statement read in ts order, one row ahead.
+class TsStream {
+ public:
+  explicit TsStream(Statement statement) : statement_(std::move(statement)) {}
 
-  {
-    Statement rows = connection.prepare(std::string("SELECT ts, name_id, ") + (version >= 2 ? "group_id" : "NULL") +
-                                        ", energy_j FROM process_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts");
-    rows.bindInt64(since, 1);
-    rows.bindInt64(until, 2);
-    while (rows.step()) {
-      moveTo(rows.int64(0), true);
-      const double energy = rows.real(3);
-      names.add(rows.int64(1), energy);
-      if (!currentHasTotals && !rows.isNull(2)) {
-        const size_t index = apps.index(rows.int64(2));
+  void next() {
+    pending_ = statement_.step();
+    ts_ = pending_ ? statement_.int64(0) : 0;
+  }
+  bool pendingThrough(int64_t through) const { return pending_ && ts_ <= through; }
+  bool pending() const { return pending_; }
+  int64_t ts() const { return ts_; }
+  const Statement& row() const { return statement_; }
+
+ private:
+  Statement statement_;
+  bool pending_ = false;
+  int64_t ts_ = 0;
+};
+
+// Decides the top process and app of every bucket that minute rows reach,
+// reading only the columns that needs, bucket by bucket: the bucket's
+// process rows, then its app rows, over its rolled-up sums (in `rolled`,
+// the map the roll-ups were placed in; `buckets` itself when one map serves).
+// A process row counts for its app only in samples without app totals; an
+// app row only in samples with them.
+void decideMinuteTops(Connection& connection, int64_t since, int64_t until, BucketMap& buckets,
+                      const BucketMap& rolled, const std::unordered_set<int64_t>& withTotals, const ReportApps& apps,
+                      const std::unordered_map<int64_t, std::string>& names) {
+  const int64_t version = StoredRowReaders::storedSchemaVersion(connection).value_or(0);
+  const auto select = [&](const std::string& sql) {
+    Statement statement = connection.prepare(sql);
+    statement.bindInt64(since, 1);
+    statement.bindInt64(until, 2);
+    return TsStream(std::move(statement));
+  };
+  TsStream processes = select(std::string("SELECT ts, name_id, ") + (version >= 2 ? "group_id" : "NULL") +
+                              ", energy_j FROM process_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts");
+  // Before version 3 there are no app rows: a query that returns none.
+  TsStream appRows = select(version >= 3
+                                ? "SELECT ts, group_id, energy_j FROM group_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts"
+                                : "SELECT 0, 0, 0.0 WHERE ?1 IS NULL AND ?2 IS NULL");
+  processes.next();
+  appRows.next();
+
+  // Whether the sample at ts has app totals, asked once per ts.
+  std::optional<int64_t> knownTs;
+  bool knownHasTotals = false;
+  const auto hasTotals = [&](int64_t ts) {
+    if (knownTs != ts) {
+      knownTs = ts;
+      knownHasTotals = withTotals.contains(ts);
+    }
+    return knownHasTotals;
+  };
+  const auto nameOf = [&](int64_t nameID) { return storedName(names, nameID); };
+  const auto appNameOf = [&](size_t index) { return apps.name(index); };
+
+  DenseSums<int64_t> nameSums;
+  DenseSums<size_t> appSums;
+  while (true) {
+    // App rows of samples without app totals count nowhere.
+    while (appRows.pending() && !hasTotals(appRows.ts())) {
+      appRows.next();
+    }
+    if (!processes.pending() && !appRows.pending()) {
+      break;
+    }
+    const int64_t first = !processes.pending() ? appRows.ts()
+                          : !appRows.pending() ? processes.ts()
+                                               : std::min(processes.ts(), appRows.ts());
+    BucketTotals& bucket = buckets.forSampleAt(first);
+    // The bucket holds the rows up to its end.
+    const int64_t through = bucket.end;
+    const BucketTotals* base = &rolled == &buckets ? &bucket : rolled.find(buckets.keyForSampleAt(first));
+    nameSums.open(base != nullptr ? &base->nameEnergy : nullptr);
+    appSums.open(base != nullptr ? &base->appEnergy : nullptr);
+
+    for (; processes.pendingThrough(through); processes.next()) {
+      const Statement& row = processes.row();
+      const double energy = row.real(3);
+      nameSums.add(row.int64(1), energy);
+      if (!hasTotals(processes.ts())) {
+        const size_t index = apps.index(row.optionalInt64(2));
         if (index != ReportApps::ungrouped) {
-          appsOfBucket.add(index, energy);
+          appSums.add(index, energy);
         }
       }
     }
-    names.close();
-    appsOfBucket.close();
-  }
-  if (version < 3) {
-    return;
-  }
-  bucket = nullptr;
-  currentTs.reset();
-  Statement rows =
-      connection.prepare("SELECT ts, group_id, energy_j FROM group_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts");
-  rows.bindInt64(since, 1);
-  rows.bindInt64(until, 2);
-  while (rows.step()) {
-    const int64_t ts = rows.int64(0);
-    if (currentTs != ts && !withTotals.contains(ts)) {
-      continue;
+    for (; appRows.pendingThrough(through); appRows.next()) {
+      if (!hasTotals(appRows.ts())) {
+        continue;
+      }
+      const Statement& row = appRows.row();
+      const size_t index = apps.index(row.int64(1));
+      if (index != ReportApps::ungrouped) {
+        appSums.add(index, row.real(2));
+      }
     }
-    moveTo(ts, false);
-    const size_t index = apps.index(rows.int64(1));
-    if (index != ReportApps::ungrouped) {
-      appsOfBucket.add(index, rows.real(2));
-    }
+    bucket.topsDecided = true;
+    bucket.topName = nameSums.top(nameOf);
+    bucket.topApp = appSums.top(appNameOf);
   }
-  appsOfBucket.close();
 }
 
 }  // namespace
@@ -373,7 +445,8 @@ Timeline StoreReader::timeline(int64_t since, int64_t until, int64_t bucketSecon
       }
     });
     // Long periods: the process and app rows of whole buckets are read over
-    // several connections, each into a map of its own, and added in order.
+    // several connections, each deciding the tops of its buckets in a map of
+    // its own from the rolled-up sums placed above.
     // No part reads past this snapshot's newest sample, which later
     // snapshots may have passed.
     std::optional<int64_t> newest;
@@ -401,15 +474,16 @@ Timeline StoreReader::timeline(int64_t since, int64_t until, int64_t bucketSecon
       for (size_t part = 0; part < ranges.size(); ++part) {
         tasks.push_back([&, part](Connection& on) {
           parts[part] = std::make_unique<BucketMap>(TimelineBuckets(bucketSeconds, timeZone, since), since);
-          addMinuteEnergies(on, ranges[part].first, ranges[part].second, *parts[part], withTotals, apps);
+          decideMinuteTops(on, ranges[part].first, ranges[part].second, *parts[part], buckets, withTotals, apps,
+                           names);
         });
       }
       SnapshotWorkers::run(connection, state, path_, openMode_, connections, tasks);
       for (const auto& part : parts) {
-        buckets.addEnergies(*part);
+        buckets.addTops(*part);
       }
     } else {
-      addMinuteEnergies(connection, since, until, buckets, withTotals, apps);
+      decideMinuteTops(connection, since, until, buckets, buckets, withTotals, apps, names);
     }
 
     Timeline timeline;

@@ -25,7 +25,7 @@ std::unordered_map<ProcessGroup, uint64_t> footprintByGroup(const std::optional<
     if (process.coalitionID && counted.contains(*process.coalitionID)) {
       continue;
     }
-    const auto entry = footprints.find(process.group);
+    const auto entry = footprints.find(*process.group);
     if (entry != footprints.end()) {
       entry->second = Numeric::saturatingAdd(entry->second, process.footprintBytes);
     }

@@ -26,9 +26,10 @@ struct Sum {
   friend bool operator==(const Sum&, const Sum&) = default;
 };
 
-// One process's input to the footprint rule.
+// One process's input to the footprint rule. It points at its sample's
+// group, which outlives it.
 struct FootprintEntry {
-  ProcessGroup group;
+  const ProcessGroup* group = nullptr;
   std::optional<uint64_t> coalitionID;
   uint64_t footprintBytes = 0;
 

@@ -6,9 +6,10 @@
 #include "core/sampling/ProcessGroup.h"
 
 // One process's change over an interval: the recorder's working value for the
-// per-app totals.
+// per-app totals. It points at its sample's group, which outlives it, so that
+// a reading of hundreds of processes copies no group.
 struct ProcessDelta {
-  ProcessGroup group;
+  const ProcessGroup* group = nullptr;
   std::optional<uint64_t> coalitionID;
   // CPU time, energy and bytes written during the interval.
   uint64_t cpuNs = 0;

@@ -140,7 +140,7 @@ std::optional<GroupTotals> groupTotals(const std::optional<GroupMath::CoalitionT
     if (inCountedCoalition && !process.recorded) {
       continue;
     }
-    AppTotals& app = appOf(process.group);
+    AppTotals& app = appOf(*process.group);
     if (!inCountedCoalition) {
       app.sum.cpuSeconds += seconds(process.cpuNs);
       app.sum.energyJoules += seconds(process.energyNj);
@@ -231,7 +231,7 @@ std::optional<IntervalRecord> record(const Reading& previous, const Reading& cur
     const bool listed = policy.minCPUPercent <= cpuPercent || policy.minDiskWrittenBytes <= diskBytes ||
                         policy.minFootprintBytes <= sample.footprintBytes;
     deltas.push_back(
-        ProcessDelta{sample.group, sample.coalitionID, cpuNs, energyNj, diskBytes, listed, sample.footprintBytes});
+        ProcessDelta{&sample.group, sample.coalitionID, cpuNs, energyNj, diskBytes, listed, sample.footprintBytes});
     if (listed) {
       record.processes.push_back(ProcessRecord{pid, sample.name, sample.group, seconds(cpuNs), seconds(energyNj),
                                                sample.footprintBytes, diskBytes});

@@ -20,7 +20,7 @@ std::vector<ProcessUsage> processes(const Snapshot& previous, const Snapshot& cu
   std::vector<GroupMath::FootprintEntry> entries;
   entries.reserve(current.processes.size());
   for (const auto& [pid, sample] : current.processes) {
-    entries.push_back(GroupMath::FootprintEntry{sample.group, sample.coalitionID, sample.footprintBytes});
+    entries.push_back(GroupMath::FootprintEntry{&sample.group, sample.coalitionID, sample.footprintBytes});
   }
   const auto appFootprints = GroupMath::footprintByGroup(current.coalitions, entries);
 

@@ -99,17 +99,23 @@ std::string_view Statement::rawText(int column) const {
 bool Statement::isNull(int column) const { return sqlite3_column_type(handle_, column) == SQLITE_NULL; }
 
 std::optional<int64_t> Statement::optionalInt64(int column) const {
-  if (isNull(column)) {
+  // A value of the asked type and a NULL are read without a conversion, so
+  // the type can still be asked afterwards, and only a 0 can be a NULL: one
+  // call for most values instead of two.
+  const int64_t value = int64(column);
+  if (value == 0 && isNull(column)) {
     return std::nullopt;
   }
-  return int64(column);
+  return value;
 }
 
 std::optional<double> Statement::optionalReal(int column) const {
-  if (isNull(column)) {
+  // As for integers: only a 0 can be a NULL.
+  const double value = real(column);
+  if (value == 0 && isNull(column)) {
     return std::nullopt;
   }
-  return real(column);
+  return value;
 }
 
 std::optional<std::string> Statement::optionalText(int column) const {

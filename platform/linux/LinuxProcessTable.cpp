@@ -77,13 +77,23 @@ std::optional<UsageRecord> LinuxProcessTable::usage(int32_t pid) {
 }
 
 std::optional<BsdInfo> LinuxProcessTable::bsdInfo(int32_t pid) {
+  BsdInfo info;
+  // A process of the last listing: the stat that listing read, the one its
+  // usage came from.
+  if (const auto process = census_.listed(pid)) {
+    std::string comm;
+    if (census_.command(pid, comm)) {
+      info.parentPid = process->parentPid;
+      std::memcpy(info.comm.data(), comm.data(), std::min(comm.size(), info.comm.size()));
+      return info;
+    }
+  }
   char buffer[statCapacity];
   const ssize_t length = procfs::readAt(proc_.fd(), (std::to_string(pid) + "/stat").c_str(), buffer, sizeof buffer);
   const auto stat = length > 0 ? procfs::parseStat(std::string_view(buffer, static_cast<size_t>(length))) : std::nullopt;
   if (!stat) {
     return std::nullopt;
   }
-  BsdInfo info;
   info.parentPid = stat->parentPid;
   // Linux keeps one short name; the long name stays empty.
   std::memcpy(info.comm.data(), stat->comm.data(), std::min(stat->comm.size(), info.comm.size()));

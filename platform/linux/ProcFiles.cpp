@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <limits>
+#include <utility>
 
 namespace platform::procfs {
 
@@ -148,37 +150,43 @@ std::optional<StatLine> parseStat(std::string_view text) {
   // After ")" the fields continue at field 3 (state). One pass over the
   // words, keeping the numbers wanted: ppid is field 4, minflt 10, majflt 12,
   // utime 14, stime 15, cutime 16, cstime 17, num_threads 20, starttime 22,
-  // rss 24.
+  // rss 24; then, where the line goes on (older or cut lines stop earlier),
+  // startcode 26, endcode 27, startstack 28 and exit_signal 38.
   constexpr size_t firstField = 3;
-  constexpr size_t lastField = 24;
-  uint64_t* const targets[] = {nullptr,           nullptr,           nullptr,
-                               nullptr,           nullptr,           nullptr,
-                               nullptr,           nullptr,           nullptr,
-                               nullptr,           &line.minorFaults, nullptr,
-                               &line.majorFaults, nullptr,           &line.userTicks,
-                               &line.systemTicks, &line.reapedUserTicks, &line.reapedSystemTicks,
-                               nullptr,           nullptr,           &line.threads,
-                               nullptr,           &line.startTicks,  nullptr,
-                               &line.residentPages};
+  constexpr size_t requiredField = 24;
+  constexpr size_t exitSignalField = 38;
   uint64_t parent = 0;
-  size_t field = firstField;
+  static constexpr std::pair<size_t, uint64_t StatLine::*> wanted[] = {
+      {10, &StatLine::minorFaults}, {12, &StatLine::majorFaults},     {14, &StatLine::userTicks},
+      {15, &StatLine::systemTicks}, {16, &StatLine::reapedUserTicks}, {17, &StatLine::reapedSystemTicks},
+      {20, &StatLine::threads},     {22, &StatLine::startTicks},      {24, &StatLine::residentPages},
+      {26, &StatLine::codeStart},   {27, &StatLine::codeEnd},         {28, &StatLine::stackStart}};
+  std::array<uint64_t*, exitSignalField> targets{};
+  targets[4] = &parent;
+  for (const auto& [field, member] : wanted) {
+    targets[field] = &(line.*member);
+  }
+  const auto number = [](std::string_view word, auto& value) {
+    const auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return error == std::errc() && stop == word.data() + word.size();
+  };
   size_t position = close + 1;
-  while (field <= lastField) {
+  for (size_t field = firstField; field <= exitSignalField; ++field) {
     while (position < text.size() && isBlank(text[position])) ++position;
     if (position >= text.size()) {
+      if (field > requiredField) {
+        break;
+      }
       return std::nullopt;
     }
     size_t end = position;
     while (end < text.size() && !isBlank(text[end])) ++end;
-    uint64_t* target = field == 4 ? &parent : targets[field];
-    if (target != nullptr) {
-      const auto [stop, error] = std::from_chars(text.data() + position, text.data() + end, *target);
-      if (error != std::errc() || stop != text.data() + end) {
-        return std::nullopt;
-      }
+    const std::string_view word = text.substr(position, end - position);
+    if (field == exitSignalField ? !number(word, line.exitSignal)
+                                 : targets[field] != nullptr && !number(word, *targets[field])) {
+      return std::nullopt;
     }
     position = end;
-    ++field;
   }
   if (parent > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
     return std::nullopt;
@@ -196,22 +204,51 @@ uint64_t scaled(uint64_t value, uint64_t multiplier, uint64_t divisor) {
   return product > maximum ? maximum : static_cast<uint64_t>(product);
 }
 
-std::vector<int32_t> numericEntries(const std::string& folder) {
-  std::vector<int32_t> pids;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) {
-    return pids;
+namespace {
+// A pid when the name is all digits and 1 or above.
+std::optional<int32_t> pidNamed(std::string_view name) {
+  int32_t pid = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (error != std::errc() || end != name.data() + name.size() || pid < 1) {
+    return std::nullopt;
   }
-  pids.reserve(512);
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    int32_t pid = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (error == std::errc() && end == name.data() + name.size() && pid > 0) {
-      pids.push_back(pid);
+  return pid;
+}
+}  // namespace
+
+bool numericEntries(int folderFd, std::vector<int32_t>& pids) {
+  pids.clear();
+  if (folderFd < 0 || ::lseek(folderFd, 0, SEEK_SET) != 0) {
+    return false;
+  }
+  alignas(dirent64) char buffer[32768];
+  while (true) {
+    const ssize_t got = ::getdents64(folderFd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      pids.clear();
+      return false;
+    }
+    if (got == 0) {
+      return true;
+    }
+    for (ssize_t offset = 0; offset < got;) {
+      const auto* record = reinterpret_cast<const dirent64*>(buffer + offset);
+      if (const auto pid = pidNamed(record->d_name)) {
+        pids.push_back(*pid);
+      }
+      offset += record->d_reclen;
     }
   }
-  ::closedir(dir);
+}
+
+std::vector<int32_t> numericEntries(const std::string& folder) {
+  std::vector<int32_t> pids;
+  const FolderHandle handle(folder);
+  pids.reserve(512);
+  numericEntries(handle.fd(), pids);
   return pids;
 }
 

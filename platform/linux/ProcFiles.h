@@ -68,6 +68,18 @@ struct StatLine {
   uint64_t threads = 0;
   // Resident pages.
   uint64_t residentPages = 0;
+  // Where the program's code starts and ends and where its stack starts, set
+  // by an exec. Where the reader may not trace the process the stack start
+  // shows as 0 (the code as 1); all are 0 without memory of its own.
+  uint64_t codeStart = 0;
+  uint64_t codeEnd = 0;
+  uint64_t stackStart = 0;
+  // The signal sent to the parent when the task ends: -1 exactly for a
+  // thread that does not lead its process (its /proc folder is readable by
+  // its thread id, though not listed). 0 when the line stops before it.
+  int64_t exitSignal = 0;
+
+  friend bool operator==(const StatLine&, const StatLine&) = default;
 };
 std::optional<StatLine> parseStat(std::string_view text);
 
@@ -78,5 +90,9 @@ uint64_t scaled(uint64_t value, uint64_t multiplier, uint64_t divisor);
 // The all-digit names of a folder's entries as pids (1 and above), in the
 // folder's order; empty when it cannot be listed.
 std::vector<int32_t> numericEntries(const std::string& folder);
+// The same for an open folder, read from its start into `pids` (cleared
+// first) with getdents64 directly: no stream, no allocation beyond `pids`.
+// False when the folder cannot be read.
+bool numericEntries(int folderFd, std::vector<int32_t>& pids);
 
 }  // namespace platform::procfs

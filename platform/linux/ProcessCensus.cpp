@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -31,6 +32,8 @@ constexpr size_t statusCapacity = 16384;
 constexpr uint64_t notableSharedBytes = 4ULL << 20;
 // A process that did not run is still read in full once in this many listings.
 constexpr uint64_t refreshPeriod = 8;
+// The whole process folder is read at least once in this many listings.
+constexpr uint64_t wholeListingPeriod = 16;
 // Tree ids: the root's start ticks (41 bits, centuries at 100 Hz) and pid
 // (below 2^22, the kernel's pid limit).
 constexpr int pidBits = 22;
@@ -93,9 +96,19 @@ ProcessCensus::ProcessCensus(std::string procRoot, std::string fsRoot)
   keptLimit_ = keptProcessLimit();
   struct statfs system{};
   procfs_ = ::statfs(procRoot_.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+  // /proc/loadavg gives the newest pid of the reader's own namespace: of use
+  // only where /proc shows this process under its own pid.
+  char self[32];
+  const ssize_t length = procfs_ ? ::readlinkat(proc_.fd(), "self", self, sizeof self) : -1;
+  if (length > 0 && std::string_view(self, static_cast<size_t>(length)) == std::to_string(::getpid())) {
+    loadavgFd_ = ::openat(proc_.fd(), "loadavg", O_RDONLY | O_CLOEXEC);
+  }
 }
 
 ProcessCensus::~ProcessCensus() {
+  if (loadavgFd_ >= 0) {
+    ::close(loadavgFd_);
+  }
   for (auto& [pid, entry] : entries_) {
     for (const int fd : {entry.statFd, entry.schedstatFd, entry.statusFd, entry.ioFd}) {
       if (fd >= 0) {
@@ -108,6 +121,11 @@ ProcessCensus::~ProcessCensus() {
 size_t ProcessCensus::keptProcessCount() {
   const std::lock_guard lock(mutex_);
   return keptCount_;
+}
+
+size_t ProcessCensus::wholeListingCount() {
+  const std::lock_guard lock(mutex_);
+  return wholeListings_;
 }
 
 uint64_t ProcessCensus::nowBootNs() const {
@@ -135,7 +153,7 @@ ssize_t ProcessCensus::readKept(int32_t pid, int& fd, const char* file, char* bu
   return procfs::readAt(proc_.fd(), PidPath(pid, file).text, buffer, capacity);
 }
 
-ProcessCensus::Entry* ProcessCensus::readStat(int32_t pid, procfs::StatLine& line, char* buffer) {
+ProcessCensus::Entry* ProcessCensus::readStat(int32_t pid, procfs::StatLine& line, char* buffer, Outcome& outcome) {
   const auto parse = [&](ssize_t length) {
     const auto parsed =
         length > 0 ? procfs::parseStat(std::string_view(buffer, static_cast<size_t>(length))) : std::nullopt;
@@ -144,7 +162,7 @@ ProcessCensus::Entry* ProcessCensus::readStat(int32_t pid, procfs::StatLine& lin
     }
     return parsed.has_value();
   };
-  auto found = entries_.find(pid);
+  const auto found = entries_.find(pid);
   if (found != entries_.end()) {
     Entry& entry = found->second;
     bool read = false;
@@ -160,39 +178,43 @@ ProcessCensus::Entry* ProcessCensus::readStat(int32_t pid, procfs::StatLine& lin
     if (read && line.startTicks == entry.figures.startTicks) {
       return &entry;
     }
-    forget(found);  // gone, or the pid belongs to another process now
   }
+  // New, gone, or the pid belongs to another process now.
+  outcome = Outcome::absent;
   if (proc_.fd() < 0) {
     return nullptr;
   }
-  const bool keep = keptCount_ < keptLimit_;
-  int statFd = -1;
-  bool read = false;
-  if (keep) {
-    statFd = ::openat(proc_.fd(), PidPath(pid, "stat").text, O_RDONLY | O_CLOEXEC);
-    read = statFd >= 0 && parse(procfs::readFromStart(statFd, buffer, statCapacity));
-  } else {
-    read = parse(procfs::readAt(proc_.fd(), PidPath(pid, "stat").text, buffer, statCapacity));
-  }
-  if (!read) {
-    if (statFd >= 0) {
-      ::close(statFd);
-    }
+  const int statFd = ::openat(proc_.fd(), PidPath(pid, "stat").text, O_RDONLY | O_CLOEXEC);
+  if (statFd < 0) {
+    outcome = errno == ENOENT || errno == ESRCH ? Outcome::absent : Outcome::unreadable;
     return nullptr;
+  }
+  const ssize_t length = procfs::readFromStart(statFd, buffer, statCapacity);
+  const bool ended = length < 0 && errno == ESRCH;
+  const bool parsed = parse(length);
+  if (!parsed || line.exitSignal == -1) {
+    // A thread's id opens a folder too; it is no process of its own.
+    outcome = parsed || ended ? Outcome::absent : Outcome::unreadable;
+    ::close(statFd);
+    return nullptr;
+  }
+  if (found != entries_.end()) {
+    forget(found);
   }
   Entry entry;
   entry.figures.startTicks = line.startTicks;
-  if (statFd >= 0) {
+  if (keptCount_ < keptLimit_) {
     entry.statFd = statFd;
-    entry.schedstatFd = ::openat(proc_.fd(), PidPath(pid, "schedstat").text, O_RDONLY | O_CLOEXEC);
     entry.statusFd = ::openat(proc_.fd(), PidPath(pid, "status").text, O_RDONLY | O_CLOEXEC);
     entry.ioFd = ::openat(proc_.fd(), PidPath(pid, "io").text, O_RDONLY | O_CLOEXEC);
     ++keptCount_;
+  } else {
+    ::close(statFd);
   }
   return &entries_.insert_or_assign(pid, std::move(entry)).first->second;
 }
 
-void ProcessCensus::readDetails(int32_t pid, Entry& entry, bool ran) {
+void ProcessCensus::readDetails(int32_t pid, Entry& entry, bool checkExecutable) {
   char buffer[statusCapacity];
   const ssize_t statusLength = readKept(pid, entry.statusFd, "status", buffer, statusCapacity);
   if (statusLength > 0) {
@@ -226,7 +248,8 @@ void ProcessCensus::readDetails(int32_t pid, Entry& entry, bool ran) {
   // The executable's identity tells an exec from the process before it. An
   // unreadable one (a process exiting, or another user's) keeps the last.
   struct stat executable{};
-  if (ran && proc_.fd() >= 0 && ::fstatat(proc_.fd(), PidPath(pid, "exe").text, &executable, 0) == 0) {
+  if (checkExecutable && proc_.fd() >= 0 &&
+      ::fstatat(proc_.fd(), PidPath(pid, "exe").text, &executable, 0) == 0) {
     putLittleEndian(entry.figures.uuid.data(), static_cast<uint64_t>(executable.st_dev));
     putLittleEndian(entry.figures.uuid.data() + 8, static_cast<uint64_t>(executable.st_ino));
   }
@@ -240,9 +263,20 @@ void ProcessCensus::readDetails(int32_t pid, Entry& entry, bool ran) {
   entry.detailsSkipped = false;
 }
 
-bool ProcessCensus::stayedAsleep(Entry& entry) {
-  if (entry.threads != 1 || entry.fresh || entry.schedstatFd < 0 || !procfs_) {
+bool ProcessCensus::stayedAsleep(int32_t pid, Entry& entry) {
+  if (entry.threads != 1 || entry.fresh || entry.statFd < 0 || !procfs_) {
     return false;
+  }
+  // Opened at the process's second listing, not its first: most short-lived
+  // processes never need it. Its first read proves nothing (the pid may have
+  // changed hands since stat was opened), so stat is read then as well.
+  bool opened = false;
+  if (entry.schedstatFd < 0) {
+    entry.schedstatFd = ::openat(proc_.fd(), PidPath(pid, "schedstat").text, O_RDONLY | O_CLOEXEC);
+    opened = true;
+    if (entry.schedstatFd < 0) {
+      return false;
+    }
   }
   char buffer[128];
   const ssize_t length = procfs::readFromStart(entry.schedstatFd, buffer, sizeof buffer);
@@ -260,33 +294,47 @@ bool ProcessCensus::stayedAsleep(Entry& entry) {
   const bool asleep = *runNs == entry.scheduledRunNs && *count == entry.scheduledCount;
   entry.scheduledRunNs = *runNs;
   entry.scheduledCount = *count;
-  return asleep;
+  return asleep && !opened;
 }
 
-bool ProcessCensus::read(int32_t pid, uint64_t listing) {
+ProcessCensus::Outcome ProcessCensus::read(int32_t pid, uint64_t listing) {
   // A read outside a listing (listing 0) is always made in full.
   if (const auto found = entries_.find(pid);
-      listing != 0 && found != entries_.end() && !found->second.notableShared && stayedAsleep(found->second)) {
+      listing != 0 && found != entries_.end() && !found->second.notableShared && stayedAsleep(pid, found->second)) {
     // The kept descriptor reads only while its process lives, so this is
     // still the process of the entry, and nothing of it moved.
     found->second.detailsSkipped = true;
-    return true;
+    return Outcome::read;
   }
   char buffer[statCapacity];
   procfs::StatLine line;
-  Entry* entry = readStat(pid, line, buffer);
+  Outcome outcome = Outcome::read;
+  Entry* entry = readStat(pid, line, buffer, outcome);
   if (entry == nullptr) {
-    return false;
+    if (const auto found = entries_.find(pid); listing == 0 && found != entries_.end()) {
+      forget(found);
+    }
+    return outcome;
   }
   Process& figures = entry->figures;
   const uint64_t reaped = add(line.reapedUserTicks, line.reapedSystemTicks);
+  const bool renamed = entry->comm != line.comm;
   const bool ran = entry->fresh || figures.userTicks != line.userTicks || figures.systemTicks != line.systemTicks ||
                    figures.reapedTicks != reaped || entry->minorFaults != line.minorFaults ||
-                   entry->majorFaults != line.majorFaults || entry->residentPages != line.residentPages ||
-                   entry->comm != line.comm;
-  if (entry->comm != line.comm) {
+                   entry->majorFaults != line.majorFaults || entry->residentPages != line.residentPages || renamed;
+  // Only an exec replaces the executable, and an exec moves the code and
+  // stack addresses (and mostly the name). Where stat hides the addresses
+  // (no right to trace the process, or no memory of its own), any run may
+  // have been an exec.
+  const bool addressesShown = line.stackStart != 0;
+  const bool mayHaveExeced = entry->fresh || renamed || !addressesShown || entry->codeStart != line.codeStart ||
+                             entry->codeEnd != line.codeEnd || entry->stackStart != line.stackStart;
+  if (renamed) {
     entry->comm.assign(line.comm);
   }
+  entry->codeStart = line.codeStart;
+  entry->codeEnd = line.codeEnd;
+  entry->stackStart = line.stackStart;
   figures.parentPid = line.parentPid;
   figures.userTicks = line.userTicks;
   figures.systemTicks = line.systemTicks;
@@ -303,11 +351,21 @@ bool ProcessCensus::read(int32_t pid, uint64_t listing) {
   // may run a little without showing it, so it is read in full now and then.
   const bool due = listing == 0 || (listing + static_cast<uint64_t>(pid)) % refreshPeriod == 0;
   if (ran || due || entry->notableShared) {
-    readDetails(pid, *entry, ran || listing == 0);
+    readDetails(pid, *entry, (ran && mayHaveExeced) || listing == 0);
   } else {
     entry->detailsSkipped = true;
   }
-  return true;
+  return Outcome::read;
+}
+
+ProcessCensus::Outcome ProcessCensus::admit(int32_t pid, uint64_t listing) {
+  const Outcome outcome = read(pid, listing);
+  if (outcome == Outcome::read) {
+    Entry& entry = entries_.find(pid)->second;
+    entry.lastListing = listing;
+    entry.handedOut = false;
+  }
+  return outcome;
 }
 
 uint64_t ProcessCensus::coalitionKey(int32_t pid, Entry& entry, uint64_t listing, size_t depth) {
@@ -406,17 +464,80 @@ void ProcessCensus::charge(uint64_t listing) {
   std::erase_if(coalitions_, [&](const auto& entry) { return entry.second.listing != listing; });
 }
 
-std::vector<int32_t> ProcessCensus::list() {
-  std::vector<int32_t> pids = procfs::numericEntries(procRoot_);
-  const std::lock_guard lock(mutex_);
-  const uint64_t listing = ++listing_;
+std::optional<int32_t> ProcessCensus::newestPid() {
+  if (loadavgFd_ < 0) {
+    return std::nullopt;
+  }
+  char buffer[128];
+  const ssize_t length = procfs::readFromStart(loadavgFd_, buffer, sizeof buffer);
+  const auto newest =
+      length > 0 ? procfs::word(std::string_view(buffer, static_cast<size_t>(length)), 4) : std::nullopt;
+  const auto pid = newest ? procfs::parseUnsigned(*newest) : std::nullopt;
+  if (!pid || *pid > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(*pid);
+}
+
+void ProcessCensus::listWhole(uint64_t listing, std::vector<int32_t>& pids) {
+  procfs::numericEntries(proc_.fd(), pids);
   for (const int32_t pid : pids) {
-    if (read(pid, listing)) {
-      Entry& entry = entries_.find(pid)->second;
-      entry.lastListing = listing;
-      entry.handedOut = false;
+    // Pids an abandoned partial listing already read are not read twice.
+    if (const auto found = entries_.find(pid); found == entries_.end() || found->second.lastListing != listing) {
+      admit(pid, listing);
     }
   }
+  wholeListing_ = listing;
+  ++wholeListings_;
+}
+
+bool ProcessCensus::listSince(int32_t since, int32_t newest, uint64_t listing, std::vector<int32_t>& pids) {
+  // Past the largest pid the kernel starts again from the smallest; then, or
+  // after many new pids, the whole folder costs less than trying each.
+  if (newest < since || static_cast<size_t>(newest - since) > lastListed_.size() / 2) {
+    return false;
+  }
+  pids.clear();
+  pids.reserve(lastListed_.size() + static_cast<size_t>(newest - since));
+  for (const int32_t pid : lastListed_) {
+    const Outcome outcome = admit(pid, listing);
+    if (outcome == Outcome::unreadable) {
+      return false;
+    }
+    if (outcome == Outcome::read) {
+      pids.push_back(pid);
+    }
+  }
+  for (int64_t pid = int64_t{since} + 1; pid <= newest; ++pid) {
+    const auto found = entries_.find(static_cast<int32_t>(pid));
+    if (found != entries_.end() && found->second.lastListing == listing) {
+      continue;  // started just before the last listing, which listed it
+    }
+    const Outcome outcome = admit(static_cast<int32_t>(pid), listing);
+    if (outcome == Outcome::unreadable) {
+      return false;
+    }
+    if (outcome == Outcome::read) {
+      pids.push_back(static_cast<int32_t>(pid));
+    }
+  }
+  // In the folder's order: by pid.
+  std::sort(pids.begin(), pids.end());
+  return true;
+}
+
+std::vector<int32_t> ProcessCensus::list() {
+  const std::lock_guard lock(mutex_);
+  const uint64_t listing = ++listing_;
+  // Taken before anything is read: a process started after it has a later pid.
+  const std::optional<int32_t> newest = newestPid();
+  std::vector<int32_t> pids;
+  const bool sinceLast = newest && newestListedPid_ && listing - wholeListing_ < wholeListingPeriod &&
+                         listSince(*newestListedPid_, *newest, listing, pids);
+  if (!sinceLast) {
+    listWhole(listing, pids);
+  }
+  newestListedPid_ = newest;
   charge(listing);
   lastListed_ = pids;
   listedAtNs_ = nowBootNs();
@@ -446,7 +567,7 @@ std::optional<ProcessCensus::Process> ProcessCensus::process(int32_t pid) {
   const std::lock_guard lock(mutex_);
   auto found = entries_.find(pid);
   if (found == entries_.end() || found->second.handedOut || found->second.lastListing != listing_) {
-    if (!read(pid, 0)) {
+    if (read(pid, 0) != Outcome::read) {
       return std::nullopt;
     }
     found = entries_.find(pid);

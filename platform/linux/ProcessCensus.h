@@ -26,7 +26,21 @@ namespace platform {
 // between listings and are re-read from their start, which spares the path
 // lookups, opens and closes that make most of a reading's cost. A process's
 // cgroup is read when it is first seen, its executable's identity then and
-// whenever it ran.
+// whenever it may have run an exec (see read()).
+//
+// Listing. Reading the whole /proc folder costs the kernel about as much as
+// reading every process's schedstat, so a listing mostly does without it.
+// The kernel hands out pids upwards from the newest one (the last field of
+// /proc/loadavg), so every process started since the last listing has a pid
+// between that listing's newest and the current newest: a listing reads the
+// processes of the last one (dropping those that ended) and tries the pids
+// in between, skipping threads (their /proc folders open by thread id but
+// are not listed). It reads the whole folder instead when the newest pid
+// wrapped around, when more pids were handed out than half the processes
+// listed, when a pid exists but cannot be read (the whole listing would
+// list it), when /proc belongs to another pid namespace than this process,
+// and every few listings in any case (a pid chosen by a checkpoint restore
+// is handed out out of turn).
 //
 // Status and io, the costly files, are re-read when the process ran since
 // its last read: its CPU times (its own or its waited-for children's), page
@@ -138,8 +152,19 @@ class ProcessCensus {
   uint64_t ticksPerSecond() const { return ticksPerSecond_; }
   // How many processes have their files kept open.
   size_t keptProcessCount();
+  // How many listings read the whole process folder.
+  size_t wholeListingCount();
 
  private:
+  // What reading a pid found.
+  enum class Outcome {
+    read,
+    // No process has this pid (it ended, or it is a thread's id).
+    absent,
+    // Something has this pid but it cannot be read.
+    unreadable,
+  };
+
   struct Entry {
     Process figures;
     std::string comm;
@@ -148,6 +173,10 @@ class ProcessCensus {
     uint64_t minorFaults = 0;
     uint64_t majorFaults = 0;
     uint64_t residentPages = 0;
+    // What tells an exec: the code and stack addresses.
+    uint64_t codeStart = 0;
+    uint64_t codeEnd = 0;
+    uint64_t stackStart = 0;
     // Whether its status and io were left unread in the last listing, and
     // whether it maps notable shared memory.
     bool detailsSkipped = false;
@@ -181,16 +210,27 @@ class ProcessCensus {
     int ioFd = -1;
   };
 
-  // Reads a pid into its entry (made or replaced as needed); false when its
-  // stat cannot be read, and the entry is then removed.
-  bool read(int32_t pid, uint64_t listing);
-  // Reads a pid's stat through its kept descriptor, replacing a stale entry;
-  // the entry, or null when stat cannot be read.
-  Entry* readStat(int32_t pid, procfs::StatLine& line, char* buffer);
+  // Reads a pid into its entry (made or replaced as needed). When its stat
+  // cannot be read, a read within a listing leaves the entry of the process
+  // that had the pid for charge() to find gone; a read outside one removes it.
+  Outcome read(int32_t pid, uint64_t listing);
+  // Reads a pid in a listing and marks it listed.
+  Outcome admit(int32_t pid, uint64_t listing);
+  // Reads a pid's stat through its kept descriptor, replacing a stale entry
+  // when another process has the pid now; the entry, or null (and why in
+  // `outcome`) when no process's stat can be read.
+  Entry* readStat(int32_t pid, procfs::StatLine& line, char* buffer, Outcome& outcome);
+  // The listings' two ways: the whole folder, and the last listing's pids
+  // with those handed out since (false when the whole folder must be read).
+  void listWhole(uint64_t listing, std::vector<int32_t>& pids);
+  bool listSince(int32_t since, int32_t newest, uint64_t listing, std::vector<int32_t>& pids);
+  // The newest pid handed out, from /proc/loadavg; none where it cannot be used.
+  std::optional<int32_t> newestPid();
   // Whether a single-threaded process of the last listing has certainly not
   // run since (its schedstat unchanged).
-  bool stayedAsleep(Entry& entry);
-  void readDetails(int32_t pid, Entry& entry, bool ran);
+  bool stayedAsleep(int32_t pid, Entry& entry);
+  // Status and io; the executable's identity too when `checkExecutable`.
+  void readDetails(int32_t pid, Entry& entry, bool checkExecutable);
   ssize_t readKept(int32_t pid, int& fd, const char* file, char* buffer, size_t capacity);
   void forget(std::unordered_map<int32_t, Entry>::iterator entry);
   void charge(uint64_t listing);
@@ -215,6 +255,12 @@ class ProcessCensus {
   };
   std::unordered_map<uint64_t, Gathered> coalitions_;
   std::vector<int32_t> lastListed_;
+  // /proc/loadavg, kept open where /proc is of this process's pid namespace.
+  int loadavgFd_ = -1;
+  // The newest pid when the last listing began.
+  std::optional<int32_t> newestListedPid_;
+  uint64_t wholeListing_ = 0;
+  size_t wholeListings_ = 0;
   uint64_t listing_ = 0;
   uint64_t listedAtNs_ = 0;
   bool listedOnce_ = false;

@@ -2,22 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "platform/linux/ProcFiles.h"
 
 namespace platform::sysfiles {
 
 std::optional<std::string> readText(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) {
-    return std::nullopt;
-  }
-  std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  if (stream.bad()) {
-    return std::nullopt;
-  }
-  return text;
+  // Plain reads, no stream: every reading reads a dozen of these files.
+  return procfs::readSmallFile(path.string());
 }
 
 std::optional<std::string> readLine(const std::filesystem::path& path) {

@@ -9,7 +9,8 @@
 // Reading the small text files of /proc and /sys. Nothing here throws.
 namespace platform::sysfiles {
 
-// The whole file, or none when it cannot be read.
+// The whole file (these are small: reading stops past 1 MiB), or none when
+// it cannot be read.
 std::optional<std::string> readText(const std::filesystem::path& path);
 // The first line without its line feed and trailing blanks.
 std::optional<std::string> readLine(const std::filesystem::path& path);

@@ -5,10 +5,12 @@
 // Each screen adds its entries in its own <Screen>Entries.cpp: declare its
 // function here and add it to the list below, one line each.
 void addShellEntries(GalleryEntries& entries);
+void addSettingsEntries(GalleryEntries& entries);
 
 GalleryEntries allGalleryEntries() {
   const std::initializer_list<void (*)(GalleryEntries&)> screens{
       addShellEntries,
+      addSettingsEntries,
   };
   GalleryEntries entries;
   for (auto* add : screens) {

@@ -87,7 +87,7 @@ class Answers {
 };
 
 // The collector database: answers the status, the forecast's battery draw
-// (with an error, so each new sample reads again) and the baseline.
+// (no draw known) and the baseline.
 class FakeStore final : public StoreReads {
  public:
   explicit FakeStore(std::shared_ptr<Journal> journal) : answers(std::move(journal)) {}
@@ -112,7 +112,7 @@ class FakeStore final : public StoreReads {
   }
   void readBatteryDraw(int64_t at, Reply<BatteryDrawHistory> reply) override {
     answers.record("forecast " + std::to_string(at), [reply = std::move(reply)] {
-      reply(ReadResult<BatteryDrawHistory>::failure(std::make_exception_ptr(std::runtime_error("no draw"))));
+      reply(BatteryDrawHistory::empty);
     });
   }
   void readBatteryStatus(int64_t, Reply<BatteryStatus>) override { unexpected("battery status"); }

@@ -7,8 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/collector-support/CollectorPause.h"
 #include "core/findings/UserStateLocation.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/qt/FakeCollectorSystem.h"
+#include "tests/support/qt/TaskDriver.h"
 #include "tests/ui/AppModelFixture.h"
+#include "ui/AgentPrompt.h"
+#include "ui/CollectorController.h"
+#include "ui/FileManager.h"
 
 using namespace app_model_testing;
 using namespace std::chrono_literals;
@@ -134,6 +141,278 @@ TEST_F(AppModelTest, AnEqualStatusNotifiesOnceButAControllerAlways) {
   app.setCollector(nullptr);
   app.setCollector(nullptr);
   EXPECT_EQ(collectorChanges.count(), 2);
+}
+
+// MARK: links
+
+TEST_F(AppModelTest, ASettingsLinkAsksForTheSettingsWindowOnly) {
+  AppModel& app = make();
+  QSignalSpy sections(&app, &AppModel::sectionChanged);
+  EXPECT_TRUE(app.open("quillmere://section/settings"));
+  EXPECT_EQ(app.settingsRequestCount(), 1);
+  EXPECT_EQ(app.windowRequestCount(), 0);
+  EXPECT_EQ(app.section(), AppSection::now);
+  EXPECT_EQ(sections.count(), 0);
+  EXPECT_EQ(takeLog(), std::vector<std::string>{"link handled: settings"});
+  EXPECT_TRUE(app.open("quillmere://section/settings"));
+  EXPECT_EQ(app.settingsRequestCount(), 2);
+  EXPECT_EQ(app.windowRequestCount(), 0);
+}
+
+TEST_F(AppModelTest, ASectionLinkShowsItsSectionInTheWindow) {
+  AppModel& app = make();
+  QSignalSpy windowRequests(&app, &AppModel::windowRequestCountChanged);
+  EXPECT_TRUE(app.open("QUILLMERE://section/today"));
+  EXPECT_EQ(app.section(), AppSection::timeline);
+  EXPECT_EQ(app.windowRequestCount(), 1);
+  EXPECT_EQ(windowRequests.count(), 1);
+  EXPECT_EQ(app.settingsRequestCount(), 0);
+  EXPECT_EQ(takeLog(), (std::vector<std::string>{"section timeline", "link handled: quillmere://section/today"}));
+}
+
+TEST_F(AppModelTest, ALinkToTheShownSectionOnlyBringsTheWindowForward) {
+  AppModel& app = make(opening(AppSection::week));
+  app.setWindowVisible(true);
+  turn();
+  take();
+  takeLog();
+  EXPECT_TRUE(app.open("quillmere://section/week"));
+  EXPECT_EQ(app.windowRequestCount(), 1);
+  turn();
+  EXPECT_TRUE(take().empty());
+  EXPECT_EQ(takeLog(), std::vector<std::string>{"link handled: quillmere://section/week"});
+}
+
+TEST_F(AppModelTest, AFindingLinkOpensTheFindingInTheFindingsSection) {
+  AppModel& app = make();
+  EXPECT_TRUE(app.open("quillmere://finding/drain-296fc09e84"));
+  EXPECT_EQ(app.section(), AppSection::findings);
+  EXPECT_EQ(app.windowRequestCount(), 1);
+  EXPECT_EQ(take(), Journal{"open finding drain-296fc09e84"});
+  EXPECT_EQ(takeLog(),
+            (std::vector<std::string>{"section findings", "link handled: quillmere://finding/drain-296fc09e84"}));
+}
+
+TEST_F(AppModelTest, AnInvalidLinkIsIgnoredWithItsLengthInCharacters) {
+  AppModel& app = make();
+  struct Case {
+    std::string url;
+    std::string line;
+  };
+  const std::vector<Case> cases{
+      {"https://example.org/x", "link ignored: not a valid quillmere link (21 characters)"},
+      // Characters, not bytes: "é" is two bytes, and "e" with its accent one character.
+      {"quillmere://section/\u00e9", "link ignored: not a valid quillmere link (21 characters)"},
+      {"quillmere://section/e\u0301", "link ignored: not a valid quillmere link (21 characters)"},
+      {"quillmere://section/settings/x", "link ignored: not a valid quillmere link (30 characters)"},
+      {"quillmere://finding/drain-296FC09E84", "link ignored: not a valid quillmere link (36 characters)"},
+      {"", "link ignored: not a valid quillmere link (0 characters)"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_FALSE(app.open(test.url)) << test.url;
+    EXPECT_EQ(takeLog(), std::vector<std::string>{test.line}) << test.url;
+  }
+  EXPECT_EQ(app.windowRequestCount(), 0);
+  EXPECT_EQ(app.settingsRequestCount(), 0);
+  EXPECT_EQ(app.section(), AppSection::now);
+  EXPECT_TRUE(journal->empty());
+}
+
+TEST_F(AppModelTest, SelectingANowMomentHandsOverTheLiveHistory) {
+  AppModel& app = make();
+  app.selectNowMoment(dateFromUnixSeconds(kStart - 600));
+  app.selectNowMoment(std::nullopt);
+  EXPECT_EQ(take(), (Journal{"now select " + std::to_string(kStart - 600) + " with 0 live points",
+                             "now select none with 0 live points"}));
+}
+
+// MARK: menu-bar state
+
+class AppModelMenuBarTest : public AppModelTest {
+ protected:
+  // A controller of a registered collector whose recording is paused.
+  std::shared_ptr<CollectorController> pausedController() {
+    CollectorAgentConfiguration configuration;
+    configuration.plistName = "t.plist";
+    configuration.label = "app.quillmere.test.collector";
+    configuration.collectorPath = (dir / "Quillmere.app/Contents/Helpers/quillmered").string();
+    configuration.commandLinePath = (dir / "Quillmere.app/Contents/Helpers/quillmere").string();
+    configuration.databasePath = (dir / "quillmere.sqlite").string();
+    LegacyCollector legacy;
+    legacy.label = "app.quillmere.collector";
+    legacy.plistPath = (dir / "legacy.plist").string();
+    legacy.linkDirectory = (dir / "bin").string();
+    system->registered = AgentRegistration::enabled;
+    testing_support::writeFile(CollectorPause::markerPath(configuration.databasePath), "paused");
+    auto controller = std::make_shared<CollectorController>(
+        configuration, legacy, (dir / "home").string(), std::nullopt, std::nullopt, system, FileManager::standard(),
+        controllerDefaults, CollectorController::sleepOn(clock));
+    EXPECT_TRUE(testing_support::runOnClock(controller->refresh(), *clock));
+    EXPECT_TRUE(controller->isPaused());
+    return controller;
+  }
+
+  void showStatus(std::optional<DatabaseStatus> status) {
+    if (status) {
+      store->nextStatus = *status;
+      model->refreshStatus();
+    }
+  }
+
+  testing_support::TempDir dir;
+  std::shared_ptr<FakeCollectorSystem> system = std::make_shared<FakeCollectorSystem>();
+  UserDefaults controllerDefaults;
+};
+
+TEST_F(AppModelMenuBarTest, TheFirstRuleThatAppliesWins) {
+  DatabaseStatus noSummary = statusWith(kStart);
+  noSummary.summary.reset();
+  const std::vector<Finding> recent{findingOf("drain-296fc09e84", FindingRule::fastDrain, true)};
+  struct Case {
+    const char* name;
+    std::optional<DatabaseStatus> status;
+    std::vector<Finding> recent;
+    MenuBarState state;
+  };
+  const std::vector<Case> cases{
+      {"no status", std::nullopt, recent, MenuBarState::calm},
+      {"no summary", noSummary, recent, MenuBarState::calm},
+      {"no collector recording", statusWith(kStart, 100, false), recent, MenuBarState::paused},
+      {"no samples", statusWith(kStart, 0), recent, MenuBarState::calm},
+      {"recent findings", statusWith(kStart), recent, MenuBarState::finding},
+      {"nothing recent", statusWith(kStart), {}, MenuBarState::calm},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    make();
+    showStatus(test.status);
+    findings->recent = test.recent;
+    EXPECT_EQ(model->menuBarState(), test.state);
+  }
+}
+
+TEST_F(AppModelMenuBarTest, APausedCollectorWinsOverRecentFindings) {
+  AppModel& app = make();
+  showStatus(statusWith(kStart));
+  findings->recent = {findingOf("drain-296fc09e84", FindingRule::fastDrain, true)};
+  ASSERT_EQ(app.menuBarState(), MenuBarState::finding);
+  app.setCollector(pausedController());
+  EXPECT_EQ(app.menuBarState(), MenuBarState::paused);
+}
+
+// MARK: usual baseline
+
+UsageReport windowReport(double recordedSeconds, double safariJoules) {
+  UsageReport report;
+  report.recordedSeconds = recordedSeconds;
+  report.sampleCount = 60;
+  report.samplesWithGroupTotals = 60;
+  GroupTotal safari;
+  safari.name = "Safari";
+  safari.bundleID = "com.apple.Safari";
+  safari.energyJoules = safariJoules;
+  report.groups = {safari};
+  return report;
+}
+
+TEST_F(AppModelTest, TheBaselineIsReadOncePerLocalClockHour) {
+  // 22:13:20 UTC is 03:58:20 on a Wednesday in Kathmandu (UTC+05:45).
+  zone = *TimeZone::named("Asia/Kathmandu");
+  AppModel& app = make();
+  QSignalSpy changes(&app, &AppModel::baselineChanged);
+  store->baselineReports = {windowReport(3600, 3600), windowReport(3600, 7200), windowReport(3600, 3600),
+                            windowReport(600, 100)};
+  store->answers.holding = true;
+  int over = 0;
+  app.refreshBaseline(statusWith(kStart), [&] { ++over; });
+  // Another call of the same hour reads nothing, also while the first waits.
+  app.refreshBaseline(statusWith(kStart), [&] { ++over; });
+  EXPECT_EQ(over, 1);
+  EXPECT_EQ(take(), Journal{"baseline Wednesdays at 03:00"});
+  EXPECT_EQ(store->lastWindows.size(), 4u);
+  const std::vector<UsualWindow> windows = UsualBaseline::windows(clock->now(), zone, 4);
+  ASSERT_EQ(windows.size(), 4u);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    EXPECT_EQ(store->lastWindows[i].since, windows[i].since);
+    EXPECT_EQ(store->lastWindows[i].until, windows[i].until);
+  }
+  EXPECT_EQ(store->lastWindows[0].since, kStart - 7 * 86400 - (58 * 60 + 20));
+  store->answers.releaseAll();
+  EXPECT_EQ(over, 2);
+  ASSERT_TRUE(app.baseline());
+  EXPECT_EQ(app.baseline()->usableWindows, 3);
+  EXPECT_EQ(app.baseline()->label, "Wednesdays at 03:00");
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(takeLog(), std::vector<std::string>{"baseline: 3 usable hours"});
+
+  // The local hour ends 100 s later, while the UTC hour goes on.
+  clock->advance(99s);
+  app.refreshBaseline(statusWith(kStart));
+  EXPECT_TRUE(take().empty());
+  clock->advance(1s);
+  app.refreshBaseline(statusWith(kStart));
+  EXPECT_EQ(take(), Journal{"baseline Wednesdays at 04:00"});
+  EXPECT_EQ(changes.count(), 2);
+  EXPECT_EQ(takeLog(), std::vector<std::string>{"baseline: 3 usable hours"});
+  // A week on, the same hour's baseline comes out equal and notifies nobody.
+  clock->advance(7 * 24h);
+  app.refreshBaseline(statusWith(kStart));
+  EXPECT_EQ(take(), Journal{"baseline Wednesdays at 04:00"});
+  EXPECT_EQ(changes.count(), 2);
+
+  // Too little history in the next hour: no baseline.
+  store->baselineReports = {windowReport(600, 100)};
+  clock->advance(1h);
+  app.refreshBaseline(statusWith(kStart));
+  EXPECT_FALSE(app.baseline());
+  EXPECT_EQ(changes.count(), 3);
+  EXPECT_EQ(takeLog(), (std::vector<std::string>{"baseline: 3 usable hours", "baseline: not enough history"}));
+}
+
+TEST_F(AppModelTest, TheBaselineNeedsAStatusWithSamples) {
+  AppModel& app = make();
+  DatabaseStatus noSummary = statusWith(kStart);
+  noSummary.summary.reset();
+  for (const std::optional<DatabaseStatus>& status :
+       {std::optional<DatabaseStatus>(), std::optional(noSummary), std::optional(statusWith(kStart, 0))}) {
+    bool over = false;
+    app.refreshBaseline(status, [&] { over = true; });
+    EXPECT_TRUE(over);
+  }
+  EXPECT_TRUE(journal->empty());
+  EXPECT_TRUE(log.messages().empty());
+  // Nothing was taken for this hour: a status with samples still reads.
+  app.refreshBaseline(statusWith(kStart));
+  EXPECT_EQ(take(), Journal{"baseline Tuesdays at 22:00"});
+}
+
+// MARK: derived content
+
+TEST_F(AppModelTest, SettingsContentTakesNowAndTheZoneFromTheEnvironment) {
+  zone = *TimeZone::named("Asia/Kathmandu");
+  AppModel& app = make();
+  EXPECT_EQ(app.settingsContent(), SettingsContent::make(std::nullopt, clock->now(), zone));
+  store->nextStatus = statusWith(kStart - 90);
+  app.refreshStatus();
+  clock->advance(2h);
+  const SettingsContent content = app.settingsContent();
+  EXPECT_EQ(content, SettingsContent::make(statusWith(kStart - 90), clock->now(), zone));
+  EXPECT_NE(content, SettingsContent::make(statusWith(kStart - 90), clock->now(), TimeZone::utc()));
+}
+
+TEST_F(AppModelTest, TheAgentPromptNamesTheRecentFindingsAndOnlyAnotherDatabase) {
+  AppModel& app = make();
+  findings->recent = {findingOf("drain-296fc09e84", FindingRule::fastDrain, true),
+                      findingOf("disk-1234567890", FindingRule::heavyDiskWrites, false)};
+  const std::string prompt = app.agentPrompt();
+  EXPECT_EQ(prompt, AgentPrompt::text(std::nullopt, {"drain-296fc09e84", "disk-1234567890"}, std::nullopt));
+  EXPECT_EQ(prompt.find("--db"), std::string::npos);
+  EXPECT_NE(prompt.find("drain-296fc09e84"), std::string::npos);
+
+  AppModel& other = make({}, "/elsewhere/q.sqlite", false);
+  findings->recent = {findingOf("drain-296fc09e84", FindingRule::fastDrain, true)};
+  EXPECT_EQ(other.agentPrompt(), AgentPrompt::text(std::nullopt, {"drain-296fc09e84"}, "/elsewhere/q.sqlite"));
+  EXPECT_NE(other.agentPrompt().find("--db"), std::string::npos);
 }
 
 }  // namespace

@@ -203,6 +203,45 @@ TEST(TimelineTest, ProcessOutsideKnownAppsCanBeTopProcessButNoTopApp) {
   EXPECT_FALSE(timeline.buckets[1].topGroupOwner.has_value());
 }
 
+// One day bucket over a rolled-up hour and seven hours of minutes, every
+// other minute with app totals: the tops are decided over the rolled-up and
+// the minute energies together (neither part alone decides them), on one
+// connection and on several.
+TEST(TimelineTest, TopsOfABucketAddRolledUpAndMinuteEnergies) {
+  TempDir dir;
+  const std::string path = (dir / "tops.sqlite").string();
+  std::vector<IntervalRecord> records;
+  for (int64_t index = 0; index < 8 * 60; ++index) {
+    IntervalRecord record = minute(h0 + 60 * (index + 1));
+    if (index < 60) {
+      record.processes = {process(1, "alpha", mail, 1, 10)};
+    } else {
+      record.processes = {process(1, "alpha", mail, 0.01, 0.05), process(2, "beta", xcode, 1, 1.45)};
+      if (index % 2 == 0) {
+        withAppTotals(record, {appTotal(mail, 0.1, 0.1), appTotal(xcode, 1, 1.5)});
+      }
+    }
+    records.push_back(record);
+  }
+  write(path, records);
+  rollUp(path, RollupTier::hourly, h0, h0 + 3600);
+
+  // alpha: 600 + 420 x 0.05 against beta's 420 x 1.45; Mail: 600 + 210 x
+  // 0.05 + 210 x 0.1 against Xcode's 210 x 1.45 + 210 x 1.5.
+  for (const int connections : {1, 4}) {
+    StoreReader reader(path);
+    reader.setScanConnections(connections);
+    const Timeline timeline = reader.timeline(h0, h0 + 86400, 86400, TimeZone::utc());
+    ASSERT_EQ(timeline.buckets.size(), 1u) << connections;
+    const TimelineBucket& bucket = timeline.buckets[0];
+    EXPECT_EQ(bucket.tier, StoreTier::hour);
+    EXPECT_EQ(bucket.topProcessName, "alpha") << connections;
+    EXPECT_NEAR(bucket.topProcessEnergyJoules.value_or(0), 621, 1e-9) << connections;
+    EXPECT_EQ(bucket.topGroupName, "Mail") << connections;
+    EXPECT_NEAR(bucket.topGroupEnergyJoules.value_or(0), 631.5, 1e-9) << connections;
+  }
+}
+
 TEST(TimelineTest, EqualEnergyTopsGoToTheNameThatSortsFirst) {
   TempDir dir;
   const std::string path = (dir / "ties.sqlite").string();

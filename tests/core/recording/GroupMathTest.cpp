@@ -24,12 +24,13 @@ TEST(GroupMathTest, FootprintByGroup) {
   const GroupMath::CoalitionTable table{{1, withFootprint(1, editor, 100)},
                                         {2, withFootprint(2, renamed, 50)},
                                         {3, withFootprint(3, plain, std::nullopt)}};
+  const ProcessGroup loner = app("loner");
   const std::vector<GroupMath::FootprintEntry> processes{
-      {editor, 1, 40},             // inside a counted coalition: already in it
-      {renamed, std::nullopt, 7},  // no coalition: added
-      {editor, 9, 3},              // a coalition without a reading: added
-      {plain, 3, 1000},            // its coalition has no footprint: no entry at all
-      {app("loner"), std::nullopt, 5},
+      {&editor, 1, 40},             // inside a counted coalition: already in it
+      {&renamed, std::nullopt, 7},  // no coalition: added
+      {&editor, 9, 3},              // a coalition without a reading: added
+      {&plain, 3, 1000},            // its coalition has no footprint: no entry at all
+      {&loner, std::nullopt, 5},
   };
   const auto footprints = GroupMath::footprintByGroup(table, processes);
   EXPECT_EQ(footprints, (std::unordered_map<ProcessGroup, uint64_t>{{editor, 160}}));
@@ -38,7 +39,7 @@ TEST(GroupMathTest, FootprintByGroup) {
 
   const uint64_t max = std::numeric_limits<uint64_t>::max();
   const GroupMath::CoalitionTable huge{{1, withFootprint(1, plain, max - 1)}, {2, withFootprint(2, plain, 5)}};
-  EXPECT_EQ(GroupMath::footprintByGroup(huge, {{plain, std::nullopt, 9}}).at(plain), max);
+  EXPECT_EQ(GroupMath::footprintByGroup(huge, {{&plain, std::nullopt, 9}}).at(plain), max);
 }
 
 TEST(GroupMathTest, CoalitionDeltaTakesEachCounterAlone) {

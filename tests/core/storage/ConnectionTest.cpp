@@ -169,6 +169,28 @@ TEST(ConnectionTest, BindingAndReadingValues) {
   EXPECT_FALSE(statement.step());
 }
 
+// The optional readers tell a stored 0 of any type from NULL, also after
+// reading the value as the other type.
+TEST(ConnectionTest, OptionalReadersTellZerosFromNull) {
+  TempDir dir;
+  const auto connection = openWritable((dir / "db").string());
+  Statement statement = connection->prepare("SELECT 0, 0.0, -0.0, '0', x'', NULL, 7, 0.25");
+  ASSERT_TRUE(statement.step());
+  for (int column = 0; column < 8; ++column) {
+    const bool null = column == 5;
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(statement.optionalInt64(column).has_value(), !null) << column;
+      EXPECT_EQ(statement.optionalReal(column).has_value(), !null) << column;
+      EXPECT_EQ(statement.isNull(column), null) << column;
+    }
+  }
+  EXPECT_EQ(statement.optionalInt64(0), 0);
+  EXPECT_EQ(statement.optionalReal(1), 0.0);
+  EXPECT_EQ(statement.optionalInt64(6), 7);
+  EXPECT_EQ(statement.optionalReal(6), 7.0);
+  EXPECT_EQ(statement.optionalReal(7), 0.25);
+}
+
 // Debian's SQLite would take a name beginning with "file:" for a URI; here it
 // stays a file name.
 TEST(ConnectionTest, ANameBeginningWithFileIsAPath) {

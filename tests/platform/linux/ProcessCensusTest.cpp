@@ -5,8 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +43,9 @@ struct FixtureProcess {
   uint64_t swapKb = 0;
   int64_t written = -1;        // none: io cannot be read
   int64_t sharedShareKb = -1;  // Pss_Shmem of smaps_rollup; none: no such file
+  // Code and stack addresses (0: hidden, as from a reader that may not trace it).
+  uint64_t codeStart = 0;
+  uint64_t stackStart = 0;
 };
 
 class Fixture {
@@ -52,7 +60,9 @@ class Fixture {
                              std::to_string(p.parent) + " 1 1 0 -1 4194304 " + std::to_string(p.minorFaults) +
                              " 0 0 0 " + std::to_string(p.user) + " " + std::to_string(p.system) + " " +
                              std::to_string(p.reapedUser) + " 0 20 0 1 0 " + std::to_string(p.start) +
-                             " 1000 " + std::to_string(p.residentPages) + " 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n");
+                             " 1000 " + std::to_string(p.residentPages) + " 0 " + std::to_string(p.codeStart) + " " +
+                             std::to_string(p.codeStart + 4096) + " " + std::to_string(p.stackStart) +
+                             " 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n");
     testing_support::writeFile(folder / "status", "Name:\tworker\nUid:\t0\t0\t0\t0\nRssAnon:\t" +
                                                       std::to_string(p.anonKb) + " kB\nRssShmem:\t" +
                                                       std::to_string(p.sharedKb) + " kB\nVmSwap:\t" +
@@ -209,6 +219,57 @@ TEST(ProcessCensusTest, ExecutableIdentityIsTheUuidAndFollowsAnExec) {
   EXPECT_EQ(table.usage(10)->uuid, uuidOf(bin / "server"));
 }
 
+// Where stat shows the code and stack addresses, only a run that moved them
+// (an exec) or changed the name has the executable looked at again.
+TEST(ProcessCensusTest, ExecutableIsLookedAtAgainWhenTheCodeAddressesOrTheNameMove) {
+  Fixture fixture;
+  testing_support::TempDir bin;
+  for (const char* name : {"shell", "server", "tool"}) testing_support::writeFile(bin / name, "#!");
+  const auto uuidOf = [](const fs::path& path) {
+    struct stat info{};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return std::pair<uint64_t, uint64_t>(info.st_dev, info.st_ino);
+  };
+  const auto identity = [](const std::array<uint8_t, 16>& uuid) {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    for (int i = 7; i >= 0; --i) {
+      device = device << 8 | uuid[i];
+      inode = inode << 8 | uuid[8 + i];
+    }
+    return std::pair<uint64_t, uint64_t>(device, inode);
+  };
+  // Each step the process runs, with its executable link and addresses as
+  // given; the identity the listing then shows.
+  struct Step {
+    const char* exe;
+    uint64_t codeStart;
+    uint64_t stackStart;
+    const char* identified;
+  };
+  const Step steps[] = {
+      {"shell", 0x400000, 0x7ffd0000, "shell"},
+      // Same addresses and name: no exec, the link is not read.
+      {"server", 0x400000, 0x7ffd0000, "shell"},
+      // An exec moves the code and stack.
+      {"server", 0x500000, 0x7ffe0000, "server"},
+      // Hidden addresses (no right to trace it): any run may have been an exec.
+      {"tool", 0, 0, "tool"},
+  };
+  LinuxProcessTable table(fixture.proc().string());
+  FixtureProcess process{.pid = 10};
+  for (const Step& step : steps) {
+    ++process.user;
+    process.codeStart = step.codeStart;
+    process.stackStart = step.stackStart;
+    fixture.write(process);
+    fs::remove(fixture.proc() / "10/exe");
+    fs::create_symlink(bin / step.exe, fixture.proc() / "10/exe");
+    table.allProcessIDs();
+    EXPECT_EQ(identity(table.census().listed(10)->uuid), uuidOf(bin / step.identified)) << step.exe;
+  }
+}
+
 // Status and io are read again only where the process may have changed them.
 TEST(ProcessCensusTest, ProcessThatDidNotRunKeepsItsStatusAndIoFiguresUntilItRuns) {
   Fixture fixture;
@@ -302,6 +363,57 @@ TEST(ProcessCensusTest, KeptFilesStayWithinAnEighthOfTheOpenFileLimit) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "11: not all read; 12: kept count; 13: descriptors";
+}
+
+// On this machine's /proc, listings between whole ones try only the pids
+// handed out since the last listing: they find a new process, leave out a
+// new thread (its id opens a /proc folder too) and an ended process, and
+// list every process the whole folder lists before and after them.
+TEST(ProcessCensusTest, ListingsFindNewProcessesFromThePidsHandedOutSince) {
+  LinuxProcessTable table("/proc", "/");
+  const auto contains = [](const std::vector<int32_t>& pids, int32_t pid) {
+    return std::find(pids.begin(), pids.end(), pid) != pids.end();
+  };
+  table.allProcessIDs();
+  const std::vector<int32_t> before = platform::procfs::numericEntries("/proc");
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    pause();
+    _exit(0);
+  }
+  std::atomic<pid_t> threadID{0};
+  std::atomic<bool> stop{false};
+  std::thread thread([&] {
+    threadID = gettid();
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (threadID == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  const std::vector<int32_t> listed = table.allProcessIDs();
+  const std::vector<int32_t> after = platform::procfs::numericEntries("/proc");
+  EXPECT_TRUE(contains(listed, child));
+  EXPECT_TRUE(contains(listed, getpid()));
+  EXPECT_FALSE(contains(listed, threadID));
+  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+  for (const int32_t pid : before) {
+    if (contains(after, pid)) {
+      EXPECT_TRUE(contains(listed, pid)) << pid;
+    }
+  }
+  EXPECT_TRUE(table.usage(child).has_value());
+
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  const std::vector<int32_t> afterExit = table.allProcessIDs();
+  EXPECT_FALSE(contains(afterExit, child));
+  EXPECT_FALSE(table.census().listed(child).has_value());
+  // Unless pids wrapped around in between, only the first listing read the whole folder.
+  EXPECT_LT(table.census().wholeListingCount(), 3u);
+  stop = true;
+  thread.join();
 }
 
 TEST(ProcessCensusTest, BootTimeIsFoundFarIntoProcStat) {

@@ -1,0 +1,211 @@
+#include "screens/FirstRunScreen.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "design/Accessibility.h"
+#include "design/Buttons.h"
+#include "design/DesignColor.h"
+#include "design/Symbols.h"
+#include "design/TextLabel.h"
+#include "design/TextStyle.h"
+#include "screens/ContentText.h"
+#include "screens/ActivitySpinner.h"
+
+namespace {
+
+constexpr int iconSize = 56;
+
+QString text(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }
+
+// The running application's own icon.
+class AppIconView : public QWidget {
+ public:
+  AppIconView() {
+    setFixedSize(iconSize, iconSize);
+    Accessibility::hide(*this);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) {
+      QPainter painter(this);
+      icon.paint(&painter, rect());
+    }
+  }
+};
+
+QWidget* header() {
+  auto* header = new QWidget;
+  auto* line = new QHBoxLayout(header);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(14);
+  line->addWidget(new AppIconView, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(4);
+  texts->addWidget(new TextLabel(QStringLiteral("Quillmere records what uses your Mac"),
+                                 TextStyle{20, 600, false, 0, 0}, Palette::label()));
+  texts->addWidget(new TextLabel(
+      QStringLiteral("So you and your coding agent can see what drained the battery, kept it awake or slowed it down."),
+      TextStyle::regular13, Palette::secondaryLabel()));
+  line->addLayout(texts, 1);
+  return header;
+}
+
+QWidget* infoRow(const FirstRunScreen::InfoRow& row) {
+  auto* widget = new QWidget;
+  auto* line = new QHBoxLayout(widget);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(10);
+  // The symbol sits on the title's line: a frame 18 wide, as high as that line.
+  auto* symbol = new SymbolView(std::string(row.symbol), 15, Palette::secondaryLabel());
+  auto* frame = new QWidget;
+  frame->setFixedWidth(18);
+  auto* frameLayout = new QVBoxLayout(frame);
+  frameLayout->setContentsMargins(0, 0, 0, 0);
+  frameLayout->addWidget(symbol, 0, Qt::AlignHCenter | Qt::AlignTop);
+  Accessibility::hide(*frame);
+  line->addWidget(frame, 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addWidget(new TextLabel(text(row.title), TextStyle::semibold13, Palette::label()));
+  texts->addWidget(new TextLabel(text(row.text), TextStyle::regular12, Palette::secondaryLabel()));
+  line->addLayout(texts, 1);
+  return widget;
+}
+
+QWidget* redText(const std::string& value) {
+  return ContentText::label(value, TextStyle::regular12, Palette::red());
+}
+
+}  // namespace
+
+const std::vector<FirstRunScreen::InfoRow>& FirstRunScreen::fixedRows() {
+  static const std::vector<InfoRow> rows{
+      {"checkmark.circle", "What is recorded",
+       "Once a minute while the Mac is awake: the names of apps and processes and how much CPU, energy, memory, "
+       "disk and GPU each used; the battery and the Mac's power draw; when it slept, whether the display was on "
+       "and which apps kept it awake; the kinds of diagnostic reports macOS wrote."},
+      {"xmark.circle", "What is not",
+       "Command arguments, file names and contents, window titles, keystrokes, network traffic, the contents of "
+       "reports."},
+      {"lock", "Nothing leaves this Mac",
+       "Everything stays in a database in your home folder. Quillmere has no account and sends nothing; your agent "
+       "sees the data only when you hand it over."},
+      {"clock.arrow.circlepath", "It runs in the background",
+       "A small collector records also while Quillmere is closed. macOS will announce it as a background item and "
+       "list it in System Settings \u203A General \u203A Login Items & Extensions. Pause it or remove it any time "
+       "in Quillmere's Settings."},
+  };
+  return rows;
+}
+
+const FirstRunScreen::InfoRow& FirstRunScreen::replacingRow() {
+  static const InfoRow row{
+      "arrow.triangle.2.circlepath", "Replaces the developer script's collector",
+      "A collector installed by scripts/collector.sh is recording on this Mac. Quillmere's own takes its place and "
+      "keeps the same database, so the history stays."};
+  return row;
+}
+
+FirstRunScreen::FirstRunScreen(FirstRunContent content, std::function<void()> start, QWidget* parent)
+    : QWidget(parent), content_(std::move(content)), start_(std::move(start)), column_(new QVBoxLayout(this)) {
+  setFixedWidth(screenWidth);
+  QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  column_->setContentsMargins(28, 28, 28, 28);
+  column_->setSpacing(18);
+  column_->addWidget(header());
+  // Return presses the start button wherever the focus is in the window.
+  for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &FirstRunScreen::pressStart);
+    returnKeys_.push_back(shortcut);
+  }
+  rebuild();
+}
+
+void FirstRunScreen::setContent(const FirstRunContent& content) {
+  if (content == content_) {
+    return;
+  }
+  content_ = content;
+  rebuild();
+}
+
+void FirstRunScreen::pressStart() {
+  if (!content_.canStart()) {
+    return;
+  }
+  // A copy: the host may hand a new content back before this returns.
+  const std::function<void()> start = start_;
+  if (start) {
+    start();
+  }
+}
+
+void FirstRunScreen::rebuild() {
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(18);
+
+  auto* rows = new QVBoxLayout;
+  rows->setSpacing(14);
+  for (const InfoRow& row : fixedRows()) {
+    rows->addWidget(infoRow(row));
+  }
+  if (content_.replacesScriptCollector) {
+    rows->addWidget(infoRow(replacingRow()));
+  }
+  column->addLayout(rows);
+  if (content_.locationProblem) {
+    column->addWidget(redText(*content_.locationProblem));
+  }
+  if (content_.error) {
+    column->addWidget(redText(*content_.error));
+  }
+
+  auto* bar = new QHBoxLayout;
+  if (content_.activity) {
+    bar->addWidget(new ActivitySpinner, 0, Qt::AlignVCenter);
+    auto* activity = ContentText::label(*content_.activity, TextStyle::regular12, Palette::secondaryLabel());
+    activity->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    bar->addWidget(activity, 0, Qt::AlignVCenter);
+  }
+  bar->addStretch(1);
+  startButton_ = new PillButton(QStringLiteral("Start Recording"), PillRole::primary, 28, false,
+                                [this] { pressStart(); });
+  startButton_->setEnabled(content_.canStart());
+  bar->addWidget(startButton_, 0, Qt::AlignVCenter);
+  column->addLayout(bar);
+
+  if (body_ != nullptr) {
+    delete column_->replaceWidget(body_, body);
+    // Shown at once, not when the event loop next runs.
+    body->show();
+    // The old button may be the one whose click led here.
+    body_->hide();
+    body_->setParent(nullptr);
+    body_->deleteLater();
+  } else {
+    column_->addWidget(body);
+  }
+  body_ = body;
+  for (QShortcut* key : returnKeys_) {
+    key->setEnabled(content_.canStart());
+  }
+  updateGeometry();
+}
+
+int FirstRunScreen::heightForWidth(int width) const { return column_->totalHeightForWidth(width); }
+
+QSize FirstRunScreen::sizeHint() const { return {screenWidth, heightForWidth(screenWidth)}; }
+
+void FirstRunScreen::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Palette::underPage().color()); }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "screens/FirstRunContent.h"
+
+class PillButton;
+class QShortcut;
+class QVBoxLayout;
+
+// The first-run window's content: what Quillmere records and what not, that
+// nothing leaves the machine and that a collector records in the background,
+// and one button, "Start Recording", which is also the window's Return key.
+// It keeps no state: the host hands it a new content value with setContent()
+// whenever the collector control changes.
+class FirstRunScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int screenWidth = 540;
+
+  struct InfoRow {
+    std::string_view symbol;
+    std::string_view title;
+    std::string_view text;
+  };
+  // The four rows always shown, in order.
+  static const std::vector<InfoRow>& fixedRows();
+  // The row shown when the app's collector replaces the script's.
+  static const InfoRow& replacingRow();
+
+  FirstRunScreen(FirstRunContent content, std::function<void()> start, QWidget* parent = nullptr);
+
+  void setContent(const FirstRunContent& content);
+  const FirstRunContent& content() const { return content_; }
+
+  PillButton* startButton() const { return startButton_; }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // The rows, the red texts and the action bar for the current content.
+  void rebuild();
+  void pressStart();
+
+  FirstRunContent content_;
+  std::function<void()> start_;
+  QVBoxLayout* column_;
+  // Everything below the header, rebuilt when the content changes.
+  QWidget* body_ = nullptr;
+  PillButton* startButton_ = nullptr;
+  std::vector<QShortcut*> returnKeys_;
+};

@@ -1,0 +1,96 @@
+#include "screens/UninstallConfirmation.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "design/DesignColor.h"
+#include "design/Symbols.h"
+#include "design/TextLabel.h"
+#include "design/TextStyle.h"
+#include "screens/ContentText.h"
+#include "screens/FormParts.h"
+
+namespace {
+
+// One line of the list: the minus symbol, then the text, which wraps.
+QWidget* planLine(const std::string& text) {
+  auto* line = new QWidget;
+  auto* layout = new QHBoxLayout(line);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  layout->addWidget(new SymbolView("minus.circle", 13, Palette::secondaryLabel()), 0, Qt::AlignTop);
+  layout->addWidget(ContentText::label(text, TextStyle::regular12, Palette::label()), 1);
+  return line;
+}
+
+}  // namespace
+
+UninstallConfirmation::UninstallConfirmation(UninstallPlan plan, Binding<bool> deletesData,
+                                             std::function<void()> uninstall, std::function<void()> cancel,
+                                             QWidget* parent)
+    : QWidget(parent), plan_(std::move(plan)), deletesData_(std::move(deletesData)), list_(new QVBoxLayout) {
+  setFixedWidth(sheetWidth);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(12);
+
+  column->addWidget(new TextLabel(QStringLiteral("Uninstall Quillmere?"), TextStyle::semibold13, Palette::label()));
+  column->addWidget(new TextLabel(QStringLiteral("This removes:"), TextStyle::regular12, Palette::label()));
+  list_->setContentsMargins(0, 0, 0, 0);
+  list_->setSpacing(4);
+  column->addLayout(list_);
+
+  checkBox_ = new QCheckBox(QStringLiteral("Also move recorded history and the log to the Trash"));
+  checkBox_->setFont(FormParts::systemFont(12));
+  checkBox_->setChecked(deletesData_.get());
+  connect(checkBox_, &QCheckBox::toggled, this, [this](bool on) {
+    deletesData_.set(on);
+    showPlan();
+  });
+  column->addWidget(checkBox_);
+
+  closingNote_ = new TextLabel(QString(), TextStyle::regular12, Palette::secondaryLabel());
+  column->addWidget(closingNote_);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  // Neither button reacts to Return: Cancel answers Escape through the
+  // sheet, and the destructive one only a click.
+  cancelButton_ = FormParts::button(QStringLiteral("Cancel"), std::move(cancel));
+  uninstallButton_ = FormParts::button(QStringLiteral("Uninstall"), std::move(uninstall));
+  buttons->addWidget(cancelButton_);
+  buttons->addWidget(uninstallButton_);
+  column->addLayout(buttons);
+  showPlan();
+}
+
+void UninstallConfirmation::showPlan() {
+  while (QLayoutItem* item = list_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const bool deleting = deletesData_.get();
+  for (const std::string& line : plan_.items(deleting)) {
+    list_->addWidget(planLine(line));
+  }
+  const QString note = ContentText::text(plan_.closingNote(deleting));
+  closingNote_->setText(note);
+  closingNote_->setAccessibleName(note);
+}
+
+QStringList UninstallConfirmation::lines() const {
+  QStringList texts;
+  for (int index = 0; index < list_->count(); ++index) {
+    if (const auto* label = list_->itemAt(index)->widget()->findChild<TextLabel*>()) {
+      texts.push_back(label->text());
+    }
+  }
+  return texts;
+}
+
+QString UninstallConfirmation::closingNote() const { return closingNote_->text(); }
+
+QSize UninstallConfirmation::sizeHint() const { return {sheetWidth, layout()->totalHeightForWidth(sheetWidth)}; }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "design/Binding.h"
+#include "ui/UninstallPlan.h"
+
+class QCheckBox;
+class QPushButton;
+class QVBoxLayout;
+class TextLabel;
+
+// Lists what an uninstall removes and offers to move the recorded data to
+// the Trash too. The checkbox's value belongs to the caller (the binding);
+// the list and the closing note follow it at once. No button is a default
+// one: Return does nothing here, and only a click uninstalls.
+class UninstallConfirmation : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int sheetWidth = 480;
+
+  UninstallConfirmation(UninstallPlan plan, Binding<bool> deletesData, std::function<void()> uninstall,
+                        std::function<void()> cancel, QWidget* parent = nullptr);
+
+  // The lines shown now, in order.
+  QStringList lines() const;
+  QString closingNote() const;
+
+  QCheckBox* checkBox() const { return checkBox_; }
+  QPushButton* uninstallButton() const { return uninstallButton_; }
+  QPushButton* cancelButton() const { return cancelButton_; }
+
+  // The sheet's width and the height its wrapped texts take at it.
+  QSize sizeHint() const override;
+
+ private:
+  void showPlan();
+
+  UninstallPlan plan_;
+  Binding<bool> deletesData_;
+  QVBoxLayout* list_;
+  QCheckBox* checkBox_;
+  TextLabel* closingNote_;
+  QPushButton* cancelButton_;
+  QPushButton* uninstallButton_;
+};

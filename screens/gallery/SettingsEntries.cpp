@@ -1,0 +1,107 @@
+// The Settings window in its main states, its two sheets (the uninstall
+// confirmation with the checkbox off and on) and the first-run window.
+#include <memory>
+#include <string>
+
+#include "screens/FirstRunScreen.h"
+#include "screens/GuidePreview.h"
+#include "screens/SettingsScreen.h"
+#include "screens/UninstallConfirmation.h"
+#include "screens/gallery/GalleryEntry.h"
+#include "ui/AgentGuideFile.h"
+
+namespace {
+
+const std::string databasePath = "~/Library/Application Support/Quillmere/quillmere.sqlite";
+
+SettingsContent withDatabase() {
+  SettingsContent content;
+  content.collector = {{"Last sample", "Today 11:58 (2 min ago)", std::nullopt}};
+  content.collectorRunning = true;
+  content.database = {{"Path", databasePath, std::nullopt},
+                      {"Size", "48.2 MB", std::nullopt},
+                      {"Samples", "21,406", std::nullopt},
+                      {"First sample", "2 Nov 2026 09:14", std::nullopt},
+                      {"Schema version", "9", std::nullopt}};
+  return content;
+}
+
+SettingsContent newerSchema() {
+  SettingsContent content;
+  content.collector = {{"Last sample", "None yet", std::nullopt}};
+  content.database = {{"Path", databasePath, std::nullopt},
+                      {"File", "Cannot be read", std::string("The database was written by a newer Quillmere.")}};
+  content.newerSchema = 10;
+  return content;
+}
+
+SettingsControls noAgents() {
+  SettingsControls controls = SettingsControls::sample();
+  controls.agents.clear();
+  controls.preferredAgentID.reset();
+  controls.loginItem = LoginItemState::needsApproval;
+  controls.recording.commandLine = {CommandLineLink::State::Kind::occupied, {}};
+  controls.recording.guides[1].state = AgentGuideFile::State::occupied;
+  return controls;
+}
+
+SettingsControls activityWithError() {
+  SettingsControls controls = SettingsControls::sample();
+  controls.loginItem = LoginItemState::unavailable;
+  controls.showsShortStatus = false;
+  controls.recording.activity = "Restarting…";
+  controls.recording.error = "The collector did not stop: systemctl --user stop timed out after 10 s.";
+  controls.recording.legacyInstalled = true;
+  controls.recording.commandLine = {CommandLineLink::State::Kind::missing, {}};
+  return controls;
+}
+
+UninstallPlan fullPlan() {
+  UninstallPlan plan = SettingsControls::sample().recording.uninstall;
+  plan.guides.push_back("~/.codex/skills/quillmere/SKILL.md");
+  plan.removesLegacyAgent = true;
+  return plan;
+}
+
+QWidget* uninstallConfirmation(bool deletesData) {
+  auto held = std::make_shared<bool>(deletesData);
+  return new UninstallConfirmation(fullPlan(), {[held] { return *held; }, [held](bool on) { *held = on; }}, [] {},
+                                   [] {});
+}
+
+const std::string locationProblem =
+    "Move Quillmere to the Applications folder and open it from there, then start recording. The collector stays "
+    "tied to the place it was started from.";
+
+}  // namespace
+
+void addSettingsEntries(GalleryEntries& entries) {
+  const auto settings = [&entries](const std::string& sample, SettingsContent content, SettingsControls controls) {
+    entries.push_back({"settings", sample, 0, 0, false,
+                       [content, controls] { return new SettingsScreen(content, controls); }});
+  };
+  settings("sample", SettingsContent{}, SettingsControls::sample());
+  settings("databaseRows", withDatabase(), SettingsControls::sample());
+  settings("newerSchema", newerSchema(), SettingsControls::sample());
+  settings("noAgents", withDatabase(), noAgents());
+  settings("activityWithError", withDatabase(), activityWithError());
+
+  entries.push_back({"guidePreview", "claudeCode", 0, 0, false, [] {
+                       return new GuidePreview({"claudeCode", "Claude Code", "~/.claude/skills/quillmere/SKILL.md",
+                                                AgentGuideFile::State::notInstalled},
+                                               AgentGuideFile::content, [] {}, [] {});
+                     }});
+  entries.push_back({"uninstallConfirmation", "keepsData", 0, 0, false, [] { return uninstallConfirmation(false); }});
+  entries.push_back(
+      {"uninstallConfirmation", "deletesData", 0, 0, false, [] { return uninstallConfirmation(true); }});
+
+  const auto firstRun = [&entries](const std::string& sample, FirstRunContent content) {
+    entries.push_back({"firstRun", sample, 0, 0, false, [content] { return new FirstRunScreen(content, [] {}); }});
+  };
+  firstRun("plain", FirstRunContent{});
+  firstRun("replacing", FirstRunContent{true, std::nullopt, std::nullopt, std::nullopt});
+  firstRun("activity", FirstRunContent{false, std::nullopt, "Starting…", std::nullopt});
+  firstRun("problemWithError",
+           FirstRunContent{false, locationProblem, std::nullopt,
+                           "The collector could not be registered: systemctl --user is not available."});
+}

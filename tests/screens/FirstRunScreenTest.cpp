@@ -1,0 +1,156 @@
+#include "screens/FirstRunScreen.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "design/Buttons.h"
+#include "design/DesignColor.h"
+#include "screens/ActivitySpinner.h"
+#include "tests/screens/ScreenTestSupport.h"
+
+namespace {
+
+using ScreenTest::redTexts;
+using ScreenTest::showsText;
+using ScreenTest::texts;
+using ScreenTest::visible;
+
+const std::string problem =
+    "Move Quillmere to the Applications folder and open it from there, then start recording. The collector stays "
+    "tied to the place it was started from.";
+
+class FirstRunScreenTest : public testing::Test {
+ protected:
+  void TearDown() override { ScreenTest::flushDeletes(); }
+
+  // Shows the screen as its own active window, so that its Return key works.
+  static void showActive(FirstRunScreen& screen) {
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+  }
+};
+
+TEST_F(FirstRunScreenTest, ContentIsEqualOnlyWhenAllFourFieldsAre) {
+  const FirstRunContent plain;
+  EXPECT_EQ(plain, FirstRunContent{});
+  EXPECT_NE(plain, (FirstRunContent{true, std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_NE(plain, (FirstRunContent{false, problem, std::nullopt, std::nullopt}));
+  EXPECT_NE(plain, (FirstRunContent{false, std::nullopt, "Starting…", std::nullopt}));
+  EXPECT_NE(plain, (FirstRunContent{false, std::nullopt, std::nullopt, "failed"}));
+  EXPECT_NE((FirstRunContent{false, std::nullopt, std::nullopt, "failed"}),
+            (FirstRunContent{false, std::nullopt, std::nullopt, "failed again"}));
+  EXPECT_EQ((FirstRunContent{true, std::nullopt, std::nullopt, "failed"}),
+            (FirstRunContent{true, std::nullopt, std::nullopt, "failed"}));
+  EXPECT_TRUE(plain.canStart());
+  EXPECT_TRUE((FirstRunContent{false, std::nullopt, std::nullopt, "failed"}).canStart());
+  EXPECT_FALSE((FirstRunContent{false, problem, std::nullopt, std::nullopt}).canStart());
+  EXPECT_FALSE((FirstRunContent{false, std::nullopt, "Starting…", std::nullopt}).canStart());
+}
+
+TEST_F(FirstRunScreenTest, ThePlainScreenHasTheFourRowsAndAnEnabledButton) {
+  int starts = 0;
+  FirstRunScreen screen(FirstRunContent{}, [&starts] { ++starts; });
+  showActive(screen);
+  EXPECT_EQ(screen.width(), FirstRunScreen::screenWidth);
+  const std::vector<QString> shown = texts(screen);
+  const std::vector<QString> expected{
+      QStringLiteral("Quillmere records what uses your Mac"),
+      QStringLiteral("So you and your coding agent can see what drained the battery, kept it awake or slowed it down."),
+      QStringLiteral("What is recorded"),
+      QString::fromUtf8(FirstRunScreen::fixedRows()[0].text.data()),
+      QStringLiteral("What is not"),
+      QString::fromUtf8(FirstRunScreen::fixedRows()[1].text.data()),
+      QStringLiteral("Nothing leaves this Mac"),
+      QString::fromUtf8(FirstRunScreen::fixedRows()[2].text.data()),
+      QStringLiteral("It runs in the background"),
+      QString::fromUtf8(FirstRunScreen::fixedRows()[3].text.data()),
+  };
+  EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(shown[9].contains(QStringLiteral("System Settings \u203A General \u203A Login Items & Extensions")));
+  EXPECT_TRUE(visible<ActivitySpinner>(screen).empty());
+  ASSERT_NE(screen.startButton(), nullptr);
+  EXPECT_EQ(screen.startButton()->text(), QStringLiteral("Start Recording"));
+  EXPECT_TRUE(screen.startButton()->isEnabled());
+  // The button sits at the trailing edge.
+  EXPECT_EQ(screen.startButton()->mapTo(&screen, QPoint(screen.startButton()->width(), 0)).x(),
+            FirstRunScreen::screenWidth - 28);
+
+  QTest::mouseClick(screen.startButton(), Qt::LeftButton, {}, screen.startButton()->rect().center());
+  EXPECT_EQ(starts, 1);
+}
+
+TEST_F(FirstRunScreenTest, TheReplacingRowFollowsTheFourRowsOnlyWithTheFlag) {
+  FirstRunScreen screen(FirstRunContent{true, std::nullopt, std::nullopt, std::nullopt}, [] {});
+  screen.show();
+  std::vector<QString> shown = texts(screen);
+  ASSERT_EQ(shown.size(), 12u);
+  EXPECT_EQ(shown[10], QStringLiteral("Replaces the developer script's collector"));
+  EXPECT_EQ(shown[11], QStringLiteral("A collector installed by scripts/collector.sh is recording on this Mac. "
+                                      "Quillmere's own takes its place and keeps the same database, so the history "
+                                      "stays."));
+  screen.setContent(FirstRunContent{});
+  EXPECT_EQ(texts(screen).size(), 10u);
+  EXPECT_FALSE(showsText(screen, QStringLiteral("Replaces the developer script's collector")));
+}
+
+TEST_F(FirstRunScreenTest, AnActivityShowsTheSpinnerAndBlocksTheButtonAndReturn) {
+  int starts = 0;
+  FirstRunScreen screen(FirstRunContent{false, std::nullopt, "Starting…", std::nullopt}, [&starts] { ++starts; });
+  showActive(screen);
+  EXPECT_EQ(visible<ActivitySpinner>(screen).size(), 1u);
+  EXPECT_TRUE(showsText(screen, QStringLiteral("Starting…")));
+  EXPECT_FALSE(screen.startButton()->isEnabled());
+  // Spinner and text at the leading edge of the bar.
+  EXPECT_EQ(visible<ActivitySpinner>(screen).front()->mapTo(&screen, QPoint()).x(), 28);
+  QTest::keyClick(&screen, Qt::Key_Return);
+  QTest::mouseClick(screen.startButton(), Qt::LeftButton, {}, screen.startButton()->rect().center());
+  EXPECT_EQ(starts, 0);
+}
+
+TEST_F(FirstRunScreenTest, AProblemThenTheErrorShowInRedAndOnlyTheProblemBlocks) {
+  int starts = 0;
+  FirstRunScreen screen(FirstRunContent{false, problem, std::nullopt, "The collector could not be registered."},
+                        [&starts] { ++starts; });
+  showActive(screen);
+  EXPECT_EQ(redTexts(screen), (std::vector<QString>{QString::fromStdString(problem),
+                                                    QStringLiteral("The collector could not be registered.")}));
+  EXPECT_TRUE(visible<ActivitySpinner>(screen).empty());
+  EXPECT_FALSE(screen.startButton()->isEnabled());
+  QTest::keyClick(&screen, Qt::Key_Return);
+  EXPECT_EQ(starts, 0);
+
+  // With only the error, the button is enabled and Return presses it once.
+  screen.setContent(FirstRunContent{false, std::nullopt, std::nullopt, "The collector could not be registered."});
+  EXPECT_EQ(redTexts(screen), (std::vector<QString>{QStringLiteral("The collector could not be registered.")}));
+  EXPECT_TRUE(screen.startButton()->isEnabled());
+  QTest::keyClick(&screen, Qt::Key_Return);
+  EXPECT_EQ(starts, 1);
+}
+
+TEST_F(FirstRunScreenTest, AStartThatHandsBackNewContentAtOnceIsSafe) {
+  FirstRunScreen* screen = nullptr;
+  int starts = 0;
+  FirstRunScreen created(FirstRunContent{}, [&] {
+    ++starts;
+    screen->setContent(FirstRunContent{false, std::nullopt, "Starting…", std::nullopt});
+  });
+  screen = &created;
+  showActive(created);
+  QTest::mouseClick(created.startButton(), Qt::LeftButton, {}, created.startButton()->rect().center());
+  EXPECT_EQ(starts, 1);
+  EXPECT_FALSE(created.startButton()->isEnabled());
+}
+
+TEST_F(FirstRunScreenTest, LongTextsWrapAndMakeTheScreenTaller) {
+  FirstRunScreen plain(FirstRunContent{}, [] {});
+  FirstRunScreen tall(FirstRunContent{false, std::nullopt, std::nullopt, "word " + std::string(120, 'w') + " " +
+                                                                             std::string(400, 'y')},
+                      [] {});
+  EXPECT_GT(tall.sizeHint().height(), plain.sizeHint().height() + 40);
+  EXPECT_EQ(tall.sizeHint().width(), FirstRunScreen::screenWidth);
+}
+
+}  // namespace

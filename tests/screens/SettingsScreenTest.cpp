@@ -1,0 +1,330 @@
+#include "screens/SettingsScreen.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "design/DesignColor.h"
+#include "screens/ActivitySpinner.h"
+#include "screens/NewDatabaseConfirmation.h"
+#include "screens/ToggleSwitch.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "ui/LoginItemTexts.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+using ScreenTest::button;
+using ScreenTest::showsText;
+using ScreenTest::visible;
+
+class SettingsScreenTest : public testing::Test {
+ protected:
+  void TearDown() override { ScreenTest::flushDeletes(); }
+
+  static void click(QAbstractButton* target) {
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+  }
+
+  // The switch labelled with that title.
+  static ToggleSwitch* toggle(const QWidget& screen, const QString& title) {
+    for (ToggleSwitch* candidate : visible<ToggleSwitch>(screen)) {
+      if (candidate->accessibleName() == title) {
+        return candidate;
+      }
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(SettingsScreenTest, CreatingTheScreenCallsNothingAndSeedsTheSwitches) {
+  for (const LoginItemState loginItem : {LoginItemState::enabled, LoginItemState::needsApproval,
+                                         LoginItemState::disabled, LoginItemState::unavailable}) {
+    CallLog log;
+    SettingsControls controls = log.controls();
+    controls.loginItem = loginItem;
+    SettingsScreen screen(SettingsContent{}, controls);
+    screen.show();
+    ToggleSwitch* login = toggle(screen, QStringLiteral("Open at login"));
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->isChecked(), LoginItemStates::isOn(loginItem));
+    EXPECT_TRUE(toggle(screen, QStringLiteral("Short status next to the icon"))->isChecked());
+    EXPECT_EQ(log.take(), Calls{});
+  }
+}
+
+TEST_F(SettingsScreenTest, TheLoginSwitchFollowsTheHostsAnswer) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  controls.loginItem = LoginItemState::disabled;
+  std::optional<LoginItemState> answer;
+  SettingsScreen* screen = nullptr;
+  // The host registers, reads the state again and renders at once.
+  controls.setLoginItem = [&](bool on) {
+    log.calls.push_back(on ? "setLoginItem(true)" : "setLoginItem(false)");
+    controls.loginItem = answer.value_or(controls.loginItem);
+    screen->setInputs(SettingsContent{}, controls);
+  };
+  SettingsScreen created(SettingsContent{}, controls);
+  screen = &created;
+  created.show();
+
+  // Refused: the answer is the same state, and the switch goes back off.
+  click(toggle(created, QStringLiteral("Open at login")));
+  EXPECT_EQ(log.take(), Calls{"setLoginItem(true)"});
+  EXPECT_FALSE(toggle(created, QStringLiteral("Open at login"))->isChecked());
+  EXPECT_FALSE(created.state().opensAtLogin());
+
+  answer = LoginItemState::needsApproval;
+  click(toggle(created, QStringLiteral("Open at login")));
+  EXPECT_EQ(log.take(), Calls{"setLoginItem(true)"});
+  EXPECT_TRUE(toggle(created, QStringLiteral("Open at login"))->isChecked());
+  EXPECT_TRUE(showsText(created, QStringLiteral("Waiting for your approval in System Settings › Login Items")));
+  click(button(created, QStringLiteral("Open Login Items…")));
+  EXPECT_EQ(log.take(), Calls{"openLoginItems"});
+
+  answer = LoginItemState::disabled;
+  click(toggle(created, QStringLiteral("Open at login")));
+  EXPECT_EQ(log.take(), Calls{"setLoginItem(false)"});
+  EXPECT_FALSE(toggle(created, QStringLiteral("Open at login"))->isChecked());
+  EXPECT_EQ(button(created, QStringLiteral("Open Login Items…")), nullptr);
+
+  controls.loginItem = LoginItemState::unavailable;
+  created.setInputs(SettingsContent{}, controls);
+  ToggleSwitch* unavailable = toggle(created, QStringLiteral("Open at login"));
+  EXPECT_FALSE(unavailable->isEnabled());
+  EXPECT_TRUE(showsText(created, QStringLiteral("Not available for this copy of the app")));
+  EXPECT_EQ(button(created, QStringLiteral("Open Login Items…")), nullptr);
+  click(unavailable);
+  EXPECT_EQ(log.take(), Calls{});
+}
+
+TEST_F(SettingsScreenTest, TheShortStatusSwitchStoresAndIgnoresLaterHostChanges) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  SettingsScreen screen(SettingsContent{}, controls);
+  screen.show();
+  EXPECT_TRUE(showsText(screen, QStringLiteral("≈2h, only during a fast drain")));
+  ToggleSwitch* shortStatus = toggle(screen, QStringLiteral("Short status next to the icon"));
+  click(shortStatus);
+  EXPECT_EQ(log.take(), Calls{"setShortStatus(false)"});
+
+  controls.showsShortStatus = false;
+  screen.setInputs(SettingsContent{}, controls);
+  controls.showsShortStatus = true;
+  screen.setInputs(SettingsContent{}, controls);
+  // Nothing the section shows changed, so it is the same switch: a row is
+  // rebuilt only when its texts or buttons change, and keeps the focus.
+  EXPECT_EQ(toggle(screen, QStringLiteral("Short status next to the icon")), shortStatus);
+  EXPECT_FALSE(shortStatus->isChecked());
+  EXPECT_EQ(log.take(), Calls{});
+}
+
+TEST_F(SettingsScreenTest, TheAgentPickerStoresOnlyAnotherAgent) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  SettingsScreen screen(SettingsContent{}, controls);
+  screen.show();
+  EXPECT_TRUE(showsText(screen,
+                        QStringLiteral("Opens with the prompt filled in, in ~/Library/Application Support/Quillmere/Agent")));
+  const std::vector<QComboBox*> pickers = visible<QComboBox>(screen);
+  ASSERT_EQ(pickers.size(), 1u);
+  QComboBox* picker = pickers.front();
+  ASSERT_EQ(picker->count(), 2);
+  EXPECT_EQ(picker->itemText(0), QStringLiteral("Claude Code"));
+  EXPECT_EQ(picker->itemText(1), QStringLiteral("Codex"));
+  EXPECT_EQ(picker->currentText(), QStringLiteral("Claude Code"));
+
+  QTest::keyClick(picker, Qt::Key_Up);
+  EXPECT_EQ(log.take(), Calls{});
+  QTest::keyClick(picker, Qt::Key_Down);
+  EXPECT_EQ(log.take(), Calls{"setAgent(codex)"});
+  EXPECT_EQ(picker->currentText(), QStringLiteral("Codex"));
+
+  // The chosen agent went away: the first one is shown and stored.
+  controls.preferredAgentID.reset();
+  controls.agents.pop_back();
+  screen.setInputs(SettingsContent{}, controls);
+  EXPECT_EQ(log.take(), Calls{"setAgent(claudeCode)"});
+  ASSERT_EQ(visible<QComboBox>(screen).size(), 1u);
+  EXPECT_EQ(visible<QComboBox>(screen).front()->currentText(), QStringLiteral("Claude Code"));
+}
+
+TEST_F(SettingsScreenTest, WithoutAgentsTheRowSaysWhichWorkAndThePromptIsCopied) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  controls.agents.clear();
+  controls.preferredAgentID.reset();
+  SettingsScreen screen(SettingsContent{}, controls);
+  screen.show();
+  EXPECT_TRUE(visible<QComboBox>(screen).empty());
+  EXPECT_TRUE(showsText(screen, QStringLiteral("No coding agent with prompt links found: Claude Code, Codex, Cursor, "
+                                               "VS Code, Zed")));
+  EXPECT_TRUE(showsText(screen, QStringLiteral("Copy prompt")));
+  EXPECT_TRUE(showsText(screen, QStringLiteral("CLAUDE.md and AGENTS.md in the agent's folder")));
+  click(button(screen, QStringLiteral("Show in Finder")));
+  EXPECT_EQ(log.take(), Calls{"revealAgentFolder"});
+  EXPECT_EQ(screen.state().agentID(), QString());
+}
+
+TEST_F(SettingsScreenTest, TheCommandLineRowOffersWhatTheLinkAllows) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  SettingsScreen screen(SettingsContent{}, controls);
+  screen.show();
+  // The sample's link is installed, and so is the Claude Code guide: two
+  // Remove buttons, the first for the link.
+  std::vector<QPushButton*> removes;
+  for (QPushButton* candidate : visible<QPushButton>(screen)) {
+    if (candidate->text() == QStringLiteral("Remove")) {
+      removes.push_back(candidate);
+    }
+  }
+  ASSERT_EQ(removes.size(), 2u);
+  click(removes[0]);
+  click(removes[1]);
+  EXPECT_EQ(log.take(), (Calls{"removeCommandLine", "removeGuide(claudeCode)"}));
+
+  controls.recording.commandLine = {CommandLineLink::State::Kind::replaceable, "/old/quillmere"};
+  screen.setInputs(SettingsContent{}, controls);
+  EXPECT_TRUE(showsText(screen, QStringLiteral("Agents need quillmere on the path. Install links "
+                                               "~/.local/bin/quillmere to the tool inside Quillmere.")));
+  click(button(screen, QStringLiteral("Install")));
+  EXPECT_EQ(log.take(), Calls{"installCommandLine"});
+
+  controls.recording.commandLine = {CommandLineLink::State::Kind::occupied, {}};
+  screen.setInputs(SettingsContent{}, controls);
+  EXPECT_EQ(button(screen, QStringLiteral("Install")), nullptr);
+  EXPECT_TRUE(showsText(screen, QStringLiteral("~/.local/bin/quillmere is something else; Quillmere leaves it alone. "
+                                               "To link it yourself:")));
+  QLabel* manual = nullptr;
+  for (QLabel* label : visible<QLabel>(screen)) {
+    if (label->text() == QString::fromStdString(controls.recording.commandLineManual)) {
+      manual = label;
+    }
+  }
+  ASSERT_NE(manual, nullptr);
+  EXPECT_TRUE(manual->textInteractionFlags() & Qt::TextSelectableByMouse);
+  EXPECT_TRUE(QFontInfo(manual->font()).fixedPitch());
+  EXPECT_EQ(manual->font().pixelSize(), 12);
+}
+
+TEST_F(SettingsScreenTest, AGuideTakenBySomethingElseCannotBeInstalledOrRemoved) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  controls.recording.guides = {
+      {"codex", "Codex", "~/.codex/skills/quillmere/SKILL.md", AgentGuideFile::State::occupied}};
+  controls.recording.commandLine = {CommandLineLink::State::Kind::occupied, {}};
+  SettingsScreen screen(SettingsContent{}, controls);
+  screen.show();
+  EXPECT_TRUE(showsText(screen, QStringLiteral("Not Quillmere's")));
+  EXPECT_EQ(button(screen, QStringLiteral("Install…")), nullptr);
+  EXPECT_EQ(button(screen, QStringLiteral("Remove")), nullptr);
+}
+
+TEST_F(SettingsScreenTest, TheCollectorRowShowsTheActivityOrThePrimaryButton) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  controls.recording.legacyInstalled = true;
+  SettingsScreen screen(SettingsContent{}, controls);
+  screen.show();
+  EXPECT_TRUE(showsText(screen, QStringLiteral("Recording")));
+  EXPECT_TRUE(showsText(screen, QStringLiteral("One reading a minute of awake time, also when Quillmere is closed.")));
+  EXPECT_TRUE(visible<ActivitySpinner>(screen).empty());
+  EXPECT_TRUE(showsText(screen, QStringLiteral("Developer script's collector")));
+  click(button(screen, QStringLiteral("Pause")));
+  EXPECT_EQ(log.take(), Calls{"perform(pause)"});
+
+  controls.recording.activity = "Pausing…";
+  controls.recording.error = "The collector did not stop.";
+  screen.setInputs(SettingsContent{}, controls);
+  EXPECT_TRUE(showsText(screen, QStringLiteral("Pausing…")));
+  EXPECT_EQ(visible<ActivitySpinner>(screen).size(), 1u);
+  EXPECT_EQ(button(screen, QStringLiteral("Pause")), nullptr);
+  for (QPushButton* remove : visible<QPushButton>(screen)) {
+    if (remove->text() == QStringLiteral("Remove") &&
+        remove->parentWidget()->findChild<TextLabel*>()->text() == QStringLiteral("Developer script's collector")) {
+      EXPECT_FALSE(remove->isEnabled());
+    }
+  }
+  screen.resize(screen.sizeHint());
+  EXPECT_EQ(ScreenTest::redTexts(screen), std::vector<QString>{QStringLiteral("The collector did not stop.")});
+
+  controls.recording.activity.reset();
+  controls.recording.state = CollectorState::of(CollectorState::Kind::paused);
+  screen.setInputs(SettingsContent{}, controls);
+  click(button(screen, QStringLiteral("Resume")));
+  for (QPushButton* remove : visible<QPushButton>(screen)) {
+    if (remove->text() == QStringLiteral("Remove") && remove->isEnabled() &&
+        remove->parentWidget()->findChild<TextLabel*>()->text() == QStringLiteral("Developer script's collector")) {
+      click(remove);
+    }
+  }
+  EXPECT_EQ(log.take(), (Calls{"perform(resume)", "removeLegacy"}));
+
+  controls.recording.state = CollectorState::unavailable("No collector.");
+  screen.setInputs(SettingsContent{}, controls);
+  EXPECT_TRUE(showsText(screen, QStringLiteral("Unavailable")));
+  EXPECT_TRUE(showsText(screen, QStringLiteral("No collector.")));
+  EXPECT_EQ(button(screen, QStringLiteral("Start")), nullptr);
+}
+
+TEST_F(SettingsScreenTest, ANewerSchemaOffersTheUpdateAndANewDatabaseAfterConfirmation) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  SettingsContent content;
+  content.database = {{"Path", "/data/quillmere.sqlite", std::nullopt},
+                      {"File", "Cannot be read", std::string("file is not a database")}};
+  content.newerSchema = 10;
+  SettingsScreen screen(content, controls);
+  screen.show();
+  EXPECT_TRUE(showsText(screen, QStringLiteral("Database")));
+  EXPECT_TRUE(showsText(screen, QStringLiteral("file is not a database")));
+  EXPECT_TRUE(showsText(screen, QStringLiteral("Recorded by a newer version of Quillmere (schema 10). Install the "
+                                               "latest version: nothing is lost. Or set this database aside and "
+                                               "start a new one.")));
+  click(button(screen, QStringLiteral("Download Latest Quillmere")));
+  EXPECT_EQ(log.take(), Calls{"downloadUpdate"});
+
+  click(button(screen, QStringLiteral("Start a New Database…")));
+  QMessageBox* dialog = screen.newDatabaseDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->text(), QStringLiteral("Start a new database?"));
+  EXPECT_EQ(dialog->informativeText(),
+            QStringLiteral("The current database is renamed, not deleted, and stays in the same folder; a newer "
+                           "Quillmere can still read it. History starts again from now."));
+  click(dialog->button(QMessageBox::Cancel));
+  EXPECT_EQ(screen.newDatabaseDialog(), nullptr);
+  EXPECT_FALSE(screen.state().confirmsSetAside());
+  EXPECT_EQ(log.take(), Calls{});
+
+  click(button(screen, QStringLiteral("Start a New Database…")));
+  dialog = screen.newDatabaseDialog();
+  ASSERT_NE(dialog, nullptr);
+  click(NewDatabaseConfirmation::confirmButton(*dialog));
+  EXPECT_EQ(screen.newDatabaseDialog(), nullptr);
+  EXPECT_EQ(log.take(), Calls{"setDatabaseAside"});
+}
+
+TEST_F(SettingsScreenTest, NoDatabaseFactsHideTheSectionEvenWithANewerSchema) {
+  SettingsContent content;
+  content.newerSchema = 10;
+  SettingsScreen screen(content, SettingsControls::sample());
+  screen.show();
+  EXPECT_FALSE(showsText(screen, QStringLiteral("Database")));
+  EXPECT_EQ(button(screen, QStringLiteral("Start a New Database…")), nullptr);
+  EXPECT_EQ(button(screen, QStringLiteral("Download Latest Quillmere")), nullptr);
+
+  content.database = {{"Path", "/data/quillmere.sqlite", std::nullopt}};
+  screen.setInputs(content, SettingsControls::sample());
+  EXPECT_TRUE(showsText(screen, QStringLiteral("Database")));
+  EXPECT_NE(button(screen, QStringLiteral("Start a New Database…")), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include <QCheckBox>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "screens/GuidePreview.h"
+#include "screens/SettingsScreen.h"
+#include "screens/UninstallConfirmation.h"
+#include "tests/screens/ScreenTestSupport.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+using ScreenTest::button;
+
+const RecordingSettings::GuideRow claudeGuide{"claudeCode", "Claude Code", "~/.claude/skills/quillmere/SKILL.md",
+                                               AgentGuideFile::State::notInstalled};
+
+UninstallPlan fullPlan() {
+  UninstallPlan plan;
+  plan.removesCommandLineLink = true;
+  plan.guides = {"~/.claude/skills/quillmere/SKILL.md", "~/.codex/skills/quillmere/SKILL.md"};
+  plan.removesLegacyAgent = true;
+  plan.dataFolder = "~/Library/Application Support/Quillmere";
+  plan.logFolder = "~/Library/Logs/Quillmere";
+  return plan;
+}
+
+class SettingsSheetsTest : public testing::Test {
+ protected:
+  void TearDown() override { ScreenTest::flushDeletes(); }
+
+  static void click(QAbstractButton* target) {
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+  }
+};
+
+TEST_F(SettingsSheetsTest, TheGuidePreviewShowsTheFileAndInstallsOnReturn) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  controls.recording.guides = {claudeGuide};
+  SettingsScreen screen(SettingsContent{}, controls);
+  screen.show();
+  click(button(screen, QStringLiteral("Install…")));
+  QDialog* sheet = screen.guidePreviewSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  const GuidePreview* preview = sheet->findChild<GuidePreview*>();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(ScreenTest::showsText(*sheet, QStringLiteral("Install the agent guide for Claude Code?")));
+  EXPECT_TRUE(ScreenTest::showsText(
+      *sheet, QStringLiteral("Quillmere writes this file to ~/.claude/skills/quillmere/SKILL.md. Claude Code reads it "
+                             "when a question is about this Mac's performance or battery. Settings can remove it "
+                             "again.")));
+  EXPECT_EQ(preview->textBox()->toPlainText(), QString::fromStdString(AgentGuideFile::content));
+  EXPECT_EQ(preview->textBox()->parentWidget()->height(), GuidePreview::boxHeight);
+  EXPECT_EQ(preview->width(), GuidePreview::sheetWidth);
+  EXPECT_EQ(log.take(), Calls{});
+
+  // Return where the focus is, in the text, installs and closes the sheet.
+  QTest::keyClick(preview->textBox(), Qt::Key_Return);
+  EXPECT_EQ(log.take(), Calls{"installGuide(claudeCode)"});
+  EXPECT_EQ(screen.guidePreviewSheet(), nullptr);
+  EXPECT_FALSE(screen.state().guideToInstall());
+  EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(SettingsSheetsTest, EscapeAndCancelCloseTheGuidePreviewWithoutInstalling) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  controls.recording.guides = {claudeGuide};
+  SettingsScreen screen(SettingsContent{}, controls);
+  screen.show();
+  click(button(screen, QStringLiteral("Install…")));
+  ASSERT_NE(screen.guidePreviewSheet(), nullptr);
+  QTest::keyClick(screen.guidePreviewSheet(), Qt::Key_Escape);
+  EXPECT_EQ(screen.guidePreviewSheet(), nullptr);
+
+  click(button(screen, QStringLiteral("Install…")));
+  ASSERT_NE(screen.guidePreviewSheet(), nullptr);
+  click(screen.guidePreviewSheet()->findChild<GuidePreview*>()->cancelButton());
+  EXPECT_EQ(screen.guidePreviewSheet(), nullptr);
+  EXPECT_EQ(log.take(), Calls{});
+}
+
+TEST_F(SettingsSheetsTest, ALongGuideScrollsInsideItsBox) {
+  std::string text;
+  for (int line = 0; line < 200; ++line) {
+    text += "Line " + std::to_string(line) + " of a long guide\n";
+  }
+  GuidePreview preview(claudeGuide, text, [] {}, [] {});
+  preview.resize(preview.sizeHint());
+  preview.show();
+  EXPECT_LT(preview.height(), 2 * GuidePreview::boxHeight);
+  EXPECT_EQ(preview.textBox()->parentWidget()->height(), GuidePreview::boxHeight);
+  EXPECT_GT(preview.textBox()->verticalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(preview.installButton()->isDefault());
+  EXPECT_FALSE(preview.cancelButton()->isDefault());
+  EXPECT_FALSE(preview.cancelButton()->autoDefault());
+}
+
+TEST_F(SettingsSheetsTest, TheCheckboxAddsTheDataLinesAndChangesTheClosingNote) {
+  bool deletesData = false;
+  UninstallConfirmation confirmation(fullPlan(), Binding<bool>::to(deletesData), [] {}, [] {});
+  confirmation.show();
+  const UninstallPlan plan = fullPlan();
+  const auto texts = [](const std::vector<std::string>& lines) {
+    QStringList converted;
+    for (const std::string& line : lines) {
+      converted.push_back(QString::fromStdString(line));
+    }
+    return converted;
+  };
+  EXPECT_EQ(confirmation.lines(), texts(plan.items(false)));
+  EXPECT_EQ(confirmation.lines().size(), 6);
+  EXPECT_EQ(confirmation.closingNote(), QString::fromStdString(plan.closingNote(false)));
+
+  click(confirmation.checkBox());
+  EXPECT_TRUE(deletesData);
+  EXPECT_EQ(confirmation.lines(), texts(plan.items(true)));
+  EXPECT_EQ(confirmation.lines().size(), 8);
+  EXPECT_TRUE(confirmation.lines()[6].startsWith(QStringLiteral("Recorded history, statuses and notes: ")));
+  EXPECT_EQ(confirmation.closingNote(), QStringLiteral("Then move Quillmere itself to the Trash."));
+
+  click(confirmation.checkBox());
+  EXPECT_FALSE(deletesData);
+  EXPECT_EQ(confirmation.lines(), texts(plan.items(false)));
+  EXPECT_EQ(confirmation.closingNote(), QString::fromStdString(plan.closingNote(false)));
+  EXPECT_EQ(confirmation.checkBox()->text(), QStringLiteral("Also move recorded history and the log to the Trash"));
+
+  // A plan without the link, guides or the script's collector.
+  UninstallPlan small;
+  small.dataFolder = plan.dataFolder;
+  small.logFolder = plan.logFolder;
+  UninstallConfirmation bare(small, Binding<bool>::to(deletesData), [] {}, [] {});
+  EXPECT_EQ(bare.lines(), (QStringList{QStringLiteral("The background collector: it stops and leaves Login Items."),
+                                       QStringLiteral("Open at login.")}));
+}
+
+TEST_F(SettingsSheetsTest, UninstallClosesFirstThenUninstallsWithTheCheckboxValue) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  controls.recording.uninstall = fullPlan();
+  SettingsScreen* screen = nullptr;
+  std::vector<bool> openWhileCalled;
+  controls.actions.uninstall = [&](bool deleting) {
+    openWhileCalled.push_back(screen->state().confirmsUninstall());
+    log.calls.push_back(deleting ? "uninstall(true)" : "uninstall(false)");
+  };
+  SettingsScreen created(SettingsContent{}, controls);
+  screen = &created;
+  created.show();
+
+  click(button(created, QStringLiteral("Uninstall Quillmere…")));
+  QDialog* sheet = created.uninstallSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(ScreenTest::showsText(*sheet, QStringLiteral("Uninstall Quillmere?")));
+  EXPECT_TRUE(ScreenTest::showsText(*sheet, QStringLiteral("This removes:")));
+  UninstallConfirmation* confirmation = sheet->findChild<UninstallConfirmation*>();
+  ASSERT_NE(confirmation, nullptr);
+  EXPECT_FALSE(confirmation->uninstallButton()->isDefault());
+  EXPECT_FALSE(confirmation->uninstallButton()->autoDefault());
+  EXPECT_FALSE(confirmation->cancelButton()->autoDefault());
+
+  click(confirmation->checkBox());
+  EXPECT_TRUE(created.state().deletesData());
+  // Return does nothing here, wherever it is pressed.
+  QTest::keyClick(confirmation->checkBox(), Qt::Key_Return);
+  QTest::keyClick(sheet, Qt::Key_Return);
+  EXPECT_EQ(created.uninstallSheet(), sheet);
+  EXPECT_EQ(log.take(), Calls{});
+
+  click(confirmation->uninstallButton());
+  EXPECT_EQ(created.uninstallSheet(), nullptr);
+  EXPECT_EQ(log.take(), Calls{"uninstall(true)"});
+  EXPECT_EQ(openWhileCalled, std::vector<bool>{false});
+}
+
+TEST_F(SettingsSheetsTest, ReopeningAfterACancelledTickedSheetStartsUnticked) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  SettingsScreen screen(SettingsContent{}, controls);
+  screen.show();
+  click(button(screen, QStringLiteral("Uninstall Quillmere…")));
+  click(screen.uninstallSheet()->findChild<UninstallConfirmation*>()->checkBox());
+  QTest::keyClick(screen.uninstallSheet(), Qt::Key_Escape);
+  EXPECT_EQ(screen.uninstallSheet(), nullptr);
+  EXPECT_TRUE(screen.state().deletesData());
+
+  click(button(screen, QStringLiteral("Uninstall Quillmere…")));
+  UninstallConfirmation* confirmation = screen.uninstallSheet()->findChild<UninstallConfirmation*>();
+  EXPECT_FALSE(confirmation->checkBox()->isChecked());
+  EXPECT_FALSE(screen.state().deletesData());
+  click(confirmation->cancelButton());
+  EXPECT_EQ(screen.uninstallSheet(), nullptr);
+  EXPECT_EQ(log.take(), Calls{});
+}
+
+}  // namespace
