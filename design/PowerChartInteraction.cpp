@@ -12,46 +12,11 @@
 #include "design/DesignColor.h"
 #include "design/MonospacedDigits.h"
 #include "design/TextStyle.h"
+#include "ui/LocaleMonthDay.h"
 
 namespace {
 
 QString qText(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
-// Whether the locale writes the day of the month before the month, read from
-// its long date pattern ("dddd, MMMM d, yyyy" puts the month first). Quoted
-// literals are skipped; "ddd" and "dddd" are weekdays, not days.
-bool dayComesFirst(const QLocale& locale) {
-  const QString pattern = locale.dateFormat(QLocale::LongFormat);
-  bool quoted = false;
-  for (qsizetype index = 0; index < pattern.size();) {
-    const QChar c = pattern[index];
-    if (c == QLatin1Char('\'')) {
-      quoted = !quoted;
-      ++index;
-      continue;
-    }
-    qsizetype run = 1;
-    while (index + run < pattern.size() && pattern[index + run] == c) {
-      ++run;
-    }
-    if (!quoted && c == QLatin1Char('M')) {
-      return false;
-    }
-    if (!quoted && c == QLatin1Char('d') && run <= 2) {
-      return true;
-    }
-    index += run;
-  }
-  return false;
-}
-
-// The locale's short month name and the day of the month, in its order.
-std::string monthAndDay(const LocalDateTime& local, const QLocale& locale) {
-  const QString month = locale.monthName(local.month, QLocale::ShortFormat);
-  const QString day = locale.toString(local.day);
-  const QString text = dayComesFirst(locale) ? day + QLatin1Char(' ') + month : month + QLatin1Char(' ') + day;
-  return text.toStdString();
-}
 
 // Clock fields, two digits each, 24-hour whatever the locale.
 std::string clockText(const LocalDateTime& local, bool withSeconds) {
@@ -117,7 +82,7 @@ std::string timeText(double instant, InstantRange domain, const QLocale& locale,
   const LocalDateTime local = zone.localDateTime(Numeric::clampToInt64(std::floor(instant)));
   const std::string time = clockText(local, span <= 600);
   if (span > 86400) {
-    return monthAndDay(local, locale) + ", " + time;
+    return localeMonthDay(local, locale) + ", " + time;
   }
   return time;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@
 #include "ui/LiveMonitor.h"
 #include "ui/LiveSampling.h"
 #include "ui/MenuBarState.h"
+#include "ui/NowWindowContent.h"
+#include "ui/PopoverHistoryContent.h"
+#include "ui/PopoverNowContent.h"
+#include "ui/PopoverTab.h"
 #include "ui/ObservedValue.h"
 #include "ui/SettingsContent.h"
 #include "ui/UsualBaseline.h"
@@ -156,6 +161,26 @@ class AppModel final : public QObject {
   bool takeLaunchWindowRequest();
   // Selects the Now chart's moment at `date`; none clears the selection.
   void selectNowMoment(std::optional<Date> date);
+  // Selects a stretch of the Now chart; none clears the selection.
+  void selectNowRange(std::optional<ClosedDateRange> stretch);
+
+  // What the popover's Now tab shows, built afresh from the models: the
+  // live readings, the popover's chart range and stored series, the
+  // baseline, the recent findings, the forecast and the notice; the
+  // system's current zone and locale. `popoverContentChanged` tells when
+  // any of them changed.
+  PopoverNowContent popoverNowContent() const;
+  // The Battery and Today tabs until the database holds samples.
+  std::set<PopoverTab> disabledPopoverTabs() const;
+  // What the Now section shows: as the popover, with the window's range,
+  // metric and selected moment, in the environment's zone. Signalled by
+  // `nowWindowContentChanged`.
+  NowWindowContent nowWindowContent() const;
+  // The Battery or Today tab's content (the placeholder for Now), in the
+  // environment's zone. Signalled by `popoverContentChanged`.
+  PopoverHistoryContent popoverHistoryContent(PopoverTab tab) const;
+  // Loads the popover's selected history tab with the current status.
+  void refreshPopoverHistory(std::function<void()> done = nullptr);
   // What the status item shows.
   MenuBarState menuBarState() const;
   // Recomputes the usual baseline once per clock hour, for a status with samples.
@@ -178,8 +203,15 @@ class AppModel final : public QObject {
   void isPopoverVisibleChanged();
   void menuBarTelemetryChanged();
   void isWindowVisibleChanged();
+  // Something the popover's content or the Now section's content reads changed.
+  void popoverContentChanged();
+  void nowWindowContentChanged();
 
  private:
+  // Connects every change of what the content bridges read to their signals.
+  void observeContentSources();
+  // The notice of both contents: the database's, else "Not recording".
+  std::optional<StateMessage> contentNotice(Date now) const;
   // Recomputes live viewers, the Now selection and the refresh loop from
   // the two flags and the section.
   void updateActivity();

@@ -4,6 +4,7 @@
 
 #include "platform/Accounts.h"
 #include "ui/FindingsModel.h"
+#include "ui/NowHistoryModel.h"
 #include "ui/PopoverHistoryModel.h"
 #include "ui/ReportModel.h"
 #include "ui/StoreService.h"
@@ -21,6 +22,9 @@ AppModelFactory AppModelFactory::standard() {
   };
   factory.popoverHistory = [](const SectionModelContext& context) -> std::unique_ptr<PopoverHistoryContract> {
     return std::make_unique<PopoverHistoryModel>(context.store, context.environment);
+  };
+  factory.nowHistory = [](const SectionModelContext& context) -> std::unique_ptr<NowHistoryContract> {
+    return std::make_unique<NowHistoryModel>(context.store, context.environment, context.defaults);
   };
   factory.findings = [](const SectionModelContext& context) -> std::unique_ptr<FindingsContract> {
     return std::make_unique<FindingsModel>(

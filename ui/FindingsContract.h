@@ -9,6 +9,8 @@
 #include "ui/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
 
+class QObject;
+
 // What the app model asks of the Findings section's model (FindingsModel),
 // which also serves the recent findings of the popover and the menu bar.
 // Main thread only.
@@ -28,6 +30,10 @@ class FindingsContract {
   // At most three findings whose user status is open or not set: ongoing
   // ones first, then those that ended within the last day.
   virtual std::vector<Finding> recentRows() const = 0;
+
+  // Calls `changed` after each change that may change `recentRows` (a new
+  // report, new user states), on the main thread while `context` lives.
+  virtual void observe(QObject* context, std::function<void()> changed) = 0;
 
   // Selects the finding now when findings are loaded, else after the next load.
   virtual void openFinding(const std::string& id) = 0;

@@ -345,6 +345,11 @@ std::optional<FindingDetailContent> FindingsModel::detailContent(Date now, const
   return FindingsScreenPresentation::detailContent(*selected, detail(*selected), timeZone, chartState);
 }
 
+void FindingsModel::observe(QObject* context, std::function<void()> changed) {
+  connect(this, &FindingsModel::reportChanged, context, changed);
+  connect(this, &FindingsModel::statesChanged, context, changed);
+}
+
 std::vector<Finding> FindingsModel::recentRows() const {
   return FindingsPresentation::recentFindings(openFindings(), environment_.now(), recentLimit);
 }

@@ -116,6 +116,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   std::optional<FindingDetailContent> detailContent(Date now, const TimeZone& timeZone) const;
   // Up to three open findings that are ongoing or ended within the last day.
   std::vector<Finding> recentRows() const override;
+  void observe(QObject* context, std::function<void()> changed) override;
   // The prompt for one finding, or for the first open findings.
   std::string agentPrompt(const std::optional<std::string>& findingID) const;
 

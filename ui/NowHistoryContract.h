@@ -6,9 +6,15 @@
 
 #include "ui/AppEnvironment.h"
 #include "ui/AsyncTask.h"
+#include "ui/ClosedDateRange.h"
 #include "ui/DatabaseStatus.h"
 #include "ui/LiveHistoryPoint.h"
+#include "ui/NowChartMetric.h"
+#include "ui/NowMoment.h"
 #include "ui/NowRange.h"
+#include "ui/TimelineContent.h"
+
+class QObject;
 
 // What the app model asks of the model of the Now views' stored series and
 // selected moment (NowHistoryModel). Main thread only.
@@ -26,6 +32,20 @@ class NowHistoryContract {
   virtual std::optional<Date> selection() const = 0;
   // Whether a range of the Now chart is selected.
   virtual bool hasRangeSelection() const = 0;
+  // What the Now window's chart plots.
+  virtual NowChartMetric windowMetric() const = 0;
+  // What was using power at the selection or stretch.
+  virtual const std::optional<NowMoment>& moment() const = 0;
+  // The recorded points of a range, empty without a series.
+  virtual std::vector<TimelinePoint> storedPoints(NowRange range) const = 0;
+
+  // Calls `popoverChanged` after each change of what the popover's chart
+  // reads (its range, the stored series), and `windowChanged` after each
+  // change of what the Now window reads (its range and metric, the
+  // selection, the moment, the stored series), on the main thread while
+  // `context` lives.
+  virtual void observe(QObject* context, std::function<void()> popoverChanged,
+                       std::function<void()> windowChanged) = 0;
 
   // Loads the stored series of `range` when the status has samples (unless
   // loaded for the same newest sample), else drops that range's series.
@@ -37,6 +57,10 @@ class NowHistoryContract {
   // both and the moment shown. `livePoints`, oldest first, serve the moment
   // when they cover it.
   virtual void select(std::optional<Date> date, std::vector<LiveHistoryPoint> livePoints) = 0;
+
+  // Selects a stretch of the Now chart and clears a selected moment; none
+  // clears both and the moment shown.
+  virtual void selectRange(std::optional<ClosedDateRange> stretch) = 0;
 
   // Clears a selection that the window's current range no longer reaches.
   virtual void clearSelectionIfOutsideRange() = 0;

@@ -10,6 +10,32 @@
 #include "core/common/Numeric.h"
 #include "ui/StoreMessages.h"
 
+namespace {
+
+// A moment of the window whose read failed: no apps, the store's text.
+NowMoment failedMoment(Date date, Date start, Date end, std::optional<double> macWatts, std::string message,
+                       bool isRange) {
+  NowMoment moment;
+  moment.date = date;
+  moment.start = start;
+  moment.end = end;
+  moment.source = NowMoment::Source::stored;
+  moment.macWatts = macWatts;
+  moment.message = std::move(message);
+  moment.isRange = isRange;
+  return moment;
+}
+
+int64_t truncatedUnixSeconds(Date date) {
+  return std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
+}
+
+int64_t roundedUpUnixSeconds(Date date) {
+  return std::chrono::ceil<std::chrono::seconds>(date.time_since_epoch()).count();
+}
+
+}  // namespace
+
 NowHistoryModel::NowHistoryModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, UserDefaults& defaults,
                                  QObject* parent)
     : QObject(parent),
@@ -25,6 +51,18 @@ NowHistoryModel::NowHistoryModel(std::shared_ptr<StoreReads> store, AppEnvironme
       store_(std::move(store)),
       environment_(std::move(environment)),
       defaults_(defaults) {}
+
+void NowHistoryModel::observe(QObject* context, std::function<void()> popoverChanged,
+                              std::function<void()> windowChanged) {
+  for (const auto signal : {&NowHistoryModel::popoverRangeChanged, &NowHistoryModel::storedChanged}) {
+    connect(this, signal, context, popoverChanged);
+  }
+  for (const auto signal : {&NowHistoryModel::windowRangeChanged, &NowHistoryModel::windowMetricChanged,
+                            &NowHistoryModel::selectionChanged, &NowHistoryModel::rangeSelectionChanged,
+                            &NowHistoryModel::momentChanged, &NowHistoryModel::storedChanged}) {
+    connect(this, signal, context, windowChanged);
+  }
+}
 
 void NowHistoryModel::setPopoverRange(NowRange range) {
   if (popoverRange_.set(range)) {
@@ -68,17 +106,87 @@ void NowHistoryModel::clearSelectionIfOutsideRange() {
   }
 }
 
-void NowHistoryModel::clearSelection() {
-  selectionGeneration_.next();
-  selection_.set(std::nullopt);
+void NowHistoryModel::clearSelection() { select(std::nullopt, {}); }
+
+
+void NowHistoryModel::select(std::optional<Date> date, std::vector<LiveHistoryPoint> livePoints) {
+  const int64_t token = selectionGeneration_.next();
+  selection_.set(date);
   rangeSelection_.set(std::nullopt);
-  moment_.set(std::nullopt);
+  if (!date) {
+    moment_.set(std::nullopt);
+    return;
+  }
+  const NowRange range = windowRange_.get();
+  if (std::optional<NowMoment> live = NowMoment::live(*date, livePoints, NowRanges::liveBucketSeconds(range))) {
+    moment_.set(std::move(live));
+    return;
+  }
+  const std::vector<TimelinePoint> points = storedPoints(range);
+  auto found = std::find_if(points.begin(), points.end(), [&](const TimelinePoint& p) { return p.start == *date; });
+  if (found == points.end()) {
+    found = std::find_if(points.begin(), points.end(),
+                         [&](const TimelinePoint& p) { return p.start <= *date && *date < p.end; });
+  }
+  if (found == points.end()) {
+    NowMoment empty;
+    empty.date = empty.start = empty.end = *date;
+    empty.source = NowMoment::Source::stored;
+    moment_.set(std::move(empty));
+    return;
+  }
+  const TimelinePoint point = *found;
+  const std::optional<double> hint = point.systemWatts ? point.systemWatts : point.dischargeWatts;
+  readMoment(truncatedUnixSeconds(point.start), truncatedUnixSeconds(point.end), token,
+             [date = *date, point, hint](const ReadResult<UsageReport>& report) {
+               if (!report.hasValue()) {
+                 return failedMoment(date, point.start, point.end, hint, StoreMessages::message(report.error()),
+                                     false);
+               }
+               NowMoment moment = NowMoment::stored(date, point.end, report.value(), hint);
+               moment.start = point.start;
+               return moment;
+             });
+}
+
+void NowHistoryModel::selectRange(std::optional<ClosedDateRange> stretch) {
+  const int64_t token = selectionGeneration_.next();
+  selection_.set(std::nullopt);
+  rangeSelection_.set(stretch);
+  if (!stretch) {
+    moment_.set(std::nullopt);
+    return;
+  }
+  const int64_t since = truncatedUnixSeconds(stretch->lower);
+  const int64_t until = roundedUpUnixSeconds(stretch->upper);
+  readMoment(since, until, token, [stretch = *stretch](const ReadResult<UsageReport>& report) {
+    if (!report.hasValue()) {
+      return failedMoment(stretch.lower, stretch.lower, stretch.upper, std::nullopt,
+                          StoreMessages::message(report.error()), true);
+    }
+    const UsageReport& usage = report.value();
+    NowMoment moment = NowMoment::stored(
+        stretch.lower, stretch.upper, usage,
+        usage.averageSystemWatts ? usage.averageSystemWatts : usage.averageDischargeWattsOnBattery);
+    moment.isRange = true;
+    return moment;
+  });
+}
+
+AsyncTask NowHistoryModel::readMoment(int64_t since, int64_t until, int64_t token,
+                                      std::function<NowMoment(const ReadResult<UsageReport>&)> made) {
+  const QPointer<NowHistoryModel> self(this);
+  const std::shared_ptr<StoreReads> store = store_;
+  const ReadResult<UsageReport> report = co_await store->report(since, until, momentReportLimit);
+  if (!self || !selectionGeneration_.isCurrent(token)) {
+    co_return;
+  }
+  moment_.set(made(report));
 }
 
 NowHistoryModel::ReadWindow NowHistoryModel::readWindow(NowRange range, Date now) {
   const int64_t bucket = NowRanges::storedBucketSeconds(range);
-  const int64_t untilCandidate = Numeric::saturatingAdd(
-      static_cast<int64_t>(std::chrono::ceil<std::chrono::seconds>(now.time_since_epoch()).count()), int64_t{1});
+  const int64_t untilCandidate = Numeric::saturatingAdd(roundedUpUnixSeconds(now), int64_t{1});
   const auto reach = std::chrono::seconds(Numeric::clampToInt64(NowRanges::duration(range)));
   // Truncated toward zero, as the read's whole seconds are.
   const int64_t sinceRaw = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch() - reach).count();

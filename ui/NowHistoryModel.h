@@ -14,7 +14,9 @@
 #include "ui/AsyncTask.h"
 #include "ui/ClosedDateRange.h"
 #include "ui/DatabaseStatus.h"
+#include "ui/LiveHistoryPoint.h"
 #include "ui/LoadGeneration.h"
+#include "ui/NowHistoryContract.h"
 #include "ui/NowChartMetric.h"
 #include "ui/NowMoment.h"
 #include "ui/NowRange.h"
@@ -29,7 +31,7 @@
 // a newer sample, and what the user picked in the window's chart. Main thread
 // only; every property signals only when it really changes, except that a
 // load's write of a range's series always signals.
-class NowHistoryModel final : public QObject {
+class NowHistoryModel final : public QObject, public NowHistoryContract {
   Q_OBJECT
 
  public:
@@ -51,44 +53,56 @@ class NowHistoryModel final : public QObject {
   NowHistoryModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, UserDefaults& defaults,
                   QObject* parent = nullptr);
 
-  NowRange popoverRange() const { return popoverRange_.get(); }
+  NowRange popoverRange() const override { return popoverRange_.get(); }
   // A new range is remembered under "nowPopoverRange".
   void setPopoverRange(NowRange range);
-  NowRange windowRange() const { return windowRange_.get(); }
+  NowRange windowRange() const override { return windowRange_.get(); }
   // A new range is remembered under "nowWindowRange" and drops a selection
   // it no longer reaches.
   void setWindowRange(NowRange range);
-  NowChartMetric windowMetric() const { return windowMetric_.get(); }
+  NowChartMetric windowMetric() const override { return windowMetric_.get(); }
   // Never remembered.
   void setWindowMetric(NowChartMetric metric);
 
   // The moment picked in the window's chart.
-  std::optional<Date> selection() const { return selection_.get(); }
+  std::optional<Date> selection() const override { return selection_.get(); }
   // The stretch dragged in the window's chart.
   const std::optional<ClosedDateRange>& rangeSelection() const { return rangeSelection_.get(); }
-  bool hasRangeSelection() const { return rangeSelection_.get().has_value(); }
+  bool hasRangeSelection() const override { return rangeSelection_.get().has_value(); }
   // What was using power at the selection.
-  const std::optional<NowMoment>& moment() const { return moment_.get(); }
+  const std::optional<NowMoment>& moment() const override { return moment_.get(); }
   // The recorded series of each range read so far.
   const std::map<NowRange, NowStoredSeries>& stored() const { return stored_.get(); }
   // The key of the series held for a range: its newest sample's unix second.
   std::optional<std::string> loadedKey(NowRange range) const;
 
   // The recorded points of a range, empty without a series.
-  std::vector<TimelinePoint> storedPoints(NowRange range) const;
+  std::vector<TimelinePoint> storedPoints(NowRange range) const override;
 
   // Reads the range's series when the database has a sample newer than the
   // one it was read for; a database without samples drops it. `done` runs
   // on the main thread when the load is over, unless the model went away.
-  void load(const std::optional<DatabaseStatus>& status, NowRange range, std::function<void()> done = nullptr);
-  // `co_await model.loading(status, range)`: the same in a coroutine.
-  auto loading(const std::optional<DatabaseStatus>& status, NowRange range) {
-    return awaitDone([this, status, range](std::function<void()> done) { load(status, range, std::move(done)); });
-  }
+  void load(const std::optional<DatabaseStatus>& status, NowRange range, std::function<void()> done = nullptr) override;
+  using NowHistoryContract::loading;
 
   // Drops a selection whose moment (or stretch start) lies further back than
   // the window's range reaches; one exactly a range old stays.
-  void clearSelectionIfOutsideRange();
+  void clearSelectionIfOutsideRange() override;
+
+  // Selects the moment at `date` and ends a selected stretch; none clears
+  // the selection and its moment. A date among `livePoints` (oldest first)
+  // gets its live moment at once; a recorded one keeps the moment shown
+  // until the report of its stored point is read.
+  void select(std::optional<Date> date, std::vector<LiveHistoryPoint> livePoints) override;
+  // Selects a stretch and ends a selected moment; none clears both. The
+  // stretch's moment comes from the report of its whole seconds.
+  void selectRange(std::optional<ClosedDateRange> stretch) override;
+
+  void observe(QObject* context, std::function<void()> popoverChanged,
+               std::function<void()> windowChanged) override;
+
+  // The report rows a selection reads.
+  static constexpr int64_t momentReportLimit = 200;
 
   // The timeline read for a range at `now`: from now minus the range's
   // duration floored to its stored bucket, to now rounded up plus a second.
@@ -109,6 +123,11 @@ class NowHistoryModel final : public QObject {
   // Ends every selection: a new selection generation, no moment and no
   // selected moment or stretch.
   void clearSelection();
+  // Reads the report of (since, until] and, while `token` is still the
+  // newest selection, shows the moment `made` builds of it (or of the error
+  // text when the read failed).
+  AsyncTask readMoment(int64_t since, int64_t until, int64_t token,
+                       std::function<NowMoment(const ReadResult<UsageReport>&)> made);
 
   ObservedValue<NowRange> popoverRange_;
   ObservedValue<NowChartMetric> windowMetric_;

@@ -5,6 +5,10 @@
 
 #include "ui/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
+#include "ui/PopoverHistoryData.h"
+#include "ui/PopoverTab.h"
+
+class QObject;
 
 // What the app model asks of the popover's Battery and Today model
 // (PopoverHistoryModel). Main thread only.
@@ -19,6 +23,13 @@ class PopoverHistoryContract {
   // and the tab's load key changed. `done` runs on the main thread when the
   // load is over, unless the model went away meanwhile. Never fails.
   virtual void load(const std::optional<DatabaseStatus>& status, std::function<void()> done) = 0;
+
+  // The last data of the Battery or the Today tab; none for the Now tab.
+  virtual const std::optional<PopoverHistoryData>& data(PopoverTab tab) const = 0;
+
+  // Calls `changed` after each change of either tab's data, on the main
+  // thread while `context` lives.
+  virtual void observe(QObject* context, std::function<void()> changed) = 0;
 
   // `co_await model.loading(status)`: the same in a coroutine.
   auto loading(const std::optional<DatabaseStatus>& status) {

@@ -91,6 +91,11 @@ PopoverHistoryModel::PopoverHistoryModel(std::shared_ptr<StoreReads> store, AppE
 
 void PopoverHistoryModel::setTab(PopoverTab tab) { tab_.set(tab); }
 
+void PopoverHistoryModel::observe(QObject* context, std::function<void()> changed) {
+  connect(this, &PopoverHistoryModel::batteryChanged, context, changed);
+  connect(this, &PopoverHistoryModel::todayChanged, context, changed);
+}
+
 const std::optional<PopoverHistoryData>& PopoverHistoryModel::data(PopoverTab tab) const {
   switch (tab) {
     case PopoverTab::battery:

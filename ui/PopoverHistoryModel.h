@@ -47,7 +47,8 @@ class PopoverHistoryModel final : public QObject, public PopoverHistoryContract 
   // The user's sentence for the last failed load.
   const std::optional<std::string>& error() const { return error_.get(); }
   // Battery's or Today's data; none for the Now tab.
-  const std::optional<PopoverHistoryData>& data(PopoverTab tab) const;
+  const std::optional<PopoverHistoryData>& data(PopoverTab tab) const override;
+  void observe(QObject* context, std::function<void()> changed) override;
   // The key of the tab's last successful load.
   std::optional<std::string> loadedKey(PopoverTab tab) const;
 

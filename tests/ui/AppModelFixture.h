@@ -138,9 +138,16 @@ class FakePopoverHistory final : public PopoverHistoryContract {
  public:
   explicit FakePopoverHistory(std::shared_ptr<Journal> journal) : answers(std::move(journal)) {}
   Answers answers;
+  std::optional<PopoverHistoryData> battery;
+  std::function<void()> changed;
   void load(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
     answers.record("popover history load " + describe(status), std::move(done));
   }
+  const std::optional<PopoverHistoryData>& data(PopoverTab tab) const override {
+    static const std::optional<PopoverHistoryData> none;
+    return tab == PopoverTab::battery ? battery : none;
+  }
+  void observe(QObject*, std::function<void()> change) override { changed = std::move(change); }
 };
 
 class FakeDayTimeline final : public DayTimelineContract {
@@ -172,10 +179,32 @@ class FakeNowHistory final : public NowHistoryContract {
   std::optional<Date> selected;
   bool rangeSelected = false;
 
+  NowChartMetric metric = NowChartMetric::power;
+  std::optional<NowMoment> shownMoment;
+  std::map<NowRange, std::vector<TimelinePoint>> points;
+  // What the app model asked to be told of.
+  std::function<void()> popoverChanged;
+  std::function<void()> windowChanged;
+
   NowRange popoverRange() const override { return popover; }
   NowRange windowRange() const override { return window; }
   std::optional<Date> selection() const override { return selected; }
   bool hasRangeSelection() const override { return rangeSelected; }
+  NowChartMetric windowMetric() const override { return metric; }
+  const std::optional<NowMoment>& moment() const override { return shownMoment; }
+  std::vector<TimelinePoint> storedPoints(NowRange range) const override {
+    const auto found = points.find(range);
+    return found == points.end() ? std::vector<TimelinePoint>{} : found->second;
+  }
+  void observe(QObject*, std::function<void()> popoverChange, std::function<void()> windowChange) override {
+    popoverChanged = std::move(popoverChange);
+    windowChanged = std::move(windowChange);
+  }
+  void selectRange(std::optional<ClosedDateRange> stretch) override {
+    selected = std::nullopt;
+    rangeSelected = stretch.has_value();
+    answers.record(std::string("now select range ") + (stretch ? "stretch" : "none"), nullptr);
+  }
   void load(const std::optional<DatabaseStatus>& status, NowRange range, std::function<void()> done) override {
     answers.record("now history load " + std::string(toString(range)) + " " + describe(status), std::move(done));
   }
@@ -198,7 +227,9 @@ class FakeFindings final : public FindingsContract {
   void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
     answers.record("findings refresh " + describe(status), std::move(done));
   }
+  std::function<void()> changed;
   std::vector<Finding> recentRows() const override { return recent; }
+  void observe(QObject*, std::function<void()> change) override { changed = std::move(change); }
   void openFinding(const std::string& id) override { answers.record("open finding " + id, nullptr); }
 };
 

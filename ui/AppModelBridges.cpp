@@ -1,0 +1,104 @@
+// The app model's bridges from its models to the popover's and the Now
+// section's content builders.
+// The builders come before any Qt header: Qt defines the macro `slots`,
+// a name they use.
+#include "ui/NowWindowPresentation.h"
+#include "ui/PopoverHistoryPresentation.h"
+#include "ui/PopoverNowPresentation.h"
+
+#include <QLocale>
+
+#include "app/StateMessages.h"
+#include "ui/AppModel.h"
+
+void AppModel::observeContentSources() {
+  const auto both = [this] {
+    emit popoverContentChanged();
+    emit nowWindowContentChanged();
+  };
+  const auto popover = [this] { emit popoverContentChanged(); };
+  const auto window = [this] { emit nowWindowContentChanged(); };
+  for (const auto signal : {&AppModel::statusChanged, &AppModel::baselineChanged}) {
+    connect(this, signal, this, both);
+  }
+  for (const auto signal : {&LiveMonitor::latestChanged, &LiveMonitor::glanceChanged, &LiveMonitor::historyChanged}) {
+    connect(live_.get(), signal, this, both);
+  }
+  connect(batteryForecast_.get(), &BatteryForecastModel::wattsChanged, this, both);
+  nowHistory_->observe(this, popover, window);
+  popoverHistory_->observe(this, popover);
+  findings_->observe(this, both);
+}
+
+std::optional<StateMessage> AppModel::contentNotice(Date now) const {
+  const std::optional<DatabaseStatus>& status = status_.get();
+  if (!status) {
+    return std::nullopt;
+  }
+  if (std::optional<StateMessage> database = StateMessages::database(status)) {
+    return database;
+  }
+  return StateMessages::notRecording(status, now);
+}
+
+PopoverNowContent AppModel::popoverNowContent() const {
+  const Date now = environment_.now();
+  const NowRange range = nowHistory_->popoverRange();
+  return PopoverNowPresentation::content(PopoverNowPresentation::Inputs{
+      .frame = live_->latest(),
+      .glance = live_->glance(),
+      .history = live_->history().elements(),
+      .baseline = baseline_.get(),
+      .findings = findings_->recentRows(),
+      .notice = contentNotice(now),
+      .range = range,
+      .stored = nowHistory_->storedPoints(range),
+      .now = now,
+      .moment = std::nullopt,
+      .timeZone = TimeZone::current(),
+      .locale = QLocale::system().name().toStdString(),
+      .forecastWatts = batteryForecast_->watts(),
+      .chartMetric = NowChartMetric::power,
+  });
+}
+
+std::set<PopoverTab> AppModel::disabledPopoverTabs() const {
+  if (DatabaseStatus::hasSamples(status_.get())) {
+    return {};
+  }
+  return {PopoverTab::battery, PopoverTab::today};
+}
+
+NowWindowContent AppModel::nowWindowContent() const {
+  const Date now = environment_.now();
+  const NowRange range = nowHistory_->windowRange();
+  // A moment left over from a cleared selection is not shown.
+  const bool selected = nowHistory_->selection() || nowHistory_->hasRangeSelection();
+  return NowWindowPresentation::content(
+      PopoverNowPresentation::Inputs{
+          .frame = live_->latest(),
+          .glance = live_->glance(),
+          .history = live_->history().elements(),
+          .baseline = baseline_.get(),
+          .findings = findings_->recentRows(),
+          .notice = contentNotice(now),
+          .range = range,
+          .stored = nowHistory_->storedPoints(range),
+          .now = now,
+          .moment = selected ? nowHistory_->moment() : std::nullopt,
+          .timeZone = environment_.timeZone(),
+          .locale = QLocale::system().name().toStdString(),
+          .forecastWatts = batteryForecast_->watts(),
+          .chartMetric = nowHistory_->windowMetric(),
+      },
+      now);
+}
+
+PopoverHistoryContent AppModel::popoverHistoryContent(PopoverTab tab) const {
+  return PopoverHistoryPresentation::content(popoverHistory_->data(tab), tab, live_->latest(), findings_->recentRows(),
+                                             environment_.now(), environment_.timeZone(), batteryForecast_->watts());
+}
+
+void AppModel::refreshPopoverHistory(std::function<void()> done) { popoverHistory_->load(status_.get(), std::move(done)); }
+
+void AppModel::selectNowRange(std::optional<ClosedDateRange> stretch) { nowHistory_->selectRange(stretch); }
