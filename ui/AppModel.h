@@ -29,6 +29,7 @@
 #include "ui/MenuBarState.h"
 #include "ui/NowWindowContent.h"
 #include "ui/PopoverHistoryContent.h"
+#include "ui/PopoverNowInputs.h"
 #include "ui/PopoverNowContent.h"
 #include "ui/PopoverTab.h"
 #include "ui/ObservedValue.h"
@@ -212,6 +213,9 @@ class AppModel final : public QObject {
   void observeContentSources();
   // The notice of both contents: the database's, else "Not recording".
   std::optional<StateMessage> contentNotice(Date now) const;
+  // What both contents read for a chart range at `now`: no moment, the power
+  // metric and the system's time zone until the caller says otherwise.
+  PopoverNowPresentation::Inputs contentInputs(NowRange range, Date now) const;
   // Recomputes live viewers, the Now selection and the refresh loop from
   // the two flags and the section.
   void updateActivity();

@@ -41,10 +41,8 @@ std::optional<StateMessage> AppModel::contentNotice(Date now) const {
   return StateMessages::notRecording(status, now);
 }
 
-PopoverNowContent AppModel::popoverNowContent() const {
-  const Date now = environment_.now();
-  const NowRange range = nowHistory_->popoverRange();
-  return PopoverNowPresentation::content(PopoverNowPresentation::Inputs{
+PopoverNowPresentation::Inputs AppModel::contentInputs(NowRange range, Date now) const {
+  return PopoverNowPresentation::Inputs{
       .frame = live_->latest(),
       .glance = live_->glance(),
       .history = live_->history().elements(),
@@ -59,7 +57,12 @@ PopoverNowContent AppModel::popoverNowContent() const {
       .locale = QLocale::system().name().toStdString(),
       .forecastWatts = batteryForecast_->watts(),
       .chartMetric = NowChartMetric::power,
-  });
+  };
+}
+
+PopoverNowContent AppModel::popoverNowContent() const {
+  const Date now = environment_.now();
+  return PopoverNowPresentation::content(contentInputs(nowHistory_->popoverRange(), now));
 }
 
 std::set<PopoverTab> AppModel::disabledPopoverTabs() const {
@@ -71,27 +74,13 @@ std::set<PopoverTab> AppModel::disabledPopoverTabs() const {
 
 NowWindowContent AppModel::nowWindowContent() const {
   const Date now = environment_.now();
-  const NowRange range = nowHistory_->windowRange();
+  PopoverNowPresentation::Inputs inputs = contentInputs(nowHistory_->windowRange(), now);
   // A moment left over from a cleared selection is not shown.
   const bool selected = nowHistory_->selection() || nowHistory_->hasRangeSelection();
-  return NowWindowPresentation::content(
-      PopoverNowPresentation::Inputs{
-          .frame = live_->latest(),
-          .glance = live_->glance(),
-          .history = live_->history().elements(),
-          .baseline = baseline_.get(),
-          .findings = findings_->recentRows(),
-          .notice = contentNotice(now),
-          .range = range,
-          .stored = nowHistory_->storedPoints(range),
-          .now = now,
-          .moment = selected ? nowHistory_->moment() : std::nullopt,
-          .timeZone = environment_.timeZone(),
-          .locale = QLocale::system().name().toStdString(),
-          .forecastWatts = batteryForecast_->watts(),
-          .chartMetric = nowHistory_->windowMetric(),
-      },
-      now);
+  inputs.moment = selected ? nowHistory_->moment() : std::nullopt;
+  inputs.timeZone = environment_.timeZone();
+  inputs.chartMetric = nowHistory_->windowMetric();
+  return NowWindowPresentation::content(inputs, now);
 }
 
 PopoverHistoryContent AppModel::popoverHistoryContent(PopoverTab tab) const {
