@@ -1,0 +1,10 @@
+#include "app/shell/StandardScreens.h"
+
+namespace SectionHosts {
+
+void registerStandardScreens() {
+  // Each section host registers its screen here, one line per host, as the
+  // screens arrive; a section left out shows its placeholder.
+}
+
+}  // namespace SectionHosts
