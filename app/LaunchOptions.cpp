@@ -126,6 +126,8 @@ LaunchOptions LaunchOptions::parse(const std::vector<std::string>& arguments, co
       options.ignoresOcclusion = true;
     } else if (argument == leaveCollectorOption) {
       options.leavesCollector = true;
+    } else {
+      options.otherArguments.push_back(argument);
     }
     position += step;
   }

@@ -48,6 +48,9 @@ struct LaunchOptions {
   bool leavesCollector = false;
   // Parse problems, in the order they occurred.
   std::vector<std::string> warnings;
+  // The words that are neither options nor their values, in order (the
+  // links a desktop passes, among others).
+  std::vector<std::string> otherArguments;
 
   LaunchOptions() = default;
   LaunchOptions(std::optional<AppSection> openSection, std::optional<std::string> databasePath,

@@ -1,12 +1,17 @@
-// The menu-bar app Quillmere. Launched with "--collector <request>" it runs
-// that one request against the collector without any window, prints its
-// report and exits with its status.
+// The menu-bar app Quillmere: a tray icon with its popover, the main window,
+// Settings and the first-run window. Launched with "--collector <request>"
+// it runs that one request against the collector without any window (and
+// without needing a display), prints its report and exits with its status.
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QTimer>
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <clocale>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +21,8 @@
 #include "app/CollectorControllerFactory.h"
 #include "app/DebugLog.h"
 #include "app/LaunchOptions.h"
+#include "app/shell/LinkHandOff.h"
+#include "app/shell/QuillmereApp.h"
 #include "core/findings/UserStateLocation.h"
 #include "platform/HomeFolder.h"
 
@@ -32,19 +39,10 @@ std::string currentDirectory() {
   return buffer.data();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const LaunchOptions options = LaunchOptions::parse(arguments, currentDirectory());
-  DebugLog::setEnabled(options.debugLog);
-
-  const std::string home = platform::homeFolder();
-  const std::map<std::string, std::string> environment = processEnvironment();
-  const std::string databasePath = options.resolvedDatabasePath(environment, home);
-
+// The launch's first lines: the user-state and collector databases, the
+// window asked for, and every problem with the arguments.
+void logLaunch(const LaunchOptions& options, const std::string& databasePath,
+               const std::map<std::string, std::string>& environment) {
   DebugLog::log([&] {
     return "launch: user state " +
            UserStateLocation::databasePath(databasePath, options.userDatabasePath, environment);
@@ -56,14 +54,13 @@ int main(int argc, char** argv) {
   for (const std::string& warning : options.warnings) {
     DebugLog::log([&] { return "argument: " + warning; });
   }
+}
 
+int runCollectorCommand(int argc, char** argv, const LaunchOptions& options, const std::string& home,
+                        const std::map<std::string, std::string>& environment) {
+  QCoreApplication application(argc, argv);
+  logLaunch(options, options.resolvedDatabasePath(environment, home), environment);
   const std::unique_ptr<CollectorController> collector = makeCollectorController(options, home);
-
-  if (!options.collectorCommand) {
-    // The windows and the status item come with the app model; until then a
-    // launch ends after its start-up.
-    return 0;
-  }
   const CollectorRequest request = *options.collectorCommand;
   int32_t status = 0;
   QTimer::singleShot(0, &application, [&] {
@@ -74,4 +71,37 @@ int main(int argc, char** argv) {
   });
   application.exec();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const LaunchOptions options = LaunchOptions::parse(arguments, currentDirectory());
+  DebugLog::setEnabled(options.debugLog);
+  const std::string home = platform::homeFolder();
+  const std::map<std::string, std::string> environment = processEnvironment();
+
+  // A one-shot command needs no display.
+  if (options.collectorCommand) {
+    return runCollectorCommand(argc, argv, options, home, environment);
+  }
+
+  QApplication application(argc, argv);
+  // A menu-bar app: closing its last window does not end it.
+  application.setQuitOnLastWindowClosed(false);
+  QLocale::setDefault(QLocale::c());
+  std::setlocale(LC_NUMERIC, "C");
+
+  // One app per user: a later launch hands its links to the running one.
+  const std::optional<std::string> socket = LinkHandOff::socketPath(environment);
+  const std::vector<std::string> links = QuillmereApp::commandLineLinks(options);
+  if (socket && LinkHandOff::forward(*socket, links)) {
+    DebugLog::log([&] { return "links: handed " + std::to_string(links.size()) + " to the running Quillmere"; });
+    return 0;
+  }
+
+  logLaunch(options, options.resolvedDatabasePath(environment, home), environment);
+  QuillmereApp app(QuillmereApp::Launch{options, home, environment, socket});
+  return application.exec();
 }

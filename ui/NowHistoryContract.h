@@ -27,6 +27,8 @@ class NowHistoryContract {
 
   // The ranges of the popover's chart and of the Now window's chart.
   virtual NowRange popoverRange() const = 0;
+  // The popover's range control sets its range.
+  virtual void setPopoverRange(NowRange range) = 0;
   virtual NowRange windowRange() const = 0;
   // The selected moment of the Now chart.
   virtual std::optional<Date> selection() const = 0;

@@ -55,7 +55,7 @@ class NowHistoryModel final : public QObject, public NowHistoryContract {
 
   NowRange popoverRange() const override { return popoverRange_.get(); }
   // A new range is remembered under "nowPopoverRange".
-  void setPopoverRange(NowRange range);
+  void setPopoverRange(NowRange range) override;
   NowRange windowRange() const override { return windowRange_.get(); }
   // A new range is remembered under "nowWindowRange" and drops a selection
   // it no longer reaches.

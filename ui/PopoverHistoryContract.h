@@ -24,6 +24,10 @@ class PopoverHistoryContract {
   // load is over, unless the model went away meanwhile. Never fails.
   virtual void load(const std::optional<DatabaseStatus>& status, std::function<void()> done) = 0;
 
+  // The popover's selected tab, which the tab control sets.
+  virtual PopoverTab tab() const = 0;
+  virtual void setTab(PopoverTab tab) = 0;
+
   // The last data of the Battery or the Today tab; none for the Now tab.
   virtual const std::optional<PopoverHistoryData>& data(PopoverTab tab) const = 0;
 

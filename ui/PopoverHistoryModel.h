@@ -39,9 +39,9 @@ class PopoverHistoryModel final : public QObject, public PopoverHistoryContract 
 
   PopoverHistoryModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, QObject* parent = nullptr);
 
-  PopoverTab tab() const { return tab_.get(); }
+  PopoverTab tab() const override { return tab_.get(); }
   // The popover's tab control.
-  void setTab(PopoverTab tab);
+  void setTab(PopoverTab tab) override;
   const std::optional<PopoverHistoryData>& battery() const { return battery_.get(); }
   const std::optional<PopoverHistoryData>& today() const { return today_.get(); }
   // The user's sentence for the last failed load.

@@ -60,8 +60,16 @@ TEST(LaunchOptionsTest, ParsesEveryOptionWithItsValuesAndWarnings) {
        }},
       // --db and --user-db
       {{"--db", ""}, [](LaunchOptions& o) { o.warnings = {kDatabaseWarning}; }},
-      {{"--db", "", "/after"}, [](LaunchOptions& o) { o.warnings = {kDatabaseWarning}; }},
-      {{"--db", "-v"}, [](LaunchOptions& o) { o.warnings = {kDatabaseWarning}; }},
+      {{"--db", "", "/after"},
+       [](LaunchOptions& o) {
+         o.warnings = {kDatabaseWarning};
+         o.otherArguments = {"/after"};
+       }},
+      {{"--db", "-v"},
+       [](LaunchOptions& o) {
+         o.warnings = {kDatabaseWarning};
+         o.otherArguments = {"-v"};
+       }},
       {{"--db"}, [](LaunchOptions& o) { o.warnings = {kDatabaseWarning}; }},
       {{"--user-db", ""}, [](LaunchOptions& o) { o.warnings = {kUserDatabaseWarning}; }},
       {{"--db", "../data/./q.sqlite"}, [](LaunchOptions& o) { o.databasePath = "/Users/me/data/q.sqlite"; }},
@@ -113,11 +121,26 @@ TEST(LaunchOptionsTest, ParsesEveryOptionWithItsValuesAndWarnings) {
          o.leavesCollector = true;
          o.debugLog = true;
        }},
-      {{"--debug-log", "yes", "--DEBUG-LOG"}, [](LaunchOptions& o) { o.debugLog = true; }},
-      {{"--verbose", "yes"}, [](LaunchOptions&) {}},
-      {{"stray", "--db=/x.sqlite", "-psn_0_1234"}, [](LaunchOptions&) {}},
+      {{"--debug-log", "yes", "--DEBUG-LOG"},
+       [](LaunchOptions& o) {
+         o.debugLog = true;
+         o.otherArguments = {"yes", "--DEBUG-LOG"};
+       }},
+      {{"--verbose", "yes"}, [](LaunchOptions& o) { o.otherArguments = {"--verbose", "yes"}; }},
+      {{"stray", "--db=/x.sqlite", "-psn_0_1234"},
+       [](LaunchOptions& o) { o.otherArguments = {"stray", "--db=/x.sqlite", "-psn_0_1234"}; }},
+      // links are left to the caller, also after an option that took no value
+      {{"quillmere://section/week", "--open-window", "now", "--debug-log", "quillmere://settings"},
+       [](LaunchOptions& o) {
+         o.openSection = AppSection::now;
+         o.debugLog = true;
+         o.otherArguments = {"quillmere://section/week", "quillmere://settings"};
+       }},
       {{"--user-db", "--collector", "nope", "--db", "-"},
-       [](LaunchOptions& o) { o.warnings = {kUserDatabaseWarning, kCollectorWarning, kDatabaseWarning}; }},
+       [](LaunchOptions& o) {
+         o.warnings = {kUserDatabaseWarning, kCollectorWarning, kDatabaseWarning};
+         o.otherArguments = {"-"};
+       }},
   };
   for (const Case& c : cases) {
     LaunchOptions expected;

@@ -139,7 +139,10 @@ class FakePopoverHistory final : public PopoverHistoryContract {
   explicit FakePopoverHistory(std::shared_ptr<Journal> journal) : answers(std::move(journal)) {}
   Answers answers;
   std::optional<PopoverHistoryData> battery;
+  PopoverTab selected = PopoverTab::now;
   std::function<void()> changed;
+  PopoverTab tab() const override { return selected; }
+  void setTab(PopoverTab tab) override { selected = tab; }
   void load(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
     answers.record("popover history load " + describe(status), std::move(done));
   }
@@ -187,6 +190,7 @@ class FakeNowHistory final : public NowHistoryContract {
   std::function<void()> windowChanged;
 
   NowRange popoverRange() const override { return popover; }
+  void setPopoverRange(NowRange range) override { popover = range; }
   NowRange windowRange() const override { return window; }
   std::optional<Date> selection() const override { return selected; }
   bool hasRangeSelection() const override { return rangeSelected; }

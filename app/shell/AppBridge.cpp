@@ -1,0 +1,90 @@
+#include "app/shell/AppBridge.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <utility>
+
+#include "app/AppSection.h"
+#include "app/DebugLog.h"
+#include "app/shell/StatusItemController.h"
+#include "ui/AppModel.h"
+#include "ui/CollectorController.h"
+#include "ui/Task.h"
+
+namespace {
+
+AsyncTask checkCollectorAtLaunch(std::shared_ptr<CollectorController> collector,
+                                 std::function<void(std::string_view)> openWindow) {
+  co_await collector->checkAtLaunch();
+  if (collector->state().kind == CollectorState::Kind::firstRun) {
+    DebugLog::write("first run: opening the welcome window");
+    openWindow(AppBridge::firstRunWindow);
+  }
+}
+
+}  // namespace
+
+AppBridge::AppBridge(AppModel& model, StatusItemController* controller, Windows windows, QObject* parent)
+    : QObject(parent), model_(model), controller_(controller), windows_(std::move(windows)) {}
+
+AppBridge::~AppBridge() { menuBarChecks_.cancel(); }
+
+void AppBridge::start() {
+  if (started_) {
+    return;
+  }
+  started_ = true;
+  if (controller_) {
+    controller_->openWindow = [open = windows_.openWindow] { open(mainWindow); };
+    controller_->openSettings = windows_.openSettings;
+  }
+
+  // Task A: the menu-bar check, every five minutes for the whole run.
+  model_.runMenuBarChecks(menuBarChecks_);
+  collectorCheck();
+  launchWindow();
+
+  // From now on every rise of a request counter opens its window.
+  connect(&model_, &AppModel::windowRequestCountChanged, this, [this] {
+    DebugLog::log([&] { return "opening the window for a link on " + std::string(toString(model_.section())); });
+    windows_.openWindow(mainWindow);
+    windows_.activate();
+  });
+  connect(&model_, &AppModel::settingsRequestCountChanged, this, [this] {
+    windows_.openSettings();
+    windows_.activate();
+  });
+  settingsAtLaunch();
+}
+
+void AppBridge::collectorCheck() {
+  const std::shared_ptr<CollectorController>& collector = model_.collector();
+  if (!collector) {
+    return;
+  }
+  if (model_.options().leavesCollector) {
+    DebugLog::write("collector: left alone at launch (--leave-collector)");
+    return;
+  }
+  QPointer<AppBridge> self(this);
+  checkCollectorAtLaunch(collector, [self](std::string_view id) {
+    if (self) {
+      self->windows_.openWindow(id);
+    }
+  });
+}
+
+void AppBridge::launchWindow() {
+  if (!model_.takeLaunchWindowRequest()) {
+    return;
+  }
+  DebugLog::log([&] { return "opening the window at launch on " + std::string(toString(model_.section())); });
+  windows_.openWindow(mainWindow);
+}
+
+void AppBridge::settingsAtLaunch() {
+  if (model_.options().opensSettings) {
+    windows_.openSettings();
+  }
+}

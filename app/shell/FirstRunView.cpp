@@ -1,0 +1,88 @@
+#include "app/shell/FirstRunView.h"
+
+#include <QPointer>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <string>
+
+#include "app/shell/ShellServices.h"
+#include "app/shell/StatusItemController.h"
+#include "screens/FirstRunScreen.h"
+#include "ui/AppModel.h"
+#include "ui/CollectorController.h"
+#include "ui/Task.h"
+
+namespace {
+
+FirstRunContent contentOf(const CollectorController& collector) {
+  FirstRunContent content;
+  content.replacesScriptCollector = collector.facts().legacyInstalled;
+  content.locationProblem = collector.locationProblem();
+  if (const auto& activity = collector.activity()) {
+    content.activity = std::string(CollectorController::activityText(*activity));
+  }
+  content.error = collector.lastError();
+  return content;
+}
+
+AsyncTask startCollector(QPointer<FirstRunView> view, QPointer<AppModel> model,
+                         std::shared_ptr<CollectorController> collector, ShellServices* services) {
+  co_await collector->start();
+  if (collector->lastError()) {
+    co_return;
+  }
+  if (services->loginItemState() == LoginItemState::disabled) {
+    services->setLoginItem(true);
+  }
+  if (model) {
+    co_await model->refreshingStatus();
+  }
+  if (view) {
+    view->close();
+  }
+  if (StatusItemController* controller = StatusItemController::current()) {
+    controller->togglePopover();
+  }
+}
+
+}  // namespace
+
+FirstRunView::FirstRunView(AppModel& model, std::shared_ptr<CollectorController> collector, ShellServices& services,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Window), model_(model), collector_(std::move(collector)), services_(services) {
+  setObjectName(QStringLiteral("first-run"));
+  setWindowTitle(QString::fromUtf8(title));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  // Resizable only to its content's size.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  if (!collector_) {
+    return;
+  }
+  screen_ = new FirstRunScreen(contentOf(*collector_), [this] { start(); }, this);
+  layout->addWidget(screen_);
+  for (const auto signal : {&CollectorController::factsChanged, &CollectorController::activityChanged,
+                            &CollectorController::lastErrorChanged}) {
+    connect(collector_.get(), signal, this, &FirstRunView::refresh);
+  }
+}
+
+void FirstRunView::start() {
+  if (collector_) {
+    startCollector(this, &model_, collector_, &services_);
+  }
+}
+
+void FirstRunView::refresh() {
+  if (screen_) {
+    screen_->setContent(contentOf(*collector_));
+  }
+}
+
+void FirstRunView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) {
+    services_.activate();
+  }
+}

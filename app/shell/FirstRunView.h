@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class AppModel;
+class CollectorController;
+class FirstRunScreen;
+struct ShellServices;
+
+// The window "first-run", "Welcome to Quillmere", fixed to its content's
+// size: the first-run screen bound to the collector control. Its start
+// button starts the collector; on success the app is set to open at login
+// (unless a login item exists), the status is read, the window closes and
+// the popover opens. An error keeps the window open and shows the error.
+// Without a collector controller the window is empty.
+class FirstRunView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* title = "Welcome to Quillmere";
+
+  FirstRunView(AppModel& model, std::shared_ptr<CollectorController> collector, ShellServices& services,
+               QWidget* parent = nullptr);
+
+  FirstRunScreen* screen() const { return screen_; }
+  // The start button's work.
+  void start();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void refresh();
+
+  AppModel& model_;
+  std::shared_ptr<CollectorController> collector_;
+  ShellServices& services_;
+  FirstRunScreen* screen_ = nullptr;
+};

@@ -1,0 +1,134 @@
+#include "app/shell/LinkHandOff.h"
+
+#include <QLocalSocket>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <utility>
+
+#include "app/DebugLog.h"
+
+namespace {
+
+// A folder that only this user can enter: ours, a real folder, no access for
+// group or others.
+bool isPrivateFolder(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> LinkHandOff::socketPath(const std::map<std::string, std::string>& environment) {
+  const auto runtime = environment.find("XDG_RUNTIME_DIR");
+  if (runtime != environment.end() && runtime->second.starts_with('/') && isPrivateFolder(runtime->second)) {
+    return runtime->second + "/" + socketFileName;
+  }
+  const std::string folder = "/tmp/quillmere-" + std::to_string(::geteuid());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return std::nullopt;
+  }
+  // A folder someone else made, or one opened up since, is not used.
+  if (!isPrivateFolder(folder)) {
+    return std::nullopt;
+  }
+  return folder + "/" + socketFileName;
+}
+
+bool LinkHandOff::forward(const std::string& path, const std::vector<std::string>& links, int timeoutMilliseconds) {
+  QLocalSocket socket;
+  socket.connectToServer(QString::fromStdString(path));
+  if (!socket.waitForConnected(timeoutMilliseconds)) {
+    return false;
+  }
+  for (const std::string& link : links) {
+    socket.write(QByteArray::fromStdString(link + "\n"));
+  }
+  socket.flush();
+  while (socket.bytesToWrite() > 0) {
+    if (!socket.waitForBytesWritten(timeoutMilliseconds)) {
+      return false;
+    }
+  }
+  socket.disconnectFromServer();
+  if (socket.state() != QLocalSocket::UnconnectedState) {
+    socket.waitForDisconnected(timeoutMilliseconds);
+  }
+  return true;
+}
+
+bool LinkHandOff::peerIsSameUser(qintptr socketDescriptor) {
+  struct ucred credentials {};
+  socklen_t length = sizeof(credentials);
+  if (::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+    return false;
+  }
+  return credentials.uid == ::geteuid();
+}
+
+LinkHandOff::LinkHandOff(std::string path, std::function<void(const std::string&)> received, QObject* parent,
+                         QLocalServer::SocketOptions access)
+    : QObject(parent), path_(std::move(path)), received_(std::move(received)) {
+  server_.setSocketOptions(access);
+  connect(&server_, &QLocalServer::newConnection, this, &LinkHandOff::accept);
+}
+
+LinkHandOff::~LinkHandOff() { server_.close(); }
+
+bool LinkHandOff::listen() {
+  const QString name = QString::fromStdString(path_);
+  if (server_.listen(name)) {
+    return true;
+  }
+  // A file left by an app that ended without closing it: nobody answers there.
+  if (server_.serverError() == QAbstractSocket::AddressInUseError) {
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(500)) {
+      return false;
+    }
+    QLocalServer::removeServer(name);
+    return server_.listen(name);
+  }
+  return false;
+}
+
+void LinkHandOff::accept() {
+  while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    if (!peerIsSameUser(socket->socketDescriptor())) {
+      DebugLog::write("link hand-off refused: another user");
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    auto buffer = std::make_shared<QByteArray>();
+    const auto consume = [this, socket, buffer] {
+      buffer->append(socket->readAll());
+      qsizetype end = 0;
+      while ((end = buffer->indexOf('\n')) >= 0) {
+        if (end > maximumLinkBytes) {
+          break;
+        }
+        const std::string link = buffer->left(end).toStdString();
+        buffer->remove(0, end + 1);
+        received_(link);
+      }
+      if (buffer->indexOf('\n') > maximumLinkBytes || (buffer->indexOf('\n') < 0 && buffer->size() > maximumLinkBytes)) {
+        DebugLog::write("link ignored: longer than 128 bytes");
+        buffer->clear();
+        socket->abort();
+      }
+    };
+    connect(socket, &QLocalSocket::readyRead, this, consume);
+    // What came before the connection was taken.
+    if (socket->bytesAvailable() > 0) {
+      consume();
+    }
+  }
+}

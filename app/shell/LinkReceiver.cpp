@@ -1,0 +1,51 @@
+#include "app/shell/LinkReceiver.h"
+
+#include <QUrl>
+
+#include <utility>
+
+#include "app/DebugLog.h"
+#include "ui/AppModel.h"
+
+LinkReceiver::LinkReceiver(std::function<void()> activate) : activate_(std::move(activate)) {}
+
+bool LinkReceiver::looksLikeLink(const std::string& argument) { return argument.find("://") != std::string::npos; }
+
+bool LinkReceiver::isURL(const std::string& text) {
+  if (text.empty()) {
+    return false;
+  }
+  const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+  return url.isValid() && !url.scheme().isEmpty();
+}
+
+void LinkReceiver::receive(const std::string& text) {
+  if (!isURL(text)) {
+    DebugLog::write("link ignored: not a URL");
+    return;
+  }
+  DebugLog::write("link received");
+  if (attached_) {
+    handle(text);
+  } else {
+    pending_.push_back(text);
+  }
+}
+
+void LinkReceiver::attach(AppModel& model) {
+  if (attached_) {
+    return;
+  }
+  attached_ = true;
+  model_ = &model;
+  const std::vector<std::string> waiting = std::exchange(pending_, {});
+  for (const std::string& link : waiting) {
+    handle(link);
+  }
+}
+
+void LinkReceiver::handle(const std::string& link) {
+  if (model_ && model_->open(link)) {
+    activate_();
+  }
+}

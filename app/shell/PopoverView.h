@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "design/Binding.h"
+#include "ui/AppEnvironment.h"
+#include "ui/CancellationToken.h"
+#include "ui/NowRange.h"
+#include "ui/PopoverHistoryContent.h"
+#include "ui/PopoverNowContent.h"
+#include "ui/PopoverTab.h"
+
+class AppModel;
+class QVBoxLayout;
+struct ShellServices;
+
+// The status item's popover: a frameless popup under the tray icon (at the
+// cursor when the tray does not tell where the icon is) that binds the app
+// model's popover models to the popover's content and carries out its
+// actions. It closes when the user clicks elsewhere.
+//
+// Its only state is `copied`: true for 1.5 s on the continuous clock after
+// "Analyze with agent" put the prompt on the clipboard instead of opening an
+// agent. Each time it is shown it detects the installed agents again when the
+// last detection is missing or at least 300 s old.
+class PopoverView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* analyzeTitle = "Analyze with agent";
+  static constexpr const char* copiedTitle = "Prompt copied";
+  static constexpr std::chrono::milliseconds copiedDuration{1500};
+
+  // The content's callbacks.
+  struct Actions {
+    std::function<void()> openDetails;
+    std::function<void()> analyze;
+    std::function<void(const std::string& findingID)> openFinding;
+    std::function<void()> openSettings;
+    std::function<void()> checkForUpdates;
+    std::function<void()> quit;
+  };
+
+  // What the content shows and does, computed anew at every change.
+  struct Arguments {
+    Binding<PopoverTab> tab;
+    PopoverNowContent now;
+    // The selected history tab's content; none on the Now tab.
+    std::optional<PopoverHistoryContent> history;
+    std::set<PopoverTab> disabledTabs;
+    std::string analyzeTitle;
+    Actions actions;
+    Binding<NowRange> nowRange;
+    // Only previews set a hover moment.
+    std::optional<Date> previewHover;
+    // The version of a known newer release.
+    std::optional<std::string> availableUpdate;
+  };
+
+  // How the content is made: once from the first arguments, then handed each
+  // new set (when `update` is unset it is made anew instead).
+  struct ContentHooks {
+    std::function<QWidget*(const Arguments&)> make;
+    std::function<void(QWidget* content, const Arguments&)> update;
+  };
+  // The content of every popover made afterwards; empty hooks bring back the
+  // plain stand-in content.
+  static void setContentHooks(ContentHooks hooks);
+
+  // `close` closes the popover the way the status item does.
+  PopoverView(AppModel& model, ShellServices& services, std::function<void()> close, QWidget* parent = nullptr);
+  ~PopoverView() override;
+
+  // Shows the popover under `anchor` (a screen rectangle), or at the cursor
+  // when it is empty.
+  void showUnder(const QRect& anchor);
+
+  Arguments arguments();
+  bool isCopied() const { return copied_; }
+  QWidget* content() const { return content_; }
+
+ signals:
+  // After the popover appeared and after it went away.
+  void shown();
+  void closed();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  Actions actions();
+  void render();
+  void scheduleRender();
+  void setCopied(bool copied);
+  void analyze();
+
+  AppModel& model_;
+  ShellServices& services_;
+  std::function<void()> close_;
+  bool copied_ = false;
+  bool renderScheduled_ = false;
+  QVBoxLayout* layout_;
+  QWidget* content_ = nullptr;
+  ContentHooks hooks_;
+  // Cancelled when the view goes away, ending its timed resets early.
+  CancellationToken alive_;
+};

@@ -1,0 +1,95 @@
+#include "app/shell/QuillmereApp.h"
+
+#include <QTimer>
+
+#include <utility>
+
+#include "app/CollectorControllerFactory.h"
+#include "app/DebugLog.h"
+#include "app/shell/AppBridge.h"
+#include "app/shell/Desktop.h"
+#include "app/shell/LinkHandOff.h"
+#include "app/shell/LinkReceiver.h"
+#include "app/shell/MissingSectionModels.h"
+#include "app/shell/StandardScreens.h"
+#include "app/shell/StatusItemController.h"
+#include "app/shell/TrayStatusItemBackend.h"
+#include "app/shell/Updates.h"
+#include "app/shell/WindowRouter.h"
+#include "core/storage/StoreLocation.h"
+#include "ui/AgentHandOff.h"
+#include "ui/AppModel.h"
+#include "ui/CollectorController.h"
+#include "ui/LiveMonitor.h"
+#include "ui/SystemLiveClock.h"
+#include "ui/SystemLiveSampler.h"
+#include "ui/UserDefaults.h"
+
+std::vector<std::string> QuillmereApp::commandLineLinks(const LaunchOptions& options) {
+  std::vector<std::string> links;
+  for (const std::string& argument : options.otherArguments) {
+    if (LinkReceiver::looksLikeLink(argument)) {
+      links.push_back(argument);
+    }
+  }
+  return links;
+}
+
+QuillmereApp::QuillmereApp(Launch launch, std::unique_ptr<StatusItemBackend> backend)
+    : launch_(std::move(launch)), clock_(std::make_shared<SystemLiveClock>()) {
+  const LaunchOptions& options = launch_.options;
+  const std::string databasePath = options.resolvedDatabasePath(launch_.environment, launch_.home);
+  const bool isDefaultDatabase = databasePath == StoreLocation::databasePath({}, launch_.home);
+
+  AppModelFactory factory = AppModelFactory::standard();
+  fillMissingSectionModels(factory);
+  UserDefaults& defaults = UserDefaults::standard();
+  model_ = std::make_unique<AppModel>(options, databasePath, isDefaultDatabase, std::make_shared<SystemLiveSampler>(),
+                                      clock_, AppEnvironment::system(), LiveMonitor::defaultInterval,
+                                      launch_.environment, defaults, std::move(factory));
+  model_->setCollector(makeCollectorController(options, launch_.home));
+  model_->dayTimeline().attachDefaults(defaults);
+  SectionHosts::registerStandardScreens();
+
+  agents_ = std::make_unique<AgentHandOff>(Desktop::workspace(launch_.home), std::make_shared<Desktop::Clipboard>(),
+                                           defaults);
+  services_ = ShellServices::standard(*agents_, clock_);
+  router_ = std::make_unique<WindowRouter>(*model_, services_, clock_);
+  services_.activate = [router = router_.get()] { router->activate(); };
+
+  // The links of the command line wait for the model like early links.
+  links_ = std::make_unique<LinkReceiver>(services_.activate);
+  for (const std::string& link : commandLineLinks(options)) {
+    links_->receive(link);
+  }
+  if (launch_.linkSocket) {
+    linkServer_ = std::make_unique<LinkHandOff>(
+        *launch_.linkSocket, [receiver = links_.get()](const std::string& link) { receiver->receive(link); });
+    if (!linkServer_->listen()) {
+      DebugLog::log([&] { return "links: cannot listen at " + *launch_.linkSocket; });
+    }
+  }
+
+  Updates::shared();
+  links_->attach(*model_);
+
+  statusItem_ = std::make_unique<StatusItemController>(
+      *model_, backend ? std::move(backend) : std::make_unique<TrayStatusItemBackend>(), services_);
+  StatusItemController::setCurrent(statusItem_.get());
+
+  // The bridge runs whether or not a tray shows the status item.
+  AppBridge::Windows windows;
+  windows.openWindow = [router = router_.get()](std::string_view id) { router->openWindow(id); };
+  windows.openSettings = [router = router_.get()] { router->openSettings(); };
+  windows.activate = services_.activate;
+  bridge_ = std::make_unique<AppBridge>(*model_, statusItem_.get(), std::move(windows));
+  QTimer::singleShot(0, bridge_.get(), [bridge = bridge_.get()] { bridge->start(); });
+}
+
+QuillmereApp::~QuillmereApp() {
+  bridge_.reset();
+  StatusItemController::setCurrent(nullptr);
+  statusItem_.reset();
+  linkServer_.reset();
+  router_.reset();
+}

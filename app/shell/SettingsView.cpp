@@ -1,0 +1,267 @@
+#include "app/shell/SettingsView.h"
+
+#include <QPointer>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "app/DebugLog.h"
+#include "app/shell/ShellServices.h"
+#include "app/shell/StatusItemController.h"
+#include "screens/SettingsScreen.h"
+#include "ui/AgentGuideFile.h"
+#include "ui/AgentHandOff.h"
+#include "ui/AgentWorkspace.h"
+#include "ui/AppModel.h"
+#include "ui/CollectorController.h"
+#include "ui/LiveClock.h"
+#include "ui/PathText.h"
+#include "ui/SchemaGuard.h"
+#include "ui/SettingsContent.h"
+#include "ui/ShortStatus.h"
+#include "ui/Task.h"
+#include "ui/UserDefaults.h"
+
+namespace {
+
+// What the window shows without a collector controller.
+RecordingSettings noCollector() {
+  RecordingSettings settings;
+  settings.state = CollectorState::unavailable("No collector.");
+  settings.legacyInstalled = false;
+  settings.commandLine = CommandLineLink::State{};
+  settings.commandLinePath = "~/.local/bin/quillmere";
+  return settings;
+}
+
+std::optional<AgentGuideFile> guideOf(const CollectorController& collector, const std::string& id) {
+  for (const AgentGuideFile& guide : AgentGuideFile::all(collector.filesHome())) {
+    if (guide.id() == id) {
+      return guide;
+    }
+  }
+  return std::nullopt;
+}
+
+AsyncTask perform(std::shared_ptr<CollectorController> collector, RecordingSettings::Action action) {
+  switch (action) {
+    case RecordingSettings::Action::start:
+      co_await collector->start();
+      break;
+    case RecordingSettings::Action::pause:
+      co_await collector->pause();
+      break;
+    case RecordingSettings::Action::resume:
+      co_await collector->resume();
+      break;
+    case RecordingSettings::Action::restart:
+      co_await collector->restart();
+      break;
+    case RecordingSettings::Action::openLoginItems:
+      collector->openLoginItems();
+      break;
+  }
+}
+
+AsyncTask removeLegacy(std::shared_ptr<CollectorController> collector) { co_await collector->removeLegacyCollector(); }
+
+AsyncTask uninstall(std::shared_ptr<CollectorController> collector, bool deletingData, ShellServices* services) {
+  services->setLoginItem(false);
+  const UninstallPlan plan = collector->uninstallPlan();
+  co_await collector->uninstall(plan, deletingData);
+  if (!collector->lastError()) {
+    services->revealFile(services->bundlePath);
+    services->quit();
+  }
+}
+
+AsyncTask setAside(std::shared_ptr<CollectorController> collector, int64_t schema) {
+  co_await collector->setDatabaseAside(schema);
+}
+
+AsyncTask refreshOnShow(QPointer<AppModel> model) {
+  if (!model) {
+    co_return;
+  }
+  co_await model->refreshingStatus();
+  if (!model) {
+    co_return;
+  }
+  if (const std::shared_ptr<CollectorController> collector = model->collector()) {
+    co_await collector->refresh();
+  }
+}
+
+}  // namespace
+
+SettingsView::SettingsView(AppModel& model, ShellServices& services, QWidget* parent)
+    : QWidget(parent, Qt::Window), model_(model), services_(services), loginItem_(services.loginItemState()) {
+  setObjectName(QStringLiteral("settings"));
+  setWindowTitle(QString::fromUtf8(title));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  screen_ = new SettingsScreen(model_.settingsContent(), controls(), this);
+  layout->addWidget(screen_);
+
+  connect(&model_, &AppModel::statusChanged, this, &SettingsView::scheduleRender);
+  connect(&model_, &AppModel::collectorChanged, this, [this] {
+    watchCollector();
+    scheduleRender();
+  });
+  connect(services_.agents, &AgentHandOff::installedChanged, this, &SettingsView::scheduleRender);
+  watchCollector();
+}
+
+void SettingsView::watchCollector() {
+  for (const QMetaObject::Connection& connection : collectorConnections_) {
+    disconnect(connection);
+  }
+  collectorConnections_.clear();
+  if (CollectorController* collector = model_.collector().get()) {
+    for (const auto signal : {&CollectorController::factsChanged, &CollectorController::stateChanged,
+                              &CollectorController::activityChanged, &CollectorController::lastErrorChanged,
+                              &CollectorController::filesVersionChanged}) {
+      collectorConnections_.append(connect(collector, signal, this, &SettingsView::scheduleRender));
+    }
+  }
+}
+
+std::string SettingsView::agentFolder() const {
+  return PathText::appending(PathText::folder(model_.userStatePath()), "Agent");
+}
+
+SettingsControls SettingsView::controls() {
+  QPointer<SettingsView> self(this);
+  ShellServices* services = &services_;
+  AgentHandOff& agents = *services_.agents;
+  SettingsControls controls;
+  controls.loginItem = loginItem_;
+  controls.setLoginItem = [self, services](bool enabled) {
+    const LoginItemState state = services->setLoginItem(enabled);
+    if (self) {
+      self->loginItem_ = state;
+      self->render();
+    }
+  };
+  controls.openLoginItems = services_.openLoginItems;
+  controls.agents = agents.choices();
+  if (preferredAgent_) {
+    controls.preferredAgentID = preferredAgent_;
+  } else if (const std::optional<AgentHarness> preferred = agents.preferredAgent()) {
+    controls.preferredAgentID = QString::fromUtf8(toString(*preferred));
+  }
+  controls.setAgent = [self, services](const QString& id) {
+    services->defaults->setString(AgentHandOff::defaultsKey, id.toStdString());
+    if (self) {
+      self->preferredAgent_ = id;
+      self->render();
+    }
+  };
+  controls.agentFolder = abbreviatingHome(agentFolder(), services_.home);
+  controls.revealAgentFolder = [folder = agentFolder(), services] {
+    try {
+      AgentWorkspace::prepare(folder);
+    } catch (const std::exception&) {
+      // The file manager is asked all the same.
+    }
+    services->revealFile(PathText::appending(folder, "CLAUDE.md"));
+  };
+  controls.recording = recordingSettings();
+  controls.actions = recordingActions();
+  controls.showsShortStatus = services_.defaults->boolValue(ShortStatus::defaultsKey).value_or(true);
+  controls.setShortStatus = [self, services](bool shows) {
+    services->defaults->setBool(ShortStatus::defaultsKey, shows);
+    if (StatusItemController* controller = StatusItemController::current()) {
+      controller->refreshIcon();
+    }
+    if (self) {
+      self->render();
+    }
+  };
+  return controls;
+}
+
+RecordingSettings SettingsView::recordingSettings() const {
+  const std::shared_ptr<CollectorController>& collector = model_.collector();
+  if (!collector) {
+    return noCollector();
+  }
+  return RecordingSettings::make(*collector, *services_.fileManager);
+}
+
+RecordingActions SettingsView::recordingActions() {
+  AppModel* model = &model_;
+  ShellServices* services = &services_;
+  // Every action but the download acts on the collector of the moment, when there is one.
+  const auto withCollector = [model](auto act) {
+    return [model, act](auto... arguments) {
+      if (const std::shared_ptr<CollectorController> collector = model->collector()) {
+        act(collector, arguments...);
+      }
+    };
+  };
+  RecordingActions actions;
+  actions.perform = withCollector(
+      [](const std::shared_ptr<CollectorController>& collector, RecordingSettings::Action action) {
+        perform(collector, action);
+      });
+  actions.installCommandLine =
+      withCollector([](const std::shared_ptr<CollectorController>& collector) { collector->installCommandLine(); });
+  actions.removeCommandLine =
+      withCollector([](const std::shared_ptr<CollectorController>& collector) { collector->removeCommandLine(); });
+  actions.installGuide = withCollector([](const std::shared_ptr<CollectorController>& collector, const std::string& id) {
+    if (const std::optional<AgentGuideFile> guide = guideOf(*collector, id)) {
+      collector->installGuide(*guide);
+    }
+  });
+  actions.removeGuide = withCollector([](const std::shared_ptr<CollectorController>& collector, const std::string& id) {
+    if (const std::optional<AgentGuideFile> guide = guideOf(*collector, id)) {
+      collector->removeGuide(*guide);
+    }
+  });
+  actions.removeLegacy =
+      withCollector([](const std::shared_ptr<CollectorController>& collector) { removeLegacy(collector); });
+  actions.uninstall = withCollector([services](const std::shared_ptr<CollectorController>& collector,
+                                               bool deletingData) { uninstall(collector, deletingData, services); });
+  actions.downloadUpdate = [services] { services->openURL(SchemaGuard::websiteURL); };
+  actions.setDatabaseAside = withCollector([model](const std::shared_ptr<CollectorController>& collector) {
+    const std::optional<DatabaseStatus>& status = model->status();
+    if (status && status->newerSchema) {
+      setAside(collector, *status->newerSchema);
+    }
+  });
+  return actions;
+}
+
+void SettingsView::scheduleRender() {
+  if (renderScheduled_) {
+    return;
+  }
+  renderScheduled_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    renderScheduled_ = false;
+    render();
+  }, Qt::QueuedConnection);
+}
+
+void SettingsView::render() {
+  screen_->setInputs(model_.settingsContent(), controls());
+}
+
+void SettingsView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) {
+    return;
+  }
+  DebugLog::write("settings opened");
+  if (services_.agents->needsDetection(services_.clock->now())) {
+    services_.agents->detect();
+  }
+  loginItem_ = services_.loginItemState();
+  render();
+  refreshOnShow(&model_);
+  services_.activate();
+}

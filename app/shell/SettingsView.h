@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+#include "screens/SettingsControls.h"
+#include "ui/LoginItemState.h"
+#include "ui/RecordingSettings.h"
+
+class AppModel;
+class SettingsScreen;
+struct ShellServices;
+
+// The Settings window: the Settings screen bound to the app model, the
+// collector control, the agent hand-off, the app's login item and the
+// status item's short status, with every control's action carried out.
+// Each time it is shown it writes "settings opened", detects the installed
+// agents when the last detection is missing or at least 300 s old, reads the
+// login item and refreshes the database status and the collector.
+class SettingsView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* title = "Quillmere Settings";
+
+  SettingsView(AppModel& model, ShellServices& services, QWidget* parent = nullptr);
+
+  SettingsScreen* screen() const { return screen_; }
+  // What the screen gets now.
+  SettingsControls controls();
+  // The recording settings and actions of the collector control.
+  RecordingSettings recordingSettings() const;
+  RecordingActions recordingActions();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void render();
+  void scheduleRender();
+  void watchCollector();
+  std::string agentFolder() const;
+
+  AppModel& model_;
+  ShellServices& services_;
+  LoginItemState loginItem_;
+  // The agent chosen in this window.
+  std::optional<QString> preferredAgent_;
+  SettingsScreen* screen_ = nullptr;
+  bool renderScheduled_ = false;
+  QList<QMetaObject::Connection> collectorConnections_;
+};

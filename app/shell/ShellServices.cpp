@@ -1,0 +1,55 @@
+#include "app/shell/ShellServices.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+#include <QWidget>
+
+#include "app/AppBundle.h"
+#include "app/LoginItem.h"
+#include "app/shell/Desktop.h"
+#include "app/shell/Updates.h"
+#include "platform/HomeFolder.h"
+#include "platform/linux/desktop/AutostartEntry.h"
+#include "ui/FileManager.h"
+#include "ui/PathText.h"
+#include "ui/UserDefaults.h"
+
+ShellServices ShellServices::standard(AgentHandOff& agents, std::shared_ptr<LiveClock> clock) {
+  ShellServices services;
+  services.agents = &agents;
+  services.defaults = &UserDefaults::standard();
+  services.fileManager = &FileManager::standard();
+  services.clock = std::move(clock);
+  services.home = platform::homeFolder();
+  services.bundlePath = AppBundle::path();
+  services.activate = [] {
+    QWidget* window = QApplication::activeWindow();
+    for (QWidget* candidate : QApplication::topLevelWidgets()) {
+      if (!window && candidate->isVisible() && !(candidate->windowFlags() & Qt::Popup)) {
+        window = candidate;
+      }
+    }
+    if (window) {
+      window->raise();
+      window->activateWindow();
+    }
+  };
+  services.quit = [] { QCoreApplication::quit(); };
+  services.checkForUpdates = [] { Updates::shared().checkForUpdates(nullptr); };
+  services.probeUpdates = [](Date now) { Updates::shared().probeQuietly(now); };
+  services.availableUpdate = [] { return Updates::shared().availability().version; };
+  services.makeUpdateMenuItem = [](QObject* parent) { return Updates::makeMenuItem(parent); };
+  services.loginItemState = [] { return ::currentLoginItemState(); };
+  services.setLoginItem = [](bool enabled) { return ::setLoginItem(enabled); };
+  // The desktop's login items are the files of the autostart folder.
+  services.openLoginItems = [] {
+    const QString folder = QString::fromStdString(PathText::folder(AutostartEntry::defaultPath()));
+    QDir().mkpath(folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  };
+  services.revealFile = &Desktop::revealFile;
+  services.openURL = [](const std::string& url) { Desktop::openURL(url); };
+  return services;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QObject>
+#include <QMenu>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/MenuBarState.h"
+
+class AppModel;
+class CollectorController;
+class PopoverView;
+class StatusItemBackend;
+struct ShellServices;
+
+// The app's presence in the system tray: one icon that shows the model's
+// menu-bar state, with the short battery status drawn beside the image and
+// the accessibility label as tooltip. A left click toggles the popover, a
+// right click closes it and pops up a menu built anew at each use (pause or
+// resume, open the window, check for updates, Settings, quit).
+//
+// The icon follows the values it reads (the collector's state, the database
+// status, the recent findings, the battery readings and forecast); their
+// change signals are gathered into one refresh per turn of the event loop.
+// The user default "showsShortStatus" is not watched: whoever changes it
+// calls refreshIcon().
+//
+// One exists per process, made at the end of the launch and kept in
+// `current()`. Main thread only.
+class StatusItemController final : public QObject {
+  Q_OBJECT
+
+ public:
+  // What the icon shows at the moment.
+  struct Icon {
+    std::string imageName;
+    // The short status beside the image.
+    std::optional<std::string> title;
+    std::string accessibilityLabel;
+
+    friend bool operator==(const Icon&, const Icon&) = default;
+  };
+
+  StatusItemController(AppModel& model, std::unique_ptr<StatusItemBackend> backend, ShellServices& services,
+                       QObject* parent = nullptr);
+  ~StatusItemController() override;
+
+  // The process's controller; none before the launch made it.
+  static StatusItemController* current();
+  static void setCurrent(StatusItemController* controller);
+
+  // Open the main window and the Settings window; they do nothing until the
+  // app bridge sets them.
+  std::function<void()> openWindow;
+  std::function<void()> openSettings;
+
+  void togglePopover();
+  void closePopover();
+  void showMenu();
+  void refreshIcon();
+
+  // The menu's actions.
+  void openMainWindow();
+  void openSettingsWindow();
+  void pauseCollection();
+  void resumeCollection();
+  void quit();
+
+  StatusItemBackend& backend() const { return *backend_; }
+  PopoverView& popover() const { return *popover_; }
+  bool isPopoverShown() const;
+  // The menu while it is shown.
+  QMenu* menu() const { return menu_; }
+  const Icon& icon() const { return icon_; }
+  // How often the icon was applied.
+  int iconApplications() const { return iconApplications_; }
+
+ private:
+  void clicked(int click);
+  std::optional<std::string> shortStatusTitle() const;
+  void applyIcon(MenuBarState state, const std::optional<std::string>& title);
+  // Refreshes the icon once, from the event loop, however many changes come first.
+  void scheduleIconRefresh();
+  void watchCollector();
+  void popoverShown();
+  void popoverClosed();
+
+  AppModel& model_;
+  std::unique_ptr<StatusItemBackend> backend_;
+  ShellServices& services_;
+  PopoverView* popover_;
+  QPointer<QMenu> menu_;
+  QPointer<CollectorController> watchedCollector_;
+  QMetaObject::Connection collectorConnection_;
+  Icon icon_;
+  int iconApplications_ = 0;
+  bool iconRefreshScheduled_ = false;
+};

@@ -1,0 +1,69 @@
+#include "app/shell/WindowRouter.h"
+
+#include <QApplication>
+
+#include <utility>
+
+#include "app/shell/AppBridge.h"
+#include "app/shell/FirstRunView.h"
+#include "app/shell/MainWindowView.h"
+#include "app/shell/SettingsView.h"
+#include "ui/AppModel.h"
+
+WindowRouter::WindowRouter(AppModel& model, ShellServices& services, std::shared_ptr<LiveClock> clock,
+                           QObject* parent)
+    : QObject(parent), model_(model), services_(services), clock_(std::move(clock)) {}
+
+WindowRouter::~WindowRouter() {
+  delete main_;
+  delete firstRun_;
+  delete settings_;
+}
+
+MainWindowView* WindowRouter::mainWindow() const { return main_; }
+FirstRunView* WindowRouter::firstRunWindow() const { return firstRun_; }
+SettingsView* WindowRouter::settingsWindow() const { return settings_; }
+
+void WindowRouter::openWindow(std::string_view id) {
+  if (id == AppBridge::mainWindow) {
+    if (!main_) {
+      main_ = new MainWindowView(model_, clock_, [this] { openSettings(); });
+    }
+    present(main_);
+  } else if (id == AppBridge::firstRunWindow) {
+    if (!firstRun_) {
+      firstRun_ = new FirstRunView(model_, model_.collector(), services_);
+    }
+    present(firstRun_);
+  }
+}
+
+void WindowRouter::openSettings() {
+  if (!settings_) {
+    settings_ = new SettingsView(model_, services_);
+  }
+  present(settings_);
+}
+
+void WindowRouter::present(QWidget* window) {
+  newest_ = window;
+  if (window->isVisible()) {
+    window->raise();
+    return;
+  }
+  window->show();
+}
+
+void WindowRouter::activate() {
+  QWidget* window = newest_ && newest_->isVisible() ? newest_.data() : nullptr;
+  for (QWidget* candidate : {static_cast<QWidget*>(main_), static_cast<QWidget*>(settings_),
+                             static_cast<QWidget*>(firstRun_)}) {
+    if (!window && candidate && candidate->isVisible()) {
+      window = candidate;
+    }
+  }
+  if (window) {
+    window->raise();
+    window->activateWindow();
+  }
+}
