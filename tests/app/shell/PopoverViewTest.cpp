@@ -1,0 +1,183 @@
+#include "app/shell/PopoverView.h"
+
+#include <gtest/gtest.h>
+
+#include "app/shell/StatusItemController.h"
+#include "tests/app/shell/ShellFixture.h"
+
+namespace {
+
+using namespace shell_testing;
+
+class PopoverViewTest : public ShellTest {
+ protected:
+  ~PopoverViewTest() override {
+    StatusItemController::setCurrent(nullptr);
+    controller.reset();
+  }
+
+  // The popover of a status item that is the app's current one, its
+  // openers recording.
+  PopoverView& open() {
+    make({}, (dir / "d/quillmere.sqlite").string());
+    auto fake = std::make_unique<FakeStatusItemBackend>();
+    backend = fake.get();
+    controller = std::make_unique<StatusItemController>(*model, std::move(fake), services);
+    controller->openWindow = [this] { calls.push_back("open window"); };
+    controller->openSettings = [this] { calls.push_back("open settings"); };
+    StatusItemController::setCurrent(controller.get());
+    controller->togglePopover();
+    turn();
+    return controller->popover();
+  }
+
+  FakeStatusItemBackend* backend = nullptr;
+  std::unique_ptr<StatusItemController> controller;
+};
+
+TEST_F(PopoverViewTest, ATabChangeShowsThatTabsContentWithOneLoad) {
+  PopoverView& popover = open();
+  store->nextStatus = statusWith(kStart);
+  model->refreshStatus();
+  PopoverHistoryData battery;
+  popoverHistory->battery = battery;
+  turn();
+  take();
+
+  PopoverView::Arguments arguments = popover.arguments();
+  EXPECT_EQ(arguments.tab.get(), PopoverTab::now);
+  EXPECT_FALSE(arguments.history.has_value());
+  arguments.tab.set(PopoverTab::battery);
+  turn();
+  EXPECT_EQ(take(), (Journal{"popover history load sample " + std::to_string(kStart)}));
+  arguments = popover.arguments();
+  EXPECT_EQ(arguments.tab.get(), PopoverTab::battery);
+  ASSERT_TRUE(arguments.history.has_value());
+  EXPECT_EQ(*arguments.history, model->popoverHistoryContent(PopoverTab::battery));
+
+  // Choosing the shown tab again loads nothing; back to Now shows no history.
+  arguments.tab.set(PopoverTab::battery);
+  arguments.tab.set(PopoverTab::now);
+  turn();
+  EXPECT_EQ(take().size(), 1u);
+  EXPECT_FALSE(popover.arguments().history.has_value());
+  EXPECT_EQ(popover.arguments().now, model->popoverNowContent());
+}
+
+TEST_F(PopoverViewTest, ARangeChangeLoadsThatRangeOnce) {
+  PopoverView& popover = open();
+  store->nextStatus = statusWith(kStart);
+  model->refreshStatus();
+  turn();
+  take();
+  popover.arguments().nowRange.set(NowRange::sixHours);
+  turn();
+  EXPECT_EQ(nowHistory->popover, NowRange::sixHours);
+  EXPECT_EQ(take(), (Journal{"now history load 6h sample " + std::to_string(kStart)}));
+  popover.arguments().nowRange.set(NowRange::sixHours);
+  turn();
+  EXPECT_TRUE(take().empty());
+}
+
+TEST_F(PopoverViewTest, AnalyzeWithoutAnAgentCopiesThePromptAndSaysSoForOneAndAHalfSeconds) {
+  PopoverView& popover = open();
+  EXPECT_EQ(popover.arguments().analyzeTitle, "Analyze with agent");
+  popover.arguments().actions.analyze();
+  EXPECT_EQ(pasteboard->texts, (std::vector<std::string>{model->agentPrompt()}));
+  EXPECT_EQ(popover.arguments().analyzeTitle, "Prompt copied");
+
+  clock->advance(std::chrono::milliseconds(1499));
+  turn();
+  EXPECT_EQ(popover.arguments().analyzeTitle, "Prompt copied");
+  clock->advance(std::chrono::milliseconds(1));
+  turn();
+  EXPECT_EQ(popover.arguments().analyzeTitle, "Analyze with agent");
+  EXPECT_TRUE(controller->isPopoverShown());
+}
+
+TEST_F(PopoverViewTest, AnalyzeWithAnAgentOpensItAndKeepsTheTitle) {
+  installCodex();
+  PopoverView& popover = open();
+  ASSERT_EQ(agents.installed(), (std::vector<AgentHarness>{AgentHarness::codex}));
+  popover.arguments().actions.analyze();
+  ASSERT_EQ(workspace->openedURLs.size(), 1u);
+  EXPECT_TRUE(workspace->openedURLs[0].starts_with("codex://"));
+  EXPECT_TRUE(pasteboard->texts.empty());
+  EXPECT_EQ(popover.arguments().analyzeTitle, "Analyze with agent");
+  EXPECT_TRUE(controller->isPopoverShown());
+}
+
+TEST_F(PopoverViewTest, ChoosingAFindingClosesThePopoverAndOpensTheWindowOnIt) {
+  PopoverView& popover = open();
+  take();
+  popover.arguments().actions.openFinding("f-12");
+  turn();
+  EXPECT_FALSE(controller->isPopoverShown());
+  EXPECT_EQ(model->section(), AppSection::findings);
+  EXPECT_EQ(take(), (Journal{"open finding f-12"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"probe updates", "open window", "activate"}));
+}
+
+TEST_F(PopoverViewTest, TheOtherActionsCloseThePopoverFirst) {
+  struct Case {
+    const char* name;
+    std::function<void(const PopoverView::Actions&)> act;
+    std::vector<std::string> calls;
+    bool closes;
+  };
+  const std::vector<Case> cases = {
+      {"details", [](const PopoverView::Actions& a) { a.openDetails(); }, {"open window", "activate"}, true},
+      {"settings", [](const PopoverView::Actions& a) { a.openSettings(); }, {"open settings", "activate"}, true},
+      {"updates", [](const PopoverView::Actions& a) { a.checkForUpdates(); }, {"check for updates"}, true},
+      {"quit", [](const PopoverView::Actions& a) { a.quit(); }, {"quit"}, false},
+  };
+  PopoverView& popover = open();
+  for (const Case& c : cases) {
+    model->setSection(AppSection::week);
+    if (!controller->isPopoverShown()) {
+      controller->togglePopover();
+    }
+    calls.clear();
+    c.act(popover.arguments().actions);
+    turn();
+    EXPECT_EQ(calls, c.calls) << c.name;
+    EXPECT_EQ(controller->isPopoverShown(), !c.closes) << c.name;
+    if (std::string(c.name) == "details") {
+      EXPECT_EQ(model->section(), AppSection::now);
+    }
+  }
+}
+
+TEST_F(PopoverViewTest, AgentsAreDetectedAtMostOnceEveryFiveMinutesOfOpenings) {
+  open();
+  EXPECT_EQ(linesStartingWith("agents: "), 1u);
+  controller->togglePopover();
+  clock->advance(std::chrono::seconds(299));
+  controller->togglePopover();
+  turn();
+  EXPECT_EQ(linesStartingWith("agents: "), 1u);
+  controller->togglePopover();
+  clock->advance(std::chrono::seconds(1));
+  controller->togglePopover();
+  turn();
+  EXPECT_EQ(linesStartingWith("agents: "), 2u);
+}
+
+TEST_F(PopoverViewTest, RegisteredContentGetsTheArgumentsAndTheirUpdates) {
+  std::vector<std::string> titles;
+  PopoverView::setContentHooks({[&](const PopoverView::Arguments& arguments) {
+                                  titles.push_back("made " + arguments.analyzeTitle);
+                                  return new QWidget;
+                                },
+                                [&](QWidget*, const PopoverView::Arguments& arguments) {
+                                  titles.push_back("updated " + arguments.analyzeTitle);
+                                }});
+  PopoverView& popover = open();
+  PopoverView::setContentHooks({});
+  popover.arguments().actions.analyze();
+  ASSERT_GE(titles.size(), 2u);
+  EXPECT_EQ(titles.front(), "made Analyze with agent");
+  EXPECT_EQ(titles.back(), "updated Prompt copied");
+}
+
+}  // namespace
