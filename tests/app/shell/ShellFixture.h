@@ -163,18 +163,21 @@ class ShellTest : public AppModelTest {
         configuration, legacy, (dir / "home").string(), std::nullopt, std::nullopt, system, FileManager::standard(),
         collectorDefaults, CollectorController::sleepOn(clock));
     EXPECT_TRUE(testing_support::runOnClock(controller->refresh(), *clock));
+    system->takeCalls();
     return controller;
   }
 
   // Makes an agent that the workspace reports installed.
   void installCodex() { workspace->handlers["codex"] = WorkspaceApp{"/apps/codex.desktop", "codex", std::nullopt}; }
 
-  // Lets the event loop and virtual time run until nothing is left to do.
+  // Lets the event loop and 60 s of virtual time run (less than the
+  // menu-bar check's pause), in steps of half a second.
   void settle() {
-    for (int i = 0; i < 500 && clock->advanceToNextWait(); ++i) {
+    turn();
+    for (int i = 0; i < 120; ++i) {
+      clock->advance(std::chrono::milliseconds(500));
       turn();
     }
-    turn();
   }
 
   size_t linesStartingWith(const std::string& prefix) {

@@ -1,0 +1,165 @@
+#include "app/shell/AppBridge.h"
+
+#include <gtest/gtest.h>
+
+#include "app/shell/LinkReceiver.h"
+#include "app/shell/StatusItemController.h"
+#include "tests/app/shell/ShellFixture.h"
+
+namespace {
+
+using namespace shell_testing;
+
+class AppBridgeTest : public ShellTest {
+ protected:
+  ~AppBridgeTest() override {
+    bridge.reset();
+    controller.reset();
+    settle();
+  }
+
+  AppBridge& start(LaunchOptions options, std::shared_ptr<CollectorController> collector = nullptr) {
+    make(std::move(options), (dir / "d/quillmere.sqlite").string());
+    model->setCollector(std::move(collector));
+    controller =
+        std::make_unique<StatusItemController>(*model, std::make_unique<FakeStatusItemBackend>(), services);
+    AppBridge::Windows windows;
+    windows.openWindow = [this](std::string_view id) { opened.push_back(std::string(id)); };
+    windows.openSettings = [this] { opened.push_back("settings"); };
+    windows.activate = [this] { opened.push_back("activate"); };
+    bridge = std::make_unique<AppBridge>(*model, controller.get(), std::move(windows));
+    bridge->start();
+    settle();
+    return *bridge;
+  }
+
+  std::vector<std::string> opened;
+  std::unique_ptr<StatusItemController> controller;
+  std::unique_ptr<AppBridge> bridge;
+};
+
+TEST_F(AppBridgeTest, LeavingTheCollectorAloneStillOpensTheLaunchWindowOnce) {
+  LaunchOptions options;
+  options.leavesCollector = true;
+  options.openSection = AppSection::week;
+  start(options, collectorWith(AgentRegistration::notRegistered, false));
+  EXPECT_EQ(system->takeCalls(), std::vector<std::string>{});
+  EXPECT_EQ(opened, (std::vector<std::string>{"main"}));
+  EXPECT_EQ(linesStartingWith("collector: left alone at launch (--leave-collector)"), 1u);
+  EXPECT_EQ(linesStartingWith("opening the window at launch on week"), 1u);
+  EXPECT_EQ(linesStartingWith("first run"), 0u);
+  EXPECT_EQ(linesStartingWith("menu bar check: "), 1u);
+
+  // Later changes do not open it again; a second start does nothing.
+  model->setSection(AppSection::timeline);
+  store->nextStatus = statusWith(kStart);
+  model->refreshStatus();
+  bridge->start();
+  settle();
+  EXPECT_EQ(opened, (std::vector<std::string>{"main"}));
+}
+
+TEST_F(AppBridgeTest, AFirstRunOpensTheWelcomeWindowWithoutTheMainOne) {
+  start({}, collectorWith(AgentRegistration::notRegistered, false));
+  EXPECT_EQ(opened, (std::vector<std::string>{"first-run"}));
+  EXPECT_EQ(linesStartingWith("first run: opening the welcome window"), 1u);
+}
+
+TEST_F(AppBridgeTest, ARecordingCollectorAndNoControllerOpenNothing) {
+  start({}, collectorWith(AgentRegistration::enabled, true));
+  EXPECT_TRUE(opened.empty());
+  bridge.reset();
+  opened.clear();
+  start({});
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(AppBridgeTest, LinksOpenTheMainWindowOrSettingsAndBringTheAppForward) {
+  start({});
+  EXPECT_TRUE(model->open("quillmere://section/findings"));
+  EXPECT_TRUE(model->open("quillmere://section/settings"));
+  EXPECT_EQ(opened, (std::vector<std::string>{"main", "activate", "settings", "activate"}));
+  EXPECT_EQ(linesStartingWith("opening the window for a link on findings"), 1u);
+}
+
+TEST_F(AppBridgeTest, SettingsAtLaunchOpenOnceWithoutActivating) {
+  LaunchOptions options;
+  options.opensSettings = true;
+  start(options);
+  EXPECT_EQ(opened, (std::vector<std::string>{"settings"}));
+}
+
+TEST_F(AppBridgeTest, TheStatusItemsOpenersWorkOnlyOnceTheBridgeStarted) {
+  make({}, (dir / "d/quillmere.sqlite").string());
+  controller = std::make_unique<StatusItemController>(*model, std::make_unique<FakeStatusItemBackend>(), services);
+  AppBridge::Windows windows;
+  windows.openWindow = [this](std::string_view id) { opened.push_back(std::string(id)); };
+  windows.openSettings = [this] { opened.push_back("settings"); };
+  windows.activate = [] {};
+  bridge = std::make_unique<AppBridge>(*model, controller.get(), std::move(windows));
+  controller->openMainWindow();
+  controller->openSettingsWindow();
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(calls, (std::vector<std::string>{"activate", "activate"}));
+  bridge->start();
+  controller->openMainWindow();
+  controller->openSettingsWindow();
+  EXPECT_EQ(opened, (std::vector<std::string>{"main", "settings"}));
+}
+
+class LinkReceiverTest : public AppModelTest {
+ protected:
+  std::vector<std::string> linkLines() {
+    std::vector<std::string> lines;
+    for (const std::string& line : log.messages()) {
+      if (line.starts_with("link") || line.starts_with("section")) {
+        lines.push_back(line);
+      }
+    }
+    return lines;
+  }
+
+  int activations = 0;
+  LinkReceiver receiver{[this] { ++activations; }};
+};
+
+TEST_F(LinkReceiverTest, EarlyLinksWaitAndAreHandledInOrderWhenTheModelAttaches) {
+  receiver.receive("quillmere://section/week");
+  receiver.receive("quillmere://section/findings");
+  EXPECT_EQ(receiver.pending().size(), 2u);
+  EXPECT_EQ(model, nullptr);
+  make();
+  receiver.attach(*model);
+  EXPECT_TRUE(receiver.pending().empty());
+  EXPECT_EQ(model->section(), AppSection::findings);
+  EXPECT_EQ(activations, 2);
+  EXPECT_EQ(linkLines(), (std::vector<std::string>{"link received", "link received", "section week",
+                                                   "link handled: quillmere://section/week", "section findings",
+                                                   "link handled: quillmere://section/findings"}));
+}
+
+TEST_F(LinkReceiverTest, LaterLinksAreHandledAtOnceAndOnlyHandledOnesActivate) {
+  make();
+  receiver.attach(*model);
+  receiver.receive("quillmere://section/timeline");
+  EXPECT_EQ(model->section(), AppSection::timeline);
+  receiver.receive("https://example.com/");
+  EXPECT_EQ(activations, 1);
+  // Attaching again replays nothing.
+  receiver.attach(*model);
+  EXPECT_EQ(activations, 1);
+  EXPECT_TRUE(receiver.isAttached());
+}
+
+TEST_F(LinkReceiverTest, TextsThatAreNoURLAreIgnored) {
+  for (const std::string text : {"", "quillmere://section/no such", "://", "quillmere://a b"}) {
+    log.clear();
+    receiver.receive(text);
+    EXPECT_EQ(linkLines(), (std::vector<std::string>{"link ignored: not a URL"})) << text;
+  }
+  EXPECT_TRUE(receiver.pending().empty());
+  EXPECT_TRUE(LinkReceiver::looksLikeLink("quillmere://settings"));
+  EXPECT_FALSE(LinkReceiver::looksLikeLink("--open-window"));
+}
+
+}  // namespace

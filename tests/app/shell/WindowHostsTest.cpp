@@ -1,0 +1,200 @@
+// The first-run and Settings windows with a collector over the fake system.
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/FirstRunView.h"
+#include "app/shell/SettingsView.h"
+#include "app/shell/StatusItemController.h"
+#include "design/Buttons.h"
+#include "screens/FirstRunScreen.h"
+#include "tests/app/shell/ShellFixture.h"
+#include "ui/ShortStatus.h"
+
+namespace {
+
+using namespace shell_testing;
+
+class WindowHostsTest : public ShellTest {
+ protected:
+  WindowHostsTest() { make({}, (dir / "d/quillmere.sqlite").string()); }
+  ~WindowHostsTest() override {
+    firstRun.reset();
+    settings.reset();
+    StatusItemController::setCurrent(nullptr);
+    controller.reset();
+    settle();
+  }
+
+  // The app's status item, for the hosts that reach it.
+  void makeStatusItem() {
+    controller = std::make_unique<StatusItemController>(*model, std::make_unique<FakeStatusItemBackend>(), services);
+    StatusItemController::setCurrent(controller.get());
+  }
+
+  FirstRunView& showFirstRun(std::shared_ptr<CollectorController> collector) {
+    model->setCollector(collector);
+    makeStatusItem();
+    firstRun = std::make_unique<FirstRunView>(*model, collector, services);
+    firstRun->show();
+    turn();
+    return *firstRun;
+  }
+
+  SettingsView& showSettings() {
+    if (!settings) {
+      settings = std::make_unique<SettingsView>(*model, services);
+    }
+    settings->show();
+    turn();
+    return *settings;
+  }
+
+  std::unique_ptr<StatusItemController> controller;
+  std::unique_ptr<FirstRunView> firstRun;
+  std::unique_ptr<SettingsView> settings;
+};
+
+TEST_F(WindowHostsTest, ASuccessfulStartOpensAtLoginClosesTheWindowAndOpensThePopover) {
+  FirstRunView& view = showFirstRun(collectorWith(AgentRegistration::notRegistered, false));
+  EXPECT_EQ(view.windowTitle(), QStringLiteral("Welcome to Quillmere"));
+  ASSERT_NE(view.screen(), nullptr);
+  take();
+  QTest::mouseClick(view.screen()->startButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(system->registered, AgentRegistration::enabled);
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "login item on"), calls.end());
+  const Journal journal = take();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "status"), journal.end());
+  EXPECT_FALSE(view.isVisible());
+  EXPECT_TRUE(controller->isPopoverShown());
+}
+
+TEST_F(WindowHostsTest, AStartLeavesAnEnabledLoginItemAlone) {
+  loginItem = LoginItemState::enabled;
+  FirstRunView& view = showFirstRun(collectorWith(AgentRegistration::notRegistered, false));
+  view.start();
+  settle();
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "login item on"), calls.end());
+  EXPECT_FALSE(view.isVisible());
+}
+
+TEST_F(WindowHostsTest, AFailedStartKeepsTheWindowWithTheError) {
+  system->registerFailure = "The service manager refused.";
+  FirstRunView& view = showFirstRun(collectorWith(AgentRegistration::notRegistered, false));
+  view.start();
+  settle();
+  EXPECT_TRUE(view.isVisible());
+  ASSERT_TRUE(view.screen()->content().error.has_value());
+  EXPECT_NE(view.screen()->content().error->find("refused"), std::string::npos);
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "login item on"), calls.end());
+  EXPECT_FALSE(controller->isPopoverShown());
+}
+
+TEST_F(WindowHostsTest, WithoutACollectorTheWelcomeWindowIsEmpty) {
+  FirstRunView view(*model, nullptr, services);
+  EXPECT_EQ(view.screen(), nullptr);
+  view.start();
+}
+
+TEST_F(WindowHostsTest, SettingsWritesItsLineAndDetectsAgentsAtMostEveryFiveMinutes) {
+  showSettings();
+  EXPECT_EQ(linesStartingWith("settings opened"), 1u);
+  EXPECT_EQ(linesStartingWith("agents: "), 1u);
+  settings->close();
+  clock->advance(std::chrono::seconds(299));
+  showSettings();
+  settings->close();
+  EXPECT_EQ(linesStartingWith("settings opened"), 2u);
+  EXPECT_EQ(linesStartingWith("agents: "), 1u);
+  clock->advance(std::chrono::seconds(1));
+  showSettings();
+  EXPECT_EQ(linesStartingWith("agents: "), 2u);
+}
+
+TEST_F(WindowHostsTest, TheShortStatusSwitchIsOnUntilStoredAndRedrawsTheIconAtOnce) {
+  makeStatusItem();
+  SettingsView& view = showSettings();
+  SettingsControls controls = view.controls();
+  EXPECT_TRUE(controls.showsShortStatus);
+  const int applied = controller->iconApplications();
+  controls.setShortStatus(false);
+  EXPECT_EQ(defaults.boolValue(ShortStatus::defaultsKey), false);
+  EXPECT_EQ(controller->iconApplications(), applied + 1);
+  EXPECT_FALSE(view.controls().showsShortStatus);
+}
+
+TEST_F(WindowHostsTest, AChosenAgentIsStoredAndShownAsPreferred) {
+  installCodex();
+  SettingsView& view = showSettings();
+  EXPECT_EQ(view.controls().preferredAgentID, QStringLiteral("codex"));
+  // Also one the hand-off does not count as installed.
+  view.controls().setAgent(QStringLiteral("cursor"));
+  EXPECT_EQ(defaults.stringValue("agentHarness"), "cursor");
+  EXPECT_EQ(view.controls().preferredAgentID, QStringLiteral("cursor"));
+}
+
+TEST_F(WindowHostsTest, RevealingTheAgentFolderPreparesItAndShowsItsGuide) {
+  SettingsView& view = showSettings();
+  const std::string folder = (dir / "d/Agent").string();
+  view.controls().revealAgentFolder();
+  EXPECT_TRUE(std::filesystem::exists(folder + "/CLAUDE.md"));
+  EXPECT_EQ(calls.back(), "reveal " + folder + "/CLAUDE.md");
+}
+
+TEST_F(WindowHostsTest, UninstallKeepingDataLeavesLoginItemsRevealsTheBundleAndQuits) {
+  model->setCollector(collectorWith(AgentRegistration::enabled, true));
+  const std::filesystem::path database = dir / "d/q.sqlite";
+  testing_support::writeFile(database, "data");
+  loginItem = LoginItemState::enabled;
+  SettingsView& view = showSettings();
+  calls.clear();
+  view.recordingActions().uninstall(false);
+  settle();
+  EXPECT_EQ(system->registered, AgentRegistration::notRegistered);
+  EXPECT_TRUE(std::filesystem::exists(database));
+  EXPECT_EQ(calls, (std::vector<std::string>{"login item off", "reveal " + services.bundlePath, "quit"}));
+}
+
+TEST_F(WindowHostsTest, SettingTheDatabaseAsideNeedsANewerSchema) {
+  model->setCollector(collectorWith(AgentRegistration::enabled, true));
+  store->nextStatus = statusWith(kStart);
+  model->refreshStatus();
+  SettingsView& view = showSettings();
+  settle();
+  system->takeCalls();
+  view.recordingActions().setDatabaseAside();
+  settle();
+  EXPECT_EQ(system->takeCalls(), std::vector<std::string>{});
+  EXPECT_FALSE(model->collector()->activity().has_value());
+}
+
+TEST_F(WindowHostsTest, WithoutACollectorOnlyTheDownloadActs) {
+  SettingsView& view = showSettings();
+  const RecordingSettings settings = view.recordingSettings();
+  EXPECT_EQ(settings.state, CollectorState::unavailable("No collector."));
+  EXPECT_EQ(settings.commandLinePath, "~/.local/bin/quillmere");
+  calls.clear();
+  RecordingActions actions = view.recordingActions();
+  actions.perform(RecordingSettings::Action::start);
+  actions.installGuide("codex");
+  actions.uninstall(true);
+  actions.setDatabaseAside();
+  actions.downloadUpdate();
+  settle();
+  EXPECT_EQ(calls, (std::vector<std::string>{"open https://quillmere.app"}));
+}
+
+TEST_F(WindowHostsTest, TheLoginSwitchFollowsWhatTheSystemReports) {
+  SettingsView& view = showSettings();
+  EXPECT_EQ(view.controls().loginItem, LoginItemState::disabled);
+  view.controls().setLoginItem(true);
+  EXPECT_EQ(view.controls().loginItem, LoginItemState::enabled);
+  loginItem = LoginItemState::needsApproval;
+  settings->close();
+  showSettings();
+  EXPECT_EQ(view.controls().loginItem, LoginItemState::needsApproval);
+}
+
+}  // namespace
