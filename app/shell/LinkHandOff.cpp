@@ -82,20 +82,16 @@ LinkHandOff::~LinkHandOff() { server_.close(); }
 
 bool LinkHandOff::listen() {
   const QString name = QString::fromStdString(path_);
-  if (server_.listen(name)) {
-    return true;
+  // Qt puts its socket in place by renaming, which would take the name from
+  // an app that still serves it: ask first.
+  QLocalSocket probe;
+  probe.connectToServer(name);
+  if (probe.waitForConnected(500)) {
+    return false;
   }
   // A file left by an app that ended without closing it: nobody answers there.
-  if (server_.serverError() == QAbstractSocket::AddressInUseError) {
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(500)) {
-      return false;
-    }
-    QLocalServer::removeServer(name);
-    return server_.listen(name);
-  }
-  return false;
+  QLocalServer::removeServer(name);
+  return server_.listen(name);
 }
 
 void LinkHandOff::accept() {

@@ -1,0 +1,126 @@
+#include "app/shell/LinkHandOff.h"
+
+#include <QCoreApplication>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void turn() {
+  for (int i = 0; i < 10; ++i) {
+    QCoreApplication::processEvents();
+  }
+}
+
+class LinkHandOffTest : public ::testing::Test {
+ protected:
+  LinkHandOffTest() { fs::permissions(dir.path(), fs::perms::owner_all); }
+
+  std::string path() const { return (dir / LinkHandOff::socketFileName).string(); }
+
+  testing_support::TempDir dir;
+  std::vector<std::string> received;
+};
+
+TEST_F(LinkHandOffTest, ALaterLaunchHandsItsLinksOverInOrder) {
+  LinkHandOff server(path(), [this](const std::string& link) { received.push_back(link); });
+  ASSERT_TRUE(server.listen());
+  EXPECT_TRUE(LinkHandOff::forward(path(), {"quillmere://section/week", "quillmere://finding/f-1"}));
+  turn();
+  EXPECT_EQ(received, (std::vector<std::string>{"quillmere://section/week", "quillmere://finding/f-1"}));
+  // Nobody else listens while it does; with it gone, nobody answers.
+  LinkHandOff second(path(), [](const std::string&) {});
+  EXPECT_FALSE(second.listen());
+}
+
+TEST_F(LinkHandOffTest, NobodyListeningMeansNoHandOffAndAStaleSocketIsReplaced) {
+  EXPECT_FALSE(LinkHandOff::forward(path(), {"quillmere://section/week"}, 200));
+  {
+    LinkHandOff gone(path(), [](const std::string&) {});
+    ASSERT_TRUE(gone.listen());
+  }
+  // A socket file left behind by an app that ended.
+  const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path().c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ::close(stale);
+  ASSERT_TRUE(fs::exists(path()));
+  LinkHandOff server(path(), [this](const std::string& link) { received.push_back(link); });
+  EXPECT_TRUE(server.listen());
+  EXPECT_TRUE(LinkHandOff::forward(path(), {"quillmere://section/now"}));
+  turn();
+  EXPECT_EQ(received, (std::vector<std::string>{"quillmere://section/now"}));
+}
+
+TEST_F(LinkHandOffTest, ALineLongerThan128BytesEndsTheConnection) {
+  LinkHandOff server(path(), [this](const std::string& link) { received.push_back(link); });
+  ASSERT_TRUE(server.listen());
+  const std::string longest = "quillmere://finding/" + std::string(128 - 20, 'a');
+  ASSERT_EQ(longest.size(), 128u);
+  EXPECT_TRUE(LinkHandOff::forward(path(), {longest, longest + "b", "quillmere://section/week"}));
+  turn();
+  EXPECT_EQ(received, (std::vector<std::string>{longest}));
+}
+
+TEST_F(LinkHandOffTest, AnotherUsersProcessIsRefused) {
+  // The socket opened to everyone, so that only the credential check stands.
+  fs::permissions(dir.path(), fs::perms::all);
+  LinkHandOff server(path(), [this](const std::string& link) { received.push_back(link); }, nullptr,
+                     QLocalServer::WorldAccessOption);
+  ASSERT_TRUE(server.listen());
+  const std::string socketPath = path();
+  const int status = testing_support::runUnprivileged([&socketPath] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+      return 2;
+    }
+    const char line[] = "quillmere://section/week\n";
+    const bool written = ::write(fd, line, sizeof(line) - 1) == static_cast<ssize_t>(sizeof(line) - 1);
+    ::close(fd);
+    return written ? 0 : 3;
+  });
+  ASSERT_EQ(status, 0);
+  turn();
+  EXPECT_TRUE(received.empty());
+  // The user's own processes still get through.
+  EXPECT_TRUE(LinkHandOff::forward(path(), {"quillmere://section/now"}));
+  turn();
+  EXPECT_EQ(received, (std::vector<std::string>{"quillmere://section/now"}));
+}
+
+TEST_F(LinkHandOffTest, TheSocketLivesInAPrivateFolderOnly) {
+  const std::string runtime = dir.path().string();
+  EXPECT_EQ(LinkHandOff::socketPath({{"XDG_RUNTIME_DIR", runtime}}), runtime + "/" + LinkHandOff::socketFileName);
+  // A runtime folder others may enter, or a relative one, is passed over for
+  // the user's own folder under /tmp.
+  const std::string fallback =
+      "/tmp/quillmere-" + std::to_string(::geteuid()) + "/" + LinkHandOff::socketFileName;
+  fs::permissions(dir.path(), fs::perms::all);
+  EXPECT_EQ(LinkHandOff::socketPath({{"XDG_RUNTIME_DIR", runtime}}), fallback);
+  EXPECT_EQ(LinkHandOff::socketPath({{"XDG_RUNTIME_DIR", "relative"}}), fallback);
+  struct stat info {};
+  ASSERT_EQ(::stat(fs::path(fallback).parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+}  // namespace
