@@ -45,16 +45,17 @@ void AppBridge::start() {
   collectorCheck();
   launchWindow();
 
-  // From now on every rise of a request counter opens its window.
+  // From now on every rise of a request counter opens its window, once the
+  // model's own handling of it (a link's lines) is over.
   connect(&model_, &AppModel::windowRequestCountChanged, this, [this] {
     DebugLog::log([&] { return "opening the window for a link on " + std::string(toString(model_.section())); });
     windows_.openWindow(mainWindow);
     windows_.activate();
-  });
+  }, Qt::QueuedConnection);
   connect(&model_, &AppModel::settingsRequestCountChanged, this, [this] {
     windows_.openSettings();
     windows_.activate();
-  });
+  }, Qt::QueuedConnection);
   settingsAtLaunch();
 }
 

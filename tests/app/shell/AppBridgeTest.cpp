@@ -77,7 +77,10 @@ TEST_F(AppBridgeTest, ARecordingCollectorAndNoControllerOpenNothing) {
 TEST_F(AppBridgeTest, LinksOpenTheMainWindowOrSettingsAndBringTheAppForward) {
   start({});
   EXPECT_TRUE(model->open("quillmere://section/findings"));
+  EXPECT_TRUE(opened.empty());
+  turn();
   EXPECT_TRUE(model->open("quillmere://section/settings"));
+  turn();
   EXPECT_EQ(opened, (std::vector<std::string>{"main", "activate", "settings", "activate"}));
   EXPECT_EQ(linesStartingWith("opening the window for a link on findings"), 1u);
 }
