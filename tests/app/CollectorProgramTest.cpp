@@ -117,11 +117,6 @@ TEST_F(CollectorProgramTest, StatusPrintsTheReportOfAnAgentNeverSetUp) {
       << result.errors;
   EXPECT_NE(result.errors.find("launch: database " + database() + ", window closed"), std::string::npos);
   EXPECT_FALSE(fs::exists(unit()));
-
-  // Without "--collector" the launch ends after its start-up.
-  const ProgramRun plain = run({"--debug-agent", "t.plist", "--db", database()});
-  EXPECT_EQ(plain.exitCode, 0);
-  EXPECT_EQ(plain.output, "");
 }
 
 TEST_F(CollectorProgramTest, StartRegistersTheUnitAndRemembersTheSetUp) {

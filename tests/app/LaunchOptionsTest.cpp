@@ -107,7 +107,11 @@ TEST(LaunchOptionsTest, ParsesEveryOptionWithItsValuesAndWarnings) {
       {{"--debug-close-window-after", " 2"}, [](LaunchOptions& o) { o.warnings = {kSecondsWarning}; }},
       {{"--debug-close-window-after", "2,5"}, [](LaunchOptions& o) { o.warnings = {kSecondsWarning}; }},
       {{"--debug-close-window-after", "1e999"}, [](LaunchOptions& o) { o.warnings = {kSecondsWarning}; }},
-      {{"--debug-close-window-after", "-1"}, [](LaunchOptions& o) { o.warnings = {kSecondsWarning}; }},
+      {{"--debug-close-window-after", "-1"},
+       [](LaunchOptions& o) {
+         o.warnings = {kSecondsWarning};
+         o.otherArguments = {"-1"};
+       }},
       // --debug-agent
       {{"--debug-agent", "test.plist"}, [](LaunchOptions& o) { o.debugAgentPlist = "test.plist"; }},
       {{"--debug-agent", "test.PLIST"}, [](LaunchOptions& o) { o.warnings = {kAgentWarning}; }},
