@@ -19,16 +19,21 @@ TrayStatusItemBackend::TrayStatusItemBackend() : tray_(std::make_unique<QSystemT
                        onClick(Click::context);
                      }
                    });
-  if (QSystemTrayIcon::isSystemTrayAvailable()) {
-    tray_->show();
-  }
 }
 
 TrayStatusItemBackend::~TrayStatusItemBackend() = default;
 
-bool TrayStatusItemBackend::hasButton() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+// The icon exists for the whole run: Qt puts it in a tray whenever one
+// appears, and without one no clicks come.
+bool TrayStatusItemBackend::hasButton() const { return true; }
 
-void TrayStatusItemBackend::setIcon(const QPixmap& pixmap) { tray_->setIcon(QIcon(pixmap)); }
+// Shown with its first icon; the tray takes it even when it appears later.
+void TrayStatusItemBackend::setIcon(const QPixmap& pixmap) {
+  tray_->setIcon(QIcon(pixmap));
+  if (!tray_->isVisible()) {
+    tray_->show();
+  }
+}
 
 void TrayStatusItemBackend::setToolTip(const QString& text) { tray_->setToolTip(text); }
 

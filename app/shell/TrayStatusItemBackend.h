@@ -6,9 +6,10 @@
 
 class QSystemTrayIcon;
 
-// The status item as a QSystemTrayIcon: shown at once when a tray is there
-// (an XEmbed tray or a StatusNotifierItem host). It has no menu of its own:
-// the right click's menu is built at each use and popped up here.
+// The status item as a QSystemTrayIcon, shown with its first icon in an
+// XEmbed tray or a StatusNotifierItem host, also one that starts later. It
+// has no menu of its own: the right click's menu is built at each use and
+// popped up here.
 class TrayStatusItemBackend final : public StatusItemBackend {
  public:
   TrayStatusItemBackend();
