@@ -10,7 +10,6 @@
 #include "app/shell/Desktop.h"
 #include "app/shell/LinkHandOff.h"
 #include "app/shell/LinkReceiver.h"
-#include "app/shell/MissingSectionModels.h"
 #include "app/shell/StandardScreens.h"
 #include "app/shell/StatusItemController.h"
 #include "app/shell/TrayStatusItemBackend.h"
@@ -41,12 +40,10 @@ QuillmereApp::QuillmereApp(Launch launch, std::unique_ptr<StatusItemBackend> bac
   const std::string databasePath = options.resolvedDatabasePath(launch_.environment, launch_.home);
   const bool isDefaultDatabase = databasePath == StoreLocation::databasePath({}, launch_.home);
 
-  AppModelFactory factory = AppModelFactory::standard();
-  fillMissingSectionModels(factory);
   UserDefaults& defaults = UserDefaults::standard();
   model_ = std::make_unique<AppModel>(options, databasePath, isDefaultDatabase, std::make_shared<SystemLiveSampler>(),
                                       clock_, AppEnvironment::system(), LiveMonitor::defaultInterval,
-                                      launch_.environment, defaults, std::move(factory));
+                                      launch_.environment, defaults, AppModelFactory::standard());
   model_->setCollector(makeCollectorController(options, launch_.home));
   model_->dayTimeline().attachDefaults(defaults);
   SectionHosts::registerStandardScreens();
