@@ -1,6 +1,8 @@
 #include "app/shell/WindowRouter.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <utility>
 
@@ -8,6 +10,7 @@
 #include "app/shell/FirstRunView.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/SettingsView.h"
+#include "app/shell/ShellServices.h"
 #include "ui/AppModel.h"
 
 WindowRouter::WindowRouter(AppModel& model, ShellServices& services, std::shared_ptr<LiveClock> clock,
@@ -28,6 +31,11 @@ void WindowRouter::openWindow(std::string_view id) {
   if (id == AppBridge::mainWindow) {
     if (!main_) {
       main_ = new MainWindowView(model_, clock_, [this] { openSettings(); });
+      // The app's own menu, before the View menu: the update command.
+      auto* appMenu = new QMenu(QStringLiteral("Quillmere"), main_);
+      appMenu->addAction(services_.makeUpdateMenuItem(appMenu));
+      QMenuBar* bar = main_->menuBar();
+      bar->insertMenu(bar->actions().value(0), appMenu);
     }
     present(main_);
   } else if (id == AppBridge::firstRunWindow) {

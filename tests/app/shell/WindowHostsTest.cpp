@@ -1,12 +1,17 @@
 // The first-run and Settings windows with a collector over the fake system.
 
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "app/shell/FirstRunView.h"
+#include "app/shell/MainWindowView.h"
 #include "app/shell/SettingsView.h"
 #include "app/shell/StatusItemController.h"
+#include "app/shell/WindowRouter.h"
 #include "design/Buttons.h"
 #include "screens/FirstRunScreen.h"
 #include "tests/app/shell/ShellFixture.h"
@@ -195,6 +200,56 @@ TEST_F(WindowHostsTest, TheLoginSwitchFollowsWhatTheSystemReports) {
   settings->close();
   showSettings();
   EXPECT_EQ(view.controls().loginItem, LoginItemState::needsApproval);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shell_testing;
+
+class WindowRouterTest : public ShellTest {
+ protected:
+  WindowRouterTest() { make({}, (dir / "d/quillmere.sqlite").string()); }
+  ~WindowRouterTest() override {
+    router.reset();
+    settle();
+  }
+
+  std::unique_ptr<WindowRouter> router = nullptr;
+};
+
+TEST_F(WindowRouterTest, WindowsAreMadeOnceAndTheNewestIsBroughtForward) {
+  model->setCollector(collectorWith(AgentRegistration::notRegistered, false));
+  router = std::make_unique<WindowRouter>(*model, services, clock);
+  EXPECT_EQ(router->mainWindow(), nullptr);
+  router->openWindow("first-run");
+  router->openWindow("no-such-window");
+  ASSERT_NE(router->firstRunWindow(), nullptr);
+  EXPECT_TRUE(router->firstRunWindow()->isVisible());
+  EXPECT_EQ(router->firstRunWindow()->windowTitle(), QStringLiteral("Welcome to Quillmere"));
+  EXPECT_EQ(router->firstRunWindow()->layout()->sizeConstraint(), QLayout::SetFixedSize);
+  EXPECT_EQ(router->mainWindow(), nullptr);
+
+  router->openWindow("main");
+  MainWindowView* window = router->mainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  const QList<QAction*> menus = window->menuBar()->actions();
+  ASSERT_GE(menus.size(), 2);
+  EXPECT_EQ(menus[0]->text(), QStringLiteral("Quillmere"));
+  EXPECT_EQ(menus[0]->menu()->actions().value(0)->text(), QStringLiteral("Check for Updates\u2026"));
+  EXPECT_EQ(menus[1]->text(), QStringLiteral("View"));
+
+  window->close();
+  router->openWindow("main");
+  EXPECT_EQ(router->mainWindow(), window);
+  EXPECT_TRUE(window->isVisible());
+
+  router->openSettings();
+  ASSERT_NE(router->settingsWindow(), nullptr);
+  EXPECT_TRUE(router->settingsWindow()->isVisible());
+  router->activate();
 }
 
 }  // namespace
