@@ -10,9 +10,7 @@
 
 #include "tests/support/TempDir.h"
 #include "tests/ui/DatabaseStatuses.h"
-#include "tests/ui/LogCapture.h"
-#include "tests/ui/ScriptedStore.h"
-#include "tests/ui/TimelineFixtures.h"
+#include "tests/ui/DayTimelineFixture.h"
 #include "ui/LocalCalendar.h"
 #include "ui/StoreMessages.h"
 #include "ui/UserDefaults.h"
@@ -20,14 +18,8 @@
 namespace {
 
 using namespace TimelineFixtures;
+using namespace DayTimelineTesting;
 using testing_support::TempDir;
-
-// Friday 13 November 2026, UTC: midnight, 11:00 and noon.
-constexpr int64_t kMidnight = 1794528000;
-constexpr int64_t kEleven = 1794567600;
-constexpr int64_t kNoon = 1794571200;
-
-Date at(int64_t seconds) { return LocalCalendar::dateFromWholeSeconds(seconds); }
 
 // The app's user defaults file in a temporary XDG_CONFIG_HOME.
 class ConfigHome {
@@ -53,36 +45,7 @@ class ConfigHome {
   std::optional<std::string> saved_;
 };
 
-class DayTimelineModelTest : public testing::Test {
- protected:
-  DayTimelineModelTest() {
-    // Every bucket of every read recorded, plugged in.
-    store->timelines = [](int64_t since, int64_t until, int64_t bucket) {
-      return ScriptedTimelines::recorded(since, until, bucket, {});
-    };
-  }
-
-  // Loads with the status of this newest sample: to the end unless the
-  // store holds its answers.
-  void load(int64_t lastSampleAt = kNoon - 30) {
-    const int before = finished;
-    model.load(statusWithNewest(lastSampleAt), [this] { ++finished; });
-    EXPECT_TRUE(finished == before + 1 || store->holding);
-  }
-  void loadMoment() {
-    const int before = finished;
-    model.loadMoment([this] { ++finished; });
-    EXPECT_TRUE(finished == before + 1 || store->holding);
-  }
-
-  // The loads that ended.
-  int finished = 0;
-
-  LogCapture log;
-  Date now = noon;
-  std::shared_ptr<ScriptedStore> store = std::make_shared<ScriptedStore>();
-  DayTimelineModel model{store, AppEnvironment([this] { return now; }, TimeZone::utc())};
-};
+class DayTimelineModelTest : public DayTimelineFixture {};
 
 TEST_F(DayTimelineModelTest, WaitsForSamples) {
   const std::vector<std::optional<DatabaseStatus>> statuses{
@@ -255,13 +218,7 @@ TEST_F(DayTimelineModelTest, AFailedLoadKeepsTheDataAndIsRetried) {
   EXPECT_EQ(model.notice(std::nullopt)->title, "Reading the database\u2026");
 
   // The same status loads again, and a success clears the error.
-  store->reports = [](int64_t since, int64_t until) {
-    UsageReport report;
-    report.since = since;
-    report.until = until;
-    report.sampleCount = 7;
-    return report;
-  };
+  store->reports = [](int64_t since, int64_t until) { return ScriptedStore::reportOf(since, until, 7); };
   store->takeAsked();
   load(kNoon);
   EXPECT_EQ(store->takeAsked().size(), 3u);
@@ -370,13 +327,7 @@ TEST_F(DayTimelineModelTest, AMomentWhoseSelectionChangedMeanwhileIsDropped) {
   // Of two reads for one selection only the newer applies.
   store->holding = true;
   loadMoment();
-  store->reports = [](int64_t since, int64_t until) {
-    UsageReport report;
-    report.since = since;
-    report.until = until;
-    report.sampleCount = 1;
-    return report;
-  };
+  store->reports = [](int64_t since, int64_t until) { return ScriptedStore::reportOf(since, until, 1); };
   loadMoment();
   ASSERT_EQ(store->heldCount(), 2u);
   store->releaseNext();
@@ -412,12 +363,7 @@ TEST_F(DayTimelineModelTest, AnOvertakenLoadIsDropped) {
   // Its day read ends; its report read fails later.
   store->releaseNext();
   ASSERT_EQ(store->asked.back().rfind("report ", 0), 0u);
-  store->reports = [](int64_t since, int64_t until) {
-    UsageReport report;
-    report.since = since;
-    report.until = until;
-    return report;
-  };
+  store->reports = [](int64_t since, int64_t until) { return ScriptedStore::reportOf(since, until); };
   model.setChosenScope(std::nullopt);
   load(kNoon);
   store->releaseNext();

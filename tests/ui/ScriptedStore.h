@@ -28,10 +28,7 @@ class ScriptedStore final : public StoreReads {
   std::function<ReadResult<Timeline>(int64_t since, int64_t until, int64_t bucketSeconds)> timelines =
       [](int64_t since, int64_t until, int64_t bucketSeconds) { return Timeline{since, until, bucketSeconds, {}, {}}; };
   std::function<ReadResult<UsageReport>(int64_t since, int64_t until)> reports = [](int64_t since, int64_t until) {
-    UsageReport report;
-    report.since = since;
-    report.until = until;
-    return report;
+    return reportOf(since, until);
   };
   std::function<ReadResult<FindingsReport>(int64_t since, int64_t until)> findingsRuns = [](int64_t since,
                                                                                             int64_t until) {
@@ -62,6 +59,15 @@ class ScriptedStore final : public StoreReads {
   void dropHeld() { held_.clear(); }
   // The reads asked since the last call.
   std::vector<std::string> takeAsked() { return std::exchange(asked, {}); }
+
+  // A report of the period with this many samples and nothing else.
+  static UsageReport reportOf(int64_t since, int64_t until, int64_t sampleCount = 0) {
+    UsageReport report;
+    report.since = since;
+    report.until = until;
+    report.sampleCount = sampleCount;
+    return report;
+  }
 
   // A failure as a locked database gives it.
   template <typename T>
