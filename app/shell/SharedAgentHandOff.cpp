@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDesktopServices>
-#include <QUrl>
 #include <memory>
 #include <string>
 
@@ -14,10 +13,8 @@
 
 namespace {
 
-// The agents' links come percent-encoded already; a strict parse keeps them
-// exactly as built.
 bool openLink(const std::string& link) {
-  const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(link), QUrl::StrictMode);
+  const QUrl url = agentLinkURL(link);
   return url.isValid() && QDesktopServices::openUrl(url);
 }
 
@@ -31,4 +28,8 @@ AgentHandOff& sharedAgentHandOff() {
                             AgentHandOff::Options{home, nullptr});
   }();
   return *handOff;
+}
+
+QUrl agentLinkURL(const std::string& link) {
+  return QUrl::fromEncoded(QByteArray::fromStdString(link), QUrl::StrictMode);
 }
