@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDesktopServices>
+
 #include <memory>
 #include <string>
 

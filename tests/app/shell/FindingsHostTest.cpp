@@ -28,6 +28,7 @@
 #include "screens/NoticeCard.h"
 #include "screens/SectionPlaceholder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/qt/WidgetRender.h"
 #include "tests/ui/AppModelFixture.h"
 #include "ui/AgentHandOff.h"
 #include "ui/FindingsModel.h"
@@ -362,6 +363,9 @@ TEST_F(FindingsHostTest, TheFilterStartsOverWithEachNewHostWhileTheSelectionStay
   openWindow();
   FindingsHost* first = shownHost();
   ASSERT_NE(first, nullptr);
+  // The section as the window shows it, for people to look at.
+  const WidgetRender::LightAndDark renders = WidgetRender::renderLightAndDark(*window->screen(), "findings-host");
+  EXPECT_NE(renders.light, renders.dark);
   FindingsListCard* list = first->screen()->listCard();
   const auto& chips = list->filterChips()->chips();
   ASSERT_GE(chips.size(), 3u);
