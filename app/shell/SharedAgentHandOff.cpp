@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDesktopServices>
-
 #include <memory>
 #include <string>
 

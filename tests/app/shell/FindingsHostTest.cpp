@@ -325,6 +325,9 @@ TEST_F(FindingsHostTest, TheScreenFollowsTheModelAndWritesTheSelectionIntoIt) {
   EXPECT_EQ(findingsModel->selectedID(), std::optional<std::string>("a"));
   ASSERT_NE(shown.screen()->detailCard(), nullptr);
   EXPECT_EQ(shown.screen()->detailCard()->content().id, "a");
+  // The section as the window shows it, for people to look at.
+  const WidgetRender::LightAndDark renders = WidgetRender::renderLightAndDark(shown, "findings-host");
+  EXPECT_NE(renders.light, renders.dark);
 
   QTest::mouseClick(shown.screen()->listCard()->rows()[1], Qt::LeftButton);
   turn();
@@ -363,9 +366,6 @@ TEST_F(FindingsHostTest, TheFilterStartsOverWithEachNewHostWhileTheSelectionStay
   openWindow();
   FindingsHost* first = shownHost();
   ASSERT_NE(first, nullptr);
-  // The section as the window shows it, for people to look at.
-  const WidgetRender::LightAndDark renders = WidgetRender::renderLightAndDark(*window->screen(), "findings-host");
-  EXPECT_NE(renders.light, renders.dark);
   FindingsListCard* list = first->screen()->listCard();
   const auto& chips = list->filterChips()->chips();
   ASSERT_GE(chips.size(), 3u);
