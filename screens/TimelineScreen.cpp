@@ -174,6 +174,10 @@ void TimelineScreen::buildDay(const TimelineScreenContent& content) {
     cardsLayout_->addWidget(sideColumn_);
     layout_->addWidget(cards_);
     cards_->show();
+    // Clicks between and beside the blocks are clicks on the background.
+    for (QWidget* container : {tileGrid_, cards_, sideColumn_}) {
+      markAsBackground(*container);
+    }
   }
   const bool fresh = !shown_.has_value();
   if (fresh || shown_->tiles != content.tiles || gridColumns_ != columns()) {

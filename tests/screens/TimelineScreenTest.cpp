@@ -213,6 +213,16 @@ TEST(TimelineScreenTest, ABackgroundClickClearsASelectedMomentAndWritesNothingOt
   EXPECT_EQ(host.writes, (std::vector<std::optional<Date>>{std::nullopt}));
   EXPECT_EQ(host.selection, std::nullopt);
 
+  // So is a click beside the shorter column of the wide arrangement.
+  host.selection = Fixtures::referenceDate();
+  host.writes.clear();
+  const QWidget* side = screen.sideColumn();
+  QWidget* cards = side->parentWidget();
+  const QPoint below = side->mapTo(cards, QPoint(side->width() / 2, side->height() + 10));
+  ASSERT_LT(below.y(), cards->height());
+  QTest::mouseClick(cards, Qt::LeftButton, {}, below);
+  EXPECT_EQ(host.writes, (std::vector<std::optional<Date>>{std::nullopt}));
+
   // A click on a card is the card's own.
   host.selection = Fixtures::referenceDate();
   host.writes.clear();
@@ -286,7 +296,10 @@ TEST(TimelineScreenTest, RendersTheSampleWithAMoment) {
   content.controls.canGoForward = true;
   content.controls.latestLabel = "Show today";
   for (const int width : {952, 700}) {
-    TimelineScreen screen(host.fields(content));
+    TimelineScreen::Fields fields = host.fields(content);
+    // The read-out of a point with its top app, as if the pointer were there.
+    fields.previewHover = content.series[25].date;
+    TimelineScreen screen(std::move(fields));
     showAtContentWidth(screen, width, 1300);
     const WidgetRender::LightAndDark images =
         WidgetRender::renderLightAndDark(screen, QStringLiteral("timelineScreen-moment-w%1").arg(width));
