@@ -81,7 +81,18 @@ void TimelineHost::showEvent(QShowEvent* event) {
 }
 
 void TimelineHost::changed() {
-  screen_->update(fields());
+  // One redraw for a burst of changes (a new span changes the window, drops
+  // the selection and the moment), after the click that caused it returned.
+  if (!renderPending_) {
+    renderPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          renderPending_ = false;
+          screen_->update(fields());
+        },
+        Qt::QueuedConnection);
+  }
   if (!appeared_) {
     return;
   }

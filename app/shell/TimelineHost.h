@@ -18,7 +18,8 @@ class DayTimelineContract;
 // its scope afresh and reloads the window; on appearing, and whenever the
 // selection changes, it loads the selected moment. Each load waits for the
 // event loop, and a newer one of the same kind, or the host leaving the
-// window, cancels one that has not started.
+// window, cancels one that has not started. The screen is redrawn once per
+// burst of changes, on the next turn of the event loop.
 class TimelineHost : public QWidget {
   Q_OBJECT
 
@@ -42,6 +43,7 @@ class TimelineHost : public QWidget {
   DayTimelineContract& timeline_;
   TimelineScreen* screen_;
   bool appeared_ = false;
+  bool renderPending_ = false;
   // What the running loads were started for.
   std::string windowKey_;
   std::optional<Date> selection_;

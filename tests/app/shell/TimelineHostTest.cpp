@@ -142,6 +142,9 @@ TEST_F(TimelineHostTest, TheScreenFollowsTheTimelinesContent) {
   data.endsNow = true;
   dayTimeline->loaded = data;
   timelineChanged();
+  // Redrawn on the next turn of the event loop.
+  EXPECT_NE(host->screen()->loadingCard(), nullptr);
+  turn();
   EXPECT_EQ(host->fields().content, model->timelineContent());
   ASSERT_NE(host->screen()->chartCard(), nullptr);
   EXPECT_EQ(host->screen()->loadingCard(), nullptr);
