@@ -72,6 +72,15 @@ TEST_F(PopoverScreenTest, Is352WideWhateverTheContent) {
       EXPECT_EQ(screen.width(), PopoverScreen::screenWidth);
       EXPECT_EQ(screen.sizeHint().width(), PopoverScreen::screenWidth);
       EXPECT_GT(screen.sizeHint().height(), 200);
+      // Long texts wrap or are cut inside the padding.
+      screen.resize(screen.sizeHint());
+      QApplication::processEvents();
+      for (const QWidget* child : ScreenTest::visible<QWidget>(screen)) {
+        const QRect area(child->mapTo(&screen, QPoint()), child->size());
+        EXPECT_GE(area.left(), PopoverScreen::padding) << child->metaObject()->className();
+        EXPECT_LE(area.right(), PopoverScreen::screenWidth - PopoverScreen::padding - 1)
+            << child->metaObject()->className();
+      }
     }
   }
 }
