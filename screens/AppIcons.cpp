@@ -158,3 +158,10 @@ std::optional<QImage> appIcon(const std::optional<std::string>& bundleID) {
   });
   return cache.icon(bundleID);
 }
+
+GroupIcon appOrSymbolIcon(const std::optional<std::string>& bundleID, const std::string& symbol) {
+  if (std::optional<QImage> image = appIcon(bundleID)) {
+    return GroupIcon::image(std::move(*image));
+  }
+  return GroupIcon::symbol(symbol);
+}

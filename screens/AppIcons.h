@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "design/Rows.h"
+
 // Remembers the icon found for each bundle identifier, and also that none was
 // found, for as long as it lives: each identifier is looked up once. An app
 // installed later keeps its fallback symbol until the program restarts.
@@ -67,3 +69,7 @@ std::optional<QImage> desktopEntryIcon(const std::string& bundleID, const DataFo
 // Callers draw it at their own size and fall back to their symbol. Main
 // thread only.
 std::optional<QImage> appIcon(const std::optional<std::string>& bundleID);
+
+// A row's icon: the installed app's icon for the identifier, else the row's
+// own symbol.
+GroupIcon appOrSymbolIcon(const std::optional<std::string>& bundleID, const std::string& symbol);

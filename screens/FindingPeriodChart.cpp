@@ -12,6 +12,7 @@
 #include "design/PowerChart.h"
 #include "design/RowLayout.h"
 #include "design/TextLabel.h"
+#include "screens/ChartScaleColumn.h"
 #include "screens/ContentText.h"
 #include "ui/PowerScale.h"
 
@@ -150,18 +151,8 @@ void FindingPeriodChart::build() {
   endLabel_ = endText;
   chartColumn->addWidget(caption);
 
-  auto* scale = new QWidget;
-  scale->setFixedHeight(chartHeight);
-  Accessibility::hide(*scale);
-  auto* scaleColumn = RowLayout::column(scale, 0);
-  scaleTop_ = secondary(CLocale::printed("%.0f W", maximum), captionStyle);
-  scaleBottom_ = secondary("0", captionStyle);
-  for (TextLabel* label : {scaleTop_, scaleBottom_}) {
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    label->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
-  }
-  scaleColumn->addWidget(scaleTop_, 0, Qt::AlignTrailing);
-  scaleColumn->addStretch(1);
-  scaleColumn->addWidget(scaleBottom_, 0, Qt::AlignTrailing);
+  auto* scale = new ChartScaleColumn(CLocale::printed("%.0f W", maximum), chartHeight);
+  scaleTop_ = scale->topLabel();
+  scaleBottom_ = scale->bottomLabel();
   chartRow->addWidget(scale, 0, Qt::AlignTop);
 }

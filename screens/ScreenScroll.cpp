@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr const char* backgroundProperty = "quillmereScrollBackground";
+
 // The padded content's frame. With a handler it counts a click as a background
 // tap when it starts and ends on nothing but the frame or the content's own
 // bare container: a click on any block inside (a card, a label, a control)
@@ -45,7 +47,7 @@ class ScrollFrame : public QWidget {
  private:
   bool isBackground(const QPoint& position) const {
     const QWidget* hit = childAt(position);
-    return hit == nullptr || hit == content_;
+    return hit == nullptr || hit == content_ || hit->property(backgroundProperty).toBool();
   }
 
   QWidget* content_;
@@ -55,6 +57,8 @@ class ScrollFrame : public QWidget {
 };
 
 }  // namespace
+
+void ScreenScroll::markAsBackground(QWidget& container) { container.setProperty(backgroundProperty, true); }
 
 ScreenScroll::ScreenScroll(QWidget* content, std::function<void()> onBackgroundTap, QWidget* parent)
     : QScrollArea(parent), content_(content), onBackgroundTap_(std::move(onBackgroundTap)) {

@@ -8,8 +8,8 @@
 // The vertical scroll container every section of the main window puts its
 // content in: the content padded 8 at the top and 24 on the other sides, at
 // the full width and aligned to the top. With a background-tap handler, taps
-// on empty background (the padding, the gaps between the content's blocks,
-// the space below short content) call it once each, while controls and cards
+// on empty background (the padding, the gaps between the content's blocks
+// and inside its bare containers, the space below short content) call it once each, while controls and cards
 // keep their own clicks; short content then still fills the visible height.
 class ScreenScroll : public QScrollArea {
   Q_OBJECT
@@ -19,6 +19,11 @@ class ScreenScroll : public QScrollArea {
 
   // Takes ownership of content; an empty handler means background taps do nothing.
   explicit ScreenScroll(QWidget* content, std::function<void()> onBackgroundTap = {}, QWidget* parent = nullptr);
+
+  // Marks a bare container inside the content (a row or column that only
+  // arranges its blocks): its own empty space, such as the gaps between its
+  // blocks, counts as background, as the content's does.
+  static void markAsBackground(QWidget& container);
 
   QWidget* content() const { return content_; }
   // The widget that holds the padded content (and takes the background taps).

@@ -7,6 +7,7 @@
 #include "app/StateMessages.h"
 #include "screens/SectionPlaceholder.h"
 #include "ui/AppModel.h"
+#include "ui/DayTimelineContract.h"
 #include "ui/FindingsModel.h"
 #include "ui/ReportModel.h"
 
@@ -39,6 +40,9 @@ std::optional<StateMessage> message(AppSection section, const AppModel& model) {
       }
       return findings->message(model.status());
     }
+  }
+  if (section == AppSection::timeline) {
+    return model.dayTimeline().notice(model.status());
   }
   return StateMessages::database(model.status());
 }

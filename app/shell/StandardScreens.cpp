@@ -1,10 +1,15 @@
 #include "app/shell/StandardScreens.h"
 
+#include "app/shell/FindingsHost.h"
+#include "app/shell/TimelineHost.h"
+
 namespace SectionHosts {
 
 void registerStandardScreens() {
   // Each section host registers its screen here, one line per host, as the
   // screens arrive; a section left out shows its placeholder.
+  registerFindingsHost();
+  registerTimelineHost();
 }
 
 }  // namespace SectionHosts

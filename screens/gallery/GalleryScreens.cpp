@@ -7,12 +7,16 @@
 void addShellEntries(GalleryEntries& entries);
 void addSettingsEntries(GalleryEntries& entries);
 void addFindingsEntries(GalleryEntries& entries);
+void addTimelineEntries(GalleryEntries& entries);
+void addPopoverEntries(GalleryEntries& entries);
 
 GalleryEntries allGalleryEntries() {
   const std::initializer_list<void (*)(GalleryEntries&)> screens{
       addShellEntries,
       addSettingsEntries,
       addFindingsEntries,
+      addTimelineEntries,
+      addPopoverEntries,
   };
   GalleryEntries entries;
   for (auto* add : screens) {

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,41 @@ TEST(ScreenScrollTest, WithAHandlerCountsTapsOnEmptyBackgroundOnly) {
   scroll.resize(500, 700);
   EXPECT_EQ(scroll.viewportHeight(), 700);
   EXPECT_EQ(scroll.frame()->minimumSizeHint().height(), 700);
+}
+
+TEST(ScreenScrollTest, GapsInsideAMarkedContainerAreBackgroundToo) {
+  int taps = 0;
+  Content content(100);
+  // A row of two cards 20 apart, below the first card.
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(20);
+  auto* left = new Card(EdgeInsets::symmetric(10, 10), 18, 0);
+  auto* right = new Card(EdgeInsets::symmetric(10, 10), 18, 0);
+  left->setFixedSize(100, 100);
+  right->setFixedSize(100, 100);
+  layout->addWidget(left);
+  layout->addWidget(right);
+  layout->addStretch(1);
+  content.widget->layout()->addWidget(row);
+  ScreenScroll scroll(content.widget, [&taps] { ++taps; });
+  scroll.resize(500, 600);
+  scroll.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+  const QPoint gap = row->mapTo(&scroll, QPoint(110, 50));
+  const QPoint beside = row->mapTo(&scroll, QPoint(300, 50));
+
+  clickAt(scroll, gap);
+  clickAt(scroll, beside);
+  EXPECT_EQ(taps, 0);
+
+  ScreenScroll::markAsBackground(*row);
+  clickAt(scroll, gap);
+  clickAt(scroll, beside);
+  EXPECT_EQ(taps, 2);
+  clickAt(scroll, left->mapTo(&scroll, QPoint(50, 50)));
+  EXPECT_EQ(taps, 2);
 }
 
 TEST(ScreenScrollTest, TallContentScrollsAndIsCoveredByTheLayer) {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+#include "screens/PopoverActions.h"
+#include "ui/PopoverHistoryContent.h"
+
+class Card;
+class PopoverPowerCard;
+class TextLabel;
+class WidgetSlot;
+
+// The popover's Battery and Today tabs, a column of cards 8 apart: the note
+// (outside any card, inset 6 at the sides), the power card without range
+// control or hover, the card of bars ranking the apps, which is always there,
+// and the period's findings when there are any.
+class PopoverHistoryTab : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Fields {
+    PopoverHistoryContent content;
+    PopoverActions actions;
+  };
+
+  static constexpr int spacing = 8;
+  static constexpr int noteInset = 6;
+
+  explicit PopoverHistoryTab(Fields fields, QWidget* parent = nullptr);
+
+  void setFields(Fields fields);
+  const Fields& fields() const { return fields_; }
+
+  // Null without a note.
+  TextLabel* note() const { return note_; }
+  PopoverPowerCard* powerCard() const { return power_; }
+  Card* barsCard() const;
+  // Null without findings.
+  Card* findingsCard() const;
+
+ private:
+  Card* makeBarsCard() const;
+
+  Fields fields_;
+  std::optional<PopoverHistoryContent> shown_;
+  WidgetSlot* noteSlot_;
+  TextLabel* note_ = nullptr;
+  PopoverPowerCard* power_;
+  WidgetSlot* bars_;
+  WidgetSlot* findings_;
+};

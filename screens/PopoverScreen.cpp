@@ -1,0 +1,113 @@
+#include "screens/PopoverScreen.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "design/Buttons.h"
+#include "design/DesignColor.h"
+#include "design/RowLayout.h"
+#include "screens/ContentText.h"
+#include "screens/PopoverHistoryTab.h"
+#include "screens/PopoverMenu.h"
+#include "screens/PopoverNowTab.h"
+#include "screens/PopoverTabControl.h"
+#include "screens/WidgetSlot.h"
+
+PopoverScreen::PopoverScreen(Fields fields, QWidget* parent)
+    : QWidget(parent), fields_(std::move(fields)), body_(new WidgetSlot), analyzeSlot_(new WidgetSlot) {
+  setFixedWidth(screenWidth);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  auto* column = RowLayout::column(this, spacing, QMargins(padding, padding, padding, padding));
+
+  // The children write and read the current fields' bindings, whichever the
+  // host handed in last.
+  tabs_ = new PopoverTabControl({[this] { return fields_.tab.get(); }, [this](PopoverTab tab) { fields_.tab.set(tab); }},
+                                fields_.disabledTabs);
+  menu_ = new PopoverMenu({fields_.actions, fields_.availableUpdate});
+  auto* header = new QWidget;
+  auto* headerRow = RowLayout::row(header, 6, QMargins(0, 0, 0, 2));
+  headerRow->addWidget(tabs_, 1, Qt::AlignVCenter);
+  headerRow->addWidget(menu_, 0, Qt::AlignVCenter);
+  column->addWidget(header);
+
+  column->addWidget(body_);
+
+  auto* buttons = new QWidget;
+  auto* buttonRow = RowLayout::row(buttons, 8);
+  details_ = new PillButton(QStringLiteral("Details"), PillRole::secondary, buttonHeight, true,
+                            [this] { PopoverActions::call(fields_.actions.openDetails); });
+  buttonRow->addWidget(details_, 1, Qt::AlignVCenter);
+  buttonRow->addWidget(analyzeSlot_, 1, Qt::AlignVCenter);
+  column->addWidget(buttons);
+
+  showTab();
+  showButtons();
+}
+
+void PopoverScreen::setFields(Fields fields) {
+  fields_ = std::move(fields);
+  tabs_->setDisabled(fields_.disabledTabs);
+  menu_->setFields({fields_.actions, fields_.availableUpdate});
+  showTab();
+  showButtons();
+}
+
+bool PopoverScreen::showsHistory(const Fields& fields) {
+  return fields.tab.get() != PopoverTab::now && fields.history.has_value();
+}
+
+bool PopoverScreen::canAnalyze(const Fields& fields) {
+  return fields.now.canAnalyze || (fields.history && !fields.history->findings.empty());
+}
+
+PopoverNowTab* PopoverScreen::nowTab() const { return qobject_cast<PopoverNowTab*>(body_->widget()); }
+
+PopoverHistoryTab* PopoverScreen::historyTab() const { return qobject_cast<PopoverHistoryTab*>(body_->widget()); }
+
+void PopoverScreen::showTab() {
+  // Children call through the screen, so they act on the newest callbacks.
+  const PopoverActions actions = PopoverActions::forwarding([this]() -> const PopoverActions& { return fields_.actions; });
+  if (showsHistory(fields_)) {
+    if (PopoverHistoryTab* shown = historyTab()) {
+      shown->setFields({*fields_.history, actions});
+    } else {
+      body_->set(new PopoverHistoryTab({*fields_.history, actions}));
+    }
+    return;
+  }
+  std::optional<Binding<NowRange>> range;
+  if (fields_.nowRange) {
+    range = Binding<NowRange>{[this] { return fields_.nowRange ? fields_.nowRange->get() : NowRange::oneHour; },
+                              [this](NowRange picked) {
+                                if (fields_.nowRange) {
+                                  fields_.nowRange->set(picked);
+                                }
+                              }};
+  }
+  PopoverNowTab::Fields now{fields_.now, actions, std::move(range), fields_.previewHover};
+  if (PopoverNowTab* shown = nowTab()) {
+    shown->setFields(std::move(now));
+  } else {
+    body_->set(new PopoverNowTab(std::move(now)));
+  }
+}
+
+void PopoverScreen::showButtons() {
+  const QString title = ContentText::text(fields_.analyzeTitle);
+  if (analyze_ == nullptr || analyze_->title() != title) {
+    analyze_ = new PillButton(title, PillRole::primary, buttonHeight, true,
+                              [this] { PopoverActions::call(fields_.actions.analyze); });
+    analyzeSlot_->set(analyze_);
+  }
+  analyze_->setEnabled(canAnalyze(fields_));
+}
+
+QSize PopoverScreen::sizeHint() const {
+  return {screenWidth, heightForWidth(screenWidth) > 0 ? heightForWidth(screenWidth) : QWidget::sizeHint().height()};
+}
+
+void PopoverScreen::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Palette::underPage().color());
+}

@@ -1,0 +1,38 @@
+// The Timeline section with its sample day at window widths for the wide
+// arrangement, the narrow one with four tiles to a row and the narrow one
+// with two; and its message and loading states.
+#include <optional>
+#include <string>
+
+#include "screens/TimelineScreen.h"
+#include "screens/fixtures/TimelineFixtures.h"
+#include "screens/gallery/GalleryEntry.h"
+
+namespace {
+
+// Content widths of 952, 752 and 632.
+constexpr int wideWidth = 1000;
+constexpr int narrowFourTilesWidth = 800;
+constexpr int narrowTwoTilesWidth = 680;
+
+TimelineScreen* timeline(std::optional<TimelineScreenContent> content, std::optional<StateMessage> message = {}) {
+  return new TimelineScreen(
+      {std::move(content), std::move(message), {}, heldBinding<std::optional<Date>>(std::nullopt), std::nullopt});
+}
+
+}  // namespace
+
+void addTimelineEntries(GalleryEntries& entries) {
+  for (const auto& [width, height] : {std::pair{wideWidth, 660}, std::pair{narrowFourTilesWidth, 1000},
+                                      std::pair{narrowTwoTilesWidth, 1100}}) {
+    entries.push_back({"timeline", "timeline", width, height, true, [] { return timeline(Fixtures::timeline()); }});
+  }
+  entries.push_back({"timeline", "message", wideWidth, 200, false, [] {
+                       return timeline(Fixtures::timeline(),
+                                       StateMessage{"Cannot read the day",
+                                                    "The database could not be opened: it is locked by another "
+                                                    "program.",
+                                                    "exclamationmark.triangle", std::nullopt});
+                     }});
+  entries.push_back({"timeline", "loading", wideWidth, 200, false, [] { return timeline(std::nullopt); }});
+}

@@ -1,0 +1,311 @@
+#include "screens/TimelineScreen.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "design/Card.h"
+#include "design/PowerChart.h"
+#include "screens/CapsuleButton.h"
+#include "screens/NoticeCard.h"
+#include "screens/TimelineChartCard.h"
+#include "screens/TimelineEventsCard.h"
+#include "screens/TimelineMomentCard.h"
+#include "screens/fixtures/Fixtures.h"
+#include "screens/fixtures/TimelineFixtures.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/screens/TimelineTestSupport.h"
+#include "tests/support/qt/WidgetRender.h"
+
+namespace {
+
+using ScreenTest::showsText;
+using TimelineTest::sampleMoment;
+
+// The host's side: it owns the selection and counts what the screen writes.
+struct Host {
+  std::optional<Date> selection;
+  std::vector<std::optional<Date>> writes;
+
+  TimelineScreen::Fields fields(std::optional<TimelineScreenContent> content,
+                                std::optional<StateMessage> message = std::nullopt) {
+    return {std::move(content),
+            std::move(message),
+            {},
+            {[this] { return selection; },
+             [this](std::optional<Date> date) {
+               selection = date;
+               writes.push_back(date);
+             }},
+            std::nullopt};
+  }
+};
+
+const StateMessage locked{"Cannot read the day", "The database is locked.", "exclamationmark.triangle",
+                          std::nullopt};
+
+void showAtContentWidth(TimelineScreen& screen, int width, int height = 3000) {
+  screen.resize(width + ScreenScroll::contentMargins.left() + ScreenScroll::contentMargins.right(), height);
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+  QApplication::processEvents();
+}
+
+QRect geometryIn(const QWidget& widget, const QWidget& root) {
+  return QRect(widget.mapTo(&root, QPoint()), widget.size());
+}
+
+TEST(TimelineScreenTest, WidthsChooseTheTileColumnsAndTheArrangement) {
+  struct Case {
+    int width;
+    int columns;
+    bool wide;
+  };
+  for (const Case& check : {Case{719, 2, false}, Case{720, 4, false}, Case{779, 4, false}, Case{780, 4, true}}) {
+    Host host;
+    TimelineScreenContent content = Fixtures::timeline();
+    content.moment = sampleMoment();
+    TimelineScreen screen(host.fields(content));
+    EXPECT_EQ(screen.measuredWidth(), 952);
+    EXPECT_TRUE(screen.isWide());
+    showAtContentWidth(screen, check.width);
+    SCOPED_TRACE(check.width);
+    EXPECT_EQ(screen.measuredWidth(), check.width);
+    EXPECT_EQ(screen.columns(), check.columns);
+    EXPECT_EQ(screen.isWide(), check.wide);
+
+    const QRect chart = geometryIn(*screen.chartCard(), screen);
+    const QRect moment = geometryIn(*screen.momentCard(), screen);
+    const QRect events = geometryIn(*screen.eventsCard(), screen);
+    const QRect firstTile = geometryIn(*screen.tiles().front(), screen);
+    const QRect lastTile = geometryIn(*screen.tiles().back(), screen);
+    // Four tiles on one row or on two.
+    EXPECT_EQ(lastTile.top() == firstTile.top(), check.columns == 4);
+    EXPECT_NEAR(screen.tiles().front()->width(), (check.width - 14 * (check.columns - 1)) / double(check.columns), 1);
+    if (check.wide) {
+      EXPECT_EQ(screen.sideColumn()->width(), 296);
+      EXPECT_EQ(chart.width(), check.width - 296 - 16);
+      EXPECT_EQ(moment.left(), chart.right() + 1 + 16);
+      EXPECT_EQ(moment.top(), chart.top());
+      EXPECT_EQ(events.top(), moment.bottom() + 1 + 16);
+    } else {
+      // Chart, moment and events follow one another at the full width.
+      EXPECT_EQ(chart.width(), check.width);
+      EXPECT_EQ(moment.width(), check.width);
+      EXPECT_EQ(events.width(), check.width);
+      EXPECT_EQ(moment.top(), chart.bottom() + 1 + 16);
+      EXPECT_EQ(events.top(), moment.bottom() + 1 + 16);
+    }
+    EXPECT_EQ(chart.top(), lastTile.bottom() + 1 + 16);
+  }
+}
+
+TEST(TimelineScreenTest, TilesAreCutIntoRowsOfTheColumnCount) {
+  EXPECT_EQ(TimelineScreen::rowStarts(5, 4), (std::vector<size_t>{0, 4}));
+  EXPECT_EQ(TimelineScreen::rowStarts(5, 2), (std::vector<size_t>{0, 2, 4}));
+  EXPECT_EQ(TimelineScreen::rowStarts(0, 4), (std::vector<size_t>{}));
+
+  Host host;
+  TimelineScreenContent content = Fixtures::timeline();
+  content.tiles.push_back({"extra", "bolt", "Extra", "1", "", std::nullopt, std::nullopt, false});
+  TimelineScreen screen(host.fields(content));
+  showAtContentWidth(screen, 952);
+  ASSERT_EQ(screen.tiles().size(), 5u);
+  const QRect first = geometryIn(*screen.tiles()[0], screen);
+  const QRect fourth = geometryIn(*screen.tiles()[3], screen);
+  const QRect fifth = geometryIn(*screen.tiles()[4], screen);
+  EXPECT_EQ(fourth.top(), first.top());
+  EXPECT_EQ(fifth.left(), first.left());
+  EXPECT_EQ(fifth.top(), first.bottom() + 1 + 14);
+  // The last row keeps the columns: its one tile is as wide as the others.
+  EXPECT_EQ(fifth.width(), first.width());
+}
+
+TEST(TimelineScreenTest, NoTilesLeaveAnEmptyGridAndTheCardsFollow) {
+  Host host;
+  TimelineScreenContent content = Fixtures::timeline();
+  content.tiles.clear();
+  TimelineScreen screen(host.fields(content));
+  showAtContentWidth(screen, 952);
+  EXPECT_TRUE(screen.tiles().empty());
+  ASSERT_NE(screen.tileGrid(), nullptr);
+  EXPECT_NE(screen.chartCard(), nullptr);
+  EXPECT_NE(screen.eventsCard(), nullptr);
+  EXPECT_EQ(screen.momentCard(), nullptr);
+  // Without a moment the side column holds the events card alone, still 296 wide.
+  EXPECT_EQ(screen.sideColumn()->width(), 296);
+  EXPECT_EQ(geometryIn(*screen.eventsCard(), screen).top(), geometryIn(*screen.chartCard(), screen).top());
+}
+
+TEST(TimelineScreenTest, AMessageOrTheLoadingCardReplacesTheDay) {
+  Host host;
+  TimelineScreen screen(host.fields(Fixtures::timeline(), locked));
+  showAtContentWidth(screen, 952);
+  ASSERT_NE(screen.noticeCard(), nullptr);
+  EXPECT_EQ(screen.noticeCard()->message(), locked);
+  EXPECT_EQ(screen.chartCard(), nullptr);
+  EXPECT_EQ(screen.tileGrid(), nullptr);
+  EXPECT_EQ(screen.loadingCard(), nullptr);
+  EXPECT_FALSE(showsText(screen, QStringLiteral("What happened")));
+
+  screen.update(host.fields(std::nullopt));
+  ScreenTest::flushDeletes();
+  EXPECT_EQ(screen.noticeCard(), nullptr);
+  ASSERT_NE(screen.loadingCard(), nullptr);
+  EXPECT_TRUE(showsText(screen, QStringLiteral("Reading the day…")));
+  EXPECT_EQ(screen.chartCard(), nullptr);
+
+  screen.update(host.fields(Fixtures::timeline()));
+  ScreenTest::flushDeletes();
+  EXPECT_EQ(screen.loadingCard(), nullptr);
+  EXPECT_FALSE(showsText(screen, QStringLiteral("Reading the day…")));
+  EXPECT_NE(screen.chartCard(), nullptr);
+  EXPECT_EQ(screen.tiles().size(), 4u);
+
+  screen.update(host.fields(Fixtures::timeline(), locked));
+  ScreenTest::flushDeletes();
+  EXPECT_EQ(screen.chartCard(), nullptr);
+  EXPECT_NE(screen.noticeCard(), nullptr);
+  EXPECT_TRUE(host.writes.empty());
+}
+
+TEST(TimelineScreenTest, TilesTakeTheirChipKindAndGaugeColour) {
+  StatTileContent tile{"power", "bolt", "Power", "14.3", "W avg", ChipContent{"Draining fast", ChipTone::severity},
+                       0.57, true};
+  StatTile::Fields fields = TimelineScreen::tileFields(tile);
+  EXPECT_EQ(fields.symbol, "bolt");
+  EXPECT_EQ(fields.label, QStringLiteral("Power"));
+  EXPECT_EQ(fields.value, QStringLiteral("14.3"));
+  EXPECT_EQ(fields.unit, QStringLiteral("W avg"));
+  EXPECT_EQ(fields.chipText, QStringLiteral("Draining fast"));
+  EXPECT_EQ(fields.chipKind, Chip::Kind::severity);
+  EXPECT_EQ(fields.gauge, 0.57);
+  EXPECT_EQ(fields.gaugeColor, &Palette::warnDot());
+
+  for (const ChipTone tone : {ChipTone::neutral, ChipTone::done}) {
+    tile.chip = ChipContent{"≈2h 50m left", tone};
+    tile.gaugeWarns = false;
+    fields = TimelineScreen::tileFields(tile);
+    EXPECT_EQ(fields.chipKind, Chip::Kind::neutral);
+    EXPECT_EQ(fields.gaugeColor, &Palette::data());
+  }
+  tile.chip.reset();
+  tile.gauge.reset();
+  fields = TimelineScreen::tileFields(tile);
+  EXPECT_EQ(fields.chipText, std::nullopt);
+  EXPECT_EQ(fields.chipKind, Chip::Kind::neutral);
+  EXPECT_EQ(fields.gauge, std::nullopt);
+}
+
+TEST(TimelineScreenTest, ABackgroundClickClearsASelectedMomentAndWritesNothingOtherwise) {
+  Host host;
+  TimelineScreen screen(host.fields(Fixtures::timeline()));
+  showAtContentWidth(screen, 952, 1200);
+  const QPoint empty(screen.frame()->width() / 2, screen.frame()->height() - 10);
+  QTest::mouseClick(screen.frame(), Qt::LeftButton, {}, empty);
+  EXPECT_TRUE(host.writes.empty());
+
+  host.selection = Fixtures::referenceDate();
+  QTest::mouseClick(screen.frame(), Qt::LeftButton, {}, empty);
+  EXPECT_EQ(host.writes, (std::vector<std::optional<Date>>{std::nullopt}));
+  EXPECT_EQ(host.selection, std::nullopt);
+
+  // So is a click beside the shorter column of the wide arrangement.
+  host.selection = Fixtures::referenceDate();
+  host.writes.clear();
+  const QWidget* side = screen.sideColumn();
+  QWidget* cards = side->parentWidget();
+  const QPoint below = side->mapTo(cards, QPoint(side->width() / 2, side->height() + 10));
+  ASSERT_LT(below.y(), cards->height());
+  QTest::mouseClick(cards, Qt::LeftButton, {}, below);
+  EXPECT_EQ(host.writes, (std::vector<std::optional<Date>>{std::nullopt}));
+
+  // A click on a card is the card's own.
+  host.selection = Fixtures::referenceDate();
+  host.writes.clear();
+  QTest::mouseClick(screen.eventsCard(), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(host.writes.empty());
+}
+
+TEST(TimelineScreenTest, ClearAndEscapeWriteNoneWhileTheMomentCardShows) {
+  Host host;
+  TimelineScreen screen(host.fields(Fixtures::timeline()));
+  showAtContentWidth(screen, 952, 1200);
+  QApplication::setActiveWindow(&screen);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+  // No moment card: Esc does nothing.
+  QTest::keyClick(&screen, Qt::Key_Escape);
+  EXPECT_TRUE(host.writes.empty());
+
+  // The moment's card appears with the host's next content; the binding is
+  // written without being read first, so even an empty selection gets none.
+  TimelineScreenContent content = Fixtures::timeline();
+  content.moment = sampleMoment();
+  screen.update(host.fields(content));
+  QApplication::processEvents();
+  ASSERT_NE(screen.momentCard(), nullptr);
+  QTest::mouseClick(screen.momentCard()->clearButton(), Qt::LeftButton);
+  QTest::keyClick(&screen, Qt::Key_Escape);
+  EXPECT_EQ(host.writes, (std::vector<std::optional<Date>>{std::nullopt, std::nullopt}));
+
+  content.moment.reset();
+  screen.update(host.fields(content));
+  ScreenTest::flushDeletes();
+  EXPECT_EQ(screen.momentCard(), nullptr);
+  QTest::keyClick(&screen, Qt::Key_Escape);
+  EXPECT_EQ(host.writes.size(), 2u);
+}
+
+TEST(TimelineScreenTest, AChartClickSelectsTheNearestPointAndAgainClearsIt) {
+  Host host;
+  const TimelineScreenContent content = Fixtures::timeline();
+  TimelineScreen screen(host.fields(content));
+  showAtContentWidth(screen, 952, 1200);
+  PowerChart* chart = screen.chartCard()->chart();
+  const PowerChartFields& fields = chart->fields();
+  const ChartScale scale = ChartScale::forChart(QSizeF(chart->size()), fields.domain, fields.maximum,
+                                                fields.showsEndDot);
+  const PowerSample& point = content.series[30];
+  const QPoint at(int(std::lround(*scale.x(unixSeconds(point.date)) + 1)), chart->height() / 2);
+
+  QTest::mouseClick(chart, Qt::LeftButton, {}, at);
+  EXPECT_EQ(host.writes, (std::vector<std::optional<Date>>{point.date}));
+  // The content's own date, exactly.
+  EXPECT_EQ(host.selection, point.date);
+
+  // The host answers with the moment; the chart card stays.
+  TimelineChartCard* card = screen.chartCard();
+  TimelineScreenContent withMoment = content;
+  withMoment.moment = sampleMoment();
+  screen.update(host.fields(withMoment));
+  EXPECT_EQ(screen.chartCard(), card);
+  ASSERT_NE(screen.momentCard(), nullptr);
+
+  QTest::mouseClick(chart, Qt::LeftButton, {}, at);
+  EXPECT_EQ(host.writes, (std::vector<std::optional<Date>>{point.date, std::nullopt}));
+}
+
+TEST(TimelineScreenTest, RendersTheSampleWithAMoment) {
+  Host host;
+  TimelineScreenContent content = Fixtures::timeline();
+  content.moment = sampleMoment();
+  content.controls.isLatest = false;
+  content.controls.canGoForward = true;
+  content.controls.latestLabel = "Show today";
+  for (const int width : {952, 700}) {
+    TimelineScreen::Fields fields = host.fields(content);
+    // The read-out of a point with its top app, as if the pointer were there.
+    fields.previewHover = content.series[25].date;
+    TimelineScreen screen(std::move(fields));
+    showAtContentWidth(screen, width, 1300);
+    const WidgetRender::LightAndDark images =
+        WidgetRender::renderLightAndDark(screen, QStringLiteral("timelineScreen-moment-w%1").arg(width));
+    EXPECT_EQ(images.light.width(), screen.width());
+    EXPECT_NE(images.light, images.dark);
+  }
+}
+
+}  // namespace
