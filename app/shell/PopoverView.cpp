@@ -2,12 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMenu>
-#include <QPushButton>
 #include <QScreen>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -15,6 +10,8 @@
 #include "app/AppSection.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemController.h"
+#include "screens/PopoverActions.h"
+#include "screens/PopoverScreen.h"
 #include "ui/AgentHandOff.h"
 #include "ui/AppModel.h"
 #include "ui/LiveClock.h"
@@ -26,112 +23,25 @@ PopoverView::ContentHooks& registeredHooks() {
   return hooks;
 }
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+PopoverScreen::Fields fieldsOf(const PopoverView::Arguments& arguments) {
+  const PopoverView::Actions& actions = arguments.actions;
+  return PopoverScreen::Fields{arguments.tab,
+                               arguments.now,
+                               arguments.history,
+                               arguments.disabledTabs,
+                               arguments.analyzeTitle,
+                               PopoverActions{actions.openDetails, actions.analyze, actions.openFinding,
+                                              actions.openSettings, actions.checkForUpdates, actions.quit},
+                               arguments.nowRange,
+                               arguments.previewHover,
+                               arguments.availableUpdate};
+}
 
-// Stands in for the popover screen while the app has none: the tabs, the
-// hero figure, the attention lines, the two buttons and the More menu, all
-// wired to the same arguments.
-class StandInContent final : public QWidget {
- public:
-  explicit StandInContent(const PopoverView::Arguments& arguments) {
-    setObjectName(QStringLiteral("popoverStandIn"));
-    setFixedWidth(352);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(8);
-    header_ = new QHBoxLayout();
-    column->addLayout(header_);
-    body_ = new QVBoxLayout();
-    column->addLayout(body_);
-    auto* buttons = new QHBoxLayout();
-    details_ = new QPushButton(QStringLiteral("Details"), this);
-    analyze_ = new QPushButton(this);
-    analyze_->setObjectName(QStringLiteral("analyze"));
-    buttons->addWidget(details_);
-    buttons->addWidget(analyze_);
-    column->addLayout(buttons);
-    update(arguments);
-  }
-
-  void update(const PopoverView::Arguments& arguments) {
-    arguments_ = arguments;
-    clear(header_);
-    clear(body_);
-    for (const PopoverTab tab : {PopoverTab::now, PopoverTab::battery, PopoverTab::today}) {
-      auto* button = new QToolButton(this);
-      button->setText(text(std::string(PopoverTabs::title(tab))));
-      button->setCheckable(true);
-      button->setChecked(arguments.tab.get() == tab);
-      button->setEnabled(!arguments.disabledTabs.contains(tab));
-      connect(button, &QToolButton::clicked, this, [this, tab] { arguments_.tab.set(tab); });
-      header_->addWidget(button);
-    }
-    header_->addStretch();
-    auto* more = new QToolButton(this);
-    more->setText(QStringLiteral("\u2026"));
-    more->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(more);
-    const PopoverView::Actions& actions = arguments.actions;
-    menu->addAction(arguments.availableUpdate ? text("Update to " + *arguments.availableUpdate + "\u2026")
-                                              : QStringLiteral("Check for Updates\u2026"),
-                    this, [this] { arguments_.actions.checkForUpdates(); });
-    menu->addAction(QStringLiteral("Settings\u2026"), this, [this] { arguments_.actions.openSettings(); })
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    menu->addAction(QStringLiteral("Quit Quillmere"), this, [this] { arguments_.actions.quit(); })
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    more->setMenu(menu);
-    header_->addWidget(more);
-    (void)actions;
-
-    const bool history = arguments.tab.get() != PopoverTab::now && arguments.history;
-    const PowerHeroContent& hero = history ? arguments.history->hero : arguments.now.hero;
-    auto* figure = new QLabel(text(hero.label + " " + hero.value.value_or("\u2014") + " " + hero.unit), this);
-    figure->setObjectName(QStringLiteral("hero"));
-    body_->addWidget(figure);
-    const std::vector<AttentionItem>& lines = history ? arguments.history->findings : arguments.now.attention;
-    for (const AttentionItem& line : lines) {
-      auto* row = new QPushButton(text(line.title + (line.value ? "  " + *line.value : "")), this);
-      row->setFlat(true);
-      const std::optional<std::string> finding = line.findingID;
-      connect(row, &QPushButton::clicked, this, [this, finding] {
-        if (finding) {
-          arguments_.actions.openFinding(*finding);
-        } else {
-          arguments_.actions.openDetails();
-        }
-      });
-      body_->addWidget(row);
-    }
-
-    details_->disconnect(this);
-    analyze_->disconnect(this);
-    connect(details_, &QPushButton::clicked, this, [this] { arguments_.actions.openDetails(); });
-    connect(analyze_, &QPushButton::clicked, this, [this] { arguments_.actions.analyze(); });
-    analyze_->setText(text(arguments.analyzeTitle));
-    analyze_->setEnabled(arguments.now.canAnalyze || (arguments.history && !arguments.history->findings.empty()));
-  }
-
- private:
-  static void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-      if (QWidget* widget = item->widget()) {
-        widget->deleteLater();
-      }
-      delete item;
-    }
-  }
-
-  PopoverView::Arguments arguments_;
-  QHBoxLayout* header_;
-  QVBoxLayout* body_;
-  QPushButton* details_;
-  QPushButton* analyze_;
-};
-
-PopoverView::ContentHooks standInHooks() {
-  return {[](const PopoverView::Arguments& arguments) -> QWidget* { return new StandInContent(arguments); },
+// The popover screen, kept and handed each new set of arguments.
+PopoverView::ContentHooks screenHooks() {
+  return {[](const PopoverView::Arguments& arguments) -> QWidget* { return new PopoverScreen(fieldsOf(arguments)); },
           [](QWidget* content, const PopoverView::Arguments& arguments) {
-            static_cast<StandInContent*>(content)->update(arguments);
+            static_cast<PopoverScreen*>(content)->setFields(fieldsOf(arguments));
           }};
 }
 
@@ -145,7 +55,7 @@ PopoverView::PopoverView(AppModel& model, ShellServices& services, std::function
       services_(services),
       close_(std::move(close)),
       layout_(new QVBoxLayout(this)),
-      hooks_(registeredHooks().make ? registeredHooks() : standInHooks()) {
+      hooks_(registeredHooks().make ? registeredHooks() : screenHooks()) {
   setObjectName(QStringLiteral("popover"));
   setWindowTitle(QStringLiteral("Quillmere"));
   layout_->setContentsMargins(0, 0, 0, 0);

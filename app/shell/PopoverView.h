@@ -70,7 +70,7 @@ class PopoverView final : public QWidget {
     std::function<void(QWidget* content, const Arguments&)> update;
   };
   // The content of every popover made afterwards; empty hooks bring back the
-  // plain stand-in content.
+  // popover screen.
   static void setContentHooks(ContentHooks hooks);
 
   // `close` closes the popover the way the status item does.

@@ -10,6 +10,7 @@
 #include "app/shell/Desktop.h"
 #include "app/shell/LinkHandOff.h"
 #include "app/shell/LinkReceiver.h"
+#include "app/shell/SharedAgentHandOff.h"
 #include "app/shell/StandardScreens.h"
 #include "app/shell/StatusItemController.h"
 #include "app/shell/TrayStatusItemBackend.h"
@@ -48,9 +49,8 @@ QuillmereApp::QuillmereApp(Launch launch, std::unique_ptr<StatusItemBackend> bac
   model_->dayTimeline().attachDefaults(defaults);
   SectionHosts::registerStandardScreens();
 
-  agents_ = std::make_unique<AgentHandOff>(Desktop::workspace(launch_.home), std::make_shared<Desktop::Clipboard>(),
-                                           defaults);
-  services_ = ShellServices::standard(*agents_, clock_);
+  // The one hand-off that every host of the app shares.
+  services_ = ShellServices::standard(sharedAgentHandOff(), clock_);
   router_ = std::make_unique<WindowRouter>(*model_, services_, clock_);
   services_.activate = [router = router_.get()] { router->activate(); };
 

@@ -9,7 +9,6 @@
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemBackend.h"
 
-class AgentHandOff;
 class AppBridge;
 class AppModel;
 class CollectorController;
@@ -54,7 +53,6 @@ class QuillmereApp {
   Launch launch_;
   std::shared_ptr<LiveClock> clock_;
   std::unique_ptr<AppModel> model_;
-  std::unique_ptr<AgentHandOff> agents_;
   ShellServices services_;
   std::unique_ptr<WindowRouter> router_;
   std::unique_ptr<LinkReceiver> links_;
