@@ -38,12 +38,21 @@ NowScreen::NowScreen(Fields fields, QWidget* parent)
 }
 
 void NowScreen::update(Fields fields) {
+  // The host hands in fields on every change it hears of; the cards are drawn
+  // anew only when what they show changed.
+  const bool same = fields.content == fields_.content && fields.previewHover == fields_.previewHover &&
+                    fields.range.has_value() == fields_.range.has_value() &&
+                    fields.selection.has_value() == fields_.selection.has_value() &&
+                    fields.metric.has_value() == fields_.metric.has_value() &&
+                    fields.rangeSelection.has_value() == fields_.rangeSelection.has_value();
   const bool noticeChanged = fields.content.notice != fields_.content.notice;
   fields_ = std::move(fields);
-  if (noticeChanged) {
-    discard(notice_);
+  if (!same) {
+    if (noticeChanged) {
+      discard(notice_);
+    }
+    arrange();
   }
-  arrange();
   syncMoment();
 }
 
@@ -164,7 +173,7 @@ void NowScreen::arrange() {
       row->addWidget(energy_, 1, Qt::AlignTop);
     }
     side_ = new NowSideColumn(content, fields_.actions, 2);
-    side_->setFixedWidth(NowSideColumn::width);
+    side_->setFixedWidth(NowSideColumn::columnWidth);
     static_cast<QHBoxLayout*>(row_->layout())->addWidget(side_, 0, Qt::AlignTop);
     blocks.push_back(row_);
   } else {

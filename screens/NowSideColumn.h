@@ -15,7 +15,7 @@ class NowSideColumn : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int width = 300;
+  static constexpr int columnWidth = 300;
 
   NowSideColumn(const NowWindowContent& content, NowActions actions, int tilesPerRow, QWidget* parent = nullptr);
 

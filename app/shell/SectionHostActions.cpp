@@ -1,10 +1,20 @@
 #include "app/shell/SectionHostActions.h"
 
 #include "app/AppSection.h"
+#include "app/DebugLog.h"
+#include "ui/AgentHandOff.h"
 #include "ui/AppModel.h"
 #include "ui/NowHistoryModel.h"
 
 namespace SectionHostActions {
+namespace {
+
+AgentHandOff*& sharedHandOff() {
+  static AgentHandOff* handOff = nullptr;
+  return handOff;
+}
+
+}  // namespace
 
 void openFinding(AppModel& model, const std::string& findingID) {
   model.setSection(AppSection::findings);
@@ -20,6 +30,19 @@ void setNowRange(AppModel& model, NowRange range) {
     stored->setWindowRange(range);
   }
   model.loadNowHistory();
+}
+
+void setAgentHandOff(AgentHandOff* handOff) { sharedHandOff() = handOff; }
+
+AgentHandOff* agentHandOff() { return sharedHandOff(); }
+
+void analyzeFinding(AppModel& model, const std::string& findingID) {
+  AgentHandOff* handOff = sharedHandOff();
+  if (handOff == nullptr) {
+    DebugLog::log([&] { return "analyze " + findingID + ": no agent hand-off"; });
+    return;
+  }
+  handOff->open(model.findings().agentPrompt(findingID), std::nullopt, model.userStatePath());
 }
 
 }  // namespace SectionHostActions
