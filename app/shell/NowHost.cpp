@@ -2,16 +2,19 @@
 
 #include "app/shell/SectionHostActions.h"
 #include "app/shell/SectionHosts.h"
+#include "app/shell/SharedAgentHandOff.h"
 #include "ui/AppModel.h"
 
 namespace SectionHosts {
 
-NowScreen::Fields nowScreenFields(AppModel& model) {
+NowScreen::Fields nowScreenFields(AppModel& model, std::function<AgentHandOff*()> handOff) {
   AppModel* owner = &model;
   NowHistoryContract* history = &model.nowHistory();
   NowScreen::Fields fields;
   fields.content = model.nowWindowContent();
-  fields.actions.analyze = [owner](const std::string& id) { SectionHostActions::analyzeFinding(*owner, id); };
+  fields.actions.analyze = [owner, handOff = std::move(handOff)](const std::string& id) {
+    SectionHostActions::analyzeFinding(*owner, handOff ? handOff() : nullptr, id);
+  };
   fields.actions.openFinding = [owner](const std::string& id) { SectionHostActions::openFinding(*owner, id); };
   fields.range = Binding<NowRange>{[history] { return history->windowRange(); },
                                    [owner](NowRange range) { SectionHostActions::setNowRange(*owner, range); }};
@@ -27,11 +30,15 @@ NowScreen::Fields nowScreenFields(AppModel& model) {
 }
 
 void registerNowHost() {
-  registerScreen(AppSection::now, [](AppModel& model) -> QWidget* {
-    auto* screen = new NowScreen(nowScreenFields(model));
+  registerNowHost([] { return &sharedAgentHandOff(); });
+}
+
+void registerNowHost(std::function<AgentHandOff*()> handOff) {
+  registerScreen(AppSection::now, [handOff = std::move(handOff)](AppModel& model) -> QWidget* {
+    auto* screen = new NowScreen(nowScreenFields(model, handOff));
     screen->setObjectName(QStringLiteral("now-screen"));
     QObject::connect(&model, &AppModel::nowWindowContentChanged, screen,
-                     [screen, &model] { screen->update(nowScreenFields(model)); });
+                     [screen, &model, handOff] { screen->update(nowScreenFields(model, handOff)); });
     return screen;
   });
 }

@@ -7,14 +7,6 @@
 #include "ui/NowHistoryModel.h"
 
 namespace SectionHostActions {
-namespace {
-
-AgentHandOff*& sharedHandOff() {
-  static AgentHandOff* handOff = nullptr;
-  return handOff;
-}
-
-}  // namespace
 
 void openFinding(AppModel& model, const std::string& findingID) {
   model.setSection(AppSection::findings);
@@ -32,12 +24,7 @@ void setNowRange(AppModel& model, NowRange range) {
   model.loadNowHistory();
 }
 
-void setAgentHandOff(AgentHandOff* handOff) { sharedHandOff() = handOff; }
-
-AgentHandOff* agentHandOff() { return sharedHandOff(); }
-
-void analyzeFinding(AppModel& model, const std::string& findingID) {
-  AgentHandOff* handOff = sharedHandOff();
+void analyzeFinding(AppModel& model, AgentHandOff* handOff, const std::string& findingID) {
   if (handOff == nullptr) {
     DebugLog::log([&] { return "analyze " + findingID + ": no agent hand-off"; });
     return;

@@ -19,14 +19,9 @@ void openFinding(AppModel& model, const std::string& findingID);
 // loads that range's stored series once.
 void setNowRange(AppModel& model, NowRange range);
 
-// The app's one hand-off of prompts to coding agents, set once at start-up
-// (and by tests); none until then. It must outlive every host that uses it.
-void setAgentHandOff(AgentHandOff* handOff);
-AgentHandOff* agentHandOff();
-
 // From Now: hands the finding's prompt to the remembered coding agent (the
 // clipboard when there is none), its workspace beside the user-state
 // database. Without a hand-off it writes a debug line and does nothing.
-void analyzeFinding(AppModel& model, const std::string& findingID);
+void analyzeFinding(AppModel& model, AgentHandOff* handOff, const std::string& findingID);
 
 }  // namespace SectionHostActions

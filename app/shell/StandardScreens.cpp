@@ -1,5 +1,6 @@
 #include "app/shell/StandardScreens.h"
 
+#include "app/shell/FindingsHost.h"
 #include "app/shell/NowHost.h"
 
 namespace SectionHosts {
@@ -8,6 +9,7 @@ void registerStandardScreens() {
   // Each section host registers its screen here, one line per host, as the
   // screens arrive; a section left out shows its placeholder.
   registerNowHost();
+  registerFindingsHost();
 }
 
 }  // namespace SectionHosts

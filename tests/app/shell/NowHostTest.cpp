@@ -46,12 +46,11 @@ class NowHostTest : public AppModelTest {
   ~NowHostTest() override {
     screen.reset();
     SectionHosts::registerScreen(AppSection::now, nullptr);
-    SectionHostActions::setAgentHandOff(nullptr);
   }
 
   NowScreen& open() {
     make();
-    SectionHosts::registerStandardScreens();
+    SectionHosts::registerNowHost([this] { return handOff.get(); });
     screen.reset(qobject_cast<NowScreen*>(SectionHosts::make(AppSection::now, *model)));
     EXPECT_NE(screen, nullptr);
     screen->resize(1000, 900);
@@ -72,12 +71,21 @@ class NowHostTest : public AppModelTest {
     return found;
   }
 
+  std::shared_ptr<Clipboard> clipboard = std::make_shared<Clipboard>();
+  std::unique_ptr<AgentHandOff> handOff;
   std::unique_ptr<NowScreen> screen;
 };
 
-TEST_F(NowHostTest, TheStandardScreensDrawNowWithTheModelsContent) {
-  open();
+TEST_F(NowHostTest, TheStandardScreensRegisterNow) {
+  SectionHosts::registerStandardScreens();
   EXPECT_TRUE(SectionHosts::hasScreen(AppSection::now));
+  for (const AppSection section : AppSections::all) {
+    SectionHosts::registerScreen(section, nullptr);
+  }
+}
+
+TEST_F(NowHostTest, TheScreenDrawsTheModelsContent) {
+  open();
   EXPECT_EQ(screen->fields().content, model->nowWindowContent());
   EXPECT_FALSE(screen->fields().previewHover);
   ASSERT_TRUE(screen->fields().range && screen->fields().selection && screen->fields().metric &&
@@ -126,9 +134,7 @@ TEST_F(NowHostTest, AChangeOfTheContentRedrawsAndBackToLiveClearsTheModelsSelect
 
 TEST_F(NowHostTest, HappeningActionsOpenTheFindingOrHandItToTheAgent) {
   open();
-  auto clipboard = std::make_shared<Clipboard>();
-  AgentHandOff handOff(std::make_shared<NoAgents>(), clipboard, defaults);
-  SectionHostActions::setAgentHandOff(&handOff);
+  handOff = std::make_unique<AgentHandOff>(std::make_shared<NoAgents>(), clipboard, defaults);
 
   screen->fields().actions.analyze("f7");
   EXPECT_EQ(clipboard->texts, (std::vector<std::string>{"prompt about f7"}));
@@ -139,7 +145,7 @@ TEST_F(NowHostTest, HappeningActionsOpenTheFindingOrHandItToTheAgent) {
   EXPECT_EQ(entriesStartingWith("open finding"), (std::vector<std::string>{"open finding f7"}));
 
   // Without a hand-off nothing is copied or opened.
-  SectionHostActions::setAgentHandOff(nullptr);
+  handOff.reset();
   screen->fields().actions.analyze("f8");
   EXPECT_EQ(clipboard->texts.size(), 1u);
 }

@@ -1,0 +1,92 @@
+// The day timeline model on the real store service, over a database written
+// by the collector's writer in a temporary folder.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "core/storage/StoreWriter.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/BatteryMinutes.h"
+#include "tests/ui/DatabaseStatuses.h"
+#include "ui/DayTimelineModel.h"
+#include "ui/LocalCalendar.h"
+#include "ui/StoreService.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::TempDir;
+
+// Friday 13 November 2026, UTC.
+constexpr int64_t kMidnight = 1794528000;
+constexpr int64_t kUnplugged = kMidnight + 9 * 3600;
+constexpr int64_t kNoon = kMidnight + 12 * 3600;
+
+Date at(int64_t seconds) { return LocalCalendar::dateFromWholeSeconds(seconds); }
+
+// A minute sample every minute from midnight to noon, plugged in until nine
+// and on battery from then on.
+std::string writeDay(const TempDir& dir) {
+  const std::string path = dir / "quillmere.sqlite";
+  std::vector<IntervalRecord> records = batteryMinutes(kMidnight, 9 * 60, 6.0, 0.0);
+  for (IntervalRecord& record : records) {
+    record.system.battery = BatteryState{100.0, false, false, 0};
+  }
+  const std::vector<IntervalRecord> onBattery = batteryMinutes(kUnplugged, 3 * 60, 8.0, 0.1);
+  records.insert(records.end(), onBattery.begin(), onBattery.end());
+  StoreWriter(path).append(records);
+  return path;
+}
+
+void loadToTheEnd(DayTimelineModel& model) {
+  bool over = false;
+  model.load(statusWithNewest(kNoon, 720), [&over] { over = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return over; }, 60000));
+}
+
+TEST(DayTimelineStoreTest, TodayAfterUnpluggingAndTheWholeDay) {
+  TempDir dir;
+  DayTimelineModel model(std::make_shared<StoreService>(writeDay(dir)),
+                         AppEnvironment::fixed(at(kNoon + 30), TimeZone::utc()));
+  loadToTheEnd(model);
+  ASSERT_EQ(model.error(), std::nullopt);
+  ASSERT_TRUE(model.data());
+  // Nothing chosen and on battery now: the time since unplugging.
+  const DayTimelineData& unplugged = *model.data();
+  EXPECT_EQ(unplugged.scope, TimelineScope::sinceUnplugged);
+  EXPECT_EQ(unplugged.since, at(kUnplugged));
+  EXPECT_EQ(unplugged.until, at(kNoon + 30));
+  ASSERT_TRUE(unplugged.session);
+  EXPECT_TRUE(unplugged.session->ongoing);
+  EXPECT_EQ(unplugged.session->start, at(kUnplugged));
+  ASSERT_FALSE(unplugged.points.empty());
+  EXPECT_EQ(unplugged.points.front().start, at(kUnplugged));
+  EXPECT_EQ(unplugged.points.front().end - unplugged.points.front().start, 60s);
+  EXPECT_EQ(unplugged.report.sampleCount, 180);
+  EXPECT_NEAR(unplugged.report.onBatterySeconds, 3 * 3600, 60);
+
+  model.setChosenScope(TimelineScope::wholeDay);
+  loadToTheEnd(model);
+  ASSERT_EQ(model.error(), std::nullopt);
+  const DayTimelineData& day = *model.data();
+  EXPECT_EQ(day.scope, TimelineScope::wholeDay);
+  EXPECT_EQ(day.since, at(kMidnight));
+  ASSERT_FALSE(day.points.empty());
+  EXPECT_EQ(day.points.front().start, at(kMidnight));
+  for (const TimelinePoint& point : day.points) {
+    EXPECT_EQ(point.end - point.start, 300s);
+  }
+  EXPECT_EQ(day.points.size(), 144u);
+  EXPECT_EQ(day.report.sampleCount, 720);
+  // The session is still known for the whole day.
+  ASSERT_TRUE(day.session);
+  EXPECT_EQ(day.session->start, at(kUnplugged));
+}
+
+}  // namespace

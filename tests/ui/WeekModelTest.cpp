@@ -1,0 +1,222 @@
+#include "ui/WeekModel.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/DatabaseStatuses.h"
+#include "tests/ui/ScriptedStore.h"
+#include "ui/LocalCalendar.h"
+#include "ui/StoreMessages.h"
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+constexpr int64_t kWeek = 7 * kDay;
+// Monday 9 November 2026, 00:00 UTC.
+constexpr int64_t kMonday = 1794182400;
+
+Date at(int64_t seconds) { return LocalCalendar::dateFromWholeSeconds(seconds); }
+
+GroupTotal group(GroupOwner owner, double joules) {
+  GroupTotal total;
+  total.name = "app";
+  total.owner = owner;
+  total.energyJoules = joules;
+  return total;
+}
+
+class WeekModelTest : public testing::Test {
+ protected:
+  WeekModelTest() {
+    // Every day 10 J of the user's apps, 5 J of the system, an hour on battery.
+    store->reports = [](int64_t since, int64_t until) {
+      UsageReport report = ScriptedStore::reportOf(since, until, 60);
+      report.onBatterySeconds = 3600;
+      report.groups = {group(GroupOwner::user, 10), group(GroupOwner::system, 5)};
+      return report;
+    };
+  }
+
+  void load(int64_t lastSampleAt = 1) {
+    const int before = finished;
+    model.load(statusWithNewest(lastSampleAt), [this] { ++finished; });
+    EXPECT_EQ(finished, before + 1);
+  }
+  size_t count(const std::vector<std::string>& asked, const std::string& prefix) {
+    return static_cast<size_t>(std::count_if(asked.begin(), asked.end(), [&](const std::string& line) {
+      return line.rfind(prefix, 0) == 0;
+    }));
+  }
+
+  int finished = 0;
+  Date now = at(kMonday + 10 * 3600);
+  std::shared_ptr<ScriptedStore> store = std::make_shared<ScriptedStore>();
+  WeekModel model{store, AppEnvironment([this] { return now; }, TimeZone::utc())};
+};
+
+std::string read(const char* what, int64_t since, int64_t until, const std::string& tail) {
+  return std::string(what) + " " + std::to_string(since) + " " + std::to_string(until) + " " + tail;
+}
+
+TEST_F(WeekModelTest, OnAMondayReadsTodaySoFarAndLastWeekWhole) {
+  load(kMonday + 36000 - 30);
+  const int64_t nowSeconds = kMonday + 36000;
+  std::vector<std::string> expected{read("report", kMonday, nowSeconds, "500")};
+  for (int64_t day = 0; day < 7; ++day) {
+    const int64_t start = kMonday - kWeek + day * kDay;
+    expected.push_back(read("report", start, start + kDay, "500"));
+  }
+  expected.push_back(read("findings", kMonday, nowSeconds, "UTC"));
+  expected.push_back(read("findings", kMonday - kWeek, nowSeconds - kWeek, "UTC"));
+  EXPECT_EQ(store->takeAsked(), expected);
+
+  ASSERT_TRUE(model.data());
+  const WeekData& data = *model.data();
+  EXPECT_EQ(data.start, at(kMonday));
+  EXPECT_EQ(data.daysElapsed, 1);
+  ASSERT_EQ(data.thisWeek.size(), 7u);
+  ASSERT_EQ(data.lastWeek.size(), 7u);
+  EXPECT_EQ(data.thisWeek[0], (WeekDayData{at(kMonday), 10.0, 3600}));
+  for (size_t day = 1; day < 7; ++day) {
+    EXPECT_EQ(data.thisWeek[day], (WeekDayData{at(kMonday + static_cast<int64_t>(day) * kDay), std::nullopt, 0}));
+  }
+  EXPECT_EQ(data.lastWeek[6], (WeekDayData{at(kMonday - kDay), 10.0, 3600}));
+  EXPECT_EQ(model.loadedKey(), "1794182400.0|" + std::to_string(kMonday + 36000 - 30));
+  EXPECT_EQ(model.error(), std::nullopt);
+}
+
+TEST_F(WeekModelTest, CountsTheFindingsOfBothWeeks) {
+  store->findingsRuns = [](int64_t since, int64_t until) {
+    FindingsReport report;
+    report.since = since;
+    report.until = until;
+    report.findings.resize(since == kMonday ? 5 : 2);
+    return report;
+  };
+  load();
+  EXPECT_EQ(model.data()->findingsThisWeek, 5);
+  EXPECT_EQ(model.data()->findingsLastWeek, 2);
+}
+
+TEST_F(WeekModelTest, OnASundayEveningReadsAllFourteenDays) {
+  now = at(kMonday + 6 * kDay + 20 * 3600);
+  load();
+  const std::vector<std::string> asked = store->takeAsked();
+  EXPECT_EQ(count(asked, "report "), 14u);
+  EXPECT_EQ(count(asked, "findings "), 2u);
+  EXPECT_EQ(model.data()->daysElapsed, 7);
+  EXPECT_EQ(asked[6], read("report", kMonday + 6 * kDay, kMonday + 6 * kDay + 20 * 3600, "500"));
+}
+
+TEST_F(WeekModelTest, ReadsAgainOnlyForANewSampleOrDay) {
+  load(100);
+  store->takeAsked();
+  load(100);
+  EXPECT_TRUE(store->takeAsked().empty());
+  load(160);
+  EXPECT_EQ(store->takeAsked().size(), 10u);
+  // Tuesday, same sample.
+  now = at(kMonday + kDay + 60);
+  load(160);
+  EXPECT_EQ(store->takeAsked().size(), 11u);
+  EXPECT_EQ(model.data()->daysElapsed, 2);
+
+  // Nothing to read without samples; the data stays.
+  const std::optional<WeekData> data = model.data();
+  model.load(std::nullopt, nullptr);
+  model.load(statusWithNewest(std::nullopt, 0), nullptr);
+  model.load(DatabaseStatus{"/data/q.sqlite", true, true, std::nullopt, std::nullopt, std::nullopt}, nullptr);
+  EXPECT_TRUE(store->asked.empty());
+  EXPECT_EQ(model.data(), data);
+}
+
+TEST_F(WeekModelTest, DaysFromTheirReports) {
+  UsageReport empty = ScriptedStore::reportOf(0, 1, 0);
+  empty.onBatterySeconds = 50;
+  empty.groups = {group(GroupOwner::user, 4)};
+  UsageReport systemOnly = ScriptedStore::reportOf(0, 1, 3);
+  systemOnly.onBatterySeconds = 120;
+  systemOnly.groups = {group(GroupOwner::system, 4), group(GroupOwner::otherUser, 6)};
+  UsageReport mixed = systemOnly;
+  mixed.groups.push_back(group(GroupOwner::user, 1.5));
+  mixed.groups.push_back(group(GroupOwner::user, 2));
+  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), empty), (WeekDayData{at(kMonday), std::nullopt, 0}));
+  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), systemOnly), (WeekDayData{at(kMonday), 0.0, 120}));
+  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), mixed), (WeekDayData{at(kMonday), 3.5, 120}));
+}
+
+TEST_F(WeekModelTest, AFailedLoadKeepsTheDataAndIsRetried) {
+  load(100);
+  const std::optional<WeekData> data = model.data();
+  const std::optional<std::string> key = model.loadedKey();
+  store->findingsRuns = [](int64_t, int64_t) { return ScriptedStore::busy<FindingsReport>(); };
+  load(160);
+  const std::string text = StoreMessages::message(ScriptedStore::busy<FindingsReport>().error());
+  EXPECT_EQ(model.data(), data);
+  EXPECT_EQ(model.error(), text);
+  EXPECT_EQ(model.loadedKey(), key);
+  EXPECT_EQ(model.notice(statusWithNewest(160)),
+            (StateMessage{"Cannot read the week", text, "exclamationmark.triangle", std::nullopt}));
+  EXPECT_EQ(model.notice(statusWithNewest(std::nullopt, 0))->title, "No samples yet");
+
+  // A failing day read ends the load at once.
+  store->takeAsked();
+  store->reports = [](int64_t, int64_t) { return ScriptedStore::busy<UsageReport>(); };
+  load(160);
+  EXPECT_EQ(store->takeAsked().size(), 1u);
+
+  store->reports = [](int64_t since, int64_t until) { return ScriptedStore::reportOf(since, until, 1); };
+  store->findingsRuns = [](int64_t since, int64_t until) {
+    FindingsReport report;
+    report.since = since;
+    report.until = until;
+    return report;
+  };
+  load(160);
+  EXPECT_EQ(model.error(), std::nullopt);
+  EXPECT_EQ(model.notice(statusWithNewest(160)), std::nullopt);
+  EXPECT_EQ(model.data()->thisWeek[0].appEnergyJoules, 0.0);
+}
+
+TEST_F(WeekModelTest, LoadsInTheFirstSecondOfAMonday) {
+  now = at(kMonday);
+  load();
+  const std::vector<std::string> asked = store->takeAsked();
+  EXPECT_EQ(model.error(), std::nullopt);
+  // Monday has not begun: only last week's days are read.
+  ASSERT_EQ(asked.size(), 9u);
+  EXPECT_EQ(count(asked, "report "), 7u);
+  EXPECT_EQ(asked[7], read("findings", kMonday, kMonday + 1, "UTC"));
+  EXPECT_EQ(asked[8], read("findings", kMonday - kWeek, kMonday - kWeek + 1, "UTC"));
+  EXPECT_EQ(model.data()->daysElapsed, 1);
+  EXPECT_EQ(model.data()->thisWeek[0].appEnergyJoules, std::nullopt);
+}
+
+TEST_F(WeekModelTest, LoadsInTheHourAfterASpringForwardWeek) {
+  // Monday 30 March 2026, 00:30 in Berlin: the week before lost an hour, so
+  // a week ago lies before last week's start.
+  const int64_t monday = 1774821600;
+  const int64_t lastMonday = 1774220400;
+  WeekModel berlin(store, AppEnvironment::fixed(at(monday + 1800), *TimeZone::named("Europe/Berlin")));
+  berlin.load(statusWithNewest(monday), nullptr);
+  const std::vector<std::string> asked = store->takeAsked();
+  ASSERT_EQ(asked.size(), 10u);
+  EXPECT_EQ(asked[0], read("report", monday, monday + 1800, "500"));
+  EXPECT_EQ(asked[1], read("report", lastMonday, lastMonday + kDay, "500"));
+  // Last Sunday had 23 hours.
+  EXPECT_EQ(asked[7], read("report", 1774738800, monday, "500"));
+  EXPECT_EQ(asked[8], read("findings", monday, monday + 1800, "Europe/Berlin"));
+  EXPECT_EQ(asked[9], read("findings", lastMonday, lastMonday + 1, "Europe/Berlin"));
+  EXPECT_EQ(berlin.error(), std::nullopt);
+  ASSERT_TRUE(berlin.data());
+  EXPECT_EQ(berlin.data()->start, at(monday));
+  EXPECT_EQ(berlin.data()->daysElapsed, 1);
+  EXPECT_EQ(berlin.data()->lastWeek[6].start, at(1774738800));
+}
+
+}  // namespace
