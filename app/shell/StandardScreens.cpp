@@ -2,12 +2,14 @@
 
 #include "app/shell/FindingsHost.h"
 #include "app/shell/TimelineHost.h"
+#include "app/shell/NowHost.h"
 
 namespace SectionHosts {
 
 void registerStandardScreens() {
   // Each section host registers its screen here, one line per host, as the
   // screens arrive; a section left out shows its placeholder.
+  registerNowHost();
   registerFindingsHost();
   registerTimelineHost();
 }

@@ -9,6 +9,7 @@ void addSettingsEntries(GalleryEntries& entries);
 void addFindingsEntries(GalleryEntries& entries);
 void addTimelineEntries(GalleryEntries& entries);
 void addPopoverEntries(GalleryEntries& entries);
+void addNowEntries(GalleryEntries& entries);
 
 GalleryEntries allGalleryEntries() {
   const std::initializer_list<void (*)(GalleryEntries&)> screens{
@@ -17,6 +18,7 @@ GalleryEntries allGalleryEntries() {
       addFindingsEntries,
       addTimelineEntries,
       addPopoverEntries,
+      addNowEntries,
   };
   GalleryEntries entries;
   for (auto* add : screens) {

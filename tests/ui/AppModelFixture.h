@@ -213,6 +213,8 @@ class FakeNowHistory final : public NowHistoryContract {
   NowRange window = NowRange::sixHours;
   std::optional<Date> selected;
   bool rangeSelected = false;
+  // The stretch a range selection picked; kept in step with rangeSelected.
+  std::optional<ClosedDateRange> stretch;
 
   NowChartMetric metric = NowChartMetric::power;
   std::optional<NowMoment> shownMoment;
@@ -225,7 +227,12 @@ class FakeNowHistory final : public NowHistoryContract {
   NowRange windowRange() const override { return window; }
   std::optional<Date> selection() const override { return selected; }
   bool hasRangeSelection() const override { return rangeSelected; }
+  const std::optional<ClosedDateRange>& rangeSelection() const override { return stretch; }
   NowChartMetric windowMetric() const override { return metric; }
+  void setWindowMetric(NowChartMetric chosen) override {
+    metric = chosen;
+    answers.record("now metric " + std::string(toString(chosen)), nullptr);
+  }
   const std::optional<NowMoment>& moment() const override { return shownMoment; }
   std::vector<TimelinePoint> storedPoints(NowRange range) const override {
     const auto found = points.find(range);
@@ -235,10 +242,11 @@ class FakeNowHistory final : public NowHistoryContract {
     popoverChanged = std::move(popoverChange);
     windowChanged = std::move(windowChange);
   }
-  void selectRange(std::optional<ClosedDateRange> stretch) override {
+  void selectRange(std::optional<ClosedDateRange> picked) override {
     selected = std::nullopt;
-    rangeSelected = stretch.has_value();
-    answers.record(std::string("now select range ") + (stretch ? "stretch" : "none"), nullptr);
+    rangeSelected = picked.has_value();
+    stretch = picked;
+    answers.record(std::string("now select range ") + (picked ? "stretch" : "none"), nullptr);
   }
   void load(const std::optional<DatabaseStatus>& status, NowRange range, std::function<void()> done) override {
     answers.record("now history load " + std::string(toString(range)) + " " + describe(status), std::move(done));
@@ -246,6 +254,7 @@ class FakeNowHistory final : public NowHistoryContract {
   void select(std::optional<Date> date, std::vector<LiveHistoryPoint> livePoints) override {
     selected = date;
     rangeSelected = false;
+    stretch = std::nullopt;
     answers.record(std::string("now select ") + (date ? std::to_string(wholeUnixSeconds(*date)) : "none") + " with " +
                        std::to_string(livePoints.size()) + " live points",
                    nullptr);
@@ -276,6 +285,9 @@ class FakeFindings final : public FindingsContract {
     }
   }
   void openFinding(const std::string& id) override { answers.record("open finding " + id, nullptr); }
+  std::string agentPrompt(const std::optional<std::string>& id) const override {
+    return "prompt about " + id.value_or("the recent findings");
+  }
 };
 
 inline Finding findingOf(std::string id, FindingRule rule, bool ongoing) {
