@@ -7,12 +7,14 @@
 void addShellEntries(GalleryEntries& entries);
 void addSettingsEntries(GalleryEntries& entries);
 void addFindingsEntries(GalleryEntries& entries);
+void addConsumersEntries(GalleryEntries& entries);
 
 GalleryEntries allGalleryEntries() {
   const std::initializer_list<void (*)(GalleryEntries&)> screens{
       addShellEntries,
       addSettingsEntries,
       addFindingsEntries,
+      addConsumersEntries,
   };
   GalleryEntries entries;
   for (auto* add : screens) {
