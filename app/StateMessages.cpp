@@ -56,6 +56,17 @@ std::optional<StateMessage> database(const std::optional<DatabaseStatus>& status
                       "clock", std::nullopt};
 }
 
+std::optional<StateMessage> databaseOrFailure(const std::optional<DatabaseStatus>& status, std::string_view title,
+                                              const std::optional<std::string>& error) {
+  if (std::optional<StateMessage> notice = database(status)) {
+    return notice;
+  }
+  if (error) {
+    return StateMessage{std::string(title), *error, "exclamationmark.triangle", std::nullopt};
+  }
+  return std::nullopt;
+}
+
 std::optional<StateMessage> notRecording(const std::optional<DatabaseStatus>& status, Date now) {
   if (!status || !status->exists || status->error || status->collectorRunning) {
     return std::nullopt;

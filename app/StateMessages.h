@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/ReportPeriod.h"
@@ -16,6 +17,12 @@ namespace StateMessages {
 // usable (being read, missing, newer, unreadable, without samples); none
 // once it holds samples.
 std::optional<StateMessage> database(const std::optional<DatabaseStatus>& status);
+
+// The database's notice for the status; else, after a failed read, the
+// notice titled `title` ("Cannot read the week") with the read's `error`
+// text; else none.
+std::optional<StateMessage> databaseOrFailure(const std::optional<DatabaseStatus>& status, std::string_view title,
+                                              const std::optional<std::string>& error);
 
 // "Not recording" for a readable database that no collector writes; none
 // otherwise. Screens ask `database` first and show this only when that

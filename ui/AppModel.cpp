@@ -93,6 +93,9 @@ AppModel::AppModel(LaunchOptions options, std::string databasePath, bool isDefau
   report_ = made(factory.report, context(), "report");
   popoverHistory_ = made(factory.popoverHistory, context(), "popover history");
   dayTimeline_ = made(factory.dayTimeline, context(), "day timeline");
+  // Built without defaults, so that the remembered span comes in through
+  // the same setter as the user's choice.
+  dayTimeline_->attachDefaults(defaults);
   week_ = made(factory.week, context(), "week");
   nowHistory_ = made(factory.nowHistory, context(), "Now history");
   batteryForecast_ = std::make_unique<BatteryForecastModel>(factory.store(databasePath_), environment_);

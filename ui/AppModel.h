@@ -34,7 +34,9 @@
 #include "ui/PopoverTab.h"
 #include "ui/ObservedValue.h"
 #include "ui/SettingsContent.h"
+#include "ui/TimelineScreenContent.h"
 #include "ui/UsualBaseline.h"
+#include "ui/WeekContent.h"
 
 class CollectorController;
 class UserDefaults;
@@ -182,6 +184,20 @@ class AppModel final : public QObject {
   PopoverHistoryContent popoverHistoryContent(PopoverTab tab) const;
   // Loads the popover's selected history tab with the current status.
   void refreshPopoverHistory(std::function<void()> done = nullptr);
+  // What the Timeline section shows: the day timeline's loaded window with
+  // the live reading and the forecast, the controls of the window chosen now
+  // (also before its data arrived) and the selected moment's card; none
+  // before the first load. Signalled by `timelineContentChanged`.
+  std::optional<TimelineScreenContent> timelineContent() const;
+  // Loads the day timeline's current window with the current status.
+  void reloadTimeline(std::function<void()> done = nullptr);
+  auto reloadingTimeline() {
+    return awaitDone([this](std::function<void()> done) { reloadTimeline(std::move(done)); });
+  }
+  // What the Week section shows: the loaded weeks with the findings of the
+  // last seven days that came back after a fix; none before the first load.
+  // Signalled by `weekContentChanged`.
+  std::optional<WeekContent> weekContent() const;
   // What the status item shows.
   MenuBarState menuBarState() const;
   // Recomputes the usual baseline once per clock hour, for a status with samples.
@@ -207,6 +223,8 @@ class AppModel final : public QObject {
   // Something the popover's content or the Now section's content reads changed.
   void popoverContentChanged();
   void nowWindowContentChanged();
+  void timelineContentChanged();
+  void weekContentChanged();
 
  private:
   // Connects every change of what the content bridges read to their signals.

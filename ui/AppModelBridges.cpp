@@ -28,6 +28,14 @@ void AppModel::observeContentSources() {
   nowHistory_->observe(this, popover, window);
   popoverHistory_->observe(this, popover);
   findings_->observe(this, both);
+
+  const auto timeline = [this] { emit timelineContentChanged(); };
+  const auto week = [this] { emit weekContentChanged(); };
+  dayTimeline_->observe(this, timeline);
+  connect(live_.get(), &LiveMonitor::latestChanged, this, timeline);
+  connect(batteryForecast_.get(), &BatteryForecastModel::wattsChanged, this, timeline);
+  week_->observe(this, week);
+  findings_->observe(this, week);
 }
 
 std::optional<StateMessage> AppModel::contentNotice(Date now) const {

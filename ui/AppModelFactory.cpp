@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include "platform/Accounts.h"
+#include "ui/DayTimelineModel.h"
 #include "ui/FindingsModel.h"
 #include "ui/NowHistoryModel.h"
 #include "ui/PopoverHistoryModel.h"
 #include "ui/ReportModel.h"
 #include "ui/StoreService.h"
 #include "ui/UserStateService.h"
+#include "ui/WeekModel.h"
 
 AppModelFactory AppModelFactory::standard() {
   AppModelFactory factory;
@@ -22,6 +24,12 @@ AppModelFactory AppModelFactory::standard() {
   };
   factory.popoverHistory = [](const SectionModelContext& context) -> std::unique_ptr<PopoverHistoryContract> {
     return std::make_unique<PopoverHistoryModel>(context.store, context.environment);
+  };
+  factory.dayTimeline = [](const SectionModelContext& context) -> std::unique_ptr<DayTimelineContract> {
+    return std::make_unique<DayTimelineModel>(context.store, context.environment);
+  };
+  factory.week = [](const SectionModelContext& context) -> std::unique_ptr<WeekContract> {
+    return std::make_unique<WeekModel>(context.store, context.environment);
   };
   factory.nowHistory = [](const SectionModelContext& context) -> std::unique_ptr<NowHistoryContract> {
     return std::make_unique<NowHistoryModel>(context.store, context.environment, context.defaults);

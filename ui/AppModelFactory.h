@@ -57,8 +57,7 @@ struct AppModelFactory {
   Maker<FindingsContract> findings;
 
   // StoreService reads on the shared thread pool, the system's login name
-  // and the app's models. The sections' models each join it as they land;
-  // until then their makers are unset.
+  // and the app's models.
   static AppModelFactory standard();
 
   // The login name of the process's real user, empty when unknown.

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/findings/Finding.h"
+#include "core/findings/FindingState.h"
+#include "core/findings/FindingsReport.h"
 #include "ui/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
 
@@ -31,8 +34,13 @@ class FindingsContract {
   // ones first, then those that ended within the last day.
   virtual std::vector<Finding> recentRows() const = 0;
 
-  // Calls `changed` after each change that may change `recentRows` (a new
-  // report, new user states), on the main thread while `context` lives.
+  // The report of the last successful rules run over the last seven days.
+  virtual const std::optional<FindingsReport>& report() const = 0;
+  // The effective user state of each finding of the report, by id.
+  virtual const std::map<std::string, FindingState>& states() const = 0;
+
+  // Calls `changed` after each change of the report or the user states, on
+  // the main thread while `context` lives.
   virtual void observe(QObject* context, std::function<void()> changed) = 0;
 
   // Selects the finding now when findings are loaded, else after the next load.

@@ -60,7 +60,7 @@ class FindingsModel final : public QObject, public FindingsContract {
                 QObject* parent = nullptr);
 
   // The report of the last successful rules run; never cleared afterwards.
-  const std::optional<FindingsReport>& report() const { return report_.get(); }
+  const std::optional<FindingsReport>& report() const override { return report_.get(); }
   // The user's sentence for the newest rules run's failure.
   const std::optional<std::string>& error() const { return rules_.error(); }
   bool isLoading() const { return rules_.isLoading(); }
@@ -69,7 +69,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   // earlier selection.
   const std::optional<FindingChartData>& selectedChart() const { return selectedChart_.get(); }
   // The effective user state of each finding of the report, by id.
-  const std::map<std::string, FindingState>& states() const { return states_.get(); }
+  const std::map<std::string, FindingState>& states() const override { return states_.get(); }
   // The selected finding's status history and newest notes.
   const std::optional<FindingUserRecord>& selectedRecord() const { return selectedRecord_.get(); }
   const std::optional<std::string>& userStateError() const { return userStateError_.get(); }

@@ -2,12 +2,17 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
+#include "app/StateMessage.h"
 #include "ui/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
+#include "ui/WeekData.h"
 
-// What the app model asks of the Week section's model (WeekModel). Main
-// thread only.
+class QObject;
+
+// What the app model and the Week section's host ask of the section's model
+// (WeekModel). Main thread only.
 class WeekContract {
  public:
   WeekContract() = default;
@@ -19,6 +24,18 @@ class WeekContract {
   // unchanged. `done` runs on the main thread when the load is over, unless
   // the model went away meanwhile. Never fails: a failure stays in the model.
   virtual void load(const std::optional<DatabaseStatus>& status, std::function<void()> done) = 0;
+
+  // The last successful load, kept through failures.
+  virtual const std::optional<WeekData>& data() const = 0;
+  // The user's sentence for the last failed load.
+  virtual const std::optional<std::string>& error() const = 0;
+
+  // The database's notice, else "Cannot read the week" after a failed load.
+  virtual std::optional<StateMessage> notice(const std::optional<DatabaseStatus>& status) const = 0;
+
+  // Calls `changed` after each change of the data or the error, on the main
+  // thread while `context` lives.
+  virtual void observe(QObject* context, std::function<void()> changed) = 0;
 
   // `co_await model.loading(status)`: the same in a coroutine.
   auto loading(const std::optional<DatabaseStatus>& status) {

@@ -81,7 +81,7 @@ TEST_F(AppModelTest, ContentSignalsFollowWhatTheyRead) {
   ASSERT_TRUE(popoverHistory->changed);
   popoverHistory->changed();
   EXPECT_EQ(popover.count(), 2);
-  ASSERT_TRUE(findings->changed);
+  ASSERT_FALSE(findings->observers.empty());
   findings->changed();
   EXPECT_EQ(popover.count(), 3);
   EXPECT_EQ(window.count(), 2);

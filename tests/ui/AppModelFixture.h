@@ -155,19 +155,54 @@ class FakeDayTimeline final : public DayTimelineContract {
   explicit FakeDayTimeline(std::shared_ptr<Journal> journal) : answers(std::move(journal)) {}
   Answers answers;
   UserDefaults* attached = nullptr;
+  TimelineWindow shownWindow;
+  std::optional<TimelineScope> scope;
+  std::optional<DayTimelineData> loaded;
+  std::optional<std::string> failure;
+  std::optional<Date> selected;
+  std::optional<TimelineMomentData> readMoment;
+  // What the app model asked to be told of.
+  std::function<void()> changed;
+
   void attachDefaults(UserDefaults& defaults) override { attached = &defaults; }
   void load(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
     answers.record("timeline load " + describe(status), std::move(done));
   }
+  void loadMoment(std::function<void()> done) override { answers.record("timeline load moment", std::move(done)); }
+  const TimelineWindow& window() const override { return shownWindow; }
+  const std::optional<TimelineScope>& chosenScope() const override { return scope; }
+  void setChosenScope(std::optional<TimelineScope> chosen) override { scope = chosen; }
+  const std::optional<DayTimelineData>& data() const override { return loaded; }
+  const std::optional<std::string>& error() const override { return failure; }
+  bool isLoading() const override { return false; }
+  std::optional<Date> selection() const override { return selected; }
+  void setSelection(std::optional<Date> selection) override { selected = selection; }
+  const std::optional<TimelineMomentData>& moment() const override { return readMoment; }
+  void step(int64_t steps) override { answers.record("timeline step " + std::to_string(steps), nullptr); }
+  void showLatest() override { answers.record("timeline show latest", nullptr); }
+  void changeSpan(TimelineSpan span) override {
+    answers.record("timeline span " + std::string(toString(span)), nullptr);
+  }
+  void forgetAutomaticScope() override { answers.record("timeline forget automatic scope", nullptr); }
+  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>&) const override { return std::nullopt; }
+  void observe(QObject*, std::function<void()> change) override { changed = std::move(change); }
 };
 
 class FakeWeek final : public WeekContract {
  public:
   explicit FakeWeek(std::shared_ptr<Journal> journal) : answers(std::move(journal)) {}
   Answers answers;
+  std::optional<WeekData> loaded;
+  std::optional<std::string> failure;
+  std::function<void()> changed;
+
   void load(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
     answers.record("week load " + describe(status), std::move(done));
   }
+  const std::optional<WeekData>& data() const override { return loaded; }
+  const std::optional<std::string>& error() const override { return failure; }
+  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>&) const override { return std::nullopt; }
+  void observe(QObject*, std::function<void()> change) override { changed = std::move(change); }
 };
 
 class FakeNowHistory final : public NowHistoryContract {
@@ -223,13 +258,23 @@ class FakeFindings final : public FindingsContract {
   explicit FakeFindings(std::shared_ptr<Journal> journal) : answers(std::move(journal)) {}
   Answers answers;
   std::vector<Finding> recent;
+  std::optional<FindingsReport> lastReport;
+  std::map<std::string, FindingState> userStates;
 
   void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
     answers.record("findings refresh " + describe(status), std::move(done));
   }
-  std::function<void()> changed;
+  // Every observer the app model registered, in order.
+  std::vector<std::function<void()>> observers;
   std::vector<Finding> recentRows() const override { return recent; }
-  void observe(QObject*, std::function<void()> change) override { changed = std::move(change); }
+  const std::optional<FindingsReport>& report() const override { return lastReport; }
+  const std::map<std::string, FindingState>& states() const override { return userStates; }
+  void observe(QObject*, std::function<void()> change) override { observers.push_back(std::move(change)); }
+  void changed() const {
+    for (const auto& observer : observers) {
+      observer();
+    }
+  }
   void openFinding(const std::string& id) override { answers.record("open finding " + id, nullptr); }
 };
 
