@@ -1,10 +1,13 @@
 #include "app/shell/StandardScreens.h"
 
+#include "app/shell/ConsumersHost.h"
+
 namespace SectionHosts {
 
 void registerStandardScreens() {
   // Each section host registers its screen here, one line per host, as the
   // screens arrive; a section left out shows its placeholder.
+  registerConsumersHost();
 }
 
 }  // namespace SectionHosts

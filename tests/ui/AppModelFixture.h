@@ -327,6 +327,9 @@ class AppModelTest : public testing::Test {
     factory.week = maker<WeekContract>(week);
     factory.nowHistory = maker<NowHistoryContract>(nowHistory);
     factory.findings = maker<FindingsContract>(findings);
+    if (changeFactory) {
+      changeFactory(factory);
+    }
     model = std::make_unique<AppModel>(std::move(options), std::move(databasePath), isDefaultDatabase, sampler, clock,
                                        AppEnvironment([this] { return clock->now(); }, zone), std::chrono::seconds(2),
                                        environment, defaults, std::move(factory));
@@ -363,11 +366,21 @@ class AppModelTest : public testing::Test {
   }
   // Every fake ends its held calls, so that no coroutine is left waiting.
   void releaseEverything() {
-    for (Answers* answers : {&store->answers, &report->answers, &popoverHistory->answers, &dayTimeline->answers,
-                             &week->answers, &nowHistory->answers, &findings->answers}) {
+    // A section model that changeFactory made real has no fake.
+    for (Answers* answers : {&store->answers, report ? &report->answers : nullptr,
+                             popoverHistory ? &popoverHistory->answers : nullptr,
+                             dayTimeline ? &dayTimeline->answers : nullptr, week ? &week->answers : nullptr,
+                             nowHistory ? &nowHistory->answers : nullptr, findings ? &findings->answers : nullptr}) {
+      if (answers == nullptr) {
+        continue;
+      }
       answers->releaseAll();
     }
   }
+
+  // Changes the factory before the model is built, as a test that needs one
+  // real section model does.
+  std::function<void(AppModelFactory&)> changeFactory;
 
   LogCapture log;
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();
