@@ -6,8 +6,6 @@
 #include "screens/ConsumersFilterMenu.h"
 #include "screens/ConsumersListCard.h"
 #include "screens/ContentText.h"
-#include "screens/LoadingCard.h"
-#include "screens/NoticeCard.h"
 #include "screens/SectionHeader.h"
 
 namespace {
@@ -54,21 +52,9 @@ void ConsumersScreen::add(QWidget* widget) {
   widget->show();
 }
 
-template <typename Widget>
-void ConsumersScreen::drop(Widget*& widget) {
-  if (widget == nullptr) {
-    return;
-  }
-  column_->removeWidget(widget);
-  widget->hide();
-  // It may be in the middle of its own event (a click that led here).
-  widget->deleteLater();
-  widget = nullptr;
-}
-
 void ConsumersScreen::dropNotes() {
   for (TextLabel*& note : notes_) {
-    drop(note);
+    dropLater(note);
   }
   notes_.clear();
 }
@@ -88,7 +74,7 @@ void ConsumersScreen::buildChips() {
     column_->insertWidget(1, chips, 0, Qt::AlignLeft);
   } else {
     column_->insertWidget(column_->indexOf(chips_), chips, 0, Qt::AlignLeft);
-    drop(chips_);
+    dropLater(chips_);
     chips->show();
   }
   chips_ = chips;
@@ -97,34 +83,14 @@ void ConsumersScreen::buildChips() {
 
 void ConsumersScreen::buildBody() {
   const SectionBody shown = body();
-  if (shown != SectionBody::notice) {
-    drop(notice_);
-  }
-  if (shown != SectionBody::loading) {
-    drop(loading_);
-  }
   if (shown != SectionBody::content) {
-    drop(summary_);
-    drop(list_);
+    dropLater(summary_);
+    dropLater(list_);
     dropNotes();
   }
-  switch (shown) {
-    case SectionBody::notice:
-      if (notice_ == nullptr || notice_->message() != *fields_.message) {
-        drop(notice_);
-        notice_ = new NoticeCard(*fields_.message);
-        add(notice_);
-      }
-      break;
-    case SectionBody::loading:
-      if (loading_ == nullptr) {
-        loading_ = new LoadingCard(loadingText);
-        add(loading_);
-      }
-      break;
-    case SectionBody::content:
-      showContent(*fields_.content);
-      break;
+  cards_.show(shown, fields_.message, *column_);
+  if (shown == SectionBody::content) {
+    showContent(*fields_.content);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "screens/ConsumerListState.h"
 #include "screens/ScreenScroll.h"
 #include "screens/SectionBody.h"
+#include "screens/SectionBodyCards.h"
 #include "ui/ConsumerMetric.h"
 #include "ui/ConsumerPeriod.h"
 #include "ui/ConsumerScope.h"
@@ -63,8 +64,8 @@ class ConsumersScreen : public ScreenScroll {
   ConsumersFilterMenu* filterMenu() const { return menu_; }
   FilterChips<ConsumerMetric>* metricChips() const { return chips_; }
   // Each is null unless the body shows it.
-  NoticeCard* noticeCard() const { return notice_; }
-  LoadingCard* loadingCard() const { return loading_; }
+  NoticeCard* noticeCard() const { return cards_.notice(); }
+  LoadingCard* loadingCard() const { return cards_.loading(); }
   TextLabel* summaryLabel() const { return summary_; }
   ConsumersListCard* listCard() const { return list_; }
   const std::vector<TextLabel*>& noteLabels() const { return notes_; }
@@ -74,8 +75,6 @@ class ConsumersScreen : public ScreenScroll {
   void buildBody();
   void showContent(const ConsumersContent& content);
   void add(QWidget* widget);
-  template <typename Widget>
-  void drop(Widget*& widget);
   void dropNotes();
 
   Fields fields_;
@@ -85,8 +84,7 @@ class ConsumersScreen : public ScreenScroll {
   ConsumersFilterMenu* menu_ = nullptr;
   FilterChips<ConsumerMetric>* chips_ = nullptr;
   std::vector<ConsumerMetric> chipMetrics_;
-  NoticeCard* notice_ = nullptr;
-  LoadingCard* loading_ = nullptr;
+  SectionBodyCards cards_{loadingText};
   TextLabel* summary_ = nullptr;
   ConsumersListCard* list_ = nullptr;
   std::vector<TextLabel*> notes_;

@@ -8,6 +8,7 @@ void addShellEntries(GalleryEntries& entries);
 void addSettingsEntries(GalleryEntries& entries);
 void addFindingsEntries(GalleryEntries& entries);
 void addConsumersEntries(GalleryEntries& entries);
+void addWeekEntries(GalleryEntries& entries);
 
 GalleryEntries allGalleryEntries() {
   const std::initializer_list<void (*)(GalleryEntries&)> screens{
@@ -15,6 +16,7 @@ GalleryEntries allGalleryEntries() {
       addSettingsEntries,
       addFindingsEntries,
       addConsumersEntries,
+      addWeekEntries,
   };
   GalleryEntries entries;
   for (auto* add : screens) {
