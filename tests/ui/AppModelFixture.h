@@ -194,6 +194,8 @@ class FakeWeek final : public WeekContract {
   Answers answers;
   std::optional<WeekData> loaded;
   std::optional<std::string> failure;
+  // What notice() answers, whatever the status.
+  std::optional<StateMessage> shownNotice;
   std::function<void()> changed;
 
   void load(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
@@ -201,7 +203,7 @@ class FakeWeek final : public WeekContract {
   }
   const std::optional<WeekData>& data() const override { return loaded; }
   const std::optional<std::string>& error() const override { return failure; }
-  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>&) const override { return std::nullopt; }
+  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>&) const override { return shownNotice; }
   void observe(QObject*, std::function<void()> change) override { changed = std::move(change); }
 };
 
