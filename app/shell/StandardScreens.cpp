@@ -1,6 +1,7 @@
 #include "app/shell/StandardScreens.h"
 
 #include "app/shell/ConsumersHost.h"
+#include "app/shell/FindingsHost.h"
 #include "app/shell/WeekHost.h"
 
 namespace SectionHosts {
@@ -9,6 +10,7 @@ void registerStandardScreens() {
   // Each section host registers its screen here, one line per host, as the
   // screens arrive; a section left out shows its placeholder.
   registerConsumersHost();
+  registerFindingsHost();
   registerWeekHost();
 }
 

@@ -1,0 +1,130 @@
+#include "app/shell/FindingsHost.h"
+
+#include <QMetaObject>
+#include <QVBoxLayout>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/SectionHostRules.h"
+#include "app/shell/ClipboardPasteboard.h"
+#include "app/shell/SectionHosts.h"
+#include "app/shell/SharedAgentHandOff.h"
+#include "screens/SectionPlaceholder.h"
+#include "ui/AgentHandOff.h"
+#include "ui/AppModel.h"
+#include "ui/FindingsModel.h"
+
+FindingsHost::FindingsHost(AppModel& model, FindingsModel& findings, Services services, QWidget* parent)
+    : QWidget(parent), model_(model), findings_(findings), services_(services) {
+  setObjectName(QStringLiteral("findings-host"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  screen_ = new FindingsScreen(fields(), this);
+  layout->addWidget(screen_);
+
+  for (auto changed :
+       {&FindingsModel::reportChanged, &FindingsModel::errorChanged, &FindingsModel::isLoadingChanged,
+        &FindingsModel::selectedIDChanged, &FindingsModel::selectedChartChanged, &FindingsModel::statesChanged,
+        &FindingsModel::selectedRecordChanged, &FindingsModel::userStateErrorChanged,
+        &FindingsModel::isSavingStatusChanged, &FindingsModel::missingRequestedIDChanged}) {
+    connect(&findings_, changed, this, &FindingsHost::renderLater);
+  }
+  connect(&model_, &AppModel::statusChanged, this, &FindingsHost::renderLater);
+  connect(services_.handOff, &AgentHandOff::installedChanged, this, &FindingsHost::renderLater);
+}
+
+FindingsScreen::Fields FindingsHost::fields() {
+  const Date now = model_.environment().now();
+  const TimeZone& timeZone = model_.environment().timeZone();
+  FindingsScreen::Fields fields;
+  fields.list =
+      SectionHostRules::findingsList(findings_.listContent(filter_, now, timeZone), findings_.report().has_value());
+  fields.detail = findings_.detailContent(now, timeZone);
+  fields.filter = {[this] { return filter_; },
+                   [this](FindingsFilter filter) {
+                     if (filter != filter_) {
+                       filter_ = filter;
+                       renderLater();
+                     }
+                   }};
+  fields.selection = {[this] { return findings_.selectedID(); },
+                      [this](std::optional<std::string> id) { findings_.setSelectedID(std::move(id)); }};
+  fields.message = SectionHosts::message(AppSection::findings, model_);
+  fields.footnotes = SectionHostRules::findingsFootnotes(findings_.missingRequestedID(), findings_.userStateError());
+  fields.isSaving = findings_.isSavingStatus();
+  fields.actions = actions();
+  return fields;
+}
+
+FindingsActions FindingsHost::actions() {
+  FindingsActions actions;
+  actions.prompt = [this](const std::string& findingID) { return findings_.agentPrompt(findingID); };
+  actions.copyPrompt = [this](const std::string& findingID) {
+    SectionHostRules::copyPrompt(*services_.pasteboard, findings_.agentPrompt(findingID));
+  };
+  // The model runs the write and its reload on its own; the host only starts it.
+  actions.setStatus = [this](const std::string& findingID, FindingStatus status) {
+    findings_.setStatus(status, findingID);
+  };
+  actions.agents = services_.handOff->choices();
+  if (const std::optional<AgentHarness> preferred = services_.handOff->preferredAgent()) {
+    const std::string_view raw = toString(*preferred);
+    actions.preferredAgentID = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+  }
+  actions.openInAgent = [this](const std::string& findingID, const QString& agentID) {
+    openInAgent(findingID, agentID);
+  };
+  return actions;
+}
+
+void FindingsHost::openInAgent(const std::string& findingID, const QString& agentID) {
+  // An id that names no agent asks for the remembered one, as no id does.
+  const std::optional<AgentHarness> agent = parseAgentHarness(agentID.toStdString());
+  services_.handOff->open(findings_.agentPrompt(findingID), agent, model_.userStatePath());
+  // The agent used is remembered as the one to offer first.
+  renderLater();
+}
+
+void FindingsHost::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (services_.handOff->needsDetection(model_.environment().now())) {
+    services_.handOff->detect();
+  }
+}
+
+void FindingsHost::renderLater() {
+  if (renderPending_) {
+    return;
+  }
+  renderPending_ = true;
+  QMetaObject::invokeMethod(this, &FindingsHost::render, Qt::QueuedConnection);
+}
+
+void FindingsHost::render() {
+  renderPending_ = false;
+  screen_->update(fields());
+}
+
+namespace SectionHosts {
+
+void registerFindingsHost() {
+  registerFindingsHost([] {
+    return FindingsHost::Services{&sharedAgentHandOff(), ClipboardPasteboard::general().get()};
+  });
+}
+
+void registerFindingsHost(std::function<FindingsHost::Services()> services) {
+  registerScreen(AppSection::findings, [services = std::move(services)](AppModel& model) -> QWidget* {
+    if (auto* findings = dynamic_cast<FindingsModel*>(&model.findings())) {
+      return new FindingsHost(model, *findings, services());
+    }
+    // Only a stand-in findings model gets here: nothing to draw but the
+    // section's name and the database's state.
+    const SectionPlaceholderContent content = placeholder(AppSection::findings, message(AppSection::findings, model));
+    return new SectionPlaceholder(content.title, content.messageTitle,
+                                  std::string(AppSections::systemImage(AppSection::findings)));
+  });
+}
+
+}  // namespace SectionHosts

@@ -1,0 +1,35 @@
+#include "app/shell/SharedAgentHandOff.h"
+
+#include <QByteArray>
+#include <QDesktopServices>
+#include <memory>
+#include <string>
+
+#include "app/shell/ClipboardPasteboard.h"
+#include "platform/HomeFolder.h"
+#include "platform/linux/desktop/XdgWorkspace.h"
+#include "ui/AgentHandOff.h"
+#include "ui/UserDefaults.h"
+
+namespace {
+
+bool openLink(const std::string& link) {
+  const QUrl url = agentLinkURL(link);
+  return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+}  // namespace
+
+AgentHandOff& sharedAgentHandOff() {
+  static AgentHandOff* const handOff = [] {
+    const std::string home = platform::homeFolder();
+    auto workspace = std::make_shared<XdgWorkspace>(XdgWorkspace::Folders::fromEnvironment(home), openLink);
+    return new AgentHandOff(std::move(workspace), ClipboardPasteboard::general(), UserDefaults::standard(),
+                            AgentHandOff::Options{home, nullptr});
+  }();
+  return *handOff;
+}
+
+QUrl agentLinkURL(const std::string& link) {
+  return QUrl::fromEncoded(QByteArray::fromStdString(link), QUrl::StrictMode);
+}

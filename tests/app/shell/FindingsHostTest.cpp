@@ -1,0 +1,499 @@
+// The findings host over the app model with a real findings model on fake
+// stores that answer at once, a fake desktop and clipboard for the agent
+// hand-off, and the virtual clock.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shell/FindingsHost.h"
+#include "app/shell/MainWindowView.h"
+#include "app/shell/SectionHostActions.h"
+#include "app/shell/SectionHosts.h"
+#include "core/common/UnicodeText.h"
+#include "core/storage/StoreError.h"
+#include "design/Buttons.h"
+#include "design/FindingParts.h"
+#include "design/Rows.h"
+#include "design/TextLabel.h"
+#include "screens/FindingDetailCard.h"
+#include "screens/FindingsListCard.h"
+#include "screens/MainWindowScreen.h"
+#include "screens/NoticeCard.h"
+#include "screens/SectionPlaceholder.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/qt/WidgetRender.h"
+#include "tests/ui/AppModelFixture.h"
+#include "ui/AgentHandOff.h"
+#include "ui/FindingsModel.h"
+
+namespace {
+
+using namespace app_model_testing;
+using testing_support::TempDir;
+
+template <typename T>
+ReadResult<T> locked() {
+  return ReadResult<T>::failure(std::make_exception_ptr(StoreError::sqlite(5, "database is locked")));
+}
+
+// The collector database as the findings model reads it: the rules' report
+// and the finding charts' timelines, answered at once.
+class FindingsStore final : public StoreReads {
+ public:
+  std::optional<ReadResult<FindingsReport>> report;
+  int findingsReads = 0;
+
+  void readFindings(int64_t, int64_t, TimeZone, Reply<FindingsReport> reply) override {
+    ++findingsReads;
+    reply(report ? *report : locked<FindingsReport>());
+  }
+  void readTimeline(int64_t, int64_t, int64_t, TimeZone, Reply<Timeline> reply) override { reply(Timeline{}); }
+  void readStatus(std::function<void(DatabaseStatus)>) override { unexpected(); }
+  void readBaseline(std::vector<Window>, std::string, ReportsMaker, std::function<void()>) override { unexpected(); }
+  void readBatteryDraw(int64_t, Reply<BatteryDrawHistory>) override { unexpected(); }
+  void readBatteryStatus(int64_t, Reply<BatteryStatus>) override { unexpected(); }
+  void readReport(int64_t, int64_t, int64_t, Reply<UsageReport>) override { unexpected(); }
+  void readBatteryUsage(int64_t, int64_t, Reply<BatteryUsage>) override { unexpected(); }
+
+ private:
+  static void unexpected() { ADD_FAILURE() << "the findings model asked an unexpected question"; }
+};
+
+// The user-state database: records and details answered at once (or the
+// records failing), writes held until the test lets them through.
+class FakeUserState final : public UserStateService {
+ public:
+  FakeUserState() : UserStateService("/state/user.sqlite", "al", nullptr) {}
+
+  bool recordsFail = false;
+  std::vector<std::string> writes;
+  std::vector<Reply<std::monostate>> heldWrites;
+
+  void readRecords(std::vector<FindingReference>, Reply<Records> reply) override {
+    reply(recordsFail ? locked<Records>() : ReadResult<Records>(Records{}));
+  }
+  void readRecord(std::string, FindingReference, int64_t, Reply<FindingUserRecord> reply) override {
+    reply(FindingUserRecord::empty());
+  }
+  void writeStatus(FindingStatus status, FindingReference reference, int64_t, Reply<std::monostate> reply) override {
+    writes.push_back(reference.id + " " + std::string(toString(status)));
+    heldWrites.push_back(std::move(reply));
+  }
+  void releaseWrites() {
+    std::vector<Reply<std::monostate>> held = std::move(heldWrites);
+    heldWrites.clear();
+    for (Reply<std::monostate>& reply : held) {
+      reply(std::monostate{});
+    }
+  }
+};
+
+// The desktop: the agents whose link schemes have an application, and the
+// links and applications opened.
+class FakeWorkspace final : public AppWorkspace {
+ public:
+  std::map<std::string, WorkspaceApp> handlers;
+  std::vector<std::string> openedURLs;
+
+  void install(AgentHarness agent) {
+    const std::string probe = AgentHarnesses::probeURL(agent);
+    const std::string scheme = probe.substr(0, probe.find(':'));
+    handlers[scheme] = WorkspaceApp{"/apps/" + scheme + ".desktop", scheme, std::nullopt};
+  }
+  std::optional<WorkspaceApp> applicationToOpen(const std::string& url) const override {
+    const auto found = handlers.find(url.substr(0, url.find(':')));
+    return found == handlers.end() ? std::nullopt : std::optional<WorkspaceApp>(found->second);
+  }
+  bool openURL(const std::string& url) override {
+    openedURLs.push_back(url);
+    return true;
+  }
+  bool openApplication(const std::string&) override { return true; }
+  std::optional<std::string> icon(const std::string&) const override { return std::nullopt; }
+  std::string version(const std::string&) const override { return "0"; }
+};
+
+class FakePasteboard final : public Pasteboard {
+ public:
+  std::vector<std::string> texts;
+  void setText(const std::string& text) override { texts.push_back(text); }
+};
+
+Finding sampleFinding(const std::string& id, int64_t start, int64_t end, bool ongoing = false) {
+  Finding finding;
+  finding.id = id;
+  finding.rule = FindingRule::fastDrain;
+  finding.title = "Fast battery drain " + id;
+  finding.severity = FindingSeverity::medium;
+  finding.summary = "Battery drained.";
+  finding.subject = FindingSubject::system();
+  finding.period = FindingPeriod{start, end, ongoing, static_cast<double>(end - start)};
+  finding.advice = "Advice.";
+  return finding;
+}
+
+FindingsReport reportOf(std::vector<Finding> findings, int64_t samples = 500) {
+  FindingsReport report;
+  report.since = kStart - FindingsModel::periodSeconds;
+  report.until = kStart;
+  report.sampleCount = samples;
+  report.recordedSeconds = 3600;
+  report.findings = std::move(findings);
+  return report;
+}
+
+const Finding kA = sampleFinding("a", kStart - 7200, kStart - 20, true);
+const Finding kB = sampleFinding("b", kStart - 30000, kStart - 20000);
+
+class FindingsHostTest : public AppModelTest {
+ protected:
+  ~FindingsHostTest() override {
+    window.reset();
+    host.reset();
+    SectionHosts::registerScreen(AppSection::findings, nullptr);
+    if (model) {
+      for (Answers* answers : {&store->answers, &report->answers, &popoverHistory->answers, &dayTimeline->answers,
+                               &week->answers, &nowHistory->answers}) {
+        answers->releaseAll();
+      }
+      userState->releaseWrites();
+      model.reset();
+    }
+  }
+
+  // The app model with the real findings model, its database in a
+  // temporary folder, and a status with samples.
+  AppModel& makeModel() {
+    AppModelFactory factory;
+    factory.runner = runner;
+    factory.loginName = [] { return std::string("al"); };
+    factory.store = [this](const std::string&) -> std::shared_ptr<StoreReads> { return store; };
+    factory.report = maker<ReportContract>(report);
+    factory.popoverHistory = maker<PopoverHistoryContract>(popoverHistory);
+    factory.dayTimeline = maker<DayTimelineContract>(dayTimeline);
+    factory.week = maker<WeekContract>(week);
+    factory.nowHistory = maker<NowHistoryContract>(nowHistory);
+    factory.findings = [this](const SectionModelContext& context) -> std::unique_ptr<FindingsContract> {
+      auto made =
+          std::make_unique<FindingsModel>(findingsStore, context.environment, context.promptDatabasePath, userState);
+      findingsModel = made.get();
+      return made;
+    };
+    model = std::make_unique<AppModel>(LaunchOptions{}, (folder / "quillmere.sqlite").string(), false, sampler, clock,
+                                       AppEnvironment([this] { return clock->now(); }, zone), std::chrono::seconds(2),
+                                       std::map<std::string, std::string>{}, defaults, std::move(factory));
+    setStatus(statusWith(kStart - 20));
+    return *model;
+  }
+
+  void setStatus(DatabaseStatus status) {
+    store->nextStatus = std::move(status);
+    model->refreshStatus();
+    turn();
+  }
+
+  // Runs the rules over `findings`.
+  void loadReport(FindingsReport findings) {
+    findingsStore->report = std::move(findings);
+    findingsModel->refresh(model->status());
+    turn();
+  }
+
+  AgentHandOff& handOff() {
+    if (!handOff_) {
+      handOff_ = std::make_unique<AgentHandOff>(
+          workspace, pasteboard, defaults,
+          AgentHandOff::Options{folder.path().string(), [this] { return clock->now(); }});
+    }
+    return *handOff_;
+  }
+  FindingsHost::Services services() { return {&handOff(), pasteboard.get()}; }
+
+  // A host shown on its own, as the main window shows it.
+  FindingsHost& showHost() {
+    host = std::make_unique<FindingsHost>(*model, *findingsModel, services());
+    host->resize(1000, 640);
+    host->show();
+    turn();
+    return *host;
+  }
+
+  MainWindowView& openWindow() {
+    SectionHosts::registerFindingsHost([this] { return services(); });
+    window = std::make_unique<MainWindowView>(*model, clock, nullptr);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    turn();
+    return *window;
+  }
+  FindingsHost* shownHost() const { return qobject_cast<FindingsHost*>(window->screen()->content()); }
+
+  int detections() {
+    const std::vector<std::string> lines = log.messages();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [](const std::string& line) { return line.starts_with("agents: "); }));
+  }
+
+  static std::vector<std::string> texts(const std::vector<TextLabel*>& labels) {
+    std::vector<std::string> result;
+    for (const TextLabel* label : labels) {
+      result.push_back(label->text().toStdString());
+    }
+    return result;
+  }
+
+  TempDir folder;
+  std::shared_ptr<FindingsStore> findingsStore = std::make_shared<FindingsStore>();
+  std::shared_ptr<FakeUserState> userState = std::make_shared<FakeUserState>();
+  std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+  std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
+  FindingsModel* findingsModel = nullptr;
+  std::unique_ptr<AgentHandOff> handOff_;
+  std::unique_ptr<FindingsHost> host;
+  std::unique_ptr<MainWindowView> window;
+};
+
+TEST_F(FindingsHostTest, BeforeTheRulesRanTheListSaysItIsReadingAndNoMessageIsAdded) {
+  makeModel();
+  FindingsHost& shown = showHost();
+  const FindingsScreen::Fields fields = shown.fields();
+  EXPECT_EQ(fields.list.emptyLine, std::optional<std::string>("Reading the findings…"));
+  EXPECT_EQ(fields.message, std::nullopt);
+  EXPECT_EQ(fields.detail, std::nullopt);
+  ASSERT_NE(shown.screen()->listCard(), nullptr);
+  EXPECT_EQ(shown.screen()->listCard()->emptyLineLabel()->text(), QStringLiteral("Reading the findings…"));
+}
+
+TEST_F(FindingsHostTest, TheMessageFollowsTheStatusTheReportAndTheError) {
+  struct Case {
+    const char* name;
+    DatabaseStatus status;
+    std::optional<FindingsReport> report;
+    std::optional<std::string> title;
+  };
+  const std::vector<Case> cases{
+      {"no findings over samples", statusWith(kStart - 20), reportOf({}), std::nullopt},
+      {"no samples in the period", statusWith(kStart - 20), reportOf({}, 0), "No samples in the last 7 days"},
+      {"findings", statusWith(kStart - 20), reportOf({kA}), std::nullopt},
+      {"a failed run", statusWith(kStart - 20), std::nullopt, "Cannot run the rules"},
+      {"an empty database", statusWith(kStart - 20, 0), reportOf({kA}), "No samples yet"},
+  };
+  for (const Case& each : cases) {
+    makeModel();
+    setStatus(each.status);
+    findingsStore->report = each.report ? ReadResult<FindingsReport>(*each.report) : locked<FindingsReport>();
+    findingsModel->refresh(statusWith(kStart - 20));
+    turn();
+    FindingsHost& shown = showHost();
+    const std::optional<StateMessage> message = shown.fields().message;
+    EXPECT_EQ(message ? std::optional<std::string>(message->title) : std::nullopt, each.title) << each.name;
+    EXPECT_EQ(shown.screen()->noticeCard() != nullptr, each.title.has_value()) << each.name;
+    host.reset();
+    userState->releaseWrites();
+    model.reset();
+  }
+}
+
+TEST_F(FindingsHostTest, AMissingLinkedFindingHeadsTheFootnotesBeforeTheUserStateError) {
+  makeModel();
+  userState->recordsFail = true;
+  loadReport(reportOf({kA}));
+  findingsModel->openFinding("f1");
+  FindingsHost& shown = showHost();
+  const std::vector<std::string> footnotes = shown.fields().footnotes;
+  ASSERT_EQ(footnotes.size(), 2u);
+  EXPECT_EQ(footnotes[0], "Finding f1 is not among the findings in the last 7 days.");
+  EXPECT_EQ(footnotes[1], *findingsModel->userStateError());
+  EXPECT_EQ(texts(shown.screen()->listCard()->footnoteLabels()), footnotes);
+}
+
+TEST_F(FindingsHostTest, TheScreenFollowsTheModelAndWritesTheSelectionIntoIt) {
+  makeModel();
+  FindingsHost& shown = showHost();
+  EXPECT_TRUE(shown.screen()->listCard()->rows().empty());
+
+  loadReport(reportOf({kA, kB}));
+  // Shown, the screen keeps a selection on a listed finding: the first one.
+  EXPECT_EQ(shown.screen()->listCard()->rowIDs(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(findingsModel->selectedID(), std::optional<std::string>("a"));
+  ASSERT_NE(shown.screen()->detailCard(), nullptr);
+  EXPECT_EQ(shown.screen()->detailCard()->content().id, "a");
+  // The section as the window shows it, for people to look at.
+  const WidgetRender::LightAndDark renders = WidgetRender::renderLightAndDark(shown, "findings-host");
+  EXPECT_NE(renders.light, renders.dark);
+
+  QTest::mouseClick(shown.screen()->listCard()->rows()[1], Qt::LeftButton);
+  turn();
+  EXPECT_EQ(findingsModel->selectedID(), std::optional<std::string>("b"));
+  ASSERT_NE(shown.screen()->detailCard(), nullptr);
+  EXPECT_EQ(shown.screen()->detailCard()->content().id, "b");
+
+  // A new database status alone redraws the message.
+  setStatus(statusWith(kStart - 20, 0));
+  EXPECT_NE(shown.screen()->noticeCard(), nullptr);
+}
+
+TEST_F(FindingsHostTest, AFindingOpenedFromAnotherSectionShowsSelected) {
+  makeModel();
+  loadReport(reportOf({kA, kB}));
+  for (const AppSection from : {AppSection::now, AppSection::timeline, AppSection::week}) {
+    model->setSection(from);
+    if (!window) {
+      openWindow();
+    }
+    turn();
+    SectionHostActions::openFinding(*model, "b");
+    turn();
+    ASSERT_NE(shownHost(), nullptr) << toString(from);
+    EXPECT_EQ(findingsModel->selectedID(), std::optional<std::string>("b")) << toString(from);
+    ASSERT_NE(shownHost()->screen()->detailCard(), nullptr) << toString(from);
+    EXPECT_EQ(shownHost()->screen()->detailCard()->content().id, "b") << toString(from);
+    findingsModel->setSelectedID("a");
+  }
+}
+
+TEST_F(FindingsHostTest, TheFilterStartsOverWithEachNewHostWhileTheSelectionStays) {
+  makeModel();
+  loadReport(reportOf({kA, kB}));
+  model->setSection(AppSection::findings);
+  openWindow();
+  FindingsHost* first = shownHost();
+  ASSERT_NE(first, nullptr);
+  FindingsListCard* list = first->screen()->listCard();
+  const auto& chips = list->filterChips()->chips();
+  ASSERT_GE(chips.size(), 3u);
+  chips[2]->click();
+  turn();
+  EXPECT_NE(first->filter(), FindingsFilter::all());
+  // The list shows the chosen group only: b ended.
+  EXPECT_EQ(first->screen()->listCard()->rowIDs(), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(findingsModel->selectedID(), std::optional<std::string>("b"));
+
+  model->setSection(AppSection::now);
+  turn();
+  model->setSection(AppSection::findings);
+  turn();
+  ASSERT_NE(shownHost(), nullptr);
+  EXPECT_EQ(shownHost()->filter(), FindingsFilter::all());
+  EXPECT_EQ(shownHost()->screen()->listCard()->rowIDs(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(findingsModel->selectedID(), std::optional<std::string>("b"));
+}
+
+TEST_F(FindingsHostTest, CopyPromptPutsThePromptOnTheClipboardAndCountsItsCharacters) {
+  makeModel();
+  loadReport(reportOf({kA}));
+  FindingsHost& shown = showHost();
+  ASSERT_NE(shown.screen()->detailCard(), nullptr);
+  log.clear();
+  shown.screen()->detailCard()->copyButton()->click();
+  const std::string prompt = findingsModel->agentPrompt("a");
+  EXPECT_EQ(shown.fields().actions.prompt("a"), prompt);
+  EXPECT_EQ(pasteboard->texts, std::vector<std::string>{prompt});
+  const std::vector<std::string> lines = log.messages();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "copied " + std::to_string(UnicodeText::characterCount(prompt)) + " characters"),
+            lines.end());
+}
+
+TEST_F(FindingsHostTest, AStatusIsWrittenThroughTheModelAndShowsWhileSaving) {
+  makeModel();
+  loadReport(reportOf({kA}));
+  FindingsHost& shown = showHost();
+  ASSERT_NE(shown.screen()->detailCard(), nullptr);
+  shown.fields().actions.setStatus("a", FindingStatus::resolved);
+  turn();
+  EXPECT_EQ(userState->writes, std::vector<std::string>{"a resolved"});
+  EXPECT_TRUE(shown.fields().isSaving);
+  userState->releaseWrites();
+  turn();
+  EXPECT_FALSE(shown.fields().isSaving);
+}
+
+TEST_F(FindingsHostTest, OpenInAgentNamesTheAgentOrFallsBackLikeNoAgentNamed) {
+  struct Case {
+    const char* name;
+    std::vector<AgentHarness> installed;
+    std::optional<std::string> remembered;
+    QString agentID;
+    // The scheme of the link opened; none: the prompt was copied.
+    std::optional<std::string> opened;
+  };
+  const std::vector<Case> cases{
+      {"a named agent", {AgentHarness::codex, AgentHarness::zed}, std::nullopt, "zed", "zed"},
+      {"an unknown id: the remembered agent", {AgentHarness::codex, AgentHarness::zed}, "zed", "vim", "zed"},
+      {"an unknown id: the first installed", {AgentHarness::codex, AgentHarness::zed}, std::nullopt, "", "codex"},
+      {"an unknown id without agents", {}, std::nullopt, "zedd", std::nullopt},
+  };
+  for (const Case& each : cases) {
+    makeModel();
+    loadReport(reportOf({kA}));
+    workspace = std::make_shared<FakeWorkspace>();
+    pasteboard = std::make_shared<FakePasteboard>();
+    handOff_.reset();
+    defaults.remove(AgentHandOff::defaultsKey);
+    if (each.remembered) {
+      defaults.setString(AgentHandOff::defaultsKey, *each.remembered);
+    }
+    for (const AgentHarness agent : each.installed) {
+      workspace->install(agent);
+    }
+    FindingsHost& shown = showHost();
+    shown.fields().actions.openInAgent("a", each.agentID);
+    if (each.opened) {
+      ASSERT_EQ(workspace->openedURLs.size(), 1u) << each.name;
+      EXPECT_TRUE(workspace->openedURLs[0].starts_with(*each.opened + ":")) << each.name;
+      EXPECT_TRUE(pasteboard->texts.empty()) << each.name;
+    } else {
+      EXPECT_TRUE(workspace->openedURLs.empty()) << each.name;
+      EXPECT_EQ(pasteboard->texts, std::vector<std::string>{findingsModel->agentPrompt("a")}) << each.name;
+    }
+    host.reset();
+    model.reset();
+  }
+}
+
+TEST_F(FindingsHostTest, AgentsAreDetectedOnAppearAtMostOnceIn300Seconds) {
+  makeModel();
+  loadReport(reportOf({kA}));
+  workspace->install(AgentHarness::codex);
+  workspace->install(AgentHarness::zed);
+  defaults.setString(AgentHandOff::defaultsKey, "zed");
+  log.clear();
+  showHost();
+  EXPECT_EQ(detections(), 1);
+  const FindingsActions actions = host->fields().actions;
+  EXPECT_EQ(actions.agents, handOff().choices());
+  ASSERT_EQ(actions.agents.size(), 2u);
+  EXPECT_EQ(actions.preferredAgentID, std::optional<QString>("zed"));
+  // The detail card offers what was detected on appearing.
+  ASSERT_NE(host->screen()->detailCard(), nullptr);
+  EXPECT_NE(host->screen()->detailCard()->agentButton(), nullptr);
+
+  clock->advance(std::chrono::seconds(299));
+  showHost();
+  host->hide();
+  host->show();
+  EXPECT_EQ(detections(), 1);
+
+  clock->advance(std::chrono::seconds(1));
+  showHost();
+  EXPECT_EQ(detections(), 2);
+}
+
+TEST_F(FindingsHostTest, AStandInFindingsModelShowsThePlaceholder) {
+  make();
+  SectionHosts::registerFindingsHost([this] { return services(); });
+  std::unique_ptr<QWidget> view(SectionHosts::make(AppSection::findings, *model));
+  auto* placeholder = qobject_cast<SectionPlaceholder*>(view.get());
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(placeholder->titleLabel()->text(), QStringLiteral("Findings"));
+}
+
+}  // namespace
