@@ -10,6 +10,8 @@ void addFindingsEntries(GalleryEntries& entries);
 void addTimelineEntries(GalleryEntries& entries);
 void addPopoverEntries(GalleryEntries& entries);
 void addNowEntries(GalleryEntries& entries);
+void addConsumersEntries(GalleryEntries& entries);
+void addWeekEntries(GalleryEntries& entries);
 
 GalleryEntries allGalleryEntries() {
   const std::initializer_list<void (*)(GalleryEntries&)> screens{
@@ -19,6 +21,8 @@ GalleryEntries allGalleryEntries() {
       addTimelineEntries,
       addPopoverEntries,
       addNowEntries,
+      addConsumersEntries,
+      addWeekEntries,
   };
   GalleryEntries entries;
   for (auto* add : screens) {

@@ -194,6 +194,8 @@ class FakeWeek final : public WeekContract {
   Answers answers;
   std::optional<WeekData> loaded;
   std::optional<std::string> failure;
+  // What notice() answers, whatever the status.
+  std::optional<StateMessage> shownNotice;
   std::function<void()> changed;
 
   void load(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
@@ -201,7 +203,7 @@ class FakeWeek final : public WeekContract {
   }
   const std::optional<WeekData>& data() const override { return loaded; }
   const std::optional<std::string>& error() const override { return failure; }
-  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>&) const override { return std::nullopt; }
+  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>&) const override { return shownNotice; }
   void observe(QObject*, std::function<void()> change) override { changed = std::move(change); }
 };
 
@@ -339,6 +341,9 @@ class AppModelTest : public testing::Test {
     factory.week = maker<WeekContract>(week);
     factory.nowHistory = maker<NowHistoryContract>(nowHistory);
     factory.findings = maker<FindingsContract>(findings);
+    if (changeFactory) {
+      changeFactory(factory);
+    }
     model = std::make_unique<AppModel>(std::move(options), std::move(databasePath), isDefaultDatabase, sampler, clock,
                                        AppEnvironment([this] { return clock->now(); }, zone), std::chrono::seconds(2),
                                        environment, defaults, std::move(factory));
@@ -375,11 +380,21 @@ class AppModelTest : public testing::Test {
   }
   // Every fake ends its held calls, so that no coroutine is left waiting.
   void releaseEverything() {
-    for (Answers* answers : {&store->answers, &report->answers, &popoverHistory->answers, &dayTimeline->answers,
-                             &week->answers, &nowHistory->answers, &findings->answers}) {
+    // A section model that changeFactory made real has no fake.
+    for (Answers* answers : {&store->answers, report ? &report->answers : nullptr,
+                             popoverHistory ? &popoverHistory->answers : nullptr,
+                             dayTimeline ? &dayTimeline->answers : nullptr, week ? &week->answers : nullptr,
+                             nowHistory ? &nowHistory->answers : nullptr, findings ? &findings->answers : nullptr}) {
+      if (answers == nullptr) {
+        continue;
+      }
       answers->releaseAll();
     }
   }
+
+  // Changes the factory before the model is built, as a test that needs one
+  // real section model does.
+  std::function<void(AppModelFactory&)> changeFactory;
 
   LogCapture log;
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();
