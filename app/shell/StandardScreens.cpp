@@ -2,15 +2,15 @@
 
 #include "app/shell/ConsumersHost.h"
 #include "app/shell/FindingsHost.h"
-#include "app/shell/TimelineHost.h"
 #include "app/shell/NowHost.h"
+#include "app/shell/TimelineHost.h"
 #include "app/shell/WeekHost.h"
 
 namespace SectionHosts {
 
 void registerStandardScreens() {
-  // Each section host registers its screen here, one line per host, as the
-  // screens arrive; a section left out shows its placeholder.
+  // One line per section host; a section left out would show its
+  // placeholder.
   registerNowHost();
   registerTimelineHost();
   registerConsumersHost();
