@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kindProperty = "quillmereElementKind";
 constexpr const char* buttonProperty = "quillmereElementButton";
 constexpr const char* selectedProperty = "quillmereElementSelected";
+constexpr const char* headerProperty = "quillmereElementHeader";
 constexpr const char* hintProperty = "quillmereElementHint";
 
 enum class Kind { none, combined, container, text };
@@ -27,6 +28,9 @@ class Element : public QAccessibleWidget {
   QAccessible::Role role() const override {
     if (widget()->property(buttonProperty).toBool()) {
       return QAccessible::Button;
+    }
+    if (widget()->property(headerProperty).toBool()) {
+      return QAccessible::Heading;
     }
     switch (kindOf(*widget())) {
       case Kind::container:
@@ -115,6 +119,7 @@ void text(QWidget& widget) { mark(widget, Kind::text); }
 void setTraits(QWidget& widget, Traits traits) {
   widget.setProperty(buttonProperty, traits.button);
   widget.setProperty(selectedProperty, traits.selected);
+  widget.setProperty(headerProperty, traits.header);
 }
 
 void setHint(QWidget& widget, const QString& hint) { widget.setProperty(hintProperty, hint); }

@@ -10,6 +10,8 @@ namespace AccessibleElement {
 struct Traits {
   bool button = false;
   bool selected = false;
+  // A section's title, which assistive tools offer for jumping between parts.
+  bool header = false;
 
   friend bool operator==(const Traits&, const Traits&) = default;
 };

@@ -1,6 +1,7 @@
 #include "design/RowLayout.h"
 
 #include <QSpacerItem>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -28,6 +29,13 @@ void addSpacer(QBoxLayout& layout, int minimum) {
   const bool horizontal = layout.direction() == QBoxLayout::LeftToRight || layout.direction() == QBoxLayout::RightToLeft;
   layout.addSpacerItem(horizontal ? new QSpacerItem(minimum, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum)
                                   : new QSpacerItem(0, minimum, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
+}
+
+void replaceLater(QLayout& layout, QWidget* old, QWidget* replacement) {
+  delete layout.replaceWidget(old, replacement);
+  replacement->show();
+  old->hide();
+  old->deleteLater();
 }
 
 }  // namespace RowLayout

@@ -15,4 +15,9 @@ QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins = {});
 // their ideal width while there is room.
 void addSpacer(QBoxLayout& layout, int minimum);
 
+// Puts `replacement` in the place of `old` in its layout and shows it; the
+// old widget is hidden and deleted once the current event is over, since it
+// may be in the middle of its own (a click that led here).
+void replaceLater(QLayout& layout, QWidget* old, QWidget* replacement);
+
 }  // namespace RowLayout

@@ -456,12 +456,8 @@ void FindingDetailCard::build() {
   if (body_ == nullptr) {
     addWidget(body);
   } else {
-    // The old widgets may be inside their own click (a button that led here):
-    // they go once it is over.
-    delete layout()->replaceWidget(body_, body);
-    body->show();
-    body_->hide();
-    body_->deleteLater();
+    // The old widgets may be inside their own click (a button that led here).
+    RowLayout::replaceLater(*layout(), body_, body);
   }
   body_ = body;
 }

@@ -32,15 +32,11 @@ TextLabel* wrappingLabel(const std::string& text, const TextStyle& style) {
 
 FindingsListCard::FindingsListCard(FindingsListContent list, Binding<FindingsFilter> filter, Selection selection,
                                    std::vector<std::string> footnotes, QWidget* parent)
-    : Card({14, 10, 14, 10}, 18, 0, parent),
+    : KeyboardListCard({14, 10, 14, 10}, 18, 0, parent),
       list_(std::move(list)),
       filter_(std::move(filter)),
       selection_(std::move(selection)),
       footnotes_(std::move(footnotes)) {
-  AccessibleElement::contain(*this);
-  // The rows draw focus themselves; the card shows no focus ring.
-  setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_MacShowFocusRect, false);
   build();
 }
 
@@ -120,12 +116,7 @@ void FindingsListCard::build() {
   if (body_ == nullptr) {
     addWidget(body);
   } else {
-    // The old widgets may be in the middle of an event (a chip's click that
-    // led here): they go once it is over.
-    delete layout()->replaceWidget(body_, body);
-    body->show();
-    body_->hide();
-    body_->deleteLater();
+    RowLayout::replaceLater(*layout(), body_, body);
   }
   body_ = body;
 }
@@ -150,11 +141,8 @@ void FindingsListCard::refresh() {
     }
     auto* replacement = new FindingListRow(std::move(fields));
     AccessibleElement::setLabel(*replacement, ContentText::text(row.item.accessibilityLabel));
-    delete body_->layout()->replaceWidget(row.view, replacement);
-    replacement->show();
+    RowLayout::replaceLater(*body_->layout(), row.view, replacement);
     std::replace(rows_.begin(), rows_.end(), row.view, replacement);
-    row.view->hide();
-    row.view->deleteLater();
     row.view = replacement;
   }
 }
@@ -199,22 +187,6 @@ void FindingsListCard::mousePressEvent(QMouseEvent* event) {
       }
     }
   }
-  Card::mousePressEvent(event);
+  KeyboardListCard::mousePressEvent(event);
 }
 
-void FindingsListCard::focusInEvent(QFocusEvent* event) {
-  Card::focusInEvent(event);
-  refreshLater();
-}
-
-void FindingsListCard::focusOutEvent(QFocusEvent* event) {
-  Card::focusOutEvent(event);
-  refreshLater();
-}
-
-void FindingsListCard::refreshLater() {
-  // Focus also leaves while the window closes and its widgets go: the rows
-  // are drawn anew once the event is over, and not at all for a card gone by
-  // then.
-  QMetaObject::invokeMethod(this, &FindingsListCard::refresh, Qt::QueuedConnection);
-}

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "design/Binding.h"
-#include "design/Card.h"
 #include "design/FindingParts.h"
+#include "screens/KeyboardListCard.h"
 #include "ui/FindingsScreenPresentation.h"
 
 class TextLabel;
@@ -15,7 +15,7 @@ class TextLabel;
 // each group under its header, and the footnotes. A click on a row selects it
 // and gives the card keyboard focus; while focused, the up and down arrows
 // move the selection. The filter and the selection belong to the caller.
-class FindingsListCard : public Card {
+class FindingsListCard : public KeyboardListCard {
   Q_OBJECT
 
  public:
@@ -28,12 +28,11 @@ class FindingsListCard : public Card {
   void update(FindingsListContent list, Binding<FindingsFilter> filter, Selection selection,
               std::vector<std::string> footnotes);
   // Draws the selection (and the filter) as the bindings hold them now.
-  void refresh();
+  void refresh() override;
 
   // Ignored findings have no row tone of their own: they look ended.
   static FindingListRow::Tone tone(FindingGroup group);
 
-  bool isFocused() const { return hasFocus(); }
   // The rows in display order, with the item id of each.
   const std::vector<FindingListRow*>& rows() const { return rows_; }
   std::vector<std::string> rowIDs() const;
@@ -45,8 +44,6 @@ class FindingsListCard : public Card {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   struct Row {
@@ -55,7 +52,6 @@ class FindingsListCard : public Card {
   };
 
   void build();
-  void refreshLater();
   FindingListRow::Fields fieldsOf(const FindingListItem& item) const;
   void select(const std::string& id);
 

@@ -163,7 +163,13 @@ void MainWindowScreen::showSection(AppSection section) {
     accessory_->show();
   }
   accessorySlot_->setVisible(accessory_ != nullptr);
-  delete content_;
+  if (content_ != nullptr) {
+    // A click inside the old section's view may be what changed the section:
+    // the view goes once that event is over.
+    contentLayout_->removeWidget(content_);
+    content_->hide();
+    content_->deleteLater();
+  }
   content_ = contentFor_ ? contentFor_(section) : nullptr;
   if (content_ != nullptr) {
     contentLayout_->addWidget(content_);

@@ -46,6 +46,10 @@ class FindingsContract {
   // Selects the finding now when findings are loaded, else after the next load.
   virtual void openFinding(const std::string& id) = 0;
 
+  // The prompt for a coding agent about one finding, or about the first open
+  // findings without an id.
+  virtual std::string agentPrompt(const std::optional<std::string>& findingID) const = 0;
+
   // `co_await model.refreshing(status)`: the same refresh in a coroutine.
   auto refreshing(const std::optional<DatabaseStatus>& status) {
     return awaitDone([this, status](std::function<void()> done) { refresh(status, std::move(done)); });

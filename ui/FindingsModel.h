@@ -118,7 +118,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   std::vector<Finding> recentRows() const override;
   void observe(QObject* context, std::function<void()> changed) override;
   // The prompt for one finding, or for the first open findings.
-  std::string agentPrompt(const std::optional<std::string>& findingID) const;
+  std::string agentPrompt(const std::optional<std::string>& findingID) const override;
 
  signals:
   void reportChanged();

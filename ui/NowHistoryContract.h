@@ -34,8 +34,12 @@ class NowHistoryContract {
   virtual std::optional<Date> selection() const = 0;
   // Whether a range of the Now chart is selected.
   virtual bool hasRangeSelection() const = 0;
+  // The stretch selected in the Now window's chart.
+  virtual const std::optional<ClosedDateRange>& rangeSelection() const = 0;
   // What the Now window's chart plots.
   virtual NowChartMetric windowMetric() const = 0;
+  // Charts another metric in the Now window.
+  virtual void setWindowMetric(NowChartMetric metric) = 0;
   // What was using power at the selection or stretch.
   virtual const std::optional<NowMoment>& moment() const = 0;
   // The recorded points of a range, empty without a series.

@@ -62,12 +62,12 @@ class NowHistoryModel final : public QObject, public NowHistoryContract {
   void setWindowRange(NowRange range);
   NowChartMetric windowMetric() const override { return windowMetric_.get(); }
   // Never remembered.
-  void setWindowMetric(NowChartMetric metric);
+  void setWindowMetric(NowChartMetric metric) override;
 
   // The moment picked in the window's chart.
   std::optional<Date> selection() const override { return selection_.get(); }
   // The stretch dragged in the window's chart.
-  const std::optional<ClosedDateRange>& rangeSelection() const { return rangeSelection_.get(); }
+  const std::optional<ClosedDateRange>& rangeSelection() const override { return rangeSelection_.get(); }
   bool hasRangeSelection() const override { return rangeSelection_.get().has_value(); }
   // What was using power at the selection.
   const std::optional<NowMoment>& moment() const override { return moment_.get(); }

@@ -1,6 +1,8 @@
 #include "app/shell/SectionHostActions.h"
 
 #include "app/AppSection.h"
+#include "app/DebugLog.h"
+#include "ui/AgentHandOff.h"
 #include "ui/AppModel.h"
 #include "ui/NowHistoryModel.h"
 
@@ -20,6 +22,14 @@ void setNowRange(AppModel& model, NowRange range) {
     stored->setWindowRange(range);
   }
   model.loadNowHistory();
+}
+
+void analyzeFinding(AppModel& model, AgentHandOff* handOff, const std::string& findingID) {
+  if (handOff == nullptr) {
+    DebugLog::log([&] { return "analyze " + findingID + ": no agent hand-off"; });
+    return;
+  }
+  handOff->open(model.findings().agentPrompt(findingID), std::nullopt, model.userStatePath());
 }
 
 }  // namespace SectionHostActions

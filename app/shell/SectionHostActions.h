@@ -4,6 +4,7 @@
 
 #include "ui/NowRange.h"
 
+class AgentHandOff;
 class AppModel;
 
 // What the section hosts do on the model for their screens' actions and
@@ -17,5 +18,10 @@ void openFinding(AppModel& model, const std::string& findingID);
 // The Now chart's range binding: stores the range and, when it changed,
 // loads that range's stored series once.
 void setNowRange(AppModel& model, NowRange range);
+
+// From Now: hands the finding's prompt to the remembered coding agent (the
+// clipboard when there is none), its workspace beside the user-state
+// database. Without a hand-off it writes a debug line and does nothing.
+void analyzeFinding(AppModel& model, AgentHandOff* handOff, const std::string& findingID);
 
 }  // namespace SectionHostActions

@@ -60,6 +60,10 @@ QWidget* make(AppSection section, AppModel& model) {
   if (const ScreenMaker& maker = makerOf(section)) {
     return maker(model);
   }
+  return makePlaceholder(section, model);
+}
+
+QWidget* makePlaceholder(AppSection section, const AppModel& model) {
   const SectionPlaceholderContent content = placeholder(section, message(section, model));
   std::string text = content.messageTitle;
   if (!content.messageText.empty()) {

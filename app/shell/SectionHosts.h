@@ -40,5 +40,8 @@ SectionPlaceholderContent placeholder(AppSection section, const std::optional<St
 
 // The host's view for the section: the registered screen, or the placeholder.
 QWidget* make(AppSection section, AppModel& model);
+// The section's placeholder with the message its host would show; also for a
+// screen maker whose model is not the one its screen binds to.
+QWidget* makePlaceholder(AppSection section, const AppModel& model);
 
 }  // namespace SectionHosts

@@ -9,6 +9,9 @@ void addSettingsEntries(GalleryEntries& entries);
 void addFindingsEntries(GalleryEntries& entries);
 void addTimelineEntries(GalleryEntries& entries);
 void addPopoverEntries(GalleryEntries& entries);
+void addNowEntries(GalleryEntries& entries);
+void addConsumersEntries(GalleryEntries& entries);
+void addWeekEntries(GalleryEntries& entries);
 
 GalleryEntries allGalleryEntries() {
   const std::initializer_list<void (*)(GalleryEntries&)> screens{
@@ -17,6 +20,9 @@ GalleryEntries allGalleryEntries() {
       addFindingsEntries,
       addTimelineEntries,
       addPopoverEntries,
+      addNowEntries,
+      addConsumersEntries,
+      addWeekEntries,
   };
   GalleryEntries entries;
   for (auto* add : screens) {

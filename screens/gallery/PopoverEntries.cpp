@@ -1,10 +1,12 @@
 // The popover with each Now sample on the Now tab, the Battery and Today
-// samples on their tabs, and the full sample with an update available.
+// samples on their tabs, the Now tab drawn from live history (with a chart,
+// and still waiting for one), and the full sample with an update available.
 #include <optional>
 #include <string>
 
 #include "screens/PopoverScreen.h"
 #include "screens/fixtures/Fixtures.h"
+#include "screens/fixtures/NowHistoryFixtures.h"
 #include "screens/gallery/GalleryEntry.h"
 
 namespace {
@@ -40,6 +42,10 @@ void addPopoverEntries(GalleryEntries& entries) {
   entries.push_back({"popover", "todayHistory", width, 0, false, [] {
                        return popover(PopoverTab::today, Fixtures::popoverNow(), Fixtures::todayHistory());
                      }});
+  entries.push_back({"popover", "historyPopoverNow", width, 0, false,
+                     [] { return popover(PopoverTab::now, Fixtures::historyPopoverNow(), std::nullopt); }});
+  entries.push_back({"popover", "historyPopoverWaiting", width, 0, false,
+                     [] { return popover(PopoverTab::now, Fixtures::historyPopoverWaiting(), std::nullopt); }});
   entries.push_back({"popover", "popoverNow-update", width, 0, false,
                      [] { return popover(PopoverTab::now, Fixtures::popoverNow(), std::nullopt, "0.2.0"); }});
 }

@@ -11,6 +11,7 @@
 #include "screens/FindingsListCard.h"
 #include "screens/NoticeCard.h"
 #include "screens/fixtures/FindingsFixtures.h"
+#include "tests/screens/ScreenTestSupport.h"
 
 namespace {
 
@@ -52,12 +53,7 @@ FindingsListContent onlyGroup(FindingsListContent list, FindingGroup group) {
   return list;
 }
 
-bool sendKey(QWidget& widget, Qt::Key key) {
-  QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-  event.setAccepted(false);
-  QApplication::sendEvent(&widget, &event);
-  return event.isAccepted();
-}
+using ScreenTest::sendKey;
 
 std::vector<QString> texts(const std::vector<TextLabel*>& labels) {
   std::vector<QString> result;

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,35 @@ TEST(MainWindowScreenTest, PickerIsBoundToTheSection) {
   // The content fills the area below the toolbar.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   EXPECT_EQ(screen.content()->geometry(), screen.contentArea()->rect());
+}
+
+TEST(MainWindowScreenTest, AClickInsideASectionMayChangeTheSection) {
+  AppSection section = AppSection::week;
+  MainWindowScreen* screen = nullptr;
+  MainWindowScreen frame(
+      Binding<AppSection>::to(section), [] {}, [](AppSection) -> QWidget* { return nullptr; },
+      [&](AppSection shown) -> QWidget* {
+        // A button that opens the Findings section, as a week's finding does.
+        auto* button = new QPushButton(QString::fromUtf8(AppSections::title(shown).data()));
+        QObject::connect(button, &QAbstractButton::clicked, [&] {
+          section = AppSection::findings;
+          screen->refresh();
+        });
+        return button;
+      });
+  screen = &frame;
+  frame.resize(960, 640);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QPointer<QWidget> week = frame.content();
+  click(static_cast<QAbstractButton*>(week.data()));
+  EXPECT_EQ(frame.shownSection(), AppSection::findings);
+  EXPECT_NE(frame.content(), week);
+  // The old view outlived its own click, and goes after it.
+  EXPECT_FALSE(week.isNull());
+  EXPECT_FALSE(week->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(week.isNull());
 }
 
 TEST(MainWindowScreenTest, SettingsButtonOpensSettingsOncePerClick) {

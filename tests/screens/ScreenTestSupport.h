@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -116,6 +117,14 @@ inline std::vector<QString> redTexts(const QWidget& root) {
     }
   }
   return found;
+}
+
+// Sends a key press straight to the widget; true when it handled the key.
+inline bool sendKey(QWidget& widget, Qt::Key key) {
+  QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+  event.setAccepted(false);
+  QCoreApplication::sendEvent(&widget, &event);
+  return event.isAccepted();
 }
 
 // Deletes the widgets that were handed to deleteLater.

@@ -197,6 +197,8 @@ class FakeWeek final : public WeekContract {
   Answers answers;
   std::optional<WeekData> loaded;
   std::optional<std::string> failure;
+  // What notice() answers, whatever the status.
+  std::optional<StateMessage> shownNotice;
   std::function<void()> changed;
 
   void load(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
@@ -204,7 +206,7 @@ class FakeWeek final : public WeekContract {
   }
   const std::optional<WeekData>& data() const override { return loaded; }
   const std::optional<std::string>& error() const override { return failure; }
-  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>&) const override { return std::nullopt; }
+  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>&) const override { return shownNotice; }
   void observe(QObject*, std::function<void()> change) override { changed = std::move(change); }
 };
 
@@ -216,6 +218,8 @@ class FakeNowHistory final : public NowHistoryContract {
   NowRange window = NowRange::sixHours;
   std::optional<Date> selected;
   bool rangeSelected = false;
+  // The stretch a range selection picked; kept in step with rangeSelected.
+  std::optional<ClosedDateRange> stretch;
 
   NowChartMetric metric = NowChartMetric::power;
   std::optional<NowMoment> shownMoment;
@@ -229,7 +233,12 @@ class FakeNowHistory final : public NowHistoryContract {
   NowRange windowRange() const override { return window; }
   std::optional<Date> selection() const override { return selected; }
   bool hasRangeSelection() const override { return rangeSelected; }
+  const std::optional<ClosedDateRange>& rangeSelection() const override { return stretch; }
   NowChartMetric windowMetric() const override { return metric; }
+  void setWindowMetric(NowChartMetric chosen) override {
+    metric = chosen;
+    answers.record("now metric " + std::string(toString(chosen)), nullptr);
+  }
   const std::optional<NowMoment>& moment() const override { return shownMoment; }
   std::vector<TimelinePoint> storedPoints(NowRange range) const override {
     const auto found = points.find(range);
@@ -239,10 +248,11 @@ class FakeNowHistory final : public NowHistoryContract {
     popoverChanged = std::move(popoverChange);
     windowChanged = std::move(windowChange);
   }
-  void selectRange(std::optional<ClosedDateRange> stretch) override {
+  void selectRange(std::optional<ClosedDateRange> picked) override {
     selected = std::nullopt;
-    rangeSelected = stretch.has_value();
-    answers.record(std::string("now select range ") + (stretch ? "stretch" : "none"), nullptr);
+    rangeSelected = picked.has_value();
+    stretch = picked;
+    answers.record(std::string("now select range ") + (picked ? "stretch" : "none"), nullptr);
   }
   void load(const std::optional<DatabaseStatus>& status, NowRange range, std::function<void()> done) override {
     answers.record("now history load " + std::string(toString(range)) + " " + describe(status), std::move(done));
@@ -250,6 +260,7 @@ class FakeNowHistory final : public NowHistoryContract {
   void select(std::optional<Date> date, std::vector<LiveHistoryPoint> livePoints) override {
     selected = date;
     rangeSelected = false;
+    stretch = std::nullopt;
     answers.record(std::string("now select ") + (date ? std::to_string(wholeUnixSeconds(*date)) : "none") + " with " +
                        std::to_string(livePoints.size()) + " live points",
                    nullptr);
@@ -280,6 +291,9 @@ class FakeFindings final : public FindingsContract {
     }
   }
   void openFinding(const std::string& id) override { answers.record("open finding " + id, nullptr); }
+  std::string agentPrompt(const std::optional<std::string>& id) const override {
+    return "prompt about " + id.value_or("the recent findings");
+  }
 };
 
 inline Finding findingOf(std::string id, FindingRule rule, bool ongoing) {
@@ -331,6 +345,9 @@ class AppModelTest : public testing::Test {
     factory.week = maker<WeekContract>(week);
     factory.nowHistory = maker<NowHistoryContract>(nowHistory);
     factory.findings = maker<FindingsContract>(findings);
+    if (changeFactory) {
+      changeFactory(factory);
+    }
     model = std::make_unique<AppModel>(std::move(options), std::move(databasePath), isDefaultDatabase, sampler, clock,
                                        AppEnvironment([this] { return clock->now(); }, zone), std::chrono::seconds(2),
                                        environment, defaults, std::move(factory));
@@ -367,11 +384,21 @@ class AppModelTest : public testing::Test {
   }
   // Every fake ends its held calls, so that no coroutine is left waiting.
   void releaseEverything() {
-    for (Answers* answers : {&store->answers, &report->answers, &popoverHistory->answers, &dayTimeline->answers,
-                             &week->answers, &nowHistory->answers, &findings->answers}) {
+    // A section model that changeFactory made real has no fake.
+    for (Answers* answers : {&store->answers, report ? &report->answers : nullptr,
+                             popoverHistory ? &popoverHistory->answers : nullptr,
+                             dayTimeline ? &dayTimeline->answers : nullptr, week ? &week->answers : nullptr,
+                             nowHistory ? &nowHistory->answers : nullptr, findings ? &findings->answers : nullptr}) {
+      if (answers == nullptr) {
+        continue;
+      }
       answers->releaseAll();
     }
   }
+
+  // Changes the factory before the model is built, as a test that needs one
+  // real section model does.
+  std::function<void(AppModelFactory&)> changeFactory;
 
   LogCapture log;
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();

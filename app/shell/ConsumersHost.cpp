@@ -1,0 +1,69 @@
+#include "app/shell/ConsumersHost.h"
+
+#include <QObject>
+
+#include "app/AppSection.h"
+#include "app/shell/SectionHosts.h"
+#include "screens/ConsumersScreen.h"
+#include "ui/AppModel.h"
+#include "ui/ReportModel.h"
+
+namespace {
+
+// The host's own state and wiring; a child of its screen, so it goes with it.
+class ConsumersHost final : public QObject {
+ public:
+  ConsumersHost(AppModel& model, ReportModel& report) : model_(model), report_(report) {}
+
+  ConsumersScreen* makeScreen() {
+    screen_ = new ConsumersScreen(fields());
+    setParent(screen_);
+    for (auto signal : {&ReportModel::periodChanged, &ReportModel::metricChanged, &ReportModel::reportChanged,
+                        &ReportModel::batteryChanged, &ReportModel::batteryStatusChanged, &ReportModel::errorChanged}) {
+      connect(&report_, signal, this, &ConsumersHost::redraw);
+    }
+    connect(&model_, &AppModel::statusChanged, this, &ConsumersHost::redraw);
+    return screen_;
+  }
+
+ private:
+  ConsumersScreen::Fields fields() {
+    return {report_.consumersContent(scope_),
+            report_.message(model_.status()),
+            {[this] { return scope_; },
+             [this](ConsumerScope scope) {
+               if (scope != scope_) {
+                 scope_ = scope;
+                 redraw();
+               }
+             }},
+            {[this] { return report_.metric(); }, [this](ConsumerMetric metric) { report_.setMetric(metric); }},
+            {[this] { return report_.period(); }, [this](ConsumerPeriod period) { report_.setPeriod(period); }},
+            report_.metrics(),
+            report_.periods(),
+            report_.batteryStatus().isOnBattery};
+  }
+
+  void redraw() { screen_->update(fields()); }
+
+  AppModel& model_;
+  ReportModel& report_;
+  ConsumerScope scope_ = ConsumerScope::all;
+  ConsumersScreen* screen_ = nullptr;
+};
+
+}  // namespace
+
+namespace SectionHosts {
+
+void registerConsumersHost() {
+  registerScreen(AppSection::consumers, [](AppModel& model) -> QWidget* {
+    auto* report = dynamic_cast<ReportModel*>(&model.report());
+    if (report == nullptr) {
+      return makePlaceholder(AppSection::consumers, model);
+    }
+    return (new ConsumersHost(model, *report))->makeScreen();
+  });
+}
+
+}  // namespace SectionHosts

@@ -1,0 +1,30 @@
+#include "app/shell/WeekHost.h"
+
+#include "app/AppSection.h"
+#include "app/shell/SectionHostActions.h"
+#include "app/shell/SectionHosts.h"
+#include "screens/WeekScreen.h"
+#include "ui/AppModel.h"
+
+namespace {
+
+WeekScreen::Fields weekFields(AppModel& model) {
+  return {model.weekContent(), model.week().notice(model.status()),
+          [&model](const std::string& findingID) { SectionHostActions::openFinding(model, findingID); }};
+}
+
+}  // namespace
+
+namespace SectionHosts {
+
+void registerWeekHost() {
+  registerScreen(AppSection::week, [](AppModel& model) -> QWidget* {
+    auto* screen = new WeekScreen(weekFields(model));
+    const auto redraw = [screen, &model] { screen->update(weekFields(model)); };
+    QObject::connect(&model, &AppModel::weekContentChanged, screen, redraw);
+    QObject::connect(&model, &AppModel::statusChanged, screen, redraw);
+    return screen;
+  });
+}
+
+}  // namespace SectionHosts

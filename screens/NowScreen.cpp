@@ -1,0 +1,218 @@
+#include "screens/NowScreen.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "design/RowLayout.h"
+#include "design/WindowRows.h"
+#include "screens/ContentText.h"
+#include "screens/HappeningCard.h"
+#include "screens/NoticeCard.h"
+#include "screens/NowEnergyCard.h"
+#include "screens/NowHeroCard.h"
+#include "screens/NowSideColumn.h"
+#include "screens/NowTiles.h"
+
+namespace {
+
+// Takes a block out of the screen once the event that led here is over.
+template <typename Widget>
+void discard(Widget*& widget) {
+  if (widget != nullptr) {
+    widget->hide();
+    widget->deleteLater();
+    widget = nullptr;
+  }
+}
+
+}  // namespace
+
+NowScreen::NowScreen(Fields fields, QWidget* parent)
+    : ScreenScroll(new QWidget, [this] { backgroundTap(); }, parent), fields_(std::move(fields)) {
+  content()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  column_ = RowLayout::column(content(), spacing);
+  arrange();
+  syncMoment();
+}
+
+void NowScreen::update(Fields fields) {
+  // The host hands in fields on every change it hears of; the cards are drawn
+  // anew only when what they show changed.
+  const bool same = fields.content == fields_.content && fields.previewHover == fields_.previewHover &&
+                    fields.range.has_value() == fields_.range.has_value() &&
+                    fields.selection.has_value() == fields_.selection.has_value() &&
+                    fields.metric.has_value() == fields_.metric.has_value() &&
+                    fields.rangeSelection.has_value() == fields_.rangeSelection.has_value();
+  const bool noticeChanged = fields.content.notice != fields_.content.notice;
+  fields_ = std::move(fields);
+  if (!same) {
+    if (noticeChanged) {
+      discard(notice_);
+    }
+    arrange();
+  }
+  syncMoment();
+}
+
+bool NowScreen::isShowingMoment() const {
+  const bool moment = fields_.selection && fields_.selection->get && fields_.selection->get().has_value();
+  const bool span =
+      fields_.rangeSelection && fields_.rangeSelection->get && fields_.rangeSelection->get().has_value();
+  return moment || span;
+}
+
+void NowScreen::backToLive() {
+  if (fields_.selection && fields_.selection->set) {
+    fields_.selection->set(std::nullopt);
+  }
+  if (fields_.rangeSelection && fields_.rangeSelection->set) {
+    fields_.rangeSelection->set(std::nullopt);
+  }
+  syncMoment();
+}
+
+void NowScreen::backgroundTap() {
+  if (isShowingMoment()) {
+    backToLive();
+  }
+}
+
+std::function<void()> NowScreen::backToLiveCallback() {
+  if (!isShowingMoment()) {
+    return {};
+  }
+  return [this] { backToLive(); };
+}
+
+void NowScreen::syncMoment() {
+  const bool showing = isShowingMoment();
+  if (showing && escape_ == nullptr) {
+    // Stands for the hidden "Back to live" button: it exists only while a
+    // moment shows, and serves only the key.
+    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape_->setObjectName(QStringLiteral("Back to live"));
+    escape_->setContext(Qt::WindowShortcut);
+    connect(escape_, &QShortcut::activated, this, &NowScreen::backToLive);
+  } else if (!showing && escape_ != nullptr) {
+    escape_->setEnabled(false);
+    escape_->deleteLater();
+    escape_ = nullptr;
+  }
+  if (showing != showedMoment_) {
+    showedMoment_ = showing;
+    if (energy_ != nullptr) {
+      energy_->setContent(fields_.content.energy, backToLiveCallback());
+    }
+  }
+}
+
+AwakeNoticeView* NowScreen::awakeNotice() const { return side_ != nullptr ? side_->awakeNotice() : awake_; }
+
+NowTiles* NowScreen::tiles() const { return side_ != nullptr ? side_->tiles() : tiles_; }
+
+HappeningCard* NowScreen::happeningCard() const { return side_ != nullptr ? side_->happeningCard() : happening_; }
+
+void NowScreen::dropLowerBlocks() {
+  discard(side_);
+  discard(awake_);
+  discard(tiles_);
+  discard(happening_);
+}
+
+void NowScreen::arrange() {
+  const NowLayout layout = currentLayout();
+  const bool wide = layout == NowLayout::wide;
+  const NowWindowContent& content = fields_.content;
+
+  dropLowerBlocks();
+  // Between wide and the others the energy card moves, and starts over.
+  if (energy_ != nullptr && energyWide_ != wide) {
+    if (row_ != nullptr) {
+      discard(row_);
+      energy_ = nullptr;
+    } else {
+      discard(energy_);
+    }
+  }
+  showedMoment_ = isShowingMoment();
+  if (energy_ == nullptr) {
+    energy_ = new NowEnergyCard(content.energy, backToLiveCallback());
+    energyWide_ = wide;
+  } else {
+    energy_->setContent(content.energy, backToLiveCallback());
+  }
+
+  NowHeroCard::Fields heroFields{content,         layout == NowLayout::narrow, fields_.range,
+                                 fields_.selection, fields_.previewHover,      fields_.metric,
+                                 fields_.rangeSelection};
+  if (hero_ == nullptr) {
+    hero_ = new NowHeroCard(std::move(heroFields));
+  } else {
+    hero_->setFields(std::move(heroFields));
+  }
+  if (content.notice && notice_ == nullptr) {
+    notice_ = new NoticeCard(*content.notice);
+  }
+
+  // The blocks that stay are laid out again in order; the others are new.
+  while (QLayoutItem* item = column_->takeAt(0)) {
+    delete item;
+  }
+  std::vector<QWidget*> blocks;
+  if (notice_ != nullptr) {
+    blocks.push_back(notice_);
+  }
+  blocks.push_back(hero_);
+  if (wide) {
+    if (row_ == nullptr) {
+      row_ = new QWidget;
+      row_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+      auto* row = RowLayout::row(row_, spacing);
+      row->addWidget(energy_, 1, Qt::AlignTop);
+    }
+    side_ = new NowSideColumn(content, fields_.actions, 2);
+    side_->setFixedWidth(NowSideColumn::columnWidth);
+    static_cast<QHBoxLayout*>(row_->layout())->addWidget(side_, 0, Qt::AlignTop);
+    blocks.push_back(row_);
+  } else {
+    if (content.awake) {
+      awake_ = new AwakeNoticeView(ContentText::text(content.awake->title), ContentText::text(content.awake->detail));
+      blocks.push_back(awake_);
+    }
+    blocks.push_back(energy_);
+    tiles_ = new NowTiles(content.tiles, tilesPerRow());
+    blocks.push_back(tiles_);
+    happening_ = new HappeningCard(content.happening, fields_.actions);
+    blocks.push_back(happening_);
+  }
+  for (QWidget* block : blocks) {
+    column_->addWidget(block);
+  }
+  for (QWidget* block : blocks) {
+    block->setVisible(block != tiles_ || !content.tiles.empty());
+  }
+  if (side_ != nullptr) {
+    side_->show();
+  }
+}
+
+void NowScreen::resizeEvent(QResizeEvent* event) {
+  ScreenScroll::resizeEvent(event);
+  // The width offered to the column, not the width it takes: the wide row may
+  // need more than a narrow window has, and that must not keep it wide.
+  measured(viewport()->width() - contentMargins.left() - contentMargins.right());
+}
+
+void NowScreen::measured(int width) {
+  if (width == width_) {
+    return;
+  }
+  const NowLayout before = currentLayout();
+  const int tilesBefore = tilesPerRow();
+  width_ = width;
+  if (currentLayout() != before || tilesPerRow() != tilesBefore) {
+    arrange();
+  }
+}

@@ -1,0 +1,55 @@
+// The Consumers section with its sample, also with the Xcode row opened, with
+// a message and while reading, at the window's default and smallest widths;
+// and once with another scope and period in the filter's summary.
+#include <optional>
+#include <string>
+
+#include "screens/ConsumersListCard.h"
+#include "screens/ConsumersScreen.h"
+#include "screens/fixtures/ConsumersFixtures.h"
+#include "screens/gallery/GalleryEntry.h"
+
+namespace {
+
+constexpr int wideWidth = 1000;
+constexpr int narrowWidth = 680;
+
+ConsumersScreen* consumers(std::optional<ConsumersContent> content, std::optional<StateMessage> message = std::nullopt,
+                           ConsumerScope scope = ConsumerScope::all, ConsumerPeriod period = ConsumerPeriod::today) {
+  return new ConsumersScreen({std::move(content), std::move(message), heldBinding(scope),
+                              heldBinding(ConsumerMetric::cpu), heldBinding(period),
+                              std::vector<ConsumerMetric>{ConsumerMetric::cpu, ConsumerMetric::gpu,
+                                                          ConsumerMetric::energy, ConsumerMetric::memory,
+                                                          ConsumerMetric::disk},
+                              std::vector<ConsumerPeriod>(ConsumerPeriods::all.begin(), ConsumerPeriods::all.end()),
+                              false});
+}
+
+void addAtBothWidths(GalleryEntries& entries, const std::string& sample, int height,
+                     const std::function<QWidget*()>& make) {
+  entries.push_back({"consumers", sample, wideWidth, height, true, make});
+  entries.push_back({"consumers", sample, narrowWidth, height, true, make});
+}
+
+}  // namespace
+
+void addConsumersEntries(GalleryEntries& entries) {
+  addAtBothWidths(entries, "consumers", 460, [] { return consumers(Fixtures::consumers()); });
+  // The filter's summary names a scope other than all.
+  entries.push_back({"consumers", "consumers-apps7Days", wideWidth, 460, true, [] {
+                       return consumers(Fixtures::consumers(), std::nullopt, ConsumerScope::apps,
+                                        ConsumerPeriod::last7Days);
+                     }});
+  addAtBothWidths(entries, "consumers-xcodeOpen", 520, [] {
+    ConsumersScreen* screen = consumers(Fixtures::consumers());
+    screen->listCard()->activate("x");
+    return screen;
+  });
+  addAtBothWidths(entries, "message", 300, [] {
+    return consumers(Fixtures::consumers(),
+                     StateMessage{"Cannot read the period",
+                                  "The database could not be opened: it is locked by another program.",
+                                  "exclamationmark.triangle", std::nullopt});
+  });
+  addAtBothWidths(entries, "loading", 240, [] { return consumers(std::nullopt); });
+}
