@@ -21,6 +21,13 @@ QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins) {
   return layout;
 }
 
+QWidget* padded(QWidget* child, const QMargins& margins) {
+  auto* frame = new QWidget;
+  frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  column(frame, 0, margins)->addWidget(child);
+  return frame;
+}
+
 void addSpacer(QBoxLayout& layout, int minimum) {
   // Qt puts the layout's spacing on one side of a spacer only; the other side
   // is part of the spacer, so the children are spacing + minimum + spacing

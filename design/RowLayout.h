@@ -10,6 +10,9 @@ namespace RowLayout {
 QHBoxLayout* row(QWidget* owner, int spacing, const QMargins& margins = {});
 QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins = {});
 
+// `child` inside padding of its own, in a frame that takes the width it gets.
+QWidget* padded(QWidget* child, const QMargins& margins);
+
 // A flexible space of at least `minimum` (besides the layout's spacing on
 // each side) that takes the room left over, so the children before it keep
 // their ideal width while there is room.

@@ -5,6 +5,7 @@
 #include "design/TextLabel.h"
 #include "screens/ConsumersFilterMenu.h"
 #include "screens/ConsumersListCard.h"
+#include "design/RowLayout.h"
 #include "screens/ContentText.h"
 #include "screens/SectionHeader.h"
 
@@ -16,12 +17,6 @@ ConsumersFilterMenu::Fields menuFields(const ConsumersScreen::Fields& fields) {
     scopes = fields.content->scopes;
   }
   return {fields.period, fields.scope, fields.periods, std::move(scopes), fields.isOnBattery};
-}
-
-TextLabel* secondaryText(const std::string& text, const TextStyle& style) {
-  TextLabel* label = ContentText::label(text, style, Palette::secondaryLabel());
-  label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  return label;
 }
 
 }  // namespace
@@ -96,7 +91,7 @@ void ConsumersScreen::buildBody() {
 
 void ConsumersScreen::showContent(const ConsumersContent& content) {
   if (summary_ == nullptr) {
-    summary_ = secondaryText(content.summary, TextStyle::regular13);
+    summary_ = ContentText::secondaryLabel(content.summary, TextStyle::regular13);
     add(summary_);
   } else {
     summary_->setText(ContentText::text(content.summary));
@@ -111,7 +106,7 @@ void ConsumersScreen::showContent(const ConsumersContent& content) {
   }
   dropNotes();
   for (const std::string& note : content.notes) {
-    notes_.push_back(secondaryText(note, TextStyle::regular11));
+    notes_.push_back(ContentText::secondaryLabel(note, TextStyle::regular11));
     add(notes_.back());
   }
 }

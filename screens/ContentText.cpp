@@ -55,6 +55,12 @@ TextLabel* label(const std::string& text, const TextStyle& style, const DynamicC
   return label;
 }
 
+TextLabel* secondaryLabel(const std::string& text, const TextStyle& style) {
+  TextLabel* secondary = label(text, style, Palette::secondaryLabel());
+  secondary->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  return secondary;
+}
+
 QLabel* selectableLabel(const std::string& text, const TextStyle& style, const DynamicColor& color, QWidget* parent) {
   auto* label = new SelectableLabel(ContentText::text(text), color, parent);
   applyTextStyle(*label, style);

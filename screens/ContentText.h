@@ -23,6 +23,9 @@ QString text(const std::string& text);
 TextLabel* label(const std::string& text, const TextStyle& style, const DynamicColor& color = Palette::label(),
                  QWidget* parent = nullptr);
 
+// A label in the secondary text colour that takes the width it gets.
+TextLabel* secondaryLabel(const std::string& text, const TextStyle& style);
+
 // A text the reader can select with the mouse and copy: a QLabel that
 // wraps, never reads the text as markup, and keeps its palette colour in step
 // with the appearance.

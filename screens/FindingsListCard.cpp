@@ -12,24 +12,6 @@
 #include "screens/ContentText.h"
 #include "screens/MovedSelection.h"
 
-namespace {
-
-// A child inside padding of its own.
-QWidget* padded(QWidget* child, const QMargins& margins) {
-  auto* frame = new QWidget;
-  frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  RowLayout::column(frame, 0, margins)->addWidget(child);
-  return frame;
-}
-
-TextLabel* wrappingLabel(const std::string& text, const TextStyle& style) {
-  TextLabel* label = ContentText::label(text, style, Palette::secondaryLabel());
-  label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  return label;
-}
-
-}  // namespace
-
 FindingsListCard::FindingsListCard(FindingsListContent list, Binding<FindingsFilter> filter, Selection selection,
                                    std::vector<std::string> footnotes, QWidget* parent)
     : KeyboardListCard({14, 10, 14, 10}, 18, 0, parent),
@@ -89,16 +71,16 @@ void FindingsListCard::build() {
     chipItems.push_back({filter.filter, ContentText::text(filter.label), true});
   }
   chips_ = new FilterChips<FindingsFilter>(std::move(chipItems), filter_);
-  column->addWidget(padded(chips_, QMargins(2, 0, 2, 8)));
+  column->addWidget(RowLayout::padded(chips_, QMargins(2, 0, 2, 8)));
 
   if (list_.emptyLine) {
-    emptyLine_ = wrappingLabel(*list_.emptyLine, TextStyle::regular12);
-    column->addWidget(padded(emptyLine_, QMargins(10, 0, 10, 0)));
+    emptyLine_ = ContentText::secondaryLabel(*list_.emptyLine, TextStyle::regular12);
+    column->addWidget(RowLayout::padded(emptyLine_, QMargins(10, 0, 10, 0)));
   }
   for (const FindingsListContent::Section& section : list_.sections) {
-    TextLabel* header = wrappingLabel(std::string(title(section.group)), TextStyle{11, 600});
+    TextLabel* header = ContentText::secondaryLabel(std::string(title(section.group)), TextStyle{11, 600});
     headers_.push_back(header);
-    column->addWidget(padded(header, QMargins(10, 8, 10, 2)));
+    column->addWidget(RowLayout::padded(header, QMargins(10, 8, 10, 2)));
     for (const FindingListItem& item : section.items) {
       auto* row = new FindingListRow(fieldsOf(item));
       AccessibleElement::setLabel(*row, ContentText::text(item.accessibilityLabel));
@@ -108,9 +90,9 @@ void FindingsListCard::build() {
     }
   }
   for (const std::string& footnote : footnotes_) {
-    TextLabel* label = wrappingLabel(footnote, TextStyle::regular11);
+    TextLabel* label = ContentText::secondaryLabel(footnote, TextStyle::regular11);
     footnoteLabels_.push_back(label);
-    column->addWidget(padded(label, QMargins(10, 8, 10, 0)));
+    column->addWidget(RowLayout::padded(label, QMargins(10, 8, 10, 0)));
   }
 
   if (body_ == nullptr) {

@@ -16,23 +16,6 @@
 #include "screens/ContentText.h"
 #include "screens/MovedSelection.h"
 
-namespace {
-
-QWidget* padded(QWidget* child, const QMargins& margins) {
-  auto* frame = new QWidget;
-  frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  RowLayout::column(frame, 0, margins)->addWidget(child);
-  return frame;
-}
-
-TextLabel* secondaryText(const std::string& text, const TextStyle& style) {
-  TextLabel* label = ContentText::label(text, style, Palette::secondaryLabel());
-  label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  return label;
-}
-
-}  // namespace
-
 NowEnergyCard::NowEnergyCard(UsingEnergyContent content, std::function<void()> backToLive, QWidget* parent)
     : Card({12, 0, 14, 0}, 18, 0, parent), content_(std::move(content)), onBackToLive_(std::move(backToLive)) {
   AccessibleElement::contain(*this);
@@ -135,11 +118,11 @@ void NowEnergyCard::build() {
     backToLive_->setToolTip(QStringLiteral("Shows what your apps use now (Esc)"));
     headerRow->addWidget(backToLive_);
   }
-  column->addWidget(padded(header, QMargins(16, 0, 16, 8)));
+  column->addWidget(RowLayout::padded(header, QMargins(16, 0, 16, 8)));
 
   if (content_.placeholder) {
-    placeholder_ = secondaryText(*content_.placeholder, TextStyle::regular12);
-    column->addWidget(padded(placeholder_, QMargins(16, 0, 16, 0)));
+    placeholder_ = ContentText::secondaryLabel(*content_.placeholder, TextStyle::regular12);
+    column->addWidget(RowLayout::padded(placeholder_, QMargins(16, 0, 16, 0)));
   }
   for (const GroupRowContent& row : content_.rows) {
     rows_.push_back(makeRow(row));
@@ -147,8 +130,8 @@ void NowEnergyCard::build() {
   }
   column->addSpacing(12);
   if (!content_.footnote.empty()) {
-    footnote_ = secondaryText(content_.footnote, TextStyle::regular11);
-    column->addWidget(padded(footnote_, QMargins(16, 0, 16, 0)));
+    footnote_ = ContentText::secondaryLabel(content_.footnote, TextStyle::regular11);
+    column->addWidget(RowLayout::padded(footnote_, QMargins(16, 0, 16, 0)));
   }
 
   if (body_ == nullptr) {

@@ -32,12 +32,6 @@ CapsuleButton::Look clearLook() {
   return look;
 }
 
-TextLabel* secondaryText(const std::string& text, const TextStyle& style) {
-  TextLabel* label = ContentText::label(text, style, Palette::secondaryLabel());
-  label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  return label;
-}
-
 GroupIcon rowIcon(const BarRowContent& row) {
   if (std::optional<QImage> image = appIcon(row.bundleID)) {
     return GroupIcon::image(std::move(*image));
@@ -52,7 +46,7 @@ TimelineMomentCard::TimelineMomentCard(TimelineMomentContent moment, std::functi
   AccessibleElement::contain(*this);
   addWidget(header(clear));
   if (moment_.placeholder) {
-    placeholder_ = secondaryText(*moment_.placeholder, subtitleStyle);
+    placeholder_ = ContentText::secondaryLabel(*moment_.placeholder, subtitleStyle);
     addWidget(placeholder_);
     return;
   }
@@ -73,7 +67,7 @@ TimelineMomentCard::TimelineMomentCard(TimelineMomentContent moment, std::functi
     delete list;
   }
   if (moment_.footnote) {
-    footnote_ = secondaryText(*moment_.footnote, TextStyle::regular11);
+    footnote_ = ContentText::secondaryLabel(*moment_.footnote, TextStyle::regular11);
     addWidget(footnote_);
   }
 }

@@ -25,14 +25,6 @@ TextLabel* text(const std::string& content, const TextStyle& style, const Dynami
   return label;
 }
 
-// A child inside side padding of its own.
-QWidget* padded(QWidget* child, int sides) {
-  auto* frame = new QWidget;
-  frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  RowLayout::column(frame, 0, QMargins(sides, 0, sides, 0))->addWidget(child);
-  return frame;
-}
-
 }  // namespace
 
 std::vector<std::vector<size_t>> WeekScreen::tileRows(size_t count, int perRow) {
@@ -183,10 +175,12 @@ QWidget* WeekScreen::regressionsCard(const WeekContent& content) {
   // the card pads 8, and the texts pad 8 more.
   constexpr int outset = 8;
   auto* card = new Card({14, 16 - outset, 14, 16 - outset}, 18, 4);
-  card->addWidget(padded(text("Fixed findings that came back", TextStyle::semibold13, Palette::label(), true), outset));
+  const QMargins sides(outset, 0, outset, 0);
+  card->addWidget(
+      RowLayout::padded(text("Fixed findings that came back", TextStyle::semibold13, Palette::label(), true), sides));
   if (content.regressions.empty()) {
     regressionsEmpty_ = text(content.regressionsEmpty, captionStyle, Palette::secondaryLabel(), true);
-    card->addWidget(padded(regressionsEmpty_, outset));
+    card->addWidget(RowLayout::padded(regressionsEmpty_, sides));
   }
   for (const AttentionItem& item : content.regressions) {
     auto* row = new AttentionRow({item.symbol, ContentText::text(item.title),
