@@ -27,6 +27,7 @@
 #include "screens/MainWindowScreen.h"
 #include "screens/NoticeCard.h"
 #include "screens/SectionPlaceholder.h"
+#include "tests/app/shell/ShellFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/WidgetRender.h"
 #include "tests/ui/AppModelFixture.h"
@@ -95,36 +96,8 @@ class FakeUserState final : public UserStateService {
   }
 };
 
-// The desktop: the agents whose link schemes have an application, and the
-// links and applications opened.
-class FakeWorkspace final : public AppWorkspace {
- public:
-  std::map<std::string, WorkspaceApp> handlers;
-  std::vector<std::string> openedURLs;
-
-  void install(AgentHarness agent) {
-    const std::string probe = AgentHarnesses::probeURL(agent);
-    const std::string scheme = probe.substr(0, probe.find(':'));
-    handlers[scheme] = WorkspaceApp{"/apps/" + scheme + ".desktop", scheme, std::nullopt};
-  }
-  std::optional<WorkspaceApp> applicationToOpen(const std::string& url) const override {
-    const auto found = handlers.find(url.substr(0, url.find(':')));
-    return found == handlers.end() ? std::nullopt : std::optional<WorkspaceApp>(found->second);
-  }
-  bool openURL(const std::string& url) override {
-    openedURLs.push_back(url);
-    return true;
-  }
-  bool openApplication(const std::string&) override { return true; }
-  std::optional<std::string> icon(const std::string&) const override { return std::nullopt; }
-  std::string version(const std::string&) const override { return "0"; }
-};
-
-class FakePasteboard final : public Pasteboard {
- public:
-  std::vector<std::string> texts;
-  void setText(const std::string& text) override { texts.push_back(text); }
-};
+using shell_testing::FakePasteboard;
+using shell_testing::FakeWorkspace;
 
 Finding sampleFinding(const std::string& id, int64_t start, int64_t end, bool ongoing = false) {
   Finding finding;

@@ -16,6 +16,7 @@
 #include "screens/HappeningCard.h"
 #include "screens/NowEnergyCard.h"
 #include "screens/NowHeroCard.h"
+#include "tests/app/shell/ShellFixture.h"
 #include "tests/ui/AppModelFixture.h"
 #include "ui/AgentHandOff.h"
 #include "ui/AppWorkspace.h"
@@ -26,20 +27,8 @@ namespace {
 using namespace app_model_testing;
 
 // No agent is installed, so a hand-off copies its prompt.
-class NoAgents final : public AppWorkspace {
- public:
-  std::optional<WorkspaceApp> applicationToOpen(const std::string&) const override { return std::nullopt; }
-  bool openURL(const std::string&) override { return false; }
-  bool openApplication(const std::string&) override { return false; }
-  std::optional<std::string> icon(const std::string&) const override { return std::nullopt; }
-  std::string version(const std::string&) const override { return "0"; }
-};
-
-class Clipboard final : public Pasteboard {
- public:
-  std::vector<std::string> texts;
-  void setText(const std::string& text) override { texts.push_back(text); }
-};
+using shell_testing::FakePasteboard;
+using shell_testing::FakeWorkspace;
 
 class NowHostTest : public AppModelTest {
  protected:
@@ -71,7 +60,7 @@ class NowHostTest : public AppModelTest {
     return found;
   }
 
-  std::shared_ptr<Clipboard> clipboard = std::make_shared<Clipboard>();
+  std::shared_ptr<FakePasteboard> clipboard = std::make_shared<FakePasteboard>();
   std::unique_ptr<AgentHandOff> handOff;
   std::unique_ptr<NowScreen> screen;
 };
@@ -134,7 +123,7 @@ TEST_F(NowHostTest, AChangeOfTheContentRedrawsAndBackToLiveClearsTheModelsSelect
 
 TEST_F(NowHostTest, HappeningActionsOpenTheFindingOrHandItToTheAgent) {
   open();
-  handOff = std::make_unique<AgentHandOff>(std::make_shared<NoAgents>(), clipboard, defaults);
+  handOff = std::make_unique<AgentHandOff>(std::make_shared<FakeWorkspace>(), clipboard, defaults);
 
   screen->fields().actions.analyze("f7");
   EXPECT_EQ(clipboard->texts, (std::vector<std::string>{"prompt about f7"}));

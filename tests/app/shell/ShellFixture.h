@@ -21,6 +21,7 @@
 #include "tests/support/qt/TaskDriver.h"
 #include "tests/ui/AppModelFixture.h"
 #include "ui/AgentHandOff.h"
+#include "ui/AgentHarness.h"
 #include "ui/AppWorkspace.h"
 #include "ui/CollectorController.h"
 #include "ui/FileManager.h"
@@ -60,6 +61,13 @@ class FakeWorkspace final : public AppWorkspace {
   std::map<std::string, WorkspaceApp> handlers;
   bool linksOpen = true;
   std::vector<std::string> openedURLs;
+
+  // Puts an application behind the scheme of the agent's probe link.
+  void install(AgentHarness agent) {
+    const std::string probe = AgentHarnesses::probeURL(agent);
+    const std::string scheme = probe.substr(0, probe.find(':'));
+    handlers[scheme] = WorkspaceApp{"/apps/" + scheme + ".desktop", scheme, std::nullopt};
+  }
 
   std::optional<WorkspaceApp> applicationToOpen(const std::string& url) const override {
     const auto found = handlers.find(url.substr(0, url.find(':')));
@@ -168,7 +176,7 @@ class ShellTest : public AppModelTest {
   }
 
   // Makes an agent that the workspace reports installed.
-  void installCodex() { workspace->handlers["codex"] = WorkspaceApp{"/apps/codex.desktop", "codex", std::nullopt}; }
+  void installCodex() { workspace->install(AgentHarness::codex); }
 
   // Lets the event loop and 60 s of virtual time run (less than the
   // menu-bar check's pause), in steps of half a second.
