@@ -2,8 +2,13 @@
 
 #include <systemd/sd-bus.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <set>
+#include <string_view>
 
 namespace platform {
 
@@ -30,7 +35,7 @@ struct ErrorHolder {
   ~ErrorHolder() { sd_bus_error_free(&error); }
 };
 
-BusPointer connect(const std::optional<std::string>& address) {
+sd_bus* connect(const std::optional<std::string>& address) {
   sd_bus* bus = nullptr;
   if (!address) {
     if (sd_bus_open_system(&bus) < 0) {
@@ -47,9 +52,68 @@ BusPointer connect(const std::optional<std::string>& address) {
     }
     bus = owned.release();
   }
-  BusPointer owned(bus);
   sd_bus_set_method_call_timeout(bus, callTimeoutMicroseconds);
-  return owned;
+  return bus;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+// The socket file of an address that names exactly one, "unix:path=<file>"
+// (with any further keys); none for other addresses, which are simply tried.
+std::optional<std::string> socketPathOf(const std::string& address) {
+  constexpr std::string_view prefix = "unix:";
+  if (address.find(';') != std::string::npos || address.rfind(prefix, 0) != 0) {
+    return std::nullopt;
+  }
+  std::optional<std::string> path;
+  size_t start = prefix.size();
+  while (start <= address.size()) {
+    const size_t end = std::min(address.find(',', start), address.size());
+    const std::string_view pair(address.data() + start, end - start);
+    if (pair.rfind("path=", 0) == 0) {
+      // Values escape bytes as %XX.
+      std::string value;
+      for (size_t i = 5; i < pair.size(); ++i) {
+        if (pair[i] != '%') {
+          value.push_back(pair[i]);
+          continue;
+        }
+        const int high = i + 2 < pair.size() ? hexDigit(pair[i + 1]) : -1;
+        const int low = i + 2 < pair.size() ? hexDigit(pair[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+          return std::nullopt;
+        }
+        value.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+      }
+      path = std::move(value);
+    }
+    start = end + 1;
+  }
+  return path && !path->empty() ? path : std::nullopt;
+}
+
+// The address sd_bus_open_system connects to.
+std::string systemBusAddress() {
+  const char* address = ::secure_getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  return address ? address : "unix:path=/run/dbus/system_bus_socket";
+}
+
+// Whether a failed call left its connection unusable.
+bool broken(sd_bus* bus, int error) {
+  return error == -ECONNRESET || error == -ENOTCONN || error == -EPIPE || error == -ESHUTDOWN || error == -ECHILD ||
+         sd_bus_is_open(bus) <= 0;
 }
 
 std::vector<std::string> splitKinds(const std::string& what) {
@@ -65,26 +129,93 @@ std::vector<std::string> splitKinds(const std::string& what) {
 
 }  // namespace
 
-Logind::Logind(std::optional<std::string> busAddress) : busAddress_(std::move(busAddress)) {}
+Logind::Logind(std::optional<std::string> busAddress)
+    : busAddress_(std::move(busAddress)), socketPath_(socketPathOf(busAddress_.value_or(systemBusAddress()))) {}
+
+Logind::~Logind() { disconnect(); }
+
+uint64_t Logind::connectionsOpened() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return connectionsOpened_;
+}
+
+void Logind::disconnect() {
+  if (bus_ != nullptr) {
+    sd_bus_flush_close_unref(bus_);
+    bus_ = nullptr;
+  }
+}
+
+sd_bus* Logind::connection() {
+  if (bus_ != nullptr) {
+    return bus_;
+  }
+  // Without the socket file a connection can only fail, after a socket, its
+  // options and a connect: one stat is all the absent bus costs.
+  struct stat file {};
+  if (socketPath_ && (::stat(socketPath_->c_str(), &file) != 0 || !S_ISSOCK(file.st_mode))) {
+    return nullptr;
+  }
+  bus_ = connect(busAddress_);
+  if (bus_ != nullptr) {
+    ++connectionsOpened_;
+  }
+  return bus_;
+}
+
+template <typename Call>
+int Logind::onBus(Call&& call) {
+  // A kept connection may have broken since its last call; a new one is
+  // tried once. A call on a new connection that fails is not repeated.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const bool kept = bus_ != nullptr;
+    sd_bus* bus = connection();
+    if (bus == nullptr) {
+      return -ENOTCONN;
+    }
+    const int result = call(bus);
+    if (result >= 0) {
+      // Messages that arrived meanwhile (the bus's own signals to this
+      // connection) are handled so that none pile up.
+      while (sd_bus_process(bus, nullptr) > 0) {
+      }
+      return result;
+    }
+    if (!broken(bus, result)) {
+      return result;
+    }
+    disconnect();
+    if (!kept) {
+      return result;
+    }
+  }
+  return -ENOTCONN;
+}
 
 std::optional<uint64_t> Logind::idleNs(uint64_t monotonicNowNs) {
-  const BusPointer bus = connect(busAddress_);
-  if (!bus) {
-    return std::nullopt;
-  }
-  ErrorHolder error;
   int hint = 0;
-  if (sd_bus_get_property_trivial(bus.get(), service, objectPath, managerInterface, "IdleHint", &error.error, 'b',
-                                  &hint) < 0) {
-    return std::nullopt;
+  uint64_t sinceMicroseconds = 0;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const int result = onBus([&](sd_bus* bus) {
+      ErrorHolder error;
+      int read = sd_bus_get_property_trivial(bus, service, objectPath, managerInterface, "IdleHint", &error.error,
+                                             'b', &hint);
+      if (read < 0 || !hint) {
+        return read;
+      }
+      ErrorHolder sinceError;
+      return sd_bus_get_property_trivial(bus, service, objectPath, managerInterface, "IdleSinceHintMonotonic",
+                                         &sinceError.error, 't', &sinceMicroseconds);
+    });
+    if (result < 0) {
+      return std::nullopt;
+    }
   }
   if (!hint) {
     return 0;
   }
-  uint64_t sinceMicroseconds = 0;
-  if (sd_bus_get_property_trivial(bus.get(), service, objectPath, managerInterface, "IdleSinceHintMonotonic",
-                                  &error.error, 't', &sinceMicroseconds) < 0 ||
-      sinceMicroseconds == 0) {
+  if (sinceMicroseconds == 0) {
     return std::nullopt;
   }
   uint64_t sinceNs = 0;
@@ -96,17 +227,21 @@ std::optional<uint64_t> Logind::idleNs(uint64_t monotonicNowNs) {
 
 AssertionsByProcess Logind::assertionsByProcess(double wallNowSeconds) {
   AssertionsByProcess result;
-  const BusPointer bus = connect(busAddress_);
-  if (!bus) {
-    return result;
+  MessagePointer reply;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const int called = onBus([&](sd_bus* bus) {
+      ErrorHolder error;
+      sd_bus_message* rawReply = nullptr;
+      const int outcome = sd_bus_call_method(bus, service, objectPath, managerInterface, "ListInhibitors",
+                                             &error.error, &rawReply, "");
+      reply.reset(rawReply);
+      return outcome;
+    });
+    if (called < 0 || !reply) {
+      return result;
+    }
   }
-  ErrorHolder error;
-  sd_bus_message* rawReply = nullptr;
-  if (sd_bus_call_method(bus.get(), service, objectPath, managerInterface, "ListInhibitors", &error.error,
-                         &rawReply, "") < 0) {
-    return result;
-  }
-  const MessagePointer reply(rawReply);
 
   std::vector<InhibitorKey> listed;
   if (sd_bus_message_enter_container(reply.get(), 'a', "(ssssuu)") < 0) {

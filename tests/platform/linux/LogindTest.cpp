@@ -12,6 +12,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,34 @@ std::optional<std::string> findDaemon() {
 class PrivateBus {
  public:
   PrivateBus(const std::string& daemon, const testing_support::TempDir& dir) {
+    start(daemon, dir);
+  }
+  ~PrivateBus() { stop(); }
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+
+  const std::string& address() const { return address_; }
+  // The address without the daemon's id, which a restarted daemon keeps.
+  static std::string plainAddress(const testing_support::TempDir& dir) { return "unix:path=" + (dir / "bus").string(); }
+
+  // Stops the daemon and starts a new one on the same socket file.
+  void restart(const std::string& daemon, const testing_support::TempDir& dir) {
+    stop();
+    start(daemon, dir);
+  }
+
+ private:
+  void stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+  }
+
+  void start(const std::string& daemon, const testing_support::TempDir& dir) {
+    address_.clear();
     const auto config = dir / "bus.conf";
     testing_support::writeFile(config, R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -93,19 +122,7 @@ class PrivateBus {
       address_ = line.substr(0, end);
     }
   }
-  ~PrivateBus() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-  PrivateBus(const PrivateBus&) = delete;
-  PrivateBus& operator=(const PrivateBus&) = delete;
 
-  const std::string& address() const { return address_; }
-
- private:
   pid_t pid_ = -1;
   std::string address_;
 };
@@ -135,6 +152,12 @@ class MockLoginService {
 
   bool ok() const { return ok_; }
 
+  // The distinct connections (unique bus names) that called it.
+  size_t callers() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return callers_.size();
+  }
+
   void set(std::vector<Inhibitor> inhibitors, bool idleHint, uint64_t idleSinceMicroseconds) {
     const std::lock_guard<std::mutex> lock(mutex_);
     inhibitors_ = std::move(inhibitors);
@@ -143,8 +166,16 @@ class MockLoginService {
   }
 
  private:
+  void noteCaller(sd_bus_message* call) {
+    if (const char* sender = call ? sd_bus_message_get_sender(call) : nullptr) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      callers_.insert(sender);
+    }
+  }
+
   static int listInhibitors(sd_bus_message* call, void* self, sd_bus_error*) {
     auto* service = static_cast<MockLoginService*>(self);
+    service->noteCaller(call);
     sd_bus_message* reply = nullptr;
     int result = sd_bus_message_new_method_return(call, &reply);
     if (result < 0) {
@@ -164,9 +195,10 @@ class MockLoginService {
     return result;
   }
 
-  static int idleHint(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* self,
+  static int idleHint(sd_bus* bus, const char*, const char*, const char*, sd_bus_message* reply, void* self,
                       sd_bus_error*) {
     auto* service = static_cast<MockLoginService*>(self);
+    service->noteCaller(sd_bus_get_current_message(bus));
     const std::lock_guard<std::mutex> lock(service->mutex_);
     return sd_bus_message_append(reply, "b", service->idleHint_ ? 1 : 0);
   }
@@ -212,6 +244,7 @@ class MockLoginService {
   bool ok_ = false;
   std::mutex mutex_;
   std::vector<Inhibitor> inhibitors_;
+  std::set<std::string> callers_;
   bool idleHint_ = false;
   uint64_t idleSince_ = 0;
 };
@@ -250,12 +283,14 @@ class LogindTest : public ::testing::Test {
       GTEST_SKIP() << "dbus-daemon is missing (Debian package dbus, installed by scripts/setup): "
                       "the login-manager reader is not tested";
     }
-    bus_.emplace(*daemon, dir_);
+    daemon_ = *daemon;
+    bus_.emplace(daemon_, dir_);
     ASSERT_FALSE(bus_->address().empty()) << "the private dbus-daemon did not start";
     service_.emplace(bus_->address());
     ASSERT_TRUE(service_->ok()) << "the mock login service could not take its name";
   }
 
+  std::string daemon_;
   testing_support::TempDir dir_;
   std::optional<PrivateBus> bus_;
   std::optional<MockLoginService> service_;
@@ -330,4 +365,63 @@ TEST(Logind, WithoutABusNothingIsRead) {
   const auto byProcess = logind.assertionsByProcess(1000.0);
   EXPECT_FALSE(byProcess.succeeded);
   EXPECT_FALSE(byProcess.entries.has_value());
+}
+
+TEST_F(LogindTest, KeepsOneConnectionAcrossCalls) {
+  service_->set({{"sleep", "Editor", "Saving", "block", 1000, 4242}}, true, 1'000'000);
+  platform::Logind logind(bus_->address());
+  for (int reading = 0; reading < 5; ++reading) {
+    EXPECT_EQ(logind.idleNs(6'000'000'000), 5'000'000'000u);
+    EXPECT_EQ(view(logind.assertionsByProcess(1000.0 + reading)),
+              (std::vector<AssertionView>{{4242, "PreventUserIdleSystemSleep", 1000.0}}));
+  }
+  EXPECT_EQ(logind.connectionsOpened(), 1u);
+  EXPECT_EQ(service_->callers(), 1u);
+}
+
+TEST_F(LogindTest, ConnectsAgainWhenTheBusRestarts) {
+  service_->set({}, true, 1'000'000);
+  platform::Logind logind(PrivateBus::plainAddress(dir_));
+  EXPECT_EQ(logind.idleNs(6'000'000'000), 5'000'000'000u);
+
+  service_.reset();
+  bus_->restart(daemon_, dir_);
+  ASSERT_FALSE(bus_->address().empty()) << "the private dbus-daemon did not start again";
+  service_.emplace(bus_->address());
+  ASSERT_TRUE(service_->ok());
+  service_->set({{"idle", "Player", "Playing", "block", 1000, 77}}, true, 2'000'000);
+
+  // The first call after the restart finds its connection broken and is
+  // made again on a new one.
+  EXPECT_EQ(logind.idleNs(6'000'000'000), 4'000'000'000u);
+  EXPECT_EQ(view(logind.assertionsByProcess(1000.0)),
+            (std::vector<AssertionView>{{77, "PreventUserIdleDisplaySleep", 1000.0}}));
+  EXPECT_EQ(logind.connectionsOpened(), 2u);
+  EXPECT_EQ(service_->callers(), 1u);
+
+  // A bus that went away for good: nothing is read, and no call hangs.
+  service_.reset();
+  bus_.reset();
+  EXPECT_EQ(logind.idleNs(6'000'000'000), std::nullopt);
+  EXPECT_FALSE(logind.assertionsByProcess(1100.0).succeeded);
+}
+
+TEST_F(LogindTest, ABusThatStartsLaterIsFound) {
+  testing_support::TempDir later;
+  platform::Logind logind(PrivateBus::plainAddress(later));
+  for (int reading = 0; reading < 3; ++reading) {
+    EXPECT_EQ(logind.idleNs(6'000'000'000), std::nullopt);
+    EXPECT_FALSE(logind.assertionsByProcess(1000.0).succeeded);
+  }
+  // Without its socket file no connection was even tried.
+  EXPECT_EQ(logind.connectionsOpened(), 0u);
+
+  PrivateBus bus(daemon_, later);
+  ASSERT_FALSE(bus.address().empty());
+  MockLoginService service(bus.address());
+  ASSERT_TRUE(service.ok());
+  service.set({}, false, 0);
+  EXPECT_EQ(logind.idleNs(6'000'000'000), 0u);
+  EXPECT_TRUE(logind.assertionsByProcess(1000.0).succeeded);
+  EXPECT_EQ(logind.connectionsOpened(), 1u);
 }
