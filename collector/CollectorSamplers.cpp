@@ -3,11 +3,16 @@
 #include "core/common/TimeZone.h"
 #include "core/sampling/GPUUtilization.h"
 #include "core/sampling/PowerTelemetry.h"
+#include "platform/OneReading.h"
 #include "platform/PowerManagement.h"
+#include "platform/ServiceRegistry.h"
 
 CollectorSamplers::CollectorSamplers(std::unique_ptr<DiagnosticReportSampler> reports) : reports_(std::move(reports)) {}
 
 Reading CollectorSamplers::read() {
+  // The battery and the display folders serve several samplers: each is
+  // read once per reading.
+  const platform::OneReading<platform::ServiceRegistry> services(platform::machineServiceRegistry());
   Reading reading;
   reading.processes = process_.sample();
   reading.system = system_.read();

@@ -31,6 +31,12 @@ class HostStatistics {
   HostStatistics& operator=(const HostStatistics&) = delete;
   virtual ~HostStatistics() = default;
 
+  // One reading of the host: between these calls, figures that come from
+  // one source are read from it once and shared (see OneReading). Outside a
+  // reading every call reads afresh. Readings may nest.
+  virtual void beginReading() {}
+  virtual void endReading() {}
+
   // The cumulative CPU tick counters (32-bit, wrapping), by state index.
   virtual std::optional<std::array<uint32_t, 4>> cpuLoad() = 0;
   virtual int64_t activeProcessorCount() = 0;

@@ -26,6 +26,13 @@ class ServiceRegistry {
   ServiceRegistry& operator=(const ServiceRegistry&) = delete;
   virtual ~ServiceRegistry() = default;
 
+  // One reading of the machine: between these calls a class asked for again
+  // gets the first answer, and what several classes derive from one source
+  // is read once (see OneReading). Outside a reading every call reads
+  // afresh. Readings may nest.
+  virtual void beginReading() {}
+  virtual void endReading() {}
+
   // The properties of every service of a class, in registry order; none when
   // the look-up itself failed.
   virtual std::optional<std::vector<PropertyValue::Dictionary>> services(std::string_view className) = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/common/Numeric.h"
+#include "platform/OneReading.h"
 
 using platform::PropertyValue;
 
@@ -15,6 +16,7 @@ SystemSampler::SystemSampler(platform::HostStatistics& host, platform::ServiceRe
     : host_(host), registry_(registry) {}
 
 SystemSnapshot SystemSampler::read() {
+  const platform::OneReading<platform::HostStatistics> reading(host_);
   SystemSnapshot snapshot;
   if (const auto load = host_.cpuLoad()) {
     using platform::HostStatistics;

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/linux/ProcFiles.h"
 #include "platform/linux/SysFiles.h"
 
 namespace platform {
@@ -18,23 +18,20 @@ namespace linuxhost {
 
 std::optional<std::array<uint32_t, 4>> readCPULoad(const std::filesystem::path& procRoot) {
   const auto line = sysfiles::readLine(procRoot / "stat");
-  if (!line) {
-    return std::nullopt;
-  }
-  std::istringstream words(*line);
-  std::string label;
-  words >> label;
-  if (label != "cpu") {
+  if (!line || procfs::word(*line, 0) != std::optional<std::string_view>("cpu")) {
     return std::nullopt;
   }
   // user nice system idle iowait irq softirq steal; the later ones may be
   // missing on old kernels.
   std::array<uint64_t, 8> fields{};
   size_t count = 0;
-  std::string word;
-  while (count < fields.size() && words >> word) {
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), fields[count]);
-    if (error != std::errc() || end != word.data() + word.size()) {
+  while (count < fields.size()) {
+    const auto word = procfs::word(*line, count + 1);
+    if (!word) {
+      break;
+    }
+    const auto [end, error] = std::from_chars(word->data(), word->data() + word->size(), fields[count]);
+    if (error != std::errc() || end != word->data() + word->size()) {
       return std::nullopt;
     }
     ++count;
@@ -57,72 +54,85 @@ std::optional<std::array<uint32_t, 4>> readCPULoad(const std::filesystem::path& 
 
 namespace {
 
-// The "Name: value kB" lines of meminfo, in bytes.
-std::map<std::string, uint64_t> readMeminfo(const std::filesystem::path& procRoot) {
-  std::map<std::string, uint64_t> values;
-  const auto text = sysfiles::readText(procRoot / "meminfo");
-  if (!text) {
-    return values;
+// The bytes of a "<number> kB" (or a bare number) meminfo value; none when
+// it is not one or does not fit.
+std::optional<uint64_t> meminfoBytes(std::string_view value) {
+  const auto numberWord = procfs::word(value, 0);
+  const auto number = numberWord ? procfs::parseUnsigned(*numberWord) : std::nullopt;
+  if (!number) {
+    return std::nullopt;
   }
-  std::istringstream lines(*text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) {
-      continue;
-    }
-    std::istringstream rest(line.substr(colon + 1));
-    std::string number;
-    std::string unit;
-    rest >> number >> unit;
-    uint64_t value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size()) {
-      continue;
-    }
-    uint64_t bytes = 0;
-    const uint64_t scale = unit == "kB" ? 1024 : 1;
-    if (__builtin_mul_overflow(value, scale, &bytes)) {
-      continue;
-    }
-    values[line.substr(0, colon)] = bytes;
+  const uint64_t scale = procfs::word(value, 1) == std::optional<std::string_view>("kB") ? 1024 : 1;
+  uint64_t bytes = 0;
+  if (__builtin_mul_overflow(*number, scale, &bytes)) {
+    return std::nullopt;
   }
-  return values;
-}
-
-std::optional<uint64_t> lookup(const std::map<std::string, uint64_t>& values, const std::string& name) {
-  const auto found = values.find(name);
-  return found == values.end() ? std::nullopt : std::optional<uint64_t>(found->second);
+  return bytes;
 }
 
 }  // namespace
 
-std::optional<VMStatistics> readVMStatistics(const std::filesystem::path& procRoot, uint64_t pageSize) {
-  if (pageSize == 0) {
+Meminfo parseMeminfo(std::string_view text) {
+  Meminfo figures;
+  const std::pair<std::string_view, std::optional<uint64_t> Meminfo::*> fields[] = {
+      {"MemTotal", &Meminfo::memTotal},   {"MemAvailable", &Meminfo::memAvailable}, {"Zswap", &Meminfo::zswap},
+      {"SwapTotal", &Meminfo::swapTotal}, {"SwapFree", &Meminfo::swapFree},
+  };
+  size_t lineStart = 0;
+  while (lineStart < text.size()) {
+    const size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
+    const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+    lineStart = lineEnd + 1;
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+      continue;
+    }
+    const std::string_view name = line.substr(0, colon);
+    for (const auto& [fieldName, field] : fields) {
+      if (name == fieldName) {
+        // A line that does not parse leaves the figure as it was.
+        if (const auto bytes = meminfoBytes(line.substr(colon + 1))) {
+          figures.*field = bytes;
+        }
+        break;
+      }
+    }
+  }
+  return figures;
+}
+
+Meminfo readMeminfo(const std::filesystem::path& procRoot) {
+  const auto text = sysfiles::readText(procRoot / "meminfo");
+  return text ? parseMeminfo(*text) : Meminfo{};
+}
+
+std::optional<VMStatistics> vmStatistics(const Meminfo& meminfo, uint64_t pageSize) {
+  if (pageSize == 0 || !meminfo.memTotal || !meminfo.memAvailable) {
     return std::nullopt;
   }
-  const auto values = readMeminfo(procRoot);
-  const auto total = lookup(values, "MemTotal");
-  const auto available = lookup(values, "MemAvailable");
-  if (!total || !available) {
-    return std::nullopt;
-  }
-  const uint64_t usedPages = (*total > *available ? *total - *available : 0) / pageSize;
-  const uint64_t compressorPages = std::min(lookup(values, "Zswap").value_or(0) / pageSize, usedPages);
+  const uint64_t total = *meminfo.memTotal;
+  const uint64_t available = *meminfo.memAvailable;
+  const uint64_t usedPages = (total > available ? total - available : 0) / pageSize;
+  const uint64_t compressorPages = std::min(meminfo.zswap.value_or(0) / pageSize, usedPages);
   VMStatistics statistics;
   statistics.internalPageCount = usedPages - compressorPages;
   statistics.compressorPageCount = compressorPages;
   return statistics;
 }
 
-std::optional<uint64_t> readSwapUsedBytes(const std::filesystem::path& procRoot) {
-  const auto values = readMeminfo(procRoot);
-  const auto total = lookup(values, "SwapTotal");
-  const auto free = lookup(values, "SwapFree");
-  if (!total || !free) {
+std::optional<uint64_t> swapUsedBytes(const Meminfo& meminfo) {
+  if (!meminfo.swapTotal || !meminfo.swapFree) {
     return std::nullopt;
   }
-  return *total > *free ? *total - *free : 0;
+  return *meminfo.swapTotal > *meminfo.swapFree ? *meminfo.swapTotal - *meminfo.swapFree : 0;
+}
+
+std::optional<VMStatistics> readVMStatistics(const std::filesystem::path& procRoot, uint64_t pageSize) {
+  return pageSize == 0 ? std::nullopt : vmStatistics(readMeminfo(procRoot), pageSize);
+}
+
+std::optional<uint64_t> readSwapUsedBytes(const std::filesystem::path& procRoot) {
+  return swapUsedBytes(readMeminfo(procRoot));
 }
 
 std::optional<int32_t> readMemoryPressureLevel(const std::filesystem::path& procRoot) {
@@ -220,9 +230,33 @@ int64_t LinuxHostStatistics::activeProcessorCount() {
   return count > 0 ? count : 1;
 }
 
+void LinuxHostStatistics::beginReading() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  ++readings_;
+}
+
+void LinuxHostStatistics::endReading() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (readings_ > 0 && --readings_ == 0) {
+    meminfo_.reset();
+  }
+}
+
+linuxhost::Meminfo LinuxHostStatistics::meminfo() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (meminfo_) {
+    return *meminfo_;
+  }
+  linuxhost::Meminfo figures = linuxhost::readMeminfo(procRoot_);
+  if (readings_ > 0) {
+    meminfo_ = figures;
+  }
+  return figures;
+}
+
 std::optional<VMStatistics> LinuxHostStatistics::vmStatistics() {
   const auto page = pageSize();
-  return page ? linuxhost::readVMStatistics(procRoot_, *page) : std::nullopt;
+  return page ? linuxhost::vmStatistics(meminfo(), *page) : std::nullopt;
 }
 
 std::optional<uint64_t> LinuxHostStatistics::pageSize() {
@@ -230,7 +264,7 @@ std::optional<uint64_t> LinuxHostStatistics::pageSize() {
   return size > 0 ? std::optional<uint64_t>(static_cast<uint64_t>(size)) : std::nullopt;
 }
 
-std::optional<uint64_t> LinuxHostStatistics::swapUsedBytes() { return linuxhost::readSwapUsedBytes(procRoot_); }
+std::optional<uint64_t> LinuxHostStatistics::swapUsedBytes() { return linuxhost::swapUsedBytes(meminfo()); }
 
 std::optional<int32_t> LinuxHostStatistics::memoryPressureLevel() {
   return linuxhost::readMemoryPressureLevel(procRoot_);

@@ -3,17 +3,38 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "platform/HostStatistics.h"
 
 namespace platform {
 
+namespace linuxhost {
+
+// The figures of <proc>/meminfo that the memory readings use, in bytes.
+struct Meminfo {
+  std::optional<uint64_t> memTotal;
+  std::optional<uint64_t> memAvailable;
+  std::optional<uint64_t> zswap;
+  std::optional<uint64_t> swapTotal;
+  std::optional<uint64_t> swapFree;
+
+  friend bool operator==(const Meminfo&, const Meminfo&) = default;
+};
+
+}  // namespace linuxhost
+
 // The host's statistics from /proc and /sys, whose roots are given (tests use
-// fixture trees). Nothing here throws.
+// fixture trees). Within a reading, the page counts and the swap in use come
+// from one read of meminfo. Nothing here throws.
 class LinuxHostStatistics final : public HostStatistics {
  public:
   LinuxHostStatistics(std::filesystem::path procRoot, std::filesystem::path sysRoot);
+
+  void beginReading() override;
+  void endReading() override;
 
   std::optional<std::array<uint32_t, 4>> cpuLoad() override;
   int64_t activeProcessorCount() override;
@@ -24,8 +45,14 @@ class LinuxHostStatistics final : public HostStatistics {
   int64_t thermalState() override;
 
  private:
+  // meminfo: read afresh, or once per reading.
+  linuxhost::Meminfo meminfo();
+
   std::filesystem::path procRoot_;
   std::filesystem::path sysRoot_;
+  std::mutex mutex_;
+  int readings_ = 0;
+  std::optional<linuxhost::Meminfo> meminfo_;
 };
 
 namespace linuxhost {
@@ -33,10 +60,17 @@ namespace linuxhost {
 // The "cpu" line of <proc>/stat folded into user, system (system + irq +
 // softirq), idle (idle + iowait + steal) and nice, each kept modulo 2^32.
 std::optional<std::array<uint32_t, 4>> readCPULoad(const std::filesystem::path& procRoot);
-// Page counts from <proc>/meminfo such that used = MemTotal − MemAvailable and
-// compressed = the zswap pool.
-std::optional<VMStatistics> readVMStatistics(const std::filesystem::path& procRoot, uint64_t pageSize);
+// The "Name: value kB" lines of a meminfo text that the readings use; a line
+// that does not parse leaves its figure absent.
+Meminfo parseMeminfo(std::string_view text);
+Meminfo readMeminfo(const std::filesystem::path& procRoot);
+// Page counts such that used = MemTotal − MemAvailable and compressed = the
+// zswap pool; none without both totals or a page size.
+std::optional<VMStatistics> vmStatistics(const Meminfo& meminfo, uint64_t pageSize);
 // SwapTotal − SwapFree in bytes.
+std::optional<uint64_t> swapUsedBytes(const Meminfo& meminfo);
+// The same, each from its own read of <proc>/meminfo.
+std::optional<VMStatistics> readVMStatistics(const std::filesystem::path& procRoot, uint64_t pageSize);
 std::optional<uint64_t> readSwapUsedBytes(const std::filesystem::path& procRoot);
 // From <proc>/pressure/memory: 4 when full avg10 ≥ 10 or some avg10 ≥ 40,
 // 2 when some avg10 ≥ 10, else 1.

@@ -151,16 +151,21 @@ std::optional<PropertyValue::Dictionary> readBattery(const std::filesystem::path
   return properties;
 }
 
-std::optional<std::vector<PropertyValue::Dictionary>> readDisplayControllers(const std::filesystem::path& sysRoot) {
-  const auto folder = sysRoot / "class" / "drm";
+std::optional<std::vector<std::string>> drmEntries(const std::filesystem::path& sysRoot) {
   bool exists = false;
-  const auto names = sysfiles::entryNames(folder, &exists);
-  if (!exists) {
+  auto names = sysfiles::entryNames(sysRoot / "class" / "drm", &exists);
+  return exists ? std::optional(std::move(names)) : std::nullopt;
+}
+
+std::optional<std::vector<PropertyValue::Dictionary>> displayControllers(
+    const std::filesystem::path& sysRoot, const std::optional<std::vector<std::string>>& drmNames) {
+  if (!drmNames) {
     return std::nullopt;
   }
+  const auto folder = sysRoot / "class" / "drm";
   std::vector<PropertyValue::Dictionary> controllers;
   int externalIndex = 0;
-  for (const auto& name : names) {
+  for (const auto& name : *drmNames) {
     const auto connector = connectorName(name);
     if (!connector) {
       continue;
@@ -177,19 +182,28 @@ std::optional<std::vector<PropertyValue::Dictionary>> readDisplayControllers(con
   return controllers;
 }
 
-std::vector<PropertyValue::Dictionary> readAccelerators(const std::filesystem::path& sysRoot) {
+std::vector<PropertyValue::Dictionary> accelerators(const std::filesystem::path& sysRoot,
+                                                    const std::optional<std::vector<std::string>>& drmNames) {
   const auto folder = sysRoot / "class" / "drm";
-  std::vector<PropertyValue::Dictionary> accelerators;
-  for (const auto& name : sysfiles::entryNames(folder)) {
+  std::vector<PropertyValue::Dictionary> found;
+  for (const auto& name : drmNames.value_or(std::vector<std::string>{})) {
     if (!isCardName(name)) {
       continue;
     }
     if (const auto percent = sysfiles::readInteger(folder / name / "device" / "gpu_busy_percent")) {
-      accelerators.push_back(PropertyValue::Dictionary{
+      found.push_back(PropertyValue::Dictionary{
           {"PerformanceStatistics", PropertyValue::Dictionary{{"Device Utilization %", *percent}}}});
     }
   }
-  return accelerators;
+  return found;
+}
+
+std::optional<std::vector<PropertyValue::Dictionary>> readDisplayControllers(const std::filesystem::path& sysRoot) {
+  return displayControllers(sysRoot, drmEntries(sysRoot));
+}
+
+std::vector<PropertyValue::Dictionary> readAccelerators(const std::filesystem::path& sysRoot) {
+  return accelerators(sysRoot, drmEntries(sysRoot));
 }
 
 }  // namespace linuxservices
@@ -198,16 +212,59 @@ LinuxServiceRegistry::LinuxServiceRegistry(std::filesystem::path sysRoot, Logind
                                            std::function<uint64_t()> monotonicNs)
     : sysRoot_(std::move(sysRoot)), logind_(logind), monotonicNs_(std::move(monotonicNs)) {}
 
+void LinuxServiceRegistry::beginReading() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  ++readings_;
+}
+
+void LinuxServiceRegistry::endReading() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (readings_ > 0 && --readings_ == 0) {
+    answers_.clear();
+    drmNames_.reset();
+  }
+}
+
+std::optional<std::vector<std::string>> LinuxServiceRegistry::drmNames() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (drmNames_) {
+      return *drmNames_;
+    }
+  }
+  auto names = linuxservices::drmEntries(sysRoot_);
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (readings_ > 0) {
+    drmNames_ = names;
+  }
+  return names;
+}
+
 std::optional<std::vector<PropertyValue::Dictionary>> LinuxServiceRegistry::services(std::string_view className) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto answered = answers_.find(className); answered != answers_.end()) {
+      return answered->second;
+    }
+  }
+  auto answer = lookUp(className);
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (readings_ > 0) {
+    answers_.insert_or_assign(std::string(className), answer);
+  }
+  return answer;
+}
+
+std::optional<std::vector<PropertyValue::Dictionary>> LinuxServiceRegistry::lookUp(std::string_view className) {
   std::vector<PropertyValue::Dictionary> found;
   if (className == "AppleSmartBattery") {
     if (auto battery = linuxservices::readBattery(sysRoot_)) {
       found.push_back(std::move(*battery));
     }
   } else if (className == "AppleDCPExpert") {
-    return linuxservices::readDisplayControllers(sysRoot_);
+    return linuxservices::displayControllers(sysRoot_, drmNames());
   } else if (className == "IOAccelerator") {
-    found = linuxservices::readAccelerators(sysRoot_);
+    found = linuxservices::accelerators(sysRoot_, drmNames());
   } else if (className == "IOHIDSystem") {
     if (logind_) {
       if (const auto idle = logind_->idleNs(monotonicNs_())) {

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <string>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,18 +22,29 @@ class Logind;
 //   "AppleDCPExpert": the DRM connectors of <sys>/class/drm;
 //   "IOAccelerator": the DRM cards that report gpu_busy_percent;
 //   "IOHIDSystem": logind's idle hint (no service without logind).
-// Nothing here throws.
+// Within a reading each class is looked up once, and the DRM folder, which
+// serves two classes, is listed once. Nothing here throws.
 class LinuxServiceRegistry final : public ServiceRegistry {
  public:
   // `logind` may be null (no idle time); `monotonicNs` reads CLOCK_MONOTONIC.
   LinuxServiceRegistry(std::filesystem::path sysRoot, Logind* logind, std::function<uint64_t()> monotonicNs);
 
   std::optional<std::vector<PropertyValue::Dictionary>> services(std::string_view className) override;
+  void beginReading() override;
+  void endReading() override;
 
  private:
+  std::optional<std::vector<PropertyValue::Dictionary>> lookUp(std::string_view className);
+  // The DRM folder's entries: listed afresh, or once per reading.
+  std::optional<std::vector<std::string>> drmNames();
+
   std::filesystem::path sysRoot_;
   Logind* logind_;
   std::function<uint64_t()> monotonicNs_;
+  std::mutex mutex_;
+  int readings_ = 0;
+  std::map<std::string, std::optional<std::vector<PropertyValue::Dictionary>>, std::less<>> answers_;
+  std::optional<std::optional<std::vector<std::string>>> drmNames_;
 };
 
 namespace linuxservices {
@@ -47,6 +61,13 @@ std::optional<PropertyValue::Dictionary> readBattery(const std::filesystem::path
 std::optional<std::vector<PropertyValue::Dictionary>> readDisplayControllers(const std::filesystem::path& sysRoot);
 // One accelerator per card with a readable device/gpu_busy_percent.
 std::vector<PropertyValue::Dictionary> readAccelerators(const std::filesystem::path& sysRoot);
+// The same two from a listing of <sys>/class/drm (its entries, sorted; none
+// when it cannot be listed).
+std::optional<std::vector<std::string>> drmEntries(const std::filesystem::path& sysRoot);
+std::optional<std::vector<PropertyValue::Dictionary>> displayControllers(
+    const std::filesystem::path& sysRoot, const std::optional<std::vector<std::string>>& drmNames);
+std::vector<PropertyValue::Dictionary> accelerators(const std::filesystem::path& sysRoot,
+                                                    const std::optional<std::vector<std::string>>& drmNames);
 
 }  // namespace linuxservices
 }  // namespace platform

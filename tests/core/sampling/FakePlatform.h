@@ -39,17 +39,29 @@ class Host final : public platform::HostStatistics {
   std::optional<uint64_t> swap;
   std::optional<int32_t> pressure;
   int64_t thermal = 0;
+  // Readings open now, and calls made outside any.
+  int openReadings = 0;
+  int callsOutsideReadings = 0;
 
-  std::optional<std::array<uint32_t, 4>> cpuLoad() override { return load; }
+  void beginReading() override { ++openReadings; }
+  void endReading() override { --openReadings; }
+  std::optional<std::array<uint32_t, 4>> cpuLoad() override { return called(load); }
   int64_t activeProcessorCount() override { return processors; }
-  std::optional<platform::VMStatistics> vmStatistics() override { return vm; }
+  std::optional<platform::VMStatistics> vmStatistics() override { return called(vm); }
   std::optional<uint64_t> pageSize() override {
     ++pageSizeCalls;
     return page;
   }
-  std::optional<uint64_t> swapUsedBytes() override { return swap; }
-  std::optional<int32_t> memoryPressureLevel() override { return pressure; }
-  int64_t thermalState() override { return thermal; }
+  std::optional<uint64_t> swapUsedBytes() override { return called(swap); }
+  std::optional<int32_t> memoryPressureLevel() override { return called(pressure); }
+  int64_t thermalState() override { return called(thermal); }
+
+ private:
+  template <typename T>
+  const T& called(const T& value) {
+    callsOutsideReadings += openReadings == 0 ? 1 : 0;
+    return value;
+  }
 };
 
 class Power final : public platform::PowerManagement {

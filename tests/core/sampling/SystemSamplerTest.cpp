@@ -107,6 +107,19 @@ TEST(SystemSampler, ReadsEveryPartThroughThePlatform) {
   EXPECT_EQ(host.pageSizeCalls, 1);
 }
 
+TEST(SystemSampler, TakesItsFiguresInOneReadingOfTheHost) {
+  fakes::Host host;
+  host.vm = platform::VMStatistics{1, 0, 0, 0};
+  host.page = 4096;
+  host.swap = 1;
+  fakes::Registry registry;
+  SystemSampler sampler(host, registry);
+  sampler.read();
+  sampler.read();
+  EXPECT_EQ(host.callsOutsideReadings, 0);
+  EXPECT_EQ(host.openReadings, 0);
+}
+
 TEST(SystemSampler, GivesNeutralValuesForEverythingItCannotRead) {
   fakes::Host host;
   host.processors = 4;

@@ -10,6 +10,7 @@
 #include "core/sampling/PowerTelemetry.h"
 #include "core/sampling/SystemSampler.h"
 #include "platform/linux/LinuxHostStatistics.h"
+#include "platform/OneReading.h"
 #include "platform/linux/LinuxServiceRegistry.h"
 #include "platform/linux/SysFiles.h"
 #include "tests/support/ProcessLocale.h"
@@ -204,6 +205,92 @@ TEST(LinuxServiceRegistry, DesktopHasNoBatteryAndAPercentOnlyBatteryHasNoEnergy)
   // A removed battery is no battery.
   testing_support::writeFile(dir / "class/power_supply/BAT0/present", "0\n");
   EXPECT_EQ(platform::linuxservices::readBattery(dir.path()), std::nullopt);
+}
+
+TEST(LinuxHostStatistics, MeminfoLinesParseWhereWellFormed) {
+  using platform::linuxhost::Meminfo;
+  const struct {
+    const char* text;
+    Meminfo figures;
+  } cases[] = {
+      {"MemTotal:       1000 kB\nMemAvailable:    400 kB\nZswap: 7 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n",
+       {1'024'000, 409'600, 7168, 0, 0}},
+      // A bare number is bytes; a line that is not a number leaves its figure out.
+      {"MemTotal: 5\nMemAvailable: x kB\nSwapFree:\nSwapTotal: 18446744073709551615 kB\n",
+       {5, std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+      // Names are whole: "MemTotalX" is not "MemTotal"; no line feed at the end.
+      {"MemTotalX: 9 kB\nMemTotal: 2 kB", {2048, std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::linuxhost::parseMeminfo(c.text), c.figures) << c.text;
+  }
+}
+
+TEST(LinuxHostStatistics, OneReadingReadsMeminfoOnce) {
+  testing_support::TempDir dir;
+  const auto writeMeminfo = [&](int availableKB, int swapFreeKB) {
+    testing_support::writeFile(dir / "proc/meminfo", "MemTotal: 1000000 kB\nMemAvailable: " +
+                                                         std::to_string(availableKB) +
+                                                         " kB\nSwapTotal: 1000 kB\nSwapFree: " +
+                                                         std::to_string(swapFreeKB) + " kB\n");
+  };
+  writeMeminfo(400'000, 1000);
+  platform::LinuxHostStatistics host(dir / "proc", dir / "sys");
+  const auto used = [&] {
+    const auto vm = host.vmStatistics();
+    return vm ? (vm->internalPageCount + vm->compressorPageCount) * pageSize() : 0;
+  };
+  {
+    const platform::OneReading<platform::HostStatistics> reading(host);
+    EXPECT_EQ(used(), 600'000 * 1024 / pageSize() * pageSize());
+    // Changed after the page counts were taken: the swap figure of the same
+    // reading still comes from the same read.
+    writeMeminfo(100'000, 0);
+    EXPECT_EQ(host.swapUsedBytes(), 0u);
+    EXPECT_EQ(used(), 600'000 * 1024 / pageSize() * pageSize());
+  }
+  // Outside a reading every call reads afresh.
+  EXPECT_EQ(host.swapUsedBytes(), 1000u * 1024);
+  EXPECT_EQ(used(), 900'000 * 1024 / pageSize() * pageSize());
+  writeMeminfo(400'000, 1000);
+  EXPECT_EQ(host.swapUsedBytes(), 0u);
+}
+
+TEST(LinuxServiceRegistry, OneReadingLooksEachClassUpOnceAndListsDRMOnce) {
+  testing_support::TempDir dir;
+  const fs::path drm = dir / "class/drm";
+  testing_support::writeFile(dir / "class/power_supply/BAT0/type", "Battery\n");
+  testing_support::writeFile(dir / "class/power_supply/BAT0/capacity", "50\n");
+  testing_support::writeFile(drm / "card0-eDP-1/status", "connected\n");
+  testing_support::writeFile(drm / "card0-eDP-1/dpms", "On\n");
+  platform::LinuxServiceRegistry registry(dir.path(), nullptr, noClock);
+  const auto capacity = [&] {
+    const auto batteries = registry.services("AppleSmartBattery");
+    return batteries && !batteries->empty() ? findProperty(batteries->front(), "CurrentCapacity")->integer()
+                                            : std::nullopt;
+  };
+  {
+    const platform::OneReading<platform::ServiceRegistry> reading(registry);
+    EXPECT_EQ(capacity(), 50);
+    const auto displays = registry.services("AppleDCPExpert");
+    ASSERT_TRUE(displays.has_value());
+    EXPECT_EQ(displays->size(), 1u);
+    // What changes during the reading is seen by the next one: the battery
+    // answers as before, and the card that appeared after the DRM folder
+    // was listed is not looked at.
+    testing_support::writeFile(dir / "class/power_supply/BAT0/capacity", "49\n");
+    testing_support::writeFile(drm / "card0/device/gpu_busy_percent", "37\n");
+    EXPECT_EQ(capacity(), 50);
+    EXPECT_EQ(GPUUtilization::read(registry), std::nullopt);
+  }
+  EXPECT_EQ(capacity(), 49);
+  EXPECT_EQ(GPUUtilization::read(registry), 37.0);
+  {
+    const platform::OneReading<platform::ServiceRegistry> reading(registry);
+    EXPECT_EQ(GPUUtilization::read(registry), 37.0);
+    EXPECT_EQ(registry.services("AppleDCPExpert")->size(), 1u);
+  }
 }
 
 namespace {
