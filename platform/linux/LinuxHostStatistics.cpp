@@ -17,8 +17,13 @@ namespace platform {
 namespace linuxhost {
 
 std::optional<std::array<uint32_t, 4>> readCPULoad(const std::filesystem::path& procRoot) {
-  const auto line = sysfiles::readLine(procRoot / "stat");
-  if (!line || procfs::word(*line, 0) != std::optional<std::string_view>("cpu")) {
+  const auto text = sysfiles::readText(procRoot / "stat");
+  return text ? parseCPULoad(*text) : std::nullopt;
+}
+
+std::optional<std::array<uint32_t, 4>> parseCPULoad(std::string_view text) {
+  const std::string_view line = text.substr(0, text.find('\n'));
+  if (procfs::word(line, 0) != std::optional<std::string_view>("cpu")) {
     return std::nullopt;
   }
   // user nice system idle iowait irq softirq steal; the later ones may be
@@ -26,7 +31,7 @@ std::optional<std::array<uint32_t, 4>> readCPULoad(const std::filesystem::path& 
   std::array<uint64_t, 8> fields{};
   size_t count = 0;
   while (count < fields.size()) {
-    const auto word = procfs::word(*line, count + 1);
+    const auto word = procfs::word(line, count + 1);
     if (!word) {
       break;
     }
@@ -137,12 +142,13 @@ std::optional<uint64_t> readSwapUsedBytes(const std::filesystem::path& procRoot)
 
 std::optional<int32_t> readMemoryPressureLevel(const std::filesystem::path& procRoot) {
   const auto text = sysfiles::readText(procRoot / "pressure" / "memory");
-  if (!text) {
-    return std::nullopt;
-  }
+  return text ? parseMemoryPressureLevel(*text) : std::nullopt;
+}
+
+std::optional<int32_t> parseMemoryPressureLevel(const std::string& text) {
   std::optional<double> some;
   std::optional<double> full;
-  std::istringstream lines(*text);
+  std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
@@ -221,9 +227,17 @@ std::optional<int64_t> readThermalState(const std::filesystem::path& sysRoot) {
 }  // namespace linuxhost
 
 LinuxHostStatistics::LinuxHostStatistics(std::filesystem::path procRoot, std::filesystem::path sysRoot)
-    : procRoot_(std::move(procRoot)), sysRoot_(std::move(sysRoot)) {}
+    : procRoot_(std::move(procRoot)),
+      sysRoot_(std::move(sysRoot)),
+      kept_(sysfiles::isKernelFileSystem(procRoot_)),
+      stat_(procRoot_ / "stat", kept_),
+      meminfoFile_(procRoot_ / "meminfo", kept_),
+      pressure_(procRoot_ / "pressure" / "memory", kept_) {}
 
-std::optional<std::array<uint32_t, 4>> LinuxHostStatistics::cpuLoad() { return linuxhost::readCPULoad(procRoot_); }
+std::optional<std::array<uint32_t, 4>> LinuxHostStatistics::cpuLoad() {
+  const auto text = stat_.read();
+  return text ? linuxhost::parseCPULoad(*text) : std::nullopt;
+}
 
 int64_t LinuxHostStatistics::activeProcessorCount() {
   const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -247,7 +261,8 @@ linuxhost::Meminfo LinuxHostStatistics::meminfo() {
   if (meminfo_) {
     return *meminfo_;
   }
-  linuxhost::Meminfo figures = linuxhost::readMeminfo(procRoot_);
+  const auto text = meminfoFile_.read();
+  linuxhost::Meminfo figures = text ? linuxhost::parseMeminfo(*text) : linuxhost::Meminfo{};
   if (readings_ > 0) {
     meminfo_ = figures;
   }
@@ -267,7 +282,8 @@ std::optional<uint64_t> LinuxHostStatistics::pageSize() {
 std::optional<uint64_t> LinuxHostStatistics::swapUsedBytes() { return linuxhost::swapUsedBytes(meminfo()); }
 
 std::optional<int32_t> LinuxHostStatistics::memoryPressureLevel() {
-  return linuxhost::readMemoryPressureLevel(procRoot_);
+  const auto text = pressure_.read();
+  return text ? linuxhost::parseMemoryPressureLevel(*text) : std::nullopt;
 }
 
 int64_t LinuxHostStatistics::thermalState() { return linuxhost::readThermalState(sysRoot_).value_or(0); }

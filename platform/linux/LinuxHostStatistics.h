@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/HostStatistics.h"
+#include "platform/linux/SysFiles.h"
 
 namespace platform {
 
@@ -28,7 +29,8 @@ struct Meminfo {
 
 // The host's statistics from /proc and /sys, whose roots are given (tests use
 // fixture trees). Within a reading, the page counts and the swap in use come
-// from one read of meminfo. Nothing here throws.
+// from one read of meminfo. On a real /proc, stat, meminfo and the memory
+// pressure are kept open between readings. Nothing here throws.
 class LinuxHostStatistics final : public HostStatistics {
  public:
   LinuxHostStatistics(std::filesystem::path procRoot, std::filesystem::path sysRoot);
@@ -50,6 +52,10 @@ class LinuxHostStatistics final : public HostStatistics {
 
   std::filesystem::path procRoot_;
   std::filesystem::path sysRoot_;
+  bool kept_ = false;
+  sysfiles::KeptFile stat_;
+  sysfiles::KeptFile meminfoFile_;
+  sysfiles::KeptFile pressure_;
   std::mutex mutex_;
   int readings_ = 0;
   std::optional<linuxhost::Meminfo> meminfo_;
@@ -60,6 +66,8 @@ namespace linuxhost {
 // The "cpu" line of <proc>/stat folded into user, system (system + irq +
 // softirq), idle (idle + iowait + steal) and nice, each kept modulo 2^32.
 std::optional<std::array<uint32_t, 4>> readCPULoad(const std::filesystem::path& procRoot);
+// The same from the text of a stat file (its first line).
+std::optional<std::array<uint32_t, 4>> parseCPULoad(std::string_view text);
 // The "Name: value kB" lines of a meminfo text that the readings use; a line
 // that does not parse leaves its figure absent.
 Meminfo parseMeminfo(std::string_view text);
@@ -75,6 +83,7 @@ std::optional<uint64_t> readSwapUsedBytes(const std::filesystem::path& procRoot)
 // From <proc>/pressure/memory: 4 when full avg10 ≥ 10 or some avg10 ≥ 40,
 // 2 when some avg10 ≥ 10, else 1.
 std::optional<int32_t> readMemoryPressureLevel(const std::filesystem::path& procRoot);
+std::optional<int32_t> parseMemoryPressureLevel(const std::string& text);
 // The hottest state of the <sys>/class/thermal zones: 3 at or above a critical
 // or hot trip, 2 at or above a passive trip, 1 within 10 °C below a passive
 // trip, else 0; none without a readable zone.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -216,8 +217,7 @@ std::optional<int32_t> pidNamed(std::string_view name) {
 }
 }  // namespace
 
-bool numericEntries(int folderFd, std::vector<int32_t>& pids) {
-  pids.clear();
+bool forEachEntry(int folderFd, const std::function<void(const char* name)>& visit) {
   if (folderFd < 0 || ::lseek(folderFd, 0, SEEK_SET) != 0) {
     return false;
   }
@@ -228,7 +228,6 @@ bool numericEntries(int folderFd, std::vector<int32_t>& pids) {
       continue;
     }
     if (got < 0) {
-      pids.clear();
       return false;
     }
     if (got == 0) {
@@ -236,12 +235,23 @@ bool numericEntries(int folderFd, std::vector<int32_t>& pids) {
     }
     for (ssize_t offset = 0; offset < got;) {
       const auto* record = reinterpret_cast<const dirent64*>(buffer + offset);
-      if (const auto pid = pidNamed(record->d_name)) {
-        pids.push_back(*pid);
-      }
+      visit(record->d_name);
       offset += record->d_reclen;
     }
   }
+}
+
+bool numericEntries(int folderFd, std::vector<int32_t>& pids) {
+  pids.clear();
+  const bool listed = forEachEntry(folderFd, [&pids](const char* name) {
+    if (const auto pid = pidNamed(name)) {
+      pids.push_back(*pid);
+    }
+  });
+  if (!listed) {
+    pids.clear();
+  }
+  return listed;
 }
 
 std::vector<int32_t> numericEntries(const std::string& folder) {

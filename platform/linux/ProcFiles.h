@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +88,10 @@ std::optional<StatLine> parseStat(std::string_view text);
 // value when the result does not fit. A divisor of 0 is taken as 1.
 uint64_t scaled(uint64_t value, uint64_t multiplier, uint64_t divisor);
 
+// Calls `visit` with the name of every entry of an open folder ("." and ".."
+// included), read from its start with getdents64 directly: no stream, no
+// allocation. False when the folder cannot be read.
+bool forEachEntry(int folderFd, const std::function<void(const char* name)>& visit);
 // The all-digit names of a folder's entries as pids (1 and above), in the
 // folder's order; empty when it cannot be listed.
 std::vector<int32_t> numericEntries(const std::string& folder);

@@ -1,8 +1,13 @@
 #include "platform/linux/SysFiles.h"
 
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
-#include <system_error>
+#include <cstring>
 
 #include "platform/linux/ProcFiles.h"
 
@@ -55,22 +60,53 @@ std::optional<int64_t> readInteger(const std::filesystem::path& path) {
 
 std::vector<std::string> entryNames(const std::filesystem::path& folder, bool* exists) {
   std::vector<std::string> names;
-  std::error_code error;
-  std::filesystem::directory_iterator iterator(folder, error);
-  if (exists) {
-    *exists = !error;
-  }
-  if (error) {
-    return names;
-  }
-  for (const std::filesystem::directory_iterator end; iterator != end; iterator.increment(error)) {
-    if (error) {
-      break;
+  // getdents64 on the folder: a directory stream would add a stat and two
+  // fcntl calls to every listing, and the readings list folders each time.
+  const procfs::FolderHandle handle(folder.string());
+  const bool listed = procfs::forEachEntry(handle.fd(), [&names](const char* name) {
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+      names.emplace_back(name);
     }
-    names.push_back(iterator->path().filename().string());
+  });
+  if (exists) {
+    *exists = listed;
+  }
+  if (!listed) {
+    names.clear();
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+KeptFile::KeptFile(std::filesystem::path path, bool keep) : path_(std::move(path)) {
+  if (keep) {
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+}
+
+KeptFile::~KeptFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+std::optional<std::string> KeptFile::read() {
+  if (fd_ < 0) {
+    return readText(path_);
+  }
+  std::string text(capacity, '\0');
+  const ssize_t length = procfs::readFromStart(fd_, text.data(), text.size());
+  if (length < 0) {
+    return std::nullopt;
+  }
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+bool isKernelFileSystem(const std::filesystem::path& folder) {
+  struct statfs system {};
+  return ::statfs(folder.c_str(), &system) == 0 &&
+         (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC);
 }
 
 }  // namespace platform::sysfiles

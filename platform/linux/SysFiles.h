@@ -23,4 +23,31 @@ std::optional<int64_t> parseInteger(const std::string& text);
 // `exists` tells whether the folder could be listed at all.
 std::vector<std::string> entryNames(const std::filesystem::path& folder, bool* exists = nullptr);
 
+// Whether a folder lies on /proc or /sys, whose files are made afresh at
+// each read and never replaced (a fixture tree's are).
+bool isKernelFileSystem(const std::filesystem::path& folder);
+
+// A small /proc or /sys file read at every reading. Where `keep`, it is
+// opened once and read again from its start each time, which spares the
+// path lookup, the open and the close; only for files that are never
+// replaced (see isKernelFileSystem). Otherwise each read opens it by path.
+// Safe from several threads.
+class KeptFile {
+ public:
+  // Kept files are read up to this many bytes (the files kept are far smaller).
+  static constexpr size_t capacity = 16384;
+
+  KeptFile(std::filesystem::path path, bool keep);
+  ~KeptFile();
+  KeptFile(const KeptFile&) = delete;
+  KeptFile& operator=(const KeptFile&) = delete;
+
+  // The file's text (see readText); none when it cannot be read.
+  std::optional<std::string> read();
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
 }  // namespace platform::sysfiles

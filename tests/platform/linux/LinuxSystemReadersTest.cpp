@@ -1,3 +1,4 @@
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -291,6 +292,55 @@ TEST(LinuxServiceRegistry, OneReadingLooksEachClassUpOnceAndListsDRMOnce) {
     EXPECT_EQ(GPUUtilization::read(registry), 37.0);
     EXPECT_EQ(registry.services("AppleDCPExpert")->size(), 1u);
   }
+}
+
+TEST(SysFiles, EntryNamesAreSortedWithoutDotsAndTellWhetherTheFolderExists) {
+  testing_support::TempDir dir;
+  for (const char* name : {"b/x", "a", ".hidden", "card10", "card1"}) {
+    testing_support::writeFile(dir / name, "");
+  }
+  bool exists = false;
+  EXPECT_EQ(platform::sysfiles::entryNames(dir.path(), &exists),
+            (std::vector<std::string>{".hidden", "a", "b", "card1", "card10"}));
+  EXPECT_TRUE(exists);
+  for (const fs::path& missing : {dir / "absent", dir / "a"}) {
+    EXPECT_TRUE(platform::sysfiles::entryNames(missing, &exists).empty()) << missing;
+    EXPECT_FALSE(exists) << missing;
+  }
+}
+
+TEST(SysFiles, AKeptFileShowsTheCurrentContentEachTime) {
+  // The newest pid (the last field of loadavg) moves when a process starts.
+  EXPECT_TRUE(platform::sysfiles::isKernelFileSystem("/proc"));
+  platform::sysfiles::KeptFile loadavg("/proc/loadavg", true);
+  const auto newestPid = [&]() -> int64_t {
+    const auto text = loadavg.read();
+    const auto slash = text ? text->rfind(' ') : std::string::npos;
+    return slash == std::string::npos ? -1 : std::stoll(text->substr(slash + 1));
+  };
+  const int64_t before = newestPid();
+  ASSERT_GT(before, 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_GE(newestPid(), static_cast<int64_t>(child));
+
+  // A fixture file is not on /proc or /sys: it is read by path, so a
+  // replaced one is seen.
+  testing_support::TempDir dir;
+  EXPECT_FALSE(platform::sysfiles::isKernelFileSystem(dir.path()));
+  testing_support::writeFile(dir / "meminfo", "MemTotal: 1 kB\n");
+  platform::sysfiles::KeptFile fixture(dir / "meminfo", platform::sysfiles::isKernelFileSystem(dir.path()));
+  EXPECT_EQ(fixture.read(), "MemTotal: 1 kB\n");
+  fs::remove(dir / "meminfo");
+  testing_support::writeFile(dir / "meminfo", "MemTotal: 2 kB\n");
+  EXPECT_EQ(fixture.read(), "MemTotal: 2 kB\n");
+  fs::remove(dir / "meminfo");
+  EXPECT_EQ(fixture.read(), std::nullopt);
 }
 
 namespace {
