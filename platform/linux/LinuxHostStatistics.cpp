@@ -21,6 +21,25 @@ std::optional<std::array<uint32_t, 4>> readCPULoad(const std::filesystem::path& 
   return text ? parseCPULoad(*text) : std::nullopt;
 }
 
+std::optional<int64_t> parseCPUList(std::string_view text) {
+  text = text.substr(0, text.find('\n'));
+  int64_t count = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = std::min(text.find(',', start), text.size());
+    const std::string_view range = text.substr(start, end - start);
+    const size_t dash = range.find('-');
+    const auto first = procfs::parseUnsigned(range.substr(0, dash));
+    const auto last = dash == std::string_view::npos ? first : procfs::parseUnsigned(range.substr(dash + 1));
+    if (!first || !last || *last < *first || *last - *first >= (1u << 20)) {
+      return std::nullopt;
+    }
+    count += static_cast<int64_t>(*last - *first + 1);
+    start = end + 1;
+  }
+  return count > 0 ? std::optional(count) : std::nullopt;
+}
+
 std::optional<std::array<uint32_t, 4>> parseCPULoad(std::string_view text) {
   const std::string_view line = text.substr(0, text.find('\n'));
   if (procfs::word(line, 0) != std::optional<std::string_view>("cpu")) {
@@ -232,7 +251,9 @@ LinuxHostStatistics::LinuxHostStatistics(std::filesystem::path procRoot, std::fi
       kept_(sysfiles::isKernelFileSystem(procRoot_)),
       stat_(procRoot_ / "stat", kept_),
       meminfoFile_(procRoot_ / "meminfo", kept_),
-      pressure_(procRoot_ / "pressure" / "memory", kept_) {}
+      pressure_(procRoot_ / "pressure" / "memory", kept_),
+      keptSys_(sysfiles::isKernelFileSystem(sysRoot_)),
+      online_(sysRoot_ / "devices" / "system" / "cpu" / "online", keptSys_) {}
 
 std::optional<std::array<uint32_t, 4>> LinuxHostStatistics::cpuLoad() {
   const auto text = stat_.read();
@@ -240,6 +261,14 @@ std::optional<std::array<uint32_t, 4>> LinuxHostStatistics::cpuLoad() {
 }
 
 int64_t LinuxHostStatistics::activeProcessorCount() {
+  // The list sysconf reads, from the kept file: sysconf opens it by path.
+  if (keptSys_) {
+    if (const auto text = online_.read()) {
+      if (const auto count = linuxhost::parseCPUList(*text)) {
+        return *count;
+      }
+    }
+  }
   const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
   return count > 0 ? count : 1;
 }

@@ -29,8 +29,9 @@ struct Meminfo {
 
 // The host's statistics from /proc and /sys, whose roots are given (tests use
 // fixture trees). Within a reading, the page counts and the swap in use come
-// from one read of meminfo. On a real /proc, stat, meminfo and the memory
-// pressure are kept open between readings. Nothing here throws.
+// from one read of meminfo. On a real /proc and /sys, stat, meminfo, the
+// memory pressure and the list of online processors are kept open between
+// readings. Nothing here throws.
 class LinuxHostStatistics final : public HostStatistics {
  public:
   LinuxHostStatistics(std::filesystem::path procRoot, std::filesystem::path sysRoot);
@@ -56,6 +57,8 @@ class LinuxHostStatistics final : public HostStatistics {
   sysfiles::KeptFile stat_;
   sysfiles::KeptFile meminfoFile_;
   sysfiles::KeptFile pressure_;
+  bool keptSys_ = false;
+  sysfiles::KeptFile online_;
   std::mutex mutex_;
   int readings_ = 0;
   std::optional<linuxhost::Meminfo> meminfo_;
@@ -66,6 +69,9 @@ namespace linuxhost {
 // The "cpu" line of <proc>/stat folded into user, system (system + irq +
 // softirq), idle (idle + iowait + steal) and nice, each kept modulo 2^32.
 std::optional<std::array<uint32_t, 4>> readCPULoad(const std::filesystem::path& procRoot);
+// How many processors a list such as "0-3,6,8-9" (the online file of
+// <sys>/devices/system/cpu) names; none for anything else.
+std::optional<int64_t> parseCPUList(std::string_view text);
 // The same from the text of a stat file (its first line).
 std::optional<std::array<uint32_t, 4>> parseCPULoad(std::string_view text);
 // The "Name: value kB" lines of a meminfo text that the readings use; a line

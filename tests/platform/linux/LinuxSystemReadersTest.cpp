@@ -228,6 +228,22 @@ TEST(LinuxHostStatistics, MeminfoLinesParseWhereWellFormed) {
   }
 }
 
+TEST(LinuxHostStatistics, OnlineProcessorListsCountLikeSysconf) {
+  const struct {
+    const char* text;
+    std::optional<int64_t> count;
+  } cases[] = {
+      {"0-7\n", 8}, {"0\n", 1}, {"0,2-3,6\n", 4}, {"0-1,4-5", 4},
+      {"", std::nullopt}, {"\n", std::nullopt}, {"3-1\n", std::nullopt}, {"0-x\n", std::nullopt},
+      {"0,,1\n", std::nullopt}, {"-1\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::linuxhost::parseCPUList(c.text), c.count) << c.text;
+  }
+  platform::LinuxHostStatistics machine("/proc", "/sys");
+  EXPECT_EQ(machine.activeProcessorCount(), ::sysconf(_SC_NPROCESSORS_ONLN));
+}
+
 TEST(LinuxHostStatistics, OneReadingReadsMeminfoOnce) {
   testing_support::TempDir dir;
   const auto writeMeminfo = [&](int availableKB, int swapFreeKB) {
