@@ -153,7 +153,8 @@ ssize_t ProcessCensus::readKept(int32_t pid, int& fd, const char* file, char* bu
   return procfs::readAt(proc_.fd(), PidPath(pid, file).text, buffer, capacity);
 }
 
-ProcessCensus::Entry* ProcessCensus::readStat(int32_t pid, procfs::StatLine& line, char* buffer, Outcome& outcome) {
+ProcessCensus::Entry* ProcessCensus::readStat(int32_t pid, Entries::iterator found, procfs::StatLine& line,
+                                              char* buffer, Outcome& outcome) {
   const auto parse = [&](ssize_t length) {
     const auto parsed =
         length > 0 ? procfs::parseStat(std::string_view(buffer, static_cast<size_t>(length))) : std::nullopt;
@@ -162,7 +163,6 @@ ProcessCensus::Entry* ProcessCensus::readStat(int32_t pid, procfs::StatLine& lin
     }
     return parsed.has_value();
   };
-  const auto found = entries_.find(pid);
   if (found != entries_.end()) {
     Entry& entry = found->second;
     bool read = false;
@@ -297,24 +297,32 @@ bool ProcessCensus::stayedAsleep(int32_t pid, Entry& entry) {
   return asleep && !opened;
 }
 
-ProcessCensus::Outcome ProcessCensus::read(int32_t pid, uint64_t listing) {
+ProcessCensus::Outcome ProcessCensus::read(int32_t pid, uint64_t listing, Entry** read) {
+  // One look-up per process and listing: the entry found is handed on.
+  const auto found = entries_.find(pid);
   // A read outside a listing (listing 0) is always made in full.
-  if (const auto found = entries_.find(pid);
-      listing != 0 && found != entries_.end() && !found->second.notableShared && stayedAsleep(pid, found->second)) {
+  if (listing != 0 && found != entries_.end() && !found->second.notableShared && stayedAsleep(pid, found->second)) {
     // The kept descriptor reads only while its process lives, so this is
     // still the process of the entry, and nothing of it moved.
     found->second.detailsSkipped = true;
+    if (read != nullptr) {
+      *read = &found->second;
+    }
     return Outcome::read;
   }
   char buffer[statCapacity];
   procfs::StatLine line;
   Outcome outcome = Outcome::read;
-  Entry* entry = readStat(pid, line, buffer, outcome);
+  Entry* entry = readStat(pid, found, line, buffer, outcome);
   if (entry == nullptr) {
-    if (const auto found = entries_.find(pid); listing == 0 && found != entries_.end()) {
+    // A failed read leaves the entries as they were.
+    if (listing == 0 && found != entries_.end()) {
       forget(found);
     }
     return outcome;
+  }
+  if (read != nullptr) {
+    *read = entry;
   }
   Process& figures = entry->figures;
   const uint64_t reaped = add(line.reapedUserTicks, line.reapedSystemTicks);
@@ -359,11 +367,11 @@ ProcessCensus::Outcome ProcessCensus::read(int32_t pid, uint64_t listing) {
 }
 
 ProcessCensus::Outcome ProcessCensus::admit(int32_t pid, uint64_t listing) {
-  const Outcome outcome = read(pid, listing);
+  Entry* entry = nullptr;
+  const Outcome outcome = read(pid, listing, &entry);
   if (outcome == Outcome::read) {
-    Entry& entry = entries_.find(pid)->second;
-    entry.lastListing = listing;
-    entry.handedOut = false;
+    entry->lastListing = listing;
+    entry->handedOut = false;
   }
   return outcome;
 }
@@ -565,14 +573,14 @@ std::optional<ProcessCensus::Process> ProcessCensus::process(int32_t pid) {
     return std::nullopt;  // /proc has no folder for these
   }
   const std::lock_guard lock(mutex_);
-  auto found = entries_.find(pid);
-  if (found == entries_.end() || found->second.handedOut || found->second.lastListing != listing_) {
-    if (read(pid, 0) != Outcome::read) {
+  const auto found = entries_.find(pid);
+  Entry* read = found != entries_.end() ? &found->second : nullptr;
+  if (read == nullptr || read->handedOut || read->lastListing != listing_) {
+    if (this->read(pid, 0, &read) != Outcome::read) {
       return std::nullopt;
     }
-    found = entries_.find(pid);
   }
-  Entry& entry = found->second;
+  Entry& entry = *read;
   entry.handedOut = true;
   Process figures = entry.figures;
   // Bytes written since the last listing charged them, not yet split from

@@ -213,13 +213,16 @@ class ProcessCensus {
   // Reads a pid into its entry (made or replaced as needed). When its stat
   // cannot be read, a read within a listing leaves the entry of the process
   // that had the pid for charge() to find gone; a read outside one removes it.
-  Outcome read(int32_t pid, uint64_t listing);
+  // `read`, where given, is set to the entry read.
+  Outcome read(int32_t pid, uint64_t listing, Entry** read = nullptr);
   // Reads a pid in a listing and marks it listed.
   Outcome admit(int32_t pid, uint64_t listing);
   // Reads a pid's stat through its kept descriptor, replacing a stale entry
   // when another process has the pid now; the entry, or null (and why in
   // `outcome`) when no process's stat can be read.
-  Entry* readStat(int32_t pid, procfs::StatLine& line, char* buffer, Outcome& outcome);
+  // `found` is the pid's entry, or the end.
+  using Entries = std::unordered_map<int32_t, Entry>;
+  Entry* readStat(int32_t pid, Entries::iterator found, procfs::StatLine& line, char* buffer, Outcome& outcome);
   // The listings' two ways: the whole folder, and the last listing's pids
   // with those handed out since (false when the whole folder must be read).
   void listWhole(uint64_t listing, std::vector<int32_t>& pids);
