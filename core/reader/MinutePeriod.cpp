@@ -132,7 +132,8 @@ MinuteTotals read(Connection& connection, const Setup& setup, int64_t since, int
       missingSeconds += piece.through - piece.after;
     }
   }
-  pieces = joinUnkept(std::move(pieces), missingSeconds / std::max(setup.connections, 1));
+  const size_t taskCount = SnapshotWorkers::tasksFor(setup.connections);
+  pieces = joinUnkept(std::move(pieces), missingSeconds / static_cast<int64_t>(taskCount));
   std::vector<Piece*> missing;
   for (Piece& piece : pieces) {
     if (!piece.totals) {
@@ -141,9 +142,7 @@ MinuteTotals read(Connection& connection, const Setup& setup, int64_t since, int
   }
 
   if (!missing.empty()) {
-    const size_t parts = missingSeconds >= parallelFromHours * hourSeconds
-                             ? std::min(missing.size(), static_cast<size_t>(std::max(setup.connections, 1)))
-                             : 1;
+    const size_t parts = missingSeconds >= parallelFromHours * hourSeconds ? std::min(missing.size(), taskCount) : 1;
     std::vector<std::vector<MinuteStretch>> results;
     const auto tasks = readingTasks(missing, parts, results);
     SnapshotWorkers::run(connection, state, setup.path, setup.mode, setup.connections, tasks);
