@@ -274,9 +274,8 @@ std::vector<Answer> run(Connection& connection, const std::vector<Request>& requ
   for (const auto& [after, through] : periods) {
     seconds += through - after;
   }
-  const size_t parts = parallel != nullptr && seconds >= parallelFromSeconds
-                           ? static_cast<size_t>(std::max(parallel->connections, 1))
-                           : 1;
+  const size_t parts =
+      parallel != nullptr && seconds >= parallelFromSeconds ? SnapshotWorkers::tasksFor(parallel->connections) : 1;
   const std::vector<SnapshotWorkers::Ranges> lists = SnapshotWorkers::split(periods, parts);
   std::vector<Found> found(std::max<size_t>(lists.size(), 1));
   std::vector<std::function<void(Connection&)>> tasks;

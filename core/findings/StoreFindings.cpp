@@ -274,7 +274,7 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
     return FindingsData::load(connection, from, until);
   }
   const std::vector<SnapshotWorkers::Ranges> lists =
-      SnapshotWorkers::split({{from, *newest}}, static_cast<size_t>(parallel->connections));
+      SnapshotWorkers::split({{from, *newest}}, SnapshotWorkers::tasksFor(parallel->connections));
   std::vector<FindingsData> parts(lists.size());
   std::vector<std::function<void(Connection&)>> tasks;
   for (size_t part = 0; part < lists.size(); ++part) {

@@ -90,6 +90,41 @@ std::vector<std::function<void(Connection&)>> readingTasks(std::vector<Piece*>& 
   return tasks;
 }
 
+constexpr int64_t daySeconds = 24 * hourSeconds;
+
+// The end of the whole day that starts at pieces[index]: index + 24 when that
+// piece starts a day (in UTC seconds) and it and the next 23 are its hours,
+// each kept; else index.
+size_t wholeDayEnd(const std::vector<Piece>& pieces, size_t index) {
+  const int64_t start = pieces[index].after;
+  if (start % daySeconds != 0 || pieces.size() - index < 24) {
+    return index;
+  }
+  for (size_t hour = 0; hour < 24; ++hour) {
+    const Piece& piece = pieces[index + hour];
+    const int64_t after = start + static_cast<int64_t>(hour) * hourSeconds;
+    if (!piece.keepable || piece.after != after || piece.through != after + hourSeconds) {
+      return index;
+    }
+  }
+  return index + 24;
+}
+
+// Hours appended in order into one stretch, which then appends as they would.
+std::shared_ptr<const MinuteStretch> mergedDay(const std::vector<Piece>& pieces, size_t begin, size_t end) {
+  auto day = std::make_shared<MinuteStretch>(pieces[begin].after, pieces[end - 1].through);
+  bool batterySeen = false;
+  for (size_t index = begin; index < end; ++index) {
+    const MinuteStretch& hour = *pieces[index].totals;
+    if (!batterySeen && hour.totals.system.firstBatteryPercent) {
+      day->firstReadingOnBattery = hour.firstReadingOnBattery;
+      batterySeen = true;
+    }
+    hour.appendTo(day->totals);
+  }
+  return day;
+}
+
 }  // namespace
 
 MinuteTotals read(Connection& connection, const Setup& setup, int64_t since, int64_t until,
@@ -132,7 +167,8 @@ MinuteTotals read(Connection& connection, const Setup& setup, int64_t since, int
       missingSeconds += piece.through - piece.after;
     }
   }
-  pieces = joinUnkept(std::move(pieces), missingSeconds / std::max(setup.connections, 1));
+  const size_t taskCount = SnapshotWorkers::tasksFor(setup.connections);
+  pieces = joinUnkept(std::move(pieces), missingSeconds / static_cast<int64_t>(taskCount));
   std::vector<Piece*> missing;
   for (Piece& piece : pieces) {
     if (!piece.totals) {
@@ -141,9 +177,7 @@ MinuteTotals read(Connection& connection, const Setup& setup, int64_t since, int
   }
 
   if (!missing.empty()) {
-    const size_t parts = missingSeconds >= parallelFromHours * hourSeconds
-                             ? std::min(missing.size(), static_cast<size_t>(std::max(setup.connections, 1)))
-                             : 1;
+    const size_t parts = missingSeconds >= parallelFromHours * hourSeconds ? std::min(missing.size(), taskCount) : 1;
     std::vector<std::vector<MinuteStretch>> results;
     const auto tasks = readingTasks(missing, parts, results);
     SnapshotWorkers::run(connection, state, setup.path, setup.mode, setup.connections, tasks);
@@ -159,8 +193,19 @@ MinuteTotals read(Connection& connection, const Setup& setup, int64_t since, int
       }
     }
   }
-  for (const Piece& piece : pieces) {
-    piece.totals->appendTo(running);
+  for (size_t index = 0; index < pieces.size();) {
+    const size_t end = wholeDayEnd(pieces, index);
+    if (end == index || setup.cache == nullptr) {
+      pieces[index++].totals->appendTo(running);
+      continue;
+    }
+    std::shared_ptr<const MinuteStretch> day = setup.cache->findDay(state, pieces[index].after);
+    if (!day) {
+      day = mergedDay(pieces, index, end);
+      setup.cache->storeDay(state, pieces[index].after, day);
+    }
+    day->appendTo(running);
+    index = end;
   }
   return running;
 }

@@ -1,6 +1,7 @@
 #include "core/reader/SnapshotWorkers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -101,25 +102,35 @@ void run(Connection& connection, const State& state, const std::string& path, Re
     return;
   }
   const size_t extra = std::min(tasks.size() - 1, static_cast<size_t>(std::max(connections - 1, 0)));
-  // Task i > 0 runs on extra connection (i - 1) % extra; a worker that
-  // cannot use its connection leaves its tasks undone.
-  std::vector<char> done(tasks.size(), 0);
+  // Every connection takes the next task not yet taken, so one on a slow or
+  // busy core does fewer of them; a worker that cannot use its connection
+  // takes none, and one whose task failed takes no more.
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::atomic<bool>> done(tasks.size());
+  const auto take = [&](Connection& on) {
+    while (!stop.load(std::memory_order_relaxed)) {
+      const size_t task = next.fetch_add(1, std::memory_order_relaxed);
+      if (task >= tasks.size()) {
+        return;
+      }
+      tasks[task](on);
+      done[task].store(true, std::memory_order_relaxed);
+    }
+  };
   std::vector<std::thread> threads;
   threads.reserve(extra);
   if (state.file) {
     for (size_t worker = 0; worker < extra; ++worker) {
-      threads.emplace_back([&, worker] {
+      threads.emplace_back([&] {
         const std::shared_ptr<Connection> own = openMatching(state, path, mode);
         if (!own) {
           return;
         }
-        for (size_t task = 1 + worker; task < tasks.size(); task += extra) {
-          try {
-            tasks[task](*own);
-            done[task] = 1;
-          } catch (...) {
-            break;
-          }
+        try {
+          take(*own);
+        } catch (...) {
+          // Its task is done again on the caller's connection.
         }
         try {
           own->execute("COMMIT");
@@ -132,10 +143,10 @@ void run(Connection& connection, const State& state, const std::string& path, Re
   }
   std::exception_ptr failure;
   try {
-    tasks[0](connection);
-    done[0] = 1;
+    take(connection);
   } catch (...) {
     failure = std::current_exception();
+    stop.store(true, std::memory_order_relaxed);
   }
   for (std::thread& thread : threads) {
     thread.join();
@@ -143,11 +154,15 @@ void run(Connection& connection, const State& state, const std::string& path, Re
   if (failure) {
     std::rethrow_exception(failure);
   }
-  for (size_t task = 1; task < tasks.size(); ++task) {
-    if (!done[task]) {
+  for (size_t task = 0; task < tasks.size(); ++task) {
+    if (!done[task].load(std::memory_order_relaxed)) {
       tasks[task](connection);
     }
   }
+}
+
+size_t tasksFor(int connections) {
+  return connections <= 1 ? 1 : static_cast<size_t>(connections) * tasksPerConnection;
 }
 
 }  // namespace SnapshotWorkers

@@ -55,6 +55,12 @@ struct Setup {
   int connections = 1;
 };
 
+// How many parts a scan over `connections` connections is cut into: a few
+// per connection, so that one on a slow or busy core holds up the answer by
+// a small part only.
+inline constexpr size_t tasksPerConnection = 4;
+size_t tasksFor(int connections);
+
 // Periods after < ts <= through.
 using Ranges = std::vector<std::pair<int64_t, int64_t>>;
 
@@ -62,12 +68,13 @@ using Ranges = std::vector<std::pair<int64_t, int64_t>>;
 // total length, in order; no list is empty.
 std::vector<Ranges> split(const Ranges& ranges, size_t parts);
 
-// Runs every task, the first on `connection` (inside the caller's read
-// transaction, described by `state`) and the others on up to `connections`
-// - 1 extra read-only connections to `path`, one thread each. A task must be
-// runnable again from the start on another connection; one whose connection
-// was unusable or that threw is run again on `connection` afterwards, whose
-// errors are thrown.
+// Runs every task on `connection` (inside the caller's read transaction,
+// described by `state`) and on up to `connections` - 1 extra read-only
+// connections to `path`, one thread each; each connection takes the next
+// task left as soon as it is free, so tasks may run in any order. A task
+// must be runnable again from the start on another connection; one whose
+// connection was unusable or that threw is run again on `connection`
+// afterwards, whose errors are thrown.
 void run(Connection& connection, const State& state, const std::string& path, ReadOnlyOpen::Mode mode,
          int connections, const std::vector<std::function<void(Connection&)>>& tasks);
 

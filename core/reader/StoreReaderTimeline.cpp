@@ -462,7 +462,7 @@ Timeline StoreReader::timeline(int64_t since, int64_t until, int64_t bucketSecon
       const SnapshotWorkers::State state = SnapshotWorkers::read(connection, file_);
       SnapshotWorkers::Ranges ranges;
       for (const SnapshotWorkers::Ranges& part :
-           SnapshotWorkers::split({{since, through}}, static_cast<size_t>(connections))) {
+           SnapshotWorkers::split({{since, through}}, SnapshotWorkers::tasksFor(connections))) {
         const int64_t start = ranges.empty() ? since : ranges.back().second;
         const int64_t end = std::min(through, buckets.bucketEndAfter(part.back().second));
         if (end > start) {

@@ -332,14 +332,9 @@ UsageReport StoreReader::usageReport(int64_t since, int64_t until, int64_t limit
   ReaderArguments::checkPeriod(since, until);
   ReaderArguments::checkLimit(limit);
   return readTransaction([&](Connection& connection) {
-    const std::vector<RollupSpan> daily = loadRollupSpans(connection, RollupTier::daily, since, until);
-    const std::vector<RollupSpan> hourly = loadRollupSpans(connection, RollupTier::hourly, since, until);
     SpanTotals rolled;
-    for (const auto* spans : {&daily, &hourly}) {
-      for (const RollupSpan& span : *spans) {
-        rolled.merge(span.totals);
-      }
-    }
+    const std::vector<RollupSpan> daily = loadRollupSpans(connection, RollupTier::daily, since, until, rolled);
+    const std::vector<RollupSpan> hourly = loadRollupSpans(connection, RollupTier::hourly, since, until, rolled);
 
     const std::unordered_set<int64_t> nonUserGroupIDs = StoredRowReaders::loadNonUserGroupIDs(connection);
     MinuteTotals minutes = minuteTotals(connection, since, until, rolled.system.lastBatteryPercent, nonUserGroupIDs);

@@ -37,6 +37,13 @@ class UsageTotalsCache {
   // recently used hour goes when the capacity is reached.
   void store(const SnapshotWorkers::State& state, int64_t start, std::shared_ptr<const MinuteStretch> hour);
 
+  // A whole day (start, start + 86400] of kept hours merged in order, kept
+  // beside them so that a repeated report appends a few days instead of
+  // every hour of them. Dropped with the hours when the state changes.
+  std::shared_ptr<const MinuteStretch> findDay(const SnapshotWorkers::State& state, int64_t start);
+  void storeDay(const SnapshotWorkers::State& state, int64_t start, std::shared_ptr<const MinuteStretch> day);
+
+  // The hours kept.
   size_t size() const;
   size_t capacity() const { return capacity_; }
   void clear();
@@ -54,6 +61,9 @@ class UsageTotalsCache {
   mutable std::mutex mutex_;
   std::optional<SnapshotWorkers::State> state_;
   std::map<int64_t, Entry> hours_;
+  // Day starts to days; the oldest goes first once as many days as the
+  // capacity's hours make up (and one more) are kept.
+  std::map<int64_t, std::shared_ptr<const MinuteStretch>> days_;
   // Hour starts, most recently used first.
   std::list<int64_t> uses_;
 };

@@ -271,7 +271,43 @@ SpanTotals spanTotalsFromTierRow(const Statement& row, int firstColumn) {
   return totals;
 }
 
-std::vector<RollupSpan> loadRollupSpans(Connection& connection, RollupTier tier, int64_t since, int64_t until) {
+namespace {
+
+// Where the child rows of loaded spans go: each span's own maps, or one
+// total that every row is merged into.
+class ChildSink {
+ public:
+  ChildSink(std::vector<RollupSpan>& spans, SpanTotals* merged) : spans_(spans), merged_(merged) {}
+
+  void app(size_t span, std::optional<int64_t> group, const AppTotal& app) {
+    if (merged_ != nullptr) {
+      merged_->apps[group].merge(app);
+    } else {
+      spans_[span].totals.apps.insert_or_assign(group, app);
+    }
+  }
+  void name(size_t span, const NameKey& key, const UsageTotal& usage) {
+    if (merged_ != nullptr) {
+      merged_->names[key].merge(usage);
+    } else {
+      spans_[span].totals.names.insert_or_assign(key, usage);
+    }
+  }
+  void blocker(size_t span, BlockerKey key, const BlockerTotal& blocker) {
+    if (merged_ != nullptr) {
+      merged_->blockers[key].merge(blocker);
+    } else {
+      spans_[span].totals.blockers.insert_or_assign(std::move(key), blocker);
+    }
+  }
+
+ private:
+  std::vector<RollupSpan>& spans_;
+  SpanTotals* merged_;
+};
+
+std::vector<RollupSpan> loadSpans(Connection& connection, RollupTier tier, int64_t since, int64_t until,
+                                  SpanTotals* merged) {
   const int64_t version = StoredRowReaders::storedSchemaVersion(connection).value_or(0);
   if (version < firstVersionWithTiers) {
     return {};
@@ -291,6 +327,9 @@ std::vector<RollupSpan> loadRollupSpans(Connection& connection, RollupTier tier,
       span.start = statement.int64(0);
       span.end = statement.int64(1);
       span.totals = spanTotalsFromTierRow(statement, 2);
+      if (merged != nullptr) {
+        merged->merge(span.totals);
+      }
       positionByStart[span.start] = spans.size();
       spans.push_back(std::move(span));
     }
@@ -300,23 +339,22 @@ std::vector<RollupSpan> loadRollupSpans(Connection& connection, RollupTier tier,
   }
 
   // The child rows are keyed by period_start first, so bounding it by the
-  // loaded spans' starts reads only their rows instead of the whole tier.
-  const std::string join = "JOIN sample_" + suffix +
-                           " AS p ON p.period_start = r.period_start WHERE p.period_end > ?1 AND p.period_end <= ?2"
-                           " AND r.period_start >= ?3 AND r.period_start <= ?4";
+  // loaded spans' starts reads only their rows instead of the whole tier;
+  // rows of a period that was not loaded are skipped below. In period
+  // order, a key's rows are merged in the order of its spans.
+  const std::string join = "WHERE r.period_start >= ?1 AND r.period_start <= ?2 ORDER BY r.period_start";
   const int64_t firstStart = spans.front().start;
   const int64_t lastStart = spans.back().start;
+  ChildSink sink(spans, merged);
   // Walks one child query, handing each row to the span it belongs to.
   const auto forEachChild = [&](const std::string& sql, const auto& body) {
     Statement statement = connection.prepare(sql);
-    statement.bindInt64(since, 1);
-    statement.bindInt64(until, 2);
-    statement.bindInt64(firstStart, 3);
-    statement.bindInt64(lastStart, 4);
+    statement.bindInt64(firstStart, 1);
+    statement.bindInt64(lastStart, 2);
     while (statement.step()) {
       const auto position = positionByStart.find(statement.int64(0));
       if (position != positionByStart.end()) {
-        body(statement, spans[position->second].totals);
+        body(statement, position->second);
       }
     }
   };
@@ -327,7 +365,7 @@ std::vector<RollupSpan> loadRollupSpans(Connection& connection, RollupTier tier,
                   "r.footprint_bytes_max,\n       ") +
           (version >= firstVersionWithAppFootprintSamples ? "r.samples_with_app_footprint" : "0") + "\nFROM app_" +
           suffix + " AS r " + join,
-      [](const Statement& row, SpanTotals& totals) {
+      [&](const Statement& row, size_t span) {
         AppTotal app;
         app.sampleCount = row.int64(2);
         app.samplesWithTotals = row.int64(3);
@@ -340,26 +378,26 @@ std::vector<RollupSpan> loadRollupSpans(Connection& connection, RollupTier tier,
         app.unlistedCpuSeconds = row.real(10);
         app.maxFootprintBytes = static_cast<double>(row.int64(11));
         app.samplesWithAppFootprint = row.int64(12);
-        totals.apps.insert_or_assign(groupFromStored(row.int64(1)), app);
+        sink.app(span, groupFromStored(row.int64(1)), app);
       });
   forEachChild(
       "SELECT r.period_start, r.name_id, r.group_id, r.samples, r.cpu_s, r.energy_j, r.disk_written_bytes,\n"
       "       r.footprint_bytes_max\nFROM process_" +
           suffix + " AS r " + join,
-      [](const Statement& row, SpanTotals& totals) {
+      [&](const Statement& row, size_t span) {
         UsageTotal usage;
         usage.sampleCount = row.int64(3);
         usage.cpuSeconds = row.real(4);
         usage.energyJoules = row.real(5);
         usage.diskWrittenBytes = static_cast<double>(row.int64(6));
         usage.maxFootprintBytes = static_cast<double>(row.int64(7));
-        totals.names.insert_or_assign(NameKey{row.int64(1), groupFromStored(row.int64(2))}, usage);
+        sink.name(span, NameKey{row.int64(1), groupFromStored(row.int64(2))}, usage);
       });
   forEachChild(
       "SELECT r.period_start, r.group_id, r.kind, r.samples, r.held_s, r.held_display_off_s, r.assertions_max,\n"
       "       r.oldest_age_s_max, r.last_seen_ts\nFROM sleep_blocker_" +
           suffix + " AS r " + join,
-      [](const Statement& row, SpanTotals& totals) {
+      [&](const Statement& row, size_t span) {
         BlockerTotal blocker;
         blocker.sampleCount = row.int64(3);
         blocker.heldSeconds = row.real(4);
@@ -367,7 +405,18 @@ std::vector<RollupSpan> loadRollupSpans(Connection& connection, RollupTier tier,
         blocker.maxAssertions = row.int64(6);
         blocker.longestHeldSeconds = row.real(7);
         blocker.lastSeenAt = row.int64(8);
-        totals.blockers.insert_or_assign(BlockerKey{row.int64(1), row.text(2)}, blocker);
+        sink.blocker(span, BlockerKey{row.int64(1), row.text(2)}, blocker);
       });
   return spans;
+}
+
+}  // namespace
+
+std::vector<RollupSpan> loadRollupSpans(Connection& connection, RollupTier tier, int64_t since, int64_t until) {
+  return loadSpans(connection, tier, since, until, nullptr);
+}
+
+std::vector<RollupSpan> loadRollupSpans(Connection& connection, RollupTier tier, int64_t since, int64_t until,
+                                        SpanTotals& merged) {
+  return loadSpans(connection, tier, since, until, &merged);
 }

@@ -45,6 +45,13 @@ void writeRollupRows(Connection& connection, RollupTier tier, const RollupSpan& 
 // schema version 6. Fields the stored version lacks read as 0.
 std::vector<RollupSpan> loadRollupSpans(Connection& connection, RollupTier tier, int64_t since, int64_t until);
 
+// The same spans merged into `merged` one after another, as SpanTotals::merge
+// of each span in turn would: the spans come back with their sums but
+// without apps, names or blockers, which go straight into `merged` (one map
+// entry per key instead of one per key and span).
+std::vector<RollupSpan> loadRollupSpans(Connection& connection, RollupTier tier, int64_t since, int64_t until,
+                                        SpanTotals& merged);
+
 // Rebuilds a span's sums from one row of the sample-tier query, reading its
 // 42 columns (samples … gpu_utilization_s) from `firstColumn` on. Sums the
 // tier does not store read back as 0 or none; apps, names and blockers are empty.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "tests/core/reader/UsageFixtures.h"
@@ -34,16 +38,31 @@ class SnapshotWorkersRunTest : public ::testing::Test {
   }
   void TearDown() override { connection_->execute("COMMIT"); }
 
-  // Runs four tasks and tells on which connection each ran (and how often).
-  std::vector<std::vector<const Connection*>> runFour(const SnapshotWorkers::State& state, int failing = -1) {
-    std::vector<std::vector<const Connection*>> ranOn(4);
+  // Runs `count` tasks and tells on which connection each ran (and how
+  // often). Unless `busyCaller` is off, the caller's connection holds on to
+  // its first task until every other task has been started elsewhere (for at
+  // most five seconds), as a connection on a slow core would; the others are
+  // left to the extra connections then.
+  std::vector<std::vector<const Connection*>> run(const SnapshotWorkers::State& state, size_t count,
+                                                  int failing = -1, bool busyCaller = true) {
+    std::vector<std::vector<const Connection*>> ranOn(count);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t startedElsewhere = 0;
     std::vector<std::function<void(Connection&)>> tasks;
-    for (int task = 0; task < 4; ++task) {
+    for (size_t task = 0; task < count; ++task) {
       tasks.push_back([&, task](Connection& on) {
-        ranOn[static_cast<size_t>(task)].push_back(&on);
-        // A task fails on an extra connection only; the caller's runs it again.
-        if (task == failing && &on != connection_.get()) {
-          throw std::runtime_error("failed");
+        std::unique_lock lock(mutex);
+        ranOn[task].push_back(&on);
+        if (&on != connection_.get()) {
+          ++startedElsewhere;
+          changed.notify_all();
+          // A task fails on an extra connection only; the caller's runs it again.
+          if (static_cast<int>(task) == failing) {
+            throw std::runtime_error("failed");
+          }
+        } else if (busyCaller && ranOn[task].size() == 1) {
+          changed.wait_for(lock, std::chrono::seconds(5), [&] { return startedElsewhere >= count - 1; });
         }
       });
     }
@@ -57,27 +76,47 @@ class SnapshotWorkersRunTest : public ::testing::Test {
   SnapshotWorkers::State state_;
 };
 
-TEST_F(SnapshotWorkersRunTest, TasksRunOnExtraConnectionsOfTheSameState) {
-  const auto ranOn = runFour(state_);
-  ASSERT_EQ(ranOn[0], (std::vector<const Connection*>{connection_.get()}));
-  for (size_t task = 1; task < 4; ++task) {
-    ASSERT_EQ(ranOn[task].size(), 1u) << task;
-    EXPECT_NE(ranOn[task][0], connection_.get()) << task;
+TEST_F(SnapshotWorkersRunTest, ConnectionsTakeTheTasksLeftWhileOneIsBusy) {
+  // Eight tasks, three extra connections: the caller's is busy with its first
+  // task, so the other seven are shared among the extra ones.
+  const auto ranOn = run(state_, 8);
+  std::set<const Connection*> extra;
+  size_t onCaller = 0;
+  for (const auto& connections : ranOn) {
+    ASSERT_EQ(connections.size(), 1u);
+    if (connections[0] == connection_.get()) {
+      ++onCaller;
+    } else {
+      extra.insert(connections[0]);
+    }
   }
+  EXPECT_EQ(onCaller, 1u);
+  EXPECT_GE(extra.size(), 1u);
+  EXPECT_LE(extra.size(), 3u);
 }
 
 TEST_F(SnapshotWorkersRunTest, AnotherStateOrAFailureFallsBackToTheCallersConnection) {
   SnapshotWorkers::State rolledOn = state_;
   rolledOn.minutesRolledThrough += 3600;
-  for (const auto& ranOn : {runFour(rolledOn), runFour(SnapshotWorkers::State{})}) {
-    for (const auto& connections : ranOn) {
+  for (const SnapshotWorkers::State& state : {rolledOn, SnapshotWorkers::State{}}) {
+    for (const auto& connections : run(state, 4, -1, false)) {
       // An extra connection that saw another state ran nothing.
       EXPECT_EQ(connections, (std::vector<const Connection*>{connection_.get()}));
     }
   }
-  const auto ranOn = runFour(state_, 2);
+  const auto ranOn = run(state_, 4, 2);
   ASSERT_EQ(ranOn[2].size(), 2u);
+  EXPECT_NE(ranOn[2][0], connection_.get());
   EXPECT_EQ(ranOn[2][1], connection_.get());
+  for (const size_t task : {0u, 1u, 3u}) {
+    EXPECT_EQ(ranOn[task].size(), 1u) << task;
+  }
+}
+
+TEST(SnapshotWorkersTest, AScanIsCutIntoAFewTasksPerConnection) {
+  EXPECT_EQ(SnapshotWorkers::tasksFor(1), 1u);
+  EXPECT_EQ(SnapshotWorkers::tasksFor(0), 1u);
+  EXPECT_EQ(SnapshotWorkers::tasksFor(4), 4 * SnapshotWorkers::tasksPerConnection);
 }
 
 }  // namespace

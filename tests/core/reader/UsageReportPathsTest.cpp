@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "core/reader/StoreReader.h"
+#include "core/reader/SnapshotWorkers.h"
 #include "core/reader/UsageTotalsCache.h"
+#include "core/storage/FileIdentity.h"
+#include "core/storage/ReadOnlyOpen.h"
 #include "tests/core/reader/UsageFixtures.h"
 #include "tests/support/JsonNear.h"
 #include "tests/support/TempDir.h"
@@ -228,6 +231,73 @@ TEST(UsageTotalsCacheTest, KeepsTheRecentHoursOfOneState) {
   cache.store(later, 10800, hour);
   EXPECT_EQ(cache.size(), 1u);
   EXPECT_EQ(cache.find(state, 10800), nullptr);
+}
+
+TEST(UsageTotalsCacheTest, KeepsMergedDaysBesideTheHours) {
+  SnapshotWorkers::State state;
+  state.minutesRolledThrough = 3600;
+  const auto day = std::make_shared<const MinuteStretch>(0, 86400);
+  // Two days' hours make room for three days, the newest ones.
+  UsageTotalsCache cache(48);
+  for (const int64_t start : {0, 86400, 2 * 86400, 3 * 86400}) {
+    cache.storeDay(state, start, day);
+  }
+  EXPECT_EQ(cache.findDay(state, 0), nullptr);
+  EXPECT_EQ(cache.findDay(state, 86400), day);
+  EXPECT_EQ(cache.findDay(state, 3 * 86400), day);
+  EXPECT_EQ(cache.size(), 0u);  // counts hours only
+
+  SnapshotWorkers::State later = state;
+  later.minutesRolledThrough = 7200;
+  EXPECT_EQ(cache.findDay(later, 86400), nullptr);
+  cache.store(later, 0, std::make_shared<const MinuteStretch>(0, 3600));
+  EXPECT_EQ(cache.findDay(state, 86400), nullptr);
+
+  // A cache smaller than a day keeps no days.
+  UsageTotalsCache small(23);
+  small.storeDay(state, 0, day);
+  EXPECT_EQ(small.findDay(state, 0), nullptr);
+}
+
+TEST(UsageReportDaysTest, TheBatteryDropIntoAKeptDayCounts) {
+  // On battery and draining across the midnight that starts a whole day.
+  TempDir dir;
+  const std::string path = (dir / "drain.sqlite").string();
+  constexpr int64_t midnight = 1700006400;
+  ASSERT_EQ(midnight % 86400, 0);
+  std::vector<IntervalRecord> records;
+  for (int64_t index = 0; index < 26 * 60; ++index) {
+    records.push_back(onBattery(midnight - 3600 + 60 * (index + 1), 100 - static_cast<double>(index) / 20));
+  }
+  write(path, records);
+  StoreReader onePass(path);
+  onePass.setUsageTotalsCache(nullptr);
+  onePass.setScanConnections(1);
+  StoreReader reader(path);
+  reader.setScanConnections(1);
+  for (int round = 0; round < 2; ++round) {
+    const UsageReport report = reader.usageReport(midnight - 1800, midnight + 86400 + 1800, 10);
+    const UsageReport expected = onePass.usageReport(midnight - 1800, midnight + 86400 + 1800, 10);
+    ASSERT_TRUE(report.batteryPercentDroppedOnBattery);
+    EXPECT_NEAR(*report.batteryPercentDroppedOnBattery, *expected.batteryPercentDroppedOnBattery, 1e-9) << round;
+    EXPECT_NEAR(*expected.batteryPercentDroppedOnBattery, 1499.0 / 20, 1e-9);
+  }
+}
+
+TEST_F(UsageReportPathsTest, ARepeatedReportTakesWholeDaysFromTheCache) {
+  // The minute rows hold one whole day (from h0 + 2 h, a midnight in UTC).
+  ASSERT_EQ((h0 + 7200) % 86400, 0);
+  StoreReader reader(path_);
+  reader.setScanConnections(1);
+  const UsageReport expected = onePass(h0 + 3600, h0 + 28 * 3600);
+  expectSame(reader.usageReport(h0 + 3600, h0 + 28 * 3600, 50), expected, "first");
+  const auto connection = ReadOnlyOpen::open(path_, ReadOnlyOpen::Mode::shared);
+  const SnapshotWorkers::State state = SnapshotWorkers::read(*connection, FileIdentity::ofPath(path_));
+  ASSERT_NE(reader.usageTotalsCache()->findDay(state, h0 + 7200), nullptr);
+  // Asked again, the day comes from the cache; other periods around it too.
+  expectSame(reader.usageReport(h0 + 3600, h0 + 28 * 3600, 50), expected, "again");
+  expectSame(reader.usageReport(h0 + 7200 - 1800, h0 + 26 * 3600 + 1, 50), onePass(h0 + 7200 - 1800, h0 + 26 * 3600 + 1),
+             "around the day");
 }
 
 }  // namespace

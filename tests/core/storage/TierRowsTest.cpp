@@ -258,6 +258,48 @@ TEST(TierRowsTest, LoadingSelectsEndsInTheHalfOpenRange) {
   EXPECT_THROW(loadRollupSpans(*connection, RollupTier::hourly, 0, far), StoreError);
 }
 
+TEST(TierRowsTest, LoadingIntoOneTotalEqualsMergingEachSpanInTurn) {
+  TempDir dir;
+  const auto connection = databaseAt(dir, 9);
+  // Three hours sharing some names, apps and blockers and not others.
+  for (int64_t hour = 0; hour < 3; ++hour) {
+    const int64_t ts = hourStart + hour * 3600 + 60;
+    MinuteTotals minutes(false, 80 - static_cast<double>(hour), {8});
+    minutes.add(sample(ts, hour != 1));
+    minutes.add(ProcessUsageRow{ts, 1, 7, 10, 1.5 + static_cast<double>(hour), 2.5, 4096, 512});
+    minutes.add(ProcessUsageRow{ts, 2 + static_cast<int64_t>(hour % 2), 8, 11, 0.5, 0.125, 100, 3});
+    if (hour == 2) {
+      minutes.add(ProcessUsageRow{ts, 3, std::nullopt, 12, 0.25, 0.5, 10, 0});
+    }
+    minutes.add(GroupUsageRow{ts, 7, 4, 5, 0.5, std::nullopt, 1000, 3, 8192});
+    minutes.add(GroupUsageRow{ts, 12 - static_cast<int64_t>(hour % 2) * 4, 2, 2, std::nullopt, 0.75, 20, 1, 300});
+    minutes.add(BlockerRow{ts, 7, hour == 0 ? "display" : "system", 60, 2, 400});
+    writeRollupRows(*connection, RollupTier::hourly,
+                    RollupSpan{hourStart + hour * 3600, hourStart + (hour + 1) * 3600, minutes.spanTotals()},
+                    std::nullopt);
+  }
+  for (const auto& [since, until] : std::vector<std::pair<int64_t, int64_t>>{
+           {0, far}, {hourStart + 3600, hourStart + 3 * 3600}, {0, hourStart + 3600}, {0, hourStart}}) {
+    SpanTotals expected;
+    const std::vector<RollupSpan> each = loadRollupSpans(*connection, RollupTier::hourly, since, until);
+    for (const RollupSpan& span : each) {
+      expected.merge(span.totals);
+    }
+    SpanTotals merged;
+    const std::vector<RollupSpan> spans = loadRollupSpans(*connection, RollupTier::hourly, since, until, merged);
+    EXPECT_EQ(merged, expected) << since << " " << until;
+    ASSERT_EQ(spans.size(), each.size());
+    for (size_t index = 0; index < spans.size(); ++index) {
+      EXPECT_EQ(spans[index].start, each[index].start);
+      EXPECT_EQ(spans[index].end, each[index].end);
+      EXPECT_EQ(spans[index].totals.system, each[index].totals.system);
+      EXPECT_TRUE(spans[index].totals.names.empty());
+      EXPECT_TRUE(spans[index].totals.apps.empty());
+      EXPECT_TRUE(spans[index].totals.blockers.empty());
+    }
+  }
+}
+
 TEST(TierRowsTest, OlderSchemaVersions) {
   TempDir dir;
   EXPECT_TRUE(loadRollupSpans(*databaseAt(dir, 5), RollupTier::hourly, 0, far).empty());
