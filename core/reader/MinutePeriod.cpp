@@ -195,7 +195,7 @@ MinuteTotals read(Connection& connection, const Setup& setup, int64_t since, int
   }
   for (size_t index = 0; index < pieces.size();) {
     const size_t end = wholeDayEnd(pieces, index);
-    if (end == index || setup.cache == nullptr) {
+    if (end == index) {
       pieces[index++].totals->appendTo(running);
       continue;
     }

@@ -16,11 +16,6 @@ namespace platform {
 
 namespace linuxhost {
 
-std::optional<std::array<uint32_t, 4>> readCPULoad(const std::filesystem::path& procRoot) {
-  const auto text = sysfiles::readText(procRoot / "stat");
-  return text ? parseCPULoad(*text) : std::nullopt;
-}
-
 std::optional<int64_t> parseCPUList(std::string_view text) {
   text = text.substr(0, text.find('\n'));
   int64_t count = 0;
@@ -125,11 +120,6 @@ Meminfo parseMeminfo(std::string_view text) {
   return figures;
 }
 
-Meminfo readMeminfo(const std::filesystem::path& procRoot) {
-  const auto text = sysfiles::readText(procRoot / "meminfo");
-  return text ? parseMeminfo(*text) : Meminfo{};
-}
-
 std::optional<VMStatistics> vmStatistics(const Meminfo& meminfo, uint64_t pageSize) {
   if (pageSize == 0 || !meminfo.memTotal || !meminfo.memAvailable) {
     return std::nullopt;
@@ -149,19 +139,6 @@ std::optional<uint64_t> swapUsedBytes(const Meminfo& meminfo) {
     return std::nullopt;
   }
   return *meminfo.swapTotal > *meminfo.swapFree ? *meminfo.swapTotal - *meminfo.swapFree : 0;
-}
-
-std::optional<VMStatistics> readVMStatistics(const std::filesystem::path& procRoot, uint64_t pageSize) {
-  return pageSize == 0 ? std::nullopt : vmStatistics(readMeminfo(procRoot), pageSize);
-}
-
-std::optional<uint64_t> readSwapUsedBytes(const std::filesystem::path& procRoot) {
-  return swapUsedBytes(readMeminfo(procRoot));
-}
-
-std::optional<int32_t> readMemoryPressureLevel(const std::filesystem::path& procRoot) {
-  const auto text = sysfiles::readText(procRoot / "pressure" / "memory");
-  return text ? parseMemoryPressureLevel(*text) : std::nullopt;
 }
 
 std::optional<int32_t> parseMemoryPressureLevel(const std::string& text) {

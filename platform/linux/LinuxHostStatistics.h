@@ -66,29 +66,23 @@ class LinuxHostStatistics final : public HostStatistics {
 
 namespace linuxhost {
 
-// The "cpu" line of <proc>/stat folded into user, system (system + irq +
-// softirq), idle (idle + iowait + steal) and nice, each kept modulo 2^32.
-std::optional<std::array<uint32_t, 4>> readCPULoad(const std::filesystem::path& procRoot);
 // How many processors a list such as "0-3,6,8-9" (the online file of
 // <sys>/devices/system/cpu) names; none for anything else.
 std::optional<int64_t> parseCPUList(std::string_view text);
-// The same from the text of a stat file (its first line).
+// The "cpu" line of a <proc>/stat text (its first line) folded into user,
+// system (system + irq + softirq), idle (idle + iowait + steal) and nice,
+// each kept modulo 2^32.
 std::optional<std::array<uint32_t, 4>> parseCPULoad(std::string_view text);
 // The "Name: value kB" lines of a meminfo text that the readings use; a line
 // that does not parse leaves its figure absent.
 Meminfo parseMeminfo(std::string_view text);
-Meminfo readMeminfo(const std::filesystem::path& procRoot);
 // Page counts such that used = MemTotal − MemAvailable and compressed = the
 // zswap pool; none without both totals or a page size.
 std::optional<VMStatistics> vmStatistics(const Meminfo& meminfo, uint64_t pageSize);
 // SwapTotal − SwapFree in bytes.
 std::optional<uint64_t> swapUsedBytes(const Meminfo& meminfo);
-// The same, each from its own read of <proc>/meminfo.
-std::optional<VMStatistics> readVMStatistics(const std::filesystem::path& procRoot, uint64_t pageSize);
-std::optional<uint64_t> readSwapUsedBytes(const std::filesystem::path& procRoot);
-// From <proc>/pressure/memory: 4 when full avg10 ≥ 10 or some avg10 ≥ 40,
-// 2 when some avg10 ≥ 10, else 1.
-std::optional<int32_t> readMemoryPressureLevel(const std::filesystem::path& procRoot);
+// From a <proc>/pressure/memory text: 4 when full avg10 ≥ 10 or some avg10
+// ≥ 40, 2 when some avg10 ≥ 10, else 1.
 std::optional<int32_t> parseMemoryPressureLevel(const std::string& text);
 // The hottest state of the <sys>/class/thermal zones: 3 at or above a critical
 // or hot trip, 2 at or above a passive trip, 1 within 10 °C below a passive

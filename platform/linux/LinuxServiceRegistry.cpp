@@ -198,14 +198,6 @@ std::vector<PropertyValue::Dictionary> accelerators(const std::filesystem::path&
   return found;
 }
 
-std::optional<std::vector<PropertyValue::Dictionary>> readDisplayControllers(const std::filesystem::path& sysRoot) {
-  return displayControllers(sysRoot, drmEntries(sysRoot));
-}
-
-std::vector<PropertyValue::Dictionary> readAccelerators(const std::filesystem::path& sysRoot) {
-  return accelerators(sysRoot, drmEntries(sysRoot));
-}
-
 }  // namespace linuxservices
 
 LinuxServiceRegistry::LinuxServiceRegistry(std::filesystem::path sysRoot, Logind* logind,

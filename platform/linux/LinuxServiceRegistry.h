@@ -55,17 +55,15 @@ namespace linuxservices {
 // present, else `voltage_now`; external power = a mains supply online. None
 // without a present system battery.
 std::optional<PropertyValue::Dictionary> readBattery(const std::filesystem::path& sysRoot);
-// One controller per DRM connector: role "DCP" for a built-in panel (eDP,
-// LVDS, DSI), "DCPEXT<n>" for others; power state 1 when connected and its
-// dpms is "On", else 0. None without a DRM class folder.
-std::optional<std::vector<PropertyValue::Dictionary>> readDisplayControllers(const std::filesystem::path& sysRoot);
-// One accelerator per card with a readable device/gpu_busy_percent.
-std::vector<PropertyValue::Dictionary> readAccelerators(const std::filesystem::path& sysRoot);
-// The same two from a listing of <sys>/class/drm (its entries, sorted; none
-// when it cannot be listed).
+// The entries of <sys>/class/drm, sorted; none when it cannot be listed.
 std::optional<std::vector<std::string>> drmEntries(const std::filesystem::path& sysRoot);
+// From such a listing, one controller per DRM connector: role "DCP" for a
+// built-in panel (eDP, LVDS, DSI), "DCPEXT<n>" for others; power state 1
+// when connected and its dpms is "On", else 0. None without a listing.
 std::optional<std::vector<PropertyValue::Dictionary>> displayControllers(
     const std::filesystem::path& sysRoot, const std::optional<std::vector<std::string>>& drmNames);
+// From such a listing, one accelerator per card with a readable
+// device/gpu_busy_percent.
 std::vector<PropertyValue::Dictionary> accelerators(const std::filesystem::path& sysRoot,
                                                     const std::optional<std::vector<std::string>>& drmNames);
 

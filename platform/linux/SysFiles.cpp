@@ -94,13 +94,13 @@ std::optional<std::string> KeptFile::read() {
   if (fd_ < 0) {
     return readText(path_);
   }
-  std::string text(capacity, '\0');
-  const ssize_t length = procfs::readFromStart(fd_, text.data(), text.size());
+  // Read on the stack: the text itself is a small part of the capacity.
+  char buffer[capacity];
+  const ssize_t length = procfs::readFromStart(fd_, buffer, capacity);
   if (length < 0) {
     return std::nullopt;
   }
-  text.resize(static_cast<size_t>(length));
-  return text;
+  return std::string(buffer, static_cast<size_t>(length));
 }
 
 bool isKernelFileSystem(const std::filesystem::path& folder) {

@@ -48,12 +48,13 @@ TEST(LinuxHostStatistics, ReadsTicksMemoryPressureAndThermalStateOfFixtureTrees)
   };
   for (const auto& c : cases) {
     const fs::path root = tree(c.tree);
-    EXPECT_EQ(platform::linuxhost::readCPULoad(root / "proc"), c.load) << c.tree;
-    const auto vm = platform::linuxhost::readVMStatistics(root / "proc", pageSize());
+    platform::LinuxHostStatistics host(root / "proc", root / "sys");
+    EXPECT_EQ(host.cpuLoad(), c.load) << c.tree;
+    const auto vm = host.vmStatistics();
     EXPECT_EQ(vm ? (vm->internalPageCount + vm->compressorPageCount) * pageSize() : 0, c.usedBytes) << c.tree;
     EXPECT_EQ(vm ? vm->compressorPageCount * pageSize() : 0, c.compressedBytes) << c.tree;
-    EXPECT_EQ(platform::linuxhost::readSwapUsedBytes(root / "proc"), c.swap) << c.tree;
-    EXPECT_EQ(platform::linuxhost::readMemoryPressureLevel(root / "proc"), c.pressure) << c.tree;
+    EXPECT_EQ(host.swapUsedBytes(), c.swap) << c.tree;
+    EXPECT_EQ(host.memoryPressureLevel(), c.pressure) << c.tree;
     EXPECT_EQ(platform::linuxhost::readThermalState(root / "sys"), c.thermal) << c.tree;
   }
 }
@@ -65,7 +66,7 @@ TEST(LinuxHostStatistics, PressureFiguresReadTheSameUnderACommaDecimalLocale) {
                              "some avg10=12.50 avg60=0.00 avg300=0.00 total=0\nfull avg10=0.00 avg60=0 avg300=0 total=0\n");
   const testing_support::ProcessLocale locale(testing_support::commaDecimalLocale);
   ASSERT_TRUE(locale.active()) << "scripts/setup generates " << testing_support::commaDecimalLocale;
-  EXPECT_EQ(platform::linuxhost::readMemoryPressureLevel(dir / "proc"), 2);
+  EXPECT_EQ(platform::LinuxHostStatistics(dir / "proc", dir / "sys").memoryPressureLevel(), 2);
 }
 
 TEST(LinuxHostStatistics, PressureAndThermalThresholds) {
@@ -82,7 +83,7 @@ TEST(LinuxHostStatistics, PressureAndThermalThresholds) {
   };
   for (const auto& p : pressures) {
     testing_support::writeFile(dir / "proc/pressure/memory", p.psi);
-    EXPECT_EQ(platform::linuxhost::readMemoryPressureLevel(dir / "proc"), p.level) << p.psi;
+    EXPECT_EQ(platform::LinuxHostStatistics(dir / "proc", dir / "sys").memoryPressureLevel(), p.level) << p.psi;
   }
 
   const struct {
@@ -99,8 +100,8 @@ TEST(LinuxHostStatistics, PressureAndThermalThresholds) {
     EXPECT_EQ(platform::linuxhost::readThermalState(dir / "sys"), t.state) << t.temperature;
   }
   testing_support::writeFile(dir / "proc/stat", "cpu  1 2 x 4\n");
-  EXPECT_EQ(platform::linuxhost::readCPULoad(dir / "proc"), std::nullopt);
-  EXPECT_EQ(platform::linuxhost::readCPULoad(dir / "missing"), std::nullopt);
+  EXPECT_EQ(platform::LinuxHostStatistics(dir / "proc", dir / "sys").cpuLoad(), std::nullopt);
+  EXPECT_EQ(platform::LinuxHostStatistics(dir / "missing", dir / "missing").cpuLoad(), std::nullopt);
 }
 
 TEST(LinuxServiceRegistry, ServesTheDischargingLaptopAsBatteryDisplaysAndGPU) {
@@ -144,7 +145,7 @@ TEST(LinuxServiceRegistry, ServesTheDischargingLaptopAsBatteryDisplaysAndGPU) {
   EXPECT_EQ(GPUUtilization::read(registry), 37.0);
 
   // eDP is connected but off; the HDMI display is on.
-  const auto controllers = platform::linuxservices::readDisplayControllers(root / "sys");
+  const auto controllers = registry.services("AppleDCPExpert");
   ASSERT_TRUE(controllers.has_value());
   std::vector<DisplayController> decoded;
   for (const auto& properties : *controllers) {
