@@ -10,7 +10,6 @@
 #include "app/AppSection.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemController.h"
-#include "screens/PopoverActions.h"
 #include "screens/PopoverScreen.h"
 #include "ui/AgentHandOff.h"
 #include "ui/AppModel.h"
@@ -24,14 +23,12 @@ PopoverView::ContentHooks& registeredHooks() {
 }
 
 PopoverScreen::Fields fieldsOf(const PopoverView::Arguments& arguments) {
-  const PopoverView::Actions& actions = arguments.actions;
   return PopoverScreen::Fields{arguments.tab,
                                arguments.now,
                                arguments.history,
                                arguments.disabledTabs,
                                arguments.analyzeTitle,
-                               PopoverActions{actions.openDetails, actions.analyze, actions.openFinding,
-                                              actions.openSettings, actions.checkForUpdates, actions.quit},
+                               arguments.actions,
                                arguments.nowRange,
                                arguments.previewHover,
                                arguments.availableUpdate};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "design/Binding.h"
+#include "screens/PopoverActions.h"
 #include "ui/AppEnvironment.h"
 #include "ui/CancellationToken.h"
 #include "ui/NowRange.h"
@@ -37,15 +38,8 @@ class PopoverView final : public QWidget {
   static constexpr const char* copiedTitle = "Prompt copied";
   static constexpr std::chrono::milliseconds copiedDuration{1500};
 
-  // The content's callbacks.
-  struct Actions {
-    std::function<void()> openDetails;
-    std::function<void()> analyze;
-    std::function<void(const std::string& findingID)> openFinding;
-    std::function<void()> openSettings;
-    std::function<void()> checkForUpdates;
-    std::function<void()> quit;
-  };
+  // The content's callbacks: the popover screen's own.
+  using Actions = PopoverActions;
 
   // What the content shows and does, computed anew at every change.
   struct Arguments {
