@@ -179,6 +179,27 @@ TEST_F(CollectorRecording, RecordsThisMachineAndStopsOnSIGTERM) {
   EXPECT_GE(used, 1.5);
 }
 
+// A hang-up (the terminal of a collector run in the foreground closing) or
+// a quit stops it like SIGTERM: the buffer is written and the stop logged.
+TEST(CollectorSignals, SIGHUPAndSIGQUITWriteTheBufferAndLogTheStop) {
+  for (const auto& [signal, name] : {std::pair{SIGHUP, "signal 1"}, std::pair{SIGQUIT, "signal 3"}}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const fs::path db = dir / "q.sqlite";
+    CollectorProcess collector(dir.path(), recording(db, "3"));
+    ASSERT_TRUE(collector.waitForLog("recording to " + db.string())) << collector.log();
+    ASSERT_TRUE(waitFor([&] { return samples(db) >= 3; })) << collector.log();
+    collector.signal(signal);
+    EXPECT_EQ(collector.wait(), 0) << collector.log();
+    const std::string log = collector.log();
+    EXPECT_TRUE(std::regex_search(log, std::regex("stopped on " + std::string(name) +
+                                                  R"( after \d+s awake: \d+ record\(s\) written, none left unwritten\n$)")))
+        << log;
+    EXPECT_EQ(samples(db), recordsWritten(log));
+    expectNoGap(db);
+  }
+}
+
 TEST_F(CollectorRecording, APauseMarkerStopsItWithEverythingWritten) {
   CollectorProcess& collector = start("60");
   std::this_thread::sleep_for(2500ms);
