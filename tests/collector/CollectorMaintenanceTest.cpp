@@ -162,7 +162,7 @@ TEST_F(CollectorMaintenance, ADamagedPageStopsTheCollectorWithItsBufferKeptBesid
         << line;
     EXPECT_EQ(line.ends_with(agentSuffix), agent) << line;
     EXPECT_EQ(column(side, "SELECT ts FROM sample ORDER BY ts"), (std::vector<int64_t>{newest + 60, newest + 120}));
-    EXPECT_EQ(testing_support::readFile(h.path), damaged) << "nothing was written into the damaged file";
+    EXPECT_TRUE(testing_support::readFile(h.path) == damaged) << "something was written into the damaged file";
   }
 }
 

@@ -238,7 +238,7 @@ TEST(CollectorStartup, ADamagedDatabaseIsLeftAsItIsWithHowToSetItAside) {
               std::string::npos)
         << finished.log;
     EXPECT_EQ(finished.log.find(agentSuffix) != std::string::npos, c.status == 0) << finished.log;
-    EXPECT_EQ(testing_support::readFile(db), before);
+    EXPECT_TRUE(testing_support::readFile(db) == before) << "the damaged file was changed";
   }
 }
 
