@@ -153,7 +153,7 @@ TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
        "is a device, not a database file (errno 22)"},
   };
   for (const Case& c : cases) {
-    for (const std::string& mode : {"--no-reports", "--maintain-once"}) {
+    for (const char* mode : {"--no-reports", "--maintain-once"}) {
       SCOPED_TRACE(std::string(c.name) + " " + mode);
       TempDir dir;
       const fs::path db = dir / "q.sqlite";
