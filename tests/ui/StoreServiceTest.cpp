@@ -1,6 +1,7 @@
 #include "ui/StoreService.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -98,6 +99,30 @@ TEST(DatabaseStatusTest, LoadTellsEachKindOfFileApart) {
   EXPECT_EQ(refused.summary, std::nullopt);
   EXPECT_EQ(refused.error, "The file is not a Quillmere database (file is not a database).");
   EXPECT_EQ(refused.newerSchema, std::nullopt);
+}
+
+// A folder or a named pipe at the path is named as what it is, at once (a
+// pipe would otherwise hold the lock probe and the reader's open for ever),
+// and a file cut short says it is damaged and how to set it aside.
+TEST(DatabaseStatusTest, AFolderAPipeAndADamagedFileEachHaveTheirMessage) {
+  TempDir dir;
+  const std::string folder = dir / "folder.sqlite";
+  std::filesystem::create_directory(folder);
+  const std::string pipe = dir / "pipe.sqlite";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string damaged = writeDatabase(dir, 3);
+  std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) - 1500);
+  const std::pair<std::string, std::string> cases[] = {
+      {folder, folder + ": is a folder, not a database file (errno 21)"},
+      {pipe, pipe + ": is a named pipe (FIFO), not a database file (errno 22)"},
+      {damaged,
+       "The database file is damaged (database disk image is malformed: the file ends inside a page). Nothing more "
+       "is recorded into it: set it aside (move it, with its -wal and -shm files, to another name) and start "
+       "recording again in Settings › Collector to begin a new database."},
+  };
+  for (const auto& [path, error] : cases) {
+    EXPECT_EQ(DatabaseStatus::load(path), (DatabaseStatus{path, true, false, std::nullopt, error, std::nullopt}));
+  }
 }
 
 TEST(DatabaseStatusTest, ACollectorLockHeldByAnotherProcessMeansRecording) {
