@@ -166,7 +166,7 @@ class CollectorServiceTest : public ::testing::Test {
   std::unique_ptr<UserManager> manager;
 };
 
-TEST_F(CollectorServiceTest, StartRestartPauseResumeAKillAndUninstall) {
+TEST_F(CollectorServiceTest, StartRecordsARestartWritesTheBufferAndUninstallKeepsTheData) {
   const ChildProcess::Result started = request("start");
   ASSERT_EQ(started.status, 0) << started.output;
   EXPECT_TRUE(fs::is_regular_file(unitFile()));
@@ -180,30 +180,8 @@ TEST_F(CollectorServiceTest, StartRestartPauseResumeAKillAndUninstall) {
   EXPECT_EQ(restarted.status, 0) << restarted.output;
   const pid_t second = waitForCollector(first);
   ASSERT_NE(second, 0);
+  EXPECT_EQ(executableOf(second), fs::canonical(bundle / "Contents/Helpers/quillmered"));
   EXPECT_GE(samples(database()), 1);
-
-  // Paused: the marker stops the collector and keeps the unit registered.
-  const ChildProcess::Result paused = request("pause");
-  EXPECT_EQ(paused.status, 0) << paused.output;
-  EXPECT_NE(paused.output.find("state: Paused (paused)\n"), std::string::npos) << paused.output;
-  EXPECT_TRUE(fs::exists(fs::path(fs::canonical(database()).string() + ".paused")));
-  EXPECT_NE(property("ActiveState"), "active");
-  EXPECT_TRUE(collectorsRunning().empty());
-  EXPECT_EQ(property("UnitFileState"), "enabled");
-
-  const ChildProcess::Result resumed = request("resume");
-  EXPECT_EQ(resumed.status, 0) << resumed.output;
-  EXPECT_FALSE(fs::exists(fs::path(fs::canonical(database()).string() + ".paused")));
-  const pid_t third = waitForCollector(second);
-  ASSERT_NE(third, 0);
-
-  // Killed outright, it is started again (after the unit's restart delay).
-  const std::string restartsBefore = property("NRestarts");
-  ASSERT_EQ(::kill(third, SIGKILL), 0);
-  const pid_t fourth = waitForCollector(third, 40s);
-  ASSERT_NE(fourth, 0) << "SubState " << property("SubState");
-  EXPECT_EQ(executableOf(fourth), fs::canonical(bundle / "Contents/Helpers/quillmered"));
-  EXPECT_EQ(std::stol(property("NRestarts")), std::stol(restartsBefore) + 1);
 
   const long recorded = samples(database());
   const ChildProcess::Result removed = request("uninstall");
@@ -213,6 +191,43 @@ TEST_F(CollectorServiceTest, StartRestartPauseResumeAKillAndUninstall) {
   // The data stays, whole, with at least what it held before.
   EXPECT_EQ(integrity(database()), "ok\n");
   EXPECT_GE(samples(database()), recorded);
+}
+
+TEST_F(CollectorServiceTest, PauseStopsTheCollectorAndResumeStartsItAgain) {
+  ASSERT_EQ(request("start").status, 0);
+  const pid_t first = waitForCollector();
+  ASSERT_NE(first, 0);
+  ASSERT_TRUE(eventually([&] { return fs::exists(database()); }));
+
+  // Paused: the marker stops the collector and keeps the unit registered.
+  const ChildProcess::Result paused = request("pause");
+  EXPECT_EQ(paused.status, 0) << paused.output;
+  EXPECT_NE(paused.output.find("state: Paused (paused)\n"), std::string::npos) << paused.output;
+  const fs::path marker = fs::canonical(database()).string() + ".paused";
+  EXPECT_TRUE(fs::exists(marker));
+  EXPECT_NE(property("ActiveState"), "active");
+  EXPECT_TRUE(collectorsRunning().empty());
+  EXPECT_EQ(property("UnitFileState"), "enabled");
+
+  const ChildProcess::Result resumed = request("resume");
+  EXPECT_EQ(resumed.status, 0) << resumed.output;
+  EXPECT_FALSE(fs::exists(marker));
+  const pid_t second = waitForCollector(first);
+  ASSERT_NE(second, 0);
+  EXPECT_EQ(executableOf(second), fs::canonical(bundle / "Contents/Helpers/quillmered"));
+}
+
+TEST_F(CollectorServiceTest, AKilledCollectorIsStartedAgain) {
+  ASSERT_EQ(request("start").status, 0);
+  const pid_t first = waitForCollector();
+  ASSERT_NE(first, 0);
+  const std::string restartsBefore = property("NRestarts");
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+  // After the unit's restart delay.
+  const pid_t second = waitForCollector(first, 40s);
+  ASSERT_NE(second, 0) << "SubState " << property("SubState");
+  EXPECT_EQ(executableOf(second), fs::canonical(bundle / "Contents/Helpers/quillmered"));
+  EXPECT_EQ(std::stol(property("NRestarts")), std::stol(restartsBefore) + 1);
 }
 
 TEST_F(CollectorServiceTest, UninstallAllStopsTheCollectorAndMovesTheWholeDatabaseToTheTrash) {
