@@ -23,6 +23,7 @@
 #include "app/LaunchOptions.h"
 #include "app/shell/LinkHandOff.h"
 #include "app/shell/QuillmereApp.h"
+#include "design/AppIcon.h"
 #include "core/findings/UserStateLocation.h"
 #include "platform/HomeFolder.h"
 #include "platform/linux/HeapRelease.h"
@@ -92,6 +93,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   // A menu-bar app: closing its last window does not end it.
   application.setQuitOnLastWindowClosed(false);
+  // Every window's icon, and the first-run header's.
+  application.setWindowIcon(AppIcon::icon());
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(AppIcon::name));
   QLocale::setDefault(QLocale::c());
   std::setlocale(LC_NUMERIC, "C");
 

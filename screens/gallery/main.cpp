@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "design/AppIcon.h"
 #include "design/RenderLook.h"
 #include "screens/gallery/GalleryEntry.h"
 #include "screens/gallery/GalleryRender.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
   qputenv("QT_SCALE_FACTOR", "1");
   QApplication application(argc, argv);
   RenderLook::pin();
+  // The first-run header draws the app's own icon.
+  application.setWindowIcon(AppIcon::icon());
 
   const GalleryEntries entries = allGalleryEntries();
   if (list) {

@@ -1,10 +1,17 @@
 #include "screens/FirstRunScreen.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QTest>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
+#include "design/AppIcon.h"
 #include "design/Buttons.h"
 #include "design/DesignColor.h"
 #include "screens/ActivitySpinner.h"
@@ -151,6 +158,35 @@ TEST_F(FirstRunScreenTest, LongTextsWrapAndMakeTheScreenTaller) {
                       [] {});
   EXPECT_GT(tall.sizeHint().height(), plain.sizeHint().height() + 40);
   EXPECT_EQ(tall.sizeHint().width(), FirstRunScreen::screenWidth);
+}
+
+TEST_F(FirstRunScreenTest, TheHeaderDrawsTheAppsOwnIconAt56Points) {
+  // Accent pixels in the header's icon slot (left of the title, above the
+  // rows): none without a window icon, a tile of them with the app's.
+  const auto accentPixelsInSlot = [](FirstRunScreen& screen) {
+    const QImage image = screen.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < 120; ++y) {
+      for (int x = 0; x < 90; ++x) {
+        const QColor colour = image.pixelColor(x, y);
+        count += std::abs(colour.red() - 0x5B) < 10 && std::abs(colour.blue() - 0xD6) < 10 ? 1 : 0;
+      }
+    }
+    return count;
+  };
+  const QIcon before = QApplication::windowIcon();
+  QApplication::setWindowIcon(QIcon());
+  FirstRunScreen without(FirstRunContent{}, [] {});
+  without.show();
+  EXPECT_EQ(accentPixelsInSlot(without), 0);
+
+  QApplication::setWindowIcon(AppIcon::icon());
+  FirstRunScreen with(FirstRunContent{}, [] {});
+  with.show();
+  // Most of the 56 x 56 tile; the white mark takes the rest.
+  EXPECT_GT(accentPixelsInSlot(with), 56 * 56 / 2);
+  EXPECT_LT(accentPixelsInSlot(with), 56 * 56);
+  QApplication::setWindowIcon(before);
 }
 
 }  // namespace
