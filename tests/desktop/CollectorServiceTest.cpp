@@ -269,12 +269,13 @@ TEST_F(CollectorServiceTest, ADamagedDatabaseStopsTheServiceForGood) {
     ASSERT_EQ(::chown(path.c_str(), manager->uid(), manager->gid()), 0) << path;
   }
   ASSERT_EQ(request("start").status, 0);
-  // The collector refuses the file and stops with 65; a restart would meet
-  // the same file, so systemd does not schedule one.
+  // The collector refuses the file; run by the service (--agent) it exits
+  // with 0 for a file that is not its own, so systemd schedules no restart
+  // that would meet the same file again.
   ASSERT_TRUE(eventually([&] { return property("ExecMainExitTimestampMonotonic") != "0"; }))
       << property("SubState");
-  EXPECT_EQ(property("ExecMainStatus"), "65");
-  EXPECT_EQ(property("SubState"), "failed");
+  EXPECT_EQ(property("ExecMainStatus"), "0");
+  EXPECT_EQ(property("SubState"), "dead");
   EXPECT_EQ(property("NRestarts"), "0");
   EXPECT_EQ(readFile(database()), std::string(4096, 'x'));
 }
