@@ -19,6 +19,26 @@ namespace {
 constexpr int64_t weekSeconds = 604'800;
 constexpr int64_t daysPerWeek = 7;
 
+// The day that starts at `dayStart`, from its report up to the end of the
+// day or `untilSeconds`; one not begun by then has nothing recorded and
+// needs no read.
+Task readDay(std::shared_ptr<StoreReads> store, TimeZone zone, Date dayStart, int64_t untilSeconds, WeekDayData* day,
+             std::exception_ptr* failure) {
+  const Date dayEnd = LocalCalendar::addingDays(dayStart, 1, zone);
+  const int64_t since = wholeUnixSeconds(dayStart);
+  const int64_t until = std::min(wholeUnixSeconds(dayEnd), untilSeconds);
+  if (since >= until) {
+    *day = WeekDayData{dayStart, std::nullopt, 0, false};
+    co_return;
+  }
+  ReadResult<UsageReport> report = co_await store->report(since, until, WeekModel::reportLimit);
+  if (!report.hasValue()) {
+    *failure = report.error();
+    co_return;
+  }
+  *day = WeekDayData::fromReport(dayStart, report.value());
+}
+
 // The days of the week that starts at `weekStart`: those begun by
 // `nowSeconds` from their report up to the end of the day or now, the rest
 // with nothing recorded and without a read. Holds only the store, so it
@@ -26,20 +46,12 @@ constexpr int64_t daysPerWeek = 7;
 Task readDays(std::shared_ptr<StoreReads> store, TimeZone zone, Date weekStart, int64_t nowSeconds,
               std::vector<WeekDayData>* days, std::exception_ptr* failure) {
   for (int64_t offset = 0; offset < daysPerWeek; ++offset) {
-    const Date dayStart = LocalCalendar::addingDays(weekStart, offset, zone);
-    const Date dayEnd = LocalCalendar::addingDays(dayStart, 1, zone);
-    const int64_t since = wholeUnixSeconds(dayStart);
-    const int64_t until = std::min(wholeUnixSeconds(dayEnd), nowSeconds);
-    if (since >= until) {
-      days->push_back(WeekDayData{dayStart, std::nullopt, 0});
-      continue;
-    }
-    ReadResult<UsageReport> report = co_await store->report(since, until, WeekModel::reportLimit);
-    if (!report.hasValue()) {
-      *failure = report.error();
+    WeekDayData day;
+    co_await readDay(store, zone, LocalCalendar::addingDays(weekStart, offset, zone), nowSeconds, &day, failure);
+    if (*failure) {
       co_return;
     }
-    days->push_back(WeekDayData::fromReport(dayStart, report.value()));
+    days->push_back(std::move(day));
   }
 }
 
@@ -79,6 +91,15 @@ Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::o
   if (*failure) {
     co_return;
   }
+  // Today's weekday of last week, up to this moment one week ago: what this
+  // week so far is compared with.
+  WeekDayData sameTime;
+  co_await readDay(store, zone, LocalCalendar::addingDays(lastWeekStart, sinceMonday, zone), nowSeconds - weekSeconds,
+                   &sameTime, failure);
+  if (*failure) {
+    co_return;
+  }
+  data.lastWeekSameTime = std::move(sameTime);
   co_await countFindings(store, zone, wholeUnixSeconds(data.start), nowSeconds, &data.findingsThisWeek, failure);
   if (*failure) {
     co_return;
