@@ -142,7 +142,7 @@ TEST(BusyServiceRuleTest, UserServiceIsABackgroundServiceAndItsProcessesAreQueri
   EXPECT_EQ(findings[0].subject, appSubject("node", std::nullopt));
   EXPECT_EQ(findings[0].severity, FindingSeverity::high);
   EXPECT_EQ(findings[0].summary.rfind("node, a background service, used 1.00 cores for 1h 0m on battery", 0), 0u);
-  EXPECT_EQ(findings[0].advice.rfind("node runs outside any app (launchd started it).", 0), 0u);
+  EXPECT_EQ(findings[0].advice.rfind("node runs outside any app (systemd started it).", 0), 0u);
   EXPECT_EQ(queryRowCounts(db.connection(), findings[0]),
             (std::vector<std::string>{"the service minute by minute: 60", "its processes: 1"}));
 }

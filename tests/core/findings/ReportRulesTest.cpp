@@ -307,11 +307,11 @@ TEST(CrashLoopTest, ACommandCarriesTheCoalitionOnlyWhenItIsAPlainLabel) {
         " It ran in the coalition " + c.coalition + " (an app's bundle id or a service's unit name";
     EXPECT_NE(advice.find(named), std::string::npos) << c.coalition;
     if (c.command) {
-      EXPECT_NE(advice.find(named + "; `launchctl print gui/$(id -u)/" + c.coalition + "` shows such a job)."),
+      EXPECT_NE(advice.find(named + "; `systemctl --user status " + c.coalition + "` shows such a service)."),
                 std::string::npos);
     } else {
       EXPECT_NE(advice.find(named + ")."), std::string::npos) << c.coalition;
-      EXPECT_EQ(advice.find("launchctl"), std::string::npos) << c.coalition;
+      EXPECT_EQ(advice.find("systemctl"), std::string::npos) << c.coalition;
     }
   }
   EXPECT_FALSE(ReportRules::isPlainLabel(""));
@@ -598,7 +598,7 @@ TEST(ReportRulesTest, EvidenceQueriesReturnTheKeysRows) {
   EXPECT_EQ(loops[1].subject.name, "agent");
   // The agent's own group gives its CPU over the episode's samples.
   EXPECT_EQ(loops[1].evidence.back(), FindingValue("groupCpuSeconds", "CPU of agent's group in the period", 20, "cpu_s"));
-  EXPECT_NE(loops[1].advice.find("`launchctl print gui/$(id -u)/com.example.agent`"), std::string::npos);
+  EXPECT_NE(loops[1].advice.find("`systemctl --user status com.example.agent`"), std::string::npos);
 
   std::vector<Finding> all = loops;
   all.insert(all.end(), flagged.begin(), flagged.end());
