@@ -7,7 +7,9 @@
 #include <csignal>
 #include <utility>
 
+#include "collector/UnwrittenRecords.h"
 #include "core/collector-support/Cadence.h"
+#include "core/collector-support/CollectorExit.h"
 #include "core/collector-support/CollectorLog.h"
 #include "core/collector-support/CollectorPause.h"
 #include "core/collector-support/DurationText.h"
@@ -77,9 +79,12 @@ Collector::Collector(asio::io_context& queue, std::unique_ptr<CollectorStore> st
   // The signals are taken over by the loop from here on: one that arrives
   // before start() waits for it instead of ending the process with records
   // unwritten. Their default action no longer applies, and nothing sets
-  // them to be ignored (which would discard them).
-  signals_.add(SIGTERM);
-  signals_.add(SIGINT);
+  // them to be ignored (which would discard them). A hang-up (the terminal
+  // of a collector run in the foreground closing) and a quit stop it the
+  // same way, with the buffer written.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    signals_.add(signal);
+  }
 }
 
 void Collector::start() {
@@ -193,6 +198,9 @@ bool Collector::write() {
     return buffer_.records.empty();
   }
   storeSimulatorDevices(*writer);
+  if (exitStatus_) {
+    return false;
+  }
   while (true) {
     const auto count = static_cast<int64_t>(buffer_.records.size());
     try {
@@ -204,6 +212,10 @@ bool Collector::write() {
       writeFailing_ = false;
       return true;
     } catch (const std::exception& error) {
+      if (CollectorExit::isDamage(error)) {
+        stopOnDamage(error);
+        return false;
+      }
       writeFailing_ = true;
       const RecordBuffer::Failure failure = buffer_.failure(error);
       if (const auto* discarded = std::get_if<RecordBuffer::Failure::Discarded>(&failure.value)) {
@@ -239,6 +251,10 @@ void Collector::storeSimulatorDevices(StoreWriter& writer) {
   try {
     writer.storeDevices(devices, buffer_.records.back().timestamp);
   } catch (const std::exception& error) {
+    if (CollectorExit::isDamage(error)) {
+      stopOnDamage(error);
+      return;
+    }
     log(std::string("could not store the simulator devices of crash reports: ") + error.what());
   }
 }
@@ -330,6 +346,25 @@ void Collector::stop(const std::string& reason) {
     log(head + std::to_string(buffer_.records.size()) + " left unwritten");
     end(74);
   }
+}
+
+void Collector::stopOnDamage(const std::exception& error) {
+  const std::string& path = store_->path();
+  const size_t count = buffer_.records.size();
+  std::string message = "cannot write to " + path + ": " + error.what() + "; stopping with " + std::to_string(count) +
+                        " record(s) unwritten";
+  if (count > 0) {
+    try {
+      message += ", kept in " + UnwrittenRecords::keep(path, buffer_.records);
+    } catch (const std::exception& keepError) {
+      message += ", which are lost (they could not be kept in a file of their own: " + std::string(keepError.what()) +
+                 ")";
+    }
+  }
+  store_->close();
+  const CollectorExit::StartFailure failure = CollectorExit::startFailure(error);
+  log(CollectorExit::failureMessage(message + CollectorExit::setAsideAdvice(error, path), failure, settings_.agent));
+  end(CollectorExit::status(failure, settings_.agent));
 }
 
 void Collector::end(int status) {

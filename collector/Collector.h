@@ -51,9 +51,12 @@ std::string signalName(int signal);
 // collector's serial queue, run on the main thread): a one-shot timer fires
 // once per interval of awake time and takes a reading, turns it and the
 // previous one into an interval record, buffers it and writes the buffer when
-// due; SIGTERM and SIGINT stop it after a last reading and a last write. The
-// collector never exits the process: it ends by setting its exit status and
-// stopping the io_context, and the program returns that status.
+// due; SIGTERM, SIGINT, SIGHUP and SIGQUIT stop it after a last reading and a
+// last write. A database that SQLite finds damaged (or not a database) stops
+// it at once: nothing more is written into that file, and the records not yet
+// written go into a side file next to it. The collector never exits the
+// process: it ends by setting its exit status and stopping the io_context,
+// and the program returns that status.
 //
 // Maintenance (CollectorMaintenance.cpp) rolls old minute rows up about once
 // an hour of awake time, in short steps that run as blocks of their own
@@ -63,6 +66,9 @@ class Collector {
   struct Settings {
     int64_t intervalSeconds = 60;
     std::string pauseMarker;
+    // Started with --agent: a stop on a damaged database exits 0, so that the
+    // service manager does not start it again to fail the same way.
+    bool agent = false;
     RecordingPolicy policy = RecordingPolicy::standard;
     // The wait between checkpoint attempts while readers block it, and the
     // write-ahead log size above which the checkpoint truncates. Tests
@@ -97,7 +103,7 @@ class Collector {
   Collector(const Collector&) = delete;
   Collector& operator=(const Collector&) = delete;
 
-  // Arms the timer and starts listening for SIGTERM and SIGINT (once).
+  // Arms the timer and starts listening for the stop signals (once).
   void start();
   // The timer's handler: one reading.
   void tick();
@@ -137,6 +143,10 @@ class Collector {
   // False when the check ended the collector (a refused file, a taken lock).
   bool checkStore();
   void end(int status);
+  // Ends on a damaged database: keeps the buffer in a side file (or says how
+  // many records are lost), logs how to set the file aside, and ends with the
+  // data status (65, 0 with --agent).
+  void stopOnDamage(const std::exception& error);
   bool isCurrentRun(uint64_t generation) const {
     return maintenanceRun_ && maintenanceRun_->generation == generation;
   }

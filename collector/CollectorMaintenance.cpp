@@ -6,6 +6,7 @@
 
 #include "collector/Collector.h"
 #include "collector/MaintenanceSummaryText.h"
+#include "core/collector-support/CollectorExit.h"
 #include "core/collector-support/DurationText.h"
 #include "core/common/Numeric.h"
 #include "core/common/TimeZone.h"
@@ -86,7 +87,8 @@ void Collector::runMaintenanceStep(uint64_t generation) {
             std::to_string(sizes->second) + " bytes");
       }
     } catch (const std::exception& error) {
-      log(failurePrefix + error.what());
+      maintenanceFailed(error);
+      return;
     }
   }
   endMaintenanceRun();
@@ -137,6 +139,11 @@ void Collector::endMaintenanceRun() {
 }
 
 void Collector::maintenanceFailed(const std::exception& error) {
+  if (CollectorExit::isDamage(error)) {
+    maintenanceRun_.reset();
+    stopOnDamage(error);
+    return;
+  }
   log(failurePrefix + error.what());
   endMaintenanceRun();
 }

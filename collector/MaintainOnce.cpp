@@ -9,6 +9,7 @@
 #include "core/common/Numeric.h"
 #include "core/common/TimeZone.h"
 #include "core/reader/StoreReader.h"
+#include "core/storage/DatabaseIdentity.h"
 #include "core/storage/RetentionPolicy.h"
 
 namespace MaintainOnce {
@@ -27,6 +28,8 @@ StoreSummary summaryOf(const std::string& path) {
 int run(StoreWriter& writer, const std::string& databasePath, bool agent, const CollectorServices& services) {
   const uint64_t start = services.uptimeNs();
   try {
+    // A damaged file is refused before anything is rolled up or compacted in it.
+    DatabaseIdentity::requireIntact(*writer.connection());
     const StoreSummary before = summaryOf(databasePath);
     const int64_t now = Numeric::clampToInt64(std::floor(services.wallClockSeconds()));
     const MaintenanceSummary summary =
@@ -50,7 +53,9 @@ int run(StoreWriter& writer, const std::string& databasePath, bool agent, const 
     return 0;
   } catch (const std::exception& error) {
     const CollectorExit::StartFailure failure = CollectorExit::startFailure(error);
-    services.log(CollectorExit::failureMessage(std::string("maintenance failed: ") + error.what(), failure, agent));
+    services.log(CollectorExit::failureMessage(std::string("maintenance failed: ") + error.what() +
+                                                   CollectorExit::setAsideAdvice(error, databasePath),
+                                               failure, agent));
     return CollectorExit::status(failure, agent);
   }
 }

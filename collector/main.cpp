@@ -26,6 +26,7 @@
 #include "core/collector-support/CollectorStore.h"
 #include "core/collector-support/ExecutableUUID.h"
 #include "core/findings/QuillmereInfo.h"
+#include "core/storage/DatabasePathCheck.h"
 #include "core/storage/StoreLocation.h"
 #include "core/storage/StoreWriter.h"
 
@@ -106,6 +107,13 @@ int run(const CollectorOptions& options) {
     return 0;
   }
 
+  // The lock opens the database file for writing: a folder, a named pipe or
+  // a file that cannot be written is named as such first.
+  if (const auto problem = DatabasePathCheck::problem(databasePath, DatabasePathCheck::Use::writing)) {
+    return fail("cannot open the store at " + databasePath + ": " + problem->description(),
+                CollectorExit::startFailure(*problem), options.agent);
+  }
+
   std::unique_ptr<CollectorLock> lock;
   try {
     lock = CollectorLock::tryAcquire(databasePath);
@@ -132,8 +140,9 @@ int run(const CollectorOptions& options) {
     writer = std::make_unique<StoreWriter>(databasePath);
     lastTimestamp = writer->lastTimestamp();
   } catch (const std::exception& error) {
-    return fail("cannot open the store at " + databasePath + ": " + error.what(), CollectorExit::startFailure(error),
-                options.agent);
+    return fail("cannot open the store at " + databasePath + ": " + error.what() +
+                    CollectorExit::setAsideAdvice(error, databasePath),
+                CollectorExit::startFailure(error), options.agent);
   }
 
   if (options.maintainOnce) {
@@ -151,7 +160,7 @@ int run(const CollectorOptions& options) {
 
   asio::io_context queue(1);
   auto store = std::make_unique<CollectorStore>(databasePath, std::move(writer), std::move(lock));
-  Collector collector(queue, std::move(store), Collector::Settings{options.intervalSeconds, pauseMarker},
+  Collector collector(queue, std::move(store), Collector::Settings{options.intervalSeconds, pauseMarker, options.agent},
                       CollectorServices::machine([&samplers] { return samplers.read(); }), std::move(baseline),
                       TimestampSequence{lastTimestamp}, RecordBuffer(options.flushEvery, RecordBuffer::defaultCapacity));
 

@@ -31,6 +31,10 @@ std::string storeMessage(const StoreError& error) {
         return "The database is busy (" + sqlite->message + "). Quillmere tries again shortly.";
       case SQLITE_NOTADB:
         return "The file is not a Quillmere database (" + sqlite->message + ").";
+      case SQLITE_CORRUPT:
+        return "The database file is damaged (" + sqlite->message +
+               "). Nothing more is recorded into it: set it aside (move it, with its -wal and -shm files, to another "
+               "name) and start recording again in Settings › Collector to begin a new database.";
       default:
         return "SQLite error " + std::to_string(sqlite->code) + ": " + sqlite->message + ".";
     }

@@ -9,7 +9,8 @@ namespace StoreMessages {
 
 // A StoreError's own sentence: where no database is, another program's file,
 // a newer schema (with where to get the newer Quillmere), a busy database,
-// a file SQLite rejects, other SQLite errors with their full extended code;
+// a file SQLite rejects, a damaged file (with how to set it aside), other
+// SQLite errors with their full extended code;
 // the remaining cases give their description. Any other error gives its
 // `what()` text.
 std::string message(const std::exception& error);

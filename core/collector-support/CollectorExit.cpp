@@ -8,6 +8,7 @@ namespace CollectorExit {
 
 namespace {
 
+constexpr int32_t kSqliteCorrupt = 11;
 constexpr int32_t kSqliteNotADatabase = 26;
 
 }  // namespace
@@ -17,14 +18,26 @@ StartFailure startFailure(const std::exception& error) {
   if (store == nullptr) {
     return StartFailure::io;
   }
-  if (store->is<StoreError::NotAQuillmereDatabase>() || store->is<StoreError::UnsupportedSchemaVersion>()) {
-    return StartFailure::data;
-  }
-  // Extended result codes keep the primary code in their low 8 bits.
-  if (const auto* sqlite = store->as<StoreError::Sqlite>(); sqlite && (sqlite->code & 0xff) == kSqliteNotADatabase) {
+  if (store->is<StoreError::NotAQuillmereDatabase>() || store->is<StoreError::UnsupportedSchemaVersion>() ||
+      isDamage(error)) {
     return StartFailure::data;
   }
   return StartFailure::io;
+}
+
+bool isDamage(const std::exception& error) {
+  const auto* store = dynamic_cast<const StoreError*>(&error);
+  const auto* sqlite = store != nullptr ? store->as<StoreError::Sqlite>() : nullptr;
+  // Extended result codes keep the primary code in their low 8 bits.
+  return sqlite != nullptr && ((sqlite->code & 0xff) == kSqliteCorrupt || (sqlite->code & 0xff) == kSqliteNotADatabase);
+}
+
+std::string setAsideAdvice(const std::exception& error, const std::string& databasePath) {
+  if (!isDamage(error)) {
+    return "";
+  }
+  return "; " + databasePath + " is damaged or not a database and is left as it is: set it aside (move it, with " +
+         "its -wal and -shm files if any, to another name) and start the collector again to begin a new database";
 }
 
 int status(StartFailure failure, bool agent) {

@@ -18,8 +18,17 @@ enum class StartFailure {
 };
 
 // The kind of a start-up failure: the store's "not ours" errors are data,
-// everything else is io.
+// and so are SQLite's "corrupt" and "not a database" results (a damaged file
+// fails the same way at every start); everything else is io.
 StartFailure startFailure(const std::exception& error);
+
+// Whether SQLite found the file damaged or not a database at all (primary
+// result code 11 or 26): a file that must not be written to any more.
+bool isDamage(const std::exception& error);
+
+// What a log line about a failure of the database at this path adds: for
+// damage, "; " and how to set the file aside; otherwise nothing.
+std::string setAsideAdvice(const std::exception& error, const std::string& databasePath);
 
 // 64, 65, 74 or 75; with `agent`, usage and data give 0.
 int status(StartFailure failure, bool agent);

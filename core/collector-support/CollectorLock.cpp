@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "core/collector-support/PrivateFolders.h"
+#include "core/storage/DatabasePathCheck.h"
 #include "core/storage/StoreError.h"
 
 namespace {
@@ -194,7 +195,8 @@ bool CollectorLock::covers(const std::string& databasePath) const {
 
 bool CollectorLock::isHeld(const std::string& databasePath) {
   const std::string lockFile = lockPath(databasePath);
-  if (const int legacy = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); legacy >= 0) {
+  // Non-blocking: a named pipe at either path must not hold the probe up.
+  if (const int legacy = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK); legacy >= 0) {
     if (::flock(legacy, LOCK_SH | LOCK_NB) != 0) {
       const int failure = errno;
       ::close(legacy);
@@ -205,7 +207,7 @@ bool CollectorLock::isHeld(const std::string& databasePath) {
   }
 
   const auto identity = FileIdentity::ofPath(databasePath);
-  if (!identity) {
+  if (!identity || DatabasePathCheck::problem(databasePath, DatabasePathCheck::Use::reading)) {
     return false;
   }
   int descriptor = -1;
@@ -215,7 +217,7 @@ bool CollectorLock::isHeld(const std::string& databasePath) {
     if (auto found = registry.descriptors.find(*identity); found != registry.descriptors.end()) {
       descriptor = found->second;
     } else {
-      descriptor = ::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC);
+      descriptor = ::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
       if (descriptor < 0) {
         return false;
       }

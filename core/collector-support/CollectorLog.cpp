@@ -9,6 +9,7 @@
 
 #include "core/common/Numeric.h"
 #include "core/common/TimeZone.h"
+#include "core/common/UnicodeText.h"
 
 namespace CollectorLog {
 
@@ -27,7 +28,8 @@ std::string line(const std::string& message, int64_t time, int64_t gmtOffset) {
   std::snprintf(prefix, sizeof prefix, "%04d-%02d-%02d %02d:%02d:%02d %c%02d%02d", local.year, local.month, local.day,
                 local.hour, local.minute, local.second, offset >= 0 ? '+' : '-',
                 static_cast<int>(magnitude / 3600), static_cast<int>(magnitude % 3600 / 60));
-  return std::string(prefix) + " quillmered: " + message + "\n";
+  // Arguments and paths may hold any bytes; the log is UTF-8 text.
+  return std::string(prefix) + " quillmered: " + UnicodeText::replacingInvalidUtf8(message) + "\n";
 }
 
 size_t writeAll(int descriptor, std::string_view bytes) {

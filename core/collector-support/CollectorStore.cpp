@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/collector-support/CollectorExit.h"
+#include "core/storage/DatabasePathCheck.h"
 #include "core/storage/FileIdentity.h"
 
 CollectorStore::CollectorStore(std::string path, std::unique_ptr<StoreWriter> writer,
@@ -27,6 +28,11 @@ CollectorStore::Outcome CollectorStore::check() {
       writer_->close();
     }
     writer_.reset();
+  }
+  // A folder, a named pipe or a file that cannot be written is reported as
+  // what it is, before the lock opens it for writing.
+  if (auto problem = DatabasePathCheck::problem(path_, DatabasePathCheck::Use::writing)) {
+    return Failed{change, problem->description()};
   }
   if (!lock_ || !lock_->covers(path_)) {
     // Dropping the lock releases its descriptors before a new one is taken.

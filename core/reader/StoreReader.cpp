@@ -11,6 +11,8 @@
 #include "core/reader/QueryGuard.h"
 #include "core/reader/SnapshotWorkers.h"
 #include "core/storage/CollectorSchema.h"
+#include "core/storage/DatabaseIdentity.h"
+#include "core/storage/DatabasePathCheck.h"
 #include "core/storage/IntervalRecordLoader.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoredRowReaders.h"
@@ -78,6 +80,7 @@ StoreReader::StoreReader(std::string path) : path_(std::move(path)) {
   if (!pathExists(path_)) {
     throw StoreError::databaseNotFound(path_);
   }
+  DatabasePathCheck::require(path_, DatabasePathCheck::Use::reading);
   const std::optional<FileIdentity> before = FileIdentity::ofPath(path_);
   auto [connection, mode] = openWithRetry(path_);
   openMode_ = mode;
@@ -93,6 +96,8 @@ StoreReader::StoreReader(std::string path) : path_(std::move(path)) {
   }
 
   // On a throw the connection goes away with this frame, which closes it.
+  // A file cut short is damaged; what it seems to hold cannot be trusted.
+  DatabaseIdentity::requireWholePages(*connection);
   const std::optional<int64_t> applicationID = pragmaValue(*connection, "application_id");
   const std::optional<int64_t> version = pragmaValue(*connection, "user_version");
   if (!applicationID || !version || *applicationID != CollectorSchema::applicationID || *version <= 0) {

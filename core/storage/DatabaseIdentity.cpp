@@ -1,6 +1,10 @@
 #include "core/storage/DatabaseIdentity.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "core/storage/Statement.h"
 
@@ -31,6 +35,65 @@ std::optional<uint32_t> headerApplicationID(std::span<const unsigned char> heade
   // Big-endian at bytes 68 to 71.
   return (static_cast<uint32_t>(header[68]) << 24) | (static_cast<uint32_t>(header[69]) << 16) |
          (static_cast<uint32_t>(header[70]) << 8) | static_cast<uint32_t>(header[71]);
+}
+
+namespace {
+
+constexpr const char* malformed = "database disk image is malformed";
+// A write-ahead log of this size or less holds no frames.
+constexpr off_t walHeaderBytes = 32;
+
+bool endsInsidePage(Connection& connection) {
+  unsigned char header[100] = {};
+  if (!readFileStart(connection, header) || !hasSQLiteMagic(header)) {
+    return false;
+  }
+  // Big-endian at bytes 16 and 17; 1 stands for 65536.
+  const int64_t stored = (int64_t{header[16]} << 8) | header[17];
+  const int64_t pageSize = stored == 1 ? 65536 : stored;
+  sqlite3_file* file = nullptr;
+  sqlite3_int64 size = 0;
+  if (pageSize < 512 || sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr || file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
+    return false;
+  }
+  if (size % pageSize == 0) {
+    return false;
+  }
+  // A write-ahead log with frames in it may still complete the file (a
+  // checkpoint cut off by a crash is done again when the file is opened).
+  const char* name = sqlite3_db_filename(connection.handle(), "main");
+  struct stat wal {};
+  return name == nullptr || *name == '\0' || ::stat((std::string(name) + "-wal").c_str(), &wal) != 0 ||
+         wal.st_size <= walHeaderBytes;
+}
+
+}  // namespace
+
+void requireWholePages(Connection& connection) {
+  if (endsInsidePage(connection)) {
+    throw StoreError::sqlite(SQLITE_CORRUPT, std::string(malformed) + ": the file ends inside a page");
+  }
+}
+
+void requireIntact(Connection& connection) {
+  requireWholePages(connection);
+  Statement check = connection.prepare("PRAGMA quick_check(1)");
+  std::string verdict = check.step() ? check.text(0) : std::string("no verdict");
+  if (verdict == "ok") {
+    return;
+  }
+  // The verdict may name the schema on a line of its own; the error is one line.
+  constexpr std::string_view schemaLine = "*** in database main ***\n";
+  if (verdict.starts_with(schemaLine)) {
+    verdict.erase(0, schemaLine.size());
+  }
+  for (char& character : verdict) {
+    if (character == '\n' || character == '\r') {
+      character = ' ';
+    }
+  }
+  throw StoreError::sqlite(SQLITE_CORRUPT, std::string(malformed) + ": " + verdict);
 }
 
 int64_t singleInteger(Connection& connection, const std::string& sql) {

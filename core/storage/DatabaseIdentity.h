@@ -26,6 +26,18 @@ bool hasSQLiteMagic(std::span<const unsigned char> header);
 // header (the 16 bytes "SQLite format 3" and NUL), else none.
 std::optional<uint32_t> headerApplicationID(std::span<const unsigned char> header);
 
+// Throws `sqlite` with code 11 (SQLITE_CORRUPT) when the connection's main
+// file holds an SQLite header and ends inside a page: SQLite only ever writes
+// whole pages, so such a file was cut short (a full disk, a copy broken off)
+// and its last pages are damaged; unless a write-ahead log with frames lies
+// beside it, which may still complete the file. Cheap: reads the header and
+// the size through SQLite's own file handle, like readFileStart.
+void requireWholePages(Connection& connection);
+
+// The same, and also when SQLite's quick check of every page finds a fault.
+// Reads the whole file; writes nothing.
+void requireIntact(Connection& connection);
+
 // The integer of a one-row query, or 0 when it returns no row.
 int64_t singleInteger(Connection& connection, const std::string& sql);
 

@@ -16,6 +16,8 @@
 #include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
 #include "core/storage/CollectorSchema.h"
+#include "core/storage/DatabaseIdentity.h"
+#include "core/storage/DatabasePathCheck.h"
 #include "core/storage/IntervalRecordLoader.h"
 #include "core/storage/IntervalRecordStoredForm.h"
 #include "core/storage/IntervalRecordValidation.h"
@@ -242,6 +244,7 @@ StoreWriter::StoreWriter(std::string path) : path_(std::move(path)) {
   if (path_.empty()) {
     throw StoreError::invalidArgument("empty database path");
   }
+  DatabasePathCheck::require(path_, DatabasePathCheck::Use::writing);
   prepareDatabaseFile(path_);
   makeCompanionsWritable(path_);
   connection_ = Connection::open(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
@@ -290,6 +293,8 @@ void StoreWriter::makeCompanionsWritable(const std::string& path) {
 
 void StoreWriter::open() {
   sqlite3_busy_timeout(connection_->handle(), busyTimeoutMs);
+  // A file cut short is damaged: nothing is written into it.
+  DatabaseIdentity::requireWholePages(*connection_);
   // A file of another program or of a newer schema is never switched to WAL.
   CollectorSchema::verifiedSchemaVersion(*connection_, path_);
   {

@@ -126,6 +126,46 @@ TEST_F(CollectorMaintenance, AFailingStepIsLoggedAndTriedAgainAnHourLater) {
   EXPECT_EQ(samplesInAllTiers(h.path), backlogSamples + 3);
 }
 
+// Damage that only maintenance reaches stops the collector: nothing more is
+// written into the file, the buffered records go into a side file beside it,
+// and the one line names the file and says how to set it aside.
+TEST_F(CollectorMaintenance, ADamagedPageStopsTheCollectorWithItsBufferKeptBesideTheFile) {
+  const std::string agentSuffix = "; exiting 0 (--agent): starting again would fail the same way";
+  for (const bool agent : {false, true}) {
+    SCOPED_TRACE(agent ? "--agent" : "without --agent");
+    std::string damaged;
+    Collector::Settings settings;
+    settings.agent = agent;
+    Harness h(
+        100,
+        [&](const std::string& path) {
+          writeBacklog(path);
+          damageOldestPage(path, "sample");
+          damaged = testing_support::readFile(path);
+        },
+        settings);
+    h.tickAt(60, newest + 60);
+    h.tickAt(120, newest + 120);
+    ASSERT_EQ(h.collector->buffer().records.size(), 2u);
+    h.queue.poll();
+
+    EXPECT_EQ(h.collector->exitStatus(), agent ? 0 : 65);
+    const std::string side = (h.dir / ("q-unwritten-" + std::to_string(newest + 60) + ".sqlite")).string();
+    ASSERT_EQ(h.lines.size(), 1u);
+    const std::string& line = h.lines[0];
+    EXPECT_EQ(line.rfind("cannot write to " + h.path + ": SQLite error ", 0), 0u) << line;
+    EXPECT_NE(line.find(": database disk image is malformed; stopping with 2 record(s) unwritten, kept in " + side +
+                        "; " + h.path + " is damaged or not a database and is left as it is: set it aside (move "
+                        "it, with its -wal and -shm files if any, to another name) and start the collector again to "
+                        "begin a new database"),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(line.ends_with(agentSuffix), agent) << line;
+    EXPECT_EQ(column(side, "SELECT ts FROM sample ORDER BY ts"), (std::vector<int64_t>{newest + 60, newest + 120}));
+    EXPECT_TRUE(testing_support::readFile(h.path) == damaged) << "something was written into the damaged file";
+  }
+}
+
 TEST_F(CollectorMaintenance, NoRunGoesOnOrStartsWhileWritesFail) {
   Harness h(1, writeBacklog);
   // A failed write should not wait the writer's usual five seconds here.

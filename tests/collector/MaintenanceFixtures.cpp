@@ -1,7 +1,9 @@
 #include "tests/collector/MaintenanceFixtures.h"
 
 #include <chrono>
+#include <fstream>
 #include <map>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -9,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "core/storage/Connection.h"
+#include "core/storage/Statement.h"
 #include "core/storage/StoreWriter.h"
 #include "tests/collector/CollectorProcess.h"
 #include "tests/support/TempDir.h"
@@ -43,6 +46,27 @@ void writeSamples(const std::filesystem::path& path, int64_t from, int64_t to, i
   writer.append(batch);
   writer.checkpointTruncate(1000);
   writer.close();
+}
+
+void damageOldestPage(const std::filesystem::path& path, const std::string& table) {
+  int64_t page = 0;
+  int64_t pageSize = 0;
+  {
+    auto connection = Connection::open(path.string(), SQLITE_OPEN_READONLY);
+    Statement leaf =
+        connection->prepare("SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' ORDER BY path LIMIT 1");
+    leaf.bindText(table, 1);
+    page = leaf.step() ? leaf.int64(0) : 0;
+    Statement size = connection->prepare("PRAGMA page_size");
+    pageSize = size.step() ? size.int64(0) : 0;
+  }
+  if (page <= 1 || pageSize <= 0) {
+    throw std::runtime_error("no leaf page of " + table + " in " + path.string());
+  }
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp((page - 1) * pageSize);
+  const std::string garbage(static_cast<size_t>(pageSize), '\xA5');
+  file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
 }
 
 int64_t currentMinute() {

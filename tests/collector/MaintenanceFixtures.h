@@ -29,6 +29,11 @@ void copyOfSamples(const std::filesystem::path& path, int64_t days, int64_t newe
 // dropped), with the write-ahead log checkpointed into the file.
 void addFreePages(const std::filesystem::path& path, int64_t mebibytes);
 
+// Overwrites the first leaf page of the table's b-tree (its oldest rows)
+// with bytes that are no page at all. The file keeps its size; opening it
+// and reading its newest rows still works.
+void damageOldestPage(const std::filesystem::path& path, const std::string& table);
+
 // Samples in all tiers: minute rows, plus the `samples` column of the
 // hourly and daily rows. Roll-ups keep it.
 int64_t samplesInAllTiers(const std::filesystem::path& database);

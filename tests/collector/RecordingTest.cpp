@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/collector/CollectorProcess.h"
+#include "tests/collector/MaintenanceFixtures.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -177,6 +178,54 @@ TEST_F(CollectorRecording, RecordsThisMachineAndStopsOnSIGTERM) {
                                                          "process_usage WHERE pid = " + pid)) / 1e6;
   EXPECT_NEAR(recorded, used, used * 0.03) << "recorded " << recorded << " s, /proc says " << used << " s";
   EXPECT_GE(used, 1.5);
+}
+
+// Damage found while recording (here by the first maintenance run, in the
+// oldest rows) stops the collector with the data status; what it had not
+// written yet is in a side file next to the database.
+TEST(CollectorDamage, DamageFoundWhileRecordingStopsItWithTheBufferKept) {
+  TempDir dir;
+  const fs::path db = dir / "q.sqlite";
+  const int64_t newest = currentMinute() - 60;
+  writeSamples(db, newest - 17 * day, newest, 300);
+  damageOldestPage(db, "sample");
+  const std::string damaged = testing_support::readFile(db);
+  CollectorProcess collector(dir.path(), recording(db, "60"));
+  EXPECT_EQ(collector.wait(), 65) << collector.log();
+  const std::string log = collector.log();
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(log, match,
+                                std::regex("cannot write to " + db.string() +
+                                           R"(: SQLite error \d+: database disk image is malformed; stopping with )"
+                                           R"((\d+) record\(s\) unwritten, kept in ()" +
+                                           (dir / "q-unwritten-").string() + R"(\d+\.sqlite); )" + db.string() +
+                                           " is damaged or not a database and is left as it is: set it aside")))
+      << log;
+  EXPECT_EQ(log.find("stopped on"), std::string::npos) << log;
+  EXPECT_GE(std::stoll(match[1]), 1);
+  EXPECT_EQ(samples(match[2].str()), std::stoll(match[1]));
+  EXPECT_TRUE(testing_support::readFile(db) == damaged) << "something was written into the damaged file";
+}
+
+// A hang-up (the terminal of a collector run in the foreground closing) or
+// a quit stops it like SIGTERM: the buffer is written and the stop logged.
+TEST(CollectorSignals, SIGHUPAndSIGQUITWriteTheBufferAndLogTheStop) {
+  for (const auto& [signal, name] : {std::pair{SIGHUP, "signal 1"}, std::pair{SIGQUIT, "signal 3"}}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const fs::path db = dir / "q.sqlite";
+    CollectorProcess collector(dir.path(), recording(db, "3"));
+    ASSERT_TRUE(collector.waitForLog("recording to " + db.string())) << collector.log();
+    ASSERT_TRUE(waitFor([&] { return samples(db) >= 3; })) << collector.log();
+    collector.signal(signal);
+    EXPECT_EQ(collector.wait(), 0) << collector.log();
+    const std::string log = collector.log();
+    EXPECT_TRUE(std::regex_search(log, std::regex("stopped on " + std::string(name) +
+                                                  R"( after \d+s awake: \d+ record\(s\) written, none left unwritten\n$)")))
+        << log;
+    EXPECT_EQ(samples(db), recordsWritten(log));
+    expectNoGap(db);
+  }
 }
 
 TEST_F(CollectorRecording, APauseMarkerStopsItWithEverythingWritten) {

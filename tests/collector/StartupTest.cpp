@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "core/storage/Connection.h"
+#include "core/storage/StoreWriter.h"
 #include "tests/collector/CollectorProcess.h"
+#include "tests/collector/MaintenanceFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 #include <sqlite3.h>
 
@@ -58,6 +63,9 @@ TEST(CollectorStartup, BadArgumentsLogTwoLines) {
       {{"--agent", "--bogus"}, 0, "unknown argument: --bogus", "run 'quillmered --help' for usage" + agentSuffix + "\n"},
       // An inline value makes "--agent" itself the error, so it does not count.
       {{"--agent=1"}, 64, "--agent takes no value", "run 'quillmered --help' for usage\n"},
+      // Raw bytes that are not UTF-8 reach the log as U+FFFD.
+      {{"--bogus\xff\xc3"}, 64, "unknown argument: --bogus\xEF\xBF\xBD\xEF\xBF\xBD",
+       "run 'quillmered --help' for usage\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -126,6 +134,111 @@ TEST(CollectorStartup, FilesThatAreNotOursAreRefusedAndLeftAsTheyAre) {
       EXPECT_EQ(testing_support::readFile(db), before);
       EXPECT_FALSE(fs::exists(db.string() + "-wal"));
     }
+  }
+}
+
+// A folder, a named pipe or a device at the database path is named as what
+// it is, before the lock or SQLite opens anything there.
+TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string what;
+  };
+  const Case cases[] = {
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder, not a database file (errno 21)"},
+      {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "is a named pipe (FIFO), not a database file (errno 22)"},
+      {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+       "is a device, not a database file (errno 22)"},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"--no-reports", "--maintain-once"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + mode);
+      TempDir dir;
+      const fs::path db = dir / "q.sqlite";
+      c.make(db);
+      const Finished finished = runToEnd(dir.path(), {"--db", db.string(), mode});
+      EXPECT_EQ(finished.status, 74) << finished.log;
+      EXPECT_NE(finished.log.find(" quillmered: cannot open the store at " + db.string() + ": " + db.string() + ": " +
+                                  c.what + "\n"),
+                std::string::npos)
+          << finished.log;
+      EXPECT_EQ(occurrences(finished.log, "\n"), 1) << finished.log;
+      EXPECT_FALSE(fs::exists(db.string() + ".lock"));
+      EXPECT_FALSE(fs::exists(db.string() + "-wal"));
+    }
+  }
+}
+
+// A database file the collector may not write is reported as such, not as
+// a failure to take the collector lock.
+TEST(CollectorStartup, ADatabaseFileThatCannotBeWrittenSaysSo) {
+  TempDir dir;
+  const fs::path db = dir / "q.sqlite";
+  StoreWriter(db.string()).close();
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const int status = testing_support::runUnprivileged([&] {
+    CollectorProcess collector(dir.path(), {"--db", db.string(), "--no-reports"});
+    return collector.wait().value_or(-1);
+  });
+  const std::string log = testing_support::readFile(dir / "collector.log");
+  EXPECT_EQ(status, 74) << log;
+  EXPECT_NE(log.find(" quillmered: cannot open the store at " + db.string() + ": " + db.string() +
+                     ": cannot be written: Permission denied (errno 13)\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("lock"), std::string::npos) << log;
+}
+
+// A copy broken off before its end, or a page overwritten, is refused at
+// start and by --maintain-once with the data status and how to set it
+// aside, and is left exactly as it was.
+TEST(CollectorStartup, ADamagedDatabaseIsLeftAsItIsWithHowToSetItAside) {
+  const int64_t newest = 1711584000;
+  const auto cutShort = [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 1500); };
+  const auto pageOverwritten = [](const fs::path& p) { damageOldestPage(p, "sample"); };
+  const std::string cutShortError = "SQLite error 11: database disk image is malformed: the file ends inside a page";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+    std::vector<std::string> options;
+    int status;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"cut short", cutShort, {}, 65, "cannot open the store at @: " + cutShortError},
+      {"cut short, --agent", cutShort, {"--agent"}, 0, "cannot open the store at @: " + cutShortError},
+      {"cut short, maintained", cutShort, {"--maintain-once"}, 65, "cannot open the store at @: " + cutShortError},
+      {"a page overwritten, maintained", pageOverwritten, {"--maintain-once"}, 65,
+       "maintenance failed: SQLite error 11: database disk image is malformed"},
+      {"a page overwritten, maintained with --agent", pageOverwritten, {"--maintain-once", "--agent"}, 0,
+       "maintenance failed: SQLite error 11: database disk image is malformed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path db = dir / "q.sqlite";
+    writeSamples(db, newest - 17 * day, newest, 300);
+    c.damage(db);
+    const std::string before = testing_support::readFile(db);
+    std::vector<std::string> arguments{"--db", db.string()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const Finished finished = runToEnd(dir.path(), arguments);
+    EXPECT_EQ(finished.status, c.status) << finished.log;
+    std::string failure = c.failure;
+    if (const auto at = failure.find('@'); at != std::string::npos) {
+      failure.replace(at, 1, db.string());
+    }
+    EXPECT_NE(finished.log.find(" quillmered: " + failure), std::string::npos) << finished.log;
+    EXPECT_NE(finished.log.find("; " + db.string() + " is damaged or not a database and is left as it is: set it "
+                                "aside (move it, with its -wal and -shm files if any, to another name) and start "
+                                "the collector again to begin a new database"),
+              std::string::npos)
+        << finished.log;
+    EXPECT_EQ(finished.log.find(agentSuffix) != std::string::npos, c.status == 0) << finished.log;
+    EXPECT_TRUE(testing_support::readFile(db) == before) << "the damaged file was changed";
   }
 }
 

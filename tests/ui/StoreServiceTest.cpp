@@ -1,6 +1,9 @@
 #include "ui/StoreService.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -96,6 +99,30 @@ TEST(DatabaseStatusTest, LoadTellsEachKindOfFileApart) {
   EXPECT_EQ(refused.summary, std::nullopt);
   EXPECT_EQ(refused.error, "The file is not a Quillmere database (file is not a database).");
   EXPECT_EQ(refused.newerSchema, std::nullopt);
+}
+
+// A folder or a named pipe at the path is named as what it is, at once (a
+// pipe would otherwise hold the lock probe and the reader's open for ever),
+// and a file cut short says it is damaged and how to set it aside.
+TEST(DatabaseStatusTest, AFolderAPipeAndADamagedFileEachHaveTheirMessage) {
+  TempDir dir;
+  const std::string folder = dir / "folder.sqlite";
+  std::filesystem::create_directory(folder);
+  const std::string pipe = dir / "pipe.sqlite";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string damaged = writeDatabase(dir, 3);
+  std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) - 1500);
+  const std::pair<std::string, std::string> cases[] = {
+      {folder, folder + ": is a folder, not a database file (errno 21)"},
+      {pipe, pipe + ": is a named pipe (FIFO), not a database file (errno 22)"},
+      {damaged,
+       "The database file is damaged (database disk image is malformed: the file ends inside a page). Nothing more "
+       "is recorded into it: set it aside (move it, with its -wal and -shm files, to another name) and start "
+       "recording again in Settings › Collector to begin a new database."},
+  };
+  for (const auto& [path, error] : cases) {
+    EXPECT_EQ(DatabaseStatus::load(path), (DatabaseStatus{path, true, false, std::nullopt, error, std::nullopt}));
+  }
 }
 
 TEST(DatabaseStatusTest, ACollectorLockHeldByAnotherProcessMeansRecording) {
@@ -370,4 +397,55 @@ TEST(StoreServiceTest, AStartedReadOutlivesItsServiceAndStillLeavesItsLine) {
   EXPECT_TRUE(answer->value().hasBattery);
   ASSERT_EQ(log.messages().size(), 1u);
   EXPECT_TRUE(isStoreReadLine(log.messages()[0], "battery status", true));
+}
+
+TEST(StoreServiceTest, AWarmUpReadsItsReportsOnceAndEndsWhenAnotherReadIsAsked) {
+  TempDir dir;
+  const std::string path = writeDatabase(dir, 180);
+  LogCapture log;
+  auto warm = std::make_shared<ManualRunner>();
+  StoreService store(path, std::make_shared<InlineRunner>(), warm);
+  const auto warmUps = [&] {
+    const std::vector<std::string> messages = log.messages();
+    return std::count_if(messages.begin(), messages.end(),
+                         [](const std::string& message) { return isStoreReadLine(message, "usage warm-up", true); });
+  };
+
+  // One warm-up at a time, and periods read once.
+  const std::vector<StoreReads::Window> first{{kStart, kStart + 3600}, {kStart + 3600, kStart + 7200}};
+  store.warmUsage(first);
+  store.warmUsage(first);
+  ASSERT_EQ(warm->runAll(), 1u);
+  EXPECT_EQ(warmUps(), 2);
+  store.warmUsage(first);
+  EXPECT_EQ(warm->pendingCount(), 0u);
+
+  // A read asked after the start ends the warm-up before its next report; the
+  // next call takes it up again.
+  log.clear();
+  const std::vector<StoreReads::Window> second{{kStart + 3600, kStart + 7200}, {kStart + 7200, kStart + 10800}};
+  store.warmUsage(second);
+  std::optional<ReadResult<UsageReport>> report;
+  store.readReport(kStart, kStart + 10800, 10, [&](auto result) { report = std::move(result); });
+  ASSERT_EQ(warm->runAll(), 1u);
+  EXPECT_EQ(warmUps(), 0);
+  store.warmUsage(second);
+  ASSERT_EQ(warm->runAll(), 1u);
+  EXPECT_EQ(warmUps(), 2);
+
+  // What the warm-up kept changes no answer.
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->value(), StoreReader(path).usageReport(kStart, kStart + 10800, 10));
+  std::optional<ReadResult<UsageReport>> again;
+  store.readReport(kStart, kStart + 10800, 10, [&](auto result) { again = std::move(result); });
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->value(), report->value());
+
+  // A missing file fails the warm-up quietly, and a later call tries again.
+  StoreService missing((dir / "none.sqlite").string(), std::make_shared<InlineRunner>(), warm);
+  missing.warmUsage(first);
+  ASSERT_EQ(warm->runAll(), 1u);
+  missing.warmUsage(first);
+  EXPECT_EQ(warm->pendingCount(), 1u);
+  warm->runAll();
 }

@@ -68,6 +68,9 @@ std::string text(const std::string& program, const std::vector<std::string>& arg
          "\n"
          "Restart=on-failure\n"
          "RestartSec=10\n"
+         // Bad arguments (64) and a file that is not a usable collector
+         // database (65) fail the same way at every start.
+         "RestartPreventExitStatus=64 65\n"
          "\n"
          "[Install]\n"
          "WantedBy=default.target\n";

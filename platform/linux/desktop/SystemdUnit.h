@@ -20,7 +20,9 @@ bool isUsableLabel(const std::string& label);
 std::string quoted(const std::string& word);
 
 // The unit's text: the program and its arguments, restarted 10 s after a
-// failure, started with the user's session.
+// failure unless it stopped with a status a restart cannot fix (bad
+// arguments, a database that is not one to write to), started with the
+// user's session.
 std::string text(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace SystemdUnit

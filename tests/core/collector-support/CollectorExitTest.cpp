@@ -37,7 +37,12 @@ TEST(CollectorExitTest, StoreErrorsThatARestartCannotFixAreData) {
   EXPECT_EQ(CollectorExit::startFailure(StoreError::unsupportedSchemaVersion(12, 9)), StartFailure::data);
   EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(26, "file is not a database")), StartFailure::data);
   EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(26 | (7 << 8), "x")), StartFailure::data);
+  // A damaged file fails the same way at every start.
+  EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(11, "database disk image is malformed")),
+            StartFailure::data);
+  EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(779, "x")), StartFailure::data);
   EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(14, "unable to open")), StartFailure::io);
+  EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(266, "disk I/O error")), StartFailure::io);
   EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(26 + 256 * 256 + 1, "x")), StartFailure::io);
   EXPECT_EQ(CollectorExit::startFailure(StoreError::fileSystem("/x", 13, "Permission denied")), StartFailure::io);
   EXPECT_EQ(CollectorExit::startFailure(StoreError::closed()), StartFailure::io);

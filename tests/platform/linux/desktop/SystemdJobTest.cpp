@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+#include <string_view>
+
+#include "core/collector-support/CollectorExit.h"
 #include "platform/linux/desktop/SystemdUnit.h"
 
 namespace {
@@ -81,6 +86,33 @@ TEST(SystemdUnitTest, ExecStartWordsAndLabels) {
   }
   for (const std::string label : {"", ".", "..", "../x", "a/b", "-x", "a b", "a\nb"}) {
     EXPECT_FALSE(SystemdUnit::isUsableLabel(label)) << label;
+  }
+}
+
+// A collector that stopped because of its arguments or its database fails
+// the same way at every start, so the service manager leaves it stopped;
+// every other failure is restarted.
+TEST(SystemdUnitTest, RestartsFollowOnlyFailuresARestartCanFix) {
+  const std::string text = SystemdUnit::text("/opt/Quillmere.app/Contents/Helpers/quillmered", {"--agent"});
+  std::set<int> prevented;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    constexpr std::string_view key = "RestartPreventExitStatus=";
+    if (line.starts_with(key)) {
+      std::istringstream statuses(line.substr(key.size()));
+      for (int status = 0; statuses >> status;) {
+        prevented.insert(status);
+      }
+    }
+  }
+  EXPECT_NE(text.find("\n[Service]\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nRestart=on-failure\n"), std::string::npos) << text;
+  using CollectorExit::StartFailure;
+  for (const StartFailure failure : {StartFailure::usage, StartFailure::data}) {
+    EXPECT_TRUE(prevented.contains(CollectorExit::status(failure, false))) << text;
+  }
+  for (const StartFailure failure : {StartFailure::io, StartFailure::busy}) {
+    EXPECT_FALSE(prevented.contains(CollectorExit::status(failure, false))) << text;
   }
 }
 

@@ -1,0 +1,56 @@
+#include "core/storage/DatabasePathCheck.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace DatabasePathCheck {
+
+namespace {
+
+// What the file type is instead of a database file, or null for a regular file.
+const char* notAFile(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG:
+      return nullptr;
+    case S_IFDIR:
+      return "is a folder, not a database file";
+    case S_IFIFO:
+      return "is a named pipe (FIFO), not a database file";
+    case S_IFSOCK:
+      return "is a socket, not a database file";
+    case S_IFCHR:
+    case S_IFBLK:
+      return "is a device, not a database file";
+    default:
+      return "is not a regular file, so not a database file";
+  }
+}
+
+}  // namespace
+
+std::optional<StoreError> problem(const std::string& path, Use use) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  if (const char* what = notAFile(status.st_mode)) {
+    return StoreError::fileSystem(path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, what);
+  }
+  if (use == Use::writing && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    return StoreError::fileSystem(path, error, std::string("cannot be written: ") + std::strerror(error));
+  }
+  return std::nullopt;
+}
+
+void require(const std::string& path, Use use) {
+  if (auto found = problem(path, use)) {
+    throw std::move(*found);
+  }
+}
+
+}  // namespace DatabasePathCheck

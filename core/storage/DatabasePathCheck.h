@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/storage/StoreError.h"
+
+// What stands at a database path, looked at before anything opens it. SQLite
+// reads a folder as a disk I/O error and waits for ever to open a named pipe
+// that has no writer, so the reader, the writer and the collector ask here
+// first. Links are followed: a link to a folder counts as a folder.
+namespace DatabasePathCheck {
+
+enum class Use {
+  reading,
+  writing,
+};
+
+// The problem with the path for this use, or none. A folder, a named pipe, a
+// socket or a device gives `fileSystem` with the path and a sentence such as
+// "is a folder, not a database file"; for writing, an existing file that this
+// process may not write gives `fileSystem` with "cannot be written: " and the
+// system's text. Nothing at the path (or a path that cannot be examined) is
+// no problem here: the reader reports a missing database, the writer creates
+// one, and the open reports the rest.
+std::optional<StoreError> problem(const std::string& path, Use use);
+
+// Throws the problem, if any.
+void require(const std::string& path, Use use);
+
+}  // namespace DatabasePathCheck
