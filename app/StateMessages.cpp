@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/reader/Format.h"
+#include "platform/SystemWords.h"
 
 namespace StateMessages {
 
@@ -31,7 +32,8 @@ std::optional<StateMessage> database(const std::optional<DatabaseStatus>& status
   }
   if (!status->exists) {
     return StateMessage{"No data yet",
-                        "Quillmere's background collector has not recorded anything on this Mac. Start recording in "
+                        "Quillmere's background collector has not recorded anything on this " SYSTEM_WORD_COMPUTER
+                        ". Start recording in "
                         "Settings › Collector; history appears a few minutes later.",
                         "tray", std::nullopt};
   }

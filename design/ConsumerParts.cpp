@@ -6,6 +6,7 @@
 #include "design/Accessibility.h"
 #include "design/RowLayout.h"
 #include "design/TapArea.h"
+#include "platform/SystemWords.h"
 
 ConsumerChevronSpace::ConsumerChevronSpace(QWidget* parent) : QWidget(parent) {
   setFixedSize(int(DisclosureChevron::size), int(DisclosureChevron::size));
@@ -27,7 +28,7 @@ ConsumerListHeader::ConsumerListHeader(const QStringList& columns, QWidget* pare
 }
 
 const QString& ConsumerRowView::systemPartSentence() {
-  static const QString sentence = QStringLiteral("Part of macOS · can't be quit.");
+  static const QString sentence = QStringLiteral("Part of " SYSTEM_WORD_THE_SYSTEM " · can't be quit.");
   return sentence;
 }
 

@@ -14,6 +14,7 @@
 #include "design/TextStyle.h"
 #include "screens/ContentText.h"
 #include "screens/ActivitySpinner.h"
+#include "platform/SystemWords.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ QWidget* header() {
   line->addWidget(new AppIconView, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
-  texts->addWidget(new TextLabel(QStringLiteral("Quillmere records what uses your Mac"),
+  texts->addWidget(new TextLabel(QStringLiteral("Quillmere records what uses your " SYSTEM_WORD_COMPUTER),
                                  TextStyle{20, 600, false, 0, 0}, Palette::label()));
   texts->addWidget(new TextLabel(
       QStringLiteral("So you and your coding agent can see what drained the battery, kept it awake or slowed it down."),
@@ -87,28 +88,29 @@ QWidget* redText(const std::string& value) {
 const std::vector<FirstRunScreen::InfoRow>& FirstRunScreen::fixedRows() {
   static const std::vector<InfoRow> rows{
       {"checkmark.circle", "What is recorded",
-       "Once a minute while the Mac is awake: the names of apps and processes and how much CPU, energy, memory, "
-       "disk and GPU each used; the battery and the Mac's power draw; when it slept, whether the display was on "
-       "and which apps kept it awake; the kinds of diagnostic reports macOS wrote."},
+       "Once a minute while the " SYSTEM_WORD_COMPUTER
+       " is awake: the names of apps and processes and how much CPU, energy, memory, "
+       "disk and GPU each used; the battery and the " SYSTEM_WORD_COMPUTER
+       "'s power draw; when it slept, whether the display was on "
+       "and which apps kept it awake; the kinds of diagnostic reports " SYSTEM_WORD_THE_SYSTEM " wrote."},
       {"xmark.circle", "What is not",
        "Command arguments, file names and contents, window titles, keystrokes, network traffic, the contents of "
        "reports."},
-      {"lock", "Nothing leaves this Mac",
+      {"lock", "Nothing leaves this " SYSTEM_WORD_COMPUTER,
        "Everything stays in a database in your home folder. Quillmere has no account and sends nothing; your agent "
        "sees the data only when you hand it over."},
       {"clock.arrow.circlepath", "It runs in the background",
-       "A small collector records also while Quillmere is closed. macOS will announce it as a background item and "
-       "list it in System Settings \u203A General \u203A Login Items & Extensions. Pause it or remove it any time "
-       "in Quillmere's Settings."},
+       "A small collector records also while Quillmere is closed, as a " SYSTEM_WORD_USER_SERVICE " that starts when "
+       "you log in. Pause it or remove it any time in Quillmere's Settings."},
   };
   return rows;
 }
 
 const FirstRunScreen::InfoRow& FirstRunScreen::replacingRow() {
-  static const InfoRow row{
-      "arrow.triangle.2.circlepath", "Replaces the developer script's collector",
-      "A collector installed by scripts/collector.sh is recording on this Mac. Quillmere's own takes its place and "
-      "keeps the same database, so the history stays."};
+  static const InfoRow row{"arrow.triangle.2.circlepath", "Replaces the developer script's collector",
+                           "A collector installed by scripts/collector.sh is recording on this " SYSTEM_WORD_COMPUTER
+                           ". Quillmere's own takes its place and "
+                           "keeps the same database, so the history stays."};
   return row;
 }
 

@@ -13,6 +13,7 @@
 #include "design/TextStyle.h"
 #include "screens/ContentText.h"
 #include "screens/FormParts.h"
+#include "platform/SystemWords.h"
 
 namespace {
 
@@ -39,9 +40,10 @@ QString GuidePreview::title(const RecordingSettings::GuideRow& guide) {
 
 QString GuidePreview::explanation(const RecordingSettings::GuideRow& guide) {
   const QString agent = QString::fromStdString(guide.agentName);
-  return QStringLiteral("Quillmere writes this file to ") + QString::fromStdString(guide.path) +
-         QStringLiteral(". ") + agent +
-         QStringLiteral(" reads it when a question is about this Mac's performance or battery. Settings can remove "
+  return QStringLiteral("Quillmere writes this file to ") + QString::fromStdString(guide.path) + QStringLiteral(". ") +
+         agent +
+         QStringLiteral(" reads it when a question is about this " SYSTEM_WORD_COMPUTER
+                        "'s performance or battery. Settings can remove "
                         "it again.");
 }
 

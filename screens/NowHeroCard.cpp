@@ -17,6 +17,7 @@
 #include "screens/ContentText.h"
 #include "screens/NowRangeControl.h"
 #include "ui/PowerScale.h"
+#include "platform/SystemWords.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ std::vector<RangeSegments<NowChartMetric>::Item> NowHeroCard::metricItems() {
   std::vector<RangeSegments<NowChartMetric>::Item> items;
   for (const NowChartMetric metric : NowChartMetrics::all) {
     const QString title = qText(NowChartMetrics::title(metric));
-    items.push_back({metric, title, QStringLiteral("Chart the Mac's ") + title.toLower()});
+    items.push_back({metric, title, QStringLiteral("Chart the " SYSTEM_WORD_COMPUTER "'s ") + title.toLower()});
   }
   return items;
 }

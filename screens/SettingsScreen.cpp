@@ -25,6 +25,7 @@
 #include "screens/ToggleSwitch.h"
 #include "screens/UninstallConfirmation.h"
 #include "ui/AgentGuideFile.h"
+#include "platform/SystemWords.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ QWidget* SettingsScreen::loginSection() {
 
   if (form.offersLoginItems) {
     auto* holder = line(0);
-    holder->layout()->addWidget(FormParts::button(QStringLiteral("Open Login Items…"), [this] {
+    holder->layout()->addWidget(FormParts::button(QStringLiteral("Open Service Folder…"), [this] {
       state_.openLoginItems();
       sync();
     }));
@@ -241,7 +242,7 @@ QWidget* SettingsScreen::agentSection() {
   }
 
   section->addRow(FormParts::row(FormParts::twoLineLabel(form.instructions),
-                                 FormParts::button(QStringLiteral("Show in Finder"), [this] {
+                                 FormParts::button(QStringLiteral(SYSTEM_WORD_SHOW_IN_FOLDER), [this] {
                                    state_.revealAgentFolder();
                                    sync();
                                  })));

@@ -2,6 +2,7 @@
 
 #include "ui/CommandLineLink.h"
 #include "ui/JoinedText.h"
+#include "platform/SystemWords.h"
 
 namespace AgentPrompt {
 
@@ -19,9 +20,9 @@ std::string text(const std::optional<std::string>& findingID, const std::vector<
                  const std::optional<std::string>& databasePath) {
   const std::string db = databaseArgument(databasePath);
   std::vector<std::string> lines;
-  lines.push_back(
-      "Quillmere records what uses this Mac's CPU, energy, memory and disk, and its rules turn that into findings. "
-      "Please help me find and fix the causes.");
+  lines.push_back("Quillmere records what uses this " SYSTEM_WORD_COMPUTER
+                  "'s CPU, energy, memory and disk, and its rules turn that into findings. "
+                  "Please help me find and fix the causes.");
   lines.emplace_back();
   lines.push_back(
       "1. Run `quillmere agent-guide` and read it: it explains what is measured and how to read findings.");

@@ -12,6 +12,7 @@
 #include "core/common/UnicodeText.h"
 #include "platform/FileMetadata.h"
 #include "ui/AtomicFile.h"
+#include "platform/SystemWords.h"
 
 namespace fs = std::filesystem;
 
@@ -81,7 +82,8 @@ const std::string marker = "<!-- quillmere-agent-workspace v" + std::to_string(v
 const std::string instructions =
     marker +
     "\n# Quillmere\n\n"
-    "Quillmere opened this folder for you. It records what uses this Mac's CPU, energy, memory and disk, and its "
+    "Quillmere opened this folder for you. It records what uses this " SYSTEM_WORD_COMPUTER
+    "'s CPU, energy, memory and disk, and its "
     "rules turn that into findings.\n\n"
     "- Start with `quillmere agent-guide`: it explains what is measured and how to read findings.\n"
     "- `quillmere findings --json` lists them; `quillmere finding <id> --json` has one in full.\n"

@@ -24,7 +24,7 @@ std::optional<std::string> linuxProblem(const std::string& bundlePath, const std
   const std::string path = PathText::standardized(bundlePath, home);
   for (const std::string_view place : passingPlaces) {
     if (path.starts_with(place)) {
-      return message;
+      return linuxMessage;
     }
   }
   return std::nullopt;

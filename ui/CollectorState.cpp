@@ -1,4 +1,5 @@
 #include "ui/CollectorState.h"
+#include "platform/SystemWords.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ std::string CollectorState::title() const {
     case Kind::paused:
       return "Paused";
     case Kind::needsApproval:
-      return "Turned off in Login Items";
+      return "Masked in " SYSTEM_WORD_SERVICE_MANAGER;
   }
   return "Unavailable";
 }
@@ -87,8 +88,9 @@ std::string CollectorState::explanation() const {
         return "The collector is registered but not loaded. Quillmere can register it again.";
       }
       if (*lastExitCode == LaunchJob::spawnFailureExitCode) {
-        return "macOS refused to start the collector: this copy of Quillmere is signed differently from the one "
-               "that set it up. Start registers it again.";
+        return SYSTEM_WORD_THE_SYSTEM_START
+            " refused to start the collector: this copy of Quillmere is signed differently from the one "
+            "that set it up. Start registers it again.";
       }
       return "The collector stopped (exit code " + std::to_string(*lastExitCode) +
              "). Quillmere can start it again; its log is in ~/Library/Logs/Quillmere.";
@@ -105,8 +107,9 @@ std::string CollectorState::explanation() const {
     case Kind::paused:
       return "Nothing is recorded until you resume, also after a restart. History is kept.";
     case Kind::needsApproval:
-      return "Quillmere's background item is off in System Settings › General › Login Items & Extensions. Turn it "
-             "on to record.";
+      return "Quillmere's " SYSTEM_WORD_USER_SERVICE " is masked, so " SYSTEM_WORD_SERVICE_MANAGER
+             " will not start it. "
+             "Unmask it to record.";
     case Kind::outdated:
       return "The collector from the previous version is still running; Quillmere restarts it with this version.";
   }

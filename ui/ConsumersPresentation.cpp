@@ -7,6 +7,7 @@
 #include "core/common/UnicodeText.h"
 #include "core/reader/DisplayText.h"
 #include "ui/SystemServiceNames.h"
+#include "platform/SystemWords.h"
 
 namespace ConsumersPresentation {
 namespace {
@@ -158,13 +159,16 @@ Identity identity(std::string_view name, const std::optional<std::string>& bundl
     case GroupOwner::system: {
       const std::optional<std::string> readable = SystemServiceNames::readableName(name);
       const std::optional<std::string> explained = SystemServiceNames::explanation(name);
-      return {Kind::system, readable ? *readable : displayable(name),
-              readable ? displayable(name) + " \u00B7 part of macOS" : "Part of macOS",
-              name == "WindowServer" ? "display" : "cpu",
-              (explained ? *explained : std::string("A macOS service.")) + " Part of macOS \u00B7 can't be quit."};
+      return {
+          Kind::system, readable ? *readable : displayable(name),
+          readable ? displayable(name) + " \u00B7 part of " SYSTEM_WORD_THE_SYSTEM : "Part of " SYSTEM_WORD_THE_SYSTEM,
+          name == "WindowServer" ? "display" : "cpu",
+          (explained ? *explained : std::string("A service of " SYSTEM_WORD_THE_SYSTEM ".")) +
+              " Part of " SYSTEM_WORD_THE_SYSTEM " \u00B7 can't be quit."};
     }
     case GroupOwner::otherUser:
-      return {Kind::otherUsers, "Other users", "Other people logged in on this Mac", "person.2", std::nullopt};
+      return {Kind::otherUsers, "Other users", "Other people logged in on this " SYSTEM_WORD_COMPUTER, "person.2",
+              std::nullopt};
     case GroupOwner::user:
       break;
   }
@@ -351,8 +355,8 @@ ConsumersContent content(const UsageReport& report, ConsumerScope scope, Consume
   }
   if (metric == ConsumerMetric::memory &&
       anyShown([](const GroupTotal* group) { return !group->averageFootprintBytes.has_value(); })) {
-    result.notes.push_back(
-        "\u2014 means macOS did not report that app's memory over time; it is listed last, by its peak.");
+    result.notes.push_back("\u2014 means " SYSTEM_WORD_THE_SYSTEM
+                           " did not report that app's memory over time; it is listed last, by its peak.");
   }
   result.scopes = scopeItems(listedScopes);
   result.summary = ConsumerMetrics::summary(metric, phrase);

@@ -7,6 +7,7 @@
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
 #include "ui/ConsumersPresentation.h"
+#include "platform/SystemWords.h"
 
 namespace ConsumersPresentation {
 namespace {
@@ -176,7 +177,8 @@ ConsumersContent batteryContent(const std::optional<BatteryUsage>& battery, Cons
     if (total > 0 && (total - attributed) / total > 0.005) {
       ConsumerRow row = extraRow("remainder", Kind::remainder, "Display, network, other", "Not tied to one app",
                                  "display", shareOfEnergy(total - attributed));
-      row.explanation = "The display, Wi-Fi, memory and the rest of the Mac, which macOS does not bill to any app.";
+      row.explanation = "The display, Wi-Fi, memory and the rest of the " SYSTEM_WORD_COMPUTER
+                        ", which " SYSTEM_WORD_THE_SYSTEM " does not bill to any app.";
       result.rows.push_back(std::move(row));
     }
     if (battery->percentUsedAsleep >= 0.05) {

@@ -7,6 +7,7 @@
 #include "core/reader/Format.h"
 #include "ui/AgentPrompt.h"
 #include "ui/JoinedText.h"
+#include "platform/SystemWords.h"
 
 namespace FindingsPresentation {
 
@@ -39,7 +40,7 @@ std::string confidenceLevelText(FindingConfidence::Level level) {
 std::string roleText(const std::string& role) {
   if (role == "cpu-energy") return "Top app by CPU energy";
   if (role == "memory-growth") return "Grew in memory";
-  if (role == "sleep-blocker") return "Kept the Mac awake";
+  if (role == "sleep-blocker") return "Kept the " SYSTEM_WORD_COMPUTER " awake";
   return role;
 }
 

@@ -12,6 +12,7 @@
 #include "ui/JoinedText.h"
 #include "ui/SymbolNames.h"
 #include "ui/RawValues.h"
+#include "platform/SystemWords.h"
 
 std::string_view toString(FindingGroup group) {
   switch (group) {
@@ -352,8 +353,9 @@ FindingChartContent chartContent(const FindingChartData& data, Date now, const T
   }
   const std::vector<std::string> bounds = Format::alignedWatts({lowest, highest});
   content.subtitle = subtitle;
-  content.summary = "The Mac's power from " + content.startLabel + " to " + (endIsNow ? "now" : content.endLabel) +
-                    ", between " + bounds[0] + " and " + bounds[1] + ". " + subtitle + ".";
+  content.summary = "The " SYSTEM_WORD_COMPUTER "'s power from " + content.startLabel + " to " +
+                    (endIsNow ? "now" : content.endLabel) + ", between " + bounds[0] + " and " + bounds[1] + ". " +
+                    subtitle + ".";
   return content;
 }
 

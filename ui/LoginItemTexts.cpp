@@ -1,4 +1,5 @@
 #include "ui/LoginItemTexts.h"
+#include "platform/SystemWords.h"
 
 namespace LoginItemStates {
 
@@ -10,7 +11,7 @@ std::optional<std::string> detail(LoginItemState state) {
     case LoginItemState::disabled:
       return std::nullopt;
     case LoginItemState::needsApproval:
-      return "Waiting for your approval in System Settings › Login Items";
+      return "Turned off in " SYSTEM_WORD_AUTOSTART "; turn it on there";
     case LoginItemState::unavailable:
       return "Not available for this copy of the app";
   }

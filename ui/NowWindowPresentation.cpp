@@ -9,6 +9,7 @@
 #include "ui/NowSeries.h"
 #include "ui/PopoverNowPresentation.h"
 #include "ui/TimeLeftText.h"
+#include "platform/SystemWords.h"
 
 namespace NowWindowPresentation {
 
@@ -141,7 +142,7 @@ NowWindowContent content(const PopoverNowPresentation::Inputs& inputs, Date now)
 
 std::string headline(const PopoverNowPresentation::Inputs& inputs, const PowerHeroContent& hero) {
   if (!inputs.frame) {
-    return "Measuring what your Mac is doing\u2026";
+    return "Measuring what your " SYSTEM_WORD_COMPUTER " is doing\u2026";
   }
   const LiveFrame& frame = *inputs.frame;
   std::vector<PowerSample> samples;
@@ -203,8 +204,9 @@ std::optional<AwakeNotice> awakeNotice(const PopoverNowPresentation::Inputs& inp
   if (!chosen) {
     return std::nullopt;
   }
-  return AwakeNotice{DisplayText::name(chosen->group.name, textLimit) + " is keeping your Mac awake",
-                     PopoverNowPresentation::heldText(chosen->heldSeconds) + " without sleep"};
+  return AwakeNotice{
+      DisplayText::name(chosen->group.name, textLimit) + " is keeping your " SYSTEM_WORD_COMPUTER " awake",
+      PopoverNowPresentation::heldText(chosen->heldSeconds) + " without sleep"};
 }
 
 std::vector<MiniTileContent> tiles(const PopoverNowPresentation::Inputs& inputs) {

@@ -11,6 +11,7 @@
 #include "ui/PopoverNowPresentation.h"
 #include "ui/SystemServiceNames.h"
 #include "ui/TimeLeftText.h"
+#include "platform/SystemWords.h"
 
 namespace PopoverHistoryPresentation {
 
@@ -179,7 +180,8 @@ PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, Pop
     const auto [lowest, highest] =
         std::minmax_element(hero.series.begin(), hero.series.end(),
                             [](const PowerSample& a, const PowerSample& b) { return a.watts < b.watts; });
-    hero.chartSummary = "The Mac's power from " + Format::watts(lowest->watts) + " to " + Format::watts(highest->watts);
+    hero.chartSummary = "The " SYSTEM_WORD_COMPUTER "'s power from " + Format::watts(lowest->watts) + " to " +
+                        Format::watts(highest->watts);
   }
   hero.seriesStart = data->since;
   hero.seriesEnd = data->until;

@@ -10,13 +10,14 @@
 #include "ui/NowSeries.h"
 #include "ui/PopoverNowPresentation.h"
 #include "ui/SystemServiceNames.h"
+#include "platform/SystemWords.h"
 
 namespace PopoverNowPresentation {
 
 namespace {
 
 constexpr std::string_view cardTitle = "Using energy now";
-constexpr std::string_view placeholderText = "Measuring what your Mac is doing\u2026";
+constexpr std::string_view placeholderText = "Measuring what your " SYSTEM_WORD_COMPUTER " is doing\u2026";
 constexpr std::string_view footnotePrefix = "CPU energy only \u00B7 ";
 
 // The recent points' watts per app, indexed once so that the averages and
@@ -162,7 +163,7 @@ GroupRowContent everythingElseRow(std::span<const GroupWatts> apps, const Sparkl
 
 std::string footnote(std::optional<double> macWatts, double groupWatts, const RateFormat& rateFormat) {
   if (!macWatts) {
-    return std::string(footnotePrefix) + "the Mac's own power is not measured here";
+    return std::string(footnotePrefix) + "the " SYSTEM_WORD_COMPUTER "'s own power is not measured here";
   }
   const double difference = *macWatts - groupWatts;
   const double rest = difference > 0 ? difference : 0.0;

@@ -12,6 +12,7 @@
 #include "ui/NowSeries.h"
 #include "ui/SymbolNames.h"
 #include "ui/TimeLeftText.h"
+#include "platform/SystemWords.h"
 
 namespace PopoverNowPresentation {
 
@@ -34,15 +35,15 @@ Date secondsBefore(Date date, double seconds) {
 std::string_view chartSubject(NowChartMetric metric) {
   switch (metric) {
     case NowChartMetric::power:
-      return "The Mac's power";
+      return "The " SYSTEM_WORD_COMPUTER "'s power";
     case NowChartMetric::cpu:
-      return "The Mac's CPU";
+      return "The " SYSTEM_WORD_COMPUTER "'s CPU";
     case NowChartMetric::gpu:
       return "The GPU's load";
     case NowChartMetric::memory:
       return "Memory in use";
   }
-  return "The Mac's power";
+  return "The " SYSTEM_WORD_COMPUTER "'s power";
 }
 
 std::string chartSummary(const std::vector<PowerSample>& series, NowChartMetric metric, NowRange range) {
@@ -74,7 +75,7 @@ std::optional<AttentionItem> blockerLine(const Inputs& inputs) {
         "blocker:" + blocker.group.name + "|" + std::string(toString(blocker.kind)),
         "moon",
         DisplayText::name(blocker.group.name, textLimit) +
-            (display ? " is keeping the display on" : " is keeping your Mac awake"),
+            (display ? " is keeping the display on" : " is keeping your " SYSTEM_WORD_COMPUTER " awake"),
         heldText(blocker.heldSeconds),
         std::nullopt,
     };

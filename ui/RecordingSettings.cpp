@@ -3,6 +3,7 @@
 #include "ui/CollectorController.h"
 #include "ui/FileManager.h"
 #include "ui/SettingsContent.h"
+#include "platform/SystemWords.h"
 
 RecordingSettings RecordingSettings::make(const CollectorController& controller, const FileManager& fileManager) {
   RecordingSettings settings;
@@ -51,7 +52,7 @@ std::optional<std::pair<std::string, RecordingSettings::Action>> RecordingSettin
     case CollectorState::Kind::paused:
       return std::pair{std::string("Resume"), Action::resume};
     case CollectorState::Kind::needsApproval:
-      return std::pair{std::string("Open Login Items…"), Action::openLoginItems};
+      return std::pair{std::string("Open Service Folder…"), Action::openLoginItems};
     case CollectorState::Kind::outdated:
       return std::pair{std::string("Restart"), Action::restart};
     case CollectorState::Kind::unavailable:

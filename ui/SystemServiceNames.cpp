@@ -3,6 +3,7 @@
 #include "core/common/UnicodeText.h"
 #include "core/reader/DisplayText.h"
 #include "ui/SymbolNames.h"
+#include "platform/SystemWords.h"
 
 namespace SystemServiceNames {
 
@@ -26,8 +27,8 @@ auto lookUp(const Map& map, std::string_view key) -> std::optional<typename Map:
 const Table& readableNames() {
   static const Table table{
       {"WindowServer", "Screen drawing"},
-      {"kernel_task", "macOS kernel"},
-      {"launchd", "macOS kernel"},
+      {"kernel_task", "System kernel"},
+      {"launchd", "System kernel"},
       {"mds", "Spotlight"},
       {"mds_stores", "Spotlight indexing"},
       {"mdworker", "Spotlight indexing"},
@@ -67,9 +68,11 @@ const Table& explanations() {
        "Draws everything on every display: windows, animations, video. It works harder with more displays, "
        "transparency and motion."},
       {"kernel_task",
-       "The core of macOS: drivers, disk and network work. When the Mac runs hot, it also holds the CPU on purpose "
+       "The core of " SYSTEM_WORD_THE_SYSTEM ": drivers, disk and network work. When the " SYSTEM_WORD_COMPUTER
+       " runs hot, it also holds the CPU on purpose "
        "to cool it down."},
-      {"launchd", "The core of macOS together with the kernel: it starts and watches every other process."},
+      {"launchd",
+       "The core of " SYSTEM_WORD_THE_SYSTEM " together with the kernel: it starts and watches every other process."},
       {"mds", "Spotlight's coordinator: it decides what to index after files change."},
       {"mds_stores", "Spotlight's index. It is busy after many files change: builds, downloads, a new disk."},
       {"mdworker", "Reads files for Spotlight's index."},
@@ -77,9 +80,9 @@ const Table& explanations() {
       {"coreaudiod", "Plays and records all sound. It stays busy while any app holds the audio device open."},
       {"bluetoothd", "Keeps Bluetooth devices connected."},
       {"backupd", "Time Machine's backups."},
-      {"softwareupdated", "Checks for and downloads macOS updates."},
+      {"softwareupdated", "Checks for and downloads updates of " SYSTEM_WORD_THE_SYSTEM "."},
       {"logd", "Collects every app's log messages; a chatty app makes it busy."},
-      {"powerd", "Decides when the Mac and its displays may sleep."},
+      {"powerd", "Decides when the " SYSTEM_WORD_COMPUTER " and its displays may sleep."},
       {"locationd", "Answers apps' location requests."},
       {"syspolicyd", "Checks apps and downloads before they run."},
       {"XprotectService", "Apple's malware scanner."},

@@ -9,6 +9,7 @@
 #include "ui/DateTexts.h"
 #include "ui/JoinedText.h"
 #include "ui/TimelinePresentation.h"
+#include "platform/SystemWords.h"
 
 namespace TimelineMomentPresentation {
 namespace {
@@ -20,7 +21,7 @@ constexpr std::string_view atPrefix = "At ";
 std::optional<std::string> subtitle(const TimelinePoint& point) {
   std::vector<std::string> parts;
   if (const std::optional<double> watts = point.watts()) {
-    parts.push_back("Whole Mac " + Format::watts(*watts));
+    parts.push_back("Whole " SYSTEM_WORD_COMPUTER " " + Format::watts(*watts));
   }
   if (point.batteryPercent) {
     parts.push_back("battery " + Format::percent(*point.batteryPercent));
@@ -66,7 +67,7 @@ std::optional<TimelineMomentContent> content(Date selection, const DayTimelineDa
   card.rows = std::move(shown.rows);
   if (report.sampleCount == 0 || report.recordedSeconds <= 0) {
     const bool slept = point->asleepSeconds && *point->asleepSeconds >= TimelineContent::minimumAsleepSeconds;
-    card.placeholder = slept ? "The Mac was asleep." : "Nothing was recorded then.";
+    card.placeholder = slept ? "The " SYSTEM_WORD_COMPUTER " was asleep." : "Nothing was recorded then.";
   } else if (card.rows.empty()) {
     card.placeholder = "No app used the CPU then.";
   }

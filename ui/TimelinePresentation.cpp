@@ -12,6 +12,7 @@
 #include "ui/TimelineAxisLabels.h"
 #include "ui/TimelineEvents.h"
 #include "ui/TimelineStatTiles.h"
+#include "platform/SystemWords.h"
 
 namespace TimelinePresentation {
 namespace {
@@ -141,7 +142,7 @@ std::string chartTitle(const DayTimelineData& data, bool endsNow, Date now, cons
 }
 
 std::string chartSummary(double minimum, double maximum) {
-  return "The Mac's power from " + Format::watts(minimum) + " to " + Format::watts(maximum);
+  return "The " SYSTEM_WORD_COMPUTER "'s power from " + Format::watts(minimum) + " to " + Format::watts(maximum);
 }
 
 TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const std::optional<LiveFrame>& latest,

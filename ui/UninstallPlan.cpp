@@ -1,4 +1,5 @@
 #include "ui/UninstallPlan.h"
+#include "platform/SystemWords.h"
 
 namespace {
 
@@ -7,7 +8,8 @@ constexpr const char* moveAppNote = "Then move Quillmere itself to the Trash.";
 }  // namespace
 
 std::vector<std::string> UninstallPlan::items(bool deletingData) const {
-  std::vector<std::string> lines = {"The background collector: it stops and leaves Login Items.", "Open at login."};
+  std::vector<std::string> lines = {
+      "The background collector: it stops and its " SYSTEM_WORD_USER_SERVICE " is removed.", "Open at login."};
   if (removesCommandLineLink) {
     lines.push_back("The quillmere command in ~/.local/bin.");
   }

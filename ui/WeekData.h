@@ -15,6 +15,9 @@ struct WeekDayData {
   std::optional<double> appEnergyJoules;
   // Time on battery; 0 when nothing was recorded.
   double onBatterySeconds = 0;
+  // The day's readings knew of a battery: a battery level, or time on
+  // battery. Without one the time on battery is not a measured 0.
+  bool batteryKnown = false;
 
   // The day from its usage report: the energy of the user's own groups and
   // the report's time on battery; nothing when the report holds no sample.
@@ -30,6 +33,10 @@ struct WeekData {
   // Monday first; a day the calendar cannot compute is left out.
   std::vector<WeekDayData> thisWeek;
   std::vector<WeekDayData> lastWeek;
+  // Last week's day of today's weekday up to the same moment one week ago,
+  // so that this week so far is compared with as much of last week; absent
+  // when the calendar cannot compute that day.
+  std::optional<WeekDayData> lastWeekSameTime;
   // Findings from this week's start to now.
   int findingsThisWeek = 0;
   // Findings from last week's start to the same moment one week ago.

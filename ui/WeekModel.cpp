@@ -104,6 +104,22 @@ Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::o
   if (*failure) {
     co_return;
   }
+  // Today's weekday of last week, up to this moment one week ago: what this
+  // week so far is compared with.
+  const std::vector<DayRead> sameTime = dayReads(lastWeekStart, nowSeconds - weekSeconds, zone);
+  if (static_cast<size_t>(sinceMonday) < sameTime.size()) {
+    const DayRead& day = sameTime[static_cast<size_t>(sinceMonday)];
+    data.lastWeekSameTime = WeekDayData{day.start, std::nullopt, 0, false};
+    if (day.period) {
+      ReadResult<UsageReport> report =
+          co_await store->report(day.period->since, day.period->until, WeekModel::reportLimit);
+      if (!report.hasValue()) {
+        *failure = report.error();
+        co_return;
+      }
+      data.lastWeekSameTime = WeekDayData::fromReport(day.start, report.value());
+    }
+  }
   co_await countFindings(store, zone, wholeUnixSeconds(data.start), nowSeconds, &data.findingsThisWeek, failure);
   if (*failure) {
     co_return;

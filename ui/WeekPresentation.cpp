@@ -31,21 +31,40 @@ constexpr std::array<std::string_view, 7> fullNames{"Monday", "Tuesday",  "Wedne
                                                     "Friday", "Saturday", "Sunday"};
 
 // The energy and time on battery of the first `count` days; both absent when
-// none of them has an energy figure. Only days with energy add their time.
+// none of them has an energy figure. Only days with energy add their time,
+// and the time stays absent unless one of those days knew of a battery.
 struct Totals {
   std::optional<double> energy;
   std::optional<double> battery;
 };
 
+void add(Totals& sum, const WeekDayData& day) {
+  if (!day.appEnergyJoules) {
+    return;
+  }
+  sum.energy = sum.energy.value_or(0) + *day.appEnergyJoules;
+  if (day.batteryKnown || sum.battery) {
+    sum.battery = sum.battery.value_or(0) + day.onBatterySeconds;
+  }
+}
+
 Totals totals(const std::vector<WeekDayData>& days, size_t count) {
   Totals sum;
   for (size_t i = 0; i < std::min(count, days.size()); ++i) {
-    if (!days[i].appEnergyJoules) {
-      continue;
-    }
-    sum.energy = sum.energy.value_or(0) + *days[i].appEnergyJoules;
-    sum.battery = sum.battery.value_or(0) + days[i].onBatterySeconds;
+    add(sum, days[i]);
   }
+  return sum;
+}
+
+// Last week over as much time as this week has had: its days before today's
+// weekday whole, and today's weekday up to the same moment. Without that
+// partial day (an older load), the whole days as before.
+Totals lastWeekSoFar(const WeekData& data, size_t daysSoFar) {
+  if (!data.lastWeekSameTime || daysSoFar == 0) {
+    return totals(data.lastWeek, daysSoFar);
+  }
+  Totals sum = totals(data.lastWeek, daysSoFar - 1);
+  add(sum, *data.lastWeekSameTime);
   return sum;
 }
 
@@ -119,7 +138,7 @@ WeekContent make(const WeekData& data, const std::vector<Finding>& findings,
                  const std::map<std::string, FindingState>& states) {
   const int64_t daysSoFar = std::clamp<int64_t>(data.daysElapsed, 1, 7);
   const Totals thisWeek = totals(data.thisWeek, static_cast<size_t>(daysSoFar));
-  const Totals lastWeek = totals(data.lastWeek, static_cast<size_t>(daysSoFar));
+  const Totals lastWeek = lastWeekSoFar(data, static_cast<size_t>(daysSoFar));
 
   WeekContent content;
   content.tiles.push_back(WeekTile{

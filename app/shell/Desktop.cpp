@@ -7,6 +7,7 @@
 #include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QUrl>
 
 #include "platform/linux/desktop/XdgWorkspace.h"
@@ -24,12 +25,41 @@ bool openURL(const std::string& url) {
   return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
 }
 
-void revealFile(const std::string& path) {
+namespace {
+
+// Opens the folder with xdg-open; `failed` hears of a missing xdg-open or one
+// that exits with a failure. A file manager it starts may keep it running.
+void openFolder(const QString& folder, std::function<void(const std::string&)> failed) {
+  auto* process = new QProcess;
+  process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  const auto report = [folder, failed] {
+    if (failed) {
+      failed(revealFailure(folder.toStdString()));
+    }
+  };
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) {
+      report();
+      process->deleteLater();
+    }
+  });
+  QObject::connect(process, &QProcess::finished, process, [process, report](int exitCode, QProcess::ExitStatus status) {
+    if (status != QProcess::NormalExit || exitCode != 0) {
+      report();
+    }
+    process->deleteLater();
+  });
+  process->start(QStringLiteral("xdg-open"), {folder});
+}
+
+}  // namespace
+
+void revealFile(const std::string& path, std::function<void(const std::string& failure)> failed) {
   const QUrl file = QUrl::fromLocalFile(QString::fromStdString(path));
-  const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(PathText::folder(path)));
+  const QString folder = QString::fromStdString(PathText::folder(path));
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
-    QDesktopServices::openUrl(folder);
+    openFolder(folder, std::move(failed));
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
@@ -38,12 +68,17 @@ void revealFile(const std::string& path) {
                                                      QStringLiteral("ShowItems"));
   call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher* done) {
-    if (done->isError()) {
-      QDesktopServices::openUrl(folder);
-    }
-    done->deleteLater();
-  });
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                   [folder, failed = std::move(failed)](QDBusPendingCallWatcher* done) {
+                     if (done->isError()) {
+                       openFolder(folder, failed);
+                     }
+                     done->deleteLater();
+                   });
+}
+
+std::string revealFailure(const std::string& folder) {
+  return "No file manager answered, and xdg-open could not open the folder either. It is " + folder + ".";
 }
 
 std::shared_ptr<AppWorkspace> workspace(const std::string& home) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,8 +23,12 @@ bool openURL(const std::string& url);
 
 // Shows a file selected in the file manager (org.freedesktop.FileManager1's
 // ShowItems over the session bus); where no file manager answers, opens the
-// file's folder instead. Returns at once.
-void revealFile(const std::string& path);
+// file's folder with xdg-open instead. Returns at once; `failed` is called
+// later with a sentence for the person when neither opened anything.
+void revealFile(const std::string& path, std::function<void(const std::string& failure)> failed);
+
+// The sentence when neither the file manager nor xdg-open showed the folder.
+std::string revealFailure(const std::string& folder);
 
 // The desktop's applications for the agent hand-off, opening links here.
 std::shared_ptr<AppWorkspace> workspace(const std::string& home);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QMessageBox>
 #include <QUrl>
 #include <QWidget>
 
@@ -49,7 +50,15 @@ ShellServices ShellServices::standard(AgentHandOff& agents, std::shared_ptr<Live
     QDir().mkpath(folder);
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
   };
-  services.revealFile = &Desktop::revealFile;
+  services.revealFile = [](const std::string& path) {
+    Desktop::revealFile(path, [](const std::string& failure) {
+      auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillmere"),
+                                  QStringLiteral("Could not show the folder"));
+      box->setInformativeText(QString::fromStdString(failure));
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->show();
+    });
+  };
   services.openURL = [](const std::string& url) { Desktop::openURL(url); };
   return services;
 }

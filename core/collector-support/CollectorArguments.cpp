@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/storage/RetentionPolicy.h"
+#include "platform/SystemWords.h"
 
 namespace CollectorArguments {
 
@@ -168,8 +169,8 @@ std::string buildUsage() {
        quillmered --version | --help
 
 Records per-process CPU, energy, memory and disk usage, sleep, the display, what
-keeps the Mac awake and the diagnostic reports macOS writes (crashes, hangs, CPU,
-wake-up and disk-write reports) into the Quillmere database.
+keeps the )" SYSTEM_WORD_COMPUTER R"( awake and the diagnostic reports )" SYSTEM_WORD_THE_SYSTEM R"( writes (crashes,
+hangs, CPU, wake-up and disk-write reports) into the Quillmere database.
 
   --db <path>           database file (default: $QUILLMERE_DB, or
                         ~/Library/Application Support/Quillmere/quillmere.sqlite)
@@ -188,15 +189,15 @@ wake-up and disk-write reports) into the Quillmere database.
          std::to_string(maxReportDirectories) + R"()
   --no-reports          do not watch for diagnostic reports
   --log <path>          append the log to this file instead of stderr; a leading ~/
-                        is the user's home folder (expanded here, as launchd does
+                        is the user's home folder (expanded here, as )" SYSTEM_WORD_SERVICE_MANAGER R"( does
                         not). Missing folders are created with mode 0700, the file
                         with mode 0600; a symbolic link there is refused. If it
                         cannot be opened, the reason goes to stderr and the log
                         stays there
-  --agent               running as a LaunchAgent: failures a restart cannot fix
-                        (bad arguments, not a Quillmere database, a newer schema)
-                        exit 0 instead of 64 or 65, so launchd does not start it
-                        again and again; the reason is in the log
+  --agent               running as a )" SYSTEM_WORD_USER_SERVICE R"(: failures a restart
+                        cannot fix (bad arguments, not a Quillmere database, a
+                        newer schema) exit 0 instead of 64 or 65, so )" SYSTEM_WORD_SERVICE_MANAGER R"( does
+                        not start it again and again; the reason is in the log
   --maintain-once       do not record: roll data older than the minute and hourly
                         windows up into hourly and daily totals, delete what was
                         rolled up, compact the file when over half of it is free,

@@ -10,6 +10,7 @@
 #include "core/findings/FindingID.h"
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"
+#include "platform/SystemWords.h"
 
 namespace BusyServiceRules {
 
@@ -24,12 +25,13 @@ const std::array<KnownServices, 5>& knownServices() {
   static const std::array<KnownServices, 5> services{{
       {{"photoanalysisd", "mediaanalysisd", "photolibraryd"},
        "Photos is analysing the library (faces, scenes, memories), usually after an import or an update; it "
-       "normally waits for power, so leaving the Mac plugged in once lets it finish."},
+       "normally waits for power, so leaving the " SYSTEM_WORD_COMPUTER " plugged in once lets it finish."},
       {{"mds", "mds_stores", "mdworker", "mdworker_shared", "corespotlightd", "mdbulkimport"},
        "Spotlight is indexing; a folder that changes all the time (build output, node_modules, caches) keeps it "
-       "busy. Add such folders to Spotlight's privacy list in System Settings."},
+       "busy. Add such folders to Spotlight's privacy list in the system's settings."},
       {{"softwareupdated", "softwareupdate", "mobileassetd", "appstoreagent", "storedownloadd"},
-       "macOS is downloading or preparing updates or assets; let it finish on power, or install pending updates."},
+       SYSTEM_WORD_THE_SYSTEM_START
+       " is downloading or preparing updates or assets; let it finish on power, or install pending updates."},
       {{"backupd", "backupd-helper"},
        "Time Machine is backing up; large changing files (VM images, caches) make each backup long."},
       {{"cloudd", "bird", "fileproviderd", "nsurlsessiond"},
@@ -100,11 +102,9 @@ Finding finding(const RuleContext& context, size_t app, const Prefix& cpu, Episo
   f.rule = FindingRule::busyServiceOnBattery;
   f.title = std::string(FindingRules::title(f.rule));
   f.severity = recorded >= configuration.serviceHighSeconds ? FindingSeverity::high : FindingSeverity::medium;
-  f.summary = group.name + ", " +
-              (group.owner == GroupOwner::system ? "a macOS system service" : "a background service") + ", used " +
-              Format::value(cores, "cores", "") + " for " + Format::duration(recorded) + " on battery (" +
-              Format::duration(cpuSeconds) + " of CPU, " + Format::value(cpuWattHours, "Wh", "") +
-              " of CPU energy).";
+  f.summary = group.name + ", " + (group.owner == GroupOwner::system ? "a system service" : "a background service") +
+              ", used " + Format::value(cores, "cores", "") + " for " + Format::duration(recorded) + " on battery (" +
+              Format::duration(cpuSeconds) + " of CPU, " + Format::value(cpuWattHours, "Wh", "") + " of CPU energy).";
   f.period = period;
   f.evidence = {
       FindingValue("averageCores", "average CPU", cores, "cores", configuration.serviceCores, ">="),
@@ -169,10 +169,11 @@ std::string serviceText(const std::string& name) {
 }
 
 std::string generalServiceText(const std::string& name) {
-  return name +
-         " runs outside any app (launchd started it). If it belongs to a tool you installed (a LaunchAgent, a "
-         "Homebrew service, an updater), check its job and logs; if it is part of macOS, it usually finishes a "
-         "one-off task, and running it on power lets it do so without the battery.";
+  return name + " runs outside any app (" SYSTEM_WORD_SERVICE_MANAGER
+                " started it). If it belongs to a tool you installed (a " SYSTEM_WORD_USER_SERVICE
+                ", a Homebrew service, an updater), check its unit and logs; if it is part of " SYSTEM_WORD_THE_SYSTEM
+                ", it usually finishes a "
+                "one-off task, and running it on power lets it do so without the battery.";
 }
 
 }  // namespace BusyServiceRules

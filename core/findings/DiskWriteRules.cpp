@@ -6,6 +6,8 @@
 #include "core/findings/DayRows.h"
 #include "core/findings/FindingID.h"
 #include "core/findings/RuleFunctions.h"
+#include "core/reader/Format.h"
+#include "platform/SystemWords.h"
 
 namespace DiskWriteRules {
 
@@ -28,8 +30,11 @@ Finding finding(const RuleContext& context, int64_t dayStart, size_t app, const 
   f.id = FindingID::derive(f.rule, f.subject, dayStart);
   f.title = std::string(FindingRules::title(f.rule));
   f.severity = written >= configuration.diskHighBytesPerDay ? FindingSeverity::high : FindingSeverity::medium;
-  f.summary = group.name + " wrote " + RuleFunctions::fileBytes(written) + " to disk in one day (" +
-              RuleFunctions::fileBytes(perAwakeHour) + " per awake hour).";
+  // The day's total names the awake time it was written in: after a short
+  // recording, "in one day" alone would read as a whole day's writes.
+  f.summary = group.name + " wrote " + RuleFunctions::fileBytes(written) + " to disk in one day, within " +
+              Format::duration(recorded) + " of awake time (" + RuleFunctions::fileBytes(perAwakeHour) +
+              " per awake hour).";
   f.period = period;
   f.evidence = {
       FindingValue("diskWrittenBytes", "written in the day", written, "bytes", configuration.diskBytesPerDay, ">"),
@@ -39,7 +44,8 @@ Finding finding(const RuleContext& context, int64_t dayStart, size_t app, const 
   f.advice = "Find what " + group.name +
              " keeps writing: logs at a verbose level, caches or build output "
              "rebuilt from scratch (DerivedData, node_modules), a database or index rewritten in a loop, or a sync "
-             "or download that restarts. Constant writes wear the SSD and keep the Mac from idling.";
+             "or download that restarts. Constant writes wear the SSD and keep the " SYSTEM_WORD_COMPUTER
+             " from idling.";
   f.confidence = sum.samples == sum.samplesWithTotals
                      ? FindingConfidence{FindingConfidence::Level::measured,
                                          "the kernel's disk counters for the app's coalition"}

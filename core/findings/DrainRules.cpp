@@ -9,6 +9,7 @@
 #include "core/findings/FindingID.h"
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"
+#include "platform/SystemWords.h"
 
 namespace DrainRules {
 
@@ -109,7 +110,8 @@ Finding fastDrainFinding(const RuleContext& context, const Episode& episode) {
     f.summary += " Top app by CPU energy: " + top.name + " (" + wattHoursText(top.value / 3600) + ").";
   }
 
-  f.advice = "Find what kept the Mac this busy on battery and stop or defer it until it is on power. ";
+  f.advice =
+      "Find what kept the " SYSTEM_WORD_COMPUTER " this busy on battery and stop or defer it until it is on power. ";
   if (!f.relatedApps.empty() && f.relatedApps.front().share) {
     const FindingApp& top = f.relatedApps.front();
     f.advice += top.name + " used " + percentText(*top.share * 100) + " of the apps' CPU energy here; " +
@@ -242,7 +244,8 @@ Finding highBackgroundFinding(const RuleContext& context, const BackgroundSeries
     // Only a service of the system is called a part of macOS; another
     // user's process gets the general wording of a launchd-started service.
     if (firstService && data.apps[*firstService].owner == GroupOwner::system) {
-      f.advice = first.name + " is a part of macOS; " + BusyServiceRules::serviceText(first.name) + " " + displayAdvice;
+      f.advice = first.name + " is a part of " SYSTEM_WORD_THE_SYSTEM "; " + BusyServiceRules::serviceText(first.name) +
+                 " " + displayAdvice;
     } else {
       f.advice = BusyServiceRules::generalServiceText(first.name) + " " + displayAdvice;
     }
@@ -254,8 +257,11 @@ Finding highBackgroundFinding(const RuleContext& context, const BackgroundSeries
     }
     f.advice =
         "The drain did not come from an app Quillmere can read: suspect the display (brightness, external "
-        "monitors, animations the window server redraws), the GPU, radios, or root daemons. Check Activity "
-        "Monitor's Energy tab for all users and `pmset -g assertions` for what kept the Mac awake.";
+        "monitors, animations the window server redraws), the GPU, radios, or root daemons. Check "
+        "`" SYSTEM_WORD_PROCESS_VIEWER
+        "` "
+        "for all users' processes and `" SYSTEM_WORD_SLEEP_BLOCKERS_COMMAND "` for what kept the " SYSTEM_WORD_COMPUTER
+        " awake.";
   }
 
   f.evidence = {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/findings/JsonCoding.h"
+#include "platform/SystemWords.h"
 
 namespace {
 
@@ -22,10 +23,10 @@ constexpr std::array<RuleNames, 12> kRuleNames{{
     {"weekly-regression", "More CPU energy than a week earlier", "reg"},
     {"process-storm", "Short-lived process storm", "storm"},
     {"collector-over-budget", "Quillmere collector over budget", "self"},
-    {"sleep-prevented", "App kept the Mac from sleeping", "sleep"},
+    {"sleep-prevented", "App kept the " SYSTEM_WORD_COMPUTER " from sleeping", "sleep"},
     {"awake-unattended", "Awake and unattended", "awake"},
     {"crash-loop", "Process crashing in a loop", "crash"},
-    {"resource-report", "macOS flagged excessive resource use", "rsrc"},
+    {"resource-report", SYSTEM_WORD_THE_SYSTEM_START " flagged excessive resource use", "rsrc"},
 }};
 
 const RuleNames& names(FindingRule rule) { return kRuleNames[static_cast<size_t>(rule)]; }

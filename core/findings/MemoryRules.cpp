@@ -11,6 +11,7 @@
 #include "core/findings/FindingID.h"
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"
+#include "platform/SystemWords.h"
 
 namespace MemoryRules {
 
@@ -504,13 +505,15 @@ Finding pressureFinding(const RuleContext& context, size_t lo, size_t hi, bool b
       FindingValue("swapGrowthBytes", "swap added", swapGrowth, "bytes"),
   };
   finding.relatedApps = apps;
-  finding.advice = "The Mac ran short of memory, which costs speed and battery (compression, swapping, SSD writes). ";
+  finding.advice = "The " SYSTEM_WORD_COMPUTER
+                   " ran short of memory, which costs speed and battery (compression, swapping, SSD writes). ";
   if (!apps.empty()) {
     finding.advice += apps.front().name +
                       " grew the most here; restart or trim it first (close tabs, documents, simulators, language "
                       "servers) and check it for a leak.";
   } else {
-    finding.advice += "Close the largest apps (Activity Monitor's Memory tab) and look for one that keeps growing.";
+    finding.advice += "Close the largest apps (`" SYSTEM_WORD_PROCESS_VIEWER
+                      "` sorted by memory) and look for one that keeps growing.";
   }
   finding.confidence = FindingConfidence{FindingConfidence::Level::measured,
                                          "the kernel's pressure level and swap usage; app growth from the kernel's "

@@ -10,6 +10,7 @@
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"
 #include "core/sampling/SimulatorDevices.h"
+#include "platform/SystemWords.h"
 
 namespace ReportRules {
 
@@ -184,7 +185,7 @@ Finding crashLoopFinding(const RuleContext& context, const Key& key, const std::
   const std::optional<std::string> coalition = topCoalition(figures.coalitions);
   const std::string reportFile = name + "-" + fileStamp(figures.last, context.timeZone) + ".ips";
   const bool simulator = key.origin == DiagnosticReportOrigin::simulator;
-  std::string place = "on this Mac";
+  std::string place = "on this " SYSTEM_WORD_COMPUTER;
   if (simulator) {
     place = key.device ? "inside " + SimulatorDevices::label(*key.device, data.simulatorDevices)
                        : std::string("inside a simulator");
@@ -255,16 +256,20 @@ Finding crashLoopFinding(const RuleContext& context, const Key& key, const std::
   std::string advice;
   if (!simulator) {
     advice = "Something starts " + name +
-             " again after every crash: launchd for a daemon or agent with KeepAlive, or the app that runs it.";
+             " again after every crash: " SYSTEM_WORD_SERVICE_MANAGER
+             " for a service that restarts on failure, or the app that "
+             "runs it.";
     if (coalition) {
-      advice += " It ran in the coalition " + *coalition + " (an app's bundle id or a launchd job's label";
+      advice += " It ran in the coalition " + *coalition + " (an app's bundle id or a service's unit name";
       if (isPlainLabel(*coalition)) {
-        advice += "; `launchctl print gui/$(id -u)/" + *coalition + "` shows such a job";
+        advice += "; `systemctl --user status " + *coalition + "` shows such a service";
       }
       advice += ").";
     }
     advice +=
-        " If it belongs to a tool you installed, update it or unload its job; if it is part of macOS, a restart or an "
+        " If it belongs to a tool you installed, update it or stop its service; if it is part "
+        "of " SYSTEM_WORD_THE_SYSTEM
+        ", a restart or an "
         "update usually ends the loop.";
   } else if (key.device && isPlainLabel(*key.device)) {
     const std::string& device = *key.device;
@@ -272,10 +277,12 @@ Finding crashLoopFinding(const RuleContext& context, const Key& key, const std::
     if (SimulatorDevices::hasName(device, data.simulatorDevices)) {
       advice += " (UDID " + device + ")";
     }
-    advice += ", where launchd_sim relaunches it after every crash; each crash costs a relaunch, a crash report and "
-              "CPU on this Mac. If you are not using that simulator, shut it down: `xcrun simctl shutdown " +
-              device + "`. If it crash-loops again after the next boot, its data is likely broken: `xcrun simctl erase " +
-              device + "` resets it (deleting its apps and data).";
+    advice +=
+        ", where launchd_sim relaunches it after every crash; each crash costs a relaunch, a crash report and "
+        "CPU on this " SYSTEM_WORD_COMPUTER
+        ". If you are not using that simulator, shut it down: `xcrun simctl shutdown " +
+        device + "`. If it crash-loops again after the next boot, its data is likely broken: `xcrun simctl erase " +
+        device + "` resets it (deleting its apps and data).";
   } else {
     advice = name +
              " runs inside a simulator, where launchd_sim relaunches it after every crash. Shut down the simulators you "
@@ -283,11 +290,12 @@ Finding crashLoopFinding(const RuleContext& context, const Key& key, const std::
              "keeps crash-looping after a boot (`xcrun simctl erase <udid>`).";
   }
   advice += " The latest report is " + reportFile +
-            " in ~/Library/Logs/DiagnosticReports (Console > Crash Reports), with the reason it crashed.";
+            " in ~/Library/Logs/DiagnosticReports, the folder the collector watches, with the reason it crashed.";
   finding.advice = advice;
 
   std::string reason =
-      "crash reports macOS wrote, counted as they appeared; macOS can skip reports of a process that crashes very "
+      "crash reports " SYSTEM_WORD_THE_SYSTEM " wrote, counted as they appeared; " SYSTEM_WORD_THE_SYSTEM
+      " can skip reports of a process that crashes very "
       "often, so the count is a lower bound";
   if (!group) {
     reason += "; no CPU figure, the data has no group for this process";
@@ -340,7 +348,7 @@ Finding resourceFinding(const RuleContext& context, const Key& key, int64_t dayS
   std::string explanation;
   switch (key.kind) {
     case DiagnosticReportKind::wakeups:
-      behaviour = "waking the CPU more often than macOS allows";
+      behaviour = "waking the CPU more often than " SYSTEM_WORD_THE_SYSTEM " allows";
       suffix = ".wakeups_resource";
       explanation =
           "Frequent wake-ups (short timers, polling, a busy run loop) keep the CPU from idling and cost battery even "
@@ -352,17 +360,19 @@ Finding resourceFinding(const RuleContext& context, const Key& key, int64_t dayS
       behaviour = "writing more to disk than its daily limit";
       suffix = ".diskwrites_resource";
       explanation =
-          "macOS counts the file-backed memory a process dirties (its writes) against a daily budget and wrote this "
+          SYSTEM_WORD_THE_SYSTEM_START
+          " counts the file-backed memory a process dirties (its writes) against a daily budget and wrote this "
           "report when " +
           name +
           " went past it. The report has the amount, the duration and the code that wrote; look for logs, caches or "
           "databases it rewrites, and compare with WRITTEN in `quillmere report` for the app it runs in.";
       break;
     default:
-      behaviour = "using more CPU than macOS allows it over a few minutes";
+      behaviour = "using more CPU than " SYSTEM_WORD_THE_SYSTEM " allows it over a few minutes";
       suffix = ".cpu_resource";
       explanation =
-          "macOS samples a process that keeps a core busy for too long and writes this report. A loop, a stuck task "
+          SYSTEM_WORD_THE_SYSTEM_START
+          " samples a process that keeps a core busy for too long and writes this report. A loop, a stuck task "
           "or work that never finishes in " +
           name + " is the usual cause; the report has the CPU time, the duration and the busiest code.";
       break;
@@ -378,13 +388,13 @@ Finding resourceFinding(const RuleContext& context, const Key& key, int64_t dayS
   finding.id = FindingID::derive(FindingRule::resourceReport, finding.subject, dayStart,
                                  discriminator(key.kind, key.origin, key.device));
   finding.rule = FindingRule::resourceReport;
-  finding.title = "macOS flagged excessive resource use";
+  finding.title = SYSTEM_WORD_THE_SYSTEM_START " flagged excessive resource use";
   finding.severity = static_cast<double>(total) >= configuration.resourceReportsMedium ? FindingSeverity::medium
                                                                                        : FindingSeverity::low;
   finding.period = context.period(entries.front().index, entries.back().index);
 
-  std::string summary = "macOS flagged " + name + " for " + behaviour + ": " + Format::count(total) + " " +
-                        plural(total, "report", "reports") + ", " + when;
+  std::string summary = SYSTEM_WORD_THE_SYSTEM_START " flagged " + name + " for " + behaviour + ": " +
+                        Format::count(total) + " " + plural(total, "report", "reports") + ", " + when;
   if (key.origin == DiagnosticReportOrigin::simulator) {
     summary += ", inside " + (key.device ? SimulatorDevices::label(*key.device, context.data.simulatorDevices)
                                          : std::string("a simulator of unknown device"));
@@ -395,20 +405,21 @@ Finding resourceFinding(const RuleContext& context, const Key& key, int64_t dayS
   finding.summary = summary + ".";
   finding.advice = explanation + " The " + plural(total, "report", "latest report") + " is " + name + "_" +
                    fileStamp(figures.last, context.timeZone) + "_<host>" + suffix +
-                   ".diag in /Library/Logs/DiagnosticReports (Console > Diagnostic Reports; macOS moves older ones to "
-                   "Retired).";
+                   ".diag in /Library/Logs/DiagnosticReports, the folder the collector watches (older ones move to its "
+                   "Retired folder).";
   finding.evidence = {
-      FindingValue("reports", std::string(toString(key.kind)) + " reports macOS wrote that day",
+      FindingValue("reports", std::string(toString(key.kind)) + " reports " SYSTEM_WORD_THE_SYSTEM " wrote that day",
                    static_cast<double>(total), "count", 1.0, ">="),
-      FindingValue("firstReportedAt", "first flagged (end of what macOS measured)", static_cast<double>(figures.first),
-                   "unix_s"),
+      FindingValue("firstReportedAt", "first flagged (end of what " SYSTEM_WORD_THE_SYSTEM " measured)",
+                   static_cast<double>(figures.first), "unix_s"),
       FindingValue("lastReportedAt", "last flagged", static_cast<double>(figures.last), "unix_s"),
   };
-  finding.cost = {FindingValue("reports", plural(total, "report by macOS", "reports by macOS"),
+  finding.cost = {FindingValue("reports",
+                               plural(total, "report by " SYSTEM_WORD_THE_SYSTEM, "reports by " SYSTEM_WORD_THE_SYSTEM),
                                static_cast<double>(total), "count")};
-  finding.confidence = FindingConfidence{
-      FindingConfidence::Level::measured,
-      "macOS's own resource report; Quillmere keeps only its process, kind and time, not its figures"};
+  finding.confidence =
+      FindingConfidence{FindingConfidence::Level::measured, SYSTEM_WORD_THE_SYSTEM_START
+                        "'s own resource report; Quillmere keeps only its process, kind and time, not its figures"};
   finding.queries = {FindingQuery{
       "the reports, as in the evidence",
       "SELECT datetime(ts, 'unixepoch', 'localtime') AS noticed, reports, datetime(first_report_at, 'unixepoch', "

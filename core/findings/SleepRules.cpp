@@ -9,6 +9,7 @@
 #include "core/findings/FindingID.h"
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"
+#include "platform/SystemWords.h"
 
 namespace SleepRules {
 
@@ -70,7 +71,7 @@ bool spentBattery(const Tally& tally) { return tally.onBatterySeconds > 0; }
 std::string costWording(const Tally& tally) {
   if (!spentBattery(tally)) {
     return tally.batteryKnown ? "all of it on external power, so the cost is time only"
-                              : "on a Mac without a battery, so the cost is time only";
+                              : "on a " SYSTEM_WORD_COMPUTER " without a battery, so the cost is time only";
   }
   return Format::duration(tally.onBatterySeconds) + " of it on battery: " +
          Format::value(tally.batteryJoules / 3600, "Wh", "") + ", " +
@@ -117,21 +118,23 @@ std::string sleepPreventedAdvice(const RuleContext& context, const ProcessGroup&
   }
   if (group.owner == GroupOwner::system) {
     return group.name +
-           " is a macOS service; it holds such an assertion on behalf of something the system or an app asked "
+           " is a service of " SYSTEM_WORD_THE_SYSTEM
+           "; it holds such an assertion on behalf of something the system or an app asked "
            "for: audio or video playing (coreaudiod), a Time Machine backup, a network share or AirPlay, an "
-           "update. `pmset -g assertions` names the process and the reason; stop what it serves.";
+           "update. `" SYSTEM_WORD_SLEEP_BLOCKERS_COMMAND "` names the process and the reason; stop what it serves.";
   }
   if (recordedSeconds < context.configuration.sleepBlockerContinuousSeconds) {
-    return group.name +
-           " kept the Mac awake for hours. If it was not finishing something you wanted (a download, an export, "
-           "a backup), check its settings and quit it when idle; `pmset -g assertions` shows what it holds right "
-           "now.";
+    return group.name + " kept the " SYSTEM_WORD_COMPUTER
+                        " awake for hours. If it was not finishing something you wanted (a download, an export, "
+                        "a backup), check its settings and quit it when idle; `" SYSTEM_WORD_SLEEP_BLOCKERS_COMMAND
+                        "` shows what it holds right "
+                        "now.";
   }
   return "Holding a sleep assertion without a break for " + Format::duration(recordedSeconds) +
          " is usually a setting or a bug in " + group.name +
          ", not real work: in an Electron app, a powerSaveBlocker that is never stopped; elsewhere an option such "
          "as \"prevent sleep while...\", a stuck download, sync or media session. Quit or update the app or turn "
-         "the option off, then confirm with `pmset -g assertions`.";
+         "the option off, then confirm with `" SYSTEM_WORD_SLEEP_BLOCKERS_COMMAND "`.";
 }
 
 Finding sleepPreventedFinding(const RuleContext& context, const Episode& episode) {
@@ -153,20 +156,21 @@ Finding sleepPreventedFinding(const RuleContext& context, const Episode& episode
     f.severity = FindingSeverity::low;
   }
 
-  f.summary = group.name + " kept the Mac from idle-sleeping for " + Format::duration(episode.heldSeconds) +
-              " recorded";
+  f.summary = group.name + " kept the " SYSTEM_WORD_COMPUTER " from idle-sleeping for " +
+              Format::duration(episode.heldSeconds) + " recorded";
   if (episode.heldSeconds + 3600 < episode.lastAgeSeconds) {
-    f.summary += " (macOS says the assertion is " + Format::duration(episode.lastAgeSeconds) + " old)";
+    f.summary +=
+        " (" SYSTEM_WORD_THE_SYSTEM " says the assertion is " + Format::duration(episode.lastAgeSeconds) + " old)";
   }
   f.summary += "; for " + Format::duration(t.unattendedSeconds) +
-               " of that the Mac was awake with nobody using it, " + costWording(t) + ".";
+               " of that the " SYSTEM_WORD_COMPUTER " was awake with nobody using it, " + costWording(t) + ".";
 
   f.evidence = {
-      FindingValue("heldSeconds", "held, as recorded", episode.heldSeconds, "s",
-                   configuration.sleepBlockerMinSeconds, ">="),
-      FindingValue("oldestAgeSeconds", "age of its oldest assertion (macOS)", episode.lastAgeSeconds, "s"),
-      FindingValue("assertions", "most assertions held at once", static_cast<double>(episode.maxAssertions),
-                   "count"),
+      FindingValue("heldSeconds", "held, as recorded", episode.heldSeconds, "s", configuration.sleepBlockerMinSeconds,
+                   ">="),
+      FindingValue("oldestAgeSeconds", "age of its oldest assertion (" SYSTEM_WORD_THE_SYSTEM ")",
+                   episode.lastAgeSeconds, "s"),
+      FindingValue("assertions", "most assertions held at once", static_cast<double>(episode.maxAssertions), "count"),
       FindingValue("unattendedSeconds", "awake and unattended", t.unattendedSeconds, "s"),
   };
   for (FindingValue& value : unattendedParts(t, configuration, "of which ")) {
@@ -175,13 +179,13 @@ Finding sleepPreventedFinding(const RuleContext& context, const Episode& episode
   setCost(f, t);
   f.relatedApps = context.relatedAppsByEnergy(context.appSums(episode.first, episode.last), 3, "cpu-energy", "J");
   f.confidence = {FindingConfidence::Level::measured,
-                  "powerd's assertion list every minute; display and input idle time from IOKit"};
+                  "logind's sleep inhibitors every minute; display and input idle time from logind"};
   if (!spentBattery(t)) {
     f.confidence.reason += "; no battery time, so no energy is stated";
   }
   f.advice = sleepPreventedAdvice(context, group, f.period.recordedSeconds);
   if (t.unattendedSeconds == 0) {
-    f.advice += " So far the Mac was in use the whole time, so this cost nothing yet.";
+    f.advice += " So far the " SYSTEM_WORD_COMPUTER " was in use the whole time, so this cost nothing yet.";
   }
 
   const std::string subject = RuleFunctions::subjectCondition(f.subject);
@@ -259,13 +263,14 @@ std::optional<Finding> awakeUnattendedFinding(const RuleContext& context, size_t
     f.severity = FindingSeverity::low;
   }
 
-  f.summary = "The Mac stayed awake with nobody using it for " + Format::duration(t.unattendedSeconds) +
-              " (every display off " + Format::duration(t.displayOffSeconds) + ", display on and idle " +
-              Format::duration(t.idleDisplayOnSeconds) + "), " + costWording(t) + ".";
+  f.summary = "The " SYSTEM_WORD_COMPUTER " stayed awake with nobody using it for " +
+              Format::duration(t.unattendedSeconds) + " (every display off " + Format::duration(t.displayOffSeconds) +
+              ", display on and idle " + Format::duration(t.idleDisplayOnSeconds) + "), " + costWording(t) + ".";
   if (blockers.empty()) {
     f.summary += " No app Quillmere can see held a sleep assertion.";
     f.advice =
-        "Nothing Quillmere can see kept the Mac awake: run `pmset -g assertions` for system daemons and check the "
+        "Nothing Quillmere can see kept the " SYSTEM_WORD_COMPUTER " awake: run `" SYSTEM_WORD_SLEEP_BLOCKERS_COMMAND
+        "` for system daemons and check the "
         "Energy settings (\"Prevent automatic sleeping when the display is off\", wake for network access). With a "
         "display on and no input, display sleep may be set to Never.";
   } else {
@@ -274,9 +279,10 @@ std::optional<Finding> awakeUnattendedFinding(const RuleContext& context, size_t
       f.summary += (i == 0 ? "" : ", ") + blockers[i].name;
     }
     f.summary += " (" + blockers.front().name + " for " + Format::duration(blockers.front().value) + ").";
-    f.advice = blockers.front().name +
-               " held an assertion that keeps the Mac awake during this stretch; quit it or turn off the option "
-               "that holds it, then check `pmset -g assertions`. Without it the Mac would have slept here.";
+    f.advice = blockers.front().name + " held an assertion that keeps the " SYSTEM_WORD_COMPUTER
+                                       " awake during this stretch; quit it or turn off the option "
+                                       "that holds it, then check `" SYSTEM_WORD_SLEEP_BLOCKERS_COMMAND
+                                       "`. Without it the " SYSTEM_WORD_COMPUTER " would have slept here.";
   }
 
   f.evidence = {FindingValue("unattendedSeconds", "awake and unattended", t.unattendedSeconds, "s",
@@ -300,7 +306,7 @@ std::optional<Finding> awakeUnattendedFinding(const RuleContext& context, size_t
     f.relatedApps.push_back(std::move(app));
   }
   f.confidence = {FindingConfidence::Level::measured,
-                  "display state and input idle time from IOKit each minute; blockers from powerd"};
+                  "display state and input idle time from logind each minute; blockers from logind"};
   const std::string period = RuleFunctions::timeCondition(f.period.start, f.period.end);
   f.queries = {
       {"display, input idle and battery minute by minute",

@@ -9,6 +9,7 @@
 #include "screens/UninstallConfirmation.h"
 #include "screens/gallery/GalleryEntry.h"
 #include "ui/AgentGuideFile.h"
+#include "ui/AppLocation.h"
 
 namespace {
 
@@ -69,9 +70,7 @@ QWidget* uninstallConfirmation(bool deletesData) {
                                    [] {});
 }
 
-const std::string locationProblem =
-    "Move Quillmere to the Applications folder and open it from there, then start recording. The collector stays "
-    "tied to the place it was started from.";
+const std::string locationProblem = AppLocation::linuxMessage;
 
 }  // namespace
 

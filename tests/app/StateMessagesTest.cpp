@@ -38,10 +38,11 @@ StateMessage notice(std::string title, std::string message, std::string symbol) 
 
 TEST(StateMessagesTest, DatabaseNoticeFollowsTheRowsInOrder) {
   const std::string newerText = "It was written by a newer version of Quillmere (schema 12; this version reads up to 9).";
-  const StateMessage noData = notice("No data yet",
-                                     "Quillmere's background collector has not recorded anything on this Mac. Start "
-                                     "recording in Settings › Collector; history appears a few minutes later.",
-                                     "tray");
+  const StateMessage noData =
+      notice("No data yet",
+             "Quillmere's background collector has not recorded anything on this computer. Start "
+             "recording in Settings › Collector; history appears a few minutes later.",
+             "tray");
   const StateMessage emptyRunning =
       notice("No samples yet", "The collector is running. The first sample arrives within a minute or two.", "clock");
   const StateMessage emptyStopped = notice(

@@ -32,7 +32,7 @@ ConsumerRowView::Fields consumer(std::optional<QString> explanation, std::vector
 }
 
 TEST(ConsumerPartsTest, TheSystemPartSentenceIsSetApartOnlyAtTheEnd) {
-  const QString sentence = QStringLiteral("Part of macOS · can't be quit.");
+  const QString sentence = QStringLiteral("Part of the system · can't be quit.");
   EXPECT_EQ(ConsumerRowView::systemPartSentence(), sentence);
   struct Case {
     QString explanation;
@@ -72,7 +72,7 @@ TEST(ConsumerPartsTest, ChevronIsInvisibleWithNothingToUnfoldAndKeepsItsRoom) {
 }
 
 TEST(ConsumerPartsTest, ExpandedRowShowsTheExplanationBoxThenTheProcessLines) {
-  const QString explanation = QStringLiteral("Draws every window. Part of macOS · can't be quit.");
+  const QString explanation = QStringLiteral("Draws every window. Part of the system · can't be quit.");
   ConsumerRowView row(consumer(explanation,
                                {{"1", "WindowServer", "40 min", std::nullopt}, {"1", "WindowServer", "2 min", std::nullopt}},
                                true, false));
@@ -170,11 +170,11 @@ TEST(ConsumerPartsTest, RenderOfTheConsumerList) {
   auto* column = new QVBoxLayout(&sheet);
   column->setSpacing(4);
   column->addWidget(new ConsumerListHeader({"Energy", "CPU"}));
-  ConsumerRowView::Fields leader =
-      consumer(QStringLiteral("Draws every window on the screen, and the more windows move the more it works. "
-                              "Part of macOS · can't be quit."),
-               {{"1", "WindowServer", "40 min", QStringLiteral("12 %")}, {"2", "WindowServer (helper)", "2 min", std::nullopt}},
-               true, true);
+  ConsumerRowView::Fields leader = consumer(
+      QStringLiteral("Draws every window on the screen, and the more windows move the more it works. "
+                     "Part of the system · can't be quit."),
+      {{"1", "WindowServer", "40 min", QStringLiteral("12 %")}, {"2", "WindowServer (helper)", "2 min", std::nullopt}},
+      true, true);
   leader.isLeader = true;
   leader.secondaryValue = QStringLiteral("31 %");
   column->addWidget(new ConsumerRowView(leader));

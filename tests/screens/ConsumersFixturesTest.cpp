@@ -41,7 +41,7 @@ TEST(ConsumersFixturesTest, RowsFollowTheBarRuleAgainst212) {
   EXPECT_EQ(content.rows[4].name, "Sample Preview iPhone");
   EXPECT_EQ(content.rows[4].kind, ConsumerRow::Kind::simulator);
   EXPECT_EQ(content.rows[0].processes[1], (GroupRowContent::SubRow{"2", "Xcode", "41.2", std::nullopt}));
-  EXPECT_TRUE(content.rows[3].explanation->ends_with("Part of macOS · can't be quit."));
+  EXPECT_TRUE(content.rows[3].explanation->ends_with("Part of the system · can't be quit."));
 }
 
 }  // namespace

@@ -323,13 +323,13 @@ TEST(ConsumersScreenTest, ArrowsReturnAndSpaceWorkOnTheFocusedList) {
   EXPECT_EQ(drawnRows(*card)[1], "claude*");
   EXPECT_TRUE(sendKey(*card, Qt::Key_Down));
   EXPECT_TRUE(sendKey(*card, Qt::Key_Down));
-  EXPECT_EQ(drawnRows(*card)[3], "macOS kernel+*");
+  EXPECT_EQ(drawnRows(*card)[3], "System kernel+*");
   ASSERT_NE(card->rowViews()[3]->explanationText(), nullptr);
   // Return closes and opens the selected row; Space does the same.
   EXPECT_TRUE(sendKey(*card, Qt::Key_Return));
-  EXPECT_EQ(drawnRows(*card)[3], "macOS kernel*");
+  EXPECT_EQ(drawnRows(*card)[3], "System kernel*");
   EXPECT_TRUE(sendKey(*card, Qt::Key_Space));
-  EXPECT_EQ(drawnRows(*card)[3], "macOS kernel+*");
+  EXPECT_EQ(drawnRows(*card)[3], "System kernel+*");
   // Down to the last row, then Down is handled and changes nothing.
   EXPECT_TRUE(sendKey(*card, Qt::Key_Down));
   EXPECT_TRUE(sendKey(*card, Qt::Key_Down));

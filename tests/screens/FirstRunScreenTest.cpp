@@ -64,19 +64,19 @@ TEST_F(FirstRunScreenTest, ThePlainScreenHasTheFourRowsAndAnEnabledButton) {
   EXPECT_EQ(screen.width(), FirstRunScreen::screenWidth);
   const std::vector<QString> shown = texts(screen);
   const std::vector<QString> expected{
-      QStringLiteral("Quillmere records what uses your Mac"),
+      QStringLiteral("Quillmere records what uses your computer"),
       QStringLiteral("So you and your coding agent can see what drained the battery, kept it awake or slowed it down."),
       QStringLiteral("What is recorded"),
       QString::fromUtf8(FirstRunScreen::fixedRows()[0].text.data()),
       QStringLiteral("What is not"),
       QString::fromUtf8(FirstRunScreen::fixedRows()[1].text.data()),
-      QStringLiteral("Nothing leaves this Mac"),
+      QStringLiteral("Nothing leaves this computer"),
       QString::fromUtf8(FirstRunScreen::fixedRows()[2].text.data()),
       QStringLiteral("It runs in the background"),
       QString::fromUtf8(FirstRunScreen::fixedRows()[3].text.data()),
   };
   EXPECT_EQ(shown, expected);
-  EXPECT_TRUE(shown[9].contains(QStringLiteral("System Settings \u203A General \u203A Login Items & Extensions")));
+  EXPECT_TRUE(shown[9].contains(QStringLiteral("as a systemd user service that starts when you log in")));
   EXPECT_TRUE(visible<ActivitySpinner>(screen).empty());
   ASSERT_NE(screen.startButton(), nullptr);
   EXPECT_EQ(screen.startButton()->text(), QStringLiteral("Start Recording"));
@@ -95,7 +95,7 @@ TEST_F(FirstRunScreenTest, TheReplacingRowFollowsTheFourRowsOnlyWithTheFlag) {
   std::vector<QString> shown = texts(screen);
   ASSERT_EQ(shown.size(), 12u);
   EXPECT_EQ(shown[10], QStringLiteral("Replaces the developer script's collector"));
-  EXPECT_EQ(shown[11], QStringLiteral("A collector installed by scripts/collector.sh is recording on this Mac. "
+  EXPECT_EQ(shown[11], QStringLiteral("A collector installed by scripts/collector.sh is recording on this computer. "
                                       "Quillmere's own takes its place and keeps the same database, so the history "
                                       "stays."));
   screen.setContent(FirstRunContent{});

@@ -160,7 +160,7 @@ TEST(FixturesTest, BatteryAndTodayHistory) {
   EXPECT_EQ(today.hero.value, std::nullopt);
   EXPECT_EQ(today.hero.startLabel, "00:00");
   EXPECT_TRUE(today.findings.empty());
-  EXPECT_EQ(today.note, "On power all day: the Mac's power is measured on battery only.");
+  EXPECT_EQ(today.note, "On power all day: the computer's power is measured on battery only.");
   EXPECT_EQ(today.bars, battery.bars);
 }
 

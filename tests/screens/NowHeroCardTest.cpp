@@ -112,8 +112,8 @@ TEST(NowHeroCardTest, MetricControlWritesTheBindingWhileTheChartKeepsTheHerosMet
     helps.push_back(item.help);
   }
   EXPECT_EQ(labels, (std::vector<QString>{"Power", "CPU", "GPU", "Memory"}));
-  EXPECT_EQ(helps, (std::vector<QString>{"Chart the Mac's power", "Chart the Mac's cpu", "Chart the Mac's gpu",
-                                         "Chart the Mac's memory"}));
+  EXPECT_EQ(helps, (std::vector<QString>{"Chart the computer's power", "Chart the computer's cpu",
+                                         "Chart the computer's gpu", "Chart the computer's memory"}));
   QTest::mouseClick(control->segment(2), Qt::LeftButton);
   EXPECT_EQ(metric, NowChartMetric::gpu);
   EXPECT_EQ(card.chart()->fields().maximum, 20);

@@ -129,7 +129,7 @@ TEST_F(PopoverHistoryTabTest, WithoutBarsTheCardKeepsItsHeaderAndPlaceholder) {
 TEST_F(PopoverHistoryTabTest, FindingsCardOnlyWithFindingsAndItsRowsOpenThem) {
   PopoverHistoryContent content = Fixtures::batteryHistory();
   ASSERT_FALSE(content.findings.empty());
-  content.findings.push_back({"blocker:x", "moon", "Something keeps the Mac awake", std::nullopt, std::nullopt});
+  content.findings.push_back({"blocker:x", "moon", "Something keeps the computer awake", std::nullopt, std::nullopt});
   PopoverHistoryTab tab({content, calls.actions()});
   PopoverTest::showActive(tab);
   ASSERT_NE(tab.findingsCard(), nullptr);

@@ -200,14 +200,14 @@ TEST_F(PopoverNowTabTest, ARangeBindingBringsTheRangeControlAndHover) {
 
 TEST_F(PopoverNowTabTest, EnergyCardPlaceholderRowsAndFootnote) {
   PopoverNowContent content = Fixtures::popoverNow();
-  content.energy.placeholder = "Measuring what your Mac is doing\u2026";
+  content.energy.placeholder = "Measuring what your computer is doing\u2026";
   PopoverNowTab tab(fields(content));
   layOut(tab);
   UsingEnergyCard& card = *tab.energyCard();
   std::vector<QString> texts = ScreenTest::texts(card);
   ASSERT_EQ(texts.size(), 3U);
   EXPECT_EQ(texts[0], QStringLiteral("Using energy now"));
-  EXPECT_EQ(texts[1], QStringLiteral("Measuring what your Mac is doing\u2026"));
+  EXPECT_EQ(texts[1], QStringLiteral("Measuring what your computer is doing\u2026"));
   EXPECT_EQ(texts[2], QString::fromStdString(content.energy.footnote));
   auto chips = visible<Chip>(card);
   ASSERT_FALSE(chips.empty());

@@ -27,7 +27,7 @@ TEST(SettingsFormTest, TheStateRowFollowsTheCollectorStateAndItsActivity) {
       {CollectorState::of(Kind::outdated), "Recording", "Restart"},
       {CollectorState::of(Kind::starting), "Starting", "Pause"},
       {CollectorState::of(Kind::paused), "Paused", "Resume"},
-      {CollectorState::of(Kind::needsApproval), "Turned off in Login Items", "Open Login Items…"},
+      {CollectorState::of(Kind::needsApproval), "Masked in systemd", "Open Service Folder…"},
   };
   for (const Case& item : cases) {
     SettingsControls controls = SettingsControls::sample();
@@ -73,8 +73,9 @@ TEST(SettingsFormTest, TheLoginRowsFollowTheLoginItem) {
     bool offersLoginItems;
   };
   for (const Case& item :
-       {Case{LoginItemState::enabled, std::nullopt, true, false}, Case{LoginItemState::disabled, std::nullopt, true, false},
-        Case{LoginItemState::needsApproval, "Waiting for your approval in System Settings › Login Items", true, true},
+       {Case{LoginItemState::enabled, std::nullopt, true, false},
+        Case{LoginItemState::disabled, std::nullopt, true, false},
+        Case{LoginItemState::needsApproval, "Turned off in the desktop's autostart; turn it on there", true, true},
         Case{LoginItemState::unavailable, "Not available for this copy of the app", false, false}}) {
     SettingsControls controls = SettingsControls::sample();
     controls.loginItem = item.loginItem;

@@ -84,22 +84,22 @@ TEST_F(SettingsScreenTest, TheLoginSwitchFollowsTheHostsAnswer) {
   click(toggle(created, QStringLiteral("Open at login")));
   EXPECT_EQ(log.take(), Calls{"setLoginItem(true)"});
   EXPECT_TRUE(toggle(created, QStringLiteral("Open at login"))->isChecked());
-  EXPECT_TRUE(showsText(created, QStringLiteral("Waiting for your approval in System Settings › Login Items")));
-  click(button(created, QStringLiteral("Open Login Items…")));
+  EXPECT_TRUE(showsText(created, QStringLiteral("Turned off in the desktop's autostart; turn it on there")));
+  click(button(created, QStringLiteral("Open Service Folder…")));
   EXPECT_EQ(log.take(), Calls{"openLoginItems"});
 
   answer = LoginItemState::disabled;
   click(toggle(created, QStringLiteral("Open at login")));
   EXPECT_EQ(log.take(), Calls{"setLoginItem(false)"});
   EXPECT_FALSE(toggle(created, QStringLiteral("Open at login"))->isChecked());
-  EXPECT_EQ(button(created, QStringLiteral("Open Login Items…")), nullptr);
+  EXPECT_EQ(button(created, QStringLiteral("Open Service Folder…")), nullptr);
 
   controls.loginItem = LoginItemState::unavailable;
   created.setInputs(SettingsContent{}, controls);
   ToggleSwitch* unavailable = toggle(created, QStringLiteral("Open at login"));
   EXPECT_FALSE(unavailable->isEnabled());
   EXPECT_TRUE(showsText(created, QStringLiteral("Not available for this copy of the app")));
-  EXPECT_EQ(button(created, QStringLiteral("Open Login Items…")), nullptr);
+  EXPECT_EQ(button(created, QStringLiteral("Open Service Folder…")), nullptr);
   click(unavailable);
   EXPECT_EQ(log.take(), Calls{});
 }
@@ -167,7 +167,7 @@ TEST_F(SettingsScreenTest, WithoutAgentsTheRowSaysWhichWorkAndThePromptIsCopied)
                                                "VS Code, Zed")));
   EXPECT_TRUE(showsText(screen, QStringLiteral("Copy prompt")));
   EXPECT_TRUE(showsText(screen, QStringLiteral("CLAUDE.md and AGENTS.md in the agent's folder")));
-  click(button(screen, QStringLiteral("Show in Finder")));
+  click(button(screen, QStringLiteral("Show in Folder")));
   EXPECT_EQ(log.take(), Calls{"revealAgentFolder"});
   EXPECT_EQ(screen.state().agentID(), QString());
 }

@@ -56,7 +56,7 @@ TEST_F(SettingsSheetsTest, TheGuidePreviewShowsTheFileAndInstallsOnReturn) {
   EXPECT_TRUE(ScreenTest::showsText(*sheet, QStringLiteral("Install the agent guide for Claude Code?")));
   EXPECT_TRUE(ScreenTest::showsText(
       *sheet, QStringLiteral("Quillmere writes this file to ~/.claude/skills/quillmere/SKILL.md. Claude Code reads it "
-                             "when a question is about this Mac's performance or battery. Settings can remove it "
+                             "when a question is about this computer's performance or battery. Settings can remove it "
                              "again.")));
   EXPECT_EQ(preview->textBox()->toPlainText(), QString::fromStdString(AgentGuideFile::content));
   EXPECT_EQ(preview->textBox()->parentWidget()->height(), GuidePreview::boxHeight);
@@ -139,8 +139,9 @@ TEST_F(SettingsSheetsTest, TheCheckboxAddsTheDataLinesAndChangesTheClosingNote) 
   small.dataFolder = plan.dataFolder;
   small.logFolder = plan.logFolder;
   UninstallConfirmation bare(small, Binding<bool>::to(deletesData), [] {}, [] {});
-  EXPECT_EQ(bare.lines(), (QStringList{QStringLiteral("The background collector: it stops and leaves Login Items."),
-                                       QStringLiteral("Open at login.")}));
+  EXPECT_EQ(bare.lines(),
+            (QStringList{QStringLiteral("The background collector: it stops and its systemd user service is removed."),
+                         QStringLiteral("Open at login.")}));
 }
 
 TEST_F(SettingsSheetsTest, UninstallClosesFirstThenUninstallsWithTheCheckboxValue) {

@@ -234,7 +234,9 @@ TEST(AppLocationTest, RemovableAndTemporaryPlacesOnLinux) {
       {"/var/tmpfiles/Quillmere.app", true},
   };
   for (const auto& [path, fine] : cases) {
-    EXPECT_EQ(AppLocation::linuxProblem(path, home), fine ? std::nullopt : std::optional(locationMessage)) << path;
+    EXPECT_EQ(AppLocation::linuxProblem(path, home),
+              fine ? std::nullopt : std::optional<std::string>(AppLocation::linuxMessage))
+        << path;
   }
 }
 

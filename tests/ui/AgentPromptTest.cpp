@@ -27,7 +27,8 @@ TEST(AgentPromptTest, WithoutIdFindingsOrPathThePromptHasNineLines) {
   const std::string prompt = AgentPrompt::text(std::nullopt, {}, std::nullopt);
   EXPECT_NE(prompt.back(), '\n');
   const std::vector<std::string> expected{
-      "Quillmere records what uses this Mac's CPU, energy, memory and disk, and its rules turn that into findings. "
+      "Quillmere records what uses this computer's CPU, energy, memory and disk, and its rules turn that into "
+      "findings. "
       "Please help me find and fix the causes.",
       "",
       "1. Run `quillmere agent-guide` and read it: it explains what is measured and how to read findings.",

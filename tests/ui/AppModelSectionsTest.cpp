@@ -110,7 +110,7 @@ TEST_F(AppModelTest, WeekContentJoinsTheWeekWithTheFindings) {
   WeekData data;
   data.start = midnight;
   data.daysElapsed = 1;
-  data.thisWeek = {WeekDayData{midnight, 7200.0, 60}};
+  data.thisWeek = {WeekDayData{midnight, 7200.0, 60, true}};
   data.findingsThisWeek = 2;
   week->loaded = data;
   // No findings report yet: no regressions.

@@ -146,7 +146,8 @@ TEST(CollectorStateTest, TitlesAndExplanations) {
       {CollectorState::stopped(std::nullopt), "Not running",
        "The collector is registered but not loaded. Quillmere can register it again.", false},
       {CollectorState::stopped(78), "Not running",
-       "macOS refused to start the collector: this copy of Quillmere is signed differently from the one that set it "
+       "The system refused to start the collector: this copy of Quillmere is signed differently from the one that set "
+       "it "
        "up. Start registers it again.",
        false},
       {CollectorState::stopped(1), "Not running",
@@ -163,10 +164,8 @@ TEST(CollectorStateTest, TitlesAndExplanations) {
       {CollectorState::of(Kind::starting), "Starting", "The collector starts within a minute.", false},
       {CollectorState::of(Kind::paused), "Paused",
        "Nothing is recorded until you resume, also after a restart. History is kept.", false},
-      {CollectorState::of(Kind::needsApproval), "Turned off in Login Items",
-       "Quillmere's background item is off in System Settings \u203A General \u203A Login Items & Extensions. Turn "
-       "it on to record.",
-       false},
+      {CollectorState::of(Kind::needsApproval), "Masked in systemd",
+       "Quillmere's systemd user service is masked, so systemd will not start it. Unmask it to record.", false},
       {CollectorState::of(Kind::outdated), "Recording",
        "The collector from the previous version is still running; Quillmere restarts it with this version.", true},
   };

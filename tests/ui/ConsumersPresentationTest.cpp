@@ -67,30 +67,41 @@ TEST(ConsumersPresentationTest, ScopesAndIdentitiesOfGroups) {
     return total;
   };
   const std::vector<Case> cases{
-      {group("WindowServer", GroupOwner::system), S::system,
-       {K::system, "Screen drawing", "WindowServer" + dot + "part of macOS", "display",
+      {group("WindowServer", GroupOwner::system),
+       S::system,
+       {K::system, "Screen drawing", "WindowServer" + dot + "part of the system", "display",
         "Draws everything on every display: windows, animations, video. It works harder with more displays, "
-        "transparency and motion. Part of macOS" + dot + "can't be quit."}},
-      {group("someservd", GroupOwner::system), S::system,
-       {K::system, "someservd", "Part of macOS", "cpu", "A macOS service. Part of macOS" + dot + "can't be quit."}},
-      {group("mds_stores", GroupOwner::system), S::system,
-       {K::system, "Spotlight indexing", "mds_stores" + dot + "part of macOS", "cpu",
-        "Spotlight's index. It is busy after many files change: builds, downloads, a new disk. Part of macOS" + dot +
-            "can't be quit."}},
-      {group("alice", GroupOwner::otherUser), S::system,
-       {K::otherUsers, "Other users", "Other people logged in on this Mac", "person.2", std::nullopt}},
+        "transparency and motion. Part of the system" +
+            dot + "can't be quit."}},
+      {group("someservd", GroupOwner::system),
+       S::system,
+       {K::system, "someservd", "Part of the system", "cpu",
+        "A service of the system. Part of the system" + dot + "can't be quit."}},
+      {group("mds_stores", GroupOwner::system),
+       S::system,
+       {K::system, "Spotlight indexing", "mds_stores" + dot + "part of the system", "cpu",
+        "Spotlight's index. It is busy after many files change: builds, downloads, a new disk. Part of the system" +
+            dot + "can't be quit."}},
+      {group("alice", GroupOwner::otherUser),
+       S::system,
+       {K::otherUsers, "Other users", "Other people logged in on this computer", "person.2", std::nullopt}},
       {group("Simulator X"), S::simulators, {K::simulator, "Simulator X", "Simulator", "iphone", std::nullopt}},
-      {group("Simulator X", GroupOwner::user, "com.example.sim"), S::apps,
+      {group("Simulator X", GroupOwner::user, "com.example.sim"),
+       S::apps,
        {K::app, "Simulator X", "App", "app", std::nullopt}},
       {group("iPhone 15 (sim)"), S::simulators, {K::simulator, "iPhone 15", "Simulator", "iphone", std::nullopt}},
       {group("launchd_sim"), S::simulators, {K::simulator, "iOS Simulator", "Simulator", "iphone", std::nullopt}},
-      {group("com.apple.CoreSimulator.CoreSimulatorService", GroupOwner::system), S::simulators,
+      {group("com.apple.CoreSimulator.CoreSimulatorService", GroupOwner::system),
+       S::simulators,
        {K::simulator, "Simulator service", "Simulator", "iphone", std::nullopt}},
-      {group("Simulator X", GroupOwner::system), S::system,
-       {K::system, "Simulator X", "Part of macOS", "cpu", "A macOS service. Part of macOS" + dot + "can't be quit."}},
+      {group("Simulator X", GroupOwner::system),
+       S::system,
+       {K::system, "Simulator X", "Part of the system", "cpu",
+        "A service of the system. Part of the system" + dot + "can't be quit."}},
       {withCount(group("node"), 0), S::apps, {K::app, "node", "App", "apple.terminal", std::nullopt}},
       {withCount(group("Python3"), 1), S::apps, {K::app, "Python3", "1 process", "apple.terminal", std::nullopt}},
-      {withCount(group("Editor", GroupOwner::user, "com.example.editor"), 4), S::apps,
+      {withCount(group("Editor", GroupOwner::user, "com.example.editor"), 4),
+       S::apps,
        {K::app, "Editor", "4 processes", "app", std::nullopt}},
       {group("helperd"), S::apps, {K::app, "helperd", "App", "gearshape", std::nullopt}},
       {group("bad\nname"), S::apps, {K::app, "bad\u00A0\u23CE\u00A0name", "App", "gearshape", std::nullopt}},
@@ -218,8 +229,9 @@ TEST(ConsumersPresentationTest, MemoryListsMissingAveragesLastByTheirPeak) {
                                                     "user|no average big", "user|no average small"}));
   EXPECT_EQ(content.columns, (std::vector<std::string>{"Average, MB", "Peak, GB"}));
   EXPECT_EQ(content.summary, "Memory each app held on average while it ran today, and at its peak.");
-  EXPECT_EQ(content.notes, std::vector<std::string>{"\u2014 means macOS did not report that app's memory over time; "
-                                                    "it is listed last, by its peak."});
+  EXPECT_EQ(content.notes,
+            std::vector<std::string>{"\u2014 means the system did not report that app's memory over time; "
+                                     "it is listed last, by its peak."});
   const ConsumerRow& big = content.rows[0];
   EXPECT_EQ(big.value, "800");
   EXPECT_EQ(big.secondaryValue, "0.9");

@@ -94,8 +94,8 @@ TEST(FindingChartTest, ARangeThatReachesThePresentEndsAtNow) {
   const std::vector<std::string> means = Format::alignedWatts({10.0, 5.0});
   const std::string subtitle = means[0] + " on average during the finding (shaded), " + means[1] + " around it";
   EXPECT_EQ(content.subtitle, subtitle);
-  EXPECT_EQ(content.summary, "The Mac's power from 09:35 to now, between " + means[1] + " and " + means[0] + ". " +
-                                 subtitle + ".");
+  EXPECT_EQ(content.summary,
+            "The computer's power from 09:35 to now, between " + means[1] + " and " + means[0] + ". " + subtitle + ".");
   EXPECT_EQ(content.placeholder, std::nullopt);
 }
 
@@ -108,7 +108,7 @@ TEST(FindingChartTest, AnOlderRangeAcrossMidnightLabelsItsEndsWithTheDay) {
   EXPECT_EQ(content.startLabel, "Mar 3, 23:10");
   EXPECT_EQ(content.endLabel, "Mar 4, 01:40");
   EXPECT_FALSE(content.endIsNow);
-  EXPECT_EQ(content.summary, "The Mac's power from Mar 3, 23:10 to Mar 4, 01:40, between " +
+  EXPECT_EQ(content.summary, "The computer's power from Mar 3, 23:10 to Mar 4, 01:40, between " +
                                  Format::alignedWatts({2.0, 2.0})[0] + " and " + Format::alignedWatts({2.0, 2.0})[1] +
                                  ". " + Format::watts(2.0) + " on average during the finding (shaded).");
 

@@ -92,7 +92,7 @@ TEST(FindingsPresentationTest, TheDetailShowsEveryPartOfTheFinding) {
   EXPECT_EQ(detail.relatedApps[1].role, "Grew in memory");
   EXPECT_EQ(detail.relatedApps[1].share, std::nullopt);
   EXPECT_EQ(detail.relatedApps[2].id, "2-sleep-blocker-caffeinate");
-  EXPECT_EQ(detail.relatedApps[2].role, "Kept the Mac awake");
+  EXPECT_EQ(detail.relatedApps[2].role, "Kept the computer awake");
   EXPECT_EQ(detail.relatedApps[3].id, "3-other-role-");
   EXPECT_EQ(detail.relatedApps[3].name, "\u27E8no name\u27E9");
   EXPECT_EQ(detail.relatedApps[3].role, "other-role");

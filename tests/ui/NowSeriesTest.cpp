@@ -205,7 +205,7 @@ TEST(NowSeriesTest, RecentPointsAreTheLastFiveMinutesUpToNow) {
 }
 
 TEST(NowSeriesTest, ServiceNamesComeFromTheTablesElseTheSafeName) {
-  EXPECT_EQ(NowSeries::serviceName("kernel_task"), "macOS kernel");
+  EXPECT_EQ(NowSeries::serviceName("kernel_task"), "System kernel");
   EXPECT_EQ(NowSeries::serviceName("launchd_sim"), "iOS Simulator");
   EXPECT_EQ(NowSeries::serviceName("my\tdaemon"), "my daemon");
   EXPECT_EQ(NowSeries::serviceName(std::string(300, 'x')), std::string(255, 'x') + "\u2026");

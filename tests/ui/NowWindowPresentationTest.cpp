@@ -64,7 +64,7 @@ TEST(NowWindowPresentationTest, Headline) {
   appsOnly.frame->apps = {LiveApp{userApp("A"), 0, 1.5, 0, 0, {}}, LiveApp{systemApp("B"), 0, 0.5, 0, 0, {}}};
   Inputs charging = drawing(12, BatteryState{64, false, true, 0}, capacity(72, 70));
   const std::vector<Case> cases = {
-      {"no frame", Inputs{}, "Measuring what your Mac is doing\u2026"},
+      {"no frame", Inputs{}, "Measuring what your computer is doing\u2026"},
       {"on power", drawing(12), "Drawing 12 W on power"},
       {"charging", charging, "Drawing 12 W on power"},
       {"four times the pace", withTimeLeft(12), "About 5h 50m left \u2014 4\u00D7 the full-day pace"},
@@ -123,7 +123,7 @@ TEST(NowWindowPresentationTest, SectionAroundTheLiveCard) {
   EXPECT_TRUE(empty.tiles.empty());
   EXPECT_EQ(empty.awake, std::nullopt);
   EXPECT_EQ(empty.subline, std::nullopt);
-  EXPECT_EQ(empty.energy.placeholder, "Measuring what your Mac is doing\u2026");
+  EXPECT_EQ(empty.energy.placeholder, "Measuring what your computer is doing\u2026");
   EXPECT_EQ(empty.notice, inputs.notice);
 }
 
@@ -158,12 +158,13 @@ TEST(NowWindowPresentationTest, AwakeNotice) {
   };
   const std::vector<Case> cases = {
       {"longest system blocker",
-       std::vector{blocker("Backup", SleepBlockerKind::system, 7200), blocker("Render", SleepBlockerKind::system, 10800),
+       std::vector{blocker("Backup", SleepBlockerKind::system, 7200),
+                   blocker("Render", SleepBlockerKind::system, 10800),
                    blocker("Video", SleepBlockerKind::display, 20000)},
-       AwakeNotice{"Render is keeping your Mac awake", "3 h without sleep"}},
+       AwakeNotice{"Render is keeping your computer awake", "3 h without sleep"}},
       {"tie keeps the first",
        std::vector{blocker("First", SleepBlockerKind::system, 900), blocker("Second", SleepBlockerKind::system, 900)},
-       AwakeNotice{"First is keeping your Mac awake", "15 min without sleep"}},
+       AwakeNotice{"First is keeping your computer awake", "15 min without sleep"}},
       {"display only", std::vector{blocker("Video", SleepBlockerKind::display, 18000)}, std::nullopt},
       {"too short", std::vector{blocker("Brief", SleepBlockerKind::system, 899)}, std::nullopt},
       {"no list", std::nullopt, std::nullopt},

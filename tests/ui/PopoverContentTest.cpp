@@ -12,8 +12,21 @@ namespace {
 Date at(double seconds) { return dateFromUnixSeconds(seconds); }
 
 PowerHeroContent hero(std::vector<PowerSample> series) {
-  return PowerHeroContent{"Power now", "12", "W", std::nullopt, 80.0, "80%", "On power", std::move(series),
-                          at(0), at(3600), 2.0, "2.0 W lasts a full day", "1 h ago", "Now", "The Mac's power"};
+  return PowerHeroContent{"Power now",
+                          "12",
+                          "W",
+                          std::nullopt,
+                          80.0,
+                          "80%",
+                          "On power",
+                          std::move(series),
+                          at(0),
+                          at(3600),
+                          2.0,
+                          "2.0 W lasts a full day",
+                          "1 h ago",
+                          "Now",
+                          "The computer's power"};
 }
 
 TEST(PopoverContentTest, HeroDetailIsTheFirstSampleAtExactlyThatDate) {

@@ -124,7 +124,7 @@ TEST(PopoverHistoryPresentationTest, AStretchTheLiveReadingShowsEndedGetsTheOnPo
   EXPECT_EQ(onPower.hero.batteryDetail, "Charging");
   ASSERT_EQ(onPower.hero.series.size(), 3u);
   EXPECT_EQ(onPower.hero.series[1], (PowerSample{after(-13740), 12, std::nullopt}));
-  EXPECT_EQ(onPower.hero.chartSummary, "The Mac's power from 4.5 W to 12 W");
+  EXPECT_EQ(onPower.hero.chartSummary, "The computer's power from 4.5 W to 12 W");
   EXPECT_EQ(onPower.placeholder, "No recorded CPU time in this period yet.");
 
   // Still on battery, or without a live battery state, it goes on.

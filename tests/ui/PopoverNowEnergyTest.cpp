@@ -28,11 +28,12 @@ std::vector<std::string> idsOf(const UsingEnergyContent& card) {
 TEST(PopoverNowEnergyTest, PlaceholderWhileThereIsNoFrameOrNoRecentPoint) {
   const Inputs noFrame{.history = {livePoint(after(-2), 5.0, {{userApp("Mail"), 1.0}})}, .now = after(0)};
   const UsingEnergyContent card = energy(noFrame, 4);
-  EXPECT_EQ(card, (UsingEnergyContent{"Using energy now", "W, est.", {}, "", 30, 1.0,
-                                      "Measuring what your Mac is doing\u2026", " W"}));
+  EXPECT_EQ(card,
+            (UsingEnergyContent{
+                "Using energy now", "W, est.", {}, "", 30, 1.0, "Measuring what your computer is doing\u2026", " W"}));
   // No recent point: the history is older than five minutes.
   const Inputs old{.frame = frameAt(after(-400)), .history = {livePoint(after(-400), 5.0)}, .now = after(0)};
-  EXPECT_EQ(energy(old, 4).placeholder, "Measuring what your Mac is doing\u2026");
+  EXPECT_EQ(energy(old, 4).placeholder, "Measuring what your computer is doing\u2026");
 
   // With a capacity the chip says so; the suffix stays watts.
   LiveFrame onBattery = frameAt(after(-1));
@@ -84,7 +85,7 @@ TEST(PopoverNowEnergyTest, SixAppsAndBusySystemServicesFillFourRows) {
   EXPECT_EQ(system.meta, "2 services");
   EXPECT_EQ(system.subRows, (std::vector<GroupRowContent::SubRow>{
                                 {"system:WindowServer", "Screen drawing \u00B7 WindowServer", "0.2 W", std::nullopt},
-                                {"system:kernel_task", "macOS kernel \u00B7 kernel_task", "0.1 W", std::nullopt},
+                                {"system:kernel_task", "System kernel \u00B7 kernel_task", "0.1 W", std::nullopt},
                             }));
 
   const GroupRowContent& rest = card.rows[4];
@@ -95,7 +96,7 @@ TEST(PopoverNowEnergyTest, SixAppsAndBusySystemServicesFillFourRows) {
   EXPECT_EQ(rest.accessibilityLabel, "Everything else, 3 apps, about 6.0 W");
   EXPECT_EQ(rest.meta, std::nullopt);
   EXPECT_TRUE(rest.subRows.empty());
-  EXPECT_EQ(card.footnote, "CPU energy only \u00B7 the Mac's own power is not measured here");
+  EXPECT_EQ(card.footnote, "CPU energy only \u00B7 the computer's own power is not measured here");
 
   // The app rows never drop below one.
   EXPECT_EQ(idsOf(energyRows(watts, 1, std::nullopt, {}, std::nullopt, RateFormat::watts())),

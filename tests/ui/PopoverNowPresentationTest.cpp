@@ -46,7 +46,7 @@ TEST(PopoverNowPresentationTest, HeroWithNothingMeasured) {
   EXPECT_EQ(hero.referenceWatts, std::nullopt);
   EXPECT_EQ(hero.startLabel, "1 h ago");
   EXPECT_EQ(hero.endLabel, "Now");
-  EXPECT_EQ(hero.chartSummary, "The Mac's power over the last hour: not measured yet");
+  EXPECT_EQ(hero.chartSummary, "The computer's power over the last hour: not measured yet");
   EXPECT_EQ(hero.timeLeft, std::nullopt);
   EXPECT_EQ(hero.metric, NowChartMetric::power);
 
@@ -144,7 +144,7 @@ TEST(PopoverNowPresentationTest, AFreshGlanceStandsInBeforeTheFirstReading) {
   EXPECT_EQ(hero.series, (std::vector<PowerSample>{{after(-5), 7.0, std::nullopt}}));
   EXPECT_EQ(hero.value, "7.0");
   EXPECT_EQ(hero.label, "Power now");
-  EXPECT_EQ(hero.chartSummary, "The Mac's power over the last hour, between 7.0 W and 7.0 W");
+  EXPECT_EQ(hero.chartSummary, "The computer's power over the last hour, between 7.0 W and 7.0 W");
   // A glance on battery without the gauge's figure gives its discharge.
   Inputs discharging = inputs;
   discharging.glance->telemetry.reset();
@@ -166,7 +166,7 @@ TEST(PopoverNowPresentationTest, TheChartJoinsTheStoredPastAndTheLivePresent) {
   ASSERT_EQ(hero.series.size(), 3u);
   EXPECT_EQ(hero.series[0].detail, "Top: Mail");
   EXPECT_EQ(hero.series[2].date, after(-1));
-  EXPECT_EQ(hero.chartSummary, "The Mac's power over the last hour, between 3.0 W and 12 W");
+  EXPECT_EQ(hero.chartSummary, "The computer's power over the last hour, between 3.0 W and 12 W");
 }
 
 Finding finding(std::string id, FindingRule rule, bool ongoing, std::vector<FindingValue> cost = {}) {
@@ -197,9 +197,9 @@ TEST(PopoverNowPresentationTest, AttentionListsTheFirstLongBlockerThenFindings) 
                                                  blocker("Zoom", SleepBlockerKind::system, 1200),
                                                  blocker("Player", SleepBlockerKind::display, 7200)};
   Inputs inputs{.frame = frame, .now = after(0)};
-  EXPECT_EQ(attention(inputs), (std::vector<AttentionItem>{{"blocker:Zoom|system", "moon",
-                                                             "Zoom is keeping your Mac awake", "20 min",
-                                                             std::nullopt}}));
+  EXPECT_EQ(attention(inputs),
+            (std::vector<AttentionItem>{
+                {"blocker:Zoom|system", "moon", "Zoom is keeping your computer awake", "20 min", std::nullopt}}));
   inputs.frame->sleepBlockers = std::vector<LiveBlocker>{blocker("Player", SleepBlockerKind::display, 7200)};
   EXPECT_EQ(attention(inputs), (std::vector<AttentionItem>{{"blocker:Player|display", "moon",
                                                              "Player is keeping the display on", "2 h",
@@ -216,7 +216,7 @@ TEST(PopoverNowPresentationTest, AttentionListsTheFirstLongBlockerThenFindings) 
   }
   const std::vector<AttentionItem> items = attention(inputs);
   EXPECT_EQ(idsOf(items), (std::vector<std::string>{"blocker:Zoom\nCall|system", "finding:f1", "finding:f2"}));
-  EXPECT_EQ(items[0].title, "Zoom\u00A0\u23CE\u00A0Call is keeping your Mac awake");
+  EXPECT_EQ(items[0].title, "Zoom\u00A0\u23CE\u00A0Call is keeping your computer awake");
   EXPECT_EQ(items[0].value, "16 min");
   // Without the blocker, the first three findings.
   inputs.frame->sleepBlockers.reset();

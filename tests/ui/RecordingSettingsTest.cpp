@@ -82,7 +82,7 @@ TEST(RecordingSettingsActionTest, PrimaryActionByState) {
       {CollectorState::of(Kind::recording), std::pair{std::string("Pause"), Action::pause}},
       {CollectorState::of(Kind::starting), std::pair{std::string("Pause"), Action::pause}},
       {CollectorState::of(Kind::paused), std::pair{std::string("Resume"), Action::resume}},
-      {CollectorState::of(Kind::needsApproval), std::pair{std::string("Open Login Items…"), Action::openLoginItems}},
+      {CollectorState::of(Kind::needsApproval), std::pair{std::string("Open Service Folder…"), Action::openLoginItems}},
       {CollectorState::of(Kind::outdated), std::pair{std::string("Restart"), Action::restart}},
       {CollectorState::unavailable("No collector."), std::nullopt},
   };

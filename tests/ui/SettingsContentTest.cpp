@@ -105,7 +105,7 @@ TEST(SettingsContentTest, LoginItemTexts) {
   EXPECT_EQ(LoginItemStates::detail(LoginItemState::enabled), std::nullopt);
   EXPECT_EQ(LoginItemStates::detail(LoginItemState::disabled), std::nullopt);
   EXPECT_EQ(LoginItemStates::detail(LoginItemState::needsApproval),
-            "Waiting for your approval in System Settings › Login Items");
+            "Turned off in the desktop's autostart; turn it on there");
   EXPECT_EQ(LoginItemStates::detail(LoginItemState::unavailable), "Not available for this copy of the app");
 }
 

@@ -64,7 +64,7 @@ TEST(TimelineMomentPresentationTest, TitleSubtitleAndLabelOfThePoint) {
   ASSERT_TRUE(card.has_value());
   EXPECT_EQ(card->title, "At 10:31");
   EXPECT_EQ(card->accessibilityLabel, "Selected moment, 10:31");
-  EXPECT_EQ(card->subtitle, "Whole Mac 12 W \u00B7 battery 80%");
+  EXPECT_EQ(card->subtitle, "Whole computer 12 W \u00B7 battery 80%");
 
   // Five-minute points; the last one runs past until and is cut there.
   data.until = moment + 7min;
@@ -77,7 +77,7 @@ TEST(TimelineMomentPresentationTest, TitleSubtitleAndLabelOfThePoint) {
   };
   const std::vector<Case> cases{
       {moment, "10:30\u201310:35", std::nullopt},
-      {moment + 6min, "10:35\u201310:38", "Whole Mac 9.5 W"},
+      {moment + 6min, "10:35\u201310:38", "Whole computer 9.5 W"},
   };
   for (const Case& c : cases) {
     card = TimelineMomentPresentation::content(c.selection, data, std::nullopt, utc);
@@ -130,11 +130,9 @@ TEST(TimelineMomentPresentationTest, AnEmptyReportIsExplainedBySleep) {
     std::string placeholder;
   };
   const std::vector<Case> cases{
-      {300, 0, 0, "The Mac was asleep."},
-      {60, 1, 0, "The Mac was asleep."},
-      {30, 0, 0, "Nothing was recorded then."},
-      {std::nullopt, 0, 0, "Nothing was recorded then."},
-      {300, 0, 60, "The Mac was asleep."},
+      {300, 0, 0, "The computer was asleep."},  {60, 1, 0, "The computer was asleep."},
+      {30, 0, 0, "Nothing was recorded then."}, {std::nullopt, 0, 0, "Nothing was recorded then."},
+      {300, 0, 60, "The computer was asleep."},
   };
   for (const Case& c : cases) {
     DayTimelineData data = minuteDay();
@@ -211,7 +209,7 @@ TEST(TimelineMomentPresentationTest, RowIdsAreUniqueForGroupsOfOneName) {
                                            "user|iPhone 17 (sim)|#3"}));
   EXPECT_EQ(shown.rows[0].name, "iPhone 17");
   EXPECT_EQ(shown.rows[0].symbol, "iphone");
-  EXPECT_EQ(shown.rows[2].name, "macOS kernel");
+  EXPECT_EQ(shown.rows[2].name, "System kernel");
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(TimelineScreenContentTest, SeriesReferenceAndDetailsFromThePoints) {
   EXPECT_EQ(content.referenceWatts, std::nullopt);
   EXPECT_EQ(content.tiles[2].value, "\u2014");
   EXPECT_EQ(content.maximum, 35);
-  EXPECT_EQ(content.chartSummary, "The Mac's power from 7.0 W to 30 W");
+  EXPECT_EQ(content.chartSummary, "The computer's power from 7.0 W to 30 W");
 
   TimelinePoint discharge = point(midnight + 3h, 5min);
   discharge.dischargeWatts = 40;
@@ -85,7 +85,7 @@ TEST(TimelineScreenContentTest, SeriesReferenceAndDetailsFromThePoints) {
   EXPECT_EQ(content.referenceLabel, "Background 8.1 W");
   EXPECT_EQ(content.tiles[2].value, "8.1");
   EXPECT_EQ(content.maximum, 50);
-  EXPECT_EQ(content.chartSummary, "The Mac's power from 7.0 W to 40 W");
+  EXPECT_EQ(content.chartSummary, "The computer's power from 7.0 W to 40 W");
 }
 
 TEST(TimelineScreenContentTest, TheBandIsTheLongestFastDrainInsideThePeriod) {
@@ -279,7 +279,7 @@ TEST(TimelineScreenContentTest, CapsulesAndEventsComeFromTheData) {
 }
 
 TEST(TimelineScreenContentTest, ChartSummaryNamesTheRange) {
-  EXPECT_EQ(TimelinePresentation::chartSummary(0.46, 18), "The Mac's power from 0.46 W to 18 W");
+  EXPECT_EQ(TimelinePresentation::chartSummary(0.46, 18), "The computer's power from 0.46 W to 18 W");
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ TEST_F(WeekModelTest, OnAMondayReadsTodaySoFarAndLastWeekWhole) {
     const int64_t start = kMonday - kWeek + day * kDay;
     expected.push_back(read("report", start, start + kDay, "500"));
   }
+  // Last Monday up to this moment one week ago, to compare with.
+  expected.push_back(read("report", kMonday - kWeek, nowSeconds - kWeek, "500"));
   expected.push_back(read("findings", kMonday, nowSeconds, "UTC"));
   expected.push_back(read("findings", kMonday - kWeek, nowSeconds - kWeek, "UTC"));
   EXPECT_EQ(store->takeAsked(), expected);
@@ -81,11 +83,13 @@ TEST_F(WeekModelTest, OnAMondayReadsTodaySoFarAndLastWeekWhole) {
   EXPECT_EQ(data.daysElapsed, 1);
   ASSERT_EQ(data.thisWeek.size(), 7u);
   ASSERT_EQ(data.lastWeek.size(), 7u);
-  EXPECT_EQ(data.thisWeek[0], (WeekDayData{at(kMonday), 10.0, 3600}));
+  EXPECT_EQ(data.thisWeek[0], (WeekDayData{at(kMonday), 10.0, 3600, true}));
   for (size_t day = 1; day < 7; ++day) {
-    EXPECT_EQ(data.thisWeek[day], (WeekDayData{at(kMonday + static_cast<int64_t>(day) * kDay), std::nullopt, 0}));
+    EXPECT_EQ(data.thisWeek[day],
+              (WeekDayData{at(kMonday + static_cast<int64_t>(day) * kDay), std::nullopt, 0, false}));
   }
-  EXPECT_EQ(data.lastWeek[6], (WeekDayData{at(kMonday - kDay), 10.0, 3600}));
+  EXPECT_EQ(data.lastWeek[6], (WeekDayData{at(kMonday - kDay), 10.0, 3600, true}));
+  EXPECT_EQ(data.lastWeekSameTime, (WeekDayData{at(kMonday - kWeek), 10.0, 3600, true}));
   EXPECT_EQ(model.loadedKey(), "1794182400.0|" + std::to_string(kMonday + 36000 - 30));
   EXPECT_EQ(model.error(), std::nullopt);
 }
@@ -107,7 +111,7 @@ TEST_F(WeekModelTest, OnASundayEveningReadsAllFourteenDays) {
   now = at(kMonday + 6 * kDay + 20 * 3600);
   load();
   const std::vector<std::string> asked = store->takeAsked();
-  EXPECT_EQ(count(asked, "report "), 14u);
+  EXPECT_EQ(count(asked, "report "), 15u);
   EXPECT_EQ(count(asked, "findings "), 2u);
   EXPECT_EQ(model.data()->daysElapsed, 7);
   EXPECT_EQ(asked[6], read("report", kMonday + 6 * kDay, kMonday + 6 * kDay + 20 * 3600, "500"));
@@ -119,11 +123,11 @@ TEST_F(WeekModelTest, ReadsAgainOnlyForANewSampleOrDay) {
   load(100);
   EXPECT_TRUE(store->takeAsked().empty());
   load(160);
-  EXPECT_EQ(store->takeAsked().size(), 10u);
+  EXPECT_EQ(store->takeAsked().size(), 11u);
   // Tuesday, same sample.
   now = at(kMonday + kDay + 60);
   load(160);
-  EXPECT_EQ(store->takeAsked().size(), 11u);
+  EXPECT_EQ(store->takeAsked().size(), 12u);
   EXPECT_EQ(model.data()->daysElapsed, 2);
 
   // Nothing to read without samples; the data stays.
@@ -145,9 +149,9 @@ TEST_F(WeekModelTest, DaysFromTheirReports) {
   UsageReport mixed = systemOnly;
   mixed.groups.push_back(group(GroupOwner::user, 1.5));
   mixed.groups.push_back(group(GroupOwner::user, 2));
-  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), empty), (WeekDayData{at(kMonday), std::nullopt, 0}));
-  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), systemOnly), (WeekDayData{at(kMonday), 0.0, 120}));
-  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), mixed), (WeekDayData{at(kMonday), 3.5, 120}));
+  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), empty), (WeekDayData{at(kMonday), std::nullopt, 0, false}));
+  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), systemOnly), (WeekDayData{at(kMonday), 0.0, 120, true}));
+  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), mixed), (WeekDayData{at(kMonday), 3.5, 120, true}));
 }
 
 TEST_F(WeekModelTest, AFailedLoadKeepsTheDataAndIsRetried) {

@@ -26,7 +26,7 @@ std::vector<WeekDayData> days(Date start, const std::vector<std::optional<double
   std::vector<WeekDayData> result;
   for (size_t i = 0; i < joules.size(); ++i) {
     result.push_back(WeekDayData{LocalCalendar::addingDays(start, static_cast<int64_t>(i), TimeZone::utc()), joules[i],
-                                 joules[i] ? 3600.0 : 0.0});
+                                 joules[i] ? 3600.0 : 0.0, joules[i].has_value()});
   }
   return result;
 }
@@ -104,6 +104,42 @@ TEST(WeekPresentationTest, BatteryCountsOnlyDaysWithEnergy) {
   EXPECT_EQ(content.tiles[1].value, Format::duration(3 * 3600));
   // Three hours against the three hours of last week's first three days.
   EXPECT_EQ(content.tiles[1].comparison, (ChipContent{"Same as last week", ChipTone::neutral}));
+}
+
+TEST(WeekPresentationTest, ComparesThisWeekSoFarWithLastWeekUpToTheSameMoment) {
+  // Monday 00:15: a quarter of an hour against last Monday's first quarter of
+  // an hour, not against the whole of last Monday.
+  WeekData monday = week(padded({0.05 * wattHour}), padded({10 * wattHour}), 1);
+  monday.lastWeekSameTime = WeekDayData{monday.lastWeek[0].start, 0.05 * wattHour, 0, false};
+  EXPECT_EQ(WeekPresentation::make(monday, {}, {}).tiles[0].comparison,
+            (ChipContent{"Same as last week", ChipTone::neutral}));
+  // Nothing recorded by then last week: nothing to compare with.
+  monday.lastWeekSameTime = WeekDayData{monday.lastWeek[0].start, std::nullopt, 0, false};
+  EXPECT_EQ(WeekPresentation::make(monday, {}, {}).tiles[0].comparison, std::nullopt);
+  // Wednesday: last week's Monday and Tuesday whole, and its Wednesday so far.
+  WeekData wednesday = week(padded({wattHour, wattHour, wattHour}), padded({wattHour, wattHour, 9 * wattHour}), 3);
+  wednesday.lastWeekSameTime = WeekDayData{wednesday.lastWeek[2].start, 2 * wattHour, 0, false};
+  EXPECT_EQ(WeekPresentation::make(wednesday, {}, {}).tiles[0].comparison,
+            (ChipContent{minus + "25% vs last week", ChipTone::neutral}));
+}
+
+TEST(WeekPresentationTest, WithoutABatteryTheTimeOnBatteryIsNotAMeasuredZero) {
+  WeekData data = week(padded({wattHour, wattHour}), padded({wattHour, wattHour}), 2);
+  for (auto* days : {&data.thisWeek, &data.lastWeek}) {
+    for (WeekDayData& day : *days) {
+      day.onBatterySeconds = 0;
+      day.batteryKnown = false;
+    }
+  }
+  const WeekContent none = WeekPresentation::make(data, {}, {});
+  EXPECT_EQ(none.tiles[1], (WeekTile{"battery", "On battery", "\u2014", "", std::nullopt}));
+  // A battery on one day of each week: its days count, the others add 0.
+  data.thisWeek[1].batteryKnown = true;
+  data.thisWeek[1].onBatterySeconds = 600;
+  data.lastWeek[0].batteryKnown = true;
+  const WeekContent some = WeekPresentation::make(data, {}, {});
+  EXPECT_EQ(some.tiles[1].value, "10m 0s");
+  EXPECT_EQ(some.tiles[1].comparison, (ChipContent{"New this week", ChipTone::neutral}));
 }
 
 TEST(WeekPresentationTest, MissingFiguresShowADashWithoutUnitOrChip) {

@@ -102,11 +102,11 @@ TEST(BusyServiceRuleTest, FindingCarriesItsFiguresTextsAndQueries) {
   EXPECT_EQ(f.severity, FindingSeverity::medium);
   EXPECT_EQ(f.period, (FindingPeriod{minute(0), minute(10), true, 600}));
   EXPECT_EQ(f.summary,
-            "mds, a macOS system service, used 0.90 cores for 10m 0s on battery (9m 0s of CPU, 0.10 Wh of CPU "
+            "mds, a system service, used 0.90 cores for 10m 0s on battery (9m 0s of CPU, 0.10 Wh of CPU "
             "energy).");
   EXPECT_EQ(f.advice,
             "Spotlight is indexing; a folder that changes all the time (build output, node_modules, caches) keeps it "
-            "busy. Add such folders to Spotlight's privacy list in System Settings.");
+            "busy. Add such folders to Spotlight's privacy list in the system's settings.");
   ASSERT_EQ(f.evidence.size(), 3u);
   EXPECT_EQ(f.evidence[0].name, "averageCores");
   EXPECT_EQ(f.evidence[0].label, "average CPU");
@@ -142,7 +142,7 @@ TEST(BusyServiceRuleTest, UserServiceIsABackgroundServiceAndItsProcessesAreQueri
   EXPECT_EQ(findings[0].subject, appSubject("node", std::nullopt));
   EXPECT_EQ(findings[0].severity, FindingSeverity::high);
   EXPECT_EQ(findings[0].summary.rfind("node, a background service, used 1.00 cores for 1h 0m on battery", 0), 0u);
-  EXPECT_EQ(findings[0].advice.rfind("node runs outside any app (launchd started it).", 0), 0u);
+  EXPECT_EQ(findings[0].advice.rfind("node runs outside any app (systemd started it).", 0), 0u);
   EXPECT_EQ(queryRowCounts(db.connection(), findings[0]),
             (std::vector<std::string>{"the service minute by minute: 60", "its processes: 1"}));
 }
@@ -192,16 +192,17 @@ TEST(BusyServiceRuleTest, RunsEndOnPowerAndAtGapsAndTwoDaysGiveTwoIds) {
 TEST(BusyServiceRuleTest, ServiceTextsByExactName) {
   const std::string photos =
       "Photos is analysing the library (faces, scenes, memories), usually after an import or an update; it normally "
-      "waits for power, so leaving the Mac plugged in once lets it finish.";
+      "waits for power, so leaving the computer plugged in once lets it finish.";
   const std::string spotlight =
       "Spotlight is indexing; a folder that changes all the time (build output, node_modules, caches) keeps it busy. "
-      "Add such folders to Spotlight's privacy list in System Settings.";
+      "Add such folders to Spotlight's privacy list in the system's settings.";
   const std::string updates =
-      "macOS is downloading or preparing updates or assets; let it finish on power, or install pending updates.";
+      "The system is downloading or preparing updates or assets; let it finish on power, or install pending updates.";
   const std::string sync = "iCloud or a file provider is syncing; a large or constantly changing synced folder keeps it busy.";
   const std::string general =
-      "MDS runs outside any app (launchd started it). If it belongs to a tool you installed (a LaunchAgent, a "
-      "Homebrew service, an updater), check its job and logs; if it is part of macOS, it usually finishes a one-off "
+      "MDS runs outside any app (systemd started it). If it belongs to a tool you installed (a systemd user "
+      "service, a Homebrew service, an updater), check its unit and logs; if it is part of the system, it usually "
+      "finishes a one-off "
       "task, and running it on power lets it do so without the battery.";
   EXPECT_EQ(BusyServiceRules::serviceText("photolibraryd"), photos);
   EXPECT_EQ(BusyServiceRules::serviceText("mdworker_shared"), spotlight);

@@ -73,11 +73,11 @@ TEST(DiskWriteRulesTest, FindingRunsFromFirstToLastWriteWithItsFiguresTextsAndQu
   EXPECT_EQ(f.period.end, at(0, 90));
   EXPECT_EQ(f.period.recordedSeconds, 1800);
   // 12 GB over half an hour.
-  EXPECT_EQ(f.summary, "Xcode wrote 12 GB to disk in one day (24 GB per awake hour).");
+  EXPECT_EQ(f.summary, "Xcode wrote 12 GB to disk in one day, within 30m 0s of awake time (24 GB per awake hour).");
   EXPECT_EQ(f.advice,
             "Find what Xcode keeps writing: logs at a verbose level, caches or build output rebuilt from scratch "
             "(DerivedData, node_modules), a database or index rewritten in a loop, or a sync or download that "
-            "restarts. Constant writes wear the SSD and keep the Mac from idling.");
+            "restarts. Constant writes wear the SSD and keep the computer from idling.");
   const std::vector<FindingValue> evidence{
       FindingValue("diskWrittenBytes", "written in the day", 12e9, "bytes", 10e9, ">"),
       FindingValue("activeSeconds", "awake time from first to last write", 1800, "s"),
@@ -103,7 +103,8 @@ TEST(DiskWriteRulesTest, BurstWithinOneShortSampleCountsAsAMinute) {
   // A system service is judged like an app.
   EXPECT_EQ(findings[0].subject.owner, GroupOwner::system);
   EXPECT_EQ(findings[0].period.recordedSeconds, 20);
-  EXPECT_EQ(findings[0].summary, "backupd wrote 11 GB to disk in one day (660 GB per awake hour).");
+  EXPECT_EQ(findings[0].summary,
+            "backupd wrote 11 GB to disk in one day, within 20s of awake time (660 GB per awake hour).");
   EXPECT_EQ(queryRows(db.connection(), findings[0]),
             (std::vector<std::string>{"the app's writes per hour that day: 1", "its processes that wrote the most: 1"}));
 }

@@ -80,11 +80,12 @@ TEST(DrainRulesTest, FastDrainFindingCarriesItsFiguresTextsAndQueries) {
   EXPECT_EQ(f.period, (FindingPeriod{minute(0), minute(30), false, 1800}));
   EXPECT_EQ(f.summary,
             "Battery drained at 20 W for 30m 0s: 12% of charge, 10.0 Wh. Top app by CPU energy: Builder (0.067 Wh).");
-  EXPECT_EQ(f.advice,
-            "Find what kept the Mac this busy on battery and stop or defer it until it is on power. Builder used 67% "
-            "of the apps' CPU energy here; check what it was running (builds, indexing, a runaway tab or loop). "
-            "Apps' CPU energy explains less than a third of the drain, so look also at display brightness, the GPU "
-            "and processes Quillmere cannot read.");
+  EXPECT_EQ(
+      f.advice,
+      "Find what kept the computer this busy on battery and stop or defer it until it is on power. Builder used 67% "
+      "of the apps' CPU energy here; check what it was running (builds, indexing, a runaway tab or loop). "
+      "Apps' CPU energy explains less than a third of the drain, so look also at display brightness, the GPU "
+      "and processes Quillmere cannot read.");
   ASSERT_EQ(f.evidence.size(), 4u);
   EXPECT_EQ(f.evidence[0], FindingValue("averageDischargeWatts", "average discharge", 20, "W", 15, ">"));
   EXPECT_EQ(f.evidence[1], FindingValue("onBatterySeconds", "time on battery", 1800, "s", 1800, ">="));
@@ -324,8 +325,8 @@ constexpr const char* displayAdvice =
     " Also check the display (brightness, external monitors, animations the window server redraws).";
 constexpr const char* unreadableAdvice =
     "The drain did not come from an app Quillmere can read: suspect the display (brightness, external monitors, "
-    "animations the window server redraws), the GPU, radios, or root daemons. Check Activity Monitor's Energy tab "
-    "for all users and `pmset -g assertions` for what kept the Mac awake.";
+    "animations the window server redraws), the GPU, radios, or root daemons. Check `top` for all users' "
+    "processes and `systemd-inhibit --list` for what kept the computer awake.";
 
 TEST(DrainRulesTest, HighBackgroundNamesTheBusiestSystemServices) {
   BackgroundEpisode episode;
@@ -345,9 +346,9 @@ TEST(DrainRulesTest, HighBackgroundNamesTheBusiestSystemServices) {
             "Battery drained at 8.0 W for 10m 0s while none of your apps was busy (busiest app 0.50 W on average); "
             "busiest system services: mds 0.50 cores, backupd 0.20 cores.");
   EXPECT_EQ(f.advice,
-            std::string("mds is a part of macOS; Spotlight is indexing; a folder that changes all the time (build "
+            std::string("mds is a part of the system; Spotlight is indexing; a folder that changes all the time (build "
                         "output, node_modules, caches) keeps it busy. Add such folders to Spotlight's privacy list in "
-                        "System Settings.") +
+                        "the system's settings.") +
                 displayAdvice);
   ASSERT_EQ(f.evidence.size(), 8u);
   EXPECT_EQ(f.evidence[0], FindingValue("averageDischargeWatts", "average discharge", 8, "W", 6, ">"));
@@ -385,12 +386,13 @@ TEST(DrainRulesTest, OnlyTheSystemsServicesAreCalledAPartOfMacOS) {
   episode.busy(system, 12);
   const Finding f = episode.finding();
   EXPECT_EQ(f.advice,
-            std::string("mds runs outside any app (launchd started it). If it belongs to a tool you installed (a "
-                        "LaunchAgent, a Homebrew service, an updater), check its job and logs; if it is part of macOS, "
-                        "it usually finishes a one-off task, and running it on power lets it do so without the "
-                        "battery.") +
+            std::string(
+                "mds runs outside any app (systemd started it). If it belongs to a tool you installed (a "
+                "systemd user service, a Homebrew service, an updater), check its unit and logs; if it is part "
+                "of the system, it usually finishes a one-off task, and running it on power lets it do so without the "
+                "battery.") +
                 displayAdvice);
-  EXPECT_EQ(f.advice.find("is a part of macOS"), std::string::npos);
+  EXPECT_EQ(f.advice.find("is a part of the system"), std::string::npos);
   // The list itself still names every service that is not the user's.
   EXPECT_NE(f.summary.find("busiest system services: mds 0.50 cores, backupd 0.20 cores."), std::string::npos);
 
@@ -401,7 +403,7 @@ TEST(DrainRulesTest, OnlyTheSystemsServicesAreCalledAPartOfMacOS) {
   const int64_t otherMds = same.db.group("mds", std::nullopt, std::string("other-user"));
   same.busy(systemMds, 30);
   same.busy(otherMds, 30);
-  EXPECT_EQ(same.finding().advice.rfind("mds is a part of macOS; Spotlight is indexing", 0), 0u);
+  EXPECT_EQ(same.finding().advice.rfind("mds is a part of the system; Spotlight is indexing", 0), 0u);
 }
 
 TEST(DrainRulesTest, HighBackgroundWithoutBusyServicesOrWithoutSystemGroups) {

@@ -54,7 +54,7 @@ TEST(FindingModelTest, RulesAndSeverities) {
   EXPECT_EQ(toString(FindingRules::all.front()), "fast-drain");
   EXPECT_EQ(toString(FindingRules::all.back()), "resource-report");
   EXPECT_EQ(FindingRules::title(FindingRule::collectorOverBudget), "Quillmere collector over budget");
-  EXPECT_EQ(FindingRules::title(FindingRule::resourceReport), "macOS flagged excessive resource use");
+  EXPECT_EQ(FindingRules::title(FindingRule::resourceReport), "The system flagged excessive resource use");
   EXPECT_EQ(FindingRules::idFamily(FindingRule::collectorOverBudget), "self");
   for (FindingRule rule : FindingRules::all) {
     EXPECT_EQ(parseFindingRule(toString(rule)), rule);

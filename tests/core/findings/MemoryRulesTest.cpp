@@ -454,10 +454,11 @@ TEST(MemoryPressureTest, PressureFindingWordForWord) {
   EXPECT_EQ(f.summary,
             "Memory pressure was at critical or above for 31m 0s; swap grew by 5.86 GB to 6.84 GB. Grew most: Browser "
             "+3 GB, Editor +307.2 MB, Other +70 MB.");
-  EXPECT_EQ(f.advice,
-            "The Mac ran short of memory, which costs speed and battery (compression, swapping, SSD writes). Browser "
-            "grew the most here; restart or trim it first (close tabs, documents, simulators, language servers) and "
-            "check it for a leak.");
+  EXPECT_EQ(
+      f.advice,
+      "The computer ran short of memory, which costs speed and battery (compression, swapping, SSD writes). Browser "
+      "grew the most here; restart or trim it first (close tabs, documents, simulators, language servers) and "
+      "check it for a leak.");
   const std::vector<FindingValue> evidence{
       FindingValue("maxPressureLevel", "highest memory pressure (1 normal, 2 warning, 4 critical)", 4, "count", 2,
                    ">="),
@@ -500,9 +501,10 @@ TEST(MemoryPressureTest, SeveritiesAndTheAdviceWithoutGrowingApps) {
     ASSERT_EQ(findings.size(), 1u) << c.what;
     EXPECT_EQ(findings[0].severity, c.severity) << c.what;
     EXPECT_TRUE(findings[0].relatedApps.empty());
-    EXPECT_EQ(findings[0].advice,
-              "The Mac ran short of memory, which costs speed and battery (compression, swapping, SSD writes). Close "
-              "the largest apps (Activity Monitor's Memory tab) and look for one that keeps growing.");
+    EXPECT_EQ(
+        findings[0].advice,
+        "The computer ran short of memory, which costs speed and battery (compression, swapping, SSD writes). Close "
+        "the largest apps (`top` sorted by memory) and look for one that keeps growing.");
   }
 }
 

@@ -176,16 +176,17 @@ TEST(CrashLoopTest, LoopOnThisMachineWordForWord) {
   EXPECT_EQ(f.id, FindingID::derive(FindingRule::crashLoop, subject, periodStart, "crash|mac|"));
   EXPECT_EQ(f.period, (FindingPeriod{periodStart, periodStart + 41 * 60, false, 41 * 60}));
   EXPECT_EQ(last - first, 2400);
-  EXPECT_EQ(f.summary,
-            "agent crashed 21 times in 40m 0s on this Mac (one crash every 2m 0s on average), and was started again "
-            "after each crash. The last crash was at 2023-11-14 22:57.");
+  EXPECT_EQ(
+      f.summary,
+      "agent crashed 21 times in 40m 0s on this computer (one crash every 2m 0s on average), and was started again "
+      "after each crash. The last crash was at 2023-11-14 22:57.");
   EXPECT_EQ(f.advice,
-            "Something starts agent again after every crash: launchd for a daemon or agent with KeepAlive, or the app "
-            "that runs it. It ran in the coalition com.example.agent (an app's bundle id or a launchd job's label; "
-            "`launchctl print gui/$(id -u)/com.example.agent` shows such a job). If it belongs to a tool you "
-            "installed, update it or unload its job; if it is part of macOS, a restart or an update usually ends the "
-            "loop. The latest report is agent-2023-11-14-225730.ips in ~/Library/Logs/DiagnosticReports (Console > "
-            "Crash Reports), with the reason it crashed.");
+            "Something starts agent again after every crash: systemd for a service that restarts on failure, or the "
+            "app that runs it. It ran in the coalition com.example.agent (an app's bundle id or a service's unit name; "
+            "`systemctl --user status com.example.agent` shows such a service). If it belongs to a tool you "
+            "installed, update it or stop its service; if it is part of the system, a restart or an update usually "
+            "ends the loop. The latest report is agent-2023-11-14-225730.ips in ~/Library/Logs/DiagnosticReports, "
+            "the folder the collector watches, with the reason it crashed.");
   const std::vector<FindingValue> evidence{
       FindingValue("crashReports", "crash reports in the episode", 21, "count"),
       FindingValue("peakCrashReportsPerWindow", "most in 1h", 21, "count", 20, ">"),
@@ -207,10 +208,11 @@ TEST(CrashLoopTest, LoopOnThisMachineWordForWord) {
   EXPECT_EQ(f.cost[2].label, cost[2].label);
   EXPECT_NEAR(f.cost[2].value, 0.21, 1e-12);
   EXPECT_FALSE(f.costWattHours);
-  EXPECT_EQ(f.confidence,
-            (FindingConfidence{FindingConfidence::Level::measured,
-                               "crash reports macOS wrote, counted as they appeared; macOS can skip reports of a "
-                               "process that crashes very often, so the count is a lower bound"}));
+  EXPECT_EQ(
+      f.confidence,
+      (FindingConfidence{FindingConfidence::Level::measured,
+                         "crash reports the system wrote, counted as they appeared; the system can skip reports of a "
+                         "process that crashes very often, so the count is a lower bound"}));
   ASSERT_EQ(f.queries.size(), 2u);
   const std::string condition = "name = 'agent' AND kind = 'crash' AND origin = 'mac' AND simulator_device IS NULL "
                                 "AND ts > " +
@@ -241,14 +243,16 @@ TEST(CrashLoopTest, StillCrashingWithinTheQuietTimeOfTheNewestSample) {
     EXPECT_EQ(f.period.ongoing, quiet == 10);
     const std::string tail = quiet == 10 ? " It was still crashing at the newest sample."
                                          : " The last crash was at 2023-11-14 22:17.";
-    EXPECT_EQ(f.summary, "agent crashed 300 times in 2m 0s on this Mac (one crash every 0.4s on average), and was "
-                         "started again after each crash." +
-                             tail);
+    EXPECT_EQ(f.summary,
+              "agent crashed 300 times in 2m 0s on this computer (one crash every 0.4s on average), and was "
+              "started again after each crash." +
+                  tail);
     // No group named like the process: no CPU figures.
     EXPECT_EQ(f.evidence.size(), 6u);
     EXPECT_EQ(f.cost.size(), 2u);
     EXPECT_EQ(f.confidence.reason,
-              "crash reports macOS wrote, counted as they appeared; macOS can skip reports of a process that crashes "
+              "crash reports the system wrote, counted as they appeared; the system can skip reports of a process that "
+              "crashes "
               "very often, so the count is a lower bound; no CPU figure, the data has no group for this process");
   }
 }
@@ -269,9 +273,10 @@ TEST(CrashLoopTest, CoalitionsOfOneSampleAddUpAndTheLargestIsNamed) {
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_NE(findings[0].advice.find(" It ran in the coalition a.job ("), std::string::npos);
   // A single sample: the span is 49 s.
-  EXPECT_EQ(findings[0].summary,
-            "agent crashed 21 times in 49s on this Mac (one crash every 2.5s on average), and was started again after "
-            "each crash. It was still crashing at the newest sample.");
+  EXPECT_EQ(
+      findings[0].summary,
+      "agent crashed 21 times in 49s on this computer (one crash every 2.5s on average), and was started again after "
+      "each crash. It was still crashing at the newest sample.");
 }
 
 TEST(CrashLoopTest, ACommandCarriesTheCoalitionOnlyWhenItIsAPlainLabel) {
@@ -298,14 +303,15 @@ TEST(CrashLoopTest, ACommandCarriesTheCoalitionOnlyWhenItIsAPlainLabel) {
     ASSERT_EQ(findings.size(), 1u);
     const std::string& advice = findings[0].advice;
     EXPECT_EQ(ReportRules::isPlainLabel(c.coalition), c.command) << c.coalition;
-    const std::string named = " It ran in the coalition " + c.coalition + " (an app's bundle id or a launchd job's label";
+    const std::string named =
+        " It ran in the coalition " + c.coalition + " (an app's bundle id or a service's unit name";
     EXPECT_NE(advice.find(named), std::string::npos) << c.coalition;
     if (c.command) {
-      EXPECT_NE(advice.find(named + "; `launchctl print gui/$(id -u)/" + c.coalition + "` shows such a job)."),
+      EXPECT_NE(advice.find(named + "; `systemctl --user status " + c.coalition + "` shows such a service)."),
                 std::string::npos);
     } else {
       EXPECT_NE(advice.find(named + ")."), std::string::npos) << c.coalition;
-      EXPECT_EQ(advice.find("launchctl"), std::string::npos) << c.coalition;
+      EXPECT_EQ(advice.find("systemctl"), std::string::npos) << c.coalition;
     }
   }
   EXPECT_FALSE(ReportRules::isPlainLabel(""));
@@ -318,20 +324,21 @@ TEST(CrashLoopTest, LoopsInASimulatorDevice) {
     std::string summaryPlace;
     std::string advice;
   };
-  const std::string closing = " The latest report is SpringBoard-2023-11-14-221500.ips in "
-                              "~/Library/Logs/DiagnosticReports (Console > Crash Reports), with the reason it crashed.";
+  const std::string closing =
+      " The latest report is SpringBoard-2023-11-14-221500.ips in "
+      "~/Library/Logs/DiagnosticReports, the folder the collector watches, with the reason it crashed.";
   const std::string unknown = "0A1B2C3D-0000-4000-8000-000000000001";
   const Case cases[] = {
       {"a known device", udid, "inside simulator iPhone 15 (iPhone16,1, iOS 17.2)",
        "SpringBoard runs inside simulator iPhone 15 (iPhone16,1, iOS 17.2) (UDID " + udid +
            "), where launchd_sim relaunches it after every crash; each crash costs a relaunch, a crash report and CPU "
-           "on this Mac. If you are not using that simulator, shut it down: `xcrun simctl shutdown " +
+           "on this computer. If you are not using that simulator, shut it down: `xcrun simctl shutdown " +
            udid + "`. If it crash-loops again after the next boot, its data is likely broken: `xcrun simctl erase " +
            udid + "` resets it (deleting its apps and data)."},
       {"an unknown device", unknown, "inside simulator " + unknown,
        "SpringBoard runs inside simulator " + unknown +
            ", where launchd_sim relaunches it after every crash; each crash costs a relaunch, a crash report and CPU "
-           "on this Mac. If you are not using that simulator, shut it down: `xcrun simctl shutdown " +
+           "on this computer. If you are not using that simulator, shut it down: `xcrun simctl shutdown " +
            unknown + "`. If it crash-loops again after the next boot, its data is likely broken: `xcrun simctl erase " +
            unknown + "` resets it (deleting its apps and data)."},
       {"no device", std::nullopt, "inside a simulator",
@@ -402,27 +409,30 @@ TEST(ResourceReportTest, OneDayOfReportsWordForWord) {
   };
   const Case cases[] = {
       {DiagnosticReportKind::cpuUsage,
-       "macOS flagged indexer for using more CPU than macOS allows it over a few minutes: 2 reports, between "
+       "The system flagged indexer for using more CPU than the system allows it over a few minutes: 2 reports, between "
        "2023-11-14 22:15 and 2023-11-14 22:25; it ran for com.example.indexer.",
-       "macOS samples a process that keeps a core busy for too long and writes this report. A loop, a stuck task or "
+       "The system samples a process that keeps a core busy for too long and writes this report. A loop, a stuck task "
+       "or "
        "work that never finishes in indexer is the usual cause; the report has the CPU time, the duration and the "
        "busiest code. The latest report is indexer_2023-11-14-222500_<host>.cpu_resource.diag in "
-       "/Library/Logs/DiagnosticReports (Console > Diagnostic Reports; macOS moves older ones to Retired)."},
+       "/Library/Logs/DiagnosticReports, the folder the collector watches (older ones move to its Retired folder)."},
       {DiagnosticReportKind::wakeups,
-       "macOS flagged indexer for waking the CPU more often than macOS allows: 2 reports, between 2023-11-14 22:15 "
+       "The system flagged indexer for waking the CPU more often than the system allows: 2 reports, between 2023-11-14 "
+       "22:15 "
        "and 2023-11-14 22:25; it ran for com.example.indexer.",
        "Frequent wake-ups (short timers, polling, a busy run loop) keep the CPU from idling and cost battery even "
        "when indexer does little. The report shows the code that wakes; update or reconfigure the tool, or quit it "
        "when idle. The latest report is indexer_2023-11-14-222500_<host>.wakeups_resource.diag in "
-       "/Library/Logs/DiagnosticReports (Console > Diagnostic Reports; macOS moves older ones to Retired)."},
+       "/Library/Logs/DiagnosticReports, the folder the collector watches (older ones move to its Retired folder)."},
       {DiagnosticReportKind::diskWrites,
-       "macOS flagged indexer for writing more to disk than its daily limit: 2 reports, between 2023-11-14 22:15 and "
+       "The system flagged indexer for writing more to disk than its daily limit: 2 reports, between 2023-11-14 22:15 "
+       "and "
        "2023-11-14 22:25; it ran for com.example.indexer.",
-       "macOS counts the file-backed memory a process dirties (its writes) against a daily budget and wrote this "
+       "The system counts the file-backed memory a process dirties (its writes) against a daily budget and wrote this "
        "report when indexer went past it. The report has the amount, the duration and the code that wrote; look for "
        "logs, caches or databases it rewrites, and compare with WRITTEN in `quillmere report` for the app it runs "
        "in. The latest report is indexer_2023-11-14-222500_<host>.diskwrites_resource.diag in "
-       "/Library/Logs/DiagnosticReports (Console > Diagnostic Reports; macOS moves older ones to Retired)."},
+       "/Library/Logs/DiagnosticReports, the folder the collector watches (older ones move to its Retired folder)."},
   };
   for (const Case& c : cases) {
     Minutes minutes;
@@ -437,7 +447,7 @@ TEST(ResourceReportTest, OneDayOfReportsWordForWord) {
     const Finding& f = findings[0];
     const std::string raw(toString(c.kind));
     EXPECT_EQ(f.rule, FindingRule::resourceReport);
-    EXPECT_EQ(f.title, "macOS flagged excessive resource use");
+    EXPECT_EQ(f.title, "The system flagged excessive resource use");
     EXPECT_EQ(f.severity, FindingSeverity::low);
     EXPECT_EQ(f.summary, c.summary);
     EXPECT_EQ(f.advice, c.advice);
@@ -445,15 +455,16 @@ TEST(ResourceReportTest, OneDayOfReportsWordForWord) {
     EXPECT_EQ(f.id, FindingID::derive(FindingRule::resourceReport, f.subject, 1699920000, raw + "|mac|"));
     EXPECT_EQ(f.period, (FindingPeriod{firstSample - 60, firstSample + 540, false, 600}));
     const std::vector<FindingValue> evidence{
-        FindingValue("reports", raw + " reports macOS wrote that day", 2, "count", 1, ">="),
-        FindingValue("firstReportedAt", "first flagged (end of what macOS measured)", start + 60, "unix_s"),
+        FindingValue("reports", raw + " reports the system wrote that day", 2, "count", 1, ">="),
+        FindingValue("firstReportedAt", "first flagged (end of what the system measured)", start + 60, "unix_s"),
         FindingValue("lastReportedAt", "last flagged", start + 660, "unix_s"),
     };
     EXPECT_EQ(f.evidence, evidence);
-    EXPECT_EQ(f.cost, std::vector<FindingValue>{FindingValue("reports", "reports by macOS", 2, "count")});
-    EXPECT_EQ(f.confidence, (FindingConfidence{FindingConfidence::Level::measured,
-                                               "macOS's own resource report; Quillmere keeps only its process, kind "
-                                               "and time, not its figures"}));
+    EXPECT_EQ(f.cost, std::vector<FindingValue>{FindingValue("reports", "reports by the system", 2, "count")});
+    EXPECT_EQ(f.confidence,
+              (FindingConfidence{FindingConfidence::Level::measured,
+                                 "The system's own resource report; Quillmere keeps only its process, kind "
+                                 "and time, not its figures"}));
     ASSERT_EQ(f.queries.size(), 1u);
     EXPECT_EQ(f.queries[0].purpose, "the reports, as in the evidence");
   }
@@ -469,21 +480,28 @@ TEST(ResourceReportTest, SingleReportsSeveritiesAndCoalitionsNamedLikeTheProcess
   };
   using enum DiagnosticReportKind;
   const Case cases[] = {
-      {"one report", {resource("tool", cpuUsage, 1, start + 30, start + 30, "tool")}, FindingSeverity::low,
-       "macOS flagged tool for using more CPU than macOS allows it over a few minutes: 1 report, at 2023-11-14 "
+      {"one report",
+       {resource("tool", cpuUsage, 1, start + 30, start + 30, "tool")},
+       FindingSeverity::low,
+       "The system flagged tool for using more CPU than the system allows it over a few minutes: 1 report, at "
+       "2023-11-14 "
        "22:14.",
-       "report by macOS"},
-      {"two reports at one time", {resource("tool", cpuUsage, 2, start + 30, start + 30)}, FindingSeverity::low,
-       "macOS flagged tool for using more CPU than macOS allows it over a few minutes: 2 reports, at 2023-11-14 "
+       "report by the system"},
+      {"two reports at one time",
+       {resource("tool", cpuUsage, 2, start + 30, start + 30)},
+       FindingSeverity::low,
+       "The system flagged tool for using more CPU than the system allows it over a few minutes: 2 reports, at "
+       "2023-11-14 "
        "22:14.",
-       "reports by macOS"},
+       "reports by the system"},
       {"three reports",
        {resource("tool", cpuUsage, 2, start + 30, start + 40, "tool"),
         resource("tool", cpuUsage, 1, start + 50, start + 50, "other")},
        FindingSeverity::medium,
-       "macOS flagged tool for using more CPU than macOS allows it over a few minutes: 3 reports, between 2023-11-14 "
+       "The system flagged tool for using more CPU than the system allows it over a few minutes: 3 reports, between "
+       "2023-11-14 "
        "22:14 and 2023-11-14 22:14.",
-       "reports by macOS"},
+       "reports by the system"},
   };
   for (const Case& c : cases) {
     Minutes minutes;
@@ -517,7 +535,7 @@ TEST(ResourceReportTest, KindsAndLocalDaysMakeSeparateFindings) {
                                               berlin.startOfLocalDay(start), "cpu-usage|mac|"));
   EXPECT_EQ(findings[1].id, FindingID::derive(FindingRule::resourceReport, findings[1].subject,
                                               berlin.startOfLocalDay(start + 3600), "cpu-usage|mac|"));
-  EXPECT_EQ(findings[2].evidence[0].label, "wakeups reports macOS wrote that day");
+  EXPECT_EQ(findings[2].evidence[0].label, "wakeups reports the system wrote that day");
   // Local times in the zone of the evaluation.
   EXPECT_NE(findings[0].summary.find("at 2023-11-14 23:14"), std::string::npos);
   EXPECT_NE(findings[0].advice.find("tool_2023-11-14-231400_<host>"), std::string::npos);
@@ -580,7 +598,7 @@ TEST(ReportRulesTest, EvidenceQueriesReturnTheKeysRows) {
   EXPECT_EQ(loops[1].subject.name, "agent");
   // The agent's own group gives its CPU over the episode's samples.
   EXPECT_EQ(loops[1].evidence.back(), FindingValue("groupCpuSeconds", "CPU of agent's group in the period", 20, "cpu_s"));
-  EXPECT_NE(loops[1].advice.find("`launchctl print gui/$(id -u)/com.example.agent`"), std::string::npos);
+  EXPECT_NE(loops[1].advice.find("`systemctl --user status com.example.agent`"), std::string::npos);
 
   std::vector<Finding> all = loops;
   all.insert(all.end(), flagged.begin(), flagged.end());

@@ -63,20 +63,21 @@ TEST(SleepRulesTest, SleepPreventedWhileInUseCostsNothingYet) {
   EXPECT_EQ(f.subject, subject);
   EXPECT_EQ(findings[1].subject.name, "Other");
   EXPECT_EQ(f.rule, FindingRule::sleepPrevented);
-  EXPECT_EQ(f.title, "App kept the Mac from sleeping");
+  EXPECT_EQ(f.title, "App kept the computer from sleeping");
   EXPECT_EQ(f.id, FindingID::derive(FindingRule::sleepPrevented, subject, minute(0)));
   EXPECT_EQ(f.period, (FindingPeriod{minute(0), minute(150), true, 9000}));
   EXPECT_EQ(f.severity, FindingSeverity::low);
-  EXPECT_EQ(f.summary,
-            "zoom.us kept the Mac from idle-sleeping for 2h 30m recorded; for 0.0s of that the Mac was awake with "
-            "nobody using it, all of it on external power, so the cost is time only.");
+  EXPECT_EQ(
+      f.summary,
+      "zoom.us kept the computer from idle-sleeping for 2h 30m recorded; for 0.0s of that the computer was awake with "
+      "nobody using it, all of it on external power, so the cost is time only.");
   EXPECT_EQ(f.advice,
-            "zoom.us kept the Mac awake for hours. If it was not finishing something you wanted (a download, an "
-            "export, a backup), check its settings and quit it when idle; `pmset -g assertions` shows what it holds "
-            "right now. So far the Mac was in use the whole time, so this cost nothing yet.");
+            "zoom.us kept the computer awake for hours. If it was not finishing something you wanted (a download, an "
+            "export, a backup), check its settings and quit it when idle; `systemd-inhibit --list` shows what it holds "
+            "right now. So far the computer was in use the whole time, so this cost nothing yet.");
   ASSERT_EQ(f.evidence.size(), 7u);
   EXPECT_EQ(f.evidence[0], FindingValue("heldSeconds", "held, as recorded", 9000, "s", 7200, ">="));
-  EXPECT_EQ(f.evidence[1], FindingValue("oldestAgeSeconds", "age of its oldest assertion (macOS)", 9000, "s"));
+  EXPECT_EQ(f.evidence[1], FindingValue("oldestAgeSeconds", "age of its oldest assertion (the system)", 9000, "s"));
   EXPECT_EQ(f.evidence[2], FindingValue("assertions", "most assertions held at once", 2, "count"));
   EXPECT_EQ(f.evidence[3], FindingValue("unattendedSeconds", "awake and unattended", 0, "s"));
   EXPECT_EQ(f.evidence[4], FindingValue("displayOffSeconds", "of which every display off", 0, "s"));
@@ -92,7 +93,7 @@ TEST(SleepRulesTest, SleepPreventedWhileInUseCostsNothingYet) {
   EXPECT_TRUE(f.relatedFindings.empty());
   EXPECT_EQ(f.confidence,
             (FindingConfidence{FindingConfidence::Level::measured,
-                               "powerd's assertion list every minute; display and input idle time from IOKit; no "
+                               "logind's sleep inhibitors every minute; display and input idle time from logind; no "
                                "battery time, so no energy is stated"}));
   // Both queries select this app's 150 minutes only.
   EXPECT_EQ(queryRowCounts(db.connection(), f),
@@ -124,15 +125,16 @@ TEST(SleepRulesTest, SleepPreventedOnBatteryWhileUnattendedIsHigh) {
   EXPECT_TRUE(awake.empty());
   const Finding& f = held[0];
   EXPECT_EQ(f.severity, FindingSeverity::high);
-  EXPECT_EQ(f.summary,
-            "zoom.us kept the Mac from idle-sleeping for 2h 30m recorded (macOS says the assertion is 5h 33m old); "
-            "for 2h 0m of that the Mac was awake with nobody using it, 2h 0m of it on battery: 20.0 Wh, 0% of "
-            "charge.");
+  EXPECT_EQ(
+      f.summary,
+      "zoom.us kept the computer from idle-sleeping for 2h 30m recorded (the system says the assertion is 5h 33m old); "
+      "for 2h 0m of that the computer was awake with nobody using it, 2h 0m of it on battery: 20.0 Wh, 0% of "
+      "charge.");
   EXPECT_EQ(valueNamed(f.evidence, "oldestAgeSeconds").value, 20000);
   EXPECT_EQ(valueNamed(f.evidence, "displayOffSeconds").value, 7200);
   EXPECT_EQ(valueNamed(f.evidence, "unattendedOnBatterySeconds").value, 7200);
   EXPECT_EQ(f.costWattHours, 20.0);
-  EXPECT_EQ(f.confidence.reason, "powerd's assertion list every minute; display and input idle time from IOKit");
+  EXPECT_EQ(f.confidence.reason, "logind's sleep inhibitors every minute; display and input idle time from logind");
   EXPECT_EQ(f.advice.find("So far"), std::string::npos);
   EXPECT_TRUE(f.relatedFindings.empty());
 }
@@ -166,7 +168,8 @@ TEST(SleepRulesTest, SleepPreventedSeverityAndTheMacWithoutABattery) {
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].severity, c.severity);
     if (!c.unattendedMinute.onBattery) {
-      EXPECT_NE(findings[0].summary.find(", on a Mac without a battery, so the cost is time only."), std::string::npos);
+      EXPECT_NE(findings[0].summary.find(", on a computer without a battery, so the cost is time only."),
+                std::string::npos);
       EXPECT_EQ(findings[0].costWattHours, std::nullopt);
       EXPECT_TRUE(findings[0].confidence.reason.ends_with("; no battery time, so no energy is stated"));
     }
@@ -216,8 +219,8 @@ TEST(SleepRulesTest, SleepPreventedAdviceByKindOfApp) {
     std::string advice;
   };
   const std::string hours =
-      " kept the Mac awake for hours. If it was not finishing something you wanted (a download, an export, a "
-      "backup), check its settings and quit it when idle; `pmset -g assertions` shows what it holds right now.";
+      " kept the computer awake for hours. If it was not finishing something you wanted (a download, an export, a "
+      "backup), check its settings and quit it when idle; `systemd-inhibit --list` shows what it holds right now.";
   const Case cases[] = {
       {"Simulator", std::nullopt, std::nullopt, std::string("iPhone 15"), true, 120,
        "An app in the simulator iPhone 15 holds the assertion (a simulated video, audio or navigation session). Stop "
@@ -228,9 +231,10 @@ TEST(SleepRulesTest, SleepPreventedAdviceByKindOfApp) {
        "it in the simulator, or shut the simulator down when you are not using it: `xcrun simctl shutdown " +
            udid + "`."},
       {"coreaudiod", std::nullopt, std::string("system"), std::nullopt, false, 120,
-       "coreaudiod is a macOS service; it holds such an assertion on behalf of something the system or an app asked "
+       "coreaudiod is a service of the system; it holds such an assertion on behalf of something the system or an app "
+       "asked "
        "for: audio or video playing (coreaudiod), a Time Machine backup, a network share or AirPlay, an update. "
-       "`pmset -g assertions` names the process and the reason; stop what it serves."},
+       "`systemd-inhibit --list` names the process and the reason; stop what it serves."},
       // Another user's app is not a macOS service.
       {"backupd", std::nullopt, std::string("other-user"), std::nullopt, false, 120, "backupd" + hours},
       {"Player", std::string("com.example.player"), std::nullopt, std::nullopt, false, 359, "Player" + hours},
@@ -238,7 +242,7 @@ TEST(SleepRulesTest, SleepPreventedAdviceByKindOfApp) {
        "Holding a sleep assertion without a break for 6h 0m is usually a setting or a bug in Player, not real work: "
        "in an Electron app, a powerSaveBlocker that is never stopped; elsewhere an option such as \"prevent sleep "
        "while...\", a stuck download, sync or media session. Quit or update the app or turn the option off, then "
-       "confirm with `pmset -g assertions`."},
+       "confirm with `systemd-inhibit --list`."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.minutes));
@@ -320,12 +324,13 @@ TEST(SleepRulesTest, AwakeUnattendedFindingCarriesItsFiguresTextsAndQueries) {
   // 3600 s on battery.
   EXPECT_EQ(f.severity, FindingSeverity::high);
   EXPECT_EQ(f.summary,
-            "The Mac stayed awake with nobody using it for 1h 0m (every display off 40m 0s, display on and idle "
+            "The computer stayed awake with nobody using it for 1h 0m (every display off 40m 0s, display on and idle "
             "20m 0s), 1h 0m of it on battery: 6.00 Wh, 6% of charge. Sleep was blocked by Movie, Chat, Spare (Movie "
             "for 1h 0m).");
-  EXPECT_EQ(f.advice,
-            "Movie held an assertion that keeps the Mac awake during this stretch; quit it or turn off the option that "
-            "holds it, then check `pmset -g assertions`. Without it the Mac would have slept here.");
+  EXPECT_EQ(
+      f.advice,
+      "Movie held an assertion that keeps the computer awake during this stretch; quit it or turn off the option that "
+      "holds it, then check `systemd-inhibit --list`. Without it the computer would have slept here.");
   ASSERT_EQ(f.evidence.size(), 5u);
   EXPECT_EQ(f.evidence[0], FindingValue("unattendedSeconds", "awake and unattended", 3600, "s", 3600, ">="));
   EXPECT_EQ(f.evidence[1], FindingValue("displayOffSeconds", "every display off", 2400, "s"));
@@ -345,8 +350,8 @@ TEST(SleepRulesTest, AwakeUnattendedFindingCarriesItsFiguresTextsAndQueries) {
   EXPECT_EQ(f.relatedApps[2].name, "Spare");
   EXPECT_EQ(f.relatedApps[3], (FindingApp{"cpu-energy", "Chat", "com.example.chat", 540, "J", 1.0}));
   EXPECT_EQ(f.confidence, (FindingConfidence{FindingConfidence::Level::measured,
-                                             "display state and input idle time from IOKit each minute; blockers "
-                                             "from powerd"}));
+                                             "display state and input idle time from logind each minute; blockers "
+                                             "from logind"}));
   // 60 minutes; Movie's display rows, Chat's, Spare's and Tiny's system or
   // display rows.
   EXPECT_EQ(queryRowCounts(db.connection(), f),
@@ -361,11 +366,13 @@ TEST(SleepRulesTest, AwakeUnattendedWithoutBlockersOrBattery) {
   ASSERT_EQ(findings.size(), 1u);
   const Finding& f = findings[0];
   EXPECT_EQ(f.severity, FindingSeverity::low);
-  EXPECT_EQ(f.summary,
-            "The Mac stayed awake with nobody using it for 1h 0m (every display off 1h 0m, display on and idle 0.0s), "
-            "on a Mac without a battery, so the cost is time only. No app Quillmere can see held a sleep assertion.");
+  EXPECT_EQ(
+      f.summary,
+      "The computer stayed awake with nobody using it for 1h 0m (every display off 1h 0m, display on and idle 0.0s), "
+      "on a computer without a battery, so the cost is time only. No app Quillmere can see held a sleep assertion.");
   EXPECT_EQ(f.advice,
-            "Nothing Quillmere can see kept the Mac awake: run `pmset -g assertions` for system daemons and check the "
+            "Nothing Quillmere can see kept the computer awake: run `systemd-inhibit --list` for system daemons and "
+            "check the "
             "Energy settings (\"Prevent automatic sleeping when the display is off\", wake for network access). With a "
             "display on and no input, display sleep may be set to Never.");
   EXPECT_EQ(f.costWattHours, std::nullopt);
