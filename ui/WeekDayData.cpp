@@ -2,6 +2,8 @@
 
 WeekDayData WeekDayData::fromReport(Date start, const UsageReport& report) {
   if (report.sampleCount < 1) return {start, std::nullopt, 0};
+  // A day whose energy was not measured has no energy figure, not 0 Wh.
+  if (!report.energyMeasured()) return {start, std::nullopt, report.onBatterySeconds};
   // Only the user's own apps count: system work and other users' apps are
   // not what the week compares.
   double joules = 0;
