@@ -14,8 +14,10 @@
 #include "core/collector-support/CollectorPause.h"
 #include "core/collector-support/DurationText.h"
 #include "core/common/Numeric.h"
+#include "collector/CollectorEnergy.h"
 #include "core/recording/Recorder.h"
 #include "platform/PowerManagement.h"
+#include "platform/ProcessTable.h"
 
 namespace {
 
@@ -39,6 +41,22 @@ CollectorServices CollectorServices::machine(std::function<Reading()> takeReadin
     return static_cast<double>(platform::machinePowerManagement().wallClockNs()) / 1e9;
   };
   services.log = [](const std::string& message) { CollectorLog::write(CollectorLog::line(message)); };
+  // Whether the last fit found a rate; none before the first.
+  auto fitted = std::make_shared<std::optional<bool>>();
+  services.refitEnergy = [fitted](StoreWriter& writer) -> std::optional<std::string> {
+    platform::ProcessTable& table = platform::machineProcessTable();
+    std::string error;
+    const std::optional<double> fit = CollectorEnergy::refit(*writer.connection(), table, &error);
+    if (!error.empty()) {
+      return "app energy: cannot read the readings on battery to fit the CPU's draw: " + error;
+    }
+    const bool changed = !fitted->has_value() || **fitted != fit.has_value();
+    *fitted = fit.has_value();
+    if (!changed) {
+      return std::nullopt;
+    }
+    return CollectorEnergy::sourceLine(CollectorEnergy::nextSource(table.processEnergy(), fit));
+  };
   return services;
 }
 
@@ -92,6 +110,7 @@ void Collector::start() {
     return;
   }
   started_ = true;
+  refitEnergyIfDue();
   schedule();
   signals_.async_wait([this](const asio::error_code& error, int signal) {
     if (!error) {
@@ -139,6 +158,7 @@ void Collector::tick() {
     }
   }
   startMaintenanceIfDue();
+  refitEnergyIfDue();
   if (delay != currentDelaySeconds_) {
     if (delay > settings_.intervalSeconds) {
       log("on battery with the display off: reading every " + std::to_string(delay) + " s");
@@ -185,6 +205,24 @@ void Collector::record(Reading reading) {
     }
   }
   previous_ = std::move(reading);
+}
+
+void Collector::refitEnergyIfDue() {
+  if (!services_.refitEnergy || stopping_) {
+    return;
+  }
+  const uint64_t now = services_.uptimeNs();
+  if (lastRefitNs_ && Numeric::counterDelta(*lastRefitNs_, now) < CollectorEnergy::refitEveryNs) {
+    return;
+  }
+  StoreWriter* writer = store_->writer();
+  if (writer == nullptr) {
+    return;
+  }
+  lastRefitNs_ = now;
+  if (const auto line = services_.refitEnergy(*writer)) {
+    log(*line);
+  }
 }
 
 bool Collector::write() {

@@ -34,6 +34,10 @@ struct CollectorServices {
   std::function<double()> wallClockSeconds;
   // Writes one log message (the program: a collector log line on standard error).
   std::function<void(const std::string&)> log;
+  // Fits the CPU's draw to the store's readings on battery for the process
+  // energy, at start and about hourly; returns what to log (the source of
+  // app energy, when it changed). Unset: no fit.
+  std::function<std::optional<std::string>(StoreWriter&)> refitEnergy;
 
   // The machine's clocks and standard error, with readings from `takeReading`.
   static CollectorServices machine(std::function<Reading()> takeReading);
@@ -137,6 +141,9 @@ class Collector {
  private:
   void schedule();
   void record(Reading reading);
+  // Fits the process energy again when an hour of awake time passed since
+  // the last fit (or none was made).
+  void refitEnergyIfDue();
   // True when nothing is left unwritten.
   bool write();
   void storeSimulatorDevices(StoreWriter& writer);
@@ -171,6 +178,7 @@ class Collector {
   asio::signal_set signals_;
   bool started_ = false;
   bool stopping_ = false;
+  std::optional<uint64_t> lastRefitNs_;
   int64_t currentDelaySeconds_ = 0;
   std::optional<uint64_t> nextDueNs_;
   SimulatorDevices::Lookup deviceLookup_;

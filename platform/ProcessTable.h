@@ -53,6 +53,29 @@ struct MachTimebase {
   uint32_t denom = 0;
 };
 
+// Where the energy in processes' usage records comes from.
+enum class ProcessEnergySource {
+  // The kernel's own per-process counters.
+  kernel,
+  // The CPU's energy counters, shared among processes by their CPU time.
+  powercap,
+  // The CPU time at a rate fitted to the battery's draw.
+  batteryFit,
+  // Not measured: the records' energy is 0.
+  none,
+};
+
+// How processes' energy was measured at the last reading.
+struct ProcessEnergy {
+  ProcessEnergySource source = ProcessEnergySource::kernel;
+  // The energy counters read, for powercap.
+  std::vector<std::string> domains;
+  // The fitted rate, for batteryFit.
+  std::optional<double> wattsPerBusyCore;
+
+  friend bool operator==(const ProcessEnergy&, const ProcessEnergy&) = default;
+};
+
 // The system call that names the process responsible for a pid.
 using ResponsibilityFunction = int32_t (*)(int32_t pid);
 
@@ -90,6 +113,13 @@ class ProcessTable {
   virtual std::optional<KernelProcessEntry> kernelProcess(int32_t pid) = 0;
   // The responsible-process call, resolved once; null where the system has none.
   virtual ResponsibilityFunction responsibilityFunction() = 0;
+
+  // How the energy of the last listing's usage records was measured.
+  virtual ProcessEnergy processEnergy() { return ProcessEnergy{}; }
+  // The watts one busy core draws, fitted to this machine's battery
+  // readings, for where the system measures no energy of its own; none
+  // withdraws it. Used from the next listing on.
+  virtual void setWattsPerBusyCore(std::optional<double> watts) { (void)watts; }
 
   // The effective user id of this process.
   virtual uint32_t effectiveUID() = 0;

@@ -50,7 +50,7 @@ std::optional<StateMessage> AppModel::contentNotice(Date now) const {
 }
 
 PopoverNowPresentation::Inputs AppModel::contentInputs(NowRange range, Date now) const {
-  return PopoverNowPresentation::Inputs{
+  PopoverNowPresentation::Inputs inputs{
       .frame = live_->latest(),
       .glance = live_->glance(),
       .history = live_->history().elements(),
@@ -64,8 +64,9 @@ PopoverNowPresentation::Inputs AppModel::contentInputs(NowRange range, Date now)
       .timeZone = TimeZone::current(),
       .locale = QLocale::system().name().toStdString(),
       .forecastWatts = batteryForecast_->watts(),
-      .chartMetric = NowChartMetric::power,
   };
+  inputs.chartMetric = inputs.openingMetric();
+  return inputs;
 }
 
 PopoverNowContent AppModel::popoverNowContent() const {
@@ -87,7 +88,8 @@ NowWindowContent AppModel::nowWindowContent() const {
   const bool selected = nowHistory_->selection() || nowHistory_->hasRangeSelection();
   inputs.moment = selected ? nowHistory_->moment() : std::nullopt;
   inputs.timeZone = environment_.timeZone();
-  inputs.chartMetric = nowHistory_->windowMetric();
+  // Until the person picks a metric, the chart opens on CPU where no power is measured.
+  inputs.chartMetric = nowHistory_->windowMetricChosen() ? nowHistory_->windowMetric() : inputs.openingMetric();
   return NowWindowPresentation::content(inputs, now);
 }
 

@@ -16,6 +16,8 @@ constexpr int64_t nameLimit = 256;
 constexpr std::string_view coreSimulatorPrefix = "com.apple.CoreSimulator";
 constexpr std::string_view simulatorSuffix = " (sim)";
 constexpr std::string_view missing = "\u2014";
+constexpr std::string_view energyNotMeasuredNote =
+    "Energy was not measured here: apps are listed by their CPU time instead.";
 
 std::string displayable(std::string_view name) { return DisplayText::name(name, nameLimit); }
 
@@ -304,6 +306,12 @@ ConsumersContent content(const UsageReport& report, ConsumerScope scope, Consume
   const std::string phrase(ConsumerPeriods::phrase(period, isOnBattery));
   if (metric == ConsumerMetric::battery) {
     return batteryContent(battery, scope, period, phrase, isOnBattery);
+  }
+  if (metric == ConsumerMetric::energy && !report.energyMeasured()) {
+    // No energy to rank by: the apps by their CPU time, said so.
+    ConsumersContent byCpu = content(report, scope, ConsumerMetric::cpu, period, battery, isOnBattery);
+    byCpu.notes.insert(byCpu.notes.begin(), std::string(energyNotMeasuredNote));
+    return byCpu;
   }
   std::vector<ConsumerScope> listedScopes;
   std::vector<const GroupTotal*> measured;

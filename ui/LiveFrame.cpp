@@ -156,6 +156,7 @@ std::optional<LiveFrame> LiveFrame::make(const Reading& previous, const Reading&
     frame.displayOn = record->power->display->anyOn();
   }
   frame.hasAppTotals = record->groupTotals.has_value();
+  frame.energyMeasured = previous.processes.energyMeasured && current.processes.energyMeasured;
   return frame;
 }
 

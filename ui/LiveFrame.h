@@ -77,6 +77,9 @@ struct LiveFrame {
   std::optional<bool> displayOn;
   // The app figures come from per-app kernel counters.
   bool hasAppTotals = false;
+  // Whether the processes' CPU energy is measured: where it is not, every
+  // watts figure of the apps and processes is 0 and means nothing.
+  bool energyMeasured = true;
   // Filled in by the live monitor; the builder leaves them absent.
   std::optional<PowerTelemetry> telemetry;
   std::optional<double> gpuUtilizationPercent;

@@ -40,6 +40,9 @@ class NowHistoryContract {
   virtual NowChartMetric windowMetric() const = 0;
   // Charts another metric in the Now window.
   virtual void setWindowMetric(NowChartMetric metric) = 0;
+  // Whether a metric was picked for the Now window (until then it opens on
+  // the metric the live readings suggest).
+  virtual bool windowMetricChosen() const { return true; }
   // What was using power at the selection or stretch.
   virtual const std::optional<NowMoment>& moment() const = 0;
   // The recorded points of a range, empty without a series.

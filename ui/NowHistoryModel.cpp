@@ -77,7 +77,17 @@ void NowHistoryModel::setWindowRange(NowRange range) {
   }
 }
 
-void NowHistoryModel::setWindowMetric(NowChartMetric metric) { windowMetric_.set(metric); }
+void NowHistoryModel::setWindowMetric(NowChartMetric metric) {
+  if (!windowMetricChosen_) {
+    // The first pick may be the metric the window did not open on.
+    windowMetricChosen_ = true;
+    if (windowMetric_.get() == metric) {
+      emit windowMetricChanged();
+      return;
+    }
+  }
+  windowMetric_.set(metric);
+}
 
 std::optional<std::string> NowHistoryModel::loadedKey(NowRange range) const {
   const auto found = loadedKeys_.find(range);

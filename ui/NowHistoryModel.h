@@ -63,6 +63,7 @@ class NowHistoryModel final : public QObject, public NowHistoryContract {
   NowChartMetric windowMetric() const override { return windowMetric_.get(); }
   // Never remembered.
   void setWindowMetric(NowChartMetric metric) override;
+  bool windowMetricChosen() const override { return windowMetricChosen_; }
 
   // The moment picked in the window's chart.
   std::optional<Date> selection() const override { return selection_.get(); }
@@ -131,6 +132,7 @@ class NowHistoryModel final : public QObject, public NowHistoryContract {
 
   ObservedValue<NowRange> popoverRange_;
   ObservedValue<NowChartMetric> windowMetric_;
+  bool windowMetricChosen_ = false;
   ObservedValue<NowRange> windowRange_;
   ObservedValue<std::optional<Date>> selection_;
   ObservedValue<std::optional<ClosedDateRange>> rangeSelection_;

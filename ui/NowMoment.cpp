@@ -52,6 +52,7 @@ NowMoment NowMoment::stored(Date date, Date end, const UsageReport& report, std:
   moment.start = date;
   moment.end = end;
   moment.source = Source::stored;
+  moment.energyMeasured = report.energyMeasured();
   const double recorded = report.recordedSeconds;
   if (!(recorded > 0)) {
     moment.macWatts = macWatts;

@@ -44,6 +44,9 @@ struct NowMoment {
   // The store's error text when the read failed.
   std::optional<std::string> message;
   bool isRange = false;
+  // False for a stored moment whose apps' energy was not measured (see
+  // UsageReport::energyMeasured); live moments go by the live frame.
+  bool energyMeasured = true;
 
   // The moment of the live bucket of `bucketSeconds` (at least 0.001 s) that
   // holds `date`, from its points dated at or before it: each app's watts

@@ -103,6 +103,12 @@ UsingEnergyContent energy(const PopoverNowPresentation::Inputs& inputs) {
     return card;
   }
   const LiveFrame& frame = *inputs.frame;
+  if (!frame.energyMeasured && !card.placeholder) {
+    // The apps by CPU now (see PopoverNowPresentation::energy): no energy
+    // to split among their processes.
+    card.unitChip = "% CPU \u00B7 now";
+    return card;
+  }
   for (GroupRowContent& row : card.rows) {
     row = liveRow(row, frame, rateFormat);
   }
@@ -127,9 +133,16 @@ UsingEnergyContent momentEnergy(const NowMoment& moment, const PopoverNowPresent
   for (GroupRowContent& row : card.rows) {
     row = momentRow(row, moment, rateFormat);
   }
+  const bool measured = moment.source == NowMoment::Source::stored
+                            ? moment.energyMeasured
+                            : !inputs.frame || inputs.frame->energyMeasured;
   if (moment.message) {
     card.rows.clear();
     card.placeholder = "Cannot read that moment. " + *moment.message;
+  } else if (!measured) {
+    card.rows.clear();
+    card.footnote.clear();
+    card.placeholder = "Energy was not measured at that moment.";
   } else if (card.rows.empty()) {
     card.placeholder = "Nothing was recorded at that moment.";
   }

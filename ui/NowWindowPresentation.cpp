@@ -154,6 +154,11 @@ std::string headline(const PopoverNowPresentation::Inputs& inputs, const PowerHe
   const std::optional<double> current =
       samples.empty() ? std::nullopt
                       : PopoverNowPresentation::recentAverageWatts(samples, samples.back().date, currentDrawSeconds);
+  if (!current && !frame.energyMeasured) {
+    const double cores = frame.appsCpuPercent() / 100;
+    return "Your apps use " + CLocale::printed("%.1f", cores > 0 ? cores : 0.0) +
+           (cores >= 0.95 && cores < 1.05 ? " core" : " cores") + " of CPU; their power is not measured here";
+  }
   if (!current) {
     double appsWatts = 0;
     for (const LiveApp& app : frame.apps) {

@@ -19,6 +19,7 @@ namespace {
 constexpr std::string_view cardTitle = "Using energy now";
 constexpr std::string_view placeholderText = "Measuring what your " SYSTEM_WORD_COMPUTER " is doing\u2026";
 constexpr std::string_view footnotePrefix = "CPU energy only \u00B7 ";
+constexpr std::string_view notMeasuredFootnote = "CPU time only \u00B7 energy is not measured here";
 
 // The recent points' watts per app, indexed once so that the averages and
 // every row's sparkline come from one pass over the points.
@@ -183,6 +184,34 @@ UsingEnergyContent placeholderCard(const RateFormat& rateFormat) {
   return card;
 }
 
+std::string cpuText(double percent) { return CLocale::printed("%.1f", percent > 0 ? percent : 0.0); }
+
+// Where the apps' energy is not measured: the apps of the newest frame by
+// their CPU, in percent of one core, with the card's not-measured note.
+UsingEnergyContent cpuCard(const LiveFrame& frame, int64_t maxRows) {
+  std::unordered_map<ProcessGroup, double> cpuByApp;
+  for (const LiveApp& app : frame.apps) {
+    if (app.cpuPercent > 0) {
+      cpuByApp[app.group] += app.cpuPercent;
+    }
+  }
+  UsingEnergyContent card = energyRows(cpuByApp, maxRows, std::nullopt, {}, std::nullopt, RateFormat::watts());
+  card.unitChip = "% CPU";
+  card.valueSuffix = "%";
+  card.footnote = std::string(notMeasuredFootnote);
+  for (GroupRowContent& row : card.rows) {
+    row.valueText = cpuText(row.watts.value_or(0));
+    row.accessibilityLabel = row.name + ", " + row.valueText + " percent CPU";
+    for (GroupRowContent::SubRow& sub : row.subRows) {
+      const auto found = std::find_if(frame.apps.begin(), frame.apps.end(), [&sub](const LiveApp& app) {
+        return "system:" + app.group.name == sub.id;
+      });
+      sub.value = found == frame.apps.end() ? std::string("\u2014") : cpuText(found->cpuPercent) + "%";
+    }
+  }
+  return card;
+}
+
 }  // namespace
 
 UsingEnergyContent energy(const Inputs& inputs, int64_t maxRows) {
@@ -190,6 +219,9 @@ UsingEnergyContent energy(const Inputs& inputs, int64_t maxRows) {
   const RateFormat rateFormat = inputs.rateFormat();
   if (points.empty() || !inputs.frame) {
     return placeholderCard(rateFormat);
+  }
+  if (!inputs.frame->energyMeasured) {
+    return cpuCard(*inputs.frame, maxRows);
   }
   const RecentWatts recent(points);
   double systemWatts = 0;

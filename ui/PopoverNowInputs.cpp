@@ -43,6 +43,16 @@ RateFormat Inputs::rateFormat() const {
   return RateFormat(battery, telemetry);
 }
 
+bool Inputs::powerMeasured() const {
+  if (frame) {
+    return frame->energyMeasured || frame->systemWatts().has_value();
+  }
+  if (const std::optional<LiveGlance> fresh = freshGlance()) {
+    return fresh->systemWatts().has_value();
+  }
+  return true;
+}
+
 std::optional<double> recentAverageWatts(std::span<const PowerSample> samples, Date before, double within) {
   double sum = 0;
   int64_t count = 0;

@@ -65,6 +65,12 @@ struct Inputs {
   // Percent of the battery per hour while the fresh glance (else the frame)
   // shows the Mac on battery with a known capacity; else watts.
   RateFormat rateFormat() const;
+  // Whether any power is measured: the Mac's own (a gauge or the battery's
+  // draw) or its apps' CPU energy. Before the first frame a glance without
+  // the Mac's power counts as not measured; with neither, measured.
+  bool powerMeasured() const;
+  // The chart's metric to open on: power where it is measured, else CPU.
+  NowChartMetric openingMetric() const { return powerMeasured() ? NowChartMetric::power : NowChartMetric::cpu; }
 
   friend bool operator==(const Inputs&, const Inputs&) = default;
 };

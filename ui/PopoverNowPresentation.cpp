@@ -170,13 +170,15 @@ PowerHeroContent hero(const Inputs& inputs) {
       hero.value = oneDecimal(*currentDraw);
     } else if (inputs.frame && !telemetry && !battery) {
       // A desktop without a power gauge: what the apps' CPU draws is all
-      // there is to show.
-      double appsWatts = 0;
-      for (const LiveApp& app : inputs.frame->apps) {
-        appsWatts += app.watts;
-      }
+      // there is to show, where it is measured ("—" where it is not).
       hero.label = "Apps' CPU power now";
-      hero.value = oneDecimal(appsWatts);
+      if (inputs.frame->energyMeasured) {
+        double appsWatts = 0;
+        for (const LiveApp& app : inputs.frame->apps) {
+          appsWatts += app.watts;
+        }
+        hero.value = oneDecimal(appsWatts);
+      }
     } else {
       hero.label = "Power now";
     }

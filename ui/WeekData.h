@@ -10,8 +10,8 @@
 struct WeekDayData {
   // The day's start in the app's calendar.
   Date start;
-  // CPU energy of the user's apps; absent when nothing was recorded or the
-  // day has not begun.
+  // CPU energy of the user's apps; absent when nothing was recorded, the
+  // energy was not measured, or the day has not begun.
   std::optional<double> appEnergyJoules;
   // Time on battery; 0 when nothing was recorded.
   double onBatterySeconds = 0;

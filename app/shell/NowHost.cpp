@@ -20,7 +20,10 @@ NowScreen::Fields nowScreenFields(AppModel& model, std::function<AgentHandOff*()
                                    [owner](NowRange range) { SectionHostActions::setNowRange(*owner, range); }};
   fields.selection = Binding<std::optional<Date>>{[history] { return history->selection(); },
                                                   [owner](std::optional<Date> date) { owner->selectNowMoment(date); }};
-  fields.metric = Binding<NowChartMetric>{[history] { return history->windowMetric(); },
+  // Until a metric is picked, the chips show the one the content opened on.
+  fields.metric = Binding<NowChartMetric>{[history, shown = fields.content.hero.metric] {
+                                            return history->windowMetricChosen() ? history->windowMetric() : shown;
+                                          },
                                           [history](NowChartMetric metric) { history->setWindowMetric(metric); }};
   fields.rangeSelection = Binding<std::optional<ClosedDateRange>>{
       [history] { return history->rangeSelection(); },

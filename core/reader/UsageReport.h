@@ -111,6 +111,11 @@ struct UsageReport {
       "systemPowerSeconds",
       "averageGpuUtilizationPercent"};
 
+  // Whether the period's CPU energy was measured: the recorder keeps 0 where
+  // the machine measures none, so energy that sums to 0 while CPU time does
+  // not is no measurement.
+  bool energyMeasured() const { return totalEnergyJoules > 0 || !(totalCpuSeconds > 0); }
+
   friend bool operator==(const UsageReport&, const UsageReport&) = default;
 };
 

@@ -110,6 +110,7 @@ Snapshot ProcessSampler::sample(State& state) {
   const uint64_t now = snapshot.uptimeNs;
 
   const std::vector<int32_t> allPids = table_.allProcessIDs();
+  snapshot.energyMeasured = table_.processEnergy().source != platform::ProcessEnergySource::none;
   const uint32_t uid = table_.effectiveUID();
   std::vector<int32_t> ownPids;
   std::vector<int32_t> others;

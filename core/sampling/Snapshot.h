@@ -23,6 +23,9 @@ struct Snapshot {
   std::optional<std::unordered_map<uint64_t, CoalitionSample>> coalitions;
   // Other users' and system processes, by pid; empty when not read.
   std::unordered_map<int32_t, OtherProcess> otherProcesses;
+  // Whether the processes' and coalitions' energy counters measure
+  // anything: false where the system measures no CPU energy (they stay 0).
+  bool energyMeasured = true;
 
   Snapshot() = default;
   // Builds the maps from lists: process samples and other processes keyed by

@@ -21,6 +21,7 @@ constexpr uint64_t qosBucketCount = 7;
 constexpr size_t nonemptyWord = 2;
 constexpr size_t cpuWord = 3;
 constexpr size_t writtenWord = 7;
+constexpr size_t energyWord = 11;
 constexpr size_t qosCountWord = 23;
 constexpr size_t qosFirstWord = 24;
 constexpr size_t footprintWord = 40;
@@ -49,11 +50,12 @@ uint64_t writtenBytes(std::string_view text) {
 }
 
 // Writes a usage record into the caller's buffer.
-int32_t fill(uint64_t* words, size_t bytes, uint64_t nonemptyNs, uint64_t cpuNs, uint64_t written,
+int32_t fill(uint64_t* words, size_t bytes, uint64_t nonemptyNs, uint64_t cpuNs, uint64_t energyNj, uint64_t written,
              std::optional<uint64_t> footprint) {
   uint64_t record[CgroupCoalitions::filledWords] = {};
   record[nonemptyWord] = nonemptyNs;
   record[cpuWord] = cpuNs;
+  record[energyWord] = energyNj;
   record[writtenWord] = written;
   if (footprint) {
     record[qosCountWord] = qosBucketCount;
@@ -118,8 +120,8 @@ int32_t CgroupCoalitions::resourceUsage(uint64_t coalitionID, uint64_t* words, s
     if (!totals) {
       return readFailed;  // no member left
     }
-    return fill(words, bytes, totals->ageNs.value_or(largest), totals->cpuNs, totals->writtenBytes,
-                totals->footprintBytes);
+    return fill(words, bytes, totals->ageNs.value_or(largest), totals->cpuNs, totals->energyNj,
+                totals->writtenBytes, totals->footprintBytes);
   }
   std::string folder;
   {
@@ -148,9 +150,11 @@ int32_t CgroupCoalitions::resourceUsage(uint64_t coalitionID, uint64_t* words, s
   }
   const uint64_t cpuNs = procfs::scaled(keyedNumber(*cpu, "usage_usec").value_or(0), 1000, 1);
   uint64_t written = 0;
+  // The cgroup's energy is what the census shared to its processes.
+  const auto totals = census_ != nullptr ? census_->totals(coalitionID) : std::nullopt;
   if (const auto io = procfs::readSmallFile(folder + "/io.stat")) {
     written = writtenBytes(*io);
-  } else if (const auto totals = census_ != nullptr ? census_->totals(coalitionID) : std::nullopt) {
+  } else if (totals) {
     written = totals->writtenBytes;  // no io controller: what its processes wrote
   }
   std::optional<uint64_t> footprint;
@@ -160,7 +164,7 @@ int32_t CgroupCoalitions::resourceUsage(uint64_t coalitionID, uint64_t* words, s
       footprint = add(*footprint, procfs::parseUnsigned(*swap).value_or(0));
     }
   }
-  return fill(words, bytes, largest, cpuNs, written, footprint);
+  return fill(words, bytes, largest, cpuNs, totals ? totals->energyNj : 0, written, footprint);
 }
 
 Coalitions& machineCoalitions() {

@@ -73,6 +73,7 @@ std::optional<UsageRecord> LinuxProcessTable::usage(int32_t pid) {
   record.startTime = procfs::scaled(process->startTicks, nanosecondsPerSecond, hz);
   record.physFootprint = process->footprint;
   record.diskBytesWritten = process->ownWritten;
+  record.energyNj = process->energyNj;
   return record;
 }
 
@@ -166,6 +167,10 @@ ResponsibilityFunction LinuxProcessTable::responsibilityFunction() {
   }();
   return function;
 }
+
+ProcessEnergy LinuxProcessTable::processEnergy() { return census_.energy().last(); }
+
+void LinuxProcessTable::setWattsPerBusyCore(std::optional<double> watts) { census_.energy().setWattsPerBusyCore(watts); }
 
 uint32_t LinuxProcessTable::effectiveUID() { return ::geteuid(); }
 

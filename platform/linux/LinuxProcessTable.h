@@ -16,7 +16,8 @@ namespace platform {
 // from that listing. Absolute times are nanoseconds (the timebase is 1/1):
 // CPU time from stat's utime + stime (every thread), start time from stat's
 // starttime counted from boot. The UUID is the executable's device and
-// inode, so an exec shows as a new process. Table rows carry start times
+// inode, so an exec shows as a new process. Energy is the CPU energy the
+// census shares to the process (see CpuEnergy); 0 where none is measured. Table rows carry start times
 // since the epoch from the boot time read once, when the reader is made, so
 // that a step of the wall clock does not make every process look new.
 class LinuxProcessTable final : public ProcessTable {
@@ -32,6 +33,8 @@ class LinuxProcessTable final : public ProcessTable {
   std::vector<KernelProcessEntry> kernelProcesses() override;
   std::optional<KernelProcessEntry> kernelProcess(int32_t pid) override;
   ResponsibilityFunction responsibilityFunction() override;
+  ProcessEnergy processEnergy() override;
+  void setWattsPerBusyCore(std::optional<double> watts) override;
 
   uint32_t effectiveUID() override;
   int32_t ownPID() override;

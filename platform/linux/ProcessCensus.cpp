@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "platform/linux/CgroupFolders.h"
@@ -89,10 +90,21 @@ void putLittleEndian(uint8_t* bytes, uint64_t word) {
 
 }  // namespace
 
-ProcessCensus::ProcessCensus(std::string procRoot, std::string fsRoot)
-    : procRoot_(std::move(procRoot)), proc_(procRoot_), mount_(cgroups::findMount(procRoot_, fsRoot)) {
+namespace {
+
+uint64_t clockTicksPerSecond() {
   const long ticks = ::sysconf(_SC_CLK_TCK);
-  ticksPerSecond_ = ticks > 0 ? static_cast<uint64_t>(ticks) : 100;
+  return ticks > 0 ? static_cast<uint64_t>(ticks) : 100;
+}
+
+}  // namespace
+
+ProcessCensus::ProcessCensus(std::string procRoot, std::string fsRoot)
+    : procRoot_(std::move(procRoot)),
+      proc_(procRoot_),
+      mount_(cgroups::findMount(procRoot_, fsRoot)),
+      ticksPerSecond_(clockTicksPerSecond()),
+      energy_(procRoot_, (std::filesystem::path(fsRoot) / "sys").string(), ticksPerSecond_) {
   keptLimit_ = keptProcessLimit();
   struct statfs system{};
   procfs_ = ::statfs(procRoot_.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
@@ -442,8 +454,24 @@ void ProcessCensus::charge(uint64_t listing) {
   for (auto& [key, gathered] : coalitions_) {
     gathered.totals.footprintBytes = 0;
   }
+  // The interval's energy, shared by each process's own CPU time since the
+  // last listing (all of it for a process first seen).
+  const CpuEnergy::Interval interval = energy_.take();
+  const auto ranOwn = [](const Entry& entry) {
+    const uint64_t own = add(entry.figures.userTicks, entry.figures.systemTicks);
+    return own - std::min(own, entry.sharedCpu);
+  };
+  uint64_t processTicks = 0;
+  if (interval.source != ProcessEnergySource::none) {
+    for (const auto& [pid, entry] : entries_) {
+      processTicks = add(processTicks, ranOwn(entry));
+    }
+  }
   for (auto& [pid, entry] : entries_) {
     Process& figures = entry.figures;
+    const uint64_t energyShared = energy_.share(interval, ranOwn(entry), processTicks);
+    figures.energyNj = add(figures.energyNj, energyShared);
+    entry.sharedCpu = add(figures.userTicks, figures.systemTicks);
     const uint64_t cpu = add(add(figures.userTicks, figures.systemTicks), figures.reapedTicks);
     const uint64_t cpuGrowth = cpu - std::min(cpu, entry.chargedCpu);
     const uint64_t cpuCharged = cpuGrowth - std::min(cpuGrowth, entry.pendingCpu);
@@ -466,6 +494,7 @@ void ProcessCensus::charge(uint64_t listing) {
     Gathered& gathered = coalitions_[key];
     gathered.cpuTicks = add(gathered.cpuTicks, cpuCharged);
     gathered.totals.writtenBytes = add(gathered.totals.writtenBytes, writtenCharged);
+    gathered.totals.energyNj = add(gathered.totals.energyNj, energyShared);
     gathered.totals.footprintBytes = add(gathered.totals.footprintBytes, figures.footprint);
     gathered.listing = listing;
   }

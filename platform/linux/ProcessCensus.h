@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/linux/CpuEnergy.h"
 #include "platform/linux/ProcFiles.h"
 
 namespace platform {
@@ -71,6 +72,10 @@ namespace platform {
 // reading stays with the parent. A process's own bytes written are kept
 // this way; its CPU time (utime and stime of all its threads) is its own.
 //
+// Energy. Every listing shares the CPU energy of its interval (see
+// CpuEnergy) among the processes by their own CPU time since the last
+// listing, and adds each share to the process's and its coalition's totals.
+//
 // Coalitions. A process in a leaf cgroup (other than the root) belongs to
 // that cgroup; any other process to its process tree, rooted at its topmost
 // ancestor below pid 1 (pid 1 itself belongs to none). As with the Mac's
@@ -102,6 +107,8 @@ class ProcessCensus {
     uint64_t footprint = 0;
     // Bytes written by the process itself (see above); 0 where io cannot be read.
     uint64_t ownWritten = 0;
+    // The CPU energy shared to it over the listings, in nanojoules.
+    uint64_t energyNj = 0;
     // The executable's identity (device and inode) as a UUID; zero where
     // the executable cannot be read.
     std::array<uint8_t, 16> uuid{};
@@ -111,13 +118,15 @@ class ProcessCensus {
   struct Totals {
     uint64_t cpuNs = 0;
     uint64_t writtenBytes = 0;
+    uint64_t energyNj = 0;
     // The sum of the members' footprints at the last listing.
     uint64_t footprintBytes = 0;
     // How long the tree's root has existed, for trees; none for cgroups.
     std::optional<uint64_t> ageNs;
   };
 
-  // `fsRoot` is where the cgroup v2 mount is taken from (see cgroups::findMount).
+  // `fsRoot` is where the cgroup v2 mount is taken from (see
+  // cgroups::findMount), and its sys folder the powercap zones.
   explicit ProcessCensus(std::string procRoot = "/proc", std::string fsRoot = "/");
   ~ProcessCensus();
   ProcessCensus(const ProcessCensus&) = delete;
@@ -146,6 +155,8 @@ class ProcessCensus {
 
   // Whether a listing was made.
   bool hasListed();
+  // The source of the processes' energy.
+  CpuEnergy& energy() { return energy_; }
   // The cgroup v2 mount folder (under fsRoot), or none.
   const std::optional<std::string>& cgroupMount() const { return mount_; }
   const std::string& procRoot() const { return procRoot_; }
@@ -195,6 +206,8 @@ class ProcessCensus {
     uint64_t chargedWritten = 0;
     uint64_t pendingCpu = 0;
     uint64_t pendingWritten = 0;
+    // Its own CPU ticks at the last listing that shared energy.
+    uint64_t sharedCpu = 0;
     // Listings in which the process was first and last read.
     uint64_t firstListing = 0;
     uint64_t lastListing = 0;
@@ -245,6 +258,7 @@ class ProcessCensus {
   std::optional<std::string> mount_;
   uint64_t ticksPerSecond_ = 100;
   size_t keptLimit_ = 0;
+  CpuEnergy energy_;
   // Whether procRoot is a real /proc (not a fixture tree).
   bool procfs_ = false;
   size_t keptCount_ = 0;

@@ -42,6 +42,8 @@ void addAtEveryWidth(GalleryEntries& entries, const std::string& sample, const s
 void addNowEntries(GalleryEntries& entries) {
   addAtEveryWidth(entries, "nowWindow", [] { return now(Fixtures::nowWindow(), NowRange::oneHour); });
   addAtEveryWidth(entries, "nowWindowEmpty", [] { return now(Fixtures::nowWindowEmpty(), NowRange::oneHour); });
+  addAtEveryWidth(entries, "nowWindowNotMeasured",
+                  [] { return now(Fixtures::nowWindowNotMeasured(), NowRange::oneHour); });
   addAtEveryWidth(entries, "historyNowWindow", [] { return now(Fixtures::historyNowWindow(), NowRange::sixHours); });
   addAtEveryWidth(entries, "historyNowWindowCPU", [] { return now(Fixtures::historyNowWindowCPU(), NowRange::sixHours); });
   addAtEveryWidth(entries, "historyNowWindowMoment",

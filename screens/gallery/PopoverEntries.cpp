@@ -36,6 +36,8 @@ void addPopoverEntries(GalleryEntries& entries) {
                      [] { return popover(PopoverTab::now, Fixtures::popoverNowCollectorStopped(), std::nullopt); }});
   entries.push_back({"popover", "popoverNowEmpty", width, 0, false,
                      [] { return popover(PopoverTab::now, Fixtures::popoverNowEmpty(), std::nullopt); }});
+  entries.push_back({"popover", "popoverNowNotMeasured", width, 0, false,
+                     [] { return popover(PopoverTab::now, Fixtures::popoverNowNotMeasured(), std::nullopt); }});
   entries.push_back({"popover", "batteryHistory", width, 0, false, [] {
                        return popover(PopoverTab::battery, Fixtures::popoverNow(), Fixtures::batteryHistory());
                      }});

@@ -40,6 +40,9 @@ Harness::Harness(int64_t flushEvery, const std::function<void(const std::string&
   services.uptimeNs = [this] { return uptime; };
   services.wallClockSeconds = [this] { return wallClock; };
   services.log = [this](const std::string& line) { lines.push_back(line); };
+  services.refitEnergy = [this](StoreWriter& writer) -> std::optional<std::string> {
+    return refitEnergy ? refitEnergy(writer) : std::nullopt;
+  };
   settings.pauseMarker = path + ".paused";
   collector = std::make_unique<Collector>(queue, std::move(store), settings, services, reading(0),
                                           TimestampSequence{}, RecordBuffer(flushEvery));

@@ -47,6 +47,8 @@ struct Harness {
   uint64_t uptime = 0;
   double wallClock = 1000;
   std::vector<std::string> lines;
+  // Stands in for the fit of the process energy when set.
+  std::function<std::optional<std::string>(StoreWriter&)> refitEnergy;
   std::unique_ptr<Collector> collector;
 };
 

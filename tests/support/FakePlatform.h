@@ -45,6 +45,9 @@ class FakeProcessTable final : public platform::ProcessTable {
   platform::MachTimebase base{1, 1};
   platform::ResponsibilityFunction responsibility = nullptr;
   bool kernelTableFails = false;
+  // What processEnergy() hands out, and the last rate handed in.
+  platform::ProcessEnergy energy;
+  std::optional<double> wattsPerBusyCore;
 
   // Calls made.
   int allCalls = 0;
@@ -72,6 +75,8 @@ class FakeProcessTable final : public platform::ProcessTable {
   int32_t ownPID() override { return pid; }
   uint64_t uptimeNs() override { return now; }
   platform::MachTimebase timebase() override { return base; }
+  platform::ProcessEnergy processEnergy() override { return energy; }
+  void setWattsPerBusyCore(std::optional<double> watts) override { wattsPerBusyCore = watts; }
 
  private:
   std::vector<int32_t> listed() const;

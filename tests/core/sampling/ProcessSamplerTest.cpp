@@ -482,3 +482,18 @@ TEST(ProcessSamplerTest, OnThisMachineSeesItselfWithGrowingCpuTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProcessSamplerTest, SnapshotSaysWhetherTheTablesEnergyIsMeasured) {
+  Rig rig;
+  rig.add(10, "zsh");
+  auto sampler = rig.sampler();
+  EXPECT_TRUE(sampler->sample().energyMeasured);  // the kernel's own counters
+  rig.table.energy.source = platform::ProcessEnergySource::powercap;
+  EXPECT_TRUE(sampler->sample().energyMeasured);
+  rig.table.energy.source = platform::ProcessEnergySource::none;
+  EXPECT_FALSE(sampler->sample().energyMeasured);
+}
+
+}  // namespace
