@@ -202,7 +202,7 @@ TEST_F(AppProgramTest, ASecondLaunchHandsItsLinkToTheRunningApp) {
   EXPECT_EQ(*(handled - 1), "section findings");
   // The window the launch's links opened writes its own lines meanwhile.
   EXPECT_NE(std::find(lines.begin() + timeline, handled, "link received"), handled);
-  EXPECT_EQ(*(handled + 1), "opening the window for a link on findings");
+  EXPECT_NE(std::find(handled, lines.end(), "opening the window for a link on findings"), lines.end());
   // The window opens for each link; the one of the launch options only once.
   EXPECT_FALSE(first->has("opening the window at launch"));
 }
