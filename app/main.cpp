@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "app/LaunchOptions.h"
 #include "app/shell/LinkHandOff.h"
 #include "app/shell/QuillmereApp.h"
+#include "app/shell/SingleApp.h"
 #include "design/AppIcon.h"
 #include "core/findings/UserStateLocation.h"
 #include "platform/HomeFolder.h"
@@ -99,12 +101,23 @@ int main(int argc, char** argv) {
   QLocale::setDefault(QLocale::c());
   std::setlocale(LC_NUMERIC, "C");
 
-  // One app per user: a later launch hands its links to the running one.
+  // One app per user: the launch that takes the instance lock is the app;
+  // a later one hands its links, and the window its options ask for, to the
+  // running one and ends. An app that is still starting gets 20 s to listen.
   const std::optional<std::string> socket = LinkHandOff::socketPath(environment);
-  const std::vector<std::string> links = QuillmereApp::commandLineLinks(options);
-  if (socket && LinkHandOff::forward(*socket, links)) {
-    DebugLog::log([&] { return "links: handed " + std::to_string(links.size()) + " to the running Quillmere"; });
-    return 0;
+  std::optional<InstanceLock> instance;
+  if (socket) {
+    const std::vector<std::string> links = QuillmereApp::handOverLinks(options);
+    switch (SingleApp::claim(*socket, links, instance, 20000)) {
+      case SingleApp::Outcome::app:
+        break;
+      case SingleApp::Outcome::handedOver:
+        DebugLog::log([&] { return "links: handed " + std::to_string(links.size()) + " to the running Quillmere"; });
+        return 0;
+      case SingleApp::Outcome::notAnswered:
+        std::fprintf(stderr, "Quillmere is already running but did not answer at %s.\n", socket->c_str());
+        return 1;
+    }
   }
 
   logLaunch(options, options.resolvedDatabasePath(environment, home), environment);

@@ -1,11 +1,22 @@
 #include "ui/DatabaseStatus.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 
 #include "core/collector-support/CollectorLock.h"
 #include "core/reader/StoreReader.h"
 #include "core/storage/StoreError.h"
 #include "ui/StoreMessages.h"
+
+namespace {
+
+bool isEmptyFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
+}  // namespace
 
 DatabaseStatus DatabaseStatus::load(const std::string& path) {
   DatabaseStatus status;
@@ -17,7 +28,10 @@ DatabaseStatus DatabaseStatus::load(const std::string& path) {
     status.summary = reader.summary();
     reader.close();
   } catch (const StoreError& error) {
-    if (error.is<StoreError::DatabaseNotFound>()) {
+    // An empty file (what a full disk leaves at the collector's first start)
+    // is where the collector makes its database: no data yet, like no file.
+    if (error.is<StoreError::DatabaseNotFound>() ||
+        (error.is<StoreError::NotAQuillmereDatabase>() && isEmptyFile(path))) {
       status.exists = false;
       return status;
     }

@@ -11,7 +11,8 @@
 struct DatabaseStatus {
   // The path that was examined.
   std::string path;
-  // False only when no database file is at the path.
+  // False only when no database file is at the path, or the file there is
+  // empty (the collector makes its database in it when it starts).
   bool exists = false;
   // Another process holds the database's collector lock: a collector is
   // recording into it.

@@ -163,7 +163,7 @@ Task FindingsModel::reloadStates() {
     states_.set(std::move(states));
     userStateError_.set(std::nullopt);
   } else {
-    userStateError_.set(cannotReadLeadIn + StoreMessages::message(result.error()));
+    userStateError_.set(cannotReadLeadIn + StoreMessages::userStateMessage(result.error()));
   }
   // The selected record follows every change of the states.
   co_await loadDetail();
@@ -186,7 +186,7 @@ Task FindingsModel::loadDetail() {
   }
   if (!result.hasValue()) {
     // The record loaded before stays, which after a new selection is none.
-    userStateError_.set(cannotReadLeadIn + StoreMessages::message(result.error()));
+    userStateError_.set(cannotReadLeadIn + StoreMessages::userStateMessage(result.error()));
   } else if (selectedID_.get() == id) {
     selectedRecord_.set(std::move(result).value());
   }
@@ -227,7 +227,7 @@ void FindingsModel::openFinding(const std::string& id) {
   selectRequested(id);
 }
 
-void FindingsModel::selectRequested(const std::string& id) {
+void FindingsModel::selectRequested(std::string id) {
   requestedID_.reset();
   if (!finding(id)) {
     // Not retried when a later run finds it: the link was for then.
@@ -261,7 +261,7 @@ Task FindingsModel::writeStatus(FindingStatus status, std::string findingID) {
     DebugLog::findingStatus(findingID, status);
     userStateError_.set(std::nullopt);
   } else {
-    failure = cannotSaveLeadIn + StoreMessages::message(written.error());
+    failure = cannotSaveLeadIn + StoreMessages::userStateMessage(written.error());
     userStateError_.set(*failure);
   }
   // Shows the status that is actually stored, whether the write went through

@@ -142,7 +142,8 @@ class FindingsModel final : public QObject, public FindingsContract {
   Task writeStatus(FindingStatus status, std::string findingID);
   // Clears the record and loads the new selection's record and chart.
   void selectionChanged();
-  void selectRequested(const std::string& id);
+  // Takes its own copy: the id may be `requestedID_`, which it clears.
+  void selectRequested(std::string id);
   const Finding* finding(const std::string& id) const;
   // The report's findings whose status is open, in report order.
   std::vector<Finding> openFindings() const;

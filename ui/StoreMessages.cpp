@@ -11,6 +11,13 @@ namespace {
 
 constexpr const char* unknownError = "An unknown error occurred.";
 
+// "It was written by a newer version … Install the latest Quillmere from <site>".
+std::string newerSchemaLead(const StoreError::UnsupportedSchemaVersion& newer) {
+  return "It was written by a newer version of Quillmere (schema " + std::to_string(newer.found) +
+         "; this version reads up to " + std::to_string(newer.supported) + "). Install the latest Quillmere from " +
+         std::string(ProductWebsite::url);
+}
+
 std::string storeMessage(const StoreError& error) {
   if (const auto* missing = error.as<StoreError::DatabaseNotFound>()) {
     return "There is no Quillmere database at " + missing->path + " yet.";
@@ -19,9 +26,7 @@ std::string storeMessage(const StoreError& error) {
     return foreign->path + " is not a Quillmere database.";
   }
   if (const auto* newer = error.as<StoreError::UnsupportedSchemaVersion>()) {
-    return "It was written by a newer version of Quillmere (schema " + std::to_string(newer->found) +
-           "; this version reads up to " + std::to_string(newer->supported) + "). Install the latest Quillmere from " +
-           std::string(ProductWebsite::url) +
+    return newerSchemaLead(*newer) +
            ": nothing recorded is lost. Or set this database aside in Settings › Database and start a new one.";
   }
   if (const auto* sqlite = error.as<StoreError::Sqlite>()) {
@@ -62,6 +67,21 @@ std::string message(const std::exception_ptr& error) {
   } catch (...) {
     return unknownError;
   }
+}
+
+std::string userStateMessage(const std::exception_ptr& error) {
+  try {
+    if (error) {
+      std::rethrow_exception(error);
+    }
+  } catch (const StoreError& store) {
+    // Settings › Database sets the collector's database aside, not this one.
+    if (const auto* newer = store.as<StoreError::UnsupportedSchemaVersion>()) {
+      return newerSchemaLead(*newer) + ": no status or note is lost.";
+    }
+  } catch (...) {
+  }
+  return message(error);
 }
 
 }  // namespace StoreMessages

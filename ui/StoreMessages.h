@@ -19,4 +19,9 @@ std::string message(const std::exception& error);
 // general sentence.
 std::string message(const std::exception_ptr& error);
 
+// The sentence for a failure of the user-state database: as `message`, but
+// a newer schema says only where to get the newer Quillmere, since the set
+// aside in Settings is the collector database's.
+std::string userStateMessage(const std::exception_ptr& error);
+
 }  // namespace StoreMessages

@@ -47,16 +47,30 @@ void AppBridge::start() {
 
   // From now on every rise of a request counter opens its window, once the
   // model's own handling of it (a link's lines) is over.
-  connect(&model_, &AppModel::windowRequestCountChanged, this, [this] {
-    DebugLog::log([&] { return "opening the window for a link on " + std::string(toString(model_.section())); });
-    windows_.openWindow(mainWindow);
-    windows_.activate();
-  }, Qt::QueuedConnection);
-  connect(&model_, &AppModel::settingsRequestCountChanged, this, [this] {
-    windows_.openSettings();
-    windows_.activate();
-  }, Qt::QueuedConnection);
+  connect(&model_, &AppModel::windowRequestCountChanged, this, &AppBridge::openWindowForLink, Qt::QueuedConnection);
+  connect(&model_, &AppModel::settingsRequestCountChanged, this, &AppBridge::openSettingsForLink,
+          Qt::QueuedConnection);
+  // Requests raised before the bridge started (the links of the command line,
+  // or links handed over during the launch) are answered once, now: the
+  // counters start at 0, so whatever came first still opens its window.
+  if (model_.windowRequestCount() > 0) {
+    openWindowForLink();
+  }
   settingsAtLaunch();
+  if (model_.settingsRequestCount() > 0) {
+    openSettingsForLink();
+  }
+}
+
+void AppBridge::openWindowForLink() {
+  DebugLog::log([&] { return "opening the window for a link on " + std::string(toString(model_.section())); });
+  windows_.openWindow(mainWindow);
+  windows_.activate();
+}
+
+void AppBridge::openSettingsForLink() {
+  windows_.openSettings();
+  windows_.activate();
 }
 
 void AppBridge::collectorCheck() {

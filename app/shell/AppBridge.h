@@ -39,8 +39,9 @@ class AppBridge final : public QObject {
   ~AppBridge() override;
 
   // Sets the status item's openers, starts the launch tasks and the Settings
-  // request at launch, and from now on answers the model's window and
-  // Settings requests. A second call does nothing.
+  // request at launch, answers the window and Settings requests the model
+  // raised before (once each), and from now on answers every new one. A
+  // second call does nothing.
   void start();
   bool isStarted() const { return started_; }
 
@@ -48,6 +49,8 @@ class AppBridge final : public QObject {
   void collectorCheck();
   void launchWindow();
   void settingsAtLaunch();
+  void openWindowForLink();
+  void openSettingsForLink();
 
   AppModel& model_;
   StatusItemController* controller_;

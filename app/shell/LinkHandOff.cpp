@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/DebugLog.h"
+#include "app/shell/LinkReceiver.h"
 
 namespace {
 
@@ -47,6 +48,12 @@ bool LinkHandOff::forward(const std::string& path, const std::vector<std::string
     return false;
   }
   for (const std::string& link : links) {
+    // Refused here as the receiving app would refuse it: an argument never
+    // becomes two lines.
+    if (!LinkReceiver::isURL(link)) {
+      DebugLog::write("link ignored: not a URL");
+      continue;
+    }
     socket.write(QByteArray::fromStdString(link + "\n"));
   }
   socket.flush();
@@ -103,22 +110,31 @@ void LinkHandOff::accept() {
       continue;
     }
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    auto buffer = std::make_shared<QByteArray>();
-    const auto consume = [this, socket, buffer] {
-      buffer->append(socket->readAll());
-      qsizetype end = 0;
-      while ((end = buffer->indexOf('\n')) >= 0) {
-        if (end > maximumLinkBytes) {
-          break;
-        }
-        const std::string link = buffer->left(end).toStdString();
-        buffer->remove(0, end + 1);
-        received_(link);
+    auto connection = std::make_shared<Connection>();
+    const auto consume = [this, socket, connection] {
+      if (!connection->open) {
+        return;
       }
-      if (buffer->indexOf('\n') > maximumLinkBytes || (buffer->indexOf('\n') < 0 && buffer->size() > maximumLinkBytes)) {
-        DebugLog::write("link ignored: longer than 128 bytes");
-        buffer->clear();
-        socket->abort();
+      // Never more than the connection may still carry, plus one byte to
+      // notice a peer that sends more.
+      const QByteArray data = socket->read(maximumConnectionBytes - connection->bytes + 1);
+      connection->bytes += data.size();
+      connection->buffer.append(data);
+      qsizetype end = 0;
+      while ((end = connection->buffer.indexOf('\n')) >= 0 && end <= maximumLinkBytes) {
+        const std::string link = connection->buffer.left(end).toStdString();
+        connection->buffer.remove(0, end + 1);
+        received_(link);
+        if (++connection->links == maximumLinksPerConnection) {
+          const bool more = !connection->buffer.isEmpty() || socket->bytesAvailable() > 0;
+          close(*socket, *connection, more ? "link hand-off closed: more than 64 links" : std::string_view());
+          return;
+        }
+      }
+      if (end > maximumLinkBytes || (end < 0 && connection->buffer.size() > maximumLinkBytes)) {
+        close(*socket, *connection, "link ignored: longer than 128 bytes");
+      } else if (connection->bytes > maximumConnectionBytes) {
+        close(*socket, *connection, "link hand-off closed: more than 8 KiB");
       }
     };
     connect(socket, &QLocalSocket::readyRead, this, consume);
@@ -127,4 +143,13 @@ void LinkHandOff::accept() {
       consume();
     }
   }
+}
+
+void LinkHandOff::close(QLocalSocket& socket, Connection& connection, std::string_view reason) {
+  if (!reason.empty()) {
+    DebugLog::write(reason);
+  }
+  connection.open = false;
+  connection.buffer.clear();
+  socket.abort();
 }

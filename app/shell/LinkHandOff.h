@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
 
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How a later launch of the app hands its links to the one already running:
@@ -16,21 +18,27 @@
 // The socket lies in $XDG_RUNTIME_DIR (absolute, a folder of the user's and
 // closed to others), else in a folder /tmp/quillmere-<uid> of mode 0700 that
 // the app makes and checks. The server takes connections only from
-// processes of its own user (the peer's credentials), and a line longer than
-// `maximumLinkBytes` ends the connection: nobody else can steer the app, and
-// no peer can make it hold more than a line.
+// processes of its own user (the peer's credentials). One connection carries
+// at most `maximumLinksPerConnection` lines and `maximumConnectionBytes`
+// bytes, and a line longer than `maximumLinkBytes` ends it: nobody else can
+// steer the app, and no peer can keep it busy or make it hold more than a
+// line.
 class LinkHandOff final : public QObject {
   Q_OBJECT
 
  public:
   static constexpr qsizetype maximumLinkBytes = 128;
+  static constexpr int maximumLinksPerConnection = 64;
+  static constexpr qsizetype maximumConnectionBytes = 8 * 1024;
   static constexpr const char* socketFileName = "app.quillmere.Quillmere.links";
 
   // The socket's path for this user; none when no safe folder can be had.
   static std::optional<std::string> socketPath(const std::map<std::string, std::string>& environment);
 
-  // Sends the links to the app listening at `path`; false when none listens
-  // there (or it did not take them within `timeoutMilliseconds`).
+  // Sends the links to the app listening at `path`, each on a line of its
+  // own; false when none listens there (or it did not take them within
+  // `timeoutMilliseconds`). A text that is no URL, a control character
+  // included, is not sent: one line is always one whole argument.
   static bool forward(const std::string& path, const std::vector<std::string>& links, int timeoutMilliseconds = 2000);
 
   // Whether the process at the other end of a connected local socket runs
@@ -50,7 +58,17 @@ class LinkHandOff final : public QObject {
   const std::string& path() const { return path_; }
 
  private:
+  // What one connection has carried so far.
+  struct Connection {
+    QByteArray buffer;
+    qsizetype bytes = 0;
+    int links = 0;
+    bool open = true;
+  };
+
   void accept();
+  // Ends a connection; `reason`, when given, goes to the debug log.
+  static void close(QLocalSocket& socket, Connection& connection, std::string_view reason);
 
   std::string path_;
   std::function<void(const std::string&)> received_;

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 #include "app/DebugLog.h"
@@ -15,7 +16,13 @@ bool LinkReceiver::isURL(const std::string& text) {
   if (text.empty()) {
     return false;
   }
-  const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+  const QString string = QString::fromStdString(text);
+  // A line break, tab or other control character never belongs to a link,
+  // wherever the text came from.
+  if (std::any_of(string.begin(), string.end(), [](QChar c) { return c.category() == QChar::Other_Control; })) {
+    return false;
+  }
+  const QUrl url(string, QUrl::StrictMode);
   return url.isValid() && !url.scheme().isEmpty();
 }
 

@@ -21,7 +21,9 @@ class LinkReceiver {
 
   // Whether a command-line word is meant as a link: it holds "://".
   static bool looksLikeLink(const std::string& argument);
-  // Whether a text makes a URL: not empty, and valid as a whole.
+  // Whether a text makes a URL: not empty, no control character, and valid
+  // as a whole. Both the app's own command line and the hand-off of later
+  // launches (on both of its ends) go by it.
   static bool isURL(const std::string& text);
 
   // One link arrived: "link ignored: not a URL" for a text that makes none,

@@ -16,6 +16,7 @@
 #include "app/shell/TrayStatusItemBackend.h"
 #include "app/shell/Updates.h"
 #include "app/shell/WindowRouter.h"
+#include "core/findings/AppLink.h"
 #include "core/storage/StoreLocation.h"
 #include "ui/AgentHandOff.h"
 #include "ui/AppModel.h"
@@ -32,6 +33,19 @@ std::vector<std::string> QuillmereApp::commandLineLinks(const LaunchOptions& opt
       links.push_back(argument);
     }
   }
+  return links;
+}
+
+std::vector<std::string> QuillmereApp::handOverLinks(const LaunchOptions& options) {
+  std::vector<std::string> links;
+  if (options.openSection) {
+    links.push_back(AppLink::section(std::string(toString(*options.openSection))).url());
+  }
+  if (options.opensSettings) {
+    links.push_back(AppLink::section("settings").url());
+  }
+  const std::vector<std::string> given = commandLineLinks(options);
+  links.insert(links.end(), given.begin(), given.end());
   return links;
 }
 

@@ -44,6 +44,11 @@ class QuillmereApp {
 
   // The links among the command line's other words: each one holding "://".
   static std::vector<std::string> commandLineLinks(const LaunchOptions& options);
+  // What a later launch hands to the running app: the window its options ask
+  // for, as the link that opens it ("--open-window week" as
+  // "quillmere://section/week", "settings" as "quillmere://section/settings"),
+  // then the command line's links.
+  static std::vector<std::string> handOverLinks(const LaunchOptions& options);
 
   AppModel& model() const { return *model_; }
   WindowRouter& windows() const { return *router_; }

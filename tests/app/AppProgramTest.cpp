@@ -73,9 +73,15 @@ class AppProcess {
     return found == all.end() ? -1 : static_cast<long>(found - all.begin());
   }
 
+  // Whether it ended within `milliseconds`.
+  bool ended(int milliseconds) {
+    return process_.state() == QProcess::NotRunning || process_.waitForFinished(milliseconds);
+  }
+
   // Waits for the end; the exit code, -1 when it crashed or did not end.
   int finish(int milliseconds = 60000) {
-    if (!process_.waitForFinished(milliseconds) || process_.exitStatus() != QProcess::NormalExit) {
+    if ((process_.state() != QProcess::NotRunning && !process_.waitForFinished(milliseconds)) ||
+        process_.exitStatus() != QProcess::NormalExit) {
       return -1;
     }
     read();
@@ -194,10 +200,64 @@ TEST_F(AppProgramTest, ASecondLaunchHandsItsLinkToTheRunningApp) {
   const auto handled = std::find(lines.begin(), lines.end(), "link handled: quillmere://section/findings");
   ASSERT_NE(handled, lines.end());
   EXPECT_EQ(*(handled - 1), "section findings");
-  EXPECT_EQ(*(handled - 2), "link received");
-  EXPECT_EQ(*(handled + 1), "opening the window for a link on findings");
+  // The window the launch's links opened writes its own lines meanwhile.
+  EXPECT_NE(std::find(lines.begin() + timeline, handled, "link received"), handled);
+  EXPECT_NE(std::find(handled, lines.end(), "opening the window for a link on findings"), lines.end());
   // The window opens for each link; the one of the launch options only once.
   EXPECT_FALSE(first->has("opening the window at launch"));
+}
+
+TEST_F(AppProgramTest, ALinkGivenAtLaunchOpensItsSection) {
+  // As the desktop starts the app for a link when none runs ("Exec=… %u").
+  auto app = start({"--debug-log", "--leave-collector", "--db", database(), "quillmere://section/week"});
+  ASSERT_TRUE(app->waitFor("window opened on week")) << testing::PrintToString(app->messages());
+  EXPECT_TRUE(app->has("opening the window for a link on week"));
+  EXPECT_LT(app->index("link handled: quillmere://section/week"), app->index("opening the window for a link on week"));
+}
+
+TEST_F(AppProgramTest, TwoLaunchesAtTheSameMomentLeaveOneApp) {
+  auto first = start({"--debug-log", "--leave-collector", "--db", database(), "quillmere://section/week"});
+  auto second = start({"--debug-log", "--leave-collector", "--db", database(), "quillmere://section/findings"});
+  // One becomes the app; the other hands its link over and ends.
+  QElapsedTimer timer;
+  timer.start();
+  while (!first->ended(100) && !second->ended(100)) {
+    ASSERT_LT(timer.elapsed(), 120000) << "both still run";
+  }
+  const bool firstEnded = first->ended(0);
+  AppProcess& handed = firstEnded ? *first : *second;
+  AppProcess& app = firstEnded ? *second : *first;
+  EXPECT_EQ(handed.finish(), 0);
+  EXPECT_TRUE(handed.has("links: handed 1 to the running Quillmere")) << testing::PrintToString(handed.messages());
+  const std::string link = firstEnded ? "quillmere://section/week" : "quillmere://section/findings";
+  ASSERT_TRUE(app.waitFor("link handled: " + link)) << testing::PrintToString(app.messages());
+  EXPECT_FALSE(app.ended(1000));
+}
+
+TEST_F(AppProgramTest, ALaterLaunchHandsItsWindowOptionOver) {
+  auto first = start({"--debug-log", "--leave-collector", "--db", database()});
+  ASSERT_TRUE(first->waitFor("collector: left alone")) << testing::PrintToString(first->messages());
+  EXPECT_FALSE(first->has("window opened on"));
+  for (const auto& [option, opened] : std::vector<std::pair<Lines, std::string>>{
+           {{"--open-window", "week"}, "window opened on week"}, {{"--open-window", "settings"}, "settings opened"}}) {
+    auto second = start(option);
+    EXPECT_EQ(second->finish(), 0);
+    ASSERT_TRUE(first->waitFor(opened)) << testing::PrintToString(first->messages());
+  }
+}
+
+TEST_F(AppProgramTest, AnArgumentWithALineBreakIsRefusedAtLaunchAndWhenHandedOver) {
+  const std::string twoLines = "quillmere://section/week\nquillmere://section/consumers";
+  auto first = start({"--debug-log", "--leave-collector", "--db", database(), twoLines});
+  ASSERT_TRUE(first->waitFor("collector: left alone")) << testing::PrintToString(first->messages());
+  EXPECT_TRUE(first->has("link ignored: not a URL"));
+
+  auto second = start({"--debug-log", twoLines, "quillmere://section/timeline"});
+  EXPECT_EQ(second->finish(), 0);
+  EXPECT_TRUE(second->has("link ignored: not a URL")) << testing::PrintToString(second->messages());
+  ASSERT_TRUE(first->waitFor("link handled: quillmere://section/timeline")) << testing::PrintToString(first->messages());
+  EXPECT_FALSE(first->has("link handled: quillmere://section/week"));
+  EXPECT_FALSE(first->has("link handled: quillmere://section/consumers"));
 }
 
 }  // namespace

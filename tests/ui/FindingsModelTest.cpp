@@ -20,6 +20,7 @@
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/LogCapture.h"
 #include "ui/AgentPrompt.h"
+#include "ui/StoreMessages.h"
 
 namespace {
 
@@ -613,6 +614,42 @@ TEST_F(FindingsModelTest, ALinkToAnUnknownFindingIsReportedAndNotRetried) {
   EXPECT_EQ(missing.count(), 2);
 }
 
+// Ids as long as real ones live outside the string's own storage, so a
+// request that forgets the id before it is used shows under the sanitizer.
+TEST_F(FindingsModelTest, ALinkWaitingForTheFirstReportKeepsItsOwnId) {
+  const std::string existing = "drain-0123456789abcdef0123456789";
+  const std::string missing = "drain-fedcba9876543210fedcba9876";
+  struct Case {
+    std::string requested;
+    std::optional<std::string> selected;
+    std::optional<std::string> missing;
+    std::string line;
+  };
+  for (const Case& c : {Case{existing, existing, std::nullopt, "link: selected finding " + existing},
+                        Case{missing, std::nullopt, missing,
+                             "link: finding " + missing + " is not among the findings in the last 7 days"}}) {
+    SCOPED_TRACE(c.requested);
+    model_ = std::make_unique<FindingsModel>(store_, environment_, std::nullopt, userState_);
+    LogCapture log;
+    model_->openFinding(std::string(c.requested));
+    const auto over = refresh();
+    store_->answerFindings(reportOf({kA, findingOf(existing, kNow - 20000, kNow - 10000)}));
+    userState_->answerRecords(UserStateService::Records{});
+    // A selection loads its record and chart.
+    while (!userState_->details.empty() || !store_->timelines.empty()) {
+      if (!userState_->details.empty()) {
+        userState_->answerDetail(FindingUserRecord::empty());
+      } else {
+        store_->answerTimeline(timelineOf(kNow - 20000, {10.0}));
+      }
+    }
+    EXPECT_TRUE(*over);
+    EXPECT_EQ(model_->selectedID(), c.selected);
+    EXPECT_EQ(model_->missingRequestedID(), c.missing);
+    EXPECT_EQ(log.messages(), std::vector<std::string>{c.line});
+  }
+}
+
 TEST_F(FindingsModelTest, WithoutAUserStateDatabaseEveryFindingIsOpen) {
   loaded(reportOf({kA, kB}));
   EXPECT_EQ(model_->userStateError(), std::nullopt);
@@ -655,6 +692,19 @@ TEST_F(FindingsModelTest, AFailedRecordsReadKeepsTheStatesAndStillReloadsTheReco
   userState_->answerRecords(UserStateService::Records{});
   userState_->answerDetail(recordWith(FindingStatus::ignored, kNow, kB.period.end));
   EXPECT_EQ(model_->userStateError(), std::nullopt);
+}
+
+TEST_F(FindingsModelTest, ANewerUserStateFileIsToldAsTheUserStateFile) {
+  const auto newer = [] { return std::make_exception_ptr(StoreError::unsupportedSchemaVersion(3, 2)); };
+  const std::string why = StoreMessages::userStateMessage(newer());
+  refresh();
+  store_->answerFindings(reportOf({kA, kB}));
+  userState_->answerRecords(ReadResult<UserStateService::Records>::failure(newer()));
+  EXPECT_EQ(model_->userStateError(), "Statuses and notes cannot be read: " + why);
+  model_->setStatus(FindingStatus::resolved, "b", nullptr);
+  userState_->answerWrite(ReadResult<std::monostate>::failure(newer()));
+  userState_->answerRecords(ReadResult<UserStateService::Records>::failure(newer()));
+  EXPECT_EQ(model_->userStateError(), "The status could not be saved: " + why);
 }
 
 TEST_F(FindingsModelTest, AFailedDetailReadKeepsTheRecordAsItWas) {

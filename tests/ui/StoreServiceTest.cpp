@@ -91,6 +91,15 @@ TEST(DatabaseStatusTest, LoadTellsEachKindOfFileApart) {
             (DatabaseStatus{foreign, true, false, std::nullopt, foreign + " is not a Quillmere database.",
                             std::nullopt}));
 
+  // An empty file, as a full disk leaves it at the collector's first start,
+  // is where the collector will make the database: no data yet. An SQLite
+  // file without the identity, however small, is another program's.
+  const std::string empty = dir / "empty.sqlite";
+  testing_support::writeFile(empty, "");
+  EXPECT_EQ(DatabaseStatus::load(empty), (DatabaseStatus{empty, false, false, std::nullopt, std::nullopt, std::nullopt}));
+  const std::string plain = writeSqliteFile(dir, "plain.sqlite", 0, 0);
+  EXPECT_EQ(DatabaseStatus::load(plain).error, plain + " is not a Quillmere database.");
+
   // A file SQLite itself refuses.
   const std::string text = dir / "notes.sqlite";
   testing_support::writeFile(text, std::string(4096, 'x'));
@@ -183,6 +192,19 @@ TEST(StoreMessagesTest, EachStoreErrorHasItsSentence) {
   EXPECT_EQ(StoreMessages::message(std::make_exception_ptr(std::runtime_error("disk on fire"))), "disk on fire");
   EXPECT_EQ(StoreMessages::message(std::make_exception_ptr(42)), "An unknown error occurred.");
   EXPECT_EQ(StoreMessages::message(std::exception_ptr()), "An unknown error occurred.");
+}
+
+TEST(StoreMessagesTest, TheUserStateFileIsNotOfferedTheCollectorDatabasesSetAside) {
+  EXPECT_EQ(StoreMessages::userStateMessage(std::make_exception_ptr(StoreError::unsupportedSchemaVersion(3, 2))),
+            "It was written by a newer version of Quillmere (schema 3; this version reads up to 2). Install the "
+            "latest Quillmere from https://quillmere.app: no status or note is lost.");
+  // Every other failure reads as the collector database's would.
+  for (const std::exception_ptr& error :
+       {std::make_exception_ptr(StoreError::sqlite(5, "database is locked")),
+        std::make_exception_ptr(StoreError::notAQuillmereDatabase("/s/user.sqlite")),
+        std::make_exception_ptr(std::runtime_error("disk on fire")), std::exception_ptr()}) {
+    EXPECT_EQ(StoreMessages::userStateMessage(error), StoreMessages::message(error));
+  }
 }
 
 TEST(StoreServiceTest, EveryReadAnswersOffTheMainThreadAndLeavesItsTimingLine) {

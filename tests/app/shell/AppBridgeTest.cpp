@@ -19,10 +19,19 @@ class AppBridgeTest : public ShellTest {
   }
 
   AppBridge& start(LaunchOptions options, std::shared_ptr<CollectorController> collector = nullptr) {
+    prepare(std::move(options), std::move(collector));
+    return startBridge();
+  }
+
+  // The model and the status item, without the bridge.
+  void prepare(LaunchOptions options, std::shared_ptr<CollectorController> collector = nullptr) {
     make(std::move(options), (dir / "d/quillmere.sqlite").string());
     model->setCollector(std::move(collector));
     controller =
         std::make_unique<StatusItemController>(*model, std::make_unique<FakeStatusItemBackend>(), services);
+  }
+
+  AppBridge& startBridge() {
     AppBridge::Windows windows;
     windows.openWindow = [this](std::string_view id) { opened.push_back(std::string(id)); };
     windows.openSettings = [this] { opened.push_back("settings"); };
@@ -83,6 +92,30 @@ TEST_F(AppBridgeTest, LinksOpenTheMainWindowOrSettingsAndBringTheAppForward) {
   turn();
   EXPECT_EQ(opened, (std::vector<std::string>{"main", "activate", "settings", "activate"}));
   EXPECT_EQ(linesStartingWith("opening the window for a link on findings"), 1u);
+}
+
+TEST_F(AppBridgeTest, RequestsRaisedBeforeTheStartAreAnsweredOnceWhenItStarts) {
+  LaunchOptions options;
+  options.leavesCollector = true;
+  options.openSection = AppSection::now;
+  prepare(options);
+  // The links of the command line, handled before the bridge exists.
+  EXPECT_TRUE(model->open("quillmere://section/week"));
+  EXPECT_TRUE(model->open("quillmere://section/findings"));
+  EXPECT_TRUE(model->open("quillmere://section/settings"));
+  turn();
+  startBridge();
+  EXPECT_EQ(opened, (std::vector<std::string>{"main", "main", "activate", "settings", "activate"}));
+  EXPECT_EQ(linesStartingWith("opening the window at launch on findings"), 1u);
+  EXPECT_EQ(linesStartingWith("opening the window for a link on findings"), 1u);
+  // Only later requests open again.
+  opened.clear();
+  bridge->start();
+  turn();
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(model->open("quillmere://section/week"));
+  turn();
+  EXPECT_EQ(opened, (std::vector<std::string>{"main", "activate"}));
 }
 
 TEST_F(AppBridgeTest, SettingsAtLaunchOpenOnceWithoutActivating) {
@@ -155,7 +188,11 @@ TEST_F(LinkReceiverTest, LaterLinksAreHandledAtOnceAndOnlyHandledOnesActivate) {
 }
 
 TEST_F(LinkReceiverTest, TextsThatAreNoURLAreIgnored) {
-  for (const std::string text : {"", "quillmere://section/no such", "://", "quillmere://a b"}) {
+  // Control characters never belong to a link, whichever path it came by.
+  for (const std::string text : {"", "quillmere://section/no such", "://", "quillmere://a b",
+                                 "quillmere://section/week\nquillmere://section/now", "quillmere://section/week\r",
+                                 "quillmere://section/\tweek", "quillmere://section/week\x7f",
+                                 "quillmere://section/week\u0085"}) {
     log.clear();
     receiver.receive(text);
     EXPECT_EQ(linkLines(), (std::vector<std::string>{"link ignored: not a URL"})) << text;

@@ -1,6 +1,7 @@
 #include "app/shell/LinkHandOff.h"
 
 #include <QCoreApplication>
+#include <QLocalSocket>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
+#include "tests/ui/LogCapture.h"
 #include "tests/support/Unprivileged.h"
 
 namespace {
@@ -77,6 +79,57 @@ TEST_F(LinkHandOffTest, ALineLongerThan128BytesEndsTheConnection) {
   EXPECT_TRUE(LinkHandOff::forward(path(), {longest, longest + "b", "quillmere://section/week"}));
   turn();
   EXPECT_EQ(received, (std::vector<std::string>{longest}));
+}
+
+// Writes raw bytes to the server as another program of the user's might.
+void sendRaw(const std::string& path, const QByteArray& bytes) {
+  QLocalSocket socket;
+  socket.connectToServer(QString::fromStdString(path));
+  ASSERT_TRUE(socket.waitForConnected(2000));
+  socket.write(bytes);
+  while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(2000)) {
+  }
+  socket.disconnectFromServer();
+}
+
+TEST_F(LinkHandOffTest, AConnectionCarriesAFewLinksAndAFewKilobytesThenCloses) {
+  struct Case {
+    std::string line;
+    int lines;
+    size_t received;
+    std::string logged;
+  };
+  const std::string longest = "quillmere://finding/" + std::string(128 - 20, 'a');
+  for (const Case& c : {Case{"quillmere://section/now", 64, 64, ""},
+                        Case{"quillmere://section/now", 1000, 64, "link hand-off closed: more than 64 links"},
+                        // 63 full lines fit in 8 KiB; the 64th is cut off.
+                        Case{longest, 64, 63, "link hand-off closed: more than 8 KiB"}}) {
+    SCOPED_TRACE(c.line + " x" + std::to_string(c.lines));
+    LogCapture log;
+    received.clear();
+    LinkHandOff server(path(), [this](const std::string& link) { received.push_back(link); });
+    ASSERT_TRUE(server.listen());
+    QByteArray bytes;
+    for (int i = 0; i < c.lines; ++i) {
+      bytes += QByteArray::fromStdString(c.line + "\n");
+    }
+    sendRaw(path(), bytes);
+    turn();
+    EXPECT_EQ(received, std::vector<std::string>(c.received, c.line));
+    EXPECT_EQ(log.messages(), c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged});
+  }
+}
+
+TEST_F(LinkHandOffTest, AnArgumentWithALineBreakIsRefusedAndNeverSplit) {
+  LinkHandOff server(path(), [this](const std::string& link) { received.push_back(link); });
+  ASSERT_TRUE(server.listen());
+  LogCapture log;
+  EXPECT_TRUE(LinkHandOff::forward(path(), {"quillmere://section/week\nquillmere://section/now",
+                                            "quillmere://section/week\rquillmere://section/now",
+                                            "quillmere://section/timeline"}));
+  turn();
+  EXPECT_EQ(received, std::vector<std::string>{"quillmere://section/timeline"});
+  EXPECT_EQ(log.messages(), (std::vector<std::string>{"link ignored: not a URL", "link ignored: not a URL"}));
 }
 
 TEST_F(LinkHandOffTest, AnotherUsersProcessIsRefused) {

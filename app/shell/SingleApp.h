@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shell/InstanceLock.h"
+
+// One Quillmere app per user, decided at launch before anything listens:
+// the launch that takes the instance lock is the app; any other hands its
+// links to the app that holds the lock (LinkHandOff) and ends.
+namespace SingleApp {
+
+enum class Outcome {
+  // This launch is the app (it holds the lock, or no lock can be had and no
+  // app answers).
+  app,
+  // The running app took the links: this launch ends.
+  handedOver,
+  // An app holds the lock but did not answer in time.
+  notAnswered,
+};
+
+// Takes the lock beside `socketPath` into `lock`, or hands `links` to the app
+// listening at `socketPath`. An app that holds the lock but does not listen
+// yet (it is starting, or ending) is asked again every 50 ms for up to
+// `waitMilliseconds`, and the lock is tried again each time, so a launch
+// right after the app ended becomes the app.
+Outcome claim(const std::string& socketPath, const std::vector<std::string>& links, std::optional<InstanceLock>& lock,
+              int waitMilliseconds);
+
+}  // namespace SingleApp
