@@ -24,6 +24,7 @@
 #include "app/shell/LinkHandOff.h"
 #include "app/shell/QuillmereApp.h"
 #include "core/findings/UserStateLocation.h"
+#include "design/DesignStyle.h"
 #include "platform/HomeFolder.h"
 
 namespace {
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   // A menu-bar app: closing its last window does not end it.
   application.setQuitOnLastWindowClosed(false);
+  DesignStyle::install();
   QLocale::setDefault(QLocale::c());
   std::setlocale(LC_NUMERIC, "C");
 
