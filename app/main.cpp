@@ -27,6 +27,7 @@
 #include "app/shell/SingleApp.h"
 #include "design/AppIcon.h"
 #include "core/findings/UserStateLocation.h"
+#include "design/DesignStyle.h"
 #include "platform/HomeFolder.h"
 #include "platform/linux/HeapRelease.h"
 
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   // Every window's icon, and the first-run header's.
   application.setWindowIcon(AppIcon::icon());
   QGuiApplication::setDesktopFileName(QString::fromLatin1(AppIcon::name));
+  DesignStyle::install();
   QLocale::setDefault(QLocale::c());
   std::setlocale(LC_NUMERIC, "C");
 

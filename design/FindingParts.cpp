@@ -110,8 +110,11 @@ FindingListRow::FindingListRow(Fields fields, QWidget* parent) : Backdrop(parent
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
   row->addLayout(texts, 1);
-  texts->addWidget(
-      new LineText(fields_.title, {systemFont(13, semiboldWeight), &Palette::label(), false, Qt::ElideRight}));
+  // One line, as the list's rows keep their rhythm; a cut title shows whole
+  // as the row's tooltip (the row takes the pointer, not its texts).
+  auto* title = new LineText(fields_.title, {systemFont(13, semiboldWeight), &Palette::label(), false, Qt::ElideRight});
+  title->setToolTipWhenCut(this);
+  texts->addWidget(title);
   texts->addWidget(new LineText(secondLine(fields_.subtitle, fields_.badge),
                                 {systemFont(11), &Palette::secondaryLabel(), false, Qt::ElideRight}));
   if (fields_.cost) {

@@ -71,7 +71,24 @@ void LineText::setText(const QString& text) {
   text_ = text;
   setAccessibleName(text_);
   updateGeometry();
+  updateCutToolTip();
   update();
+}
+
+void LineText::setToolTipWhenCut(QWidget* holder) {
+  toolTipHolder_ = holder;
+  updateCutToolTip();
+}
+
+void LineText::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateCutToolTip();
+}
+
+void LineText::updateCutToolTip() {
+  if (toolTipHolder_ != nullptr) {
+    toolTipHolder_->setToolTip(currentFit().text != text_ ? text_ : QString());
+  }
 }
 
 void LineText::setColor(const DynamicColor& color) {

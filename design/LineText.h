@@ -56,16 +56,23 @@ class LineText : public QWidget {
   void setAlignment(Qt::Alignment alignment);
   // The fit at the widget's current width.
   LineTextFit::Fit currentFit() const;
+  // While the text is cut, the whole text is the tooltip of `holder` (the
+  // widget that takes the pointer: this one or a row around it); none by default.
+  void setToolTipWhenCut(QWidget* holder);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void updateCutToolTip();
+
   QString text_;
   LineTextLook look_;
+  QWidget* toolTipHolder_ = nullptr;
   Qt::Alignment alignment_ = Qt::AlignLeading;
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/Contrast.h"
 #include "design/DesignColor.h"
 #include "design/PowerChartInteraction.h"
 #include "design/TextStyle.h"
@@ -26,6 +27,9 @@ constexpr double belowZero = 0.06;
 constexpr double referenceLabelSpacing = 2;
 constexpr double referenceLabelPadding = 3;
 constexpr double referenceLabelEndPadding = 18;
+// The label's background lets the power line through: an opaque one would
+// hide the start (or end) of the curve wherever the curve runs near the level.
+constexpr double referenceLabelBackgroundOpacity = 0.6;
 
 QString qText(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
@@ -82,6 +86,11 @@ std::optional<double> ChartScale::y(double watts) const {
 }
 
 namespace PowerChartDrawing {
+
+const DynamicColor& referenceColor() {
+  static const DynamicColor color = legibleOn(Palette::neutral(), {MarkSurface::card});
+  return color;
+}
 
 namespace {
 
@@ -181,7 +190,7 @@ void paint(QPainter& painter, const PowerChartMarks& marks, double lineWidth) {
 
   if (marks.reference) {
     constexpr double width = 1.5;
-    QPen dots(Palette::neutral().color(), width, Qt::CustomDashLine, Qt::RoundCap, Qt::MiterJoin);
+    QPen dots(PowerChartDrawing::referenceColor().color(), width, Qt::CustomDashLine, Qt::RoundCap, Qt::MiterJoin);
     // A dash pattern counts in pen widths: 0.5 pt on, 4 pt off.
     dots.setDashPattern({0.5 / width, 4 / width});
     painter.setPen(dots);
@@ -190,8 +199,11 @@ void paint(QPainter& painter, const PowerChartMarks& marks, double lineWidth) {
     const QRectF& box = marks.reference->labelBox;
     QPainterPath background;
     background.addRoundedRect(box, 3, 3);
+    painter.save();
+    painter.setOpacity(referenceLabelBackgroundOpacity);
     painter.fillPath(background, Palette::underPage().color());
     painter.fillPath(background, Palette::windowCard().color());
+    painter.restore();
     painter.setFont(referenceFont());
     painter.setPen(Palette::secondaryLabel().color());
     painter.drawText(box.adjusted(referenceLabelPadding, 0, -referenceLabelPadding, 0),

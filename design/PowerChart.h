@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "design/Binding.h"
+#include "design/DesignColor.h"
 
 class QPainter;
 
@@ -131,6 +132,12 @@ struct PowerChartMarks {
 };
 
 namespace PowerChartDrawing {
+
+// The reference level's row of dots: `neutral` on the card, which reaches only
+// 1.6:1 (2.8:1 with increased contrast) there; where it falls short of 3:1 it
+// takes the nearest lightness of its hue that reaches it, so the level stays
+// visible.
+const DynamicColor& referenceColor();
 
 // The marks of a chart of `size`.
 PowerChartMarks marks(const PowerChartFields& chart, QSizeF size);

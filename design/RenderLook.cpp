@@ -3,13 +3,14 @@
 #include <QApplication>
 #include <QFont>
 #include <QLocale>
-#include <QStyleFactory>
+
+#include "design/DesignStyle.h"
 
 namespace RenderLook {
 
 void pin() {
   QLocale::setDefault(QLocale::c());
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  DesignStyle::install();
   QFont font;
   font.setFamilies({QStringLiteral("Inter"), QStringLiteral("DejaVu Sans")});
   font.setPixelSize(13);

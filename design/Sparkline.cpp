@@ -5,8 +5,14 @@
 #include <algorithm>
 
 #include "design/Accessibility.h"
+#include "design/Contrast.h"
 
 namespace SparklineGeometry {
+
+const DynamicColor& usualColor() {
+  static const DynamicColor color = legibleOn(Palette::neutral(), {MarkSurface::card});
+  return color;
+}
 namespace {
 
 // Fewer samples than this show no trend worth a line.
@@ -34,7 +40,7 @@ std::vector<SparklineStroke> strokes(const Sparkline& sparkline, const QSizeF& c
     usual.path.moveTo(usual.points[0]);
     usual.path.lineTo(usual.points[1]);
     // Round caps turn the short dashes into dots 4 apart.
-    usual.style = StrokeStyle{&Palette::neutral(), 1, 1.5, Qt::RoundCap, Qt::MiterJoin, 10, {0.5, 3.5}, 0};
+    usual.style = StrokeStyle{&usualColor(), 1, 1.5, Qt::RoundCap, Qt::MiterJoin, 10, {0.5, 3.5}, 0};
     result.push_back(std::move(usual));
   }
 

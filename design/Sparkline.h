@@ -46,6 +46,10 @@ namespace SparklineGeometry {
 // (when there is a usual level), then the value line (only with six values or
 // more, too few to show a trend otherwise).
 std::vector<SparklineStroke> strokes(const Sparkline& sparkline, const QSizeF& canvas);
+// The usual level's dots: `neutral` on the card, which reaches only 1.6:1
+// (2.8:1 with increased contrast) there; where it falls short of 3:1 it takes
+// the nearest lightness of its hue that reaches it.
+const DynamicColor& usualColor();
 }  // namespace SparklineGeometry
 
 // Paints a sparkline over its whole rectangle; it has no size of its own and is

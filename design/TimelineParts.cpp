@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "design/AccessibleElement.h"
+#include "design/Contrast.h"
 #include "design/Gauge.h"
 #include "design/RowLayout.h"
 #include "design/Rows.h"
@@ -53,15 +54,20 @@ StatTile::StatTile(Fields fields, QWidget* parent) : Backdrop(parent), fields_(s
 }
 
 const DynamicColor& EventRow::dotColor(Dot dot) {
+  // The dots sit on the events card. `warnDot` (2.3:1 in light) and `neutral`
+  // (1.6:1 in light and dark) fall short of 3:1 against it: where they do,
+  // they take the nearest lightness of their hue that reaches it.
+  static const DynamicColor warn = legibleOn(Palette::warnDot(), {MarkSurface::card});
+  static const DynamicColor neutral = legibleOn(Palette::neutral(), {MarkSurface::card});
   switch (dot) {
     case Dot::data:
       return Palette::data();
     case Dot::warn:
-      return Palette::warnDot();
+      return warn;
     case Dot::neutral:
-      return Palette::neutral();
+      return neutral;
   }
-  return Palette::neutral();
+  return neutral;
 }
 
 EventRow::EventRow(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {

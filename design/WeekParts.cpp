@@ -8,6 +8,7 @@
 
 #include "design/AccessibleElement.h"
 #include "design/Accessibility.h"
+#include "design/Contrast.h"
 #include "design/LineText.h"
 #include "design/RowLayout.h"
 
@@ -42,6 +43,11 @@ void DayBar::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()), radius, radius);
 }
 
+const DynamicColor& PairedDayBars::beforeColor() {
+  static const DynamicColor color = legibleOn(Palette::skeleton(), {MarkSurface::card});
+  return color;
+}
+
 PairedDayBars::PairedDayBars(std::vector<DayPair> days, double height, QWidget* parent)
     : QWidget(parent), days_(std::move(days)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -54,8 +60,8 @@ PairedDayBars::PairedDayBars(std::vector<DayPair> days, double height, QWidget* 
     area->setFixedHeight(int(std::lround(height)));
     auto* bars = RowLayout::row(area, int(barSpacing));
     bars->addStretch(1);
-    bars->addWidget(new DayBar(bar(day.before, height), Palette::skeleton()), 0, Qt::AlignBottom);
-    bars->addWidget(new DayBar(bar(day.now, height), Palette::data()), 0, Qt::AlignBottom);
+    bars->addWidget(new DayBar(bar(day.before, height), beforeColor()), 0, Qt::AlignBottom);
+    bars->addWidget(new DayBar(bar(day.now, height), nowColor()), 0, Qt::AlignBottom);
     bars->addStretch(1);
     stack->addWidget(area);
     stack->addWidget(new LineText(day.label, {labelStyle(day.isToday), &labelColor(day.isToday)}), 0,

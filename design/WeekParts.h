@@ -47,6 +47,13 @@ class PairedDayBars : public QWidget {
   static const DynamicColor& labelColor(bool isToday) {
     return isToday ? Palette::label() : Palette::secondaryLabel();
   }
+  // Last week's bars and legend dot: `skeleton` on the card. Its own value
+  // reaches only about 1.0:1 (dark) to 2.1:1 (light, increased contrast)
+  // against the card, so a bar could vanish; in each appearance where it falls
+  // short of 3:1 it takes the nearest lightness of its hue that reaches it.
+  static const DynamicColor& beforeColor();
+  // This week's bars and legend dot: `data`, which reaches 3:1 on the card.
+  static const DynamicColor& nowColor() { return Palette::data(); }
 
   PairedDayBars(std::vector<DayPair> days, double height, QWidget* parent = nullptr);
 

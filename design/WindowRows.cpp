@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 
 #include "design/AccessibleElement.h"
+#include "design/NameLine.h"
 #include "design/Chip.h"
 #include "design/RowLayout.h"
 #include "design/Sparkline.h"
@@ -52,11 +53,10 @@ GroupRow::GroupRow(Fields fields, QWidget* parent) : Backdrop(parent), fields_(s
   auto* nameGroup = new QHBoxLayout;
   nameGroup->setSpacing(6);
   row->addLayout(nameGroup);
-  nameGroup->addWidget(
-      new LineText(fields_.name, {systemFont(13, semiboldWeight), &Palette::label(), false, Qt::ElideMiddle}));
-  if (fields_.meta) {
-    nameGroup->addWidget(new LineText(*fields_.meta, {systemFont(12), &Palette::secondaryLabel()}));
-  }
+  // The meta text yields before the name is cut.
+  nameGroup->addWidget(new NameLine(fields_.name, fields_.meta,
+                                    {systemFont(13, semiboldWeight), &Palette::label(), false, Qt::ElideMiddle},
+                                    {systemFont(12), &Palette::secondaryLabel(), false, Qt::ElideRight}, 6));
   if (!fields_.subRows.empty()) {
     nameGroup->addWidget(new DisclosureChevron(fields_.isExpanded));
   }

@@ -8,7 +8,14 @@
 
 namespace {
 constexpr int spokes = 12;
+
+bool& stillSpinners() {
+  static bool still = false;
+  return still;
+}
 }  // namespace
+
+void ActivitySpinner::setStill(bool still) { stillSpinners() = still; }
 
 ActivitySpinner::ActivitySpinner(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -20,7 +27,11 @@ ActivitySpinner::ActivitySpinner(QWidget* parent) : QWidget(parent) {
   });
 }
 
-void ActivitySpinner::showEvent(QShowEvent*) { timer_.start(); }
+void ActivitySpinner::showEvent(QShowEvent*) {
+  if (!stillSpinners()) {
+    timer_.start();
+  }
+}
 void ActivitySpinner::hideEvent(QHideEvent*) { timer_.stop(); }
 
 void ActivitySpinner::paintEvent(QPaintEvent*) {

@@ -17,6 +17,17 @@
 
 namespace {
 
+// While nothing is measured yet the headline and the energy card's
+// placeholder say the same words: the section says them once, in the
+// headline.
+UsingEnergyContent shownEnergy(const NowWindowContent& content) {
+  UsingEnergyContent energy = content.energy;
+  if (energy.placeholder && *energy.placeholder == content.headline) {
+    energy.placeholder.reset();
+  }
+  return energy;
+}
+
 // Takes a block out of the screen once the event that led here is over.
 template <typename Widget>
 void discard(Widget*& widget) {
@@ -103,7 +114,7 @@ void NowScreen::syncMoment() {
   if (showing != showedMoment_) {
     showedMoment_ = showing;
     if (energy_ != nullptr) {
-      energy_->setContent(fields_.content.energy, backToLiveCallback());
+      energy_->setContent(shownEnergy(fields_.content), backToLiveCallback());
     }
   }
 }
@@ -138,10 +149,10 @@ void NowScreen::arrange() {
   }
   showedMoment_ = isShowingMoment();
   if (energy_ == nullptr) {
-    energy_ = new NowEnergyCard(content.energy, backToLiveCallback());
+    energy_ = new NowEnergyCard(shownEnergy(content), backToLiveCallback());
     energyWide_ = wide;
   } else {
-    energy_->setContent(content.energy, backToLiveCallback());
+    energy_->setContent(shownEnergy(content), backToLiveCallback());
   }
 
   NowHeroCard::Fields heroFields{content,         layout == NowLayout::narrow, fields_.range,

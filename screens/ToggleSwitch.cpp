@@ -4,6 +4,7 @@
 
 #include "design/Buttons.h"
 #include "design/DesignColor.h"
+#include "design/DesignStyle.h"
 
 namespace {
 constexpr int switchWidth = 34;
@@ -26,7 +27,9 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(isEnabled() ? 1.0 : 0.4);
   const QRectF track(0.5, 0.5, switchWidth - 1, switchHeight - 1);
-  drawCapsule(painter, track, isChecked() ? Palette::button().color() : Palette::trackOnGlass().color(), !isChecked());
+  // The tracks are the controls' own colours, which reach 3:1 on the card and
+  // the window, so an off switch does not vanish into its card.
+  drawCapsule(painter, track, (isChecked() ? ControlColor::on() : ControlColor::outline()).color());
   const double knob = switchHeight - 2 * knobInset;
   const double x = isChecked() ? switchWidth - knobInset - knob : knobInset;
   painter.setPen(QPen(Palette::separator().color(), 0.5));

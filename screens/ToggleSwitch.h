@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 
-// An on/off switch: a capsule track in the button colour when on, the quiet
-// track colour when off, with a round knob at the end it is switched to.
+// An on/off switch: a capsule track in the controls' "on" colour when on and
+// their outline grey when off, with a white knob at the end it is switched to.
 // Clicking anywhere on it or pressing Space flips it (the toggled signal).
 class ToggleSwitch : public QAbstractButton {
   Q_OBJECT

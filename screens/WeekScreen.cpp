@@ -154,8 +154,8 @@ QWidget* WeekScreen::energyCard(const WeekContent& content) {
   titleColumn->addWidget(text(content.chartCaption, captionStyle, Palette::secondaryLabel(), false));
   auto* legend = new QWidget;
   auto* legendRow = RowLayout::row(legend, 14);
-  legendRow->addWidget(new LegendDot(QStringLiteral("Last week"), Palette::skeleton()), 0, Qt::AlignVCenter);
-  legendRow->addWidget(new LegendDot(QStringLiteral("This week"), Palette::data()), 0, Qt::AlignVCenter);
+  legendRow->addWidget(new LegendDot(QStringLiteral("Last week"), PairedDayBars::beforeColor()), 0, Qt::AlignVCenter);
+  legendRow->addWidget(new LegendDot(QStringLiteral("This week"), PairedDayBars::nowColor()), 0, Qt::AlignVCenter);
   card->addWidget(new BaselineRow(titles, BaselineRow::firstBaseline(TextStyle::rounded17), legend,
                                   BaselineRow::firstBaseline(legendStyle), 8));
 

@@ -1,10 +1,13 @@
 // The Consumers section with its sample, also with the Xcode row opened, with
 // a message and while reading, at the window's default and smallest widths;
 // and once with another scope and period in the filter's summary.
+#include <QMenu>
+
 #include <optional>
 #include <string>
 
 #include "screens/ConsumersListCard.h"
+#include "screens/ConsumersFilterMenu.h"
 #include "screens/ConsumersScreen.h"
 #include "screens/fixtures/ConsumersFixtures.h"
 #include "screens/gallery/GalleryEntry.h"
@@ -33,7 +36,14 @@ void addAtBothWidths(GalleryEntries& entries, const std::string& sample, int hei
 
 }  // namespace
 
+QWidget* consumersSample() { return consumers(Fixtures::consumers()); }
+
 void addConsumersEntries(GalleryEntries& entries) {
+  entries.push_back({"consumersFilterMenu", "apps7Days", 0, 0, false, [] {
+                       ConsumersScreen* screen = consumers(Fixtures::consumers(), std::nullopt, ConsumerScope::apps,
+                                                           ConsumerPeriod::last7Days);
+                       return poppedOut(screen, screen->filterMenu()->filterMenu());
+                     }});
   addAtBothWidths(entries, "consumers", 460, [] { return consumers(Fixtures::consumers()); });
   // The filter's summary names a scope other than all.
   entries.push_back({"consumers", "consumers-apps7Days", wideWidth, 460, true, [] {

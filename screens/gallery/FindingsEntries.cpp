@@ -1,8 +1,12 @@
 // The Findings section with each sample list and detail, with no detail and
 // with a message, at a window width for each of its two layouts.
+#include <QMenu>
+
 #include <optional>
 #include <string>
 
+#include "design/AgentButton.h"
+#include "screens/FindingDetailCard.h"
 #include "screens/FindingsScreen.h"
 #include "screens/fixtures/FindingsFixtures.h"
 #include "screens/gallery/GalleryEntry.h"
@@ -22,10 +26,11 @@ FindingsActions sampleActions() {
 }
 
 FindingsScreen* findings(FindingsListContent list, std::optional<FindingDetailContent> detail,
-                         std::optional<StateMessage> message = std::nullopt) {
+                         std::optional<StateMessage> message = std::nullopt,
+                         FindingsActions actions = sampleActions()) {
   const std::optional<std::string> selected = detail ? std::optional(detail->id) : std::nullopt;
   return new FindingsScreen({std::move(list), std::move(detail), heldBinding(FindingsFilter::all()),
-                             heldBinding(selected), std::move(message), {}, false, sampleActions()});
+                             heldBinding(selected), std::move(message), {}, false, std::move(actions)});
 }
 
 void addAtBothWidths(GalleryEntries& entries, const std::string& sample, int sideBySideHeight, int stackedHeight,
@@ -36,7 +41,26 @@ void addAtBothWidths(GalleryEntries& entries, const std::string& sample, int sid
 
 }  // namespace
 
+QWidget* findingsSample() { return findings(Fixtures::findingsList(), Fixtures::highDrainDetail()); }
+
 void addFindingsEntries(GalleryEntries& entries) {
+  entries.push_back({"findings", "highDrainDetail-evidenceExpanded", sideBySideWidth, 1500, false, [] {
+                       FindingsScreen* screen = findings(Fixtures::findingsList(), Fixtures::highDrainDetail());
+                       screen->detailCard()->setShowsDetails(true);
+                       return screen;
+                     }});
+  entries.push_back({"findingPromptPreview", "highDrain", 0, 0, false, [] {
+                       FindingsScreen* screen = findings(Fixtures::findingsList(), Fixtures::highDrainDetail());
+                       screen->detailCard()->setShowsPrompt(true);
+                       return poppedOut(screen, screen->detailCard()->promptPreview());
+                     }});
+  entries.push_back({"agentMenu", "twoAgents", 0, 0, false, [] {
+                       FindingsActions actions = sampleActions();
+                       actions.agents.push_back({QStringLiteral("codex"), QStringLiteral("Codex"), std::nullopt});
+                       FindingsScreen* screen = findings(Fixtures::findingsList(), Fixtures::highDrainDetail(), {},
+                                                         std::move(actions));
+                       return poppedOut(screen, screen->detailCard()->agentButton()->menu());
+                     }});
   addAtBothWidths(entries, "findingsList-highDrainDetail", 1000, 1500,
                   [] { return findings(Fixtures::findingsList(), Fixtures::highDrainDetail()); });
   addAtBothWidths(entries, "findingsList-fastDrainDetail", 1000, 1500,

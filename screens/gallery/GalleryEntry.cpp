@@ -1,5 +1,12 @@
 #include "screens/gallery/GalleryEntry.h"
 
+QWidget* poppedOut(QWidget* owner, QWidget* popup) {
+  popup->setParent(nullptr, popup->windowFlags());
+  owner->hide();
+  owner->setParent(popup);
+  return popup;
+}
+
 std::string GalleryEntry::name() const {
   std::string name = screen + "-" + sample;
   if (namesWidth) {

@@ -34,6 +34,19 @@ using GalleryEntries = std::vector<GalleryEntry>;
 // Every screen's entries, in the order of the list in GalleryScreens.cpp.
 GalleryEntries allGalleryEntries();
 
+// Each section's screen with its main sample, for the section inside the
+// window's frame; each is made in its own <Section>Entries.cpp.
+QWidget* nowSample();
+QWidget* timelineSample();
+QWidget* consumersSample();
+QWidget* findingsSample();
+QWidget* weekSample();
+
+// A pop-up (a menu, the prompt preview) drawn on its own: it leaves the
+// screen that opens it, and that screen lives on, hidden, inside it for as
+// long as the picture does.
+QWidget* poppedOut(QWidget* owner, QWidget* popup);
+
 // A binding to a value that the binding itself keeps, for screens drawn
 // without their host.
 template <typename T>

@@ -30,7 +30,7 @@ QSize sizeFor(const GalleryEntry& entry, const QWidget& widget) {
 
 }  // namespace
 
-QImage render(const GalleryEntry& entry, Appearance appearance) {
+QImage render(const GalleryEntry& entry, Appearance appearance, int pixelRatio) {
   DesktopAppearance::apply(appearance);
   std::unique_ptr<QWidget> widget(entry.make());
   widget->setAttribute(Qt::WA_DontShowOnScreen);
@@ -46,10 +46,17 @@ QImage render(const GalleryEntry& entry, Appearance appearance) {
     widget->resize(settled);
   }
   QApplication::processEvents();
-  return widget->grab().toImage();
+  if (pixelRatio <= 1) {
+    return widget->grab().toImage();
+  }
+  QImage image(widget->size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(pixelRatio);
+  image.fill(Qt::transparent);
+  widget->render(&image);
+  return image;
 }
 
-bool writeAll(const GalleryEntries& entries, const QString& folder, std::ostream& errors) {
+bool writeAll(const GalleryEntries& entries, const QString& folder, std::ostream& errors, int pixelRatio) {
   const QDir out(folder);
   if (!QDir().mkpath(folder)) {
     errors << "cannot create the folder " << folder.toStdString() << "\n";
@@ -61,8 +68,10 @@ bool writeAll(const GalleryEntries& entries, const QString& folder, std::ostream
   for (const GalleryEntry& entry : entries) {
     for (const auto& [appearance, suffix] :
          {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
-      const QImage image = render(entry, appearance);
-      const QString file = QStringLiteral("%1-%2.png").arg(QString::fromStdString(entry.name()), QLatin1String(suffix));
+      const QImage image = render(entry, appearance, pixelRatio);
+      const QString scale = pixelRatio > 1 ? QStringLiteral("@%1x").arg(pixelRatio) : QString();
+      const QString file =
+          QStringLiteral("%1-%2%3.png").arg(QString::fromStdString(entry.name()), QLatin1String(suffix), scale);
       if (!image.save(out.filePath(file))) {
         errors << "cannot write " << out.filePath(file).toStdString() << "\n";
         ok = false;

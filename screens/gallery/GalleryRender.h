@@ -15,13 +15,15 @@ namespace GalleryRender {
 
 // The entry's screen built and laid out in the appearance, at its width and
 // height (its own where the entry gives none), once a measured width has
-// settled.
-QImage render(const GalleryEntry& entry, Appearance appearance);
+// settled; drawn at the device pixel ratio (the image then has that many
+// pixels per logical pixel).
+QImage render(const GalleryEntry& entry, Appearance appearance, int pixelRatio = 1);
 
-// Writes <name>-light.png and <name>-dark.png of every entry and
-// manifest.tsv (file, width, height) into the folder. Returns false, naming
-// the causes on `errors`, when a file cannot be written or a screen drew a
-// symbol the symbol table lacks.
-bool writeAll(const GalleryEntries& entries, const QString& folder, std::ostream& errors);
+// Writes <name>-light.png and <name>-dark.png of every entry (with "@2x"
+// before ".png" at a pixel ratio of 2) and manifest.tsv (file, width,
+// height in pixels) into the folder. Returns false, naming the causes on
+// `errors`, when a file cannot be written or a screen drew a symbol the
+// symbol table lacks.
+bool writeAll(const GalleryEntries& entries, const QString& folder, std::ostream& errors, int pixelRatio = 1);
 
 }  // namespace GalleryRender

@@ -12,6 +12,7 @@ void addPopoverEntries(GalleryEntries& entries);
 void addNowEntries(GalleryEntries& entries);
 void addConsumersEntries(GalleryEntries& entries);
 void addWeekEntries(GalleryEntries& entries);
+void addChartEntries(GalleryEntries& entries);
 
 GalleryEntries allGalleryEntries() {
   const std::initializer_list<void (*)(GalleryEntries&)> screens{
@@ -23,6 +24,7 @@ GalleryEntries allGalleryEntries() {
       addNowEntries,
       addConsumersEntries,
       addWeekEntries,
+      addChartEntries,
   };
   GalleryEntries entries;
   for (auto* add : screens) {

@@ -39,6 +39,8 @@ void addAtEveryWidth(GalleryEntries& entries, const std::string& sample, const s
 
 }  // namespace
 
+QWidget* nowSample() { return now(Fixtures::nowWindow(), NowRange::oneHour); }
+
 void addNowEntries(GalleryEntries& entries) {
   addAtEveryWidth(entries, "nowWindow", [] { return now(Fixtures::nowWindow(), NowRange::oneHour); });
   addAtEveryWidth(entries, "nowWindowEmpty", [] { return now(Fixtures::nowWindowEmpty(), NowRange::oneHour); });

@@ -1,9 +1,12 @@
 // The popover with each Now sample on the Now tab, the Battery and Today
 // samples on their tabs, the Now tab drawn from live history (with a chart,
 // and still waiting for one), and the full sample with an update available.
+#include <QMenu>
+
 #include <optional>
 #include <string>
 
+#include "screens/PopoverMenu.h"
 #include "screens/PopoverScreen.h"
 #include "screens/fixtures/Fixtures.h"
 #include "screens/fixtures/NowHistoryFixtures.h"
@@ -28,6 +31,11 @@ PopoverScreen* popover(PopoverTab tab, PopoverNowContent now, std::optional<Popo
 
 void addPopoverEntries(GalleryEntries& entries) {
   const int width = PopoverScreen::screenWidth;
+  entries.push_back({"popoverMenu", "more", 0, 0, false, [] {
+                       PopoverScreen* screen =
+                           popover(PopoverTab::now, Fixtures::popoverNow(), std::nullopt, std::string("2.4.0"));
+                       return poppedOut(screen, screen->menu()->menu());
+                     }});
   entries.push_back({"popover", "popoverNow", width, 0, false,
                      [] { return popover(PopoverTab::now, Fixtures::popoverNow(), std::nullopt); }});
   entries.push_back({"popover", "popoverNowCharging", width, 0, false,

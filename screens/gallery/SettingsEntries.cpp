@@ -1,10 +1,13 @@
 // The Settings window in its main states, its two sheets (the uninstall
 // confirmation with the checkbox off and on) and the first-run window.
+#include <QMessageBox>
+
 #include <memory>
 #include <string>
 
 #include "screens/FirstRunScreen.h"
 #include "screens/GuidePreview.h"
+#include "screens/NewDatabaseConfirmation.h"
 #include "screens/SettingsScreen.h"
 #include "screens/UninstallConfirmation.h"
 #include "screens/gallery/GalleryEntry.h"
@@ -91,6 +94,7 @@ void addSettingsEntries(GalleryEntries& entries) {
                                                AgentGuideFile::content, [] {}, [] {});
                      }});
   entries.push_back({"uninstallConfirmation", "keepsData", 0, 0, false, [] { return uninstallConfirmation(false); }});
+  entries.push_back({"newDatabaseConfirmation", "dialog", 0, 0, false, [] { return NewDatabaseConfirmation::make(nullptr); }});
   entries.push_back(
       {"uninstallConfirmation", "deletesData", 0, 0, false, [] { return uninstallConfirmation(true); }});
 

@@ -1,4 +1,5 @@
-// The main window's frame with a placeholder per section, the live pill, the
+// The main window's frame with a placeholder per section and with each
+// section's sample screen inside it, the live pill, the
 // notice card, the section placeholder and the chart-range control.
 #include <memory>
 #include <string>
@@ -14,24 +15,46 @@
 
 namespace {
 
+QWidget* sectionSample(AppSection section) {
+  switch (section) {
+    case AppSection::now:
+      return nowSample();
+    case AppSection::timeline:
+      return timelineSample();
+    case AppSection::consumers:
+      return consumersSample();
+    case AppSection::findings:
+      return findingsSample();
+    case AppSection::week:
+      return weekSample();
+  }
+  return nullptr;
+}
+
 QWidget* sectionPlaceholder(AppSection section) {
   const std::string title(AppSections::title(section));
   return new SectionPlaceholder(title, "The " + title + " section's screen is drawn here.",
                                 std::string(AppSections::systemImage(section)));
 }
 
+// The window's frame showing the section, with the live pill beside Now.
+QWidget* mainWindow(AppSection section, QWidget* (*content)(AppSection)) {
+  return new MainWindowScreen(
+      heldBinding(section), [] {},
+      [](AppSection shown) -> QWidget* { return shown == AppSection::now ? new LivePill(true) : nullptr; }, content);
+}
+
 }  // namespace
 
 void addShellEntries(GalleryEntries& entries) {
   for (const AppSection section : AppSections::all) {
-    entries.push_back({"mainWindow", std::string(toString(section)), 960, 640, false, [section] {
-                         return new MainWindowScreen(
-                             heldBinding(section), [] {},
-                             [](AppSection shown) -> QWidget* {
-                               return shown == AppSection::now ? new LivePill(true) : nullptr;
-                             },
-                             sectionPlaceholder);
-                       }});
+    entries.push_back({"mainWindow", std::string(toString(section)), 960, 640, false,
+                       [section] { return mainWindow(section, sectionPlaceholder); }});
+  }
+  // Each section with its sample inside the frame, as a person sees it.
+  for (const AppSection section : AppSections::all) {
+    entries.push_back({"mainWindowSection", std::string(toString(section)), 1100, 760, false,
+                       [section] { return mainWindow(section, sectionSample); }});
   }
   entries.push_back({"livePill", "live", 0, 0, false, [] { return new LivePill(true); }});
   entries.push_back({"livePill", "paused", 0, 0, false, [] { return new LivePill(false); }});

@@ -1,9 +1,12 @@
 // The Timeline section with its sample day at window widths for the wide
 // arrangement, the narrow one with four tiles to a row and the narrow one
 // with two; and its message and loading states.
+#include <QMenu>
+
 #include <optional>
 #include <string>
 
+#include "screens/TimelineChartCard.h"
 #include "screens/TimelineScreen.h"
 #include "screens/fixtures/TimelineFixtures.h"
 #include "screens/gallery/GalleryEntry.h"
@@ -22,7 +25,13 @@ TimelineScreen* timeline(std::optional<TimelineScreenContent> content, std::opti
 
 }  // namespace
 
+QWidget* timelineSample() { return timeline(Fixtures::timeline()); }
+
 void addTimelineEntries(GalleryEntries& entries) {
+  entries.push_back({"timelinePeriodMenu", "timeline", 0, 0, false, [] {
+                       TimelineScreen* screen = timeline(Fixtures::timeline());
+                       return poppedOut(screen, screen->chartCard()->periodMenu());
+                     }});
   for (const auto& [width, height] : {std::pair{wideWidth, 660}, std::pair{narrowFourTilesWidth, 1000},
                                       std::pair{narrowTwoTilesWidth, 1100}}) {
     entries.push_back({"timeline", "timeline", width, height, true, [] { return timeline(Fixtures::timeline()); }});

@@ -21,6 +21,8 @@ WeekScreen* week(std::optional<WeekContent> content, std::optional<StateMessage>
 
 }  // namespace
 
+QWidget* weekSample() { return week(Fixtures::week()); }
+
 void addWeekEntries(GalleryEntries& entries) {
   entries.push_back({"week", "week", wideWidth, 560, true, [] { return week(Fixtures::week()); }});
   entries.push_back({"week", "week", threeTilesWidth, 580, true, [] { return week(Fixtures::week()); }});

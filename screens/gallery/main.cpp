@@ -1,9 +1,11 @@
 // quillmere-gallery: draws every screen with every sample, light and dark, to
 // PNG files for people to look at.
 //   quillmere-gallery --list       prints each entry: name, width, height (0: its own)
-//   quillmere-gallery [--out DIR]  writes the pictures and manifest.tsv (default: the build tree's gallery/)
-// Fonts, appearance, time zone (UTC) and pixel ratio (1) are pinned, so the
-// pictures are the same on every machine.
+//   quillmere-gallery [--out DIR] [--scale 2]
+//                                  writes the pictures and manifest.tsv (default: the build tree's gallery/),
+//                                  at a device pixel ratio of 1 or, with --scale 2, of 2 ("@2x" files)
+// Fonts, appearance, time zone (UTC) and pixel ratio are pinned and nothing
+// moves with the clock, so the pictures are the same on every machine and run.
 #include <QApplication>
 
 #include <cstdlib>
@@ -13,13 +15,14 @@
 
 #include "design/AppIcon.h"
 #include "design/RenderLook.h"
+#include "screens/ActivitySpinner.h"
 #include "screens/gallery/GalleryEntry.h"
 #include "screens/gallery/GalleryRender.h"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: quillmere-gallery [--list] [--out DIR]\n";
+  std::cerr << "usage: quillmere-gallery [--list] [--out DIR] [--scale 1|2]\n";
   return 2;
 }
 
@@ -27,11 +30,18 @@ int usage() {
 
 int main(int argc, char** argv) {
   bool list = false;
+  int pixelRatio = 1;
   QString out = QStringLiteral(QUILLMERE_GALLERY_DIR);
   for (int index = 1; index < argc; ++index) {
     const std::string argument = argv[index];
     if (argument == "--list") {
       list = true;
+    } else if (argument == "--scale" && index + 1 < argc) {
+      const std::string scale = argv[++index];
+      if (scale != "1" && scale != "2") {
+        return usage();
+      }
+      pixelRatio = scale == "2" ? 2 : 1;
     } else if (argument == "--out" && index + 1 < argc) {
       out = QString::fromLocal8Bit(argv[++index]);
     } else {
@@ -50,6 +60,8 @@ int main(int argc, char** argv) {
   RenderLook::pin();
   // The first-run header draws the app's own icon.
   application.setWindowIcon(AppIcon::icon());
+  // Every run draws the same bytes: nothing moves with the clock.
+  ActivitySpinner::setStill(true);
 
   const GalleryEntries entries = allGalleryEntries();
   if (list) {
@@ -58,7 +70,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (!GalleryRender::writeAll(entries, out, std::cerr)) {
+  if (!GalleryRender::writeAll(entries, out, std::cerr, pixelRatio)) {
     return 1;
   }
   std::cout << "wrote " << 2 * entries.size() << " pictures to " << out.toStdString() << "\n";

@@ -117,6 +117,19 @@ TEST(FindingPartsTest, FindingRowTonesTextsAndBackgrounds) {
   EXPECT_EQ(focused.radius, 14);
 }
 
+TEST(FindingPartsTest, ACutFindingTitleShowsWholeAsTheRowsTooltip) {
+  const QString title = QStringLiteral("Short-lived process storm kept the processor busy");
+  FindingListRow row({"internaldrive", FindingListRow::Tone::open, title, "Today", std::nullopt, std::nullopt, false, false});
+  layOut(row, 304);
+  ASSERT_NE(lineText(row, title), nullptr);
+  EXPECT_NE(lineText(row, title)->currentFit().text, title);
+  EXPECT_EQ(row.toolTip(), title);
+  // Wide enough for the whole title: no tooltip.
+  layOut(row, 900);
+  EXPECT_EQ(lineText(row, title)->currentFit().text, title);
+  EXPECT_EQ(row.toolTip(), QString());
+}
+
 TEST(FindingPartsTest, FindingRowCutsItsSecondLineAtTheEnd) {
   const QString subtitle = QStringLiteral("Backup wrote 2.1 GB in twenty minutes while on battery");
   FindingListRow row({"internaldrive", FindingListRow::Tone::open, "Heavy disk writes", subtitle, QStringLiteral("New"),

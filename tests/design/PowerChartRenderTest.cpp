@@ -68,12 +68,12 @@ TEST(PowerChartRender, AFullChartWithItsCallouts) {
   fields.rangeSelection = Binding<std::optional<InstantRange>>::to(range);
   PowerChart chart(fields);
   chart.resize(size);
-  expectColor(chart, "power-chart-selected", Palette::neutral(), true);
+  expectColor(chart, "power-chart-selected", PowerChartDrawing::referenceColor(), true);
 
   fields.previewHover = ten + 31 * 60;
   fields.hoverDetail = [](const PowerPoint&) { return std::optional<std::string>("Safari and 3 more"); };
   chart.setFields(fields);
-  expectColor(chart, "power-chart-hovered", Palette::neutral(), true);
+  expectColor(chart, "power-chart-hovered", PowerChartDrawing::referenceColor(), true);
 }
 
 TEST(PowerChartRender, AReferenceAboveTheScaleLeavesNoDots) {
@@ -82,11 +82,11 @@ TEST(PowerChartRender, AReferenceAboveTheScaleLeavesNoDots) {
   fields.reference = ReferenceLine{4.95, "usual", false};
   PowerChart chart(fields);
   chart.resize(size);
-  expectColor(chart, "power-chart-reference", Palette::neutral(), true);
+  expectColor(chart, "power-chart-reference", PowerChartDrawing::referenceColor(), true);
 
   fields.reference->watts = 10.5;
   chart.setFields(fields);
-  expectColor(chart, "power-chart-reference-above", Palette::neutral(), false);
+  expectColor(chart, "power-chart-reference-above", PowerChartDrawing::referenceColor(), false);
 }
 
 TEST(PowerChartRender, APointAboveTheScaleTouchesTheTopRow) {
@@ -111,7 +111,7 @@ TEST(PowerChartRender, AnEmptyChartKeepsItsZeroLineBandAndReference) {
   fields.reference = ReferenceLine{4.95, "usual", false};
   PowerChart chart(fields);
   chart.resize(size);
-  expectColor(chart, "power-chart-empty", Palette::neutral(), true);
+  expectColor(chart, "power-chart-empty", PowerChartDrawing::referenceColor(), true);
   expectColor(chart, "power-chart-empty", Palette::data(), false);
 }
 

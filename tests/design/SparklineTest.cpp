@@ -96,7 +96,7 @@ TEST(SparklineTest, PensAreTheDottedNeutralAndTheRoundDataLine) {
   const auto strokes = SparklineGeometry::strokes(faded, QSizeF(88, 24));
   ASSERT_EQ(strokes.size(), 2u);
   EXPECT_EQ(strokes[0].style,
-            (StrokeStyle{&Palette::neutral(), 1, 1.5, Qt::RoundCap, Qt::MiterJoin, 10, {0.5, 3.5}, 0}));
+            (StrokeStyle{&SparklineGeometry::usualColor(), 1, 1.5, Qt::RoundCap, Qt::MiterJoin, 10, {0.5, 3.5}, 0}));
   EXPECT_EQ(strokes[1].style, (StrokeStyle{&Palette::data(), 0.4, 2, Qt::RoundCap, Qt::RoundJoin, 10, {}, 0}));
 
   // Qt counts dashes in pen widths.

@@ -82,8 +82,8 @@ TEST(TimelinePartsTest, CapsuleAndDotColoursByTone) {
   EXPECT_EQ(EventCapsule::colors(EventCapsule::Tone::neutral),
             (EventCapsule::Colors{&Palette::secondaryLabel(), &Palette::trackOnGlass()}));
   EXPECT_EQ(&EventRow::dotColor(EventRow::Dot::data), &Palette::data());
-  EXPECT_EQ(&EventRow::dotColor(EventRow::Dot::warn), &Palette::warnDot());
-  EXPECT_EQ(&EventRow::dotColor(EventRow::Dot::neutral), &Palette::neutral());
+  EXPECT_EQ(EventRow::dotColor(EventRow::Dot::warn).resolve(Appearance::dark), Palette::warnDot().resolve(Appearance::dark));
+  EXPECT_NE(EventRow::dotColor(EventRow::Dot::neutral).resolve(Appearance::light), Palette::neutral().resolve(Appearance::light));
 
   EventCapsule capsule("exclamationmark.triangle", "Crash", EventCapsule::Tone::crash);
   EXPECT_EQ(capsule.sizeHint(), QSize(int(EventCapsule::widths("Crash").ideal), 28));

@@ -74,7 +74,7 @@ TEST(WeekPartsTest, AnAbsentWeekLeavesAClearSlotSoTheOtherBarStaysInPlace) {
   ASSERT_EQ(missing.size(), 2);
   EXPECT_TRUE(missing[0]->bar().isClear);
   EXPECT_EQ(missing[0]->size(), QSize(12, 12));
-  EXPECT_EQ(&missing[0]->color(), &Palette::skeleton());
+  EXPECT_EQ(&missing[0]->color(), &PairedDayBars::beforeColor());
   EXPECT_EQ(&missing[1]->color(), &Palette::data());
   // Same place in the column as where last week's bar is drawn.
   EXPECT_EQ(missing[1]->x(), full[1]->x());
@@ -98,7 +98,7 @@ TEST(WeekPartsTest, RenderOfTheWeekBarsAndLegend) {
   sheet.setAutoFillBackground(true);
   auto* column = new QVBoxLayout(&sheet);
   auto* legend = new QHBoxLayout;
-  legend->addWidget(new LegendDot("Last week", Palette::skeleton()));
+  legend->addWidget(new LegendDot("Last week", PairedDayBars::beforeColor()));
   legend->addWidget(new LegendDot("This week", Palette::data()));
   legend->addStretch(1);
   column->addLayout(legend);

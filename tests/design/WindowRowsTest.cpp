@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "design/Chip.h"
+#include "design/NameLine.h"
 #include "design/Sparkline.h"
 #include "tests/design/RowTestSupport.h"
 #include "tests/support/qt/WidgetRender.h"
@@ -164,7 +165,7 @@ TEST(WindowRowsTest, AClickAnywhereOnTheMainRowTapsOnceAndProcessLinesDoNothing)
   ASSERT_NE(row.findChild<Chip*>(), nullptr);
   EXPECT_EQ(row.findChild<Chip*>()->kind(), Chip::Kind::severity);
   // In the gap between the name group and the chip, on the name, on the trend line.
-  const QRect name = RowTest::geometryIn(main, *lineText(main, "Safari"));
+  const QRect name = RowTest::geometryIn(main, *main.findChild<NameLine*>());
   const QRect sparkline = RowTest::geometryIn(main, *main.findChild<SparklineView*>());
   EXPECT_EQ(sparkline.size(), QSize(88, 24));
   for (const QPoint point : {QPoint(300, 4), name.center(), sparkline.center(), QPoint(2, 38)}) {

@@ -2,13 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <string>
 
 #include "design/Rows.h"
 #include "design/TextLabel.h"
+#include "screens/ActivitySpinner.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -54,6 +58,69 @@ TEST(GalleryRenderTest, WritesLightAndDarkWithAManifestAndFailsOnUnknownSymbols)
   const QImage dark(QString::fromStdString((out / "circle-known-dark.png").string()));
   ASSERT_FALSE(light.isNull());
   EXPECT_NE(light.pixel(20, 5), dark.pixel(20, 5));
+}
+
+TEST(GalleryRenderTest, APixelRatioOfTwoDrawsTwiceThePixelsAndNamesTheFiles) {
+  const GalleryEntry fixed{"label", "short", 200, 50, false,
+                           [] { return new TextLabel(QStringLiteral("Short"), TextStyle::regular13); }};
+  const QImage sharp = GalleryRender::render(fixed, Appearance::light, 2);
+  EXPECT_EQ(sharp.size(), QSize(400, 100));
+  EXPECT_EQ(sharp.devicePixelRatio(), 2);
+  // The same drawing, in finer pixels: the text covers about four times the pixels.
+  const QImage plain = GalleryRender::render(fixed, Appearance::light);
+  const auto inked = [](const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        count += image.pixel(x, y) != image.pixel(0, 0) ? 1 : 0;
+      }
+    }
+    return count;
+  };
+  EXPECT_NEAR(double(inked(sharp)) / inked(plain), 4, 1.5);
+
+  TempDir out;
+  std::ostringstream errors;
+  ASSERT_TRUE(GalleryRender::writeAll({fixed}, QString::fromStdString(out.path().string()), errors, 2))
+      << errors.str();
+  EXPECT_EQ(readFile(out / "manifest.tsv"),
+            "file\twidth\theight\nlabel-short-light@2x.png\t400\t100\nlabel-short-dark@2x.png\t400\t100\n");
+}
+
+// Pictures that hold something that moves (the spinner) or that opens with
+// a timer (menus, the prompt preview) are the same bytes on every render.
+TEST(GalleryRenderTest, TheGallerysOwnSamplesDrawTheSameEveryTime) {
+  ActivitySpinner::setStill(true);
+  const GalleryEntries entries = allGalleryEntries();
+  for (const std::string name : {"settings-activityWithError", "firstRun-activity", "popoverMenu-more",
+                                 "findingPromptPreview-highDrain", "powerChart-hoverCallout"}) {
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&name](const GalleryEntry& candidate) { return candidate.name() == name; });
+    ASSERT_NE(entry, entries.end()) << name;
+    const QImage first = GalleryRender::render(*entry, Appearance::dark);
+    // Longer than a step of a turning spinner.
+    QTest::qWait(200);
+    EXPECT_EQ(GalleryRender::render(*entry, Appearance::dark), first) << name;
+  }
+  ActivitySpinner::setStill(false);
+}
+
+TEST(GalleryRenderTest, AStillSpinnerRunsNoTimerAndDrawsTheSameEveryTime) {
+  {
+    ActivitySpinner turning;
+    turning.show();
+    EXPECT_TRUE(turning.isTurning());
+  }
+  ActivitySpinner::setStill(true);
+  const GalleryEntry entry{"spinner", "still", 32, 32, false, [] { return new ActivitySpinner; }};
+  const QImage first = GalleryRender::render(entry, Appearance::dark);
+  ActivitySpinner shown;
+  shown.show();
+  EXPECT_FALSE(shown.isTurning());
+  // Longer than a step of a turning spinner.
+  QTest::qWait(200);
+  EXPECT_EQ(GalleryRender::render(entry, Appearance::dark), first);
+  ActivitySpinner::setStill(false);
 }
 
 }  // namespace

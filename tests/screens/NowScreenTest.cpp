@@ -4,6 +4,8 @@
 #include <QShortcut>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "design/Buttons.h"
@@ -164,6 +166,27 @@ TEST(NowScreenLayoutTest, ANoticeComesFirstAndAMissingAwakeNoticeTakesNoPlace) {
   content.notice = std::nullopt;
   screen.update(host.fields(content));
   EXPECT_EQ(blockOrder(screen), (std::vector<std::string>{"hero", "energy", "side"}));
+}
+
+TEST(NowScreenLayoutTest, WhileNothingIsMeasuredTheMessageShowsOnce) {
+  Host host;
+  const NowWindowContent empty = Fixtures::nowWindowEmpty();
+  ASSERT_TRUE(empty.energy.placeholder.has_value());
+  const QString message = QString::fromStdString(empty.headline);
+  for (const int width : {952, 600}) {
+    NowScreen screen(host.fields(empty));
+    showAtContentWidth(screen, width);
+    const std::vector<QString> shown = ScreenTest::texts(screen);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), message), 1) << width;
+    // The energy card keeps its title.
+    EXPECT_TRUE(screen.energyCard()->isVisibleTo(&screen));
+  }
+  // A placeholder with words of its own still shows.
+  NowWindowContent other = empty;
+  other.energy.placeholder = "Reading the first minute";
+  NowScreen screen(host.fields(other));
+  showAtContentWidth(screen, 952);
+  EXPECT_TRUE(ScreenTest::showsText(screen, QStringLiteral("Reading the first minute")));
 }
 
 TEST(NowScreenLayoutTest, TheEnergyCardStartsOverOnlyBetweenWideAndTheOthers) {
