@@ -26,6 +26,7 @@
 #include "app/shell/Updates.h"
 #include "core/findings/UserStateLocation.h"
 #include "platform/HomeFolder.h"
+#include "platform/linux/HeapRelease.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ int runCollectorCommand(int argc, char** argv, const LaunchOptions& options, con
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::returnLargeBuffersWhenFreed();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const LaunchOptions options = LaunchOptions::parse(arguments, currentDirectory());
   DebugLog::setEnabled(options.debugLog);

@@ -175,9 +175,10 @@ void BM_UsageReportOfAWeek(benchmark::State& state, int connections) {
 BENCHMARK_CAPTURE(BM_UsageReportOfAWeek, byLoad, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_UsageReportOfAWeek, oneConnection, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_UsageReportOfAWeek, fourConnections, 4)->Unit(benchmark::kMillisecond);
-// How the first answer scales on this machine beyond the few connections
-// the reader uses by itself.
+// How the first answer scales with the connections an idle machine of six
+// or eight cores gives it.
 BENCHMARK_CAPTURE(BM_UsageReportOfAWeek, sixConnections, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UsageReportOfAWeek, eightConnections, 8)->Unit(benchmark::kMillisecond);
 
 // The same question again, as the app's refresh asks it every minute.
 void BM_UsageReportOfAWeekRepeated(benchmark::State& state) {

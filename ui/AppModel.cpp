@@ -17,6 +17,7 @@
 #include "core/findings/UserStateLocation.h"
 #include "ui/AgentPrompt.h"
 #include "ui/CollectorController.h"
+#include "ui/WeekModel.h"
 
 namespace {
 
@@ -229,6 +230,12 @@ AsyncTask AppModel::refreshPass(std::function<void()> done) {
   }
   if (isWindowVisible_.get()) {
     co_await loadingSection();
+  }
+  if (self && DatabaseStatus::hasSamples(status_.get())) {
+    // Once the screens have drawn what was loaded, the Week section's
+    // reports are read ahead at the lowest priority, so its first opening
+    // is a repeated answer.
+    later([this] { store_->warmUsage(WeekModel::reportPeriods(environment_.now(), environment_.timeZone())); });
   }
   finish(done);
 }

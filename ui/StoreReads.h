@@ -74,6 +74,13 @@ class StoreReads {
   // "findings": every rule over (since, until] with the standard thresholds.
   virtual void readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) = 0;
 
+  // Reads the usage reports of `periods` one after the other in the
+  // background at the lowest priority, only so that the same reports asked
+  // later are repeated answers; nothing is handed back and failures are
+  // dropped. Any other read asked meanwhile ends it before its next report.
+  // A store without a cache of its own has nothing to warm.
+  virtual void warmUsage(std::vector<Window> periods) { (void)periods; }
+
   auto status() {
     return awaitCompletion<DatabaseStatus>(
         [this](Completion<DatabaseStatus> done) { readStatus(std::move(done)); });

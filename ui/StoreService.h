@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/DebugLog.h"
 #include "core/reader/StoreReader.h"
@@ -25,7 +27,10 @@ class StoreService final : public StoreReads {
   // The list limit of a baseline window's usage report.
   static constexpr int64_t baselineReportLimit = 500;
 
-  explicit StoreService(std::string path, std::shared_ptr<BackgroundRunner> runner = ThreadPoolRunner::shared());
+  // `warmRunner` runs the usage warm-ups; none means a thread of the lowest
+  // priority.
+  explicit StoreService(std::string path, std::shared_ptr<BackgroundRunner> runner = ThreadPoolRunner::shared(),
+                        std::shared_ptr<BackgroundRunner> warmRunner = nullptr);
 
   // The collector database's path.
   const std::string& path() const { return source_.path; }
@@ -40,6 +45,10 @@ class StoreService final : public StoreReads {
   void readTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone,
                     Reply<Timeline> reply) override;
   void readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) override;
+  // Each report's timing line is "usage warm-up". The same periods (by their
+  // starts) are warmed once; a warm-up that another read ended is taken up
+  // again by the next call.
+  void warmUsage(std::vector<Window> periods) override;
 
   // The routine under every labelled read of the app's databases: runs
   // `body` (a callable returning T) on `runner` inside `measure`, and hands
@@ -85,27 +94,46 @@ class StoreService final : public StoreReads {
 
   // Opens a reader, runs `ask` with it and closes it, also when `ask`
   // throws. An error of opening is the read's error; nothing is closed then.
+  // What the question freed goes back to the system.
   template <typename Ask>
   static auto withReader(const Source& source, Ask& ask) {
     std::unique_ptr<StoreReader> reader = source.open();
     try {
       auto answer = ask(*reader);
-      reader->close();
+      closeReader(std::move(reader));
       return answer;
     } catch (...) {
-      reader->close();
+      closeReader(std::move(reader));
       throw;
     }
   }
+  static void closeReader(std::unique_ptr<StoreReader> reader);
 
   // One labelled question of a fresh reader.
   template <typename T, typename Ask>
   void readWithReader(std::string label, Ask ask, Reply<T> reply) {
+    asked_->fetch_add(1, std::memory_order_relaxed);
     read<T>(
         *runner_, std::move(label), [source = source_, ask = std::move(ask)]() mutable { return withReader(source, ask); },
         std::move(reply));
   }
 
+  // The warm-ups' state, on the main thread: whether one runs, and the
+  // starts of the periods the last complete one read.
+  struct Warming {
+    bool running = false;
+    std::vector<int64_t> warmed;
+  };
+
+  // Reads the reports of `periods` on one reader until `asked` moves on
+  // from `seen`; true when every one was read.
+  static bool warmReports(const Source& source, const std::atomic<uint64_t>& asked, uint64_t seen,
+                          const std::vector<Window>& periods);
+
   Source source_;
   std::shared_ptr<BackgroundRunner> runner_;
+  std::shared_ptr<BackgroundRunner> warmRunner_;
+  // How many reads were asked for so far; a warm-up stops when it moves.
+  std::shared_ptr<std::atomic<uint64_t>> asked_ = std::make_shared<std::atomic<uint64_t>>(0);
+  std::shared_ptr<Warming> warming_ = std::make_shared<Warming>();
 };

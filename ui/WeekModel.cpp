@@ -19,27 +19,53 @@ namespace {
 constexpr int64_t weekSeconds = 604'800;
 constexpr int64_t daysPerWeek = 7;
 
+// The days of the week that starts at `weekStart` as of `nowSeconds`: each
+// day's start, with the period its report covers (up to the end of the day or
+// now) for the days begun by then.
+struct DayRead {
+  Date start;
+  std::optional<StoreReads::Window> period;
+};
+
+std::vector<DayRead> dayReads(Date weekStart, int64_t nowSeconds, const TimeZone& zone) {
+  std::vector<DayRead> days;
+  days.reserve(daysPerWeek);
+  for (int64_t offset = 0; offset < daysPerWeek; ++offset) {
+    const Date dayStart = LocalCalendar::addingDays(weekStart, offset, zone);
+    const Date dayEnd = LocalCalendar::addingDays(dayStart, 1, zone);
+    const int64_t since = wholeUnixSeconds(dayStart);
+    const int64_t until = std::min(wholeUnixSeconds(dayEnd), nowSeconds);
+    days.push_back(DayRead{dayStart, since < until ? std::optional(StoreReads::Window{since, until}) : std::nullopt});
+  }
+  return days;
+}
+
+// The Monday that starts the week of `now` (whatever the locale).
+Date mondayOf(Date now, const TimeZone& zone) {
+  const Date today = LocalCalendar::startOfDay(now, zone);
+  // 0 on Monday, 6 on Sunday.
+  const int64_t sinceMonday = (zone.localDateTime(wholeUnixSeconds(now)).weekday + 6) % daysPerWeek;
+  return LocalCalendar::addingDays(today, -sinceMonday, zone);
+}
+
 // The days of the week that starts at `weekStart`: those begun by
 // `nowSeconds` from their report up to the end of the day or now, the rest
 // with nothing recorded and without a read. Holds only the store, so it
 // outlives the model if need be; the first failing read ends it.
 Task readDays(std::shared_ptr<StoreReads> store, TimeZone zone, Date weekStart, int64_t nowSeconds,
               std::vector<WeekDayData>* days, std::exception_ptr* failure) {
-  for (int64_t offset = 0; offset < daysPerWeek; ++offset) {
-    const Date dayStart = LocalCalendar::addingDays(weekStart, offset, zone);
-    const Date dayEnd = LocalCalendar::addingDays(dayStart, 1, zone);
-    const int64_t since = wholeUnixSeconds(dayStart);
-    const int64_t until = std::min(wholeUnixSeconds(dayEnd), nowSeconds);
-    if (since >= until) {
-      days->push_back(WeekDayData{dayStart, std::nullopt, 0});
+  for (const DayRead& day : dayReads(weekStart, nowSeconds, zone)) {
+    if (!day.period) {
+      days->push_back(WeekDayData{day.start, std::nullopt, 0});
       continue;
     }
-    ReadResult<UsageReport> report = co_await store->report(since, until, WeekModel::reportLimit);
+    ReadResult<UsageReport> report =
+        co_await store->report(day.period->since, day.period->until, WeekModel::reportLimit);
     if (!report.hasValue()) {
       *failure = report.error();
       co_return;
     }
-    days->push_back(WeekDayData::fromReport(dayStart, report.value()));
+    days->push_back(WeekDayData::fromReport(day.start, report.value()));
   }
 }
 
@@ -62,12 +88,11 @@ Task countFindings(std::shared_ptr<StoreReads> store, TimeZone zone, int64_t sin
 // one after the other as of `now`.
 Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::optional<WeekData>* result,
               std::exception_ptr* failure) {
-  const Date today = LocalCalendar::startOfDay(now, zone);
   const int64_t nowSeconds = wholeUnixSeconds(now);
   // 0 on Monday, 6 on Sunday.
   const int64_t sinceMonday = (zone.localDateTime(nowSeconds).weekday + 6) % daysPerWeek;
   WeekData data;
-  data.start = LocalCalendar::addingDays(today, -sinceMonday, zone);
+  data.start = mondayOf(now, zone);
   data.daysElapsed = static_cast<int>(sinceMonday + 1);
   const Date lastWeekStart = LocalCalendar::addingDays(data.start, -daysPerWeek, zone);
 
@@ -92,6 +117,20 @@ Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::o
 }
 
 }  // namespace
+
+std::vector<StoreReads::Window> WeekModel::reportPeriods(Date now, const TimeZone& zone) {
+  const Date thisWeek = mondayOf(now, zone);
+  const int64_t nowSeconds = wholeUnixSeconds(now);
+  std::vector<StoreReads::Window> periods;
+  for (const Date start : {thisWeek, LocalCalendar::addingDays(thisWeek, -daysPerWeek, zone)}) {
+    for (const DayRead& day : dayReads(start, nowSeconds, zone)) {
+      if (day.period) {
+        periods.push_back(*day.period);
+      }
+    }
+  }
+  return periods;
+}
 
 WeekModel::WeekModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, QObject* parent)
     : QObject(parent),

@@ -33,6 +33,10 @@ class WeekModel final : public QObject, public WeekContract {
 
   WeekModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, QObject* parent = nullptr);
 
+  // The periods of the day reports a load as of `now` reads: this week's
+  // days begun by then, then those of the week before.
+  static std::vector<StoreReads::Window> reportPeriods(Date now, const TimeZone& zone);
+
   const std::optional<WeekData>& data() const override { return data_.get(); }
   const std::optional<std::string>& error() const override { return error_.get(); }
   // The key of the state the data was loaded for: the day's start and the

@@ -50,7 +50,7 @@ State read(Connection& connection, std::optional<FileIdentity> file) {
 
 int defaultConnections() {
   const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores, 1u, 4u));
+  return static_cast<int>(std::clamp(cores, 1u, 8u));
 }
 
 std::vector<Ranges> split(const Ranges& ranges, size_t parts) {

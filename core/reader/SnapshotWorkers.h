@@ -36,7 +36,7 @@ struct State {
 // identity of the file the connection was opened on.
 State read(Connection& connection, std::optional<FileIdentity> file);
 
-// How many connections a scan uses at most: a few, never more than the cores.
+// How many connections a scan uses at most: the cores, never more than eight.
 int defaultConnections();
 
 // The number of connections for a scan asked for `requested`: that many

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/AppModelFixture.h"
+#include "ui/WeekModel.h"
 
 using namespace app_model_testing;
 using namespace std::chrono_literals;
@@ -90,6 +91,24 @@ TEST_F(AppModelActivityTest, ThePopoverStartsLiveSamplingAndTheRefreshLoop) {
   EXPECT_TRUE(journal->empty());
   clock->advance(1s);
   EXPECT_EQ(countOf(take(), "status"), 1u);
+}
+
+TEST_F(AppModelActivityTest, EveryPassOverSamplesEndsByWarmingTheWeeksReports) {
+  store->nextStatus = statusWith(kSample, 0);
+  AppModel& app = make();
+  app.setWindowVisible(true);
+  turn();
+  EXPECT_TRUE(store->warmUps.empty());
+
+  store->nextStatus = statusWith(kSample);
+  clock->advance(60s);
+  turn();
+  ASSERT_EQ(store->warmUps.size(), 1u);
+  EXPECT_EQ(store->warmUps[0], WeekModel::reportPeriods(clock->now(), zone));
+  app.setWindowVisible(false);
+  clock->advance(60s);
+  turn();
+  EXPECT_EQ(store->warmUps.size(), 1u);
 }
 
 TEST_F(AppModelActivityTest, TheWindowBesideThePopoverAddsOnePassButNoSecondLoop) {

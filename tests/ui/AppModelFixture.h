@@ -120,6 +120,9 @@ class FakeStore final : public StoreReads {
   void readBatteryUsage(int64_t, int64_t, Reply<BatteryUsage>) override { unexpected("battery usage"); }
   void readTimeline(int64_t, int64_t, int64_t, TimeZone, Reply<Timeline>) override { unexpected("timeline"); }
   void readFindings(int64_t, int64_t, TimeZone, Reply<FindingsReport>) override { unexpected("findings"); }
+  // Kept apart from the journal: nothing waits for a warm-up.
+  std::vector<std::vector<Window>> warmUps;
+  void warmUsage(std::vector<Window> periods) override { warmUps.push_back(std::move(periods)); }
 
  private:
   static void unexpected(const char* what) { ADD_FAILURE() << "the app model read " << what << " itself"; }

@@ -1,6 +1,8 @@
 #include "ui/StoreService.h"
 
 #include <sqlite3.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -370,4 +372,55 @@ TEST(StoreServiceTest, AStartedReadOutlivesItsServiceAndStillLeavesItsLine) {
   EXPECT_TRUE(answer->value().hasBattery);
   ASSERT_EQ(log.messages().size(), 1u);
   EXPECT_TRUE(isStoreReadLine(log.messages()[0], "battery status", true));
+}
+
+TEST(StoreServiceTest, AWarmUpReadsItsReportsOnceAndEndsWhenAnotherReadIsAsked) {
+  TempDir dir;
+  const std::string path = writeDatabase(dir, 180);
+  LogCapture log;
+  auto warm = std::make_shared<ManualRunner>();
+  StoreService store(path, std::make_shared<InlineRunner>(), warm);
+  const auto warmUps = [&] {
+    const std::vector<std::string> messages = log.messages();
+    return std::count_if(messages.begin(), messages.end(),
+                         [](const std::string& message) { return isStoreReadLine(message, "usage warm-up", true); });
+  };
+
+  // One warm-up at a time, and periods read once.
+  const std::vector<StoreReads::Window> first{{kStart, kStart + 3600}, {kStart + 3600, kStart + 7200}};
+  store.warmUsage(first);
+  store.warmUsage(first);
+  ASSERT_EQ(warm->runAll(), 1u);
+  EXPECT_EQ(warmUps(), 2);
+  store.warmUsage(first);
+  EXPECT_EQ(warm->pendingCount(), 0u);
+
+  // A read asked after the start ends the warm-up before its next report; the
+  // next call takes it up again.
+  log.clear();
+  const std::vector<StoreReads::Window> second{{kStart + 3600, kStart + 7200}, {kStart + 7200, kStart + 10800}};
+  store.warmUsage(second);
+  std::optional<ReadResult<UsageReport>> report;
+  store.readReport(kStart, kStart + 10800, 10, [&](auto result) { report = std::move(result); });
+  ASSERT_EQ(warm->runAll(), 1u);
+  EXPECT_EQ(warmUps(), 0);
+  store.warmUsage(second);
+  ASSERT_EQ(warm->runAll(), 1u);
+  EXPECT_EQ(warmUps(), 2);
+
+  // What the warm-up kept changes no answer.
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->value(), StoreReader(path).usageReport(kStart, kStart + 10800, 10));
+  std::optional<ReadResult<UsageReport>> again;
+  store.readReport(kStart, kStart + 10800, 10, [&](auto result) { again = std::move(result); });
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->value(), report->value());
+
+  // A missing file fails the warm-up quietly, and a later call tries again.
+  StoreService missing((dir / "none.sqlite").string(), std::make_shared<InlineRunner>(), warm);
+  missing.warmUsage(first);
+  ASSERT_EQ(warm->runAll(), 1u);
+  missing.warmUsage(first);
+  EXPECT_EQ(warm->pendingCount(), 1u);
+  warm->runAll();
 }

@@ -219,4 +219,23 @@ TEST_F(WeekModelTest, LoadsInTheHourAfterASpringForwardWeek) {
   EXPECT_EQ(berlin.data()->lastWeek[6].start, at(1774738800));
 }
 
+TEST_F(WeekModelTest, ReportPeriodsAreTheDayReportsALoadAsksFor) {
+  // A Monday morning and a Thursday afternoon.
+  for (const int64_t nowSeconds : {kMonday + 36000, kMonday + 3 * kDay + 50000}) {
+    now = at(nowSeconds);
+    load(nowSeconds - 30);
+    std::vector<std::string> reports;
+    for (const std::string& line : store->takeAsked()) {
+      if (line.rfind("report ", 0) == 0) {
+        reports.push_back(line);
+      }
+    }
+    std::vector<std::string> periods;
+    for (const StoreReads::Window& period : WeekModel::reportPeriods(now, TimeZone::utc())) {
+      periods.push_back(read("report", period.since, period.until, "500"));
+    }
+    EXPECT_EQ(periods, reports) << nowSeconds;
+  }
+}
+
 }  // namespace

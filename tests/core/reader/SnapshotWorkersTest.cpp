@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/core/reader/UsageFixtures.h"
 #include "tests/support/TempDir.h"
@@ -14,6 +16,16 @@
 using testing_support::TempDir;
 
 namespace {
+
+TEST(SnapshotWorkersTest, ScansUseTheConnectionsAskedForOrUpToEightIdleCores) {
+  EXPECT_EQ(SnapshotWorkers::connectionsFor(1), 1);
+  EXPECT_EQ(SnapshotWorkers::connectionsFor(12), 12);
+  const int most = static_cast<int>(std::min(std::max(std::thread::hardware_concurrency(), 1u), 8u));
+  EXPECT_EQ(SnapshotWorkers::defaultConnections(), most);
+  const int chosen = SnapshotWorkers::connectionsFor(0);
+  EXPECT_GE(chosen, 1);
+  EXPECT_LE(chosen, most);
+}
 
 TEST(SnapshotWorkersTest, SplitCutsPeriodsIntoPartsOfAboutEqualLength) {
   using SnapshotWorkers::Ranges;

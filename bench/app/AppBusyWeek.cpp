@@ -1,0 +1,283 @@
+// The app on a busy week: the real app (model, shell and screens) on the
+// offscreen platform, reading a database of a busy week that ends now. It
+// prints one line per figure:
+//   - for each section, the time from asking for it to its content drawn
+//     (Now with the window's opening, Timeline today and the day before,
+//     Consumers today and the last 7 days, Findings, Week);
+//   - the store's first answer for the current week's usage report;
+//   - the app's resident memory: its peak, and at the end of each idle phase;
+//   - its CPU time over the idle phases (window on Now, popover open, both
+//     closed), as a share of one core.
+//
+// Usage: bench_AppBusyWeek [--db PATH] [--make-db PATH] [--idle-seconds N]
+//   --make-db PATH  writes the busy week ending now to PATH and exits
+//   --db PATH       reads PATH instead of a new busy week in a scratch folder
+// bench/app-busy-week runs it several times and prints the medians.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLocale>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/CollectorControllerFactory.h"
+#include "app/LaunchOptions.h"
+#include "app/shell/MainWindowView.h"
+#include "app/shell/QuillmereApp.h"
+#include "app/shell/StatusItemBackend.h"
+#include "app/shell/StatusItemController.h"
+#include "app/shell/WindowRouter.h"
+#include "bench/BusyWeek.h"
+#include "bench/ScratchFolder.h"
+#include "core/reader/StoreReader.h"
+#include "core/reader/UsageTotalsCache.h"
+#include "platform/linux/HeapRelease.h"
+#include "ui/AppModel.h"
+#include "ui/DayTimelineContract.h"
+#include "ui/FindingsModel.h"
+#include "ui/LocalCalendar.h"
+#include "ui/NowHistoryContract.h"
+#include "ui/ReportModel.h"
+#include "ui/WeekContract.h"
+
+namespace {
+
+// A tray that holds an icon at a known place, so the popover can open.
+class BenchTray final : public StatusItemBackend {
+ public:
+  bool hasButton() const override { return true; }
+  void setIcon(const QPixmap&) override {}
+  void setToolTip(const QString&) override {}
+  QRect geometry() const override { return QRect(900, 0, 24, 24); }
+  void popUpMenu(QMenu&) override {}
+};
+
+int64_t nowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The busy week whose last minute is the current one.
+void makeDatabase(const std::string& path) {
+  const int64_t lastMinute = nowSeconds() / 60 * 60;
+  BusyWeek::writeBusyWeek(path, lastMinute - (BusyWeek::minutes - 1) * 60);
+}
+
+// A field of /proc/self/status in kB, as MB.
+double statusMegabytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) {
+      return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024.0;
+    }
+  }
+  return 0;
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop until `ready` holds (checked every 2 ms) or `limit` ran out.
+bool runUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit = std::chrono::minutes(2)) {
+  if (ready()) {
+    return true;
+  }
+  QEventLoop loop;
+  QTimer check;
+  check.setInterval(2);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (ready()) {
+      loop.quit();
+    }
+  });
+  QTimer::singleShot(limit, &loop, [&] { loop.quit(); });
+  check.start();
+  loop.exec();
+  return ready();
+}
+
+// Runs the event loop for `duration` without looking at anything.
+void runFor(std::chrono::milliseconds duration) {
+  QEventLoop loop;
+  QTimer::singleShot(duration, &loop, [&] { loop.quit(); });
+  loop.exec();
+}
+
+class Driver {
+ public:
+  Driver(QuillmereApp& app) : app_(app), model_(app.model()) {}
+
+  // Asks with `ask`, waits for `ready`, then draws the window; prints the time.
+  void section(const char* name, const std::function<void()>& ask, const std::function<bool()>& ready) {
+    QElapsedTimer timer;
+    timer.start();
+    ask();
+    const bool done = runUntil(ready);
+    QCoreApplication::processEvents();
+    if (MainWindowView* window = app_.windows().mainWindow()) {
+      window->grab();
+    }
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    std::printf("section %s: %.0f ms%s\n", name, ms, done ? "" : " (timed out)");
+    std::fflush(stdout);
+  }
+
+  void idle(const char* name, std::chrono::seconds duration) {
+    // Let the change settle before the quiet phase is measured.
+    runFor(std::chrono::seconds(5));
+    const double before = cpuSeconds();
+    runFor(duration);
+    const double used = cpuSeconds() - before;
+    std::printf("cpu idle %s: %.2f %% of a core\n", name, 100.0 * used / static_cast<double>(duration.count()));
+    std::printf("memory %s: %.0f MB\n", name, statusMegabytes("VmRSS"));
+    std::fflush(stdout);
+  }
+
+  void run(std::chrono::seconds idleSeconds) {
+    runUntil([&] { return model_.status().has_value(); });
+    auto* report = dynamic_cast<ReportModel*>(&model_.report());
+    auto* findings = dynamic_cast<FindingsModel*>(&model_.findings());
+    DayTimelineContract& timeline = model_.dayTimeline();
+
+    section(
+        "Now",
+        [&] {
+          model_.setSection(AppSection::now);
+          app_.windows().openWindow("main");
+        },
+        [&] {
+          return model_.isWindowVisible() &&
+                 !model_.nowHistory().storedPoints(model_.nowHistory().windowRange()).empty();
+        });
+    section(
+        "Timeline today", [&] { model_.setSection(AppSection::timeline); },
+        [&] { return model_.timelineContent().has_value() && !timeline.isLoading() && timeline.data(); });
+    const Date today = timeline.data() ? timeline.data()->day : Date{};
+    section(
+        "Timeline previous day", [&] { timeline.step(-1); },
+        [&] { return !timeline.isLoading() && timeline.data() && timeline.data()->day != today; });
+    // The section opens on the period its first load picks; when that is not
+    // today, today is picked as soon as it shows.
+    section(
+        "Consumers today", [&] { model_.setSection(AppSection::consumers); },
+        [&] {
+          if (report->isLoading() || !report->report()) {
+            return false;
+          }
+          if (report->period() != ConsumerPeriod::today) {
+            report->setPeriod(ConsumerPeriod::today);
+            return false;
+          }
+          return true;
+        });
+    const int64_t weekAgo = nowSeconds() - 7 * 86400;
+    section(
+        "Consumers 7 days", [&] { report->setPeriod(ConsumerPeriod::last7Days); },
+        [&] { return !report->isLoading() && report->report() && report->report()->since <= weekAgo + 600; });
+    section(
+        "Findings", [&] { model_.setSection(AppSection::findings); },
+        [&] { return findings->report().has_value() && !findings->isLoading(); });
+    section(
+        "Week", [&] { model_.setSection(AppSection::week); }, [&] { return model_.weekContent().has_value(); });
+
+    model_.setSection(AppSection::now);
+    idle("window on Now", idleSeconds);
+    app_.windows().mainWindow()->close();
+    app_.statusItem().togglePopover();
+    idle("popover", idleSeconds);
+    app_.statusItem().closePopover();
+    idle("closed", idleSeconds);
+    std::printf("memory peak: %.0f MB\n", statusMegabytes("VmHWM"));
+  }
+
+ private:
+  QuillmereApp& app_;
+  AppModel& model_;
+};
+
+// The store's first answer for this week's usage report, as the Week
+// section's first read asks it: nothing kept from an earlier report.
+void firstWeekAnswer(const std::string& path) {
+  const int64_t until = nowSeconds();
+  const int64_t since = until - 7 * 86400;
+  StoreReader reader(path);
+  reader.setUsageTotalsCache(std::make_shared<UsageTotalsCache>());
+  QElapsedTimer timer;
+  timer.start();
+  const UsageReport report = reader.usageReport(since, until, 25);
+  std::printf("store first week report: %.0f ms (%zu apps)\n", static_cast<double>(timer.nsecsElapsed()) / 1e6,
+              report.groups.size());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // As the app's own main does.
+  platform::returnLargeBuffersWhenFreed();
+  std::optional<std::string> database;
+  std::chrono::seconds idleSeconds(60);
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--make-db") {
+      makeDatabase(argv[i + 1]);
+      return 0;
+    }
+    if (option == "--db") {
+      database = std::filesystem::absolute(argv[i + 1]).string();
+    } else if (option == "--idle-seconds") {
+      idleSeconds = std::chrono::seconds(std::atoi(argv[i + 1]));
+    }
+  }
+
+  // Everything the app writes (defaults, user state) goes to a scratch home.
+  ScratchFolder home;
+  if (!database) {
+    database = (home.path() / "quillmere.sqlite").string();
+    makeDatabase(*database);
+  }
+  ::setenv("HOME", home.path().c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+  firstWeekAnswer(*database);
+
+  QApplication application(argc, argv);
+  application.setQuitOnLastWindowClosed(false);
+  QLocale::setDefault(QLocale::c());
+  std::setlocale(LC_NUMERIC, "C");
+
+  LaunchOptions options;
+  options.databasePath = *database;
+  options.userDatabasePath = (home.path() / "user-state.sqlite").string();
+  options.ignoresOcclusion = true;
+  options.leavesCollector = true;
+  QuillmereApp app(QuillmereApp::Launch{options, home.path().string(), processEnvironment(), std::nullopt},
+                   std::make_unique<BenchTray>());
+  QTimer::singleShot(0, [&] {
+    Driver(app).run(idleSeconds);
+    QCoreApplication::quit();
+  });
+  return application.exec();
+}
