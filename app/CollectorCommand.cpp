@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <memory>
+
+#include "app/LaunchOptions.h"
 #include "app/LoginItem.h"
 #include "core/collector-support/CollectorLog.h"
 #include "ui/AgentRegistration.h"
@@ -56,7 +59,7 @@ std::string stateDebugText(const CollectorState& state) {
   return text;
 }
 
-std::vector<std::string> reportLines(const CollectorController& controller) {
+std::vector<std::string> reportLines(const CollectorController& controller, const Outcome& outcome) {
   const CollectorFacts& facts = controller.facts();
   const CollectorState& state = controller.state();
   std::vector<std::string> lines = {
@@ -71,16 +74,46 @@ std::vector<std::string> reportLines(const CollectorController& controller) {
           (facts.databaseLocked ? "true" : "false") + ")",
       "script agent " + controller.legacy().label + ": " + (facts.legacyInstalled ? "installed" : "not installed"),
   };
-  if (controller.lastError()) {
-    lines.push_back("error: " + *controller.lastError());
+  if (const auto& error = controller.lastError() ? controller.lastError() : outcome.unperformed) {
+    lines.push_back("error: " + *error);
   }
   return lines;
 }
 
-int32_t exitStatus(const CollectorController& controller) { return controller.lastError() ? 1 : 0; }
+int32_t exitStatus(const CollectorController& controller, const Outcome& outcome) {
+  return controller.lastError() || outcome.unperformed ? 1 : 0;
+}
 
-Task perform(CollectorRequest request, CollectorController& controller, LoginItemSwitch loginItem) {
+int32_t refuseMistypedRequest(int fd) {
+  CollectorLog::writeAll(fd, "Quillmere: " + LaunchOptions::collectorWarning() + "\n");
+  return mistypedRequestStatus;
+}
+
+std::optional<std::string> unperformedReason(CollectorRequest request, const CollectorState& before) {
+  const bool unusable = before.kind == CollectorState::Kind::unavailable;
+  switch (request) {
+    case CollectorRequest::start:
+      if (unusable || before.kind == CollectorState::Kind::needsApproval) {
+        return "Nothing was started. " + before.explanation();
+      }
+      return std::nullopt;
+    case CollectorRequest::check:
+      return unusable ? std::optional<std::string>("Nothing was checked. " + before.explanation()) : std::nullopt;
+    case CollectorRequest::status:
+    case CollectorRequest::pause:
+    case CollectorRequest::resume:
+    case CollectorRequest::restart:
+    case CollectorRequest::uninstall:
+    case CollectorRequest::uninstallAll:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+Task perform(CollectorRequest request, CollectorController& controller, LoginItemSwitch loginItem,
+             Outcome& outcome) {
   co_await controller.refresh();
+  const CollectorState before = controller.state();
   switch (request) {
     case CollectorRequest::status:
       break;
@@ -107,6 +140,7 @@ Task perform(CollectorRequest request, CollectorController& controller, LoginIte
       break;
     }
   }
+  outcome.unperformed = unperformedReason(request, before);
 }
 
 }  // namespace CollectorCommand
@@ -115,13 +149,15 @@ Task perform(CollectorRequest request, CollectorController& controller, LoginIte
 void runCollectorRequest(CollectorRequest request, CollectorController& controller,
                          std::function<void(int32_t status)> done) {
   CollectorController* const target = &controller;
-  TaskRunning::run(CollectorCommand::perform(request, controller, [](bool enabled) { setLoginItem(enabled); }),
-                   [target, done = std::move(done)] {
-                     std::string text;
-                     for (const std::string& line : CollectorCommand::reportLines(*target)) {
-                       text += line + "\n";
-                     }
-                     CollectorLog::writeAll(STDOUT_FILENO, text);
-                     done(CollectorCommand::exitStatus(*target));
-                   });
+  auto outcome = std::make_shared<CollectorCommand::Outcome>();
+  TaskRunning::run(
+      CollectorCommand::perform(request, controller, [](bool enabled) { setLoginItem(enabled); }, *outcome),
+      [target, outcome, done = std::move(done)] {
+        std::string text;
+        for (const std::string& line : CollectorCommand::reportLines(*target, *outcome)) {
+          text += line + "\n";
+        }
+        CollectorLog::writeAll(STDOUT_FILENO, text);
+        done(CollectorCommand::exitStatus(*target, *outcome));
+      });
 }

@@ -5,6 +5,7 @@
 #include "app/AppBundle.h"
 #include "app/DebugLog.h"
 #include "core/findings/AppLink.h"
+#include "core/storage/StoreLocation.h"
 #include "platform/linux/desktop/SystemdCollectorSystem.h"
 #include "ui/AppLocation.h"
 #include "ui/CollectorAgentConfiguration.h"
@@ -40,8 +41,11 @@ CollectorControllerContext CollectorControllerContext::process() {
   context.fileManager = &FileManager::standard();
   context.defaults = &UserDefaults::standard();
   context.clock = std::make_shared<SystemLiveClock>();
-  context.makeSystem = [](const std::string& plistName, const std::string& bundlePath) {
-    return std::make_shared<SystemdCollectorSystem>(plistName, bundlePath);
+  context.makeSystem = [](const std::string& plistName, const std::string& bundlePath,
+                          const std::string& databasePath) {
+    SystemdCollectorSystem::Options options;
+    options.databasePath = databasePath;
+    return std::make_shared<SystemdCollectorSystem>(plistName, bundlePath, std::move(options));
   };
   return context;
 }
@@ -53,7 +57,9 @@ std::unique_ptr<CollectorController> makeCollectorController(const LaunchOptions
 std::unique_ptr<CollectorController> makeCollectorController(const LaunchOptions& options, const std::string& home,
                                                              const CollectorControllerContext& context) {
   const std::string plistName = options.debugAgentPlist.value_or(CollectorAgentConfiguration::defaultPlistName);
-  const std::string databasePath = options.collectorDatabasePath(home);
+  // The database the app reads ("--db", else QUILLMERE_DB, else the default):
+  // the one whose lock, pause marker and data the collector commands treat.
+  const std::string databasePath = options.resolvedDatabasePath(context.environment, home);
   CollectorAgentConfiguration configuration =
       CollectorAgentConfiguration::make(context.bundlePath, plistName, databasePath);
 
@@ -85,7 +91,11 @@ std::unique_ptr<CollectorController> makeCollectorController(const LaunchOptions
            configuration.databasePath;
   });
 
-  std::shared_ptr<CollectorSystem> system = context.makeSystem(configuration.plistName, context.bundlePath);
+  // The service records where the controller looks.
+  const std::string serviceDatabase =
+      configuration.databasePath == StoreLocation::databasePath({}, home) ? std::string() : configuration.databasePath;
+  std::shared_ptr<CollectorSystem> system =
+      context.makeSystem(configuration.plistName, context.bundlePath, serviceDatabase);
   return std::make_unique<CollectorController>(std::move(configuration), std::move(legacy), home, filesHome,
                                                locationProblem, std::move(system), *context.fileManager,
                                                *context.defaults, CollectorController::sleepOn(context.clock));

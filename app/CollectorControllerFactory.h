@@ -20,8 +20,10 @@ struct CollectorControllerContext {
   UserDefaults* defaults = nullptr;
   // Waits of the controller.
   std::shared_ptr<LiveClock> clock;
-  // Makes the service layer for a property-list name and a bundle.
-  std::function<std::shared_ptr<CollectorSystem>(const std::string& plistName, const std::string& bundlePath)>
+  // Makes the service layer for a property-list name, a bundle and the
+  // database its service records into (empty: the collector's default).
+  std::function<std::shared_ptr<CollectorSystem>(const std::string& plistName, const std::string& bundlePath,
+                                                 const std::string& databasePath)>
       makeSystem;
 
   // The running bundle, this process's environment, the standard file
@@ -37,7 +39,8 @@ std::map<std::string, std::string> processEnvironment();
 std::string testLabelPrefix();
 
 // The app's one collector controller: the bundle's agent (or the one named by
-// "--debug-agent"), its database, the older script-installed collector to
+// "--debug-agent"), the database the app reads (as LaunchOptions resolves it
+// from "--db" and QUILLMERE_DB), the older script-installed collector to
 // look for, and the home folder for the link and guides. Writes the debug-log
 // line "collector: <label> from <plist>, database <path>".
 std::unique_ptr<CollectorController> makeCollectorController(const LaunchOptions& options, const std::string& home);

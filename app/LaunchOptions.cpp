@@ -12,15 +12,6 @@ namespace {
 
 std::string text(std::string_view view) { return std::string(view); }
 
-std::string collectorRequestWarning() {
-  std::string warning = text(LaunchOptions::collectorOption) + " needs one of: ";
-  for (size_t index = 0; index < CollectorRequests::all.size(); ++index) {
-    warning += index == 0 ? "" : ", ";
-    warning += toString(CollectorRequests::all[index]);
-  }
-  return warning;
-}
-
 bool isPlistName(std::string_view value) {
   constexpr std::string_view suffix = ".plist";
   return value.size() >= suffix.size() && value.substr(value.size() - suffix.size()) == suffix &&
@@ -109,7 +100,7 @@ LaunchOptions LaunchOptions::parse(const std::vector<std::string>& arguments, co
       if (const auto request = hasCandidate ? parseCollectorRequest(candidate) : std::nullopt) {
         options.collectorCommand = *request;
       } else {
-        options.warnings.push_back(collectorRequestWarning());
+        options.warnings.push_back(collectorWarning());
       }
     } else if (argument == closeWindowAfterOption) {
       consumeValue();
@@ -137,6 +128,19 @@ LaunchOptions LaunchOptions::parse(const std::vector<std::string>& arguments, co
 std::string LaunchOptions::resolvedDatabasePath(const std::map<std::string, std::string>& environment,
                                                 const std::string& home) const {
   return databasePath ? *databasePath : StoreLocation::databasePath(environment, home);
+}
+
+std::string LaunchOptions::collectorWarning() {
+  std::string warning = text(collectorOption) + " needs one of: ";
+  for (size_t index = 0; index < CollectorRequests::all.size(); ++index) {
+    warning += index == 0 ? "" : ", ";
+    warning += toString(CollectorRequests::all[index]);
+  }
+  return warning;
+}
+
+bool LaunchOptions::mistypesCollectorRequest() const {
+  return std::find(warnings.begin(), warnings.end(), collectorWarning()) != warnings.end();
 }
 
 std::string LaunchOptions::collectorDatabasePath(const std::string& home) const {

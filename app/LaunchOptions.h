@@ -71,6 +71,12 @@ struct LaunchOptions {
   // QUILLMERE_DB says.
   std::string collectorDatabasePath(const std::string& home) const;
 
+  // The warning of a "--collector" without one of the requests' names:
+  // "--collector needs one of: status, check, …, uninstall-all".
+  static std::string collectorWarning();
+  // A "--collector" was given without a request it knows.
+  bool mistypesCollectorRequest() const;
+
   friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;
 };
 

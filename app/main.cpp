@@ -25,8 +25,9 @@
 #include "app/shell/LinkHandOff.h"
 #include "app/shell/QuillmereApp.h"
 #include "app/shell/SingleApp.h"
-#include "design/AppIcon.h"
+#include "app/shell/Updates.h"
 #include "core/findings/UserStateLocation.h"
+#include "design/AppIcon.h"
 #include "design/DesignStyle.h"
 #include "platform/HomeFolder.h"
 #include "platform/linux/HeapRelease.h"
@@ -66,6 +67,8 @@ int runCollectorCommand(int argc, char** argv, const LaunchOptions& options, con
   QCoreApplication application(argc, argv);
   logLaunch(options, options.resolvedDatabasePath(environment, home), environment);
   const std::unique_ptr<CollectorController> collector = makeCollectorController(options, home);
+  // The update glue exists from the start, in this mode too.
+  Updates::shared();
   const CollectorRequest request = *options.collectorCommand;
   int32_t status = 0;
   QTimer::singleShot(0, &application, [&] {
@@ -88,7 +91,10 @@ int main(int argc, char** argv) {
   const std::string home = platform::homeFolder();
   const std::map<std::string, std::string> environment = processEnvironment();
 
-  // A one-shot command needs no display.
+  // A one-shot command needs no display; a mistyped one runs nothing.
+  if (options.mistypesCollectorRequest()) {
+    return CollectorCommand::refuseMistypedRequest(STDERR_FILENO);
+  }
   if (options.collectorCommand) {
     return runCollectorCommand(argc, argv, options, home, environment);
   }

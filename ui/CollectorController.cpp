@@ -29,8 +29,11 @@ void throwIfFailed(const CollectorSystem::Failure& failure) {
 }
 
 // A read that could not ask the service manager proves nothing: an operation
-// that needs its answer fails instead of taking it as "gone".
-[[noreturn]] void failForServiceProblem() { throw CollectorFileError(CollectorStates::serviceManagerReason); }
+// that needs its answer fails with the reason instead of taking it as "gone".
+[[noreturn]] void failForServiceProblem(const JobLookup& lookup) {
+  throw CollectorFileError(lookup.problem.empty() ? std::string(CollectorStates::serviceManagerReason)
+                                                  : lookup.problem);
+}
 
 std::string lastComponent(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -129,7 +132,9 @@ Task CollectorController::refresh() {
   next.registration = system_->registration();
   next.paused = fileManager_.exists(CollectorPause::markerPath(configuration_.databasePath));
   next.job = lookup.job;
-  next.serviceProblem = !lookup.couldAsk();
+  if (!lookup.couldAsk()) {
+    next.serviceProblem = lookup.problem;
+  }
   next.bundledBuild = system_->bundledBuild(configuration_.collectorPath);
   if (next.job && next.job->isRunning()) {
     next.runningBuild = system_->runningBuild(*next.job->pid);
@@ -264,7 +269,7 @@ Task CollectorController::restartBody() {
   }
   const JobLookup last = co_await system_->awaitJob(configuration_.label);
   if (!last.couldAsk()) {
-    failForServiceProblem();
+    failForServiceProblem(last);
   }
   if (last.job && last.job->failed()) {
     co_await registerAgain();
@@ -320,7 +325,7 @@ Task CollectorController::removeLegacy(bool relink) {
   }
   const JobLookup last = co_await system_->awaitJob(legacy_.label);
   if (!last.couldAsk()) {
-    failForServiceProblem();
+    failForServiceProblem(last);
   }
   if (last.job) {
     throw CollectorFileError("The developer script's collector (" + legacy_.label + ") did not stop.");

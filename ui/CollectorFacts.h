@@ -27,9 +27,9 @@ struct CollectorFacts {
   // A ready-to-show message when the app runs from a place the collector
   // cannot stay tied to.
   std::optional<std::string> locationProblem;
-  // The user's service manager could not be asked about the job, so `job`
-  // says nothing.
-  bool serviceProblem = false;
+  // Why the user's service manager could not be asked about the job (a
+  // ready-to-show sentence), so that `job` says nothing; none when it answered.
+  std::optional<std::string> serviceProblem;
 
   friend bool operator==(const CollectorFacts&, const CollectorFacts&) = default;
 };

@@ -46,7 +46,7 @@ CollectorState CollectorState::derive(const CollectorFacts& facts) {
   // Without an answer from the service manager nothing below can be told,
   // and the app must not act as if the job were gone.
   if (facts.serviceProblem) {
-    return unavailable(CollectorStates::serviceManagerReason);
+    return unavailable(facts.serviceProblem->empty() ? CollectorStates::serviceManagerReason : *facts.serviceProblem);
   }
   if (!enabled) {
     if (facts.paused) {

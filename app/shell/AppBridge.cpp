@@ -17,7 +17,11 @@ namespace {
 AsyncTask checkCollectorAtLaunch(std::shared_ptr<CollectorController> collector,
                                  std::function<void(std::string_view)> openWindow) {
   co_await collector->checkAtLaunch();
-  if (collector->state().kind == CollectorState::Kind::firstRun) {
+  // A collector never set up that cannot be set up from here gets the
+  // welcome window too: it says why recording cannot start.
+  const CollectorState::Kind kind = collector->state().kind;
+  if (kind == CollectorState::Kind::firstRun ||
+      (kind == CollectorState::Kind::unavailable && !collector->facts().wasSetUp)) {
     DebugLog::write("first run: opening the welcome window");
     openWindow(AppBridge::firstRunWindow);
   }

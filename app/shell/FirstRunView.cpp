@@ -4,7 +4,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemController.h"
@@ -18,7 +21,21 @@ namespace {
 FirstRunContent contentOf(const CollectorController& collector) {
   FirstRunContent content;
   content.replacesScriptCollector = collector.facts().legacyInstalled;
-  content.locationProblem = collector.locationProblem();
+  // What stands in the way of recording: the app's place, and whatever else
+  // makes the collector unavailable (no user service manager, no collector).
+  const CollectorState& state = collector.state();
+  std::vector<std::string> obstacles;
+  for (const std::optional<std::string>& obstacle :
+       {collector.locationProblem(),
+        state.kind == CollectorState::Kind::unavailable ? std::optional(state.reason) : std::nullopt,
+        collector.facts().serviceProblem}) {
+    if (obstacle && std::find(obstacles.begin(), obstacles.end(), *obstacle) == obstacles.end()) {
+      obstacles.push_back(*obstacle);
+    }
+  }
+  for (const std::string& obstacle : obstacles) {
+    content.locationProblem = content.locationProblem ? *content.locationProblem + "\n\n" + obstacle : obstacle;
+  }
   if (const auto& activity = collector.activity()) {
     content.activity = std::string(CollectorController::activityText(*activity));
   }
@@ -62,8 +79,8 @@ FirstRunView::FirstRunView(AppModel& model, std::shared_ptr<CollectorController>
   }
   screen_ = new FirstRunScreen(contentOf(*collector_), [this] { start(); }, this);
   layout->addWidget(screen_);
-  for (const auto signal : {&CollectorController::factsChanged, &CollectorController::activityChanged,
-                            &CollectorController::lastErrorChanged}) {
+  for (const auto signal : {&CollectorController::factsChanged, &CollectorController::stateChanged,
+                            &CollectorController::activityChanged, &CollectorController::lastErrorChanged}) {
     connect(collector_.get(), signal, this, &FirstRunView::refresh);
   }
 }

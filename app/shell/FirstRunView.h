@@ -13,7 +13,8 @@ struct ShellServices;
 // size: the first-run screen bound to the collector control. Its start
 // button starts the collector; on success the app is set to open at login
 // (unless a login item exists), the status is read, the window closes and
-// the popover opens. An error keeps the window open and shows the error.
+// the popover opens. An error keeps the window open and shows the error;
+// when the collector is unavailable its reason stands in the start's way.
 // Without a collector controller the window is empty.
 class FirstRunView final : public QWidget {
   Q_OBJECT

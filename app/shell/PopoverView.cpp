@@ -2,12 +2,16 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <utility>
 
 #include "app/AppSection.h"
+#include "app/ScreenPlacement.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemController.h"
 #include "screens/PopoverScreen.h"
@@ -51,12 +55,23 @@ PopoverView::PopoverView(AppModel& model, ShellServices& services, std::function
       model_(model),
       services_(services),
       close_(std::move(close)),
-      layout_(new QVBoxLayout(this)),
+      scroll_(new QScrollArea(this)),
+      body_(new QWidget),
+      layout_(new QVBoxLayout(body_)),
       hooks_(registeredHooks().make ? registeredHooks() : screenHooks()) {
   setObjectName(QStringLiteral("popover"));
   setWindowTitle(QStringLiteral("Quillmere"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll_);
+  // The content scrolls only when the screen has less room than it needs.
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidgetResizable(true);
+  scroll_->setWidget(body_);
   layout_->setContentsMargins(0, 0, 0, 0);
-  layout_->setSizeConstraint(QLayout::SetFixedSize);
+  // A content of another height moves the popover.
+  body_->installEventFilter(this);
 
   // Whatever the content reads: the model's popover content, the request
   // counters aside, and the known newer release.
@@ -68,22 +83,43 @@ PopoverView::PopoverView(AppModel& model, ShellServices& services, std::function
 PopoverView::~PopoverView() { alive_.cancel(); }
 
 void PopoverView::showUnder(const QRect& anchor) {
-  adjustSize();
-  const QSize size = sizeHint().expandedTo(minimumSizeHint());
-  QPoint at = anchor.isValid() ? QPoint(anchor.center().x() - size.width() / 2, anchor.bottom() + 1) : QCursor::pos();
-  if (const QScreen* screen = QGuiApplication::screenAt(anchor.isValid() ? anchor.center() : at)) {
-    const QRect available = screen->availableGeometry();
-    // Above the icon when the tray sits at the bottom; always on screen.
-    if (anchor.isValid() && at.y() + size.height() > available.bottom()) {
-      at.setY(anchor.top() - size.height() - 1);
-    }
-    at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - size.width())));
-    at.setY(std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
-  }
-  move(at);
+  anchor_ = anchor;
+  cursor_ = QCursor::pos();
+  place();
   show();
   raise();
   activateWindow();
+}
+
+void PopoverView::place() {
+  layout_->activate();
+  const QSize natural = body_->sizeHint().expandedTo(body_->minimumSizeHint());
+  const QScreen* screen = QGuiApplication::screenAt(anchor_.isEmpty() ? cursor_ : anchor_.center());
+  if (screen == nullptr) {
+    screen = QGuiApplication::primaryScreen();
+  }
+  const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(cursor_, natural);
+  QRect frame = ScreenPlacement::popover(natural, anchor_, cursor_, available);
+  if (frame.height() < natural.height()) {
+    // Room for the scroll bar beside the content.
+    const QSize scrolled = natural + QSize(scroll_->verticalScrollBar()->sizeHint().width(), 0);
+    frame = ScreenPlacement::popover(scrolled, anchor_, cursor_, available);
+  }
+  setFixedSize(frame.size());
+  move(frame.topLeft());
+}
+
+bool PopoverView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == body_ && event->type() == QEvent::LayoutRequest && isVisible() && !placeScheduled_) {
+    placeScheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+      placeScheduled_ = false;
+      if (isVisible()) {
+        place();
+      }
+    }, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 PopoverView::Actions PopoverView::actions() {

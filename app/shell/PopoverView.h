@@ -18,13 +18,16 @@
 #include "ui/PopoverTab.h"
 
 class AppModel;
+class QScrollArea;
 class QVBoxLayout;
 struct ShellServices;
 
-// The status item's popover: a frameless popup under the tray icon (at the
+// The status item's popover: a frameless popup beside the tray icon (at the
 // cursor when the tray does not tell where the icon is) that binds the app
 // model's popover models to the popover's content and carries out its
-// actions. It closes when the user clicks elsewhere.
+// actions. It closes when the user clicks elsewhere. It stays within the
+// screen's available area and off the icon: when its content changes height
+// it grows toward the free side, and a content taller than the room scrolls.
 //
 // Its only state is `copied`: true for 1.5 s on the continuous clock after
 // "Analyze with agent" put the prompt on the clipboard instead of opening an
@@ -71,8 +74,8 @@ class PopoverView final : public QWidget {
   PopoverView(AppModel& model, ShellServices& services, std::function<void()> close, QWidget* parent = nullptr);
   ~PopoverView() override;
 
-  // Shows the popover under `anchor` (a screen rectangle), or at the cursor
-  // when it is empty.
+  // Shows the popover beside `anchor` (the icon's screen rectangle), or at
+  // the cursor when it is empty.
   void showUnder(const QRect& anchor);
 
   Arguments arguments();
@@ -85,6 +88,7 @@ class PopoverView final : public QWidget {
   void closed();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
@@ -94,14 +98,23 @@ class PopoverView final : public QWidget {
   void scheduleRender();
   void setCopied(bool copied);
   void analyze();
+  // Sizes and moves the popover for its content's present size.
+  void place();
 
   AppModel& model_;
   ShellServices& services_;
   std::function<void()> close_;
   bool copied_ = false;
   bool renderScheduled_ = false;
+  QScrollArea* scroll_;
+  // The scroll area's widget, which holds the content.
+  QWidget* body_;
   QVBoxLayout* layout_;
   QWidget* content_ = nullptr;
+  // Where it was shown: the icon's rectangle, else the cursor.
+  QRect anchor_;
+  QPoint cursor_;
+  bool placeScheduled_ = false;
   ContentHooks hooks_;
   // Cancelled when the view goes away, ending its timed resets early.
   CancellationToken alive_;

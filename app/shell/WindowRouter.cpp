@@ -1,11 +1,15 @@
 #include "app/shell/WindowRouter.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 
 #include <utility>
 
+#include "app/ScreenPlacement.h"
 #include "app/shell/AppBridge.h"
 #include "app/shell/FirstRunView.h"
 #include "app/shell/MainWindowView.h"
@@ -59,7 +63,27 @@ void WindowRouter::present(QWidget* window) {
     window->raise();
     return;
   }
+  placeOnScreen(window);
   window->show();
+}
+
+void WindowRouter::placeOnScreen(QWidget* window) {
+  const bool placed = placed_.contains(window);
+  const QScreen* screen = placed ? window->screen() : QGuiApplication::screenAt(QCursor::pos());
+  if (screen == nullptr) {
+    screen = QGuiApplication::primaryScreen();
+  }
+  if (screen == nullptr) {
+    return;
+  }
+  if (!window->testAttribute(Qt::WA_Resized)) {
+    window->adjustSize();
+  }
+  // Room for the title bar and borders that the window manager adds.
+  const QRect available = screen->availableGeometry().marginsRemoved(decorations);
+  const QRect frame = ScreenPlacement::window(window->size(), placed ? window->geometry() : QRect(), available);
+  window->setGeometry(frame);
+  placed_.insert(window);
 }
 
 void WindowRouter::activate() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QMargins>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 #include <string_view>
@@ -17,7 +19,9 @@ struct ShellServices;
 // The app's three windows, made on first request and kept for the run: the
 // main window "main", the first-run window "first-run" and Settings. None
 // opens by itself. Opening a shown window brings it forward; activating the
-// app raises and focuses the window opened last that is still shown.
+// app raises and focuses the window opened last that is still shown. A
+// window opens wholly on its screen: centred on the cursor's screen the
+// first time, moved back onto its screen (and made no larger) later.
 class WindowRouter final : public QObject {
   Q_OBJECT
 
@@ -36,7 +40,11 @@ class WindowRouter final : public QObject {
   SettingsView* settingsWindow() const;
 
  private:
+  // The title bar's and borders' share of the screen.
+  static constexpr QMargins decorations{8, 32, 8, 8};
+
   void present(QWidget* window);
+  void placeOnScreen(QWidget* window);
 
   AppModel& model_;
   ShellServices& services_;
@@ -45,4 +53,7 @@ class WindowRouter final : public QObject {
   QPointer<FirstRunView> firstRun_;
   QPointer<SettingsView> settings_;
   QPointer<QWidget> newest_;
+  // Windows placed before; placing them again keeps their place when it is
+  // on the screen.
+  QSet<const QWidget*> placed_;
 };

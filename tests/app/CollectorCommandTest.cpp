@@ -52,14 +52,21 @@ class CollectorCommandRunTest : public ::testing::Test {
     legacy.label = "app.quillmere.test.no-script-agent";
     legacy.plistPath = (dir / "d/no-script-agent/agent.plist").string();
     legacy.linkDirectory = (dir / "d/no-script-agent").string();
+    remake();
+  }
+
+  // A new controller, as each run of the program makes one.
+  void remake() {
     controller = std::make_unique<CollectorController>(configuration, legacy, (dir / "home").string(),
                                                        std::nullopt, std::nullopt, system, FileManager::standard(),
                                                        defaults, CollectorController::sleepOn(clock));
   }
 
   void perform(CollectorRequest request) {
+    outcome = {};
     ASSERT_TRUE(testing_support::runOnClock(
-        CollectorCommand::perform(request, *controller, [this](bool on) { switches.push_back(on); }), *clock));
+        CollectorCommand::perform(request, *controller, [this](bool on) { switches.push_back(on); }, outcome),
+        *clock));
   }
 
   TempDir dir;
@@ -70,6 +77,7 @@ class CollectorCommandRunTest : public ::testing::Test {
   UserDefaults defaults;
   std::unique_ptr<CollectorController> controller;
   std::vector<bool> switches;
+  CollectorCommand::Outcome outcome;
 };
 
 TEST_F(CollectorCommandRunTest, StatusReportsNineLinesAndTheErrorMakesTen) {
@@ -123,6 +131,42 @@ TEST_F(CollectorCommandRunTest, RequestsReachTheirOperations) {
   EXPECT_EQ(system->registered, AgentRegistration::notRegistered);
 }
 
+TEST_F(CollectorCommandRunTest, ARequestThatCouldNotActEndsWithTheReasonAndStatusOne) {
+  const std::string noManager = "No systemd user manager is running for this session.";
+  system->jobs[configuration.label] = JobLookup::couldNotAsk(noManager);
+  const struct {
+    CollectorRequest request;
+    std::optional<std::string> error;
+  } cases[] = {
+      {CollectorRequest::status, std::nullopt},
+      {CollectorRequest::start, "Nothing was started. " + noManager},
+      {CollectorRequest::check, "Nothing was checked. " + noManager},
+      // The controller's own error, not a second one.
+      {CollectorRequest::restart, noManager},
+  };
+  for (const auto& expected : cases) {
+    perform(expected.request);
+    const Lines lines = CollectorCommand::reportLines(*controller, outcome);
+    EXPECT_EQ(lines[1], "state: Unavailable (unavailable: " + noManager + ")");
+    EXPECT_EQ(lines.size() == 10 ? std::optional<std::string>(lines[9]) : std::nullopt,
+              expected.error ? std::optional<std::string>("error: " + *expected.error) : std::nullopt)
+        << toString(expected.request);
+    EXPECT_EQ(CollectorCommand::exitStatus(*controller, outcome), expected.error ? 1 : 0) << toString(expected.request);
+  }
+
+  // A collector switched off by the user is not started either; one that
+  // already records needs nothing.
+  system->jobs.erase(configuration.label);
+  system->registered = AgentRegistration::requiresApproval;
+  remake();
+  perform(CollectorRequest::start);
+  EXPECT_EQ(outcome.unperformed, "Nothing was started. " + CollectorState::of(CollectorState::Kind::needsApproval).explanation());
+  system->registered = AgentRegistration::enabled;
+  system->setJob(configuration.label, FakeCollectorSystem::runningJob());
+  perform(CollectorRequest::start);
+  EXPECT_EQ(CollectorCommand::exitStatus(*controller, outcome), 0);
+}
+
 TEST(CollectorControllerFactoryTest, TheDebugAgentGetsATestPlaceOfItsOwn) {
   TempDir dir;
   UserDefaults defaults;
@@ -132,18 +176,21 @@ TEST(CollectorControllerFactoryTest, TheDebugAgentGetsATestPlaceOfItsOwn) {
   context.fileManager = &FileManager::standard();
   context.defaults = &defaults;
   context.clock = std::make_shared<VirtualLiveClock>();
-  context.makeSystem = [&made](const std::string& plist, const std::string& bundle) {
-    made.push_back(plist + " in " + bundle);
+  context.makeSystem = [&made](const std::string& plist, const std::string& bundle, const std::string& database) {
+    made.push_back(plist + " in " + bundle + (database.empty() ? "" : " for " + database));
     return std::make_shared<FakeCollectorSystem>();
   };
   const std::string home = (dir / "home").string();
   const std::string defaultDatabase = home + "/Library/Application Support/Quillmere/quillmere.sqlite";
 
-  // The shipped agent: default database whatever "--db" says, the default
-  // older collector, the location rule.
+  // The shipped agent: the database the app reads ("--db", else
+  // QUILLMERE_DB, else the default), the default older collector, the
+  // location rule.
   context.environment = {{"QUILLMERE_AGENT_LABEL", "x.y"}, {"QUILLMERE_DB", "/elsewhere.sqlite"}};
+  EXPECT_EQ(makeCollectorController(LaunchOptions(), home, context)->configuration().databasePath,
+            "/elsewhere.sqlite");
   auto plain = makeCollectorController(LaunchOptions::parse({"--db", "/x/q.sqlite"}, "/"), home, context);
-  EXPECT_EQ(plain->configuration().databasePath, defaultDatabase);
+  EXPECT_EQ(plain->configuration().databasePath, "/x/q.sqlite");
   EXPECT_EQ(plain->configuration().label, "app.quillmere.Quillmere.collector");
   EXPECT_EQ(plain->legacy().label, "app.quillmere.collector");
   EXPECT_EQ(plain->filesHome(), home);
@@ -166,8 +213,11 @@ TEST(CollectorControllerFactoryTest, TheDebugAgentGetsATestPlaceOfItsOwn) {
   EXPECT_EQ(labelled->legacy().plistPath, "/la/dev.collector.plist");
   EXPECT_EQ(labelled->configuration().databasePath, defaultDatabase);
 
-  EXPECT_EQ(made, (std::vector<std::string>{"app.quillmere.Quillmere.collector.plist in " + context.bundlePath,
-                                            "t.plist in " + context.bundlePath, "t.plist in " + context.bundlePath}));
+  // The service records into a database other than the default one by name.
+  EXPECT_EQ(made, (std::vector<std::string>{
+                      "app.quillmere.Quillmere.collector.plist in " + context.bundlePath + " for /elsewhere.sqlite",
+                      "app.quillmere.Quillmere.collector.plist in " + context.bundlePath + " for /x/q.sqlite",
+                      "t.plist in " + context.bundlePath + " for /x/d/q.sqlite", "t.plist in " + context.bundlePath}));
 }
 
 }  // namespace

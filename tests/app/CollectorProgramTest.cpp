@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "core/collector-support/ExecutableUUID.h"
 #include "tests/support/TempDir.h"
@@ -50,13 +51,26 @@ class CollectorProgramTest : public ::testing::Test {
   fs::path autostart() const { return config() / "autostart/app.quillmere.Quillmere.desktop"; }
   std::string database() const { return (home() / "d/q.sqlite").string(); }
 
-  ProgramRun run(const Lines& arguments) {
+  // The program with these arguments and the test's home, config folder and
+  // stub systemctl; `variables` are set on top (an empty value removes one),
+  // and `stubbed` false leaves the system's own systemctl in place.
+  ProgramRun run(const Lines& arguments, const std::map<std::string, std::string>& variables = {},
+                 bool stubbed = true) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH", QString::fromStdString((dir / "stub").string()) + ":" + environment.value("PATH"));
+    if (stubbed) {
+      environment.insert("PATH", QString::fromStdString((dir / "stub").string()) + ":" + environment.value("PATH"));
+    }
     environment.insert("HOME", QString::fromStdString(home().string()));
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config().string()));
     for (const char* name : {"XDG_DATA_HOME", "QUILLMERE_DB", "QUILLMERE_AGENT_LABEL", "QUILLMERE_USER_DB"}) {
       environment.remove(name);
+    }
+    for (const auto& [name, value] : variables) {
+      if (value.empty()) {
+        environment.remove(QString::fromStdString(name));
+      } else {
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+      }
     }
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -131,14 +145,75 @@ TEST_F(CollectorProgramTest, StartRegistersTheUnitAndRemembersTheSetUp) {
 }
 
 TEST_F(CollectorProgramTest, AFailingReloadIsTheTenthLineAndLeavesNoUnit) {
-  writeFile(dir / "stub/fail-daemon-reload", "Failed to connect to bus: No medium found\n");
+  writeFile(dir / "stub/fail-daemon-reload", "Unit file is not valid.\n");
   const ProgramRun result = request("start");
   EXPECT_EQ(result.exitCode, 1);
   const Lines report = lines(result.output);
   ASSERT_EQ(report.size(), 10u) << result.output;
-  EXPECT_EQ(report[9], "error: Failed to connect to bus: No medium found");
+  EXPECT_EQ(report[9], "error: systemctl --user daemon-reload failed: \u201CUnit file is not valid.\u201D.");
   EXPECT_FALSE(fs::exists(unit()));
   EXPECT_EQ(readFile(config() / "Quillmere/Quillmere.conf").find("collectorWasSetUp"), std::string::npos);
+}
+
+// The system's own systemctl in a session without a user manager (no runtime
+// folder, no session bus), as on a console login or a build machine.
+TEST_F(CollectorProgramTest, WithoutAUserManagerEveryCommandSaysSoAndOnlyTheReportSucceeds) {
+  const std::map<std::string, std::string> noManager = {{"XDG_RUNTIME_DIR", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""}};
+  const std::string reason = "No systemd user manager is running for this session, ";
+  // The test agent, whose copy of the bundle no location rule objects to.
+  const auto command = [this](const std::string& name) {
+    return Lines{"--debug-agent", "t.plist", "--db", database(), "--collector", name};
+  };
+  const ProgramRun status = run(command("status"), noManager, false);
+  EXPECT_EQ(status.exitCode, 0) << status.output << status.errors;
+  const Lines report = lines(status.output);
+  ASSERT_EQ(report.size(), 9u) << status.output;
+  EXPECT_TRUE(report[1].starts_with("state: Unavailable (unavailable: " + reason)) << report[1];
+
+  for (const std::string request : {"start", "check", "resume", "restart"}) {
+    const ProgramRun result = run(command(request), noManager, false);
+    EXPECT_EQ(result.exitCode, 1) << request << "\n" << result.output << result.errors;
+    const Lines lines = CollectorProgramTest::lines(result.output);
+    ASSERT_EQ(lines.size(), 10u) << request << "\n" << result.output;
+    EXPECT_NE(lines[9].find(reason), std::string::npos) << lines[9];
+    // The tool's words only inside that sentence.
+    EXPECT_FALSE(lines[9].starts_with("error: Failed")) << lines[9];
+  }
+  EXPECT_FALSE(fs::exists(unit()));
+}
+
+TEST_F(CollectorProgramTest, TheCommandsTreatTheDatabaseTheAppReads) {
+  const std::string chosen = (home() / "elsewhere/q.sqlite").string();
+  const auto databaseLine = [this](const ProgramRun& result) {
+    const Lines report = lines(result.output);
+    return report.size() > 7 ? report[7] : result.output + result.errors;
+  };
+  EXPECT_EQ(databaseLine(run({"--collector", "status"}, {{"QUILLMERE_DB", chosen}})),
+            "database: " + chosen + " (locked: false)");
+  // "--db" comes before the variable, as in the app.
+  EXPECT_EQ(databaseLine(run({"--db", database(), "--collector", "status"}, {{"QUILLMERE_DB", chosen}})),
+            "database: " + database() + " (locked: false)");
+  // Pausing marks that database.
+  run({"--collector", "pause"}, {{"QUILLMERE_DB", chosen}});
+  EXPECT_TRUE(fs::exists(chosen + ".paused"));
+}
+
+TEST_F(CollectorProgramTest, AMistypedRequestRunsNothingAndEndsWithTheUsageStatus) {
+  const std::string warning =
+      "--collector needs one of: status, check, start, pause, resume, restart, uninstall, uninstall-all";
+  for (const Lines& arguments : {Lines{"--collector", "bogus"}, Lines{"--collector"}, Lines{"--collector", "Start"},
+                                 Lines{"--collector", "status", "--collector", "stop"}}) {
+    const ProgramRun result = run(arguments, {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", "offscreen"}});
+    EXPECT_EQ(result.exitCode, 64) << arguments.back();
+    EXPECT_NE(result.errors.find(warning), std::string::npos) << result.errors;
+    EXPECT_EQ(result.output, "");
+  }
+  EXPECT_FALSE(fs::exists(dir / "stub/calls"));
+}
+
+TEST_F(CollectorProgramTest, TheOneShotModeStartsTheUpdateGlue) {
+  const ProgramRun result = request("status", {"--debug-log"});
+  EXPECT_NE(result.errors.find("updates: off (debug build or no update key)"), std::string::npos) << result.errors;
 }
 
 TEST_F(CollectorProgramTest, UninstallAllTrashesTheDataFolderAndUninstallKeepsIt) {

@@ -130,10 +130,14 @@ TEST_F(CollectorControllerTest, RefreshGathersTheFactsAndSignalsOnlyChanges) {
   EXPECT_EQ(stateSignals, 1);
 
   // A job that could not be read is a service problem, not a stopped job.
-  system->jobs[label] = JobLookup::couldNotAsk("Failed to connect to bus");
+  // Its reason is the state's, and a lookup without one gets a general one.
+  system->jobs[label] = JobLookup::couldNotAsk("No systemd user manager is running for this session.");
   drive(controller->refresh());
-  EXPECT_TRUE(controller->facts().serviceProblem);
-  EXPECT_EQ(controller->state().kind, Kind::unavailable);
+  EXPECT_EQ(controller->facts().serviceProblem, "No systemd user manager is running for this session.");
+  EXPECT_EQ(controller->state(), CollectorState::unavailable("No systemd user manager is running for this session."));
+  system->jobs[label] = JobLookup::couldNotAsk("");
+  drive(controller->refresh());
+  EXPECT_EQ(controller->state(), CollectorState::unavailable(CollectorStates::serviceManagerReason));
 }
 
 TEST_F(CollectorControllerTest, PauseWritesThePrivateMarkerAndStopsTheCollector) {
@@ -392,10 +396,10 @@ TEST_F(CollectorControllerTest, RestartWhoseLastReadCannotAskFailsWithTheService
   system->registered = AgentRegistration::enabled;
   system->setJob(label, FakeCollectorSystem::runningJob());
   refreshed();
-  system->jobs[label] = JobLookup::couldNotAsk("Failed to connect to bus");
+  system->jobs[label] = JobLookup::couldNotAsk("No systemd user manager is running for this session.");
   drive(controller->restart());
   EXPECT_EQ(system->takeCalls(), (Calls{"kickstart -k " + label, "job " + label, "job " + label, "job " + label}));
-  EXPECT_EQ(controller->lastError(), std::string(CollectorStates::serviceManagerReason));
+  EXPECT_EQ(controller->lastError(), "No systemd user manager is running for this session.");
 }
 
 TEST_F(CollectorControllerTest, ResumeActsOnTheRegistrationReadAfresh) {
@@ -582,7 +586,7 @@ TEST_F(CollectorControllerTest, RemovingTheOlderCollectorStopsItAndRemovesItsFil
   EXPECT_TRUE(fs::exists(legacy.plistPath));
 
   // A service manager that cannot be asked proves nothing: the files stay.
-  system->jobs[legacyLabel] = JobLookup::couldNotAsk("Failed to connect to bus");
+  system->jobs[legacyLabel] = JobLookup::couldNotAsk("");
   drive(controller->removeLegacyCollector());
   EXPECT_EQ(controller->lastError(), std::string(CollectorStates::serviceManagerReason));
   EXPECT_TRUE(fs::exists(legacy.plistPath));

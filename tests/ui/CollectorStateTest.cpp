@@ -93,10 +93,9 @@ TEST(CollectorStateTest, Derivation) {
 
   // Without an answer from the service manager the job says nothing.
   facts = enabledWith(std::nullopt);
-  facts.serviceProblem = true;
+  facts.serviceProblem = "No systemd user manager is running for this session.";
   const CollectorState noService =
-      CollectorState::unavailable("Quillmere cannot reach the user's service manager (systemctl --user), so it "
-                                  "cannot run the collector in the background.");
+      CollectorState::unavailable("No systemd user manager is running for this session.");
   add("enabled, service manager unreachable", facts, noService);
   facts.registration = AgentRegistration::notRegistered;
   add("not registered, service manager unreachable", facts, noService);

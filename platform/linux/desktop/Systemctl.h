@@ -35,4 +35,14 @@ Result run(const Tool& tool, const std::vector<std::string>& arguments);
 // "20 s", "0.5 s": the time limit as the timeout message gives it.
 std::string secondsText(std::chrono::milliseconds limit);
 
+// The tool could not reach a user service manager: none runs for this
+// session (no user bus, no runtime folder).
+bool foundNoUserManager(const Result& result);
+// A sentence for a person about a run of "systemctl --user <arguments>" that
+// failed: the missing user manager named as such, else the run and what the
+// tool said (or its status). The tool's words never stand alone.
+std::string failureSentence(const std::vector<std::string>& arguments, const Result& result);
+// The same for a question about the collector's service that got no answer.
+std::string unansweredSentence(const Result& result);
+
 }  // namespace Systemctl

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -60,23 +61,10 @@ Systemctl::Result runUser(const Context& context, std::vector<std::string> argum
   return Systemctl::run(context.tool, arguments);
 }
 
-// The tool's own words, or its status when it said nothing.
-std::string failureText(const std::vector<std::string>& arguments, const Systemctl::Result& result) {
-  const std::string_view output = UnicodeText::trimmingWhiteSpace(result.output);
-  if (!output.empty()) {
-    return std::string(output);
-  }
-  std::string command = "systemctl --user";
-  for (const std::string& argument : arguments) {
-    command += " " + argument;
-  }
-  return command + " ended with status " + std::to_string(result.status) + ".";
-}
-
 void runOrThrow(const Context& context, const std::vector<std::string>& arguments) {
   const Systemctl::Result result = runUser(context, arguments);
   if (result.status != 0) {
-    throw CollectorFileError(failureText(arguments, result));
+    throw CollectorFileError(Systemctl::failureSentence(arguments, result));
   }
 }
 
@@ -107,8 +95,12 @@ void registerUnit(const Context& context) {
                              " allows it again.");
   }
   const std::vector<std::string> arguments = programArguments(context.plistPath);
-  const std::string text =
-      SystemdUnit::text(context.collectorPath, std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+  std::vector<std::string> collectorArguments(arguments.begin() + 1, arguments.end());
+  if (!context.databasePath.empty() &&
+      std::find(collectorArguments.begin(), collectorArguments.end(), "--db") == collectorArguments.end()) {
+    collectorArguments.insert(collectorArguments.end(), {"--db", context.databasePath});
+  }
+  const std::string text = SystemdUnit::text(context.collectorPath, collectorArguments);
   bool wrote = false;
   try {
     fs::create_directories(PathText::folder(link));
@@ -149,7 +141,7 @@ void unregisterUnit(const Context& context) {
   const std::vector<std::string> stop{"stop", SystemdUnit::name(label)};
   const Systemctl::Result stopped = runUser(context, stop);
   if (stopped.status != 0 && stopped.status != unitNotLoadedStatus) {
-    throw CollectorFileError(failureText(stop, stopped));
+    throw CollectorFileError(Systemctl::failureSentence(stop, stopped));
   }
   if (ownLink) {
     fs::remove(link);
@@ -183,6 +175,7 @@ SystemdCollectorSystem::SystemdCollectorSystem(const std::string& plistName, con
   context.collectorPath = PathText::appending(bundlePath, "Contents/Helpers/quillmered");
   context.unitFolder = options.unitFolder.empty() ? defaultUnitFolder() : options.unitFolder;
   context.tool = std::move(options.tool);
+  context.databasePath = std::move(options.databasePath);
   context_ = std::make_shared<const Context>(std::move(context));
 }
 
@@ -231,7 +224,7 @@ void SystemdCollectorSystem::job(const std::string& label, std::function<void(Jo
         const Systemctl::Result result =
             runUser(*context, {"show", SystemdUnit::name(label), SystemdJob::propertyArgument()});
         if (result.status != 0) {
-          return JobLookup::couldNotAsk(result.output);
+          return JobLookup::couldNotAsk(Systemctl::unansweredSentence(result));
         }
         return SystemdJob::fromShow(result.output);
       },

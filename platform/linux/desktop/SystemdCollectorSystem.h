@@ -24,6 +24,10 @@ class SystemdCollectorSystem final : public CollectorSystem {
     std::shared_ptr<BackgroundRunner> runner;
     // Opens the unit folder for the user.
     std::string opener = "xdg-open";
+    // The database the service records into when it is not the collector's
+    // default one: given to it with "--db" (unless the property list names
+    // one itself). Empty: the default.
+    std::string databasePath;
   };
 
   SystemdCollectorSystem(const std::string& plistName, const std::string& bundlePath, Options options);
@@ -58,6 +62,7 @@ class SystemdCollectorSystem final : public CollectorSystem {
     std::string collectorPath;
     std::string unitFolder;
     Systemctl::Tool tool;
+    std::string databasePath;
   };
 
  private:

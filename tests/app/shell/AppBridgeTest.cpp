@@ -74,6 +74,36 @@ TEST_F(AppBridgeTest, AFirstRunOpensTheWelcomeWindowWithoutTheMainOne) {
   EXPECT_EQ(linesStartingWith("first run: opening the welcome window"), 1u);
 }
 
+TEST_F(AppBridgeTest, ACollectorThatCannotBeSetUpStillOpensTheWelcomeWindow) {
+  const std::string label = "app.quillmere.test.collector";
+  // No user service manager; the app's place; both at once.
+  for (const bool misplaced : {false, true}) {
+    for (const bool noManager : {true, false}) {
+      if (!misplaced && !noManager) {
+        continue;
+      }
+      auto collector = collectorWith(AgentRegistration::notRegistered, false, false, false,
+                                     misplaced ? std::optional<std::string>("Move Quillmere.") : std::nullopt);
+      if (noManager) {
+        system->jobs[label] = JobLookup::couldNotAsk("No systemd user manager is running for this session.");
+      }
+      opened.clear();
+      start({}, collector);
+      EXPECT_EQ(model->collector()->state().kind, CollectorState::Kind::unavailable);
+      EXPECT_EQ(opened, (std::vector<std::string>{"first-run"})) << misplaced << noManager;
+      bridge.reset();
+      system->jobs.erase(label);
+    }
+  }
+  // Once set up from this app, an unavailable collector opens nothing.
+  collectorDefaults.setBool(CollectorController::wasSetUpKey, true);
+  auto setUp = collectorWith(AgentRegistration::notRegistered, false);
+  system->jobs[label] = JobLookup::couldNotAsk("No systemd user manager is running for this session.");
+  opened.clear();
+  start({}, setUp);
+  EXPECT_TRUE(opened.empty());
+}
+
 TEST_F(AppBridgeTest, ARecordingCollectorAndNoControllerOpenNothing) {
   start({}, collectorWith(AgentRegistration::enabled, true));
   EXPECT_TRUE(opened.empty());

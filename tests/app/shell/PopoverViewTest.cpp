@@ -1,5 +1,8 @@
 #include "app/shell/PopoverView.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
 #include "app/shell/StatusItemController.h"
@@ -18,9 +21,10 @@ class PopoverViewTest : public ShellTest {
 
   // The popover of a status item that is the app's current one, its
   // openers recording.
-  PopoverView& open() {
+  PopoverView& open(QRect icon = QRect()) {
     make({}, (dir / "d/quillmere.sqlite").string());
     auto fake = std::make_unique<FakeStatusItemBackend>();
+    fake->place = icon;
     backend = fake.get();
     controller = std::make_unique<StatusItemController>(*model, std::move(fake), services);
     controller->openWindow = [this] { calls.push_back("open window"); };
@@ -161,6 +165,65 @@ TEST_F(PopoverViewTest, AgentsAreDetectedAtMostOnceEveryFiveMinutesOfOpenings) {
   controller->togglePopover();
   turn();
   EXPECT_EQ(linesStartingWith("agents: "), 2u);
+}
+
+// The offscreen platform's screen is 800 × 600: smaller than a tall tab.
+TEST_F(PopoverViewTest, AfterATabChangeThePopoverStaysOnTheScreenAndOffTheIcon) {
+  // Content as tall as its tab says: 400 on Now, 900 on Battery.
+  const auto heightOf = [](const PopoverView::Arguments& arguments) {
+    return arguments.tab.get() == PopoverTab::now ? 400 : 900;
+  };
+  PopoverView::setContentHooks({[&](const PopoverView::Arguments& arguments) {
+                                  auto* content = new QWidget;
+                                  content->setFixedSize(352, heightOf(arguments));
+                                  return content;
+                                },
+                                [&](QWidget* content, const PopoverView::Arguments& arguments) {
+                                  content->setFixedSize(352, heightOf(arguments));
+                                }});
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect topIcon(available.right() - 30, available.top(), 24, 24);
+  const QRect bottomIcon(available.right() - 30, available.bottom() - 23, 24, 24);
+  for (const QRect& icon : {topIcon, bottomIcon}) {
+    PopoverView& popover = open(icon);
+    ASSERT_TRUE(popover.isVisible());
+    const QRect before = popover.geometry();
+    EXPECT_EQ(before.height(), 400);
+    popover.arguments().tab.set(PopoverTab::battery);
+    turn();
+    turn();
+    const QRect after = popover.geometry();
+    EXPECT_TRUE(available.contains(after)) << after.x() << "," << after.y() << " " << after.width() << "×"
+                                            << after.height();
+    EXPECT_FALSE(after.intersects(icon));
+    EXPECT_GT(after.height(), before.height());
+    // The edge at the icon stays; the popover grew toward the free side.
+    if (icon == topIcon) {
+      EXPECT_EQ(after.top(), before.top());
+    } else {
+      EXPECT_EQ(after.bottom(), before.bottom());
+    }
+    controller->closePopover();
+    StatusItemController::setCurrent(nullptr);
+    controller.reset();
+  }
+  PopoverView::setContentHooks({});
+}
+
+TEST_F(PopoverViewTest, ThePopoverScreenFitsTheScreenOnEveryTab) {
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect icon(available.right() - 30, available.top(), 24, 24);
+  PopoverView& popover = open(icon);
+  store->nextStatus = statusWith(kStart);
+  model->refreshStatus();
+  turn();
+  for (const PopoverTab tab : {PopoverTab::battery, PopoverTab::today, PopoverTab::now}) {
+    popover.arguments().tab.set(tab);
+    turn();
+    turn();
+    EXPECT_TRUE(available.contains(popover.geometry())) << toString(tab);
+    EXPECT_FALSE(popover.geometry().intersects(icon)) << toString(tab);
+  }
 }
 
 TEST_F(PopoverViewTest, RegisteredContentGetsTheArgumentsAndTheirUpdates) {

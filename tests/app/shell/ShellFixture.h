@@ -139,7 +139,8 @@ class ShellTest : public AppModelTest {
 
   // A controller over the fake system in the state its facts give, refreshed.
   std::shared_ptr<CollectorController> collectorWith(AgentRegistration registration, bool running,
-                                                     bool paused = false, bool otherBuild = false) {
+                                                     bool paused = false, bool otherBuild = false,
+                                                     std::optional<std::string> locationProblem = std::nullopt) {
     CollectorAgentConfiguration configuration;
     configuration.plistName = "t.plist";
     configuration.label = "app.quillmere.test.collector";
@@ -168,7 +169,7 @@ class ShellTest : public AppModelTest {
       }
     };
     auto controller = std::make_shared<CollectorController>(
-        configuration, legacy, (dir / "home").string(), std::nullopt, std::nullopt, system, FileManager::standard(),
+        configuration, legacy, (dir / "home").string(), std::nullopt, locationProblem, system, FileManager::standard(),
         collectorDefaults, CollectorController::sleepOn(clock));
     EXPECT_TRUE(testing_support::runOnClock(controller->refresh(), *clock));
     system->takeCalls();

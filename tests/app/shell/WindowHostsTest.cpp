@@ -1,6 +1,8 @@
 // The first-run and Settings windows with a collector over the fake system.
 
+#include <QGuiApplication>
 #include <QLayout>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -95,6 +97,26 @@ TEST_F(WindowHostsTest, AFailedStartKeepsTheWindowWithTheError) {
   EXPECT_NE(view.screen()->content().error->find("refused"), std::string::npos);
   EXPECT_EQ(std::find(calls.begin(), calls.end(), "login item on"), calls.end());
   EXPECT_FALSE(controller->isPopoverShown());
+}
+
+TEST_F(WindowHostsTest, TheWelcomeWindowSaysWhyTheCollectorCannotStart) {
+  const std::string noManager = "No systemd user manager is running for this session.";
+  system->jobs["app.quillmere.test.collector"] = JobLookup::couldNotAsk(noManager);
+  auto collector = collectorWith(AgentRegistration::notRegistered, false, false, false, "Move Quillmere.");
+  FirstRunView& view = showFirstRun(collector);
+  EXPECT_EQ(view.screen()->content().locationProblem, "Move Quillmere.\n\n" + noManager);
+  EXPECT_FALSE(view.screen()->startButton()->isEnabled());
+
+  // The reason follows the state; a location problem alone is shown once.
+  system->jobs.erase("app.quillmere.test.collector");
+  EXPECT_TRUE(testing_support::runOnClock(collector->refresh(), *clock));
+  EXPECT_EQ(view.screen()->content().locationProblem, "Move Quillmere.");
+  auto placed = collectorWith(AgentRegistration::notRegistered, false);
+  system->jobs["app.quillmere.test.collector"] = JobLookup::couldNotAsk(noManager);
+  FirstRunView& other = showFirstRun(placed);
+  EXPECT_TRUE(testing_support::runOnClock(placed->refresh(), *clock));
+  EXPECT_EQ(other.screen()->content().locationProblem, noManager);
+  EXPECT_FALSE(other.screen()->startButton()->isEnabled());
 }
 
 TEST_F(WindowHostsTest, WithoutACollectorTheWelcomeWindowIsEmpty) {
@@ -250,6 +272,30 @@ TEST_F(WindowRouterTest, WindowsAreMadeOnceAndTheNewestIsBroughtForward) {
   ASSERT_NE(router->settingsWindow(), nullptr);
   EXPECT_TRUE(router->settingsWindow()->isVisible());
   router->activate();
+}
+
+// The offscreen platform's screen (800 × 600) is smaller than the main
+// window's default size.
+TEST_F(WindowRouterTest, WindowsOpenWhollyOnTheScreen) {
+  model->setCollector(collectorWith(AgentRegistration::notRegistered, false));
+  router = std::make_unique<WindowRouter>(*model, services, clock);
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  router->openWindow("main");
+  router->openSettings();
+  router->openWindow("first-run");
+  for (QWidget* window : std::initializer_list<QWidget*>{router->mainWindow(), router->settingsWindow(),
+                                                        router->firstRunWindow()}) {
+    EXPECT_TRUE(available.contains(window->geometry())) << window->windowTitle().toStdString();
+  }
+  EXPECT_LT(router->mainWindow()->width(), 1000);
+
+  // Moved off the screen and opened again: back on it, where it is nearest.
+  SettingsView* settingsWindow = router->settingsWindow();
+  settingsWindow->close();
+  settingsWindow->move(available.right() - 20, available.top() + 50);
+  router->openSettings();
+  EXPECT_TRUE(available.contains(settingsWindow->geometry()));
+  EXPECT_EQ(settingsWindow->geometry().right(), available.right() - 8);
 }
 
 }  // namespace

@@ -152,20 +152,50 @@ TEST_F(SystemdCollectorSystemTest, RegisterWritesTheUnitReloadsAndStarts) {
   EXPECT_TRUE(calls().empty());
 }
 
+TEST_F(SystemdCollectorSystemTest, AServiceForAnotherDatabaseIsToldWhichOne) {
+  addPlist();
+  SystemdCollectorSystem::Options options;
+  options.unitFolder = units().string();
+  options.tool = Systemctl::Tool{(dir / "stub/systemctl").string(), 20s};
+  options.runner = std::make_shared<InlineRunner>();
+  options.databasePath = "/data/my q.sqlite";
+  SystemdCollectorSystem system(plistName, bundle(), options);
+  EXPECT_EQ(registered(system), nullptr);
+  const std::string text = readFile(unit());
+  EXPECT_NE(text.find("\"--agent\" \"--log\" \"~/Library/Logs/Quillmere/quillmered.log\" \"--db\" \"/data/my q.sqlite\"\n"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(SystemdCollectorSystemTest, AFailedRegisterLeavesNothingAndThrowsTheOutput) {
   addPlist();
   SystemdCollectorSystem system = make();
-  for (const std::string verb : {"daemon-reload", "start"}) {
-    writeFile(dir / ("stub/fail-" + verb), "Failed to connect to bus: No medium found\n");
-    EXPECT_EQ(message(registered(system)), "Failed to connect to bus: No medium found") << verb;
-    EXPECT_FALSE(present(unit())) << verb;
-    EXPECT_FALSE(present(wantsLink())) << verb;
-    fs::remove(dir / ("stub/fail-" + verb));
+  // Without a user manager the reason names it, with the tool's words inside
+  // the sentence; other failures name the run and what the tool said, or its
+  // status when it said nothing.
+  const std::string noManager =
+      "No systemd user manager is running for this session, so Quillmere cannot run the collector as a background "
+      "service. Log in through a desktop session that starts one (systemctl --user said \u201CFailed to connect "
+      "to bus: No medium found\u201D).";
+  const struct {
+    std::string verb;
+    std::string said;
+    std::string message;
+  } cases[] = {
+      {"daemon-reload", "Failed to connect to bus: No medium found\n", noManager},
+      {"start", "Failed to connect to bus: No medium found\n", noManager},
+      {"start", "Unit app.quillmere.Quillmere.collector.service has a bad setting.\n",
+       "systemctl --user --no-block start " + unitName + " failed: \u201CUnit " + unitName +
+           " has a bad setting.\u201D."},
+      {"start", "", "systemctl --user --no-block start " + unitName + " ended with status 1."},
+  };
+  for (const auto& failure : cases) {
+    writeFile(dir / ("stub/fail-" + failure.verb), failure.said);
+    EXPECT_EQ(message(registered(system)), failure.message) << failure.verb;
+    EXPECT_FALSE(present(unit())) << failure.verb;
+    EXPECT_FALSE(present(wantsLink())) << failure.verb;
+    fs::remove(dir / ("stub/fail-" + failure.verb));
   }
-  // Without words of its own the failure names the run and its status.
-  writeFile(dir / "stub/fail-start", "");
-  EXPECT_EQ(message(registered(system)),
-            "systemctl --user --no-block start " + unitName + " ended with status 1.");
   EXPECT_EQ(system.registration(), AgentRegistration::notRegistered);
 }
 
@@ -201,7 +231,8 @@ TEST_F(SystemdCollectorSystemTest, AFailedStopKeepsTheFiles) {
   ASSERT_EQ(registered(system), nullptr);
   calls();
   writeFile(dir / "stub/fail-stop", "Access denied\n");
-  EXPECT_EQ(message(unregistered(system)), "Access denied");
+  EXPECT_EQ(message(unregistered(system)),
+            "systemctl --user stop " + unitName + " failed: \u201CAccess denied\u201D.");
   EXPECT_EQ(calls(), (std::vector<std::string>{"--user stop " + unitName}));
   EXPECT_TRUE(present(unit()));
   EXPECT_TRUE(present(wantsLink()));
@@ -254,9 +285,16 @@ TEST_F(SystemdCollectorSystemTest, JobFromTheServiceManagersAnswer) {
   writeFile(dir / "stub/show", "LoadState=not-found\nActiveState=inactive\nSubState=dead\nMainPID=0\n");
   EXPECT_EQ(jobOf(system, label), JobLookup::notLoaded());
 
-  // A tool that fails says nothing about the job.
+  // A tool that fails says nothing about the job; the reason is a sentence
+  // that names a missing user manager as such.
   writeFile(dir / "stub/fail-show", "Failed to connect to bus: No medium found\n");
-  EXPECT_EQ(jobOf(system, label), JobLookup::couldNotAsk("Failed to connect to bus: No medium found\n"));
+  const JobLookup noManager = jobOf(system, label);
+  EXPECT_EQ(noManager.kind, JobLookup::Kind::couldNotAsk);
+  EXPECT_TRUE(noManager.problem.starts_with("No systemd user manager is running for this session, ")) << noManager.problem;
+  writeFile(dir / "stub/fail-show", "Access denied\n");
+  EXPECT_EQ(jobOf(system, label),
+            JobLookup::couldNotAsk("Quillmere could not ask the systemd user manager about the collector: systemctl "
+                                   "--user said \u201CAccess denied\u201D."));
   fs::remove(dir / "stub/fail-show");
 
   SystemdCollectorSystem::Options missing;
@@ -272,7 +310,8 @@ TEST_F(SystemdCollectorSystemTest, ARunPastTheTimeLimitIsKilled) {
   writeFile(dir / "stub/hang", "");
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(jobOf(system, "app.quillmere.Quillmere.collector"),
-            JobLookup::couldNotAsk("systemctl did not finish within 0.3 s"));
+            JobLookup::couldNotAsk("Quillmere could not ask the systemd user manager about the collector: systemctl "
+                                   "did not finish within 0.3 s."));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   EXPECT_EQ(Systemctl::secondsText(20s), "20 s");
   EXPECT_EQ(Systemctl::secondsText(1500ms), "1.5 s");

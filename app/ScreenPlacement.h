@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+// Where the app's popup and windows go on a screen, as plain rectangles in
+// screen coordinates: every result lies within the screen's available area
+// (the screen without its panels).
+namespace ScreenPlacement {
+
+// The gap between the tray icon and the popover.
+inline constexpr int popoverGap = 2;
+
+// The popover's frame for content of `size`, against the tray icon's
+// geometry `anchor` in `available`. It opens on the side of the icon with
+// more room (below an icon at the top of the screen, above one at the
+// bottom), centred on the icon and moved sideways to stay on the screen; its
+// edge at the icon stays put, so a taller content grows toward the free side
+// and never over the icon. A content taller than that side's room gets the
+// room's height (the popover scrolls). Without an icon geometry (an empty
+// `anchor`) it opens at the cursor, within the available area.
+QRect popover(QSize size, QRect anchor, QPoint cursor, QRect available);
+
+// A window's frame of `size` on a screen: centred in `available` when it was
+// never placed (`placed` empty), else `placed` moved just as far as needed
+// to lie wholly inside it. A window larger than the area is made as large as
+// the area.
+QRect window(QSize size, QRect placed, QRect available);
+
+}  // namespace ScreenPlacement
