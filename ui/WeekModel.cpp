@@ -48,6 +48,20 @@ Date mondayOf(Date now, const TimeZone& zone) {
   return LocalCalendar::addingDays(today, -sinceMonday, zone);
 }
 
+// Today's weekday of last week, up to this moment one week ago: what this
+// week so far is compared with.
+std::optional<DayRead> sameTimeLastWeek(Date now, const TimeZone& zone) {
+  const int64_t nowSeconds = wholeUnixSeconds(now);
+  // 0 on Monday, 6 on Sunday.
+  const int64_t sinceMonday = (zone.localDateTime(nowSeconds).weekday + 6) % daysPerWeek;
+  const Date lastWeekStart = LocalCalendar::addingDays(mondayOf(now, zone), -daysPerWeek, zone);
+  const std::vector<DayRead> sameTime = dayReads(lastWeekStart, nowSeconds - weekSeconds, zone);
+  if (static_cast<size_t>(sinceMonday) >= sameTime.size()) {
+    return std::nullopt;
+  }
+  return sameTime[static_cast<size_t>(sinceMonday)];
+}
+
 // The days of the week that starts at `weekStart`: those begun by
 // `nowSeconds` from their report up to the end of the day or now, the rest
 // with nothing recorded and without a read. Holds only the store, so it
@@ -104,20 +118,16 @@ Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::o
   if (*failure) {
     co_return;
   }
-  // Today's weekday of last week, up to this moment one week ago: what this
-  // week so far is compared with.
-  const std::vector<DayRead> sameTime = dayReads(lastWeekStart, nowSeconds - weekSeconds, zone);
-  if (static_cast<size_t>(sinceMonday) < sameTime.size()) {
-    const DayRead& day = sameTime[static_cast<size_t>(sinceMonday)];
-    data.lastWeekSameTime = WeekDayData{day.start, std::nullopt, 0, false};
-    if (day.period) {
+  if (const std::optional<DayRead> day = sameTimeLastWeek(now, zone)) {
+    data.lastWeekSameTime = WeekDayData{day->start, std::nullopt, 0, false};
+    if (day->period) {
       ReadResult<UsageReport> report =
-          co_await store->report(day.period->since, day.period->until, WeekModel::reportLimit);
+          co_await store->report(day->period->since, day->period->until, WeekModel::reportLimit);
       if (!report.hasValue()) {
         *failure = report.error();
         co_return;
       }
-      data.lastWeekSameTime = WeekDayData::fromReport(day.start, report.value());
+      data.lastWeekSameTime = WeekDayData::fromReport(day->start, report.value());
     }
   }
   co_await countFindings(store, zone, wholeUnixSeconds(data.start), nowSeconds, &data.findingsThisWeek, failure);
@@ -144,6 +154,9 @@ std::vector<StoreReads::Window> WeekModel::reportPeriods(Date now, const TimeZon
         periods.push_back(*day.period);
       }
     }
+  }
+  if (const std::optional<DayRead> day = sameTimeLastWeek(now, zone); day && day->period) {
+    periods.push_back(*day->period);
   }
   return periods;
 }

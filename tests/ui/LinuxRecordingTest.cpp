@@ -55,7 +55,8 @@ TEST(LinuxRecordingTest, TheWeekOfAComputerWithoutABatteryShowsNoTimeOnBattery) 
   const WeekData& data = *model.data();
   EXPECT_EQ(data.daysElapsed, 1);
   ASSERT_FALSE(data.thisWeek.empty());
-  EXPECT_TRUE(data.thisWeek[0].appEnergyJoules.has_value());
+  // Recorded without powercap counters or a battery: CPU time, no energy.
+  EXPECT_FALSE(data.thisWeek[0].appEnergyJoules.has_value());
   EXPECT_FALSE(data.thisWeek[0].batteryKnown);
 
   const WeekContent content = WeekPresentation::make(data, {}, {});
