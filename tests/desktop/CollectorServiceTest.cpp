@@ -17,6 +17,7 @@
 
 #include "tests/support/TempDir.h"
 #include "tests/support/UserManager.h"
+#include "ui/AppLocation.h"
 
 namespace {
 
@@ -46,6 +47,12 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
 class CollectorServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The app rightly refuses to tie a collector to a bundle in a temporary
+    // place; a build tree there cannot show the service.
+    if (const auto problem = AppLocation::linuxProblem(fs::weakly_canonical(bundle).string(), "")) {
+      GTEST_SKIP() << "the build tree's bundle is at " << bundle << ", where the app sets no collector up: "
+                   << *problem;
+    }
     manager = std::make_unique<UserManager>(dir.path());
     if (!manager->skipReason().empty()) {
       GTEST_SKIP() << manager->skipReason();
