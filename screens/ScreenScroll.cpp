@@ -90,3 +90,10 @@ void ScreenScroll::resizeEvent(QResizeEvent* event) {
     }
   }
 }
+
+void scrollVerticallyOnly(QScrollArea& area, QWidget* content) {
+  area.setFrameShape(QFrame::NoFrame);
+  area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area.setWidgetResizable(true);
+  area.setWidget(content);
+}

@@ -41,3 +41,8 @@ class ScreenScroll : public QScrollArea {
   std::function<void()> onBackgroundTap_;
   int viewportHeight_ = 0;
 };
+
+// Sets `area` up to scroll `content` vertically only, frameless and at the
+// area's full width: for a surface that scrolls only when the screen has less
+// room than it needs (the popover, the Settings form).
+void scrollVerticallyOnly(QScrollArea& area, QWidget* content);

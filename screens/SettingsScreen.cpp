@@ -24,6 +24,7 @@
 #include "screens/NewDatabaseConfirmation.h"
 #include "screens/ToggleSwitch.h"
 #include "screens/UninstallConfirmation.h"
+#include "screens/ScreenScroll.h"
 #include "ui/AgentGuideFile.h"
 #include "platform/SystemWords.h"
 
@@ -74,10 +75,7 @@ SettingsScreen::SettingsScreen(SettingsContent content, SettingsControls control
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scroll_);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidgetResizable(true);
-  scroll_->setWidget(page_);
+  scrollVerticallyOnly(*scroll_, page_);
   sections_->setContentsMargins(20, 20, 20, 20);
   sections_->setSpacing(20);
   form_ = SettingsForm::make(content_, state_.controls());

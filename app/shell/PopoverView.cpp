@@ -15,6 +15,7 @@
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemController.h"
 #include "screens/PopoverScreen.h"
+#include "screens/ScreenScroll.h"
 #include "ui/AgentHandOff.h"
 #include "ui/AppModel.h"
 #include "ui/LiveClock.h"
@@ -65,10 +66,7 @@ PopoverView::PopoverView(AppModel& model, ShellServices& services, std::function
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scroll_);
   // The content scrolls only when the screen has less room than it needs.
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidgetResizable(true);
-  scroll_->setWidget(body_);
+  scrollVerticallyOnly(*scroll_, body_);
   layout_->setContentsMargins(0, 0, 0, 0);
   // A content of another height moves the popover.
   body_->installEventFilter(this);
