@@ -42,6 +42,7 @@ void TextLabel::setAlignment(Qt::Alignment alignment) {
 }
 
 void TextLabel::changed() {
+  heightForWidth_.reset();
   updateGeometry();
   update();
 }
@@ -53,7 +54,12 @@ QSize TextLabel::minimumSizeHint() const {
   return {0, roundedUp(StyledText::size(text_.left(1), style_)).height()};
 }
 
-int TextLabel::heightForWidth(int width) const { return roundedUp(StyledText::size(text_, style_, width)).height(); }
+int TextLabel::heightForWidth(int width) const {
+  if (!heightForWidth_ || heightForWidth_->first != width) {
+    heightForWidth_.emplace(width, roundedUp(StyledText::size(text_, style_, width)).height());
+  }
+  return heightForWidth_->second;
+}
 
 void TextLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 #include "design/DesignColor.h"
 #include "design/TextStyle.h"
 
@@ -36,4 +39,7 @@ class TextLabel : public QWidget {
   TextStyle style_;
   const DynamicColor* color_;
   Qt::Alignment alignment_ = Qt::AlignLeading | Qt::AlignTop;
+  // The last height asked for and its width: a layout pass asks the same
+  // width several times, and each answer lays the text out.
+  mutable std::optional<std::pair<int, int>> heightForWidth_;
 };

@@ -55,6 +55,11 @@ TextLabel* label(const std::string& text, const TextStyle& style, const DynamicC
   return label;
 }
 
+void setText(TextLabel& label, const std::string& text) {
+  label.setText(ContentText::text(text));
+  label.setAccessibleName(label.text());
+}
+
 TextLabel* secondaryLabel(const std::string& text, const TextStyle& style) {
   TextLabel* secondary = label(text, style, Palette::secondaryLabel());
   secondary->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -23,6 +23,9 @@ QString text(const std::string& text);
 TextLabel* label(const std::string& text, const TextStyle& style, const DynamicColor& color = Palette::label(),
                  QWidget* parent = nullptr);
 
+// A label made by `label` given another text, for assistive tools as well.
+void setText(TextLabel& label, const std::string& text);
+
 // A label in the secondary text colour that takes the width it gets.
 TextLabel* secondaryLabel(const std::string& text, const TextStyle& style);
 

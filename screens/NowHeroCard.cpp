@@ -107,8 +107,55 @@ NowHeroCard::NowHeroCard(Fields fields, QWidget* parent)
 }
 
 void NowHeroCard::setFields(Fields fields) {
+  // Fields with the same blocks and controls (a new live reading, mostly)
+  // only give the labels and the chart their new values.
+  const bool sameShape =
+      fields.stacked == fields_.stacked && fields.content.subline.has_value() == fields_.content.subline.has_value() &&
+      fields.content.batteryChip == fields_.content.batteryChip &&
+      fields.content.hero.metric == fields_.content.hero.metric && fields.metric.has_value() == fields_.metric.has_value() &&
+      fields.range.has_value() == fields_.range.has_value();
   fields_ = std::move(fields);
-  build();
+  if (sameShape) {
+    refill();
+  } else {
+    build();
+  }
+}
+
+void NowHeroCard::refill() {
+  const NowWindowContent& content = fields_.content;
+  const PowerHeroContent& hero = content.hero;
+  ContentText::setText(*headline_, content.headline);
+  if (subline_ != nullptr) {
+    ContentText::setText(*subline_, *content.subline);
+  }
+  if (metricControl_ != nullptr) {
+    metricControl_->refresh();
+  }
+  chart_->setFields(chartFields(fields_));
+  AccessibleElement::setLabel(*chart_, ContentText::text(hero.chartSummary));
+  const QString start = ContentText::text(hero.startLabel);
+  const QString end = ContentText::text(hero.endLabel);
+  if (rangeControl_ != nullptr) {
+    static_cast<TextLabel*>(startCaption_)->setText(start);
+    static_cast<TextLabel*>(endCaption_)->setText(end);
+    rangeControl_->refresh();
+  } else {
+    static_cast<LineText*>(startCaption_)->setText(start);
+    static_cast<LineText*>(endCaption_)->setText(end);
+  }
+  ContentText::setText(*axisTop_, axisTopLabel(hero));
+}
+
+template <typename T>
+Binding<T> NowHeroCard::forwarded(std::optional<Binding<T>> Fields::*binding) {
+  // The controls stay across new fields: they act through the newest ones.
+  return Binding<T>{[this, binding] { return (fields_.*binding) ? (fields_.*binding)->get() : T{}; },
+                    [this, binding](T value) {
+                      if (fields_.*binding) {
+                        (fields_.*binding)->set(std::move(value));
+                      }
+                    }};
 }
 
 double NowHeroCard::chartMaximum(const PowerHeroContent& hero) {
@@ -157,7 +204,7 @@ QWidget* NowHeroCard::makeHeadlineBlock() {
   }
   if (fields_.metric) {
     column->addSpacing(4);
-    metricControl_ = RangeSegments<NowChartMetric>::make(metricItems(), *fields_.metric, QStringLiteral("Chart"),
+    metricControl_ = RangeSegments<NowChartMetric>::make(metricItems(), forwarded(&Fields::metric), QStringLiteral("Chart"),
                                                          RangeSegmentsControl::Size::caption);
     column->addWidget(metricControl_, 0, Qt::AlignLeading);
   }
@@ -192,7 +239,7 @@ QWidget* NowHeroCard::makeChartBlock() {
   const QString start = ContentText::text(hero.startLabel);
   const QString end = ContentText::text(hero.endLabel);
   if (fields_.range) {
-    rangeControl_ = NowRangeControl::make(NowRanges::windowRanges, *fields_.range);
+    rangeControl_ = NowRangeControl::make(NowRanges::windowRanges, forwarded(&Fields::range));
     auto* caption = new RangeCaption(start, end, false, true, rangeControl_);
     startCaption_ = caption->startLabel();
     endCaption_ = caption->endLabel();

@@ -76,6 +76,10 @@ class NowHeroCard : public Card {
 
  private:
   void build();
+  // New values into the blocks and controls already shown.
+  void refill();
+  template <typename T>
+  Binding<T> forwarded(std::optional<Binding<T>> Fields::*binding);
   QWidget* makeHeadlineBlock();
   QWidget* makeChartBlock();
 

@@ -5,6 +5,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "design/RowLayout.h"
 #include "design/WindowRows.h"
 #include "screens/ContentText.h"
@@ -132,12 +134,41 @@ void NowScreen::dropLowerBlocks() {
   discard(happening_);
 }
 
+NowActions NowScreen::forwardedActions() {
+  // The blocks kept across updates call the actions of the newest fields.
+  return NowActions{[this](const std::string& id) {
+                      if (fields_.actions.analyze) {
+                        fields_.actions.analyze(id);
+                      }
+                    },
+                    [this](const std::string& id) {
+                      if (fields_.actions.openFinding) {
+                        fields_.actions.openFinding(id);
+                      }
+                    }};
+}
+
+bool NowScreen::keepsLowerBlocks(NowLayout layout) {
+  const NowWindowContent& content = fields_.content;
+  if (!lowerShown_ || lowerShown_->layout != layout || lowerShown_->tilesPerRow != tilesPerRow() ||
+      lowerShown_->awake != content.awake || lowerShown_->happening != content.happening) {
+    return false;
+  }
+  NowTiles* shown = tiles();
+  return shown != nullptr && shown->update(content.tiles);
+}
+
 void NowScreen::arrange() {
   const NowLayout layout = currentLayout();
   const bool wide = layout == NowLayout::wide;
   const NowWindowContent& content = fields_.content;
 
-  dropLowerBlocks();
+  // A live reading mostly changes figures: the blocks whose content stayed
+  // are kept, and the tiles are drawn anew one by one.
+  if (!keepsLowerBlocks(layout)) {
+    dropLowerBlocks();
+    lowerShown_.reset();
+  }
   // Between wide and the others the energy card moves, and starts over.
   if (energy_ != nullptr && energyWide_ != wide) {
     if (row_ != nullptr) {
@@ -167,10 +198,6 @@ void NowScreen::arrange() {
     notice_ = new NoticeCard(*content.notice);
   }
 
-  // The blocks that stay are laid out again in order; the others are new.
-  while (QLayoutItem* item = column_->takeAt(0)) {
-    delete item;
-  }
   std::vector<QWidget*> blocks;
   if (notice_ != nullptr) {
     blocks.push_back(notice_);
@@ -183,29 +210,49 @@ void NowScreen::arrange() {
       auto* row = RowLayout::row(row_, spacing);
       row->addWidget(energy_, 1, Qt::AlignTop);
     }
-    side_ = new NowSideColumn(content, fields_.actions, 2);
-    side_->setFixedWidth(NowSideColumn::columnWidth);
-    static_cast<QHBoxLayout*>(row_->layout())->addWidget(side_, 0, Qt::AlignTop);
+    if (side_ == nullptr) {
+      side_ = new NowSideColumn(content, forwardedActions(), 2);
+      side_->setFixedWidth(NowSideColumn::columnWidth);
+      static_cast<QHBoxLayout*>(row_->layout())->addWidget(side_, 0, Qt::AlignTop);
+      side_->show();
+    }
     blocks.push_back(row_);
   } else {
-    if (content.awake) {
-      awake_ = new AwakeNoticeView(ContentText::text(content.awake->title), ContentText::text(content.awake->detail));
-      blocks.push_back(awake_);
+    if (lowerShown_) {
+      if (awake_ != nullptr) {
+        blocks.push_back(awake_);
+      }
+    } else {
+      if (content.awake) {
+        awake_ = new AwakeNoticeView(ContentText::text(content.awake->title), ContentText::text(content.awake->detail));
+      }
+      tiles_ = new NowTiles(content.tiles, tilesPerRow());
+      happening_ = new HappeningCard(content.happening, forwardedActions());
+      if (awake_ != nullptr) {
+        blocks.push_back(awake_);
+      }
     }
     blocks.push_back(energy_);
-    tiles_ = new NowTiles(content.tiles, tilesPerRow());
     blocks.push_back(tiles_);
-    happening_ = new HappeningCard(content.happening, fields_.actions);
     blocks.push_back(happening_);
   }
+  lowerShown_ = LowerBlocks{layout, tilesPerRow(), content.awake, content.happening};
+
+  // The column is laid out again only when a block came or went.
+  const bool sameBlocks = std::equal(blocks.begin(), blocks.end(), columnBlocks_.begin(), columnBlocks_.end(),
+                                     [](QWidget* block, const QPointer<QWidget>& shown) { return block == shown; });
+  if (sameBlocks) {
+    return;
+  }
+  while (QLayoutItem* item = column_->takeAt(0)) {
+    delete item;
+  }
+  columnBlocks_.assign(blocks.begin(), blocks.end());
   for (QWidget* block : blocks) {
     column_->addWidget(block);
   }
   for (QWidget* block : blocks) {
     block->setVisible(block != tiles_ || !content.tiles.empty());
-  }
-  if (side_ != nullptr) {
-    side_->show();
   }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <vector>
+
+#include <QPointer>
 
 #include "design/Binding.h"
 #include "screens/NowActions.h"
@@ -88,6 +91,10 @@ class NowScreen : public ScreenScroll {
   void measured(int width);
   void arrange();
   void dropLowerBlocks();
+  // Whether the awake notice, tiles and happening card shown can stay for
+  // the current fields at `layout`; the tiles take their new figures then.
+  bool keepsLowerBlocks(NowLayout layout);
+  NowActions forwardedActions();
   void syncMoment();
   void backgroundTap();
   std::function<void()> backToLiveCallback();
@@ -109,4 +116,15 @@ class NowScreen : public ScreenScroll {
   NowTiles* tiles_ = nullptr;
   HappeningCard* happening_ = nullptr;
   QShortcut* escape_ = nullptr;
+
+  // What the awake notice, tiles and happening card were made for.
+  struct LowerBlocks {
+    NowLayout layout;
+    int tilesPerRow;
+    std::optional<AwakeNotice> awake;
+    std::vector<HappeningItem> happening;
+  };
+  std::optional<LowerBlocks> lowerShown_;
+  // The column's blocks, top to bottom, as last laid out.
+  std::vector<QPointer<QWidget>> columnBlocks_;
 };

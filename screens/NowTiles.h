@@ -19,6 +19,10 @@ class NowTiles : public QWidget {
 
   NowTiles(std::vector<MiniTileContent> tiles, int perRow, QWidget* parent = nullptr);
 
+  // Takes the figures of as many tiles as are shown, drawing anew only the
+  // tiles that changed; false, changing nothing, for another count.
+  bool update(const std::vector<MiniTileContent>& tiles);
+
   int perRow() const { return perRow_; }
   // The tiles of each grid row, top to bottom.
   const std::vector<std::vector<MiniTile*>>& rows() const { return rows_; }

@@ -351,7 +351,20 @@ void FindingsModel::observe(QObject* context, std::function<void()> changed) {
 }
 
 std::vector<Finding> FindingsModel::recentRows() const {
-  return FindingsPresentation::recentFindings(openFindings(), environment_.now(), recentLimit);
+  // The live views ask on every reading, and a busy week's report holds many
+  // findings: only the open ones that can be recent are copied.
+  const Date now = environment_.now();
+  const int64_t cutoff =
+      Numeric::saturatingSubtract(wholeUnixSeconds(now), FindingsPresentation::recentWindowSeconds);
+  std::vector<Finding> candidates;
+  if (report_.get()) {
+    for (const Finding& finding : report_.get()->findings) {
+      if ((finding.period.ongoing || finding.period.end > cutoff) && status(finding) == FindingStatus::open) {
+        candidates.push_back(finding);
+      }
+    }
+  }
+  return FindingsPresentation::recentFindings(candidates, now, recentLimit);
 }
 
 std::string FindingsModel::agentPrompt(const std::optional<std::string>& findingID) const {

@@ -3,6 +3,7 @@
 #include "app/shell/SectionHostActions.h"
 #include "app/shell/SectionHosts.h"
 #include "app/shell/SharedAgentHandOff.h"
+#include "app/shell/ShownRedraw.h"
 #include "ui/AppModel.h"
 
 namespace SectionHosts {
@@ -40,8 +41,11 @@ void registerNowHost(std::function<AgentHandOff*()> handOff) {
   registerScreen(AppSection::now, [handOff = std::move(handOff)](AppModel& model) -> QWidget* {
     auto* screen = new NowScreen(nowScreenFields(model, handOff));
     screen->setObjectName(QStringLiteral("now-screen"));
-    QObject::connect(&model, &AppModel::nowWindowContentChanged, screen,
-                     [screen, &model, handOff] { screen->update(nowScreenFields(model, handOff)); });
+    // A live reading changes several things at once, and goes on while the
+    // window is closed on the popover's behalf: one redraw per turn of the
+    // event loop, and none while the screen is hidden.
+    auto* redraw = new ShownRedraw(screen, [screen, &model, handOff] { screen->update(nowScreenFields(model, handOff)); });
+    QObject::connect(&model, &AppModel::nowWindowContentChanged, redraw, &ShownRedraw::request);
     return screen;
   });
 }

@@ -83,6 +83,10 @@ PopoverView::~PopoverView() { alive_.cancel(); }
 void PopoverView::showUnder(const QRect& anchor) {
   anchor_ = anchor;
   cursor_ = QCursor::pos();
+  // What changed while it was closed is drawn before it is placed.
+  if (stale_) {
+    render();
+  }
   place();
   show();
   raise();
@@ -245,6 +249,13 @@ void PopoverView::scheduleRender() {
 }
 
 void PopoverView::render() {
+  // Closed, the popover only notes that its content is behind: the live
+  // readings go on while the window shows Now, and nobody sees them here.
+  if (content_ && !isVisible()) {
+    stale_ = true;
+    return;
+  }
+  stale_ = false;
   const Arguments current = arguments();
   if (content_ && hooks_.update) {
     hooks_.update(content_, current);

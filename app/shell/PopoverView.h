@@ -106,6 +106,8 @@ class PopoverView final : public QWidget {
   std::function<void()> close_;
   bool copied_ = false;
   bool renderScheduled_ = false;
+  // The content missed changes while the popover was closed.
+  bool stale_ = false;
   QScrollArea* scroll_;
   // The scroll area's widget, which holds the content.
   QWidget* body_;

@@ -222,7 +222,15 @@ void StatusItemController::scheduleIconRefresh() {
   iconRefreshScheduled_ = true;
   QMetaObject::invokeMethod(this, [this] {
     iconRefreshScheduled_ = false;
-    refreshIcon();
+    // Most of what is heard of (every live reading) leaves the icon as it
+    // is: it is drawn again only when it shows something else.
+    const MenuBarState state = model_.menuBarState();
+    const std::optional<std::string> title = shortStatusTitle();
+    const Icon next{std::string(StatusIcon::imageName(state)), title, StatusIcon::accessibilityLabel(state, title)};
+    if (iconApplications_ > 0 && next == icon_) {
+      return;
+    }
+    applyIcon(state, title);
   }, Qt::QueuedConnection);
 }
 
