@@ -87,7 +87,8 @@ template <typename Item>
 void copyRange(const std::vector<Item>& items, const std::vector<size_t>& starts, size_t first, size_t end,
                std::vector<Item>& into, std::vector<size_t>& intoStarts) {
   const size_t base = starts[first];
-  into.assign(items.begin() + static_cast<std::ptrdiff_t>(base), items.begin() + static_cast<std::ptrdiff_t>(starts[end]));
+  into.assign(items.begin() + static_cast<std::ptrdiff_t>(base),
+              items.begin() + static_cast<std::ptrdiff_t>(starts[end]));
   intoStarts.clear();
   intoStarts.reserve(end - first + 1);
   for (size_t index = first; index <= end; ++index) {

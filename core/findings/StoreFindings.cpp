@@ -169,7 +169,8 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
     // The apps and devices of this snapshot: a load of no samples.
     const FindingsData current = FindingsData::load(connection, through, through);
     const bool apart = from > entry->through || through < entry->from;
-    if (apart || !sameApps(entry->data->apps, current.apps) || entry->data->simulatorDevices != current.simulatorDevices) {
+    if (apart || !sameApps(entry->data->apps, current.apps) ||
+        entry->data->simulatorDevices != current.simulatorDevices) {
       entry.reset();
     }
   }
