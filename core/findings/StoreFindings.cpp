@@ -448,6 +448,8 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
       parts[part] = FindingsData::load(connection, lists[part].front().first, lists[part].back().second);
     }
     data.appendLater(std::move(parts[part]));
+    // The part's emptied lists go now, not with the last part.
+    parts[part] = FindingsData();
   }
   return data;
 }
