@@ -1,11 +1,14 @@
 #include "ui/StoreService.h"
 
+#include <map>
+#include <mutex>
 #include <set>
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "core/findings/FindingRule.h"
 #include "core/findings/FindingsConfiguration.h"
@@ -35,11 +38,41 @@ std::shared_ptr<BackgroundRunner> idleRunner() {
   return runner;
 }
 
+// How long the findings data stay kept after the last findings read.
+constexpr int findingsDataKeptMs = 120'000;
+
 }  // namespace
+
+// The caches of every service on one database path: the app's models each
+// read through a service of their own, and the same hours and findings data
+// serve them all.
+struct StoreService::PathCaches {
+  UsageTotalsCache usageTotals;
+  FindingsDataCache findingsData;
+  // Findings reads asked so far; the kept data go once a while passed
+  // without a new one.
+  std::atomic<uint64_t> findingsReads{0};
+
+  static std::shared_ptr<PathCaches> of(const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<PathCaches>> byPath;
+    const std::lock_guard lock(mutex);
+    std::erase_if(byPath, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<PathCaches>& kept = byPath[path];
+    std::shared_ptr<PathCaches> caches = kept.lock();
+    if (!caches) {
+      caches = std::make_shared<PathCaches>();
+      kept = caches;
+    }
+    return caches;
+  }
+};
 
 StoreService::StoreService(std::string path, std::shared_ptr<BackgroundRunner> runner,
                            std::shared_ptr<BackgroundRunner> warmRunner)
-    : source_{std::move(path), std::make_shared<UsageTotalsCache>()},
+    : caches_(PathCaches::of(path)),
+      source_{std::move(path), std::shared_ptr<UsageTotalsCache>(caches_, &caches_->usageTotals),
+              std::shared_ptr<FindingsDataCache>(caches_, &caches_->findingsData)},
       runner_(std::move(runner)),
       warmRunner_(std::move(warmRunner)) {}
 
@@ -127,12 +160,25 @@ void StoreService::readTimeline(int64_t since, int64_t until, int64_t bucketSeco
 void StoreService::readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) {
   readWithReader<FindingsReport>(
       "findings",
-      [since, until, timeZone = std::move(timeZone)](StoreReader& reader) {
+      [since, until, timeZone = std::move(timeZone), cache = source_.findingsData](StoreReader& reader) {
         const FindingsConfiguration thresholds = FindingsConfiguration::standard;
         const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
-        return StoreFindings::findingsReport(reader, since, until, thresholds, timeZone, rules);
+        return StoreFindings::findingsReport(reader, since, until, thresholds, timeZone, rules,
+                                             FindingsEngine::RuleFamilies::standard(), cache.get());
       },
-      std::move(reply));
+      [reply = std::move(reply), caches = std::weak_ptr<PathCaches>(caches_),
+       read = caches_->findingsReads.fetch_add(1, std::memory_order_relaxed) + 1](
+          ReadResult<FindingsReport> result) mutable {
+        // The data stay for the next section's or refresh's read, not for good.
+        QTimer::singleShot(findingsDataKeptMs, [caches, read] {
+          if (const std::shared_ptr<PathCaches> kept = caches.lock();
+              kept && kept->findingsReads.load(std::memory_order_relaxed) == read) {
+            kept->findingsData.clear();
+            platform::releaseFreeHeapMemory();
+          }
+        });
+        reply(std::move(result));
+      });
 }
 
 void StoreService::warmUsage(std::vector<Window> periods) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/DebugLog.h"
+#include "core/findings/FindingsDataCache.h"
 #include "core/reader/StoreReader.h"
 #include "core/reader/UsageTotalsCache.h"
 #include "ui/BackgroundRunner.h"
@@ -80,12 +81,15 @@ class StoreService final : public StoreReads {
  private:
   // What a read takes along into the background to open its reader: the
   // database's path and the totals of completed hours that every reader of
-  // this service shares, so the minute refresh's repeated usage reports read
+  // the services on this path shares, so the minute refresh's repeated usage reports read
   // only the hours that changed. The cache drops itself when the file, its
   // schema or its roll-ups change, and is safe to share across threads.
+  // The findings data of the last findings read are kept the same way, so
+  // the sections' findings reads of overlapping periods load their rows once.
   struct Source {
     std::string path;
     std::shared_ptr<UsageTotalsCache> usageTotals;
+    std::shared_ptr<FindingsDataCache> findingsData;
     std::unique_ptr<StoreReader> open() const;
   };
 
@@ -130,6 +134,8 @@ class StoreService final : public StoreReads {
   static bool warmReports(const Source& source, const std::atomic<uint64_t>& asked, uint64_t seen,
                           const std::vector<Window>& periods);
 
+  struct PathCaches;
+  std::shared_ptr<PathCaches> caches_;
   Source source_;
   std::shared_ptr<BackgroundRunner> runner_;
   std::shared_ptr<BackgroundRunner> warmRunner_;

@@ -1,5 +1,6 @@
 #include "core/findings/FindingsData.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 FindingsData::AppUsage::AppUsage(double cpuSeconds, double energyJoules, double diskWrittenBytes,
@@ -76,4 +77,45 @@ void FindingsData::appendLater(FindingsData&& later) {
   appendShifted(rows, std::move(later.rows), rowStart, later.rowStart);
   appendShifted(blockers, std::move(later.blockers), blockerStart, later.blockerStart);
   appendShifted(reports, std::move(later.reports), reportStart, later.reportStart);
+}
+
+namespace {
+
+// The items of samples first…end − 1 of an offset list, with their offsets
+// counted from the first.
+template <typename Item>
+void copyRange(const std::vector<Item>& items, const std::vector<size_t>& starts, size_t first, size_t end,
+               std::vector<Item>& into, std::vector<size_t>& intoStarts) {
+  const size_t base = starts[first];
+  into.assign(items.begin() + static_cast<std::ptrdiff_t>(base),
+              items.begin() + static_cast<std::ptrdiff_t>(starts[end]));
+  intoStarts.clear();
+  intoStarts.reserve(end - first + 1);
+  for (size_t index = first; index <= end; ++index) {
+    intoStarts.push_back(starts[index] - base);
+  }
+}
+
+}  // namespace
+
+FindingsData FindingsData::slice(int64_t from, int64_t until) const {
+  // The index of the first sample after `timestamp`.
+  const auto after = [this](int64_t timestamp) {
+    return static_cast<size_t>(
+        std::partition_point(samples.begin(), samples.end(),
+                             [timestamp](const Sample& sample) { return sample.timestamp <= timestamp; }) -
+        samples.begin());
+  };
+  const size_t first = after(from);
+  const size_t end = std::max(first, after(until));
+  FindingsData part;
+  part.simulatorDevices = simulatorDevices;
+  part.apps = apps;
+  part.appIndex = appIndex;
+  part.samples.assign(samples.begin() + static_cast<std::ptrdiff_t>(first),
+                      samples.begin() + static_cast<std::ptrdiff_t>(end));
+  copyRange(rows, rowStart, first, end, part.rows, part.rowStart);
+  copyRange(blockers, blockerStart, first, end, part.blockers, part.blockerStart);
+  copyRange(reports, reportStart, first, end, part.reports, part.reportStart);
+  return part;
 }

@@ -130,6 +130,11 @@ struct FindingsData {
   // the last sample's or a row names an app this one lacks.
   void appendLater(FindingsData&& later);
 
+  // The samples with from < ts <= until, the rows, blockers and reports of
+  // each and every app and device: what a load of that period gives in the
+  // snapshot that these data were loaded in.
+  FindingsData slice(int64_t from, int64_t until) const;
+
   // Builds the data by hand, one sample at a time, in time order: the sample,
   // its app rows (the group's app is added when new), its blockers and its
   // report counts. Rows are not reordered: give them by ascending app index.

@@ -25,6 +25,8 @@ struct Request {
   FindingRule rule = FindingRule::fastDrain;
   // Whether to look for a process named like "Helper (Renderer)".
   bool checkRenderer = false;
+
+  friend bool operator==(const Request&, const Request&) = default;
 };
 
 struct Answer {

@@ -128,6 +128,152 @@ void applyDetails(Finding& finding, bool hasRenderer, std::vector<FindingProcess
   finding.advice += " " + heading(finding.rule) + ": " + texts + ".";
 }
 
+// The newest sample at or before `until`.
+std::optional<int64_t> newestSample(Connection& connection, int64_t until) {
+  Statement statement = connection.prepare("SELECT max(ts) FROM sample WHERE ts <= ?1");
+  statement.bindInt64(until, 1);
+  return statement.step() ? statement.optionalInt64(0) : std::nullopt;
+}
+
+// Apps equal in every field, not only as identities: a renamed app shows
+// its new name in the findings.
+bool sameApps(const std::vector<ProcessGroup>& a, const std::vector<ProcessGroup>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ProcessGroup& x, const ProcessGroup& y) {
+    return x.name == y.name && x.bundleID == y.bundleID && x.owner == y.owner && x.device == y.device;
+  });
+}
+
+// The findings data of from < ts <= until in this snapshot and the cache's
+// entry they came from (taken from the cache; none when the period holds no
+// sample). The data are the entry's own when its samples are exactly the
+// period's, a slice of them otherwise. An entry of the same state, apps and
+// devices whose period meets this one is extended by the parts it lacks; any
+// other is replaced by what is read.
+struct CachedData {
+  std::optional<FindingsDataCache::Entry> entry;
+  std::shared_ptr<const FindingsData> data;
+};
+
+CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel,
+                              const SnapshotWorkers::State& state, FindingsDataCache& cache, int64_t from,
+                              int64_t until) {
+  const std::optional<int64_t> newest = from < until ? newestSample(connection, until) : std::nullopt;
+  if (!newest || *newest <= from) {
+    // No sample in the period: nothing worth keeping.
+    return {std::nullopt, std::make_shared<const FindingsData>(FindingsData::load(connection, from, until))};
+  }
+  // Every sample of the period is at or before the newest one.
+  const int64_t through = *newest;
+  std::optional<FindingsDataCache::Entry> entry = cache.take(state);
+  if (entry) {
+    // The apps and devices of this snapshot: a load of no samples.
+    const FindingsData current = FindingsData::load(connection, through, through);
+    const bool apart = from > entry->through || through < entry->from;
+    if (apart || !sameApps(entry->data->apps, current.apps) ||
+        entry->data->simulatorDevices != current.simulatorDevices) {
+      entry.reset();
+    }
+  }
+  if (!entry) {
+    entry.emplace();
+    entry->state = state;
+    entry->from = from;
+    entry->through = through;
+    entry->data = std::make_shared<FindingsData>(loadFindingsData(connection, parallel, from, through));
+  } else if (from < entry->from || through > entry->through) {
+    // Data that an earlier report still reads are extended as a copy.
+    if (entry->data.use_count() > 1) {
+      entry->data = std::make_shared<FindingsData>(*entry->data);
+    }
+    FindingsData& data = *entry->data;
+    if (from < entry->from) {
+      FindingsData earlier = loadFindingsData(connection, parallel, from, entry->from);
+      if (!earlier.samples.empty()) {
+        earlier.appendLater(std::move(data));
+        data = std::move(earlier);
+      }
+      entry->from = from;
+    }
+    if (through > entry->through) {
+      data.appendLater(loadFindingsData(connection, parallel, entry->through, through));
+      entry->through = through;
+    }
+  }
+  const std::shared_ptr<const FindingsData> kept = entry->data;
+  const bool whole =
+      kept->samples.empty() || (kept->samples.front().timestamp > from && kept->samples.back().timestamp <= through);
+  return {std::move(entry), whole ? kept : std::make_shared<const FindingsData>(kept->slice(from, through))};
+}
+
+// The details of the findings that need them, those asked before taken from
+// `known` and the others read in one pass and added to it.
+void addProcessDetails(std::vector<Finding>& findings, Connection& connection,
+                       const SnapshotWorkers::Setup* parallel, FindingsDataCache::KnownDetails* known) {
+  std::vector<Finding*> detailed;
+  std::vector<ProcessDetailsScan::Request> requests;
+  for (Finding& finding : findings) {
+    if (!needsProcessDetails(finding)) {
+      continue;
+    }
+    const ProcessDetailsScan::Request request{finding.subject, finding.period.start, finding.period.end,
+                                              finding.rule, checksRenderer(finding)};
+    if (known != nullptr) {
+      const auto found = std::find_if(known->begin(), known->end(),
+                                      [&request](const auto& pair) { return pair.first == request; });
+      if (found != known->end()) {
+        applyDetails(finding, found->second.hasRenderer, found->second.processes);
+        continue;
+      }
+    }
+    detailed.push_back(&finding);
+    requests.push_back(request);
+  }
+  if (requests.empty()) {
+    return;
+  }
+  std::vector<ProcessDetailsScan::Answer> answers = ProcessDetailsScan::run(connection, requests, parallel);
+  for (size_t index = 0; index < detailed.size(); ++index) {
+    if (known != nullptr && known->size() < FindingsDataCache::knownDetailsLimit) {
+      known->emplace_back(requests[index], answers[index]);
+    }
+    applyDetails(*detailed[index], answers[index].hasRenderer, std::move(answers[index].processes));
+  }
+}
+
+// The report of the data's samples after `since`, without cache.
+FindingsReport evaluatedReport(const FindingsData& data, Connection& connection,
+                               const SnapshotWorkers::Setup* parallel, int64_t since,
+                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
+                               const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families,
+                               FindingsDataCache::KnownDetails* known) {
+  FindingsReport report;
+  report.findings = FindingsEngine::evaluate(data, configuration, timeZone, since, rules, families);
+  addProcessDetails(report.findings, connection, parallel, known);
+
+  report.since = since;
+  for (const FindingsData::Sample& sample : data.samples) {
+    if (sample.timestamp <= since) {
+      continue;
+    }
+    report.sampleCount += 1;
+    report.recordedSeconds += sample.intervalSeconds;
+    if (!report.firstSampleAt) {
+      report.firstSampleAt = sample.timestamp;
+    }
+    report.lastSampleAt = sample.timestamp;
+    if (sample.hasAppTotals) {
+      report.samplesWithAppTotals += 1;
+    }
+  }
+  for (FindingRule rule : FindingRules::all) {
+    if (rules.contains(rule)) {
+      report.rules.push_back(rule);
+    }
+  }
+  report.thresholds = configuration;
+  return report;
+}
+
 }  // namespace
 
 std::shared_ptr<Connection> openFindingsConnection(const std::string& path, ReadOnlyOpen::Mode mode) {
@@ -144,9 +290,10 @@ FindingsData findingsData(const StoreReader& reader, int64_t from, int64_t until
 
 FindingsReport findingsReport(const StoreReader& reader, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
-                              const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families) {
+                              const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families,
+                              FindingsDataCache* cache) {
   return findingsReport(reader.path(), reader.openMode(), since, until, configuration, timeZone, rules, families,
-                        reader.scanConnections());
+                        reader.scanConnections(), cache);
 }
 
 FindingsData findingsData(const std::string& path, ReadOnlyOpen::Mode mode, int64_t from, int64_t until) {
@@ -158,7 +305,7 @@ FindingsData findingsData(const std::string& path, ReadOnlyOpen::Mode mode, int6
 FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
                               const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families,
-                              int scanConnections) {
+                              int scanConnections, FindingsDataCache* cache) {
   if (since < 0 || since >= until) {
     throw StoreError::invalidArgument("the period needs 0 <= since < until");
   }
@@ -167,34 +314,46 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     const SnapshotWorkers::Setup setup{path, mode, SnapshotWorkers::read(connection, opened), connections};
     const SnapshotWorkers::Setup* parallel = connections > 1 && opened ? &setup : nullptr;
     const int64_t from = since >= findingsLookbackSeconds ? since - findingsLookbackSeconds : 0;
-    const FindingsData data = loadFindingsData(connection, parallel, from, until);
-
+    // A snapshot whose file was not told for sure is not matched with kept data.
+    if (cache == nullptr || !setup.state.file) {
+      FindingsReport report = evaluatedReport(loadFindingsData(connection, parallel, from, until), connection, parallel,
+                                              since, configuration, timeZone, rules, families, nullptr);
+      report.until = until;
+      return report;
+    }
+    // One report at a time uses the cache, so that the same question asked
+    // twice at once is read once and answered twice.
+    const std::unique_lock<std::mutex> use = cache->exclusiveUse();
+    CachedData cached = cachedFindingsData(connection, parallel, setup.state, *cache, from, until);
+    if (!cached.entry) {
+      FindingsReport report =
+          evaluatedReport(*cached.data, connection, parallel, since, configuration, timeZone, rules, families, nullptr);
+      report.until = until;
+      return report;
+    }
+    FindingsDataCache::Entry& entry = *cached.entry;
+    // Reports depend on the period only through its samples: the same start
+    // and the same newest sample give the same report. Only the system's own
+    // rules are known by their address.
+    const bool standardRules = &families == &FindingsEngine::RuleFamilies::standard();
+    const FindingsDataCache::ReportKey key{since, entry.through, timeZone, configuration, rules};
+    const auto found = std::find_if(entry.reports.begin(), entry.reports.end(),
+                                    [&key](const auto& pair) { return pair.first == key; });
     FindingsReport report;
-    report.findings = FindingsEngine::evaluate(data, configuration, timeZone, since, rules, families);
-    addProcessDetails(report.findings, connection, parallel);
-
-    report.since = since;
+    if (standardRules && found != entry.reports.end()) {
+      report = found->second;
+    } else {
+      report = evaluatedReport(*cached.data, connection, parallel, since, configuration, timeZone, rules, families,
+                               &entry.details);
+      if (standardRules) {
+        if (entry.reports.size() >= FindingsDataCache::keptReportsLimit) {
+          entry.reports.erase(entry.reports.begin());
+        }
+        entry.reports.emplace_back(key, report);
+      }
+    }
+    cache->store(std::move(entry));
     report.until = until;
-    for (const FindingsData::Sample& sample : data.samples) {
-      if (sample.timestamp <= since) {
-        continue;
-      }
-      report.sampleCount += 1;
-      report.recordedSeconds += sample.intervalSeconds;
-      if (!report.firstSampleAt) {
-        report.firstSampleAt = sample.timestamp;
-      }
-      report.lastSampleAt = sample.timestamp;
-      if (sample.hasAppTotals) {
-        report.samplesWithAppTotals += 1;
-      }
-    }
-    for (FindingRule rule : FindingRules::all) {
-      if (rules.contains(rule)) {
-        report.rules.push_back(rule);
-      }
-    }
-    report.thresholds = configuration;
     return report;
   });
 }
@@ -238,22 +397,7 @@ void addProcessDetails(Finding& finding, Connection& connection) {
 
 void addProcessDetails(std::vector<Finding>& findings, Connection& connection,
                        const SnapshotWorkers::Setup* parallel) {
-  std::vector<Finding*> detailed;
-  std::vector<ProcessDetailsScan::Request> requests;
-  for (Finding& finding : findings) {
-    if (needsProcessDetails(finding)) {
-      detailed.push_back(&finding);
-      requests.push_back(ProcessDetailsScan::Request{finding.subject, finding.period.start, finding.period.end,
-                                                     finding.rule, checksRenderer(finding)});
-    }
-  }
-  if (requests.empty()) {
-    return;
-  }
-  std::vector<ProcessDetailsScan::Answer> answers = ProcessDetailsScan::run(connection, requests, parallel);
-  for (size_t index = 0; index < detailed.size(); ++index) {
-    applyDetails(*detailed[index], answers[index].hasRenderer, std::move(answers[index].processes));
-  }
+  addProcessDetails(findings, connection, parallel, nullptr);
 }
 
 FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel, int64_t from,
@@ -304,6 +448,8 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
       parts[part] = FindingsData::load(connection, lists[part].front().first, lists[part].back().second);
     }
     data.appendLater(std::move(parts[part]));
+    // The part's emptied lists go now, not with the last part.
+    parts[part] = FindingsData();
   }
   return data;
 }

@@ -11,6 +11,7 @@
 #include "core/findings/FindingRule.h"
 #include "core/findings/FindingsConfiguration.h"
 #include "core/findings/FindingsData.h"
+#include "core/findings/FindingsDataCache.h"
 #include "core/findings/FindingsEngine.h"
 #include "core/findings/FindingsReport.h"
 #include "core/reader/SnapshotWorkers.h"
@@ -52,15 +53,20 @@ FindingsData findingsData(const StoreReader& reader, int64_t from, int64_t until
 // once (see SnapshotWorkers); 1 reads everything on the report's own one, 0
 // chooses by the machine (SnapshotWorkers::connectionsFor). The reader's
 // form uses the reader's number.
+// With a `cache`, the data come from the data it keeps where those hold the
+// period in this snapshot's state; otherwise only what they lack is read,
+// and the data read are kept in it for the next report. The report is the
+// same as without a cache.
 FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
                               const std::set<FindingRule>& rules,
                               const FindingsEngine::RuleFamilies& families = FindingsEngine::RuleFamilies::standard(),
-                              int scanConnections = 0);
+                              int scanConnections = 0, FindingsDataCache* cache = nullptr);
 FindingsReport findingsReport(const StoreReader& reader, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
                               const std::set<FindingRule>& rules,
-                              const FindingsEngine::RuleFamilies& families = FindingsEngine::RuleFamilies::standard());
+                              const FindingsEngine::RuleFamilies& families = FindingsEngine::RuleFamilies::standard(),
+                              FindingsDataCache* cache = nullptr);
 
 // The findings data of from < ts <= until, read inside the caller's read
 // transaction on `connection`; with `parallel`, split by ts over its extra

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QTest>
@@ -17,6 +19,7 @@
 #include "core/storage/Connection.h"
 #include "core/storage/StoreError.h"
 #include "core/storage/StoreWriter.h"
+#include "core/findings/StoreFindings.h"
 #include "tests/support/OtherProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BatteryMinutes.h"
@@ -267,6 +270,41 @@ TEST(StoreServiceTest, EveryReadAnswersOffTheMainThreadAndLeavesItsTimingLine) {
               1)
         << label;
   }
+}
+
+// The services on one database answer findings from the data that any of
+// them read, as a fresh report would, and a sample written since is read.
+TEST(StoreServiceTest, ServicesOnOneDatabaseShareFindingsDataAndSeeNewSamples) {
+  TempDir dir;
+  const std::string path = writeDatabase(dir, 120);
+  StoreService first(path, std::make_shared<ThreadPoolRunner>());
+  StoreService second(path, std::make_shared<ThreadPoolRunner>());
+  const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
+  const auto findings = [](StoreService& store, int64_t since, int64_t until) {
+    std::optional<ReadResult<FindingsReport>> result;
+    store.readFindings(since, until, TimeZone::utc(), [&](auto value) { result = std::move(value); });
+    waitFor(result);
+    return result->value();
+  };
+  const auto fresh = [&](int64_t since, int64_t until) {
+    return StoreFindings::findingsReport(path, ReadOnlyOpen::Mode::shared, since, until,
+                                         FindingsConfiguration::standard, TimeZone::utc(), rules,
+                                         FindingsEngine::RuleFamilies::standard(), 1);
+  };
+  const int64_t end = kStart + 120 * 60;
+  for (const auto& [store, since, until] :
+       std::vector<std::tuple<StoreService*, int64_t, int64_t>>{{&first, kStart, end},
+                                                                {&second, kStart + 1800, end},
+                                                                {&second, kStart, end},
+                                                                {&first, kStart + 600, end - 600}}) {
+    const FindingsReport report = findings(*store, since, until);
+    EXPECT_EQ(report.sampleCount, fresh(since, until).sampleCount) << since << " " << until;
+    EXPECT_EQ(report.findings, fresh(since, until).findings) << since << " " << until;
+  }
+  StoreWriter(path).append(batteryMinutes(end, 30, 20.0, 0.5));
+  const FindingsReport later = findings(second, kStart, end + 3600);
+  EXPECT_EQ(later.sampleCount, 150);
+  EXPECT_EQ(later.findings, fresh(kStart, end + 3600).findings);
 }
 
 TEST(StoreServiceTest, FailedReadsHandBackTheReadersErrorAndStillLeaveTheirLine) {

@@ -292,6 +292,21 @@ TEST(FindingsDataLoadTest, MissingTableFailsWithSQLiteError) {
   }
 }
 
+// A slice of loaded data equals the load of its period: inside, at either
+// end, outside and empty.
+TEST_P(FindingsDataLoadTest, SliceEqualsTheLoadOfItsPeriod) {
+  TempDir dir;
+  FixtureDatabase db(dir / "collector.sqlite", GetParam());
+  fillPeriod(db);
+  const FindingsData whole = FindingsData::load(db.connection(), 0, 5000);
+  ASSERT_FALSE(whole.samples.empty());
+  for (const auto& [from, until] : std::vector<std::pair<int64_t, int64_t>>{
+           {0, 5000}, {940, 1120}, {1000, 1060}, {0, 1000}, {1060, 5000}, {1001, 1059}, {3000, 4000}, {1120, 940}}) {
+    EXPECT_EQ(whole.slice(from, until), FindingsData::load(db.connection(), from, std::max(from, until)))
+        << from << " " << until;
+  }
+}
+
 TEST(FindingsDataTest, AppendBuildsOffsetsAndInternsAppsByIdentity) {
   FindingsData data;
   const ProcessGroup a("A", "com.example.a", GroupOwner::user, std::nullopt);

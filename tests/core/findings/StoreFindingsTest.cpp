@@ -398,6 +398,89 @@ TEST(StoreFindingsTest, ReadingOverSeveralConnectionsEqualsOnePass) {
   EXPECT_TRUE(testing_support::jsonNear(a, b, 1e-9, where)) << where;
 }
 
+// Rules whose findings follow the data: per app with rows, one heavy-write
+// finding over all samples that carries the app's name and CPU time.
+RuleFamilies dataFamilies() {
+  RuleFamilies families = silentFamilies();
+  families.heavyDiskWrites = [](const RuleContext& context) {
+    const FindingsData& data = context.data;
+    std::vector<Finding> findings;
+    for (const auto& [app, sum] : context.appSums(0, data.samples.size() - 1)) {
+      const ProcessGroup& group = data.apps[app];
+      Finding finding = appFinding(FindingRule::heavyDiskWrites, appSubject(group.name, group.bundleID),
+                                   data.samples.front().timestamp - 60, data.samples.back().timestamp,
+                                   FindingSeverity::low);
+      finding.advice = group.name + " " + std::to_string(sum.cpuSeconds) + ".";
+      findings.push_back(std::move(finding));
+    }
+    return findings;
+  };
+  return families;
+}
+
+// Reports through a cache equal those read afresh, with the system's rules
+// and with rules that follow the data: the same period again, periods the
+// kept data hold, partly hold or do not meet, and the periods after the
+// database gained a sample or renamed an app.
+TEST(StoreFindingsTest, ReportsThroughACacheEqualFreshOnes) {
+  TempDir dir;
+  FixtureDatabase db(dir / "collector.sqlite", 9);
+  fillTenBusyHours(db);
+  const std::string path = db.path();
+  const RuleFamilies following = dataFamilies();
+  for (const RuleFamilies* families : {&RuleFamilies::standard(), &following}) {
+    FindingsDataCache cache;
+    const auto report = [&](int64_t since, int64_t until, FindingsDataCache* through) {
+      return StoreFindings::findingsReport(path, shared, since, until, FindingsConfiguration::standard,
+                                           TimeZone::utc(), allRules(), *families, 1, through);
+    };
+    for (const auto& [since, until] : std::vector<std::pair<int64_t, int64_t>>{{18000, 36000},
+                                                                                {18000, 36000},
+                                                                                {18000, 99999},
+                                                                                {20000, 30000},
+                                                                                {0, 36000},
+                                                                                {30000, 36000},
+                                                                                {3000, 9000},
+                                                                                {40000, 50000},
+                                                                                {18000, 36000}}) {
+      const FindingsReport cached = report(since, until, &cache);
+      EXPECT_EQ(cached, report(since, until, nullptr)) << since << " " << until;
+      EXPECT_EQ(cached.until, until);
+    }
+    EXPECT_TRUE(cache.holdsData());
+  }
+
+  FindingsDataCache cache;
+  const auto report = [&](int64_t since, int64_t until, FindingsDataCache* through) {
+    return StoreFindings::findingsReport(path, shared, since, until, FindingsConfiguration::standard,
+                                         TimeZone::utc(), allRules(), following, 1, through);
+  };
+  const FindingsReport before = report(18000, 99999, &cache);
+  ASSERT_FALSE(before.findings.empty());
+  // A new sample: the next report covers it.
+  db.addSample({.timestamp = 36060});
+  db.addProcess(FixtureDatabase::ProcessValues{
+      .timestamp = 36060, .pid = 77, .name = "zsh", .groupID = 3, .cpuSeconds = 50, .energyJoules = 90});
+  const FindingsReport later = report(18000, 99999, &cache);
+  EXPECT_EQ(later.lastSampleAt, 36060);
+  EXPECT_EQ(later, report(18000, 99999, nullptr));
+  EXPECT_NE(later.findings, before.findings);
+
+  // A renamed app: its findings carry the new name.
+  db.execute("UPDATE process_group SET name = 'Writer' WHERE id = 1");
+  const FindingsReport renamed = report(18000, 99999, &cache);
+  EXPECT_EQ(renamed, report(18000, 99999, nullptr));
+  EXPECT_NE(renamed.findings, later.findings);
+
+  // Rows taken away behind the collector's back (it never does that) stay in
+  // the kept data: the report comes from them, not from the file.
+  const FindingsReport kept = report(20000, 30000, &cache);
+  db.execute("DELETE FROM process_usage");
+  db.execute("DELETE FROM group_usage");
+  EXPECT_EQ(report(21000, 30000, &cache).findings.size(), kept.findings.size());
+  EXPECT_NE(report(21000, 30000, nullptr).findings.size(), kept.findings.size());
+}
+
 TEST(StoreFindingsTest, DetailTextByRule) {
   const FindingProcess process{"worker", 90, 2500000, 3 * 1048576.0, 1};
   EXPECT_EQ(StoreFindings::detailText(process, FindingRule::processStorm), "worker (1 pid)");

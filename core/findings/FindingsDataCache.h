@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/common/TimeZone.h"
+#include "core/findings/FindingRule.h"
+#include "core/findings/FindingsConfiguration.h"
+#include "core/findings/FindingsData.h"
+#include "core/findings/FindingsReport.h"
+#include "core/findings/ProcessDetailsScan.h"
+#include "core/reader/SnapshotWorkers.h"
+
+// The findings data of the last period loaded, kept so that the next
+// findings report of an overlapping period (the Timeline's day, the Findings
+// section's week, the Week section's two weeks) reads only what the kept data
+// lack instead of loading every row again; with them the reports made of
+// them and the process details read for their findings, so that the same
+// question is answered again without any work. The entry belongs to one state of
+// one database file (its identity, schema version and roll-up progress):
+// samples are only appended in ts order and removed only by a roll-up, so
+// within one state the samples of a period, once recorded, never change. The
+// caller also checks that the apps and devices are still the same before it
+// uses the entry. Nothing is ever written to the database.
+//
+// Safe to share between readers on several threads; a store service can hold
+// one across questions.
+class FindingsDataCache {
+ public:
+  // What a report depends on besides the rules: its start, the newest
+  // sample it covers, the zone of its days and its thresholds.
+  struct ReportKey {
+    int64_t since = 0;
+    int64_t through = 0;
+    TimeZone timeZone;
+    FindingsConfiguration configuration;
+    std::set<FindingRule> rules;
+
+    friend bool operator==(const ReportKey&, const ReportKey&) = default;
+  };
+  using KnownDetails = std::vector<std::pair<ProcessDetailsScan::Request, ProcessDetailsScan::Answer>>;
+
+  // The newest reports and the details kept at most.
+  static constexpr size_t keptReportsLimit = 8;
+  static constexpr size_t knownDetailsLimit = 4096;
+
+  // The data of the samples with from < ts <= through, read in `state`, with
+  // reports and details of the same data.
+  struct Entry {
+    SnapshotWorkers::State state;
+    int64_t from = 0;
+    int64_t through = 0;
+    std::shared_ptr<FindingsData> data;
+    // Oldest first.
+    std::vector<std::pair<ReportKey, FindingsReport>> reports;
+    KnownDetails details;
+  };
+
+  FindingsDataCache() = default;
+  FindingsDataCache(const FindingsDataCache&) = delete;
+  FindingsDataCache& operator=(const FindingsDataCache&) = delete;
+
+  // Removes the kept entry and hands it over when it belongs to `state`; an
+  // entry of another state is dropped. Taking it lets the caller extend the
+  // data in place while nobody else holds them.
+  std::optional<Entry> take(const SnapshotWorkers::State& state);
+  // Keeps `entry` in place of any other.
+  void store(Entry entry);
+  // Held by one report at a time while it takes, uses and stores the entry.
+  std::unique_lock<std::mutex> exclusiveUse() { return std::unique_lock(use_); }
+
+  // Whether an entry is kept.
+  bool holdsData() const;
+  void clear();
+
+ private:
+  std::mutex use_;
+  mutable std::mutex mutex_;
+  std::optional<Entry> entry_;
+};
