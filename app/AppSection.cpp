@@ -1,5 +1,6 @@
 #include "app/AppSection.h"
-#include "ui/RawValues.h"
+
+#include "core/common/EnumText.h"
 
 namespace {
 
@@ -36,5 +37,5 @@ std::string_view shortcutKey(AppSection section) { return textsOf(section).digit
 std::string_view toString(AppSection section) { return textsOf(section).raw; }
 
 std::optional<AppSection> parseAppSection(std::string_view text) {
-  return RawValues::parse(AppSections::all, text);
+  return EnumText::parse(AppSections::all, text);
 }

@@ -1,5 +1,6 @@
 #include "app/CollectorRequest.h"
-#include "ui/RawValues.h"
+
+#include "core/common/EnumText.h"
 
 std::string_view toString(CollectorRequest request) {
   switch (request) {
@@ -24,5 +25,5 @@ std::string_view toString(CollectorRequest request) {
 }
 
 std::optional<CollectorRequest> parseCollectorRequest(std::string_view text) {
-  return RawValues::parse(CollectorRequests::all, text);
+  return EnumText::parse(CollectorRequests::all, text);
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/common/EnumText.h"
 #include "core/recording/TimelineBuckets.h"
-#include "ui/RawValues.h"
 
 namespace {
 
@@ -62,5 +62,5 @@ PeriodRange bucketRange(ReportPeriod period, Date now, const TimeZone& calendar)
 std::string_view toString(ReportPeriod period) { return textsOf(period).raw; }
 
 std::optional<ReportPeriod> parseReportPeriod(std::string_view text) {
-  return RawValues::parse(ReportPeriods::all, text);
+  return EnumText::parse(ReportPeriods::all, text);
 }

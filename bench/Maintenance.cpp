@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/common/TimeZone.h"
-#include "core/recording/MinuteTotals.h"
+#include "core/storage/MinuteTotals.h"
 #include "core/storage/StoreWriter.h"
 #include "core/storage/StoredRowReaders.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/recording/CpuPowerFit.h"
+#include "core/storage/CpuPowerFit.h"
 
 namespace CollectorEnergy {
 

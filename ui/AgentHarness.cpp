@@ -5,32 +5,30 @@
 #include <QString>
 #include <QUrl>
 
+#include "core/common/EnumText.h"
 #include "core/common/UnicodeText.h"
 #include "ui/LinkEncoding.h"
-#include "ui/RawValues.h"
+
+namespace {
+
+constexpr EnumText::Table<AgentHarness, 7> texts{{
+    {AgentHarness::claudeCode, "claudeCode"},
+    {AgentHarness::claudeApp, "claudeApp"},
+    {AgentHarness::codex, "codex"},
+    {AgentHarness::cursor, "cursor"},
+    {AgentHarness::vsCodeClaude, "vsCodeClaude"},
+    {AgentHarness::vsCodeCopilot, "vsCodeCopilot"},
+    {AgentHarness::zed, "zed"},
+}};
+
+}  // namespace
 
 std::string_view toString(AgentHarness agent) {
-  switch (agent) {
-    case AgentHarness::claudeCode:
-      return "claudeCode";
-    case AgentHarness::claudeApp:
-      return "claudeApp";
-    case AgentHarness::codex:
-      return "codex";
-    case AgentHarness::cursor:
-      return "cursor";
-    case AgentHarness::vsCodeClaude:
-      return "vsCodeClaude";
-    case AgentHarness::vsCodeCopilot:
-      return "vsCodeCopilot";
-    case AgentHarness::zed:
-      return "zed";
-  }
-  return "claudeCode";
+  return EnumText::text(texts, agent, AgentHarness::claudeCode);
 }
 
 std::optional<AgentHarness> parseAgentHarness(std::string_view text) {
-  return RawValues::parse(AgentHarnesses::all, text);
+  return EnumText::value(texts, text);
 }
 
 namespace AgentHarnesses {

@@ -1,13 +1,12 @@
 #include "ui/AgentRegistration.h"
 
-#include <array>
-#include <utility>
+#include "core/common/EnumText.h"
 
 namespace AgentRegistrations {
 
 namespace {
 
-constexpr std::array<std::pair<AgentRegistration, std::string_view>, 4> names{{
+constexpr EnumText::Table<AgentRegistration, 4> names{{
     {AgentRegistration::enabled, "enabled"},
     {AgentRegistration::notRegistered, "notRegistered"},
     {AgentRegistration::requiresApproval, "requiresApproval"},
@@ -17,21 +16,9 @@ constexpr std::array<std::pair<AgentRegistration, std::string_view>, 4> names{{
 }  // namespace
 
 std::string_view toString(AgentRegistration registration) {
-  for (const auto& [value, name] : names) {
-    if (value == registration) {
-      return name;
-    }
-  }
-  return "notFound";
+  return EnumText::text(names, registration, AgentRegistration::notFound);
 }
 
-std::optional<AgentRegistration> parse(std::string_view text) {
-  for (const auto& [value, name] : names) {
-    if (name == text) {
-      return value;
-    }
-  }
-  return std::nullopt;
-}
+std::optional<AgentRegistration> parse(std::string_view text) { return EnumText::value(names, text); }
 
 }  // namespace AgentRegistrations

@@ -1,5 +1,6 @@
 #include "ui/ConsumerMetric.h"
-#include "ui/RawValues.h"
+
+#include "core/common/EnumText.h"
 
 namespace ConsumerMetrics {
 
@@ -81,24 +82,23 @@ ConsumerScale scale(ConsumerMetric metric, double top) {
 
 }  // namespace ConsumerMetrics
 
+namespace {
+
+constexpr EnumText::Table<ConsumerMetric, 6> texts{{
+    {ConsumerMetric::battery, "battery"},
+    {ConsumerMetric::cpu, "cpu"},
+    {ConsumerMetric::gpu, "gpu"},
+    {ConsumerMetric::energy, "energy"},
+    {ConsumerMetric::memory, "memory"},
+    {ConsumerMetric::disk, "disk"},
+}};
+
+}  // namespace
+
 std::string_view toString(ConsumerMetric metric) {
-  switch (metric) {
-    case ConsumerMetric::battery:
-      return "battery";
-    case ConsumerMetric::cpu:
-      return "cpu";
-    case ConsumerMetric::gpu:
-      return "gpu";
-    case ConsumerMetric::energy:
-      return "energy";
-    case ConsumerMetric::memory:
-      return "memory";
-    case ConsumerMetric::disk:
-      return "disk";
-  }
-  return "cpu";
+  return EnumText::text(texts, metric, ConsumerMetric::cpu);
 }
 
 std::optional<ConsumerMetric> parseConsumerMetric(std::string_view text) {
-  return RawValues::parse(ConsumerMetrics::all, text);
+  return EnumText::value(texts, text);
 }

@@ -1,8 +1,9 @@
 #include "ui/ConsumerPeriod.h"
-#include "ui/RawValues.h"
 
 #include <algorithm>
 #include <cstdint>
+
+#include "core/common/EnumText.h"
 
 namespace ConsumerPeriods {
 
@@ -63,22 +64,22 @@ PeriodRange range(ConsumerPeriod period, Date now, const TimeZone& calendar, con
 
 }  // namespace ConsumerPeriods
 
+namespace {
+
+constexpr EnumText::Table<ConsumerPeriod, 5> texts{{
+    {ConsumerPeriod::sinceUnplugged, "sinceUnplugged"},
+    {ConsumerPeriod::today, "today"},
+    {ConsumerPeriod::last24Hours, "last24Hours"},
+    {ConsumerPeriod::last7Days, "last7Days"},
+    {ConsumerPeriod::last14Days, "last14Days"},
+}};
+
+}  // namespace
+
 std::string_view toString(ConsumerPeriod period) {
-  switch (period) {
-    case ConsumerPeriod::sinceUnplugged:
-      return "sinceUnplugged";
-    case ConsumerPeriod::today:
-      return "today";
-    case ConsumerPeriod::last24Hours:
-      return "last24Hours";
-    case ConsumerPeriod::last7Days:
-      return "last7Days";
-    case ConsumerPeriod::last14Days:
-      return "last14Days";
-  }
-  return "today";
+  return EnumText::text(texts, period, ConsumerPeriod::today);
 }
 
 std::optional<ConsumerPeriod> parseConsumerPeriod(std::string_view text) {
-  return RawValues::parse(ConsumerPeriods::all, text);
+  return EnumText::value(texts, text);
 }

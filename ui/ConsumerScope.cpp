@@ -1,5 +1,6 @@
 #include "ui/ConsumerScope.h"
-#include "ui/RawValues.h"
+
+#include "core/common/EnumText.h"
 
 namespace ConsumerScopes {
 
@@ -19,20 +20,21 @@ std::string_view title(ConsumerScope scope) {
 
 }  // namespace ConsumerScopes
 
+namespace {
+
+constexpr EnumText::Table<ConsumerScope, 4> texts{{
+    {ConsumerScope::all, "all"},
+    {ConsumerScope::apps, "apps"},
+    {ConsumerScope::system, "system"},
+    {ConsumerScope::simulators, "simulators"},
+}};
+
+}  // namespace
+
 std::string_view toString(ConsumerScope scope) {
-  switch (scope) {
-    case ConsumerScope::all:
-      return "all";
-    case ConsumerScope::apps:
-      return "apps";
-    case ConsumerScope::system:
-      return "system";
-    case ConsumerScope::simulators:
-      return "simulators";
-  }
-  return "all";
+  return EnumText::text(texts, scope, ConsumerScope::all);
 }
 
 std::optional<ConsumerScope> parseConsumerScope(std::string_view text) {
-  return RawValues::parse(ConsumerScopes::all, text);
+  return EnumText::value(texts, text);
 }

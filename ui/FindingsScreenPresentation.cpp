@@ -4,32 +4,33 @@
 
 #include <utf8proc.h>
 
+#include "core/common/EnumText.h"
 #include "core/common/Numeric.h"
 #include "core/common/UnicodeText.h"
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
+#include "platform/SystemWords.h"
 #include "ui/DateTexts.h"
 #include "ui/JoinedText.h"
 #include "ui/SymbolNames.h"
-#include "ui/RawValues.h"
-#include "platform/SystemWords.h"
+
+namespace {
+
+constexpr EnumText::Table<FindingGroup, 4> groupTexts{{
+    {FindingGroup::open, "open"},
+    {FindingGroup::ended, "ended"},
+    {FindingGroup::fixed, "fixed"},
+    {FindingGroup::ignored, "ignored"},
+}};
+
+}  // namespace
 
 std::string_view toString(FindingGroup group) {
-  switch (group) {
-    case FindingGroup::open:
-      return "open";
-    case FindingGroup::ended:
-      return "ended";
-    case FindingGroup::fixed:
-      return "fixed";
-    case FindingGroup::ignored:
-      return "ignored";
-  }
-  return "open";
+  return EnumText::text(groupTexts, group, FindingGroup::open);
 }
 
 std::optional<FindingGroup> parseFindingGroup(std::string_view text) {
-  return RawValues::parse(FindingGroups::all, text);
+  return EnumText::value(groupTexts, text);
 }
 
 std::string_view title(FindingGroup group) {

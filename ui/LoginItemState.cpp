@@ -1,19 +1,22 @@
 #include "ui/LoginItemState.h"
 
+#include "core/common/EnumText.h"
+
 namespace LoginItemStates {
 
+namespace {
+
+constexpr EnumText::Table<LoginItemState, 4> texts{{
+    {LoginItemState::enabled, "enabled"},
+    {LoginItemState::disabled, "disabled"},
+    {LoginItemState::needsApproval, "needsApproval"},
+    {LoginItemState::unavailable, "unavailable"},
+}};
+
+}  // namespace
+
 std::string_view toString(LoginItemState state) {
-  switch (state) {
-    case LoginItemState::enabled:
-      return "enabled";
-    case LoginItemState::disabled:
-      return "disabled";
-    case LoginItemState::needsApproval:
-      return "needsApproval";
-    case LoginItemState::unavailable:
-      return "unavailable";
-  }
-  return "unavailable";
+  return EnumText::text(texts, state, LoginItemState::unavailable);
 }
 
 }  // namespace LoginItemStates

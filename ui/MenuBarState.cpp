@@ -1,13 +1,17 @@
 #include "ui/MenuBarState.h"
 
+#include "core/common/EnumText.h"
+
+namespace {
+
+constexpr EnumText::Table<MenuBarState, 3> texts{{
+    {MenuBarState::calm, "calm"},
+    {MenuBarState::finding, "finding"},
+    {MenuBarState::paused, "paused"},
+}};
+
+}  // namespace
+
 std::string_view toString(MenuBarState state) {
-  switch (state) {
-    case MenuBarState::calm:
-      return "calm";
-    case MenuBarState::finding:
-      return "finding";
-    case MenuBarState::paused:
-      return "paused";
-  }
-  return "calm";
+  return EnumText::text(texts, state, MenuBarState::calm);
 }

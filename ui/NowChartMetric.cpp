@@ -1,8 +1,8 @@
 #include "ui/NowChartMetric.h"
 
 #include "core/common/CLocale.h"
+#include "core/common/EnumText.h"
 #include "core/reader/Format.h"
-#include "ui/RawValues.h"
 
 namespace {
 
@@ -51,5 +51,5 @@ std::string format(NowChartMetric metric, double value) {
 std::string_view toString(NowChartMetric metric) { return textsOf(metric).raw; }
 
 std::optional<NowChartMetric> parseNowChartMetric(std::string_view text) {
-  return RawValues::parse(NowChartMetrics::all, text);
+  return EnumText::parse(NowChartMetrics::all, text);
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/RawValues.h"
+#include "core/common/EnumText.h"
 
 namespace {
 
@@ -57,4 +57,4 @@ NowRange restored(std::optional<std::string_view> text, std::span<const NowRange
 
 std::string_view toString(NowRange range) { return factsOf(range).raw; }
 
-std::optional<NowRange> parseNowRange(std::string_view text) { return RawValues::parse(NowRanges::all, text); }
+std::optional<NowRange> parseNowRange(std::string_view text) { return EnumText::parse(NowRanges::all, text); }

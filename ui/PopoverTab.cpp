@@ -1,6 +1,6 @@
 #include "ui/PopoverTab.h"
 
-#include "ui/RawValues.h"
+#include "core/common/EnumText.h"
 
 namespace PopoverTabs {
 
@@ -18,16 +18,20 @@ std::string_view title(PopoverTab tab) {
 
 }  // namespace PopoverTabs
 
+namespace {
+
+constexpr EnumText::Table<PopoverTab, 3> texts{{
+    {PopoverTab::now, "now"},
+    {PopoverTab::battery, "battery"},
+    {PopoverTab::today, "today"},
+}};
+
+}  // namespace
+
 std::string_view toString(PopoverTab tab) {
-  switch (tab) {
-    case PopoverTab::battery:
-      return "battery";
-    case PopoverTab::today:
-      return "today";
-    case PopoverTab::now:
-      break;
-  }
-  return "now";
+  return EnumText::text(texts, tab, PopoverTab::now);
 }
 
-std::optional<PopoverTab> parsePopoverTab(std::string_view text) { return RawValues::parse(PopoverTabs::all, text); }
+std::optional<PopoverTab> parsePopoverTab(std::string_view text) {
+  return EnumText::value(texts, text);
+}

@@ -4,11 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include "core/common/EnumText.h"
 #include "core/common/Numeric.h"
 #include "core/reader/DisplayText.h"
 #include "core/storage/StoreError.h"
 #include "ui/LocalCalendar.h"
-#include "ui/RawValues.h"
 
 namespace {
 
@@ -90,20 +90,22 @@ std::string TimelineStretch::id() const {
   return std::string(toString(kind)) + "-" + shortestDecimal(unixSeconds(start));
 }
 
+namespace {
+
+constexpr EnumText::Table<TimelineStretch::Kind, 3> stretchKindTexts{{
+    {TimelineStretch::Kind::asleep, "Asleep"},
+    {TimelineStretch::Kind::displayOff, "Display off"},
+    {TimelineStretch::Kind::noData, "No data"},
+}};
+
+}  // namespace
+
 std::string_view toString(TimelineStretch::Kind kind) {
-  switch (kind) {
-    case Kind::asleep:
-      return "Asleep";
-    case Kind::displayOff:
-      return "Display off";
-    case Kind::noData:
-      return "No data";
-  }
-  return "No data";
+  return EnumText::text(stretchKindTexts, kind, TimelineStretch::Kind::noData);
 }
 
 std::optional<TimelineStretch::Kind> parseTimelineStretchKind(std::string_view text) {
-  return RawValues::parse(std::array{Kind::asleep, Kind::displayOff, Kind::noData}, text);
+  return EnumText::value(stretchKindTexts, text);
 }
 
 TimelineContent TimelineContent::make(const Timeline& timeline) {

@@ -1,13 +1,22 @@
 #include "ui/TimelineScope.h"
 
-#include "ui/RawValues.h"
+#include "core/common/EnumText.h"
+
+namespace {
+
+constexpr EnumText::Table<TimelineScope, 2> texts{{
+    {TimelineScope::sinceUnplugged, "sinceUnplugged"},
+    {TimelineScope::wholeDay, "wholeDay"},
+}};
+
+}  // namespace
 
 std::string_view toString(TimelineScope scope) {
-  return scope == TimelineScope::sinceUnplugged ? "sinceUnplugged" : "wholeDay";
+  return EnumText::text(texts, scope, TimelineScope::wholeDay);
 }
 
 std::optional<TimelineScope> parseTimelineScope(std::string_view text) {
-  return RawValues::parse(allTimelineScopes, text);
+  return EnumText::value(texts, text);
 }
 
 namespace TimelineScopes {

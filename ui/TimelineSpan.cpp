@@ -1,6 +1,6 @@
 #include "ui/TimelineSpan.h"
 
-#include "ui/RawValues.h"
+#include "core/common/EnumText.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ const SpanFacts& facts(TimelineSpan span) {
 std::string_view toString(TimelineSpan span) { return facts(span).raw; }
 
 std::optional<TimelineSpan> parseTimelineSpan(std::string_view text) {
-  return RawValues::parse(allTimelineSpans, text);
+  return EnumText::parse(allTimelineSpans, text);
 }
 
 namespace TimelineSpans {

@@ -1,11 +1,22 @@
 #include "core/findings/Finding.h"
 
+#include "core/common/EnumText.h"
 #include "core/findings/JsonCoding.h"
 #include "core/reader/Format.h"
 
 using JsonCoding::Json;
 
 namespace {
+
+constexpr EnumText::Table<FindingSubject::Kind, 2> subjectKindTexts{{
+    {FindingSubject::Kind::app, "app"},
+    {FindingSubject::Kind::system, "system"},
+}};
+
+constexpr EnumText::Table<FindingConfidence::Level, 2> confidenceLevelTexts{{
+    {FindingConfidence::Level::measured, "measured"},
+    {FindingConfidence::Level::estimated, "estimated"},
+}};
 
 // Hash combining in the style of boost::hash_combine.
 void mix(size_t& seed, size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
@@ -35,16 +46,12 @@ void putOptionalNumber(Json& json, const char* key, const std::optional<double>&
 
 // Subjects.
 
-std::string_view toString(FindingSubject::Kind kind) { return kind == FindingSubject::Kind::app ? "app" : "system"; }
+std::string_view toString(FindingSubject::Kind kind) {
+  return EnumText::text(subjectKindTexts, kind, FindingSubject::Kind::system);
+}
 
 std::optional<FindingSubject::Kind> parseFindingSubjectKind(std::string_view text) {
-  if (text == "app") {
-    return FindingSubject::Kind::app;
-  }
-  if (text == "system") {
-    return FindingSubject::Kind::system;
-  }
-  return std::nullopt;
+  return EnumText::value(subjectKindTexts, text);
 }
 
 FindingSubject FindingSubject::system() { return FindingSubject{}; }
@@ -112,17 +119,11 @@ std::optional<std::string> FindingValue::thresholdText() const {
 // Confidence.
 
 std::string_view toString(FindingConfidence::Level level) {
-  return level == FindingConfidence::Level::measured ? "measured" : "estimated";
+  return EnumText::text(confidenceLevelTexts, level, FindingConfidence::Level::estimated);
 }
 
 std::optional<FindingConfidence::Level> parseFindingConfidenceLevel(std::string_view text) {
-  if (text == "measured") {
-    return FindingConfidence::Level::measured;
-  }
-  if (text == "estimated") {
-    return FindingConfidence::Level::estimated;
-  }
-  return std::nullopt;
+  return EnumText::value(confidenceLevelTexts, text);
 }
 
 // JSON forms.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/common/EnumText.h"
 #include "core/findings/JsonCoding.h"
 #include "platform/SystemWords.h"
 
@@ -31,38 +32,26 @@ constexpr std::array<RuleNames, 12> kRuleNames{{
 
 const RuleNames& names(FindingRule rule) { return kRuleNames[static_cast<size_t>(rule)]; }
 
+constexpr EnumText::Table<FindingSeverity, 3> severityTexts{{
+    {FindingSeverity::low, "low"},
+    {FindingSeverity::medium, "medium"},
+    {FindingSeverity::high, "high"},
+}};
+
 }  // namespace
 
 std::string_view toString(FindingSeverity severity) {
-  switch (severity) {
-    case FindingSeverity::low:
-      return "low";
-    case FindingSeverity::medium:
-      return "medium";
-    case FindingSeverity::high:
-      return "high";
-  }
-  return "low";
+  return EnumText::text(severityTexts, severity, FindingSeverity::low);
 }
 
 std::optional<FindingSeverity> parseFindingSeverity(std::string_view text) {
-  for (FindingSeverity severity : FindingSeverities::all) {
-    if (toString(severity) == text) {
-      return severity;
-    }
-  }
-  return std::nullopt;
+  return EnumText::value(severityTexts, text);
 }
 
 std::string_view toString(FindingRule rule) { return names(rule).id; }
 
 std::optional<FindingRule> parseFindingRule(std::string_view text) {
-  for (FindingRule rule : FindingRules::all) {
-    if (toString(rule) == text) {
-      return rule;
-    }
-  }
-  return std::nullopt;
+  return EnumText::parse(FindingRules::all, text);
 }
 
 namespace FindingRules {

@@ -2,28 +2,22 @@
 
 #include <string>
 
+#include "core/common/EnumText.h"
 #include "core/findings/JsonCoding.h"
 
-std::string_view toString(FindingStatus status) {
-  switch (status) {
-    case FindingStatus::open:
-      return "open";
-    case FindingStatus::resolved:
-      return "resolved";
-    case FindingStatus::ignored:
-      return "ignored";
-  }
-  return "open";
-}
+namespace {
 
-std::optional<FindingStatus> parseFindingStatus(std::string_view text) {
-  for (const FindingStatus status : FindingStatuses::all) {
-    if (toString(status) == text) {
-      return status;
-    }
-  }
-  return std::nullopt;
-}
+constexpr EnumText::Table<FindingStatus, 3> texts{{
+    {FindingStatus::open, "open"},
+    {FindingStatus::resolved, "resolved"},
+    {FindingStatus::ignored, "ignored"},
+}};
+
+}  // namespace
+
+std::string_view toString(FindingStatus status) { return EnumText::text(texts, status, FindingStatus::open); }
+
+std::optional<FindingStatus> parseFindingStatus(std::string_view text) { return EnumText::value(texts, text); }
 
 void to_json(nlohmann::ordered_json& json, FindingStatus status) { json = std::string(toString(status)); }
 

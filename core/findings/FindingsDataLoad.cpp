@@ -44,19 +44,20 @@ struct Partial {
 std::string sampleQuery(int64_t version) {
   std::string sql =
       "SELECT ts, interval_s, cpu_pct, on_battery, battery_pct, discharge_w, mem_pressure_level, swap_used_bytes, ";
-  sql += version > 2 ? "quiet_groups IS NOT NULL" : "0";
+  sql += StoredRowReaders::columnsFrom(version, 3, "quiet_groups IS NOT NULL", "0");
   sql += ", ";
-  sql += version > 3 ? "asleep_s, display_on, user_idle_s" : "NULL, NULL, NULL";
+  sql += StoredRowReaders::columnsFrom(version, 4, "asleep_s, display_on, user_idle_s", "NULL, NULL, NULL");
   sql += ", ";
-  sql += version > 4 ? "diagnostic_reports_checked" : "NULL";
+  sql += StoredRowReaders::columnsFrom(version, 5, "diagnostic_reports_checked");
   sql += ", ";
-  sql += version > 7 ? "quiet_system_groups IS NOT NULL, ifnull(quiet_system_cpu_s, 0.0)" : "0, 0.0";
+  sql += StoredRowReaders::columnsFrom(version, 8, "quiet_system_groups IS NOT NULL, ifnull(quiet_system_cpu_s, 0.0)",
+                                       "0, 0.0");
   sql += " FROM sample WHERE ts > ?1 AND ts <= ?2 ORDER BY ts";
   return sql;
 }
 
 std::string processQuery(int64_t version) {
-  return std::string("SELECT ts, ") + (version > 1 ? "group_id" : "NULL") +
+  return "SELECT ts, " + StoredRowReaders::columnsFrom(version, 2, "group_id") +
          ", cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid FROM process_usage WHERE ts > ?1 AND ts <= ?2 "
          "ORDER BY ts";
 }
@@ -66,7 +67,8 @@ std::string appTotalsQuery(int64_t version) {
     return "SELECT 0, 0, 0.0, 0.0, 0, 0, NULL WHERE 0";
   }
   return std::string("SELECT ts, group_id, cpu_s, energy_j, disk_written_bytes, tasks_started, ") +
-         (version > 6 ? "footprint_bytes" : "NULL") + " FROM group_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts";
+         StoredRowReaders::columnsFrom(version, 7, "footprint_bytes") +
+         " FROM group_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts";
 }
 
 std::string blockerQuery(int64_t version) {

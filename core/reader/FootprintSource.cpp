@@ -2,26 +2,23 @@
 
 #include <string>
 
+#include "core/common/EnumText.h"
+
+namespace {
+
+constexpr EnumText::Table<FootprintSource, 3> texts{{
+    {FootprintSource::kernel, "kernel"},
+    {FootprintSource::processes, "processes"},
+    {FootprintSource::mixed, "mixed"},
+}};
+
+}  // namespace
+
 std::string_view toString(FootprintSource source) {
-  switch (source) {
-    case FootprintSource::kernel:
-      return "kernel";
-    case FootprintSource::processes:
-      return "processes";
-    case FootprintSource::mixed:
-      return "mixed";
-  }
-  return "processes";
+  return EnumText::text(texts, source, FootprintSource::processes);
 }
 
-std::optional<FootprintSource> parseFootprintSource(std::string_view text) {
-  for (const FootprintSource source : allFootprintSources) {
-    if (toString(source) == text) {
-      return source;
-    }
-  }
-  return std::nullopt;
-}
+std::optional<FootprintSource> parseFootprintSource(std::string_view text) { return EnumText::value(texts, text); }
 
 FootprintSource footprintSource(int64_t samplesWithAppFootprint, int64_t sampleCount) {
   if (samplesWithAppFootprint < 1) {

@@ -4,32 +4,10 @@
 
 #include "core/reader/ResultEquality.h"
 
-GroupTotal GroupTotal::derived(std::string name, GroupOwner owner, std::optional<std::string> bundleID,
-                               double cpuSeconds, double energyJoules, double energyShare, uint64_t maxFootprintBytes,
-                               int64_t samplesWithAppFootprint, uint64_t diskWrittenBytes, int64_t processCount,
-                               int64_t sampleCount, bool ungrouped, double unlistedCpuSeconds,
-                               std::optional<double> gpuSeconds, std::optional<double> gpuEnergyJoules,
-                               std::optional<int64_t> tasksStarted, int64_t samplesWithTotals) {
-  GroupTotal total;
-  total.name = std::move(name);
-  total.owner = owner;
-  total.bundleID = std::move(bundleID);
-  total.cpuSeconds = cpuSeconds;
-  total.energyJoules = energyJoules;
-  total.energyShare = energyShare;
-  total.maxFootprintBytes = maxFootprintBytes;
-  total.maxFootprintSource = footprintSource(samplesWithAppFootprint, sampleCount);
-  total.samplesWithAppFootprint = samplesWithAppFootprint;
-  total.diskWrittenBytes = diskWrittenBytes;
-  total.processCount = processCount;
-  total.sampleCount = sampleCount;
-  total.ungrouped = ungrouped;
-  total.unlistedCpuSeconds = unlistedCpuSeconds;
-  total.gpuSeconds = gpuSeconds;
-  total.gpuEnergyJoules = gpuEnergyJoules;
-  total.tasksStarted = tasksStarted;
-  total.samplesWithTotals = samplesWithTotals;
-  return total;
+GroupTotal GroupTotal::derived(GroupTotal figures) {
+  figures.maxFootprintSource = footprintSource(figures.samplesWithAppFootprint, figures.sampleCount);
+  figures.averageFootprintBytes = std::nullopt;
+  return figures;
 }
 
 bool operator==(const GroupTotal& a, const GroupTotal& b) {

@@ -18,7 +18,7 @@ struct GroupTotal {
 
   std::string name;
   GroupOwner owner = GroupOwner::user;
-  std::optional<std::string> bundleID;
+  std::optional<std::string> bundleID{};
   // Kernel totals where the sample had them, else the recorded processes.
   double cpuSeconds = 0;
   double energyJoules = 0;
@@ -37,24 +37,19 @@ struct GroupTotal {
   bool ungrouped = false;
   // CPU of its processes not recorded one by one, in samples with kernel totals.
   double unlistedCpuSeconds = 0;
-  std::optional<double> gpuSeconds;
-  std::optional<double> gpuEnergyJoules;
+  std::optional<double> gpuSeconds{};
+  std::optional<double> gpuEnergyJoules{};
   // Rounded half away from zero; absent when samplesWithTotals is 0.
-  std::optional<int64_t> tasksStarted;
+  std::optional<int64_t> tasksStarted{};
   // Samples with kernel totals.
   int64_t samplesWithTotals = 0;
   // Sampled footprints over the number of footprint samples.
-  std::optional<uint64_t> averageFootprintBytes;
+  std::optional<uint64_t> averageFootprintBytes{};
 
-  // A total made from every field but the footprint source, which is derived
-  // from samplesWithAppFootprint and sampleCount, and the average footprint,
-  // which is absent.
-  static GroupTotal derived(std::string name, GroupOwner owner, std::optional<std::string> bundleID,
-                            double cpuSeconds, double energyJoules, double energyShare, uint64_t maxFootprintBytes,
-                            int64_t samplesWithAppFootprint, uint64_t diskWrittenBytes, int64_t processCount,
-                            int64_t sampleCount, bool ungrouped, double unlistedCpuSeconds,
-                            std::optional<double> gpuSeconds, std::optional<double> gpuEnergyJoules,
-                            std::optional<int64_t> tasksStarted, int64_t samplesWithTotals);
+  // `figures` with its footprint source derived from samplesWithAppFootprint
+  // and sampleCount, and no average footprint: callers name every other
+  // field (designated initialisers) and leave those two out.
+  static GroupTotal derived(GroupTotal figures);
 
   static constexpr std::array<std::string_view, 19> jsonKeys{
       "name",          "owner",          "bundleID",        "cpuSeconds",         "energyJoules",

@@ -6,9 +6,9 @@
 #include <unordered_set>
 
 #include "core/reader/UsageTotalsCache.h"
-#include "core/recording/MinuteTotals.h"
 #include "core/storage/Connection.h"
 #include "core/storage/FileIdentity.h"
+#include "core/storage/MinuteTotals.h"
 #include "core/storage/ReadOnlyOpen.h"
 
 // The minute totals of a period for a usage report, read hour by hour: hours

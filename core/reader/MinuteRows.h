@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/recording/MinuteTotals.h"
 #include "core/storage/Connection.h"
+#include "core/storage/MinuteTotals.h"
 
 // Feeds the minute tier of (since, until] into an accumulation: every sample
 // row first, then the process, app and sleep-blocker rows, each kind in ts

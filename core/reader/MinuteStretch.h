@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/recording/MinuteTotals.h"
 #include "core/storage/Connection.h"
+#include "core/storage/MinuteTotals.h"
 
 // The minute totals of one stretch of a period, after < ts <= through,
 // accumulated on their own: without the battery reading from before the

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/reader/TierSpan.h"
-#include "core/recording/SampleAccumulator.h"
 #include "core/storage/RollupSpan.h"
+#include "core/storage/SampleAccumulator.h"
 
 // The storage tiers that fed a report or timeline of a period.
 namespace ReportTiers {

@@ -15,15 +15,15 @@
 #include "core/reader/BatteryStatus.h"
 #include "core/reader/BatteryUsage.h"
 #include "core/reader/QueryResult.h"
-#include "core/recording/IntervalRecord.h"
-#include "core/recording/MinuteTotals.h"
 #include "core/reader/StoreSchema.h"
 #include "core/reader/StoreSummary.h"
 #include "core/reader/Timeline.h"
-#include "core/reader/UsageTotalsCache.h"
 #include "core/reader/UsageReport.h"
+#include "core/reader/UsageTotalsCache.h"
+#include "core/recording/IntervalRecord.h"
 #include "core/storage/Connection.h"
 #include "core/storage/FileIdentity.h"
+#include "core/storage/MinuteTotals.h"
 #include "core/storage/ReadOnlyOpen.h"
 
 // The read side of the collector database. It opens the file read-only,

@@ -11,12 +11,12 @@
 #include "core/reader/MinutePeriod.h"
 #include "core/reader/MinuteRows.h"
 #include "core/reader/ReaderArguments.h"
-#include "core/reader/ReportMath.h"
 #include "core/reader/ReportApps.h"
+#include "core/reader/ReportMath.h"
 #include "core/reader/ReportTiers.h"
 #include "core/reader/SnapshotWorkers.h"
 #include "core/reader/StoreReader.h"
-#include "core/recording/MinuteTotals.h"
+#include "core/storage/MinuteTotals.h"
 #include "core/storage/RollupSpan.h"
 #include "core/storage/SaturatingUInt64.h"
 #include "core/storage/Statement.h"
@@ -93,8 +93,8 @@ std::optional<std::vector<DiagnosticReportTotal>> diagnosticReports(Connection& 
                "WHERE p.period_end > ?1 AND p.period_end <= ?2";
     }
   }
-  const std::string deviceName =
-      version >= 9 ? "(SELECT d.name FROM simulator_device AS d WHERE d.udid = r.simulator_device)" : "NULL";
+  const std::string deviceName = StoredRowReaders::columnsFrom(
+      version, 9, "(SELECT d.name FROM simulator_device AS d WHERE d.udid = r.simulator_device)");
   Statement statement = connection.prepare(
       "SELECT n.name, r.kind, r.origin, r.simulator_device, sum(r.reports) AS reports,\n"
       "       min(r.first_report_at), max(r.last_report_at), sum(r.samples),\n       " +
@@ -169,14 +169,26 @@ GroupRanking rankGroups(const SpanTotals& running, const MinuteTotals& minutes, 
 
   for (const size_t index : order) {
     const AppTotal& app = *merged[index];
-    GroupTotal total = GroupTotal::derived(
-        std::string(apps.name(index)), apps.owner(index), apps.bundleID(index), app.cpuSeconds, app.energyJoules,
-        share(app.energyJoules, running.energyJoules), saturatingUInt64(app.maxFootprintBytes),
-        app.samplesWithAppFootprint, saturatingUInt64(app.diskWrittenBytes),
-        static_cast<int64_t>(processes[index].size()), app.sampleCount, index == ReportApps::ungrouped,
-        app.unlistedCpuSeconds, app.gpuSeconds, app.gpuEnergyJoules,
-        app.samplesWithTotals > 0 ? std::optional<int64_t>(Numeric::roundToInt64(app.tasksStarted)) : std::nullopt,
-        app.samplesWithTotals);
+    GroupTotal total = GroupTotal::derived({
+        .name = std::string(apps.name(index)),
+        .owner = apps.owner(index),
+        .bundleID = apps.bundleID(index),
+        .cpuSeconds = app.cpuSeconds,
+        .energyJoules = app.energyJoules,
+        .energyShare = share(app.energyJoules, running.energyJoules),
+        .maxFootprintBytes = saturatingUInt64(app.maxFootprintBytes),
+        .samplesWithAppFootprint = app.samplesWithAppFootprint,
+        .diskWrittenBytes = saturatingUInt64(app.diskWrittenBytes),
+        .processCount = static_cast<int64_t>(processes[index].size()),
+        .sampleCount = app.sampleCount,
+        .ungrouped = index == ReportApps::ungrouped,
+        .unlistedCpuSeconds = app.unlistedCpuSeconds,
+        .gpuSeconds = app.gpuSeconds,
+        .gpuEnergyJoules = app.gpuEnergyJoules,
+        .tasksStarted = app.samplesWithTotals > 0 ? std::optional<int64_t>(Numeric::roundToInt64(app.tasksStarted))
+                                                  : std::nullopt,
+        .samplesWithTotals = app.samplesWithTotals,
+    });
     if (app.footprintSamples > 0) {
       total.averageFootprintBytes =
           saturatingUInt64(app.footprintByteSum / static_cast<double>(app.footprintSamples));

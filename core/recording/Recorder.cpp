@@ -215,32 +215,25 @@ std::optional<IntervalRecord> record(const Reading& previous, const Reading& cur
   // Processes: only one present in both readings with the same start time
   // has a baseline; one that started during the interval, or a reused pid,
   // counts nowhere.
-  const auto& earlierProcesses = previous.processes.processes;
   std::vector<ProcessDelta> deltas;
   deltas.reserve(current.processes.processes.size());
-  for (const auto& [pid, sample] : current.processes.processes) {
-    const auto earlier = earlierProcesses.find(pid);
-    if (earlier == earlierProcesses.end() || earlier->second.startTime != sample.startTime) {
-      continue;
-    }
-    const ProcessSample& before = earlier->second;
-    const uint64_t cpuNs = Numeric::counterDelta(before.cpuTimeNs, sample.cpuTimeNs);
-    const uint64_t energyNj = Numeric::counterDelta(before.energyNj, sample.energyNj);
-    const uint64_t diskBytes = Numeric::counterDelta(before.diskWrittenBytes, sample.diskWrittenBytes);
-    const double cpuPercent = static_cast<double>(cpuNs) / static_cast<double>(intervalNs) * 100.0;
-    const bool listed = policy.minCPUPercent <= cpuPercent || policy.minDiskWrittenBytes <= diskBytes ||
+  forEachProcessChange(previous.processes, current.processes, [&](const ProcessChange& change) {
+    const ProcessSample& sample = *change.sample;
+    const double cpuPercent = static_cast<double>(change.cpuNs) / static_cast<double>(intervalNs) * 100.0;
+    const bool listed = policy.minCPUPercent <= cpuPercent || policy.minDiskWrittenBytes <= change.diskWrittenBytes ||
                         policy.minFootprintBytes <= sample.footprintBytes;
-    deltas.push_back(
-        ProcessDelta{&sample.group, sample.coalitionID, cpuNs, energyNj, diskBytes, listed, sample.footprintBytes});
+    deltas.push_back(ProcessDelta{&sample.group, sample.coalitionID, change.cpuNs, change.energyNj,
+                                  change.diskWrittenBytes, listed, sample.footprintBytes});
     if (listed) {
-      record.processes.push_back(ProcessRecord{pid, sample.name, sample.group, seconds(cpuNs), seconds(energyNj),
-                                               sample.footprintBytes, diskBytes});
+      record.processes.push_back(ProcessRecord{change.pid, sample.name, sample.group, seconds(change.cpuNs),
+                                               seconds(change.energyNj), sample.footprintBytes,
+                                               change.diskWrittenBytes});
     } else {
       record.quiet.count += 1;
-      record.quiet.cpuSeconds += seconds(cpuNs);
-      record.quiet.energyJoules += seconds(energyNj);
+      record.quiet.cpuSeconds += seconds(change.cpuNs);
+      record.quiet.energyJoules += seconds(change.energyNj);
     }
-  }
+  });
   std::sort(record.processes.begin(), record.processes.end(),
             [](const ProcessRecord& a, const ProcessRecord& b) { return a.pid < b.pid; });
 

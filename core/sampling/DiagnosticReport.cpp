@@ -2,17 +2,24 @@
 
 #include <stdexcept>
 
+#include "core/common/EnumText.h"
+
 namespace {
 
-template <typename Enum, size_t N>
-std::optional<Enum> parseRaw(const std::array<Enum, N>& all, std::string_view text) {
-  for (const Enum value : all) {
-    if (toString(value) == text) {
-      return value;
-    }
-  }
-  return std::nullopt;
-}
+constexpr EnumText::Table<DiagnosticReportKind, 7> kindTexts{{
+    {DiagnosticReportKind::crash, "crash"},
+    {DiagnosticReportKind::hang, "hang"},
+    {DiagnosticReportKind::kernelPanic, "kernel-panic"},
+    {DiagnosticReportKind::jetsam, "jetsam"},
+    {DiagnosticReportKind::cpuUsage, "cpu-usage"},
+    {DiagnosticReportKind::wakeups, "wakeups"},
+    {DiagnosticReportKind::diskWrites, "disk-writes"},
+}};
+
+constexpr EnumText::Table<DiagnosticReportOrigin, 2> originTexts{{
+    {DiagnosticReportOrigin::mac, "mac"},
+    {DiagnosticReportOrigin::simulator, "simulator"},
+}};
 
 template <typename Enum, typename Parse>
 void decodeRaw(const nlohmann::json& json, Enum& value, Parse parse, const char* what) {
@@ -30,27 +37,11 @@ void decodeRaw(const nlohmann::json& json, Enum& value, Parse parse, const char*
 }  // namespace
 
 std::string_view toString(DiagnosticReportKind kind) {
-  switch (kind) {
-    case DiagnosticReportKind::crash:
-      return "crash";
-    case DiagnosticReportKind::hang:
-      return "hang";
-    case DiagnosticReportKind::kernelPanic:
-      return "kernel-panic";
-    case DiagnosticReportKind::jetsam:
-      return "jetsam";
-    case DiagnosticReportKind::cpuUsage:
-      return "cpu-usage";
-    case DiagnosticReportKind::wakeups:
-      return "wakeups";
-    case DiagnosticReportKind::diskWrites:
-      return "disk-writes";
-  }
-  return "crash";
+  return EnumText::text(kindTexts, kind, DiagnosticReportKind::crash);
 }
 
 std::optional<DiagnosticReportKind> parseDiagnosticReportKind(std::string_view text) {
-  return parseRaw(DiagnosticReportKinds::all, text);
+  return EnumText::value(kindTexts, text);
 }
 
 bool isResourceReport(DiagnosticReportKind kind) {
@@ -65,11 +56,11 @@ void from_json(const nlohmann::json& json, DiagnosticReportKind& kind) {
 }
 
 std::string_view toString(DiagnosticReportOrigin origin) {
-  return origin == DiagnosticReportOrigin::simulator ? "simulator" : "mac";
+  return EnumText::text(originTexts, origin, DiagnosticReportOrigin::mac);
 }
 
 std::optional<DiagnosticReportOrigin> parseDiagnosticReportOrigin(std::string_view text) {
-  return parseRaw(DiagnosticReportOrigins::all, text);
+  return EnumText::value(originTexts, text);
 }
 
 void to_json(nlohmann::json& json, DiagnosticReportOrigin origin) { json = std::string(toString(origin)); }

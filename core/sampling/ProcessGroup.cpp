@@ -1,28 +1,22 @@
 #include "core/sampling/ProcessGroup.h"
 
+#include "core/common/EnumText.h"
 #include "core/common/UnicodeText.h"
 #include "core/sampling/ProcessFacts.h"
 
-std::string_view toString(GroupOwner owner) {
-  switch (owner) {
-    case GroupOwner::user:
-      return "user";
-    case GroupOwner::system:
-      return "system";
-    case GroupOwner::otherUser:
-      return "other-user";
-  }
-  return "user";
-}
+namespace {
 
-std::optional<GroupOwner> parseGroupOwner(std::string_view text) {
-  for (GroupOwner owner : GroupOwners::all) {
-    if (toString(owner) == text) {
-      return owner;
-    }
-  }
-  return std::nullopt;
-}
+constexpr EnumText::Table<GroupOwner, 3> ownerTexts{{
+    {GroupOwner::user, "user"},
+    {GroupOwner::system, "system"},
+    {GroupOwner::otherUser, "other-user"},
+}};
+
+}  // namespace
+
+std::string_view toString(GroupOwner owner) { return EnumText::text(ownerTexts, owner, GroupOwner::user); }
+
+std::optional<GroupOwner> parseGroupOwner(std::string_view text) { return EnumText::value(ownerTexts, text); }
 
 void to_json(nlohmann::json& json, GroupOwner owner) { json = std::string(toString(owner)); }
 void to_json(nlohmann::ordered_json& json, GroupOwner owner) { json = std::string(toString(owner)); }

@@ -1,23 +1,19 @@
 #include "core/sampling/SleepBlocker.h"
 
-std::string_view toString(SleepBlockerKind kind) {
-  switch (kind) {
-    case SleepBlockerKind::system:
-      return "system";
-    case SleepBlockerKind::display:
-      return "display";
-  }
-  return "system";
-}
+#include "core/common/EnumText.h"
 
-std::optional<SleepBlockerKind> parseSleepBlockerKind(std::string_view text) {
-  for (SleepBlockerKind kind : SleepBlockerKinds::all) {
-    if (toString(kind) == text) {
-      return kind;
-    }
-  }
-  return std::nullopt;
-}
+namespace {
+
+constexpr EnumText::Table<SleepBlockerKind, 2> texts{{
+    {SleepBlockerKind::system, "system"},
+    {SleepBlockerKind::display, "display"},
+}};
+
+}  // namespace
+
+std::string_view toString(SleepBlockerKind kind) { return EnumText::text(texts, kind, SleepBlockerKind::system); }
+
+std::optional<SleepBlockerKind> parseSleepBlockerKind(std::string_view text) { return EnumText::value(texts, text); }
 
 void to_json(nlohmann::json& json, SleepBlockerKind kind) { json = std::string(toString(kind)); }
 void to_json(nlohmann::ordered_json& json, SleepBlockerKind kind) { json = std::string(toString(kind)); }

@@ -318,7 +318,8 @@ std::vector<RollupSpan> loadSpans(Connection& connection, RollupTier tier, int64
   {
     Statement statement = connection.prepare(
         std::string("SELECT period_start, period_end, ") + sampleColumns + ",\n       " +
-        (version >= firstVersionWithSystemColumns ? systemColumns : systemColumnsBeforeVersion8) +
+        StoredRowReaders::columnsFrom(version, firstVersionWithSystemColumns, systemColumns,
+                                      systemColumnsBeforeVersion8) +
         " FROM sample_" + suffix + "\nWHERE period_end > ?1 AND period_end <= ?2 ORDER BY period_start");
     statement.bindInt64(since, 1);
     statement.bindInt64(until, 2);
@@ -363,7 +364,9 @@ std::vector<RollupSpan> loadSpans(Connection& connection, RollupTier tier, int64
       std::string("SELECT r.period_start, r.group_id, r.samples, r.samples_with_app_totals, r.cpu_s, r.energy_j, "
                   "r.gpu_s,\n       r.gpu_energy_j, r.disk_written_bytes, r.tasks_started, r.unlisted_cpu_s, "
                   "r.footprint_bytes_max,\n       ") +
-          (version >= firstVersionWithAppFootprintSamples ? "r.samples_with_app_footprint" : "0") + "\nFROM app_" +
+          StoredRowReaders::columnsFrom(version, firstVersionWithAppFootprintSamples, "r.samples_with_app_footprint",
+                                        "0") +
+          "\nFROM app_" +
           suffix + " AS r " + join,
       [&](const Statement& row, size_t span) {
         AppTotal app;

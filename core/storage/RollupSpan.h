@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/recording/SpanTotals.h"
 #include "core/storage/Connection.h"
+#include "core/storage/SpanTotals.h"
 #include "core/storage/Statement.h"
 
 // Hourly and daily periods of the collector database: one row of

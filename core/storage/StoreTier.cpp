@@ -2,26 +2,21 @@
 
 #include <string>
 
-std::string_view toString(StoreTier tier) {
-  switch (tier) {
-    case StoreTier::minute:
-      return "minute";
-    case StoreTier::hour:
-      return "hour";
-    case StoreTier::day:
-      return "day";
-  }
-  return "minute";
-}
+#include "core/common/EnumText.h"
 
-std::optional<StoreTier> parseStoreTier(std::string_view text) {
-  for (const StoreTier tier : allStoreTiers) {
-    if (toString(tier) == text) {
-      return tier;
-    }
-  }
-  return std::nullopt;
-}
+namespace {
+
+constexpr EnumText::Table<StoreTier, 3> texts{{
+    {StoreTier::minute, "minute"},
+    {StoreTier::hour, "hour"},
+    {StoreTier::day, "day"},
+}};
+
+}  // namespace
+
+std::string_view toString(StoreTier tier) { return EnumText::text(texts, tier, StoreTier::minute); }
+
+std::optional<StoreTier> parseStoreTier(std::string_view text) { return EnumText::value(texts, text); }
 
 void to_json(nlohmann::json& json, StoreTier tier) { json = std::string(toString(tier)); }
 void to_json(nlohmann::ordered_json& json, StoreTier tier) { json = std::string(toString(tier)); }

@@ -8,8 +8,8 @@
 
 #include "core/common/Numeric.h"
 #include "core/common/TimeZone.h"
-#include "core/recording/MinuteTotals.h"
 #include "core/storage/LocalDay.h"
+#include "core/storage/MinuteTotals.h"
 #include "core/storage/RollupSpan.h"
 #include "core/storage/StoreWriter.h"
 #include "core/storage/StoredRowReaders.h"

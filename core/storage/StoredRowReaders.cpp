@@ -63,6 +63,10 @@ std::optional<int64_t> storedSchemaVersion(Connection& connection) {
   return statement.int64(0);
 }
 
+std::string columnsFrom(int64_t version, int64_t firstVersion, std::string_view columns, std::string_view absent) {
+  return std::string(version >= firstVersion ? columns : absent);
+}
+
 std::unordered_map<int64_t, std::string> loadProcessNames(Connection& connection) {
   std::unordered_map<int64_t, std::string> names;
   Statement statement = connection.prepare("SELECT id, name FROM process_name");
@@ -84,7 +88,7 @@ std::unordered_map<int64_t, ProcessGroup> loadProcessGroups(Connection& connecti
         "SELECT g.id, g.name, g.bundle_id, g.owner, g.device_id, d.name, d.model, d.runtime\n"
         "FROM process_group AS g LEFT JOIN simulator_device AS d ON d.udid = g.device_id";
   } else {
-    sql = std::string("SELECT id, name, bundle_id, ") + (version >= 8 ? "owner" : "NULL") +
+    sql = "SELECT id, name, bundle_id, " + columnsFrom(version, 8, "owner") +
           ", NULL, NULL, NULL, NULL FROM process_group";
   }
   Statement statement = connection.prepare(sql);
@@ -135,17 +139,18 @@ void forEachSampleRow(Connection& connection, int64_t since, int64_t until,
                       const std::function<void(const SampleRow&)>& body) {
   const int64_t version = versionOrZero(connection);
   const std::string sql =
-      std::string(
-          "SELECT ts, interval_s, cpu_pct, on_battery, battery_pct, discharge_w,\n"
-          "       mem_pressure_level, swap_used_bytes, quiet_cpu_s, quiet_energy_j, ") +
-      (version >= 3 ? "quiet_groups, quiet_groups_cpu_s, quiet_groups_energy_j, quiet_groups_gpu_s, "
-                      "quiet_groups_gpu_energy_j"
-                    : "NULL, NULL, NULL, NULL, NULL") +
-      ", " + (version >= 4 ? "asleep_s, display_on, user_idle_s" : "NULL, NULL, NULL") +
-      ",\n       mem_used_bytes, thermal_state, " + (version >= 5 ? "diagnostic_reports_checked" : "NULL") + ", " +
-      (version >= 8 ? "quiet_system_groups, quiet_system_cpu_s, quiet_system_energy_j, quiet_system_gpu_s, "
-                      "quiet_system_gpu_energy_j, system_power_w, gpu_utilization_pct"
-                    : "NULL, NULL, NULL, NULL, NULL, NULL, NULL") +
+      "SELECT ts, interval_s, cpu_pct, on_battery, battery_pct, discharge_w,\n"
+      "       mem_pressure_level, swap_used_bytes, quiet_cpu_s, quiet_energy_j, " +
+      columnsFrom(version, 3,
+                  "quiet_groups, quiet_groups_cpu_s, quiet_groups_energy_j, quiet_groups_gpu_s, "
+                  "quiet_groups_gpu_energy_j",
+                  "NULL, NULL, NULL, NULL, NULL") +
+      ", " + columnsFrom(version, 4, "asleep_s, display_on, user_idle_s", "NULL, NULL, NULL") +
+      ",\n       mem_used_bytes, thermal_state, " + columnsFrom(version, 5, "diagnostic_reports_checked") + ", " +
+      columnsFrom(version, 8,
+                  "quiet_system_groups, quiet_system_cpu_s, quiet_system_energy_j, quiet_system_gpu_s, "
+                  "quiet_system_gpu_energy_j, system_power_w, gpu_utilization_pct",
+                  "NULL, NULL, NULL, NULL, NULL, NULL, NULL") +
       "\nFROM sample WHERE ts > ?1 AND ts <= ?2 ORDER BY ts";
   walk(connection, sql, since, until, [&](const Statement& row) {
     SampleRow sample;
@@ -176,8 +181,8 @@ void forEachSampleRow(Connection& connection, int64_t since, int64_t until,
 void forEachProcessUsageRow(Connection& connection, int64_t since, int64_t until,
                             const std::function<void(const ProcessUsageRow&)>& body) {
   const int64_t version = versionOrZero(connection);
-  const std::string sql = std::string("SELECT ts, name_id, cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid, ") +
-                          (version >= 2 ? "group_id" : "NULL") +
+  const std::string sql = "SELECT ts, name_id, cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid, " +
+                          columnsFrom(version, 2, "group_id") +
                           "\nFROM process_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts";
   walk(connection, sql, since, until, [&](const Statement& row) {
     ProcessUsageRow usage;
@@ -201,8 +206,8 @@ void forEachGroupUsageRow(Connection& connection, int64_t since, int64_t until,
     return;
   }
   const std::string sql =
-      std::string("SELECT ts, group_id, cpu_s, energy_j, gpu_s, gpu_energy_j, disk_written_bytes, tasks_started, ") +
-      (version >= 7 ? "footprint_bytes" : "NULL") + "\nFROM group_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts";
+      "SELECT ts, group_id, cpu_s, energy_j, gpu_s, gpu_energy_j, disk_written_bytes, tasks_started, " +
+      columnsFrom(version, 7, "footprint_bytes") + "\nFROM group_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts";
   walk(connection, sql, since, until, [&](const Statement& row) {
     GroupUsageRow usage;
     usage.timestamp = row.int64(0);

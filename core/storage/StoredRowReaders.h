@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -41,5 +43,11 @@ void forEachSleepBlockerRow(Connection& connection, int64_t since, int64_t until
 
 // The stored schema version, or none when the pragma returns no row.
 std::optional<int64_t> storedSchemaVersion(Connection& connection);
+
+// The select-list text of columns the database has from schema version
+// `firstVersion` on: `columns` when `version` is that or newer, else
+// `absent`, the same number of constants (by default one NULL).
+std::string columnsFrom(int64_t version, int64_t firstVersion, std::string_view columns,
+                        std::string_view absent = "NULL");
 
 }  // namespace StoredRowReaders

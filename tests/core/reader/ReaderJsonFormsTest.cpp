@@ -86,11 +86,25 @@ TierSpan tierSpan() { return TierSpan{StoreTier::hour, 3, 180, 10800.5, 17000000
 BatteryGroupUsage groupUsage() { return BatteryGroupUsage{"Mail", "com.example.mail", GroupOwner::system, 12.5, 3}; }
 
 GroupTotal groupTotal(bool withOptionals) {
-  GroupTotal total = GroupTotal::derived(
-      "Mail", GroupOwner::otherUser, withOptionals ? std::optional<std::string>("com.example.mail") : std::nullopt,
-      12.5, 30.25, 0.5, 1 << 20, 2, 4096, 3, 4, false, 0.75, withOptionals ? std::optional<double>(1.5) : std::nullopt,
-      withOptionals ? std::optional<double>(2.5) : std::nullopt,
-      withOptionals ? std::optional<int64_t>(6) : std::nullopt, withOptionals ? 4 : 0);
+  GroupTotal total = GroupTotal::derived({
+      .name = "Mail",
+      .owner = GroupOwner::otherUser,
+      .bundleID = withOptionals ? std::optional<std::string>("com.example.mail") : std::nullopt,
+      .cpuSeconds = 12.5,
+      .energyJoules = 30.25,
+      .energyShare = 0.5,
+      .maxFootprintBytes = 1 << 20,
+      .samplesWithAppFootprint = 2,
+      .diskWrittenBytes = 4096,
+      .processCount = 3,
+      .sampleCount = 4,
+      .ungrouped = false,
+      .unlistedCpuSeconds = 0.75,
+      .gpuSeconds = withOptionals ? std::optional<double>(1.5) : std::nullopt,
+      .gpuEnergyJoules = withOptionals ? std::optional<double>(2.5) : std::nullopt,
+      .tasksStarted = withOptionals ? std::optional<int64_t>(6) : std::nullopt,
+      .samplesWithTotals = withOptionals ? 4 : 0,
+  });
   if (withOptionals) {
     total.averageFootprintBytes = 1 << 19;
   }

@@ -23,8 +23,23 @@ std::vector<std::string> keyList(const std::array<std::string_view, N>& keys) {
 }
 
 GroupTotal fullGroup() {
-  GroupTotal group = GroupTotal::derived("Mail", GroupOwner::otherUser, "com.apple.mail", 1, 2, 0.5, 3, 1, 4, 5, 2,
-                                         false, 0.25, 0.5, 0.75, 6, 1);
+  GroupTotal group = GroupTotal::derived({.name = "Mail",
+                                          .owner = GroupOwner::otherUser,
+                                          .bundleID = "com.apple.mail",
+                                          .cpuSeconds = 1,
+                                          .energyJoules = 2,
+                                          .energyShare = 0.5,
+                                          .maxFootprintBytes = 3,
+                                          .samplesWithAppFootprint = 1,
+                                          .diskWrittenBytes = 4,
+                                          .processCount = 5,
+                                          .sampleCount = 2,
+                                          .ungrouped = false,
+                                          .unlistedCpuSeconds = 0.25,
+                                          .gpuSeconds = 0.5,
+                                          .gpuEnergyJoules = 0.75,
+                                          .tasksStarted = 6,
+                                          .samplesWithTotals = 1});
   group.averageFootprintBytes = 7;
   return group;
 }
@@ -103,9 +118,7 @@ TEST(ReportResultTypesTest, FootprintSourceTextsAndDerivation) {
   }
   const GroupTotal derived = fullGroup();
   EXPECT_EQ(derived.maxFootprintSource, FootprintSource::mixed);
-  EXPECT_FALSE(GroupTotal::derived("x", GroupOwner::user, std::nullopt, 0, 0, 0, 0, 0, 0, 0, 0, false, 0,
-                                   std::nullopt, std::nullopt, std::nullopt, 0)
-                   .averageFootprintBytes.has_value());
+  EXPECT_FALSE(GroupTotal::derived({.name = "x"}).averageFootprintBytes.has_value());
 }
 
 TEST(ReportResultTypesTest, EqualityComparesTextsCanonicallyAndNumbersNumerically) {

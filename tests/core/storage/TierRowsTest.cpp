@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/recording/MinuteTotals.h"
+#include "core/storage/MinuteTotals.h"
 #include "core/storage/RollupSpan.h"
 #include "core/storage/StoreTier.h"
 #include "tests/core/storage/StorageFixtures.h"

@@ -1,4 +1,4 @@
-#include "core/sampling/UsageMath.h"
+#include "core/recording/UsageMath.h"
 
 #include <algorithm>
 #include <string>
@@ -7,6 +7,7 @@
 #include "core/common/Numeric.h"
 #include "core/recording/CoalitionDelta.h"
 #include "core/recording/GroupMath.h"
+#include "core/recording/ProcessDelta.h"
 
 namespace UsageMath {
 
@@ -24,21 +25,15 @@ std::vector<ProcessUsage> processes(const Snapshot& previous, const Snapshot& cu
   }
   const auto appFootprints = GroupMath::footprintByGroup(current.coalitions, entries);
 
-  for (const auto& [pid, sample] : current.processes) {
-    const auto earlier = previous.processes.find(pid);
-    if (earlier == previous.processes.end() || earlier->second.startTime != sample.startTime) {
-      continue;
-    }
-    const ProcessSample& before = earlier->second;
-    const uint64_t cpuNs = Numeric::counterDelta(before.cpuTimeNs, sample.cpuTimeNs);
-    const uint64_t energyNj = Numeric::counterDelta(before.energyNj, sample.energyNj);
-    const uint64_t diskBytes = Numeric::counterDelta(before.diskWrittenBytes, sample.diskWrittenBytes);
+  forEachProcessChange(previous, current, [&](const ProcessChange& change) {
+    const ProcessSample& sample = *change.sample;
     const auto appFootprint = appFootprints.find(sample.group);
     result.push_back(ProcessUsage{
-        pid, sample.name, sample.group, static_cast<double>(cpuNs) / intervalNs * 100.0,
-        (static_cast<double>(energyNj) / 1e9) / (intervalNs / 1e9), sample.footprintBytes, diskBytes,
+        change.pid, sample.name, sample.group, static_cast<double>(change.cpuNs) / intervalNs * 100.0,
+        (static_cast<double>(change.energyNj) / 1e9) / (intervalNs / 1e9), sample.footprintBytes,
+        change.diskWrittenBytes,
         appFootprint == appFootprints.end() ? std::nullopt : std::optional<uint64_t>(appFootprint->second)});
-  }
+  });
   std::stable_sort(result.begin(), result.end(), [](const ProcessUsage& a, const ProcessUsage& b) {
     if (a.watts != b.watts) {
       return a.watts > b.watts;

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/recording/SpanTotals.h"
+#include "core/storage/SpanTotals.h"
 #include "core/storage/StoredRows.h"
 
 // The accumulation of the minute rows of one span, before it becomes a

@@ -1,4 +1,4 @@
-#include "core/recording/CpuPowerFit.h"
+#include "core/storage/CpuPowerFit.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "core/recording/MinuteTotals.h"
+#include "core/storage/MinuteTotals.h"
 
 #include <algorithm>
 #include <utility>

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/recording/SampleAccumulator.h"
+#include "core/storage/SampleAccumulator.h"
 #include "core/storage/StoredRows.h"
 
 // The totals of stored rows over a span of time: what one set of tier rows

@@ -1,4 +1,4 @@
-#include "core/recording/SpanTotals.h"
+#include "core/storage/SpanTotals.h"
 
 #include <algorithm>
 

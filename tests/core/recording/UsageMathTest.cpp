@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/sampling/UsageMath.h"
+#include "core/recording/UsageMath.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/recording/MinuteTotals.h"
-#include "core/recording/SpanTotals.h"
+#include "core/storage/MinuteTotals.h"
+#include "core/storage/SpanTotals.h"
 
 namespace {
 

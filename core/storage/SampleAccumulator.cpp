@@ -1,4 +1,4 @@
-#include "core/recording/SampleAccumulator.h"
+#include "core/storage/SampleAccumulator.h"
 
 #include <algorithm>
 
