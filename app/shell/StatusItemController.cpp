@@ -22,11 +22,6 @@
 
 namespace {
 
-StatusItemController*& currentController() {
-  static StatusItemController* controller = nullptr;
-  return controller;
-}
-
 // The tray draws icons at about this height.
 constexpr int iconHeight = 22;
 
@@ -51,9 +46,10 @@ StatusItemController::StatusItemController(AppModel& model, std::unique_ptr<Stat
       model_(model),
       backend_(std::move(backend)),
       services_(services),
-      popover_(nullptr) {
+      popover_(nullptr),
+      iconRefresh_(this, [this] { refreshIcon(); }) {
   QPointer<StatusItemController> self(this);
-  popover_ = new PopoverView(model_, services_, [self] {
+  popover_ = new PopoverView(model_, services_, this, [self] {
     if (self) {
       self->closePopover();
     }
@@ -91,16 +87,9 @@ StatusItemController::StatusItemController(AppModel& model, std::unique_ptr<Stat
 }
 
 StatusItemController::~StatusItemController() {
-  if (currentController() == this) {
-    currentController() = nullptr;
-  }
   delete popover_;
   delete menu_;
 }
-
-StatusItemController* StatusItemController::current() { return currentController(); }
-
-void StatusItemController::setCurrent(StatusItemController* controller) { currentController() = controller; }
 
 bool StatusItemController::isPopoverShown() const { return popover_->isVisible(); }
 
@@ -215,16 +204,7 @@ void StatusItemController::applyIcon(MenuBarState state, const std::optional<std
   backend_->setToolTip(QString::fromStdString(icon_.accessibilityLabel));
 }
 
-void StatusItemController::scheduleIconRefresh() {
-  if (iconRefreshScheduled_) {
-    return;
-  }
-  iconRefreshScheduled_ = true;
-  QMetaObject::invokeMethod(this, [this] {
-    iconRefreshScheduled_ = false;
-    refreshIcon();
-  }, Qt::QueuedConnection);
-}
+void StatusItemController::scheduleIconRefresh() { iconRefresh_.schedule(); }
 
 void StatusItemController::watchCollector() {
   disconnect(collectorConnection_);
