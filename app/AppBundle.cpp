@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ui/PathText.h"
+#include "desktop/PathText.h"
 
 namespace AppBundle {
 

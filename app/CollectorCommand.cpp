@@ -7,7 +7,7 @@
 #include "app/LaunchOptions.h"
 #include "app/LoginItem.h"
 #include "core/collector-support/CollectorLog.h"
-#include "ui/AgentRegistration.h"
+#include "desktop/AgentRegistration.h"
 
 namespace CollectorCommand {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/CollectorRequest.h"
+#include "desktop/LaunchJob.h"
 #include "ui/CollectorController.h"
-#include "ui/LaunchJob.h"
 
 // The one-shot "--collector <request>": one request against the controller,
 // a report of nine lines (ten with an "error:" line) and an exit status.

@@ -6,12 +6,12 @@
 #include "app/DebugLog.h"
 #include "core/findings/AppLink.h"
 #include "core/storage/StoreLocation.h"
-#include "platform/linux/desktop/SystemdCollectorSystem.h"
+#include "desktop/CollectorAgentConfiguration.h"
+#include "desktop/PathText.h"
+#include "desktop/linux/SystemdCollectorSystem.h"
 #include "ui/AppLocation.h"
-#include "ui/CollectorAgentConfiguration.h"
 #include "ui/FileManager.h"
 #include "ui/LegacyCollector.h"
-#include "ui/PathText.h"
 #include "ui/SystemLiveClock.h"
 #include "ui/UserDefaults.h"
 
@@ -44,6 +44,7 @@ CollectorControllerContext CollectorControllerContext::process() {
   context.makeSystem = [](const std::string& plistName, const std::string& bundlePath,
                           const std::string& databasePath) {
     SystemdCollectorSystem::Options options;
+    options.tool.log = &DebugLog::systemctl;
     options.databasePath = databasePath;
     return std::make_shared<SystemdCollectorSystem>(plistName, bundlePath, std::move(options));
   };

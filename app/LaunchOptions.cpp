@@ -6,6 +6,7 @@
 #include "core/common/CLocale.h"
 #include "core/common/UnicodeText.h"
 #include "core/storage/StoreLocation.h"
+#include "desktop/PathText.h"
 #include "platform/HomeFolder.h"
 
 namespace {
@@ -172,42 +173,12 @@ std::string expandingTilde(std::string_view path) {
 
 }  // namespace
 
-std::string standardized(std::string_view path) {
-  // Bytes, as the file system splits them: a "/" is a separator even before a combining mark.
-  std::vector<std::string_view> components;
-  size_t begin = 0;
-  while (begin <= path.size()) {
-    const size_t slash = std::min(path.find('/', begin), path.size());
-    const std::string_view component = path.substr(begin, slash - begin);
-    begin = slash + 1;
-    if (component.empty() || component == ".") {
-      continue;
-    }
-    if (component == "..") {
-      if (!components.empty()) {
-        components.pop_back();
-      }
-      continue;
-    }
-    components.push_back(component);
-  }
-  if (components.empty()) {
-    return "/";
-  }
-  std::string result;
-  for (const std::string_view component : components) {
-    result += '/';
-    result += component;
-  }
-  return result;
-}
-
 std::string normalized(std::string_view path, const std::string& currentDirectory) {
   const std::string expanded = expandingTilde(path);
   if (expanded.starts_with('/')) {
-    return standardized(expanded);
+    return PathText::standardizedAbsolute(expanded);
   }
-  return standardized(currentDirectory + "/" + expanded);
+  return PathText::standardizedAbsolute(currentDirectory + "/" + expanded);
 }
 
 }  // namespace LaunchPaths

@@ -86,6 +86,4 @@ namespace LaunchPaths {
 // a relative path joins the current directory; then empty and "." components
 // go, ".." removes the one before it (never above "/"), and no "/" ends it.
 std::string normalized(std::string_view path, const std::string& currentDirectory);
-// The lexical standardization alone, of an absolute path.
-std::string standardized(std::string_view path);
 }  // namespace LaunchPaths

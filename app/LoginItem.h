@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/linux/desktop/AutostartEntry.h"
-#include "ui/LoginItemState.h"
+#include "desktop/LoginItemState.h"
+#include "desktop/linux/AutostartEntry.h"
 
 // The app's own login item (open at login), as the autostart entry of the
 // running bundle's program.

@@ -31,8 +31,9 @@ QString help(const QString& name, bool hasMenu) {
 
 }  // namespace AgentButtonText
 
-std::optional<AgentChoice> primaryAgentChoice(const std::vector<AgentChoice>& choices, const QString& preferredID) {
-  for (const AgentChoice& choice : choices) {
+std::optional<AgentButtonChoice> primaryAgentChoice(const std::vector<AgentButtonChoice>& choices,
+                                                    const QString& preferredID) {
+  for (const AgentButtonChoice& choice : choices) {
     if (choice.id == preferredID) {
       return choice;
     }
@@ -124,11 +125,11 @@ void AgentMenuButton::paintEvent(QPaintEvent*) {
   }
 }
 
-OpenInAgentButton::OpenInAgentButton(std::vector<AgentChoice> choices, const QString& preferredID, double height,
+OpenInAgentButton::OpenInAgentButton(std::vector<AgentButtonChoice> choices, const QString& preferredID, double height,
                                      std::function<void(const QString&)> open, QWidget* parent)
     : QWidget(parent), choices_(std::move(choices)), preferredID_(preferredID) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  const std::optional<AgentChoice> primary = primaryChoice();
+  const std::optional<AgentButtonChoice> primary = primaryChoice();
   if (!primary) {
     setVisible(false);
     return;
@@ -154,7 +155,7 @@ OpenInAgentButton::OpenInAgentButton(std::vector<AgentChoice> choices, const QSt
   menuButton_->setToolTip(help);
   connect(menuButton_, &QToolButton::clicked, this, openID(primary->id));
   auto* menu = new QMenu(menuButton_);
-  for (const AgentChoice& choice : choices_) {
+  for (const AgentButtonChoice& choice : choices_) {
     QAction* action = menu->addAction(agentIcon(choice.icon), PlainText::forMnemonicText(AgentButtonText::menuItem(choice.name)));
     connect(action, &QAction::triggered, this, openID(choice.id));
   }

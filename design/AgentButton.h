@@ -8,10 +8,22 @@
 #include <optional>
 #include <vector>
 
-#include "ui/AgentChoice.h"
-
 class PillButton;
 class QMenu;
+
+// One agent the button offers, as the screens hand it in.
+struct AgentButtonChoice {
+  // What `open` gets when the agent is chosen.
+  QString id;
+  // The name people read.
+  QString name;
+  // The `Icon=` value of the agent's desktop entry (a theme icon name or a
+  // file path); absent when it has none.
+  std::optional<QString> icon;
+
+  // Icons compare as references: both absent, or both present and equal.
+  friend bool operator==(const AgentButtonChoice&, const AgentButtonChoice&) = default;
+};
 
 // The texts of the button that hands a prompt to a coding agent.
 namespace AgentButtonText {
@@ -25,7 +37,8 @@ QString help(const QString& name, bool hasMenu);
 
 // The agent a button with these choices names: the first whose id is the
 // preferred one, else the first, else none.
-std::optional<AgentChoice> primaryAgentChoice(const std::vector<AgentChoice>& choices, const QString& preferredID);
+std::optional<AgentButtonChoice> primaryAgentChoice(const std::vector<AgentButtonChoice>& choices,
+                                                    const QString& preferredID);
 
 // An agent's icon from its desktop entry's `Icon=` value: a file when the value
 // is an absolute path, else the icon theme's icon of that name; none when the
@@ -64,10 +77,10 @@ class OpenInAgentButton : public QWidget {
   Q_OBJECT
 
  public:
-  OpenInAgentButton(std::vector<AgentChoice> choices, const QString& preferredID, double height,
+  OpenInAgentButton(std::vector<AgentButtonChoice> choices, const QString& preferredID, double height,
                     std::function<void(const QString&)> open, QWidget* parent = nullptr);
 
-  std::optional<AgentChoice> primaryChoice() const { return primaryAgentChoice(choices_, preferredID_); }
+  std::optional<AgentButtonChoice> primaryChoice() const { return primaryAgentChoice(choices_, preferredID_); }
 
   // The button shown with one agent, else none.
   PillButton* pillButton() const { return pill_; }
@@ -78,7 +91,7 @@ class OpenInAgentButton : public QWidget {
   QSize sizeHint() const override;
 
  private:
-  std::vector<AgentChoice> choices_;
+  std::vector<AgentButtonChoice> choices_;
   QString preferredID_;
   PillButton* pill_ = nullptr;
   AgentMenuButton* menuButton_ = nullptr;

@@ -11,10 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "core/common/TimeZone.h"
 #include "design/Binding.h"
 #include "design/DesignColor.h"
 
 class QPainter;
+
+// The short month and day of a local date as the reader's locale writes them
+// ("Mar 5" in English (United States), "5 Mar" in English (United Kingdom)).
+using MonthDayText = std::function<std::string(const LocalDateTime&)>;
 
 // Instants are seconds since 1970 (UTC) as doubles, so a chart can place
 // moments between whole seconds.
@@ -74,6 +79,9 @@ struct PowerChartFields {
   std::optional<double> previewHover;
   // Formats watts in the callouts; absent: PowerChartInteraction::wattsText.
   std::function<std::string(double)> valueText;
+  // The month and day the callouts put before the time over more than a day,
+  // in the reader's locale; handed in by the screens.
+  MonthDayText monthDay;
   // The selected stretch, owned by the caller; absent: no range can be dragged.
   std::optional<Binding<std::optional<InstantRange>>> rangeSelection;
 

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/common/CLocale.h"
 #include "core/common/Numeric.h"
-#include "core/reader/Format.h"
+#include "core/common/SignificantDecimals.h"
 #include "design/DesignColor.h"
 #include "design/MonospacedDigits.h"
 #include "design/TextStyle.h"
-#include "ui/LocaleMonthDay.h"
 
 namespace {
 
@@ -77,20 +77,23 @@ std::optional<PowerPoint> nearestPoint(double date, const std::vector<PowerPoint
   return index ? std::optional(points[*index]) : std::nullopt;
 }
 
-std::string timeText(double instant, InstantRange domain, const QLocale& locale, const TimeZone& zone) {
+std::string timeText(double instant, InstantRange domain, const MonthDayText& monthDay, const TimeZone& zone) {
   const double span = domain.span();
   const LocalDateTime local = zone.localDateTime(Numeric::clampToInt64(std::floor(instant)));
   const std::string time = clockText(local, span <= 600);
-  if (span > 86400) {
-    return localeMonthDay(local, locale) + ", " + time;
+  if (span > 86400 && monthDay) {
+    return monthDay(local) + ", " + time;
   }
   return time;
 }
 
-std::string wattsText(double watts) { return Format::watts(watts); }
+std::string wattsText(double watts) {
+  return CLocale::printed("%.*f W", Numeric::significantDecimals(watts), watts);
+}
 
-std::string calloutText(const PowerPoint& point, InstantRange domain, const QLocale& locale, const TimeZone& zone) {
-  return timeText(point.date, domain, locale, zone) + separator + wattsText(point.watts);
+std::string calloutText(const PowerPoint& point, InstantRange domain, const MonthDayText& monthDay,
+                        const TimeZone& zone) {
+  return timeText(point.date, domain, monthDay, zone) + separator + wattsText(point.watts);
 }
 
 }  // namespace PowerChartInteraction
@@ -145,7 +148,7 @@ QPointF ChartCalloutLayout::place(QSizeF size, QRectF placement) const {
 }
 
 std::string HoverCallout::timePart() const {
-  return PowerChartInteraction::timeText(point.date, domain, locale, timeZone);
+  return PowerChartInteraction::timeText(point.date, domain, monthDay, timeZone);
 }
 
 std::string HoverCallout::valuePart() const { return valueFor(valueText, point.watts); }
@@ -202,7 +205,7 @@ void HoverCallout::paint(QPainter& painter, QPointF topLeft) const {
 }
 
 std::string SelectedLabel::text() const {
-  return PowerChartInteraction::timeText(point.date, domain, locale, timeZone) + separator +
+  return PowerChartInteraction::timeText(point.date, domain, monthDay, timeZone) + separator +
          valueFor(valueText, point.watts);
 }
 
@@ -385,7 +388,6 @@ namespace PowerChartDrawing {
 void paint(QPainter& painter, const OverlayLayers& layers, const PowerChartFields& chart, QSizeF layerSize) {
   const QRectF& plot = layers.plot;
   const QRectF bounds(QPointF(0, 0), layerSize);
-  const QLocale locale;
   const TimeZone zone = TimeZone::current();
   // A vertical strip as tall as the plot, centred on x.
   const auto strip = [&](double x, double width, const QColor& color) {
@@ -410,13 +412,13 @@ void paint(QPainter& painter, const OverlayLayers& layers, const PowerChartField
     SelectedMarker::paint(painter, *layers.selected);
   }
   if (layers.selectedLabel) {
-    const SelectedLabel label{layers.selectedLabel->point, chart.domain, chart.valueText, locale, zone};
+    const SelectedLabel label{layers.selectedLabel->point, chart.domain, chart.valueText, chart.monthDay, zone};
     const ChartCalloutLayout layout{layers.selectedLabel->anchor, bounds};
     label.paint(painter, layout.place(label.size(), bounds));
   }
   if (layers.hoverCallout) {
     const HoverCallout callout{layers.hoverCallout->point, chart.domain, layers.hoverCallout->detail, chart.valueText,
-                               locale, zone};
+                               chart.monthDay, zone};
     const ChartCalloutLayout layout{layers.hoverCallout->anchor, bounds};
     callout.paint(painter, layout.place(callout.size(), bounds));
   }

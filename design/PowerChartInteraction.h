@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLocale>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -26,13 +25,14 @@ std::optional<size_t> nearestIndex(double date, const std::vector<PowerPoint>& p
 std::optional<PowerPoint> nearestPoint(double date, const std::vector<PowerPoint>& points);
 
 // The clock time of `instant` in `zone`, always 24-hour: with seconds for a
-// domain of up to 10 minutes, and after the locale's short month and day for
-// one longer than a day ("Mar 5, 14:05").
-std::string timeText(double instant, InstantRange domain, const QLocale& locale, const TimeZone& zone);
+// domain of up to 10 minutes, and after the month and day for one longer than
+// a day ("Mar 5, 14:05"; the time alone without `monthDay`).
+std::string timeText(double instant, InstantRange domain, const MonthDayText& monthDay, const TimeZone& zone);
 // Watts with the decimals the figure needs: "12 W", "3.5 W", "0.050 W".
 std::string wattsText(double watts);
 // "14:05 · 12 W".
-std::string calloutText(const PowerPoint& point, InstantRange domain, const QLocale& locale, const TimeZone& zone);
+std::string calloutText(const PowerPoint& point, InstantRange domain, const MonthDayText& monthDay,
+                        const TimeZone& zone);
 
 }  // namespace PowerChartInteraction
 
@@ -54,7 +54,7 @@ struct HoverCallout {
   InstantRange domain;
   std::optional<std::string> detail;
   std::function<std::string(double)> valueText;
-  QLocale locale;
+  MonthDayText monthDay;
   TimeZone timeZone = TimeZone::utc();
 
   std::string timePart() const;
@@ -72,7 +72,7 @@ struct SelectedLabel {
   PowerPoint point;
   InstantRange domain;
   std::function<std::string(double)> valueText;
-  QLocale locale;
+  MonthDayText monthDay;
   TimeZone timeZone = TimeZone::utc();
 
   std::string text() const;

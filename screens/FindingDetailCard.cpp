@@ -365,7 +365,11 @@ std::vector<QWidget*> FindingDetailCard::makeButtons() {
   row.push_back(copyButton_);
   agentButton_ = nullptr;
   if (actions_.preferredAgentID && !actions_.agents.empty()) {
-    agentButton_ = new OpenInAgentButton(actions_.agents, *actions_.preferredAgentID, buttonHeight,
+    std::vector<AgentButtonChoice> choices;
+    for (const AgentChoice& agent : actions_.agents) {
+      choices.push_back({agent.id, agent.name, agent.icon});
+    }
+    agentButton_ = new OpenInAgentButton(std::move(choices), *actions_.preferredAgentID, buttonHeight,
                                          [this](const QString& agentID) {
                                            if (actions_.openInAgent) {
                                              actions_.openInAgent(content_.id, agentID);

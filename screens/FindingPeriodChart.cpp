@@ -13,6 +13,7 @@
 #include "design/RowLayout.h"
 #include "design/TextLabel.h"
 #include "screens/ChartScaleColumn.h"
+#include "screens/ChartTexts.h"
 #include "screens/ContentText.h"
 #include "ui/PowerScale.h"
 
@@ -118,6 +119,7 @@ void FindingPeriodChart::build() {
 
   const double maximum = scaleMaximum(content);
   PowerChartFields fields;
+  fields.monthDay = ChartTexts::monthDay;
   for (const PowerSample& sample : content.series) {
     fields.points.push_back({unixSeconds(sample.date), sample.watts});
   }

@@ -14,10 +14,11 @@
 #include "design/PowerChart.h"
 #include "design/RowLayout.h"
 #include "design/TextLabel.h"
+#include "platform/SystemWords.h"
+#include "screens/ChartTexts.h"
 #include "screens/ContentText.h"
 #include "screens/NowRangeControl.h"
 #include "ui/PowerScale.h"
-#include "platform/SystemWords.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ TextLabel* wrapping(const std::string& text, const TextStyle& style, const Dynam
 PowerChartFields chartFields(const NowHeroCard::Fields& card) {
   const PowerHeroContent& hero = card.content.hero;
   PowerChartFields fields;
+  fields.monthDay = ChartTexts::monthDay;
   fields.points.reserve(hero.series.size());
   for (const PowerSample& sample : hero.series) {
     fields.points.push_back({unixSeconds(sample.date), sample.watts});

@@ -13,6 +13,7 @@
 #include "design/RowLayout.h"
 #include "design/Rows.h"
 #include "design/TextLabel.h"
+#include "screens/ChartTexts.h"
 #include "screens/ContentText.h"
 #include "screens/NowRangeControl.h"
 #include "screens/WidgetSlot.h"
@@ -81,6 +82,7 @@ void PopoverPowerCard::setFields(Fields fields) {
 PowerChartFields PopoverPowerCard::chartFields(const PowerHeroContent& hero, bool showsHover,
                                                std::optional<Date> previewHover) {
   PowerChartFields chart;
+  chart.monthDay = ChartTexts::monthDay;
   std::vector<double> watts;
   watts.reserve(hero.series.size());
   for (const PowerSample& sample : hero.series) {

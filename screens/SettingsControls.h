@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "desktop/LoginItemState.h"
 #include "screens/RecordingActions.h"
 #include "ui/AgentChoice.h"
-#include "ui/LoginItemState.h"
 #include "ui/RecordingSettings.h"
 
 // The host's side of the Settings window: the values it shows that can change

@@ -1,8 +1,8 @@
 #include "screens/SettingsForm.h"
 
+#include "desktop/PathText.h"
 #include "ui/LegacyCollector.h"
 #include "ui/LoginItemTexts.h"
-#include "ui/PathText.h"
 
 namespace SettingsTexts {
 

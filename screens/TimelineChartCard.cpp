@@ -20,6 +20,7 @@
 #include "screens/CapsuleButton.h"
 #include "screens/CapsuleRows.h"
 #include "screens/ChartScaleColumn.h"
+#include "screens/ChartTexts.h"
 #include "screens/ContentText.h"
 #include "screens/DateStepper.h"
 #include "screens/LatestButton.h"
@@ -168,6 +169,7 @@ PowerChartFields TimelineChartCard::chartFields(const TimelineScreenContent& con
                                                 Binding<std::optional<Date>> selection,
                                                 std::optional<Date> previewHover) {
   PowerChartFields fields;
+  fields.monthDay = ChartTexts::monthDay;
   // The points' dates as the chart keys them, back to the content's own dates.
   auto dates = std::make_shared<std::map<double, Date>>();
   for (const PowerSample& sample : content.series) {

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "ui/AtomicFile.h"
-#include "ui/CollectorFileError.h"
+#include "desktop/AtomicFile.h"
+#include "desktop/CollectorFileError.h"
 #include "platform/SystemWords.h"
 
 namespace fs = std::filesystem;

@@ -6,10 +6,10 @@
 
 #include "app/DebugLog.h"
 #include "core/common/UnicodeText.h"
+#include "desktop/PathText.h"
 #include "platform/FileMetadata.h"
 #include "platform/HomeFolder.h"
 #include "ui/AgentWorkspace.h"
-#include "ui/PathText.h"
 #include "ui/UserDefaults.h"
 
 namespace fs = std::filesystem;

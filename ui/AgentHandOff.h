@@ -9,10 +9,10 @@
 
 #include <QObject>
 
+#include "desktop/AppWorkspace.h"
 #include "ui/AgentChoice.h"
 #include "ui/AgentHarness.h"
 #include "ui/AppEnvironment.h"
-#include "ui/AppWorkspace.h"
 #include "ui/ObservedValue.h"
 #include "ui/Pasteboard.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/common/UnicodeText.h"
+#include "desktop/AtomicFile.h"
 #include "platform/FileMetadata.h"
-#include "ui/AtomicFile.h"
 #include "platform/SystemWords.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "ui/PathText.h"
+#include "desktop/PathText.h"
 
 namespace AppLocation {
 

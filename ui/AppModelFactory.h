@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "desktop/BackgroundRunner.h"
 #include "ui/AppEnvironment.h"
-#include "ui/BackgroundRunner.h"
 #include "ui/DayTimelineContract.h"
 #include "ui/FindingsContract.h"
 #include "ui/NowHistoryContract.h"

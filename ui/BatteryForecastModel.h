@@ -8,8 +8,8 @@
 
 #include <QObject>
 
+#include "desktop/AsyncTask.h"
 #include "ui/AppEnvironment.h"
-#include "ui/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
 #include "ui/ObservedValue.h"
 #include "ui/StoreReads.h"

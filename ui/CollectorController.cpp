@@ -6,9 +6,9 @@
 #include "core/collector-support/CollectorPause.h"
 #include "core/reader/StoreReader.h"
 #include "core/storage/StoreError.h"
-#include "ui/CollectorFileError.h"
+#include "desktop/CollectorFileError.h"
+#include "desktop/PathText.h"
 #include "ui/FileManager.h"
-#include "ui/PathText.h"
 #include "ui/SchemaGuard.h"
 #include "ui/UserDefaults.h"
 

@@ -12,12 +12,12 @@
 
 #include <QObject>
 
+#include "desktop/CollectorAgentConfiguration.h"
+#include "desktop/CollectorSystem.h"
 #include "ui/AgentGuideFile.h"
 #include "ui/AppEnvironment.h"
-#include "ui/CollectorAgentConfiguration.h"
 #include "ui/CollectorFacts.h"
 #include "ui/CollectorState.h"
-#include "ui/CollectorSystem.h"
 #include "ui/CommandLineLink.h"
 #include "ui/LegacyCollector.h"
 #include "ui/LiveClock.h"

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "ui/AgentRegistration.h"
-#include "ui/LaunchJob.h"
+#include "desktop/AgentRegistration.h"
+#include "desktop/LaunchJob.h"
 
 // What the app observed of the collector at one moment, from outside: the
 // service's registration and job, files and build identities.

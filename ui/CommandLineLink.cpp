@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "core/common/UnicodeText.h"
-#include "ui/CollectorFileError.h"
-#include "ui/PathText.h"
+#include "desktop/CollectorFileError.h"
+#include "desktop/PathText.h"
 
 namespace fs = std::filesystem;
 

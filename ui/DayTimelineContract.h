@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/StateMessage.h"
+#include "desktop/AsyncTask.h"
 #include "ui/AppEnvironment.h"
-#include "ui/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
 #include "ui/DayTimelineData.h"
 #include "ui/TimelineMomentData.h"

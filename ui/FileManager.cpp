@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "core/collector-support/CollectorLog.h"
-#include "ui/CollectorFileError.h"
+#include "desktop/CollectorFileError.h"
 
 namespace {
 

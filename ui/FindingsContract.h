@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/StateMessage.h"
+#include "core/common/TimeZone.h"
 #include "core/findings/Finding.h"
 #include "core/findings/FindingState.h"
+#include "core/findings/FindingStatus.h"
 #include "core/findings/FindingsReport.h"
-#include "ui/AsyncTask.h"
+#include "desktop/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
+#include "ui/FindingsScreenPresentation.h"
 
 class QObject;
 
@@ -49,6 +53,27 @@ class FindingsContract {
   // The prompt for a coding agent about one finding, or about the first open
   // findings without an id.
   virtual std::string agentPrompt(const std::optional<std::string>& findingID) const = 0;
+
+  // What the Findings section shows and sets.
+  // The last rules run's failure.
+  virtual const std::optional<std::string>& error() const = 0;
+  virtual const std::optional<std::string>& selectedID() const = 0;
+  virtual void setSelectedID(std::optional<std::string> id) = 0;
+  virtual const std::optional<std::string>& userStateError() const = 0;
+  virtual bool isSavingStatus() const = 0;
+  // An id asked for that the report does not hold.
+  virtual const std::optional<std::string>& missingRequestedID() const = 0;
+  // Records a finding's user status, then reloads the statuses; `done` as
+  // for `refresh`.
+  virtual void setStatus(FindingStatus status, const std::string& findingID, std::function<void()> done = nullptr) = 0;
+  // The section's notice for the database status of the moment.
+  virtual std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const = 0;
+  virtual FindingsListContent listContent(const FindingsFilter& filter, Date now, const TimeZone& timeZone) const = 0;
+  // The selected finding's detail; none without a selection.
+  virtual std::optional<FindingDetailContent> detailContent(Date now, const TimeZone& timeZone) const = 0;
+  // Calls `changed` after each change of what the section shows, on the main
+  // thread while `context` lives.
+  virtual void observeSection(QObject* context, std::function<void()> changed) = 0;
 
   // `co_await model.refreshing(status)`: the same refresh in a coroutine.
   auto refreshing(const std::optional<DatabaseStatus>& status) {

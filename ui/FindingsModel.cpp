@@ -350,6 +350,16 @@ void FindingsModel::observe(QObject* context, std::function<void()> changed) {
   connect(this, &FindingsModel::statesChanged, context, changed);
 }
 
+void FindingsModel::observeSection(QObject* context, std::function<void()> changed) {
+  for (auto signal : {&FindingsModel::reportChanged, &FindingsModel::errorChanged, &FindingsModel::isLoadingChanged,
+                      &FindingsModel::selectedIDChanged, &FindingsModel::selectedChartChanged,
+                      &FindingsModel::statesChanged, &FindingsModel::selectedRecordChanged,
+                      &FindingsModel::userStateErrorChanged, &FindingsModel::isSavingStatusChanged,
+                      &FindingsModel::missingRequestedIDChanged}) {
+    connect(this, signal, context, changed);
+  }
+}
+
 std::vector<Finding> FindingsModel::recentRows() const {
   // The live views ask on every reading, and a busy week's report holds many
   // findings: only the open ones that can be recent are copied.

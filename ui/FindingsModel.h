@@ -17,8 +17,8 @@
 #include "core/findings/FindingStatus.h"
 #include "core/findings/FindingUserRecord.h"
 #include "core/findings/FindingsReport.h"
+#include "desktop/AsyncTask.h"
 #include "ui/AppEnvironment.h"
-#include "ui/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
 #include "ui/FindingChart.h"
 #include "ui/FindingsContract.h"
@@ -62,9 +62,9 @@ class FindingsModel final : public QObject, public FindingsContract {
   // The report of the last successful rules run; never cleared afterwards.
   const std::optional<FindingsReport>& report() const override { return report_.get(); }
   // The user's sentence for the newest rules run's failure.
-  const std::optional<std::string>& error() const { return rules_.error(); }
+  const std::optional<std::string>& error() const override { return rules_.error(); }
   bool isLoading() const { return rules_.isLoading(); }
-  const std::optional<std::string>& selectedID() const { return selectedID_.get(); }
+  const std::optional<std::string>& selectedID() const override { return selectedID_.get(); }
   // The chart data last loaded for a selected finding; it may belong to an
   // earlier selection.
   const std::optional<FindingChartData>& selectedChart() const { return selectedChart_.get(); }
@@ -72,16 +72,16 @@ class FindingsModel final : public QObject, public FindingsContract {
   const std::map<std::string, FindingState>& states() const override { return states_.get(); }
   // The selected finding's status history and newest notes.
   const std::optional<FindingUserRecord>& selectedRecord() const { return selectedRecord_.get(); }
-  const std::optional<std::string>& userStateError() const { return userStateError_.get(); }
-  bool isSavingStatus() const { return isSavingStatus_.get(); }
+  const std::optional<std::string>& userStateError() const override { return userStateError_.get(); }
+  bool isSavingStatus() const override { return isSavingStatus_.get(); }
   // A linked finding that is not among the findings of the last seven days.
-  const std::optional<std::string>& missingRequestedID() const { return missingRequestedID_.get(); }
+  const std::optional<std::string>& missingRequestedID() const override { return missingRequestedID_.get(); }
   // The newest-sample time the rules last ran for without an error.
   const std::optional<int64_t>& loadedKey() const { return rules_.loadedKey(); }
   const std::optional<std::string>& promptDatabasePath() const { return promptDatabasePath_; }
 
   // Selects a finding (or none); a new selection loads its record and chart.
-  void setSelectedID(std::optional<std::string> id);
+  void setSelectedID(std::optional<std::string> id) override;
   // The report's finding with the selected id; null when there is none.
   const Finding* selectedFinding() const;
 
@@ -98,7 +98,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   // Records the status of a finding of the current report, then reloads the
   // statuses; an id the report does not hold is ignored. `done` as for
   // `refresh`.
-  void setStatus(FindingStatus status, const std::string& findingID, std::function<void()> done = nullptr);
+  void setStatus(FindingStatus status, const std::string& findingID, std::function<void()> done = nullptr) override;
   auto settingStatus(FindingStatus status, const std::string& findingID) {
     return awaitDone([this, status, findingID](std::function<void()> done) {
       setStatus(status, findingID, std::move(done));
@@ -108,15 +108,16 @@ class FindingsModel final : public QObject, public FindingsContract {
   // The finding's effective status; open without an entry.
   FindingStatus status(const Finding& finding) const;
   // The notice shown in place of, or above, the list.
-  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const;
+  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const override;
   // The finding's texts, with the selected record when it is the selected one.
   FindingDetail detail(const Finding& finding) const;
-  FindingsListContent listContent(const FindingsFilter& filter, Date now, const TimeZone& timeZone) const;
+  FindingsListContent listContent(const FindingsFilter& filter, Date now, const TimeZone& timeZone) const override;
   // The selected finding's page; none without a selected finding.
-  std::optional<FindingDetailContent> detailContent(Date now, const TimeZone& timeZone) const;
+  std::optional<FindingDetailContent> detailContent(Date now, const TimeZone& timeZone) const override;
   // Up to three open findings that are ongoing or ended within the last day.
   std::vector<Finding> recentRows() const override;
   void observe(QObject* context, std::function<void()> changed) override;
+  void observeSection(QObject* context, std::function<void()> changed) override;
   // The prompt for one finding, or for the first open findings.
   std::string agentPrompt(const std::optional<std::string>& findingID) const override;
 

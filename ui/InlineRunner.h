@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BackgroundRunner.h"
+#include "desktop/BackgroundRunner.h"
 
 // Runs the work and hands back its result at once, on the calling thread:
 // for tests that want a whole loop to run inside one call.

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "desktop/CollectorFileError.h"
+#include "desktop/PathText.h"
 #include "platform/PropertyList.h"
-#include "ui/CollectorFileError.h"
-#include "ui/PathText.h"
 
 namespace fs = std::filesystem;
 

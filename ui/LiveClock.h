@@ -3,8 +3,8 @@
 #include <chrono>
 #include <functional>
 
+#include "desktop/AsyncTask.h"
 #include "ui/AppEnvironment.h"
-#include "ui/AsyncTask.h"
 #include "ui/CancellationToken.h"
 
 // How a wait on a live clock ended.

@@ -11,8 +11,8 @@
 #include <QPointer>
 
 #include "app/RingBuffer.h"
-#include "ui/AsyncTask.h"
-#include "ui/BackgroundRunner.h"
+#include "desktop/AsyncTask.h"
+#include "desktop/BackgroundRunner.h"
 #include "ui/CancellationToken.h"
 #include "ui/LiveClock.h"
 #include "ui/LiveFrame.h"

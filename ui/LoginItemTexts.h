@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/LoginItemState.h"
+#include "desktop/LoginItemState.h"
 
 // What the Settings window's open-at-login switch shows for each state.
 namespace LoginItemStates {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "ui/BackgroundRunner.h"
+#include "desktop/BackgroundRunner.h"
 
 // Keeps posted work until the test runs it: a test can stop a loop while its
 // background step is still pending, then let the step finish.

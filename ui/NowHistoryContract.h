@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "desktop/AsyncTask.h"
 #include "ui/AppEnvironment.h"
-#include "ui/AsyncTask.h"
 #include "ui/ClosedDateRange.h"
 #include "ui/DatabaseStatus.h"
 #include "ui/LiveHistoryPoint.h"
@@ -30,6 +30,8 @@ class NowHistoryContract {
   // The popover's range control sets its range.
   virtual void setPopoverRange(NowRange range) = 0;
   virtual NowRange windowRange() const = 0;
+  // The Now window's range control sets its range.
+  virtual void setWindowRange(NowRange range) = 0;
   // The selected moment of the Now chart.
   virtual std::optional<Date> selection() const = 0;
   // Whether a range of the Now chart is selected.

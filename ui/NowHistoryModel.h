@@ -10,14 +10,14 @@
 
 #include <QObject>
 
+#include "desktop/AsyncTask.h"
 #include "ui/AppEnvironment.h"
-#include "ui/AsyncTask.h"
 #include "ui/ClosedDateRange.h"
 #include "ui/DatabaseStatus.h"
 #include "ui/LiveHistoryPoint.h"
 #include "ui/LoadGeneration.h"
-#include "ui/NowHistoryContract.h"
 #include "ui/NowChartMetric.h"
+#include "ui/NowHistoryContract.h"
 #include "ui/NowMoment.h"
 #include "ui/NowRange.h"
 #include "ui/NowStoredSeries.h"
@@ -59,7 +59,7 @@ class NowHistoryModel final : public QObject, public NowHistoryContract {
   NowRange windowRange() const override { return windowRange_.get(); }
   // A new range is remembered under "nowWindowRange" and drops a selection
   // it no longer reaches.
-  void setWindowRange(NowRange range);
+  void setWindowRange(NowRange range) override;
   NowChartMetric windowMetric() const override { return windowMetric_.get(); }
   // Never remembered.
   void setWindowMetric(NowChartMetric metric) override;

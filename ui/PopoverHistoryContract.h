@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "ui/AsyncTask.h"
+#include "desktop/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
 #include "ui/PopoverHistoryData.h"
 #include "ui/PopoverTab.h"

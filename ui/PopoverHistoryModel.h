@@ -10,8 +10,8 @@
 
 #include <QObject>
 
+#include "desktop/AsyncTask.h"
 #include "ui/AppEnvironment.h"
-#include "ui/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
 #include "ui/ObservedValue.h"
 #include "ui/PopoverHistoryContract.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "ui/AsyncTask.h"
+#include "desktop/AsyncTask.h"
 
 // What one background read gave: its value, or the error it threw, kept to
 // be rethrown on the main thread exactly as it was thrown.

@@ -2,12 +2,22 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
-#include "ui/AsyncTask.h"
+#include "app/StateMessage.h"
+#include "core/reader/BatteryStatus.h"
+#include "desktop/AsyncTask.h"
+#include "ui/ConsumerMetric.h"
+#include "ui/ConsumerPeriod.h"
+#include "ui/ConsumerScope.h"
+#include "ui/ConsumersContent.h"
 #include "ui/DatabaseStatus.h"
 
-// What the app model asks of the Consumers section's model (ReportModel):
-// its refresh for the database status of the moment. Main thread only.
+class QObject;
+
+// What the app model and the Consumers section's host ask of the section's
+// model (ReportModel): its refresh for the database status of the moment, and
+// what the section shows and sets. Main thread only.
 class ReportContract {
  public:
   ReportContract() = default;
@@ -19,6 +29,24 @@ class ReportContract {
   // the main thread when the refresh is over, unless the model went away
   // meanwhile. Never fails: a failed load stays inside the model.
   virtual void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done) = 0;
+
+  // The chosen period and metric; a new one loads at once.
+  virtual ConsumerPeriod period() const = 0;
+  virtual void setPeriod(ConsumerPeriod period) = 0;
+  virtual ConsumerMetric metric() const = 0;
+  virtual void setMetric(ConsumerMetric metric) = 0;
+  // The metrics and periods offered for the battery status.
+  virtual std::vector<ConsumerMetric> metrics() const = 0;
+  virtual std::vector<ConsumerPeriod> periods() const = 0;
+  virtual const BatteryStatus& batteryStatus() const = 0;
+  // The notice that replaces or tops the list.
+  virtual std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const = 0;
+  // The list for a scope; none before a report was loaded.
+  virtual std::optional<ConsumersContent> consumersContent(ConsumerScope scope) const = 0;
+  // Calls `changed` after each change of what the section shows (period,
+  // metric, report, battery, battery status, error), on the main thread
+  // while `context` lives.
+  virtual void observe(QObject* context, std::function<void()> changed) = 0;
 
   // `co_await model.refreshing(status)`: the same in a coroutine.
   auto refreshing(const std::optional<DatabaseStatus>& status) {

@@ -196,6 +196,13 @@ std::optional<StateMessage> ReportModel::message(const std::optional<DatabaseSta
                                     environment_.now(), period_.get() != ConsumerPeriod::last14Days);
 }
 
+void ReportModel::observe(QObject* context, std::function<void()> changed) {
+  for (auto signal : {&ReportModel::periodChanged, &ReportModel::metricChanged, &ReportModel::reportChanged,
+                      &ReportModel::batteryChanged, &ReportModel::batteryStatusChanged, &ReportModel::errorChanged}) {
+    connect(this, signal, context, changed);
+  }
+}
+
 std::optional<ConsumersContent> ReportModel::consumersContent(ConsumerScope scope) const {
   if (!report_.get()) {
     return std::nullopt;

@@ -14,8 +14,8 @@
 #include "core/reader/BatteryStatus.h"
 #include "core/reader/BatteryUsage.h"
 #include "core/reader/UsageReport.h"
+#include "desktop/AsyncTask.h"
 #include "ui/AppEnvironment.h"
-#include "ui/AsyncTask.h"
 #include "ui/ConsumerMetric.h"
 #include "ui/ConsumerPeriod.h"
 #include "ui/ConsumerScope.h"
@@ -41,17 +41,17 @@ class ReportModel final : public QObject, public ReportContract {
 
   ReportModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, QObject* parent = nullptr);
 
-  ConsumerPeriod period() const { return period_.get(); }
+  ConsumerPeriod period() const override { return period_.get(); }
   // A new period loads at once (the pickers' write).
-  void setPeriod(ConsumerPeriod period);
-  ConsumerMetric metric() const { return metric_.get(); }
+  void setPeriod(ConsumerPeriod period) override;
+  ConsumerMetric metric() const override { return metric_.get(); }
   // A new metric loads only for the battery: the report holds every other one.
-  void setMetric(ConsumerMetric metric);
+  void setMetric(ConsumerMetric metric) override;
 
   const std::optional<UsageReport>& report() const { return report_.get(); }
   // Present only after a load for the battery metric on a machine with a battery.
   const std::optional<BatteryUsage>& battery() const { return battery_.get(); }
-  const BatteryStatus& batteryStatus() const { return batteryStatus_.get(); }
+  const BatteryStatus& batteryStatus() const override { return batteryStatus_.get(); }
   // The user's sentence for the newest load's failure.
   const std::optional<std::string>& error() const { return load_.error(); }
   bool isLoading() const { return load_.isLoading(); }
@@ -59,8 +59,8 @@ class ReportModel final : public QObject, public ReportContract {
   const std::optional<std::string>& loadedKey() const { return load_.loadedKey(); }
 
   // The metrics and periods offered for the battery status.
-  std::vector<ConsumerMetric> metrics() const;
-  std::vector<ConsumerPeriod> periods() const;
+  std::vector<ConsumerMetric> metrics() const override;
+  std::vector<ConsumerPeriod> periods() const override;
 
   // Loads unless the data for `status`'s newest sample, the choices and
   // (for today) the day is loaded already. `done` runs on the main thread
@@ -70,9 +70,10 @@ class ReportModel final : public QObject, public ReportContract {
 
   // The notice that replaces or tops the list: the database's, the failed
   // load's, or that the period holds no sample.
-  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const;
+  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const override;
   // The list for a scope; none before a report was loaded.
-  std::optional<ConsumersContent> consumersContent(ConsumerScope scope) const;
+  std::optional<ConsumersContent> consumersContent(ConsumerScope scope) const override;
+  void observe(QObject* context, std::function<void()> changed) override;
 
   // The refresh key: period, newest sample and, for today, the day's start.
   static std::string loadKey(ConsumerPeriod period, int64_t lastSampleAt, int64_t dayStart);

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/CollectorFileError.h"
-#include "ui/CollectorSystem.h"
+#include "desktop/CollectorFileError.h"
+#include "desktop/CollectorSystem.h"
 #include "ui/FileManager.h"
 
 namespace SchemaGuard {

@@ -1,7 +1,7 @@
 #include "ui/SettingsContent.h"
 
 #include "core/reader/Format.h"
-#include "ui/PathText.h"
+#include "desktop/PathText.h"
 
 SettingsContent SettingsContent::make(const std::optional<DatabaseStatus>& status, Date now,
                                       const TimeZone& timeZone) {

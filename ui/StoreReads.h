@@ -15,7 +15,7 @@
 #include "core/reader/BatteryUsage.h"
 #include "core/reader/Timeline.h"
 #include "core/reader/UsageReport.h"
-#include "ui/AsyncTask.h"
+#include "desktop/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
 #include "ui/ReadResult.h"
 

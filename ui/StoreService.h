@@ -13,7 +13,7 @@
 #include "core/findings/FindingsDataCache.h"
 #include "core/reader/StoreReader.h"
 #include "core/reader/UsageTotalsCache.h"
-#include "ui/BackgroundRunner.h"
+#include "desktop/BackgroundRunner.h"
 #include "ui/StoreReads.h"
 
 // The app's way into the collector database. Every read runs on the

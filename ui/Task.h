@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "ui/AsyncTask.h"
+#include "desktop/AsyncTask.h"
 
 // A step of a longer procedure, written as a coroutine that another coroutine
 // awaits: `co_await restartBody();`. It starts only when awaited and resumes

@@ -13,7 +13,7 @@
 
 #include "core/findings/FindingStatus.h"
 #include "core/findings/FindingUserRecord.h"
-#include "ui/BackgroundRunner.h"
+#include "desktop/BackgroundRunner.h"
 #include "ui/ReadResult.h"
 
 // The app's way into the user-state database, where the user's statuses and

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/StateMessage.h"
-#include "ui/AsyncTask.h"
+#include "desktop/AsyncTask.h"
 #include "ui/DatabaseStatus.h"
 #include "ui/WeekData.h"
 

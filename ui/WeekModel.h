@@ -10,11 +10,11 @@
 #include <QObject>
 
 #include "app/StateMessage.h"
+#include "desktop/AsyncTask.h"
 #include "ui/AppEnvironment.h"
 #include "ui/DatabaseStatus.h"
 #include "ui/ObservedValue.h"
 #include "ui/StoreReads.h"
-#include "ui/AsyncTask.h"
 #include "ui/WeekContract.h"
 #include "ui/WeekData.h"
 

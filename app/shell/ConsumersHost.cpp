@@ -6,22 +6,19 @@
 #include "app/shell/SectionHosts.h"
 #include "screens/ConsumersScreen.h"
 #include "ui/AppModel.h"
-#include "ui/ReportModel.h"
+#include "ui/ReportContract.h"
 
 namespace {
 
 // The host's own state and wiring; a child of its screen, so it goes with it.
 class ConsumersHost final : public QObject {
  public:
-  ConsumersHost(AppModel& model, ReportModel& report) : model_(model), report_(report) {}
+  ConsumersHost(AppModel& model, ReportContract& report) : model_(model), report_(report) {}
 
   ConsumersScreen* makeScreen() {
     screen_ = new ConsumersScreen(fields());
     setParent(screen_);
-    for (auto signal : {&ReportModel::periodChanged, &ReportModel::metricChanged, &ReportModel::reportChanged,
-                        &ReportModel::batteryChanged, &ReportModel::batteryStatusChanged, &ReportModel::errorChanged}) {
-      connect(&report_, signal, this, &ConsumersHost::redraw);
-    }
+    report_.observe(this, [this] { redraw(); });
     connect(&model_, &AppModel::statusChanged, this, &ConsumersHost::redraw);
     return screen_;
   }
@@ -47,7 +44,7 @@ class ConsumersHost final : public QObject {
   void redraw() { screen_->update(fields()); }
 
   AppModel& model_;
-  ReportModel& report_;
+  ReportContract& report_;
   ConsumerScope scope_ = ConsumerScope::all;
   ConsumersScreen* screen_ = nullptr;
 };
@@ -58,11 +55,7 @@ namespace SectionHosts {
 
 void registerConsumersHost() {
   registerScreen(AppSection::consumers, [](AppModel& model) -> QWidget* {
-    auto* report = dynamic_cast<ReportModel*>(&model.report());
-    if (report == nullptr) {
-      return makePlaceholder(AppSection::consumers, model);
-    }
-    return (new ConsumersHost(model, *report))->makeScreen();
+    return (new ConsumersHost(model, model.report()))->makeScreen();
   });
 }
 

@@ -10,8 +10,8 @@
 #include <QProcess>
 #include <QUrl>
 
-#include "platform/linux/desktop/XdgWorkspace.h"
-#include "ui/PathText.h"
+#include "desktop/PathText.h"
+#include "desktop/linux/XdgWorkspace.h"
 
 namespace Desktop {
 

@@ -1,6 +1,5 @@
 #include "app/shell/FindingsHost.h"
 
-#include <QMetaObject>
 #include <QVBoxLayout>
 #include <optional>
 #include <string>
@@ -10,26 +9,19 @@
 #include "app/shell/ClipboardPasteboard.h"
 #include "app/shell/SectionHosts.h"
 #include "app/shell/SharedAgentHandOff.h"
-#include "screens/SectionPlaceholder.h"
 #include "ui/AgentHandOff.h"
 #include "ui/AppModel.h"
-#include "ui/FindingsModel.h"
+#include "ui/FindingsContract.h"
 
-FindingsHost::FindingsHost(AppModel& model, FindingsModel& findings, Services services, QWidget* parent)
-    : QWidget(parent), model_(model), findings_(findings), services_(services) {
+FindingsHost::FindingsHost(AppModel& model, FindingsContract& findings, Services services, QWidget* parent)
+    : QWidget(parent), model_(model), findings_(findings), services_(services), render_(this, [this] { render(); }) {
   setObjectName(QStringLiteral("findings-host"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   screen_ = new FindingsScreen(fields(), this);
   layout->addWidget(screen_);
 
-  for (auto changed :
-       {&FindingsModel::reportChanged, &FindingsModel::errorChanged, &FindingsModel::isLoadingChanged,
-        &FindingsModel::selectedIDChanged, &FindingsModel::selectedChartChanged, &FindingsModel::statesChanged,
-        &FindingsModel::selectedRecordChanged, &FindingsModel::userStateErrorChanged,
-        &FindingsModel::isSavingStatusChanged, &FindingsModel::missingRequestedIDChanged}) {
-    connect(&findings_, changed, this, &FindingsHost::renderLater);
-  }
+  findings_.observeSection(this, [this] { renderLater(); });
   connect(&model_, &AppModel::statusChanged, this, &FindingsHost::renderLater);
   connect(services_.handOff, &AgentHandOff::installedChanged, this, &FindingsHost::renderLater);
 }
@@ -93,18 +85,9 @@ void FindingsHost::showEvent(QShowEvent* event) {
   }
 }
 
-void FindingsHost::renderLater() {
-  if (renderPending_) {
-    return;
-  }
-  renderPending_ = true;
-  QMetaObject::invokeMethod(this, &FindingsHost::render, Qt::QueuedConnection);
-}
+void FindingsHost::renderLater() { render_.schedule(); }
 
-void FindingsHost::render() {
-  renderPending_ = false;
-  screen_->update(fields());
-}
+void FindingsHost::render() { screen_->update(fields()); }
 
 namespace SectionHosts {
 
@@ -116,14 +99,7 @@ void registerFindingsHost() {
 
 void registerFindingsHost(std::function<FindingsHost::Services()> services) {
   registerScreen(AppSection::findings, [services = std::move(services)](AppModel& model) -> QWidget* {
-    if (auto* findings = dynamic_cast<FindingsModel*>(&model.findings())) {
-      return new FindingsHost(model, *findings, services());
-    }
-    // Only a stand-in findings model gets here: nothing to draw but the
-    // section's name and the database's state.
-    const SectionPlaceholderContent content = placeholder(AppSection::findings, message(AppSection::findings, model));
-    return new SectionPlaceholder(content.title, content.messageTitle,
-                                  std::string(AppSections::systemImage(AppSection::findings)));
+    return new FindingsHost(model, model.findings(), services());
   });
 }
 

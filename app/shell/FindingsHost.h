@@ -3,12 +3,13 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/shell/OncePerTurn.h"
 #include "screens/FindingsScreen.h"
 #include "ui/FindingsScreenPresentation.h"
 
 class AgentHandOff;
 class AppModel;
-class FindingsModel;
+class FindingsContract;
 class Pasteboard;
 
 // The Findings section's host: hands the findings screen the list for its
@@ -32,7 +33,7 @@ class FindingsHost final : public QWidget {
     Pasteboard* pasteboard = nullptr;
   };
 
-  FindingsHost(AppModel& model, FindingsModel& findings, Services services, QWidget* parent = nullptr);
+  FindingsHost(AppModel& model, FindingsContract& findings, Services services, QWidget* parent = nullptr);
 
   // The screen's fields at this moment: content and message for the
   // model's clock and calendar, the bindings and the actions.
@@ -51,10 +52,10 @@ class FindingsHost final : public QWidget {
   void openInAgent(const std::string& findingID, const QString& agentID);
 
   AppModel& model_;
-  FindingsModel& findings_;
+  FindingsContract& findings_;
   Services services_;
   FindingsFilter filter_ = FindingsFilter::all();
-  bool renderPending_ = false;
+  OncePerTurn render_;
   FindingsScreen* screen_;
 };
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/shell/ShellServices.h"
-#include "app/shell/StatusItemController.h"
+#include "app/shell/StatusItemActions.h"
 #include "screens/FirstRunScreen.h"
 #include "ui/AppModel.h"
 #include "ui/CollectorController.h"
@@ -43,8 +43,11 @@ FirstRunContent contentOf(const CollectorController& collector) {
   return content;
 }
 
+// The status item is the view's: it is asked only while the view is there,
+// as the app's status item outlives its windows.
 AsyncTask startCollector(QPointer<FirstRunView> view, QPointer<AppModel> model,
-                         std::shared_ptr<CollectorController> collector, ShellServices* services) {
+                         std::shared_ptr<CollectorController> collector, ShellServices* services,
+                         StatusItemActions* statusItem) {
   co_await collector->start();
   if (collector->lastError()) {
     co_return;
@@ -55,19 +58,24 @@ AsyncTask startCollector(QPointer<FirstRunView> view, QPointer<AppModel> model,
   if (model) {
     co_await model->refreshingStatus();
   }
-  if (view) {
-    view->close();
+  if (!view) {
+    co_return;
   }
-  if (StatusItemController* controller = StatusItemController::current()) {
-    controller->togglePopover();
+  view->close();
+  if (statusItem != nullptr) {
+    statusItem->togglePopover();
   }
 }
 
 }  // namespace
 
 FirstRunView::FirstRunView(AppModel& model, std::shared_ptr<CollectorController> collector, ShellServices& services,
-                           QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(model), collector_(std::move(collector)), services_(services) {
+                           StatusItemActions* statusItem, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      model_(model),
+      collector_(std::move(collector)),
+      services_(services),
+      statusItem_(statusItem) {
   setObjectName(QStringLiteral("first-run"));
   setWindowTitle(QString::fromUtf8(title));
   auto* layout = new QVBoxLayout(this);
@@ -87,7 +95,7 @@ FirstRunView::FirstRunView(AppModel& model, std::shared_ptr<CollectorController>
 
 void FirstRunView::start() {
   if (collector_) {
-    startCollector(this, &model_, collector_, &services_);
+    startCollector(this, &model_, collector_, &services_, statusItem_);
   }
 }
 

@@ -7,6 +7,7 @@
 class AppModel;
 class CollectorController;
 class FirstRunScreen;
+class StatusItemActions;
 struct ShellServices;
 
 // The window "first-run", "Welcome to Quillmere", fixed to its content's
@@ -22,8 +23,9 @@ class FirstRunView final : public QWidget {
  public:
   static constexpr const char* title = "Welcome to Quillmere";
 
+  // `statusItem` (may be null) shows the popover once the collector started.
   FirstRunView(AppModel& model, std::shared_ptr<CollectorController> collector, ShellServices& services,
-               QWidget* parent = nullptr);
+               StatusItemActions* statusItem, QWidget* parent = nullptr);
 
   FirstRunScreen* screen() const { return screen_; }
   // The start button's work.
@@ -38,5 +40,6 @@ class FirstRunView final : public QWidget {
   AppModel& model_;
   std::shared_ptr<CollectorController> collector_;
   ShellServices& services_;
+  StatusItemActions* statusItem_;
   FirstRunScreen* screen_ = nullptr;
 };

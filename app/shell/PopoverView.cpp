@@ -13,7 +13,7 @@
 #include "app/AppSection.h"
 #include "app/ScreenPlacement.h"
 #include "app/shell/ShellServices.h"
-#include "app/shell/StatusItemController.h"
+#include "app/shell/StatusItemActions.h"
 #include "screens/PopoverScreen.h"
 #include "screens/ScreenScroll.h"
 #include "ui/AgentHandOff.h"
@@ -51,14 +51,23 @@ PopoverView::ContentHooks screenHooks() {
 
 void PopoverView::setContentHooks(ContentHooks hooks) { registeredHooks() = std::move(hooks); }
 
-PopoverView::PopoverView(AppModel& model, ShellServices& services, std::function<void()> close, QWidget* parent)
+PopoverView::PopoverView(AppModel& model, ShellServices& services, StatusItemActions* statusItem,
+                         std::function<void()> close, QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint),
       model_(model),
       services_(services),
+      statusItem_(statusItem),
       close_(std::move(close)),
+      render_(this, [this] { render(); }),
       scroll_(new QScrollArea(this)),
       body_(new QWidget),
       layout_(new QVBoxLayout(body_)),
+      placing_(this,
+               [this] {
+                 if (isVisible()) {
+                   place();
+                 }
+               }),
       hooks_(registeredHooks().make ? registeredHooks() : screenHooks()) {
   setObjectName(QStringLiteral("popover"));
   setWindowTitle(QStringLiteral("Quillmere"));
@@ -112,14 +121,8 @@ void PopoverView::place() {
 }
 
 bool PopoverView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == body_ && event->type() == QEvent::LayoutRequest && isVisible() && !placeScheduled_) {
-    placeScheduled_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-      placeScheduled_ = false;
-      if (isVisible()) {
-        place();
-      }
-    }, Qt::QueuedConnection);
+  if (watched == body_ && event->type() == QEvent::LayoutRequest && isVisible()) {
+    placing_.schedule();
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -129,13 +132,13 @@ PopoverView::Actions PopoverView::actions() {
   AppModel* model = &model_;
   ShellServices* services = &services_;
   Actions actions;
-  actions.openDetails = [self, model, services] {
+  actions.openDetails = [self, model, services, statusItem = statusItem_] {
     model->setSection(AppSection::now);
     if (self) {
       self->close_();
     }
-    if (StatusItemController* controller = StatusItemController::current()) {
-      controller->openWindow();
+    if (statusItem != nullptr) {
+      statusItem->showMainWindow();
     }
     services->activate();
   };
@@ -144,23 +147,23 @@ PopoverView::Actions PopoverView::actions() {
       self->analyze();
     }
   };
-  actions.openFinding = [self, model, services](const std::string& findingID) {
+  actions.openFinding = [self, model, services, statusItem = statusItem_](const std::string& findingID) {
     model->setSection(AppSection::findings);
     model->findings().openFinding(findingID);
     if (self) {
       self->close_();
     }
-    if (StatusItemController* controller = StatusItemController::current()) {
-      controller->openWindow();
+    if (statusItem != nullptr) {
+      statusItem->showMainWindow();
     }
     services->activate();
   };
-  actions.openSettings = [self, services] {
+  actions.openSettings = [self, services, statusItem = statusItem_] {
     if (self) {
       self->close_();
     }
-    if (StatusItemController* controller = StatusItemController::current()) {
-      controller->openSettings();
+    if (statusItem != nullptr) {
+      statusItem->showSettings();
     }
     services->activate();
   };
@@ -237,16 +240,7 @@ void PopoverView::setCopied(bool copied) {
   render();
 }
 
-void PopoverView::scheduleRender() {
-  if (renderScheduled_) {
-    return;
-  }
-  renderScheduled_ = true;
-  QMetaObject::invokeMethod(this, [this] {
-    renderScheduled_ = false;
-    render();
-  }, Qt::QueuedConnection);
-}
+void PopoverView::scheduleRender() { render_.schedule(); }
 
 void PopoverView::render() {
   // Closed, the popover only notes that its content is behind: the live

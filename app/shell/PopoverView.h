@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "app/shell/OncePerTurn.h"
 #include "design/Binding.h"
 #include "screens/PopoverActions.h"
 #include "ui/AppEnvironment.h"
@@ -20,6 +21,7 @@
 class AppModel;
 class QScrollArea;
 class QVBoxLayout;
+class StatusItemActions;
 struct ShellServices;
 
 // The status item's popover: a frameless popup beside the tray icon (at the
@@ -71,7 +73,9 @@ class PopoverView final : public QWidget {
   static void setContentHooks(ContentHooks hooks);
 
   // `close` closes the popover the way the status item does.
-  PopoverView(AppModel& model, ShellServices& services, std::function<void()> close, QWidget* parent = nullptr);
+  // `statusItem` (may be null) opens the windows the popover's actions ask for.
+  PopoverView(AppModel& model, ShellServices& services, StatusItemActions* statusItem, std::function<void()> close,
+              QWidget* parent = nullptr);
   ~PopoverView() override;
 
   // Shows the popover beside `anchor` (the icon's screen rectangle), or at
@@ -103,11 +107,12 @@ class PopoverView final : public QWidget {
 
   AppModel& model_;
   ShellServices& services_;
+  StatusItemActions* statusItem_;
   std::function<void()> close_;
   bool copied_ = false;
-  bool renderScheduled_ = false;
   // The content missed changes while the popover was closed.
   bool stale_ = false;
+  OncePerTurn render_;
   QScrollArea* scroll_;
   // The scroll area's widget, which holds the content.
   QWidget* body_;
@@ -116,7 +121,7 @@ class PopoverView final : public QWidget {
   // Where it was shown: the icon's rectangle, else the cursor.
   QRect anchor_;
   QPoint cursor_;
-  bool placeScheduled_ = false;
+  OncePerTurn placing_;
   ContentHooks hooks_;
   // Cancelled when the view goes away, ending its timed resets early.
   CancellationToken alive_;

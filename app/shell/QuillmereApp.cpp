@@ -65,8 +65,8 @@ QuillmereApp::QuillmereApp(Launch launch, std::unique_ptr<StatusItemBackend> bac
 
   // The one hand-off that every host of the app shares.
   services_ = ShellServices::standard(sharedAgentHandOff(), clock_);
-  router_ = std::make_unique<WindowRouter>(*model_, services_, clock_);
-  services_.activate = [router = router_.get()] { router->activate(); };
+  // The router comes with the status item below, before anything activates.
+  services_.activate = [this] { router_->activate(); };
 
   // The links of the command line wait for the model like early links.
   links_ = std::make_unique<LinkReceiver>(services_.activate);
@@ -82,11 +82,11 @@ QuillmereApp::QuillmereApp(Launch launch, std::unique_ptr<StatusItemBackend> bac
   }
 
   Updates::shared();
-  links_->attach(*model_);
-
+  // The status item before the router: the windows the router makes reach it.
   statusItem_ = std::make_unique<StatusItemController>(
       *model_, backend ? std::move(backend) : std::make_unique<TrayStatusItemBackend>(), services_);
-  StatusItemController::setCurrent(statusItem_.get());
+  router_ = std::make_unique<WindowRouter>(*model_, services_, clock_, statusItem_.get());
+  links_->attach(*model_);
 
   // The bridge runs whether or not a tray shows the status item.
   AppBridge::Windows windows;
@@ -99,8 +99,8 @@ QuillmereApp::QuillmereApp(Launch launch, std::unique_ptr<StatusItemBackend> bac
 
 QuillmereApp::~QuillmereApp() {
   bridge_.reset();
-  StatusItemController::setCurrent(nullptr);
-  statusItem_.reset();
   linkServer_.reset();
+  // The windows before the status item they reach.
   router_.reset();
+  statusItem_.reset();
 }

@@ -4,7 +4,7 @@
 #include "app/DebugLog.h"
 #include "ui/AgentHandOff.h"
 #include "ui/AppModel.h"
-#include "ui/NowHistoryModel.h"
+#include "ui/NowHistoryContract.h"
 
 namespace SectionHostActions {
 
@@ -18,9 +18,7 @@ void setNowRange(AppModel& model, NowRange range) {
   if (history.windowRange() == range) {
     return;
   }
-  if (auto* stored = dynamic_cast<NowHistoryModel*>(&history)) {
-    stored->setWindowRange(range);
-  }
+  history.setWindowRange(range);
   model.loadNowHistory();
 }
 

@@ -8,8 +8,8 @@
 #include "screens/SectionPlaceholder.h"
 #include "ui/AppModel.h"
 #include "ui/DayTimelineContract.h"
-#include "ui/FindingsModel.h"
-#include "ui/ReportModel.h"
+#include "ui/FindingsContract.h"
+#include "ui/ReportContract.h"
 
 namespace SectionHosts {
 namespace {
@@ -29,17 +29,14 @@ bool hasScreen(AppSection section) { return static_cast<bool>(makerOf(section));
 
 std::optional<StateMessage> message(AppSection section, const AppModel& model) {
   if (section == AppSection::consumers) {
-    if (const auto* report = dynamic_cast<const ReportModel*>(&model.report())) {
-      return report->message(model.status());
-    }
+    return model.report().message(model.status());
   }
   if (section == AppSection::findings) {
-    if (const auto* findings = dynamic_cast<const FindingsModel*>(&model.findings())) {
-      if (!SectionHostRules::findingsShowMessage(findings->report(), findings->error().has_value())) {
-        return std::nullopt;
-      }
-      return findings->message(model.status());
+    const FindingsContract& findings = model.findings();
+    if (!SectionHostRules::findingsShowMessage(findings.report(), findings.error().has_value())) {
+      return std::nullopt;
     }
+    return findings.message(model.status());
   }
   if (section == AppSection::timeline) {
     return model.dayTimeline().notice(model.status());

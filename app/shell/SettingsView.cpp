@@ -10,7 +10,8 @@
 
 #include "app/DebugLog.h"
 #include "app/shell/ShellServices.h"
-#include "app/shell/StatusItemController.h"
+#include "app/shell/StatusItemActions.h"
+#include "desktop/PathText.h"
 #include "screens/SettingsScreen.h"
 #include "ui/AgentGuideFile.h"
 #include "ui/AgentHandOff.h"
@@ -18,7 +19,6 @@
 #include "ui/AppModel.h"
 #include "ui/CollectorController.h"
 #include "ui/LiveClock.h"
-#include "ui/PathText.h"
 #include "ui/SchemaGuard.h"
 #include "ui/SettingsContent.h"
 #include "ui/ShortStatus.h"
@@ -97,8 +97,13 @@ AsyncTask refreshOnShow(QPointer<AppModel> model) {
 
 }  // namespace
 
-SettingsView::SettingsView(AppModel& model, ShellServices& services, QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(model), services_(services), loginItem_(services.loginItemState()) {
+SettingsView::SettingsView(AppModel& model, ShellServices& services, StatusItemActions* statusItem, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      model_(model),
+      services_(services),
+      statusItem_(statusItem),
+      loginItem_(services.loginItemState()),
+      render_(this, [this] { render(); }) {
   setObjectName(QStringLiteral("settings"));
   setWindowTitle(QString::fromUtf8(title));
   auto* layout = new QVBoxLayout(this);
@@ -172,10 +177,10 @@ SettingsControls SettingsView::controls() {
   controls.recording = recordingSettings();
   controls.actions = recordingActions();
   controls.showsShortStatus = services_.defaults->boolValue(ShortStatus::defaultsKey).value_or(true);
-  controls.setShortStatus = [self, services](bool shows) {
+  controls.setShortStatus = [self, services, statusItem = statusItem_](bool shows) {
     services->defaults->setBool(ShortStatus::defaultsKey, shows);
-    if (StatusItemController* controller = StatusItemController::current()) {
-      controller->refreshIcon();
+    if (statusItem != nullptr) {
+      statusItem->refreshIcon();
     }
     if (self) {
       self->render();
@@ -236,16 +241,7 @@ RecordingActions SettingsView::recordingActions() {
   return actions;
 }
 
-void SettingsView::scheduleRender() {
-  if (renderScheduled_) {
-    return;
-  }
-  renderScheduled_ = true;
-  QMetaObject::invokeMethod(this, [this] {
-    renderScheduled_ = false;
-    render();
-  }, Qt::QueuedConnection);
-}
+void SettingsView::scheduleRender() { render_.schedule(); }
 
 void SettingsView::render() {
   screen_->setInputs(model_.settingsContent(), controls());

@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "app/shell/OncePerTurn.h"
+#include "desktop/LoginItemState.h"
 #include "screens/SettingsControls.h"
-#include "ui/LoginItemState.h"
 #include "ui/RecordingSettings.h"
 
 class AppModel;
 class SettingsScreen;
+class StatusItemActions;
 struct ShellServices;
 
 // The Settings window: the Settings screen bound to the app model, the
@@ -26,7 +28,8 @@ class SettingsView final : public QWidget {
  public:
   static constexpr const char* title = "Quillmere Settings";
 
-  SettingsView(AppModel& model, ShellServices& services, QWidget* parent = nullptr);
+  // `statusItem` (may be null) redraws its icon when the short status is switched.
+  SettingsView(AppModel& model, ShellServices& services, StatusItemActions* statusItem, QWidget* parent = nullptr);
 
   SettingsScreen* screen() const { return screen_; }
   // What the screen gets now.
@@ -46,10 +49,11 @@ class SettingsView final : public QWidget {
 
   AppModel& model_;
   ShellServices& services_;
+  StatusItemActions* statusItem_;
   LoginItemState loginItem_;
   // The agent chosen in this window.
   std::optional<QString> preferredAgent_;
   SettingsScreen* screen_ = nullptr;
-  bool renderScheduled_ = false;
+  OncePerTurn render_;
   QList<QMetaObject::Connection> collectorConnections_;
 };

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/shell/ClipboardPasteboard.h"
+#include "desktop/linux/XdgWorkspace.h"
 #include "platform/HomeFolder.h"
-#include "platform/linux/desktop/XdgWorkspace.h"
 #include "ui/AgentHandOff.h"
 #include "ui/UserDefaults.h"
 

@@ -11,10 +11,10 @@
 #include "app/LoginItem.h"
 #include "app/shell/Desktop.h"
 #include "app/shell/Updates.h"
+#include "desktop/PathText.h"
+#include "desktop/linux/AutostartEntry.h"
 #include "platform/HomeFolder.h"
-#include "platform/linux/desktop/AutostartEntry.h"
 #include "ui/FileManager.h"
-#include "ui/PathText.h"
 #include "ui/UserDefaults.h"
 
 ShellServices ShellServices::standard(AgentHandOff& agents, std::shared_ptr<LiveClock> clock) {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "desktop/LoginItemState.h"
 #include "ui/AppEnvironment.h"
-#include "ui/LoginItemState.h"
 
 class AgentHandOff;
 class FileManager;

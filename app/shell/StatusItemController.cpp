@@ -22,11 +22,6 @@
 
 namespace {
 
-StatusItemController*& currentController() {
-  static StatusItemController* controller = nullptr;
-  return controller;
-}
-
 // The tray draws icons at about this height.
 constexpr int iconHeight = 22;
 
@@ -51,9 +46,10 @@ StatusItemController::StatusItemController(AppModel& model, std::unique_ptr<Stat
       model_(model),
       backend_(std::move(backend)),
       services_(services),
-      popover_(nullptr) {
+      popover_(nullptr),
+      iconRefresh_(this, [this] { refreshIcon(); }) {
   QPointer<StatusItemController> self(this);
-  popover_ = new PopoverView(model_, services_, [self] {
+  popover_ = new PopoverView(model_, services_, this, [self] {
     if (self) {
       self->closePopover();
     }
@@ -91,16 +87,9 @@ StatusItemController::StatusItemController(AppModel& model, std::unique_ptr<Stat
 }
 
 StatusItemController::~StatusItemController() {
-  if (currentController() == this) {
-    currentController() = nullptr;
-  }
   delete popover_;
   delete menu_;
 }
-
-StatusItemController* StatusItemController::current() { return currentController(); }
-
-void StatusItemController::setCurrent(StatusItemController* controller) { currentController() = controller; }
 
 bool StatusItemController::isPopoverShown() const { return popover_->isVisible(); }
 
@@ -201,7 +190,17 @@ std::optional<std::string> StatusItemController::shortStatusTitle() const {
   return ShortStatus::text(model_.findings().recentRows(), telemetry, model_.batteryForecast().watts());
 }
 
-void StatusItemController::refreshIcon() { applyIcon(model_.menuBarState(), shortStatusTitle()); }
+void StatusItemController::refreshIcon() {
+  // Most of what is heard of (every live reading) leaves the icon as it is:
+  // it is drawn again only when it shows something else.
+  const MenuBarState state = model_.menuBarState();
+  const std::optional<std::string> title = shortStatusTitle();
+  const Icon next{std::string(StatusIcon::imageName(state)), title, StatusIcon::accessibilityLabel(state, title)};
+  if (iconApplications_ > 0 && next == icon_) {
+    return;
+  }
+  applyIcon(state, title);
+}
 
 void StatusItemController::applyIcon(MenuBarState state, const std::optional<std::string>& title) {
   if (!backend_->hasButton()) {
@@ -215,24 +214,7 @@ void StatusItemController::applyIcon(MenuBarState state, const std::optional<std
   backend_->setToolTip(QString::fromStdString(icon_.accessibilityLabel));
 }
 
-void StatusItemController::scheduleIconRefresh() {
-  if (iconRefreshScheduled_) {
-    return;
-  }
-  iconRefreshScheduled_ = true;
-  QMetaObject::invokeMethod(this, [this] {
-    iconRefreshScheduled_ = false;
-    // Most of what is heard of (every live reading) leaves the icon as it
-    // is: it is drawn again only when it shows something else.
-    const MenuBarState state = model_.menuBarState();
-    const std::optional<std::string> title = shortStatusTitle();
-    const Icon next{std::string(StatusIcon::imageName(state)), title, StatusIcon::accessibilityLabel(state, title)};
-    if (iconApplications_ > 0 && next == icon_) {
-      return;
-    }
-    applyIcon(state, title);
-  }, Qt::QueuedConnection);
-}
+void StatusItemController::scheduleIconRefresh() { iconRefresh_.schedule(); }
 
 void StatusItemController::watchCollector() {
   disconnect(collectorConnection_);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "app/shell/OncePerTurn.h"
+#include "app/shell/StatusItemActions.h"
 #include "ui/MenuBarState.h"
 
 class AppModel;
@@ -29,9 +31,10 @@ struct ShellServices;
 // The user default "showsShortStatus" is not watched: whoever changes it
 // calls refreshIcon().
 //
-// One exists per process, made at the end of the launch and kept in
-// `current()`. Main thread only.
-class StatusItemController final : public QObject {
+// One exists per process, made at the end of the launch and kept by the app
+// for its whole run; the popover and the windows reach it through
+// StatusItemActions. Main thread only.
+class StatusItemController final : public QObject, public StatusItemActions {
   Q_OBJECT
 
  public:
@@ -49,19 +52,18 @@ class StatusItemController final : public QObject {
                        QObject* parent = nullptr);
   ~StatusItemController() override;
 
-  // The process's controller; none before the launch made it.
-  static StatusItemController* current();
-  static void setCurrent(StatusItemController* controller);
-
   // Open the main window and the Settings window; they do nothing until the
   // app bridge sets them.
   std::function<void()> openWindow;
   std::function<void()> openSettings;
 
-  void togglePopover();
+  void togglePopover() override;
   void closePopover();
   void showMenu();
-  void refreshIcon();
+  void refreshIcon() override;
+  // Call `openWindow` and `openSettings`.
+  void showMainWindow() override { openWindow(); }
+  void showSettings() override { openSettings(); }
 
   // The menu's actions.
   void openMainWindow();
@@ -98,5 +100,5 @@ class StatusItemController final : public QObject {
   QMetaObject::Connection collectorConnection_;
   Icon icon_;
   int iconApplications_ = 0;
-  bool iconRefreshScheduled_ = false;
+  OncePerTurn iconRefresh_;
 };

@@ -34,7 +34,10 @@ void startLater(QObject* host, std::optional<CancellationToken>& running, std::f
 }  // namespace
 
 TimelineHost::TimelineHost(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), timeline_(model.dayTimeline()) {
+    : QWidget(parent),
+      model_(model),
+      timeline_(model.dayTimeline()),
+      render_(this, [this] { screen_->update(fields()); }) {
   setObjectName(QStringLiteral("timeline-host"));
   screen_ = new TimelineScreen(fields());
   auto* layout = new QVBoxLayout(this);
@@ -83,16 +86,7 @@ void TimelineHost::showEvent(QShowEvent* event) {
 void TimelineHost::changed() {
   // One redraw for a burst of changes (a new span changes the window, drops
   // the selection and the moment), after the click that caused it returned.
-  if (!renderPending_) {
-    renderPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          renderPending_ = false;
-          screen_->update(fields());
-        },
-        Qt::QueuedConnection);
-  }
+  render_.schedule();
   if (!appeared_) {
     return;
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/shell/OncePerTurn.h"
 #include "screens/TimelineScreen.h"
 #include "ui/CancellationToken.h"
 
@@ -43,7 +44,7 @@ class TimelineHost : public QWidget {
   DayTimelineContract& timeline_;
   TimelineScreen* screen_;
   bool appeared_ = false;
-  bool renderPending_ = false;
+  OncePerTurn render_;
   // What the running loads were started for.
   std::string windowKey_;
   std::optional<Date> selection_;

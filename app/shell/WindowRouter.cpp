@@ -18,8 +18,8 @@
 #include "ui/AppModel.h"
 
 WindowRouter::WindowRouter(AppModel& model, ShellServices& services, std::shared_ptr<LiveClock> clock,
-                           QObject* parent)
-    : QObject(parent), model_(model), services_(services), clock_(std::move(clock)) {}
+                           StatusItemActions* statusItem, QObject* parent)
+    : QObject(parent), model_(model), services_(services), clock_(std::move(clock)), statusItem_(statusItem) {}
 
 WindowRouter::~WindowRouter() {
   delete main_;
@@ -44,7 +44,7 @@ void WindowRouter::openWindow(std::string_view id) {
     present(main_);
   } else if (id == AppBridge::firstRunWindow) {
     if (!firstRun_) {
-      firstRun_ = new FirstRunView(model_, model_.collector(), services_);
+      firstRun_ = new FirstRunView(model_, model_.collector(), services_, statusItem_);
     }
     present(firstRun_);
   }
@@ -52,7 +52,7 @@ void WindowRouter::openWindow(std::string_view id) {
 
 void WindowRouter::openSettings() {
   if (!settings_) {
-    settings_ = new SettingsView(model_, services_);
+    settings_ = new SettingsView(model_, services_, statusItem_);
   }
   present(settings_);
 }

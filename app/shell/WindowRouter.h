@@ -14,6 +14,7 @@ class LiveClock;
 class MainWindowView;
 class QWidget;
 class SettingsView;
+class StatusItemActions;
 struct ShellServices;
 
 // The app's three windows, made on first request and kept for the run: the
@@ -26,7 +27,9 @@ class WindowRouter final : public QObject {
   Q_OBJECT
 
  public:
-  WindowRouter(AppModel& model, ShellServices& services, std::shared_ptr<LiveClock> clock, QObject* parent = nullptr);
+  // `statusItem` (may be null) is handed to the windows that reach it.
+  WindowRouter(AppModel& model, ShellServices& services, std::shared_ptr<LiveClock> clock, StatusItemActions* statusItem,
+               QObject* parent = nullptr);
   ~WindowRouter() override;
 
   // "main" or "first-run"; any other id is ignored.
@@ -49,6 +52,7 @@ class WindowRouter final : public QObject {
   AppModel& model_;
   ShellServices& services_;
   std::shared_ptr<LiveClock> clock_;
+  StatusItemActions* statusItem_;
   QPointer<MainWindowView> main_;
   QPointer<FirstRunView> firstRun_;
   QPointer<SettingsView> settings_;

@@ -8,6 +8,7 @@
 
 #include "core/common/CLocale.h"
 #include "core/common/Numeric.h"
+#include "core/common/SignificantDecimals.h"
 
 namespace Format {
 
@@ -88,24 +89,12 @@ std::string asciiLowercased(std::string_view text) {
 
 }  // namespace
 
-int significantDecimals(double value) {
-  const double a = std::fabs(value);
-  if (a >= 9.95) {
-    return 0;
-  }
-  if (value == 0 || !std::isfinite(value) || a >= 0.995) {
-    return 1;
-  }
-  const double exponent = std::floor(std::log10(a));
-  return static_cast<int>(std::min(1.0 - exponent, 4.0));
-}
-
-std::string watts(double watts) { return CLocale::printed("%.*f W", significantDecimals(watts), watts); }
+std::string watts(double watts) { return CLocale::printed("%.*f W", Numeric::significantDecimals(watts), watts); }
 
 std::vector<std::string> alignedWatts(const std::vector<double>& watts) {
   int decimals = 0;
   for (double value : watts) {
-    decimals = std::max(decimals, significantDecimals(value));
+    decimals = std::max(decimals, Numeric::significantDecimals(value));
   }
   std::vector<std::string> out;
   out.reserve(watts.size());

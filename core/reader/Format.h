@@ -19,10 +19,6 @@ namespace Format {
 
 enum class EnergyUnit { joules, wattHours };
 
-// Decimals a figure needs: 0 from 9.95, 1 from 0.995 (and for 0 or a
-// figure that is not finite), 2 from 0.1, 3 from 0.01, else 4.
-int significantDecimals(double value);
-
 // "12 W", "3.2 W", "0.46 W", "0.0 W".
 std::string watts(double watts);
 // The watts of a column, all with the decimals of the one that needs most.

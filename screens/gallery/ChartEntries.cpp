@@ -7,6 +7,7 @@
 
 #include "design/Card.h"
 #include "design/PowerChart.h"
+#include "screens/ChartTexts.h"
 #include "screens/gallery/GalleryEntry.h"
 
 namespace {
@@ -16,6 +17,7 @@ constexpr double start = 1699956000;
 
 PowerChartFields anHour() {
   PowerChartFields chart;
+  chart.monthDay = ChartTexts::monthDay;
   for (int minute = 0; minute <= 60; ++minute) {
     chart.points.push_back({start + minute * 60.0, 3.2 + 2.4 * std::sin(minute / 7.0) + (minute % 12 == 0 ? 1.4 : 0)});
   }

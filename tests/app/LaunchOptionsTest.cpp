@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "desktop/PathText.h"
 #include "platform/HomeFolder.h"
 
 namespace {
@@ -225,7 +226,7 @@ TEST(LaunchPathsTest, StandardizationIsLexical) {
       {"/a//b", "/a/b"},  {"/a/.../b", "/a/.../b"}, {"/a/..b", "/a/..b"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LaunchPaths::standardized(c.path), c.standardized) << c.path;
+    EXPECT_EQ(PathText::standardizedAbsolute(c.path), c.standardized) << c.path;
   }
   EXPECT_EQ(LaunchPaths::normalized("../../../x", "/a"), "/x");
   EXPECT_EQ(LaunchPaths::normalized("x", "/"), "/x");

@@ -11,18 +11,18 @@
 
 namespace {
 
-const AgentChoice codex{QStringLiteral("codex"), QStringLiteral("Codex"), std::nullopt};
-const AgentChoice zed{QStringLiteral("zed"), QStringLiteral("Zed"), QStringLiteral("zed")};
+const AgentButtonChoice codex{QStringLiteral("codex"), QStringLiteral("Codex"), std::nullopt};
+const AgentButtonChoice zed{QStringLiteral("zed"), QStringLiteral("Zed"), QStringLiteral("zed")};
 
 TEST(AgentButtonTest, ChoicesAreEqualOnlyWithTheSameIdNameAndIconReference) {
-  const AgentChoice withIcon{QStringLiteral("zed"), QStringLiteral("Zed"), QStringLiteral("zed")};
-  const AgentChoice withoutIcon{QStringLiteral("zed"), QStringLiteral("Zed"), std::nullopt};
+  const AgentButtonChoice withIcon{QStringLiteral("zed"), QStringLiteral("Zed"), QStringLiteral("zed")};
+  const AgentButtonChoice withoutIcon{QStringLiteral("zed"), QStringLiteral("Zed"), std::nullopt};
   EXPECT_EQ(zed, withIcon);
   EXPECT_NE(withIcon, withoutIcon);
-  EXPECT_EQ(withoutIcon, (AgentChoice{QStringLiteral("zed"), QStringLiteral("Zed"), std::nullopt}));
-  EXPECT_NE(zed, (AgentChoice{QStringLiteral("zed"), QStringLiteral("Zed"), QStringLiteral("/opt/zed.png")}));
-  EXPECT_NE(zed, (AgentChoice{QStringLiteral("zed"), QStringLiteral("Zed 2"), QStringLiteral("zed")}));
-  EXPECT_NE(zed, (AgentChoice{QStringLiteral("zed2"), QStringLiteral("Zed"), QStringLiteral("zed")}));
+  EXPECT_EQ(withoutIcon, (AgentButtonChoice{QStringLiteral("zed"), QStringLiteral("Zed"), std::nullopt}));
+  EXPECT_NE(zed, (AgentButtonChoice{QStringLiteral("zed"), QStringLiteral("Zed"), QStringLiteral("/opt/zed.png")}));
+  EXPECT_NE(zed, (AgentButtonChoice{QStringLiteral("zed"), QStringLiteral("Zed 2"), QStringLiteral("zed")}));
+  EXPECT_NE(zed, (AgentButtonChoice{QStringLiteral("zed2"), QStringLiteral("Zed"), QStringLiteral("zed")}));
 }
 
 TEST(AgentButtonTest, PrimaryChoiceIsThePreferredElseTheFirstElseNone) {
@@ -31,7 +31,7 @@ TEST(AgentButtonTest, PrimaryChoiceIsThePreferredElseTheFirstElseNone) {
   EXPECT_EQ(primaryAgentChoice({codex, zed}, QString()), codex);
   EXPECT_EQ(primaryAgentChoice({}, QStringLiteral("zed")), std::nullopt);
   // The first of two with the preferred id.
-  const AgentChoice otherZed{QStringLiteral("zed"), QStringLiteral("Zed Preview"), std::nullopt};
+  const AgentButtonChoice otherZed{QStringLiteral("zed"), QStringLiteral("Zed Preview"), std::nullopt};
   EXPECT_EQ(primaryAgentChoice({codex, otherZed, zed}, QStringLiteral("zed")), otherZed);
 }
 
@@ -97,7 +97,7 @@ TEST(AgentButtonTest, SeveralChoicesMakeAMenuButtonOpeningThePreferredWithEveryA
 }
 
 TEST(AgentButtonTest, NamesAreShownAsPlainText) {
-  const AgentChoice odd{QStringLiteral("odd"), QStringLiteral("R&D <i>bot</i>"), std::nullopt};
+  const AgentButtonChoice odd{QStringLiteral("odd"), QStringLiteral("R&D <i>bot</i>"), std::nullopt};
   OpenInAgentButton button({odd, codex}, QStringLiteral("odd"), 28, {});
   const QString toolTip = button.menuButton()->toolTip();
   // Escaped inside an explicit rich-text frame, so the tags show as written.
@@ -117,7 +117,7 @@ TEST(AgentButtonTest, IconsComeFromAFileOrTheThemeAndOnlyWhenThere) {
   ASSERT_TRUE(square.save(file));
   EXPECT_FALSE(agentIcon(file).isNull());
 
-  const AgentChoice withFile{QStringLiteral("cursor"), QStringLiteral("Cursor"), file};
+  const AgentButtonChoice withFile{QStringLiteral("cursor"), QStringLiteral("Cursor"), file};
   OpenInAgentButton button({codex, withFile}, QString(), 28, {});
   EXPECT_TRUE(button.menu()->actions()[0]->icon().isNull());
   EXPECT_FALSE(button.menu()->actions()[1]->icon().isNull());

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
+
+#include "ui/LocaleMonthDay.h"
 
 namespace {
 
@@ -66,7 +70,11 @@ class TimeTextTest : public testing::Test {
  protected:
   // 2026-03-05 14:05:09 UTC.
   const double instant = double(TimeZone::utc().instant(LocalDateTime{2026, 3, 5, 14, 5, 9, 0}));
-  const QLocale us{QLocale::English, QLocale::UnitedStates};
+  // The month and day as the screens hand them in, in a locale of the test's.
+  static MonthDayText monthDayIn(QLocale locale) {
+    return [locale](const LocalDateTime& local) { return localeMonthDay(local, locale); };
+  }
+  const MonthDayText us = monthDayIn(QLocale(QLocale::English, QLocale::UnitedStates));
 
   InstantRange spanning(double seconds) const { return {instant - seconds, instant}; }
 };
@@ -90,7 +98,7 @@ TEST_F(TimeTextTest, UsesTheZonesClockAndTheLocalesOrderOfMonthAndDay) {
   ASSERT_TRUE(tokyo);
   EXPECT_EQ(PowerChartInteraction::timeText(instant + 3 * 3600, spanning(86401), us, *tokyo), "Mar 6, 02:05");
 
-  const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+  const MonthDayText british = monthDayIn(QLocale(QLocale::English, QLocale::UnitedKingdom));
   EXPECT_EQ(PowerChartInteraction::timeText(instant, spanning(86401), british, TimeZone::utc()), "5 Mar, 14:05");
   // A 12-hour locale still gets the 24-hour clock.
   EXPECT_EQ(PowerChartInteraction::timeText(instant + 7 * 3600, spanning(3600), us, TimeZone::utc()), "21:05");
@@ -125,7 +133,7 @@ TEST(ChartCalloutLayout, GoesRightOfAndAboveTheAnchorFlipsLeftAndStaysInside) {
 }
 
 TEST(HoverCallout, KeepsTheDetailToOneLineCutAtItsEnd) {
-  HoverCallout callout{{ten, 3.456}, {ten - 3600, ten}, std::nullopt, nullptr, QLocale::c(), TimeZone::utc()};
+  HoverCallout callout{{ten, 3.456}, {ten - 3600, ten}, std::nullopt, nullptr, nullptr, TimeZone::utc()};
   EXPECT_EQ(callout.timePart(), "10:00");
   EXPECT_EQ(callout.valuePart(), "3.5 W");
   EXPECT_EQ(callout.detailLine(), std::nullopt);
@@ -150,7 +158,7 @@ TEST(HoverCallout, KeepsTheDetailToOneLineCutAtItsEnd) {
 }
 
 TEST(SelectedLabel, ShowsTimeAndValueInOneText) {
-  SelectedLabel label{{ten + 9, 0.05}, {ten - 300, ten + 300}, nullptr, QLocale::c(), TimeZone::utc()};
+  SelectedLabel label{{ten + 9, 0.05}, {ten - 300, ten + 300}, nullptr, nullptr, TimeZone::utc()};
   EXPECT_EQ(label.text(), "10:00:09 \u00B7 0.050 W");
   label.valueText = [](double) { return std::string("low"); };
   EXPECT_EQ(label.text(), "10:00:09 \u00B7 low");

@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "app/AppBundle.h"
-#include "platform/linux/desktop/AutostartEntry.h"
-#include "platform/linux/desktop/DesktopEntry.h"
+#include "desktop/linux/AutostartEntry.h"
+#include "desktop/linux/DesktopEntry.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 

@@ -178,7 +178,7 @@ TEST(FindingDetailCardTest, CopyButtonRoleAndAgentButtonFollowTheAgents) {
 
   FindingDetailCard preferred(Fixtures::highDrainDetail(), false, calls.actions({claude}, claude.id));
   ASSERT_NE(preferred.agentButton(), nullptr);
-  EXPECT_EQ(preferred.agentButton()->primaryChoice(), claude);
+  EXPECT_EQ(preferred.agentButton()->primaryChoice(), (AgentButtonChoice{claude.id, claude.name, claude.icon}));
 }
 
 TEST(FindingDetailCardTest, CopiedReadsUntilTheFirstResetEnds) {

@@ -7,11 +7,11 @@
 
 #include <filesystem>
 
+#include "desktop/CollectorAgentConfiguration.h"
+#include "desktop/CollectorFileError.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 #include "ui/AppLocation.h"
-#include "ui/CollectorAgentConfiguration.h"
-#include "ui/CollectorFileError.h"
 #include "ui/LegacyCollector.h"
 
 namespace {

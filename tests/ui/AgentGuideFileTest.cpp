@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
+#include "desktop/CollectorFileError.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
-#include "ui/CollectorFileError.h"
 
 namespace {
 

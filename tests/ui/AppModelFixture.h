@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/StateMessages.h"
 #include "tests/ui/LogCapture.h"
 #include "ui/AppModel.h"
 #include "ui/InlineRunner.h"
@@ -135,6 +136,22 @@ class FakeReport final : public ReportContract {
   void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done) override {
     answers.record("report refresh " + describe(status), std::move(done));
   }
+  // The section's choices as set; no report is ever loaded.
+  ConsumerPeriod chosenPeriod = ConsumerPeriod::last24Hours;
+  ConsumerMetric chosenMetric = ConsumerMetric::energy;
+  BatteryStatus battery;
+  ConsumerPeriod period() const override { return chosenPeriod; }
+  void setPeriod(ConsumerPeriod period) override { chosenPeriod = period; }
+  ConsumerMetric metric() const override { return chosenMetric; }
+  void setMetric(ConsumerMetric metric) override { chosenMetric = metric; }
+  std::vector<ConsumerMetric> metrics() const override { return {chosenMetric}; }
+  std::vector<ConsumerPeriod> periods() const override { return {chosenPeriod}; }
+  const BatteryStatus& batteryStatus() const override { return battery; }
+  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const override {
+    return StateMessages::database(status);
+  }
+  std::optional<ConsumersContent> consumersContent(ConsumerScope) const override { return std::nullopt; }
+  void observe(QObject*, std::function<void()>) override {}
 };
 
 class FakePopoverHistory final : public PopoverHistoryContract {
@@ -234,6 +251,7 @@ class FakeNowHistory final : public NowHistoryContract {
   NowRange popoverRange() const override { return popover; }
   void setPopoverRange(NowRange range) override { popover = range; }
   NowRange windowRange() const override { return window; }
+  void setWindowRange(NowRange range) override { window = range; }
   std::optional<Date> selection() const override { return selected; }
   bool hasRangeSelection() const override { return rangeSelected; }
   const std::optional<ClosedDateRange>& rangeSelection() const override { return stretch; }
@@ -297,6 +315,25 @@ class FakeFindings final : public FindingsContract {
   std::string agentPrompt(const std::optional<std::string>& id) const override {
     return "prompt about " + id.value_or("the recent findings");
   }
+  // The section's state as set; statuses are recorded, not stored.
+  std::optional<std::string> failure;
+  std::optional<std::string> selected;
+  std::optional<std::string> noString;
+  const std::optional<std::string>& error() const override { return failure; }
+  const std::optional<std::string>& selectedID() const override { return selected; }
+  void setSelectedID(std::optional<std::string> id) override { selected = std::move(id); }
+  const std::optional<std::string>& userStateError() const override { return noString; }
+  bool isSavingStatus() const override { return false; }
+  const std::optional<std::string>& missingRequestedID() const override { return noString; }
+  void setStatus(FindingStatus status, const std::string& id, std::function<void()> done) override {
+    answers.record("set status " + id + " " + std::string(toString(status)), std::move(done));
+  }
+  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const override {
+    return StateMessages::database(status);
+  }
+  FindingsListContent listContent(const FindingsFilter&, Date, const TimeZone&) const override { return {}; }
+  std::optional<FindingDetailContent> detailContent(Date, const TimeZone&) const override { return std::nullopt; }
+  void observeSection(QObject*, std::function<void()>) override {}
 };
 
 inline Finding findingOf(std::string id, FindingRule rule, bool ongoing) {

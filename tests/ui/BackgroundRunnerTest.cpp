@@ -1,4 +1,4 @@
-#include "ui/BackgroundRunner.h"
+#include "desktop/BackgroundRunner.h"
 
 #include <memory>
 #include <optional>

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "desktop/CollectorFileError.h"
 #include "tests/support/TempDir.h"
-#include "ui/CollectorFileError.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/LaunchJob.h"
+#include "desktop/LaunchJob.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "core/collector-support/CollectorLock.h"
+#include "desktop/CollectorFileError.h"
 #include "tests/support/TempDir.h"
-#include "ui/CollectorFileError.h"
 #include "ui/FileManager.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/reader/StoreReader.h"
-#include "ui/AsyncTask.h"
-#include "ui/StoreService.h"
 #include "core/storage/StoreWriter.h"
+#include "desktop/AsyncTask.h"
 #include "tests/support/TempDir.h"
+#include "ui/StoreService.h"
 #include "ui/UsualBaseline.h"
 
 // Windows print as their two ends in failure messages.

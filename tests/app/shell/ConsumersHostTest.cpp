@@ -183,11 +183,14 @@ TEST_F(ConsumersHostTest, ShowingTheSectionAgainStartsAtAllWhileMetricAndPeriodS
   EXPECT_EQ(reportModel->metric(), ConsumerMetric::memory);
 }
 
-TEST_F(ConsumersHostTest, ARecordingFakeOfTheReportModelKeepsThePlaceholder) {
+// The host reads the section's model only through what the app model holds,
+// so any model of the section gets its screen, and the screen's picks reach it.
+TEST_F(ConsumersHostTest, ARecordingFakeOfTheReportModelGetsTheScreen) {
   changeFactory = nullptr;
   make();
   std::unique_ptr<QWidget> view(SectionHosts::make(AppSection::consumers, *model));
-  EXPECT_NE(dynamic_cast<SectionPlaceholder*>(view.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<SectionPlaceholder*>(view.get()), nullptr);
+  EXPECT_NE(dynamic_cast<ConsumersScreen*>(view.get()), nullptr);
 }
 
 }  // namespace

@@ -460,13 +460,14 @@ TEST_F(FindingsHostTest, AgentsAreDetectedOnAppearAtMostOnceIn300Seconds) {
   EXPECT_EQ(detections(), 2);
 }
 
-TEST_F(FindingsHostTest, AStandInFindingsModelShowsThePlaceholder) {
+// The host reads the section's model only through what the app model holds,
+// so a stand-in model gets the host too.
+TEST_F(FindingsHostTest, AStandInFindingsModelGetsTheHost) {
   make();
   SectionHosts::registerFindingsHost([this] { return services(); });
   std::unique_ptr<QWidget> view(SectionHosts::make(AppSection::findings, *model));
-  auto* placeholder = qobject_cast<SectionPlaceholder*>(view.get());
-  ASSERT_NE(placeholder, nullptr);
-  EXPECT_EQ(placeholder->titleLabel()->text(), QStringLiteral("Findings"));
+  EXPECT_EQ(qobject_cast<SectionPlaceholder*>(view.get()), nullptr);
+  EXPECT_NE(qobject_cast<FindingsHost*>(view.get()), nullptr);
 }
 
 }  // namespace

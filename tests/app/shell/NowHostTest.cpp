@@ -13,13 +13,13 @@
 #include "app/shell/SectionHosts.h"
 #include "app/shell/StandardScreens.h"
 #include "design/Buttons.h"
+#include "desktop/AppWorkspace.h"
 #include "screens/HappeningCard.h"
 #include "screens/NowEnergyCard.h"
 #include "screens/NowHeroCard.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/ui/AppModelFixture.h"
 #include "ui/AgentHandOff.h"
-#include "ui/AppWorkspace.h"
 #include "ui/Pasteboard.h"
 
 namespace {

@@ -15,12 +15,10 @@ using namespace shell_testing;
 class PopoverViewTest : public ShellTest {
  protected:
   ~PopoverViewTest() override {
-    StatusItemController::setCurrent(nullptr);
     controller.reset();
   }
 
-  // The popover of a status item that is the app's current one, its
-  // openers recording.
+  // The popover of a status item, its openers recording.
   PopoverView& open(QRect icon = QRect()) {
     make({}, (dir / "d/quillmere.sqlite").string());
     auto fake = std::make_unique<FakeStatusItemBackend>();
@@ -29,7 +27,6 @@ class PopoverViewTest : public ShellTest {
     controller = std::make_unique<StatusItemController>(*model, std::move(fake), services);
     controller->openWindow = [this] { calls.push_back("open window"); };
     controller->openSettings = [this] { calls.push_back("open settings"); };
-    StatusItemController::setCurrent(controller.get());
     controller->togglePopover();
     turn();
     return controller->popover();
@@ -204,7 +201,6 @@ TEST_F(PopoverViewTest, AfterATabChangeThePopoverStaysOnTheScreenAndOffTheIcon) 
       EXPECT_EQ(after.bottom(), before.bottom());
     }
     controller->closePopover();
-    StatusItemController::setCurrent(nullptr);
     controller.reset();
   }
   PopoverView::setContentHooks({});

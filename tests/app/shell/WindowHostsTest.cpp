@@ -29,7 +29,6 @@ class WindowHostsTest : public ShellTest {
   ~WindowHostsTest() override {
     firstRun.reset();
     settings.reset();
-    StatusItemController::setCurrent(nullptr);
     controller.reset();
     settle();
   }
@@ -37,13 +36,12 @@ class WindowHostsTest : public ShellTest {
   // The app's status item, for the hosts that reach it.
   void makeStatusItem() {
     controller = std::make_unique<StatusItemController>(*model, std::make_unique<FakeStatusItemBackend>(), services);
-    StatusItemController::setCurrent(controller.get());
   }
 
   FirstRunView& showFirstRun(std::shared_ptr<CollectorController> collector) {
     model->setCollector(collector);
     makeStatusItem();
-    firstRun = std::make_unique<FirstRunView>(*model, collector, services);
+    firstRun = std::make_unique<FirstRunView>(*model, collector, services, controller.get());
     firstRun->show();
     turn();
     return *firstRun;
@@ -51,7 +49,7 @@ class WindowHostsTest : public ShellTest {
 
   SettingsView& showSettings() {
     if (!settings) {
-      settings = std::make_unique<SettingsView>(*model, services);
+      settings = std::make_unique<SettingsView>(*model, services, controller.get());
     }
     settings->show();
     turn();
@@ -120,7 +118,7 @@ TEST_F(WindowHostsTest, TheWelcomeWindowSaysWhyTheCollectorCannotStart) {
 }
 
 TEST_F(WindowHostsTest, WithoutACollectorTheWelcomeWindowIsEmpty) {
-  FirstRunView view(*model, nullptr, services);
+  FirstRunView view(*model, nullptr, services, nullptr);
   EXPECT_EQ(view.screen(), nullptr);
   view.start();
 }
@@ -243,7 +241,7 @@ class WindowRouterTest : public ShellTest {
 
 TEST_F(WindowRouterTest, WindowsAreMadeOnceAndTheNewestIsBroughtForward) {
   model->setCollector(collectorWith(AgentRegistration::notRegistered, false));
-  router = std::make_unique<WindowRouter>(*model, services, clock);
+  router = std::make_unique<WindowRouter>(*model, services, clock, nullptr);
   EXPECT_EQ(router->mainWindow(), nullptr);
   router->openWindow("first-run");
   router->openWindow("no-such-window");
@@ -278,7 +276,7 @@ TEST_F(WindowRouterTest, WindowsAreMadeOnceAndTheNewestIsBroughtForward) {
 // window's default size.
 TEST_F(WindowRouterTest, WindowsOpenWhollyOnTheScreen) {
   model->setCollector(collectorWith(AgentRegistration::notRegistered, false));
-  router = std::make_unique<WindowRouter>(*model, services, clock);
+  router = std::make_unique<WindowRouter>(*model, services, clock, nullptr);
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   router->openWindow("main");
   router->openSettings();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/common/SignificantDecimals.h"
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -28,7 +30,7 @@ TEST(FormatTest, DecimalsFollowTheMagnitude) {
       {0.001, 4},  {1e-12, 4}, {-1e-12, 4}, {std::numeric_limits<double>::denorm_min(), 4},
   };
   for (const auto& [value, decimals] : cases) {
-    EXPECT_EQ(Format::significantDecimals(value), decimals) << value;
+    EXPECT_EQ(Numeric::significantDecimals(value), decimals) << value;
   }
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/CollectorSystem.h"
-#include "ui/LaunchJob.h"
+#include "desktop/CollectorSystem.h"
+#include "desktop/LaunchJob.h"
 
 class FakeCollectorSystem final : public CollectorSystem {
  public:

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "desktop/LoginItemState.h"
+
+// The app's login item on a freedesktop desktop: an autostart entry
+// "<app id>.desktop" in $XDG_CONFIG_HOME/autostart that starts the bundle's
+// program. Present means enabled; "Hidden=true" in it means the user switched
+// it off; absent means disabled; a folder that cannot be written means the
+// item cannot be set up.
+class AutostartEntry {
+ public:
+  AutostartEntry(std::string path, std::string executable);
+
+  // $XDG_CONFIG_HOME (absolute) or ~/.config, then
+  // "autostart/app.quillmere.Quillmere.desktop".
+  static std::string defaultPath();
+
+  const std::string& path() const { return path_; }
+  const std::string& executable() const { return executable_; }
+
+  // Never fails.
+  LoginItemState state() const;
+  // Writes the entry when none is there; an existing one, switched off or
+  // not, is left as it is. Throws std::runtime_error "<path>: <reason>".
+  void enable() const;
+  // Removes the entry when there is one. Throws like enable.
+  void disable() const;
+
+  // The whole entry for this executable.
+  std::string contents() const;
+  // The executable as one argument of an "Exec=" line: always in double
+  // quotes, with the characters that quoting and the file format reserve
+  // escaped.
+  static std::string execArgument(const std::string& executable);
+
+ private:
+  std::string path_;
+  std::string executable_;
+};

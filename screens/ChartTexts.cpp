@@ -1,0 +1,11 @@
+#include "screens/ChartTexts.h"
+
+#include <QLocale>
+
+#include "ui/LocaleMonthDay.h"
+
+namespace ChartTexts {
+
+std::string monthDay(const LocalDateTime& local) { return localeMonthDay(local, QLocale()); }
+
+}  // namespace ChartTexts

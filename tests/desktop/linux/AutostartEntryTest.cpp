@@ -1,0 +1,88 @@
+// The app's login item as an autostart entry in a temporary config folder.
+
+#include "desktop/linux/AutostartEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+TEST(AutostartEntryTest, TheEntryStartsTheBundlesProgramQuotedForItsFormat) {
+  const AutostartEntry entry("/c/autostart/app.quillmere.Quillmere.desktop",
+                             "/home/u/My Apps/Quillmere.app/Contents/MacOS/Quillmere");
+  EXPECT_EQ(entry.contents(),
+            "[Desktop Entry]\nType=Application\nName=Quillmere\n"
+            "Exec=\"/home/u/My Apps/Quillmere.app/Contents/MacOS/Quillmere\"\n");
+  struct Case {
+    std::string path;
+    std::string argument;
+  };
+  for (const Case& test : std::vector<Case>{
+           {"/opt/Quillmere", "\"/opt/Quillmere\""},
+           {"/a\"b", "\"/a\\\\\"b\""},
+           {"/a$b`c", "\"/a\\\\$b\\\\`c\""},
+           {"/a\\b", "\"/a\\\\\\\\b\""},
+           {"/100%/x", "\"/100%%/x\""},
+       }) {
+    EXPECT_EQ(AutostartEntry::execArgument(test.path), test.argument) << test.path;
+  }
+}
+
+TEST(AutostartEntryTest, StatesFollowTheFile) {
+  TempDir dir;
+  const fs::path path = dir / "config/autostart/app.quillmere.Quillmere.desktop";
+  const AutostartEntry entry(path.string(), "/opt/Quillmere.app/Contents/MacOS/Quillmere");
+  EXPECT_EQ(entry.state(), LoginItemState::disabled);
+  entry.enable();
+  EXPECT_EQ(entry.state(), LoginItemState::enabled);
+  EXPECT_EQ(readFile(path), entry.contents());
+
+  // Switched off by the user: enabling again leaves the user's choice.
+  writeFile(path, "[Desktop Entry]\nType=Application\nHidden = true\n");
+  EXPECT_EQ(entry.state(), LoginItemState::needsApproval);
+  entry.enable();
+  EXPECT_EQ(readFile(path), "[Desktop Entry]\nType=Application\nHidden = true\n");
+  // Hidden in another group does not count.
+  writeFile(path, "[Desktop Entry]\nType=Application\n[Desktop Action x]\nHidden=true\n");
+  EXPECT_EQ(entry.state(), LoginItemState::enabled);
+
+  entry.disable();
+  EXPECT_FALSE(fs::exists(path));
+  entry.disable();  // nothing there: fine
+  EXPECT_EQ(entry.state(), LoginItemState::disabled);
+}
+
+TEST(AutostartEntryTest, AFolderThatCannotBeWrittenMakesTheItemUnavailable) {
+  TempDir dir;
+  fs::create_directories(dir / "config");
+  ::chmod((dir / "config").c_str(), 0555);
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string path = (dir / "config/autostart/app.quillmere.Quillmere.desktop").string();
+  const int status = testing_support::runUnprivileged([&] {
+    const AutostartEntry entry(path, "/opt/Quillmere");
+    if (entry.state() != LoginItemState::unavailable) {
+      return 1;
+    }
+    try {
+      entry.enable();
+      return 2;
+    } catch (const std::runtime_error& error) {
+      return std::string(error.what()).find((dir / "config/autostart").string() + ": ") == 0 ? 0 : 3;
+    }
+  });
+  ::chmod((dir / "config").c_str(), 0755);
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
