@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/AgentChoice.h"
+#include "ui/agent/AgentChoice.h"
 
 class PillButton;
 class QMenu;

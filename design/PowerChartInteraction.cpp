@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "core/reader/Format.h"
 #include "design/DesignColor.h"
 #include "design/MonospacedDigits.h"
 #include "design/TextStyle.h"
-#include "ui/LocaleMonthDay.h"
+#include "ui/text/LocaleMonthDay.h"
 
 namespace {
 

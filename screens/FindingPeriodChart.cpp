@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/common/CLocale.h"
+#include "base/CLocale.h"
 #include "design/Accessibility.h"
 #include "design/AccessibleElement.h"
 #include "design/LineText.h"
@@ -14,7 +14,7 @@
 #include "design/TextLabel.h"
 #include "screens/ChartScaleColumn.h"
 #include "screens/ContentText.h"
-#include "ui/PowerScale.h"
+#include "ui/content/PowerScale.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/common/CLocale.h"
+#include "base/CLocale.h"
 #include "design/Accessibility.h"
 #include "design/AccessibleElement.h"
 #include "design/Chip.h"
@@ -16,7 +16,7 @@
 #include "design/TextLabel.h"
 #include "screens/ContentText.h"
 #include "screens/NowRangeControl.h"
-#include "ui/PowerScale.h"
+#include "ui/content/PowerScale.h"
 #include "platform/SystemWords.h"
 
 namespace {

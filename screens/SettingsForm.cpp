@@ -1,7 +1,7 @@
 #include "screens/SettingsForm.h"
 
-#include "ui/LegacyCollector.h"
-#include "ui/LoginItemTexts.h"
+#include "ui/collector/LegacyCollector.h"
+#include "ui/settings/LoginItemTexts.h"
 #include "ui/PathText.h"
 
 namespace SettingsTexts {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "ui/AsyncTask.h"
+#include "ui/services/AsyncTask.h"
 
 class QThreadPool;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
-#include "ui/AgentRegistration.h"
-#include "ui/AsyncTask.h"
+#include "ui/collector/AgentRegistration.h"
+#include "ui/services/AsyncTask.h"
 #include "ui/JobLookup.h"
 
 // Everything the app does to the collector's background service and process.

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/LaunchJob.h"
+#include "ui/collector/LaunchJob.h"
 
 // What the service manager answered about a job: the job, that it has no
 // such job loaded, or nothing because it could not be asked. A failed ask

@@ -1,6 +1,6 @@
 #include "ui/PathText.h"
 
-#include "app/LaunchOptions.h"
+#include "ui/shell/LaunchOptions.h"
 
 namespace PathText {
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <utility>
 
-#include "app/SectionHostRules.h"
+#include "ui/shell/SectionHostRules.h"
 #include "app/shell/ClipboardPasteboard.h"
 #include "app/shell/SectionHosts.h"
 #include "app/shell/SharedAgentHandOff.h"
 #include "screens/SectionPlaceholder.h"
-#include "ui/AgentHandOff.h"
-#include "ui/AppModel.h"
-#include "ui/FindingsModel.h"
+#include "ui/agent/AgentHandOff.h"
+#include "ui/model/AppModel.h"
+#include "ui/findings/FindingsModel.h"
 
 FindingsHost::FindingsHost(AppModel& model, FindingsModel& findings, Services services, QWidget* parent)
     : QWidget(parent), model_(model), findings_(findings), services_(services) {

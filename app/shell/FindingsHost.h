@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "screens/FindingsScreen.h"
-#include "ui/FindingsScreenPresentation.h"
+#include "ui/findings/FindingsScreenPresentation.h"
 
 class AgentHandOff;
 class AppModel;

@@ -3,7 +3,7 @@
 #include "app/shell/SectionHostActions.h"
 #include "app/shell/SectionHosts.h"
 #include "app/shell/SharedAgentHandOff.h"
-#include "ui/AppModel.h"
+#include "ui/model/AppModel.h"
 
 namespace SectionHosts {
 

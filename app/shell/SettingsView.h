@@ -8,7 +8,7 @@
 
 #include "screens/SettingsControls.h"
 #include "ui/LoginItemState.h"
-#include "ui/RecordingSettings.h"
+#include "ui/settings/RecordingSettings.h"
 
 class AppModel;
 class SettingsScreen;

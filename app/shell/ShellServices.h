@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/AppEnvironment.h"
+#include "ui/model/AppEnvironment.h"
 #include "ui/LoginItemState.h"
 
 class AgentHandOff;

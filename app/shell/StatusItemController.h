@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/MenuBarState.h"
+#include "ui/popover/MenuBarState.h"
 
 class AppModel;
 class CollectorController;

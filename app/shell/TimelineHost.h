@@ -6,7 +6,7 @@
 #include <string>
 
 #include "screens/TimelineScreen.h"
-#include "ui/CancellationToken.h"
+#include "ui/services/CancellationToken.h"
 
 class AppModel;
 class DayTimelineContract;

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "core/common/CLocale.h"
-#include "core/common/Numeric.h"
+#include "base/CLocale.h"
+#include "base/Numeric.h"
 
 namespace Format {
 

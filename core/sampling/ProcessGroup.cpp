@@ -1,6 +1,6 @@
 #include "core/sampling/ProcessGroup.h"
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "core/sampling/ProcessFacts.h"
 
 std::string_view toString(GroupOwner owner) {

@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/AppBundle.h"
+#include "ui/shell/AppBundle.h"
 #include "platform/linux/desktop/AutostartEntry.h"
 #include "platform/linux/desktop/DesktopEntry.h"
 #include "tests/support/ChildProcess.h"

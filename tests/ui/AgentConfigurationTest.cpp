@@ -9,10 +9,10 @@
 
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
-#include "ui/AppLocation.h"
+#include "ui/collector/AppLocation.h"
 #include "ui/CollectorAgentConfiguration.h"
 #include "ui/CollectorFileError.h"
-#include "ui/LegacyCollector.h"
+#include "ui/collector/LegacyCollector.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/LaunchJob.h"
+#include "ui/collector/LaunchJob.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/reader/StoreReader.h"
-#include "ui/AsyncTask.h"
-#include "ui/StoreService.h"
+#include "ui/services/AsyncTask.h"
+#include "ui/services/StoreService.h"
 #include "core/storage/StoreWriter.h"
 #include "tests/support/TempDir.h"
-#include "ui/UsualBaseline.h"
+#include "ui/now/UsualBaseline.h"
 
 // Windows print as their two ends in failure messages.
 void PrintTo(const UsualWindow& window, std::ostream* out) { *out << "(" << window.since << ", " << window.until << "]"; }

@@ -5,8 +5,8 @@
 
 #include <charconv>
 
-#include "app/DebugLog.h"
-#include "core/common/UnicodeText.h"
+#include "ui/shell/DebugLog.h"
+#include "base/UnicodeText.h"
 
 namespace Systemctl {
 

@@ -11,7 +11,7 @@
 
 #include "core/collector-support/CollectorLock.h"
 #include "core/collector-support/ExecutableUUID.h"
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "platform/HomeFolder.h"
 #include "platform/PropertyList.h"
 #include "platform/linux/desktop/SystemdJob.h"

@@ -18,9 +18,9 @@
 #include "screens/NowHeroCard.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/ui/AppModelFixture.h"
-#include "ui/AgentHandOff.h"
+#include "ui/agent/AgentHandOff.h"
 #include "ui/AppWorkspace.h"
-#include "ui/Pasteboard.h"
+#include "ui/services/Pasteboard.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ui/CollectorSystem.h"
-#include "ui/LaunchJob.h"
+#include "ui/collector/LaunchJob.h"
 
 class FakeCollectorSystem final : public CollectorSystem {
  public:

@@ -11,14 +11,14 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/DebugLog.h"
+#include "ui/shell/DebugLog.h"
 #include "core/collector-support/CollectorLock.h"
 #include "core/collector-support/ExecutableUUID.h"
 #include "platform/HomeFolder.h"
 #include "tests/support/TempDir.h"
 #include "ui/CollectorFileError.h"
-#include "ui/AsyncTask.h"
-#include "ui/InlineRunner.h"
+#include "ui/services/AsyncTask.h"
+#include "ui/services/InlineRunner.h"
 
 namespace {
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ui/collector/AgentRegistration.h"
+#include "ui/collector/LaunchJob.h"
+
+// What the app observed of the collector at one moment, from outside: the
+// service's registration and job, files and build identities.
+struct CollectorFacts {
+  AgentRegistration registration = AgentRegistration::notRegistered;
+  // The pause marker of the collector database exists.
+  bool paused = false;
+  // None when the service manager has no such job loaded.
+  std::optional<LaunchJob> job;
+  // Build identities (UUID texts) of the collector in the bundle and of the
+  // running collector; none when they cannot be read.
+  std::optional<std::string> bundledBuild;
+  std::optional<std::string> runningBuild;
+  // A collector holds the database's lock. Reported only.
+  bool databaseLocked = false;
+  // The older, script-installed collector's property list exists. Reported only.
+  bool legacyInstalled = false;
+  // The collector was started from this app at least once.
+  bool wasSetUp = false;
+  // A ready-to-show message when the app runs from a place the collector
+  // cannot stay tied to.
+  std::optional<std::string> locationProblem;
+  // Why the user's service manager could not be asked about the job (a
+  // ready-to-show sentence), so that `job` says nothing; none when it answered.
+  std::optional<std::string> serviceProblem;
+
+  friend bool operator==(const CollectorFacts&, const CollectorFacts&) = default;
+};
