@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "app/CollectorCommand.h"
-#include "app/CollectorControllerFactory.h"
-#include "app/DebugLog.h"
-#include "app/LaunchOptions.h"
+#include "app/shell/CollectorCommand.h"
+#include "app/shell/CollectorControllerFactory.h"
+#include "ui/shell/DebugLog.h"
+#include "ui/shell/LaunchOptions.h"
 #include "app/shell/LinkHandOff.h"
 #include "app/shell/QuillmereApp.h"
 #include "app/shell/SingleApp.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 #include "core/storage/MinuteTotals.h"
 #include "core/storage/StoreWriter.h"
 #include "core/storage/StoredRowReaders.h"

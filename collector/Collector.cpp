@@ -13,7 +13,7 @@
 #include "core/collector-support/CollectorLog.h"
 #include "core/collector-support/CollectorPause.h"
 #include "core/collector-support/DurationText.h"
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "collector/CollectorEnergy.h"
 #include "core/recording/Recorder.h"
 #include "platform/PowerManagement.h"

@@ -8,8 +8,8 @@
 #include "collector/MaintenanceSummaryText.h"
 #include "core/collector-support/CollectorExit.h"
 #include "core/collector-support/DurationText.h"
-#include "core/common/Numeric.h"
-#include "core/common/TimeZone.h"
+#include "base/Numeric.h"
+#include "base/TimeZone.h"
 #include "core/storage/FileIdentity.h"
 #include "core/storage/RetentionPolicy.h"
 

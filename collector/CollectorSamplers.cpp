@@ -1,6 +1,6 @@
 #include "collector/CollectorSamplers.h"
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 #include "core/sampling/GPUUtilization.h"
 #include "core/sampling/PowerTelemetry.h"
 #include "platform/OneReading.h"

@@ -5,9 +5,9 @@
 
 #include "collector/MaintenanceSummaryText.h"
 #include "core/collector-support/CollectorExit.h"
-#include "core/common/CLocale.h"
-#include "core/common/Numeric.h"
-#include "core/common/TimeZone.h"
+#include "base/CLocale.h"
+#include "base/Numeric.h"
+#include "base/TimeZone.h"
 #include "core/reader/StoreReader.h"
 #include "core/storage/DatabaseIdentity.h"
 #include "core/storage/RetentionPolicy.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common/CLocale.h"
+#include "base/CLocale.h"
 
 std::string maintenanceSummaryText(const MaintenanceSummary& summary) {
   std::vector<std::string> parts;

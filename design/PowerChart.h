@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 #include "design/Binding.h"
 #include "design/DesignColor.h"
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/common/CLocale.h"
-#include "core/common/Numeric.h"
-#include "core/common/SignificantDecimals.h"
+#include "base/CLocale.h"
+#include "base/Numeric.h"
+#include "base/SignificantDecimals.h"
 #include "design/DesignColor.h"
 #include "design/MonospacedDigits.h"
 #include "design/TextStyle.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 #include "design/PowerChart.h"
 
 class QPainter;

@@ -1,9 +1,13 @@
+<<<<<<<< HEAD:desktop/LaunchJob.cpp
 #include "desktop/LaunchJob.h"
+========
+#include "ui/collector/LaunchJob.h"
+>>>>>>>> folders:ui/collector/LaunchJob.cpp
 
 #include <charconv>
 #include <map>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "desktop/LoginItemState.h"
 
-#include "core/common/EnumText.h"
+#include "base/EnumText.h"
 
 namespace LoginItemStates {
 

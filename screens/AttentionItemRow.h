@@ -4,7 +4,7 @@
 
 #include "design/Rows.h"
 #include "screens/PopoverActions.h"
-#include "ui/AttentionItem.h"
+#include "ui/popover/AttentionItem.h"
 
 class Card;
 

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "ui/LocaleMonthDay.h"
+#include "ui/text/LocaleMonthDay.h"
 
 namespace ChartTexts {
 

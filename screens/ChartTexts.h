@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 
 // The texts the screens hand the design system's power charts.
 namespace ChartTexts {

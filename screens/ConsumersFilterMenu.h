@@ -8,9 +8,9 @@
 
 #include "design/Binding.h"
 #include "design/TextStyle.h"
-#include "ui/ConsumerPeriod.h"
-#include "ui/ConsumerScope.h"
-#include "ui/ConsumersContent.h"
+#include "ui/consumers/ConsumerPeriod.h"
+#include "ui/consumers/ConsumerScope.h"
+#include "ui/consumers/ConsumersContent.h"
 
 class QAction;
 class QMenu;

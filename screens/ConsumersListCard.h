@@ -7,7 +7,7 @@
 #include "design/ConsumerParts.h"
 #include "screens/ConsumerListState.h"
 #include "screens/KeyboardListCard.h"
-#include "ui/ConsumersContent.h"
+#include "ui/consumers/ConsumersContent.h"
 
 class TextLabel;
 

@@ -3,17 +3,17 @@
 #include <optional>
 #include <vector>
 
-#include "app/StateMessage.h"
+#include "ui/shell/StateMessage.h"
 #include "design/Binding.h"
 #include "design/FindingParts.h"
 #include "screens/ConsumerListState.h"
 #include "screens/ScreenScroll.h"
 #include "screens/SectionBody.h"
 #include "screens/SectionBodyCards.h"
-#include "ui/ConsumerMetric.h"
-#include "ui/ConsumerPeriod.h"
-#include "ui/ConsumerScope.h"
-#include "ui/ConsumersContent.h"
+#include "ui/consumers/ConsumerMetric.h"
+#include "ui/consumers/ConsumerPeriod.h"
+#include "ui/consumers/ConsumerScope.h"
+#include "ui/consumers/ConsumersContent.h"
 
 class ConsumersFilterMenu;
 class ConsumersListCard;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/TimelineWindowControls.h"
+#include "ui/timeline/TimelineWindowControls.h"
 
 class LineText;
 

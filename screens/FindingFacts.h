@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/FindingsScreenPresentation.h"
+#include "ui/findings/FindingsScreenPresentation.h"
 
 class QLabel;
 class TextLabel;

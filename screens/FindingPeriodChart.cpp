@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/common/CLocale.h"
+#include "base/CLocale.h"
 #include "design/Accessibility.h"
 #include "design/AccessibleElement.h"
 #include "design/LineText.h"
@@ -15,7 +15,7 @@
 #include "screens/ChartScaleColumn.h"
 #include "screens/ChartTexts.h"
 #include "screens/ContentText.h"
-#include "ui/PowerScale.h"
+#include "ui/content/PowerScale.h"
 
 namespace {
 

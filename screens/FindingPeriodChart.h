@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "ui/FindingChart.h"
+#include "ui/findings/FindingChart.h"
 
 class PowerChart;
 class QLabel;

@@ -7,7 +7,7 @@
 #include "design/Binding.h"
 #include "design/FindingParts.h"
 #include "screens/KeyboardListCard.h"
-#include "ui/FindingsScreenPresentation.h"
+#include "ui/findings/FindingsScreenPresentation.h"
 
 class TextLabel;
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/StateMessage.h"
+#include "ui/shell/StateMessage.h"
 #include "design/Binding.h"
 #include "screens/FindingsActions.h"
 #include "screens/ScreenScroll.h"
-#include "ui/FindingsScreenPresentation.h"
+#include "ui/findings/FindingsScreenPresentation.h"
 
 class Card;
 class FindingDetailCard;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/RecordingSettings.h"
+#include "ui/settings/RecordingSettings.h"
 
 class QPlainTextEdit;
 class QPushButton;

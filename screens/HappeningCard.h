@@ -4,7 +4,7 @@
 
 #include "design/Card.h"
 #include "screens/NowActions.h"
-#include "ui/HappeningItem.h"
+#include "ui/now/HappeningItem.h"
 
 class Backdrop;
 class PillButton;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppSection.h"
+#include "ui/shell/AppSection.h"
 #include "design/Binding.h"
 #include "design/SegmentedTabs.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StateMessage.h"
+#include "ui/shell/StateMessage.h"
 #include "design/Card.h"
 
 class TextLabel;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "design/Card.h"
-#include "ui/UsingEnergyContent.h"
+#include "ui/popover/UsingEnergyContent.h"
 
 class GroupRow;
 class PillButton;

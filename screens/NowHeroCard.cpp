@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/common/CLocale.h"
+#include "base/CLocale.h"
 #include "design/Accessibility.h"
 #include "design/AccessibleElement.h"
 #include "design/Chip.h"
@@ -18,7 +18,7 @@
 #include "screens/ChartTexts.h"
 #include "screens/ContentText.h"
 #include "screens/NowRangeControl.h"
-#include "ui/PowerScale.h"
+#include "ui/content/PowerScale.h"
 
 namespace {
 

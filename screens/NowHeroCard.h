@@ -7,10 +7,10 @@
 #include "design/Binding.h"
 #include "design/Card.h"
 #include "design/RangeSegments.h"
-#include "ui/ClosedDateRange.h"
-#include "ui/NowChartMetric.h"
-#include "ui/NowRange.h"
-#include "ui/NowWindowContent.h"
+#include "ui/text/ClosedDateRange.h"
+#include "ui/now/NowChartMetric.h"
+#include "ui/now/NowRange.h"
+#include "ui/now/NowWindowContent.h"
 
 class PowerChart;
 class QBoxLayout;

@@ -9,10 +9,10 @@
 #include "screens/NowActions.h"
 #include "screens/NowLayout.h"
 #include "screens/ScreenScroll.h"
-#include "ui/ClosedDateRange.h"
-#include "ui/NowChartMetric.h"
-#include "ui/NowRange.h"
-#include "ui/NowWindowContent.h"
+#include "ui/text/ClosedDateRange.h"
+#include "ui/now/NowChartMetric.h"
+#include "ui/now/NowRange.h"
+#include "ui/now/NowWindowContent.h"
 
 class AwakeNoticeView;
 class HappeningCard;

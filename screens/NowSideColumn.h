@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "screens/NowActions.h"
-#include "ui/NowWindowContent.h"
+#include "ui/now/NowWindowContent.h"
 
 class AwakeNoticeView;
 class HappeningCard;

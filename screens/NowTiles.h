@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ui/MiniTileContent.h"
+#include "ui/now/MiniTileContent.h"
 
 class MiniTile;
 

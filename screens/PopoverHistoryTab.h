@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "screens/PopoverActions.h"
-#include "ui/PopoverHistoryContent.h"
+#include "ui/popover/PopoverHistoryContent.h"
 
 class Card;
 class PopoverPowerCard;

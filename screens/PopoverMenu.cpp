@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QShortcut>
 
-#include "app/UpdateAvailability.h"
+#include "ui/shell/UpdateAvailability.h"
 #include "design/DesignColor.h"
 #include "design/Symbols.h"
 

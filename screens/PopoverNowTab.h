@@ -6,9 +6,9 @@
 
 #include "design/Binding.h"
 #include "screens/PopoverActions.h"
-#include "ui/AppEnvironment.h"
-#include "ui/NowRange.h"
-#include "ui/PopoverNowContent.h"
+#include "ui/model/AppEnvironment.h"
+#include "ui/now/NowRange.h"
+#include "ui/popover/PopoverNowContent.h"
 
 class Card;
 class NoticeCard;

@@ -17,7 +17,7 @@
 #include "screens/ContentText.h"
 #include "screens/NowRangeControl.h"
 #include "screens/WidgetSlot.h"
-#include "ui/PowerScale.h"
+#include "ui/content/PowerScale.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "design/Binding.h"
 #include "design/Card.h"
 #include "design/PowerChart.h"
-#include "ui/AppEnvironment.h"
-#include "ui/NowRange.h"
-#include "ui/PowerHeroContent.h"
+#include "ui/model/AppEnvironment.h"
+#include "ui/now/NowRange.h"
+#include "ui/content/PowerHeroContent.h"
 
 class RangeSegmentsControl;
 class ValueWithUnit;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/StateMessage.h"
+#include "ui/shell/StateMessage.h"
 #include "screens/SectionBody.h"
 
 class LoadingCard;

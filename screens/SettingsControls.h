@@ -9,8 +9,8 @@
 
 #include "desktop/LoginItemState.h"
 #include "screens/RecordingActions.h"
-#include "ui/AgentChoice.h"
-#include "ui/RecordingSettings.h"
+#include "ui/agent/AgentChoice.h"
+#include "ui/settings/RecordingSettings.h"
 
 // The host's side of the Settings window: the values it shows that can change
 // while the window is open, and the callbacks through which every change

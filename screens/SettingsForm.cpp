@@ -1,8 +1,8 @@
 #include "screens/SettingsForm.h"
 
 #include "desktop/PathText.h"
-#include "ui/LegacyCollector.h"
-#include "ui/LoginItemTexts.h"
+#include "ui/collector/LegacyCollector.h"
+#include "ui/settings/LoginItemTexts.h"
 
 namespace SettingsTexts {
 

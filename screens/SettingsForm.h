@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "screens/SettingsControls.h"
-#include "ui/LabeledValue.h"
-#include "ui/RecordingSettings.h"
-#include "ui/SettingsContent.h"
+#include "ui/text/LabeledValue.h"
+#include "ui/settings/RecordingSettings.h"
+#include "ui/settings/SettingsContent.h"
 
 // A row label of the Settings form: a title and, below it, an optional detail
 // that wraps.

@@ -25,7 +25,7 @@
 #include "screens/ToggleSwitch.h"
 #include "screens/UninstallConfirmation.h"
 #include "screens/ScreenScroll.h"
-#include "ui/AgentGuideFile.h"
+#include "ui/agent/AgentGuideFile.h"
 #include "platform/SystemWords.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ui/LoginItemTexts.h"
+#include "ui/settings/LoginItemTexts.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/common/CLocale.h"
-#include "core/common/Numeric.h"
+#include "base/CLocale.h"
+#include "base/Numeric.h"
 #include "screens/ContentText.h"
 
 namespace TimelineChartGeometry {

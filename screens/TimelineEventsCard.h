@@ -6,7 +6,7 @@
 #include "design/Card.h"
 #include "design/TimelineParts.h"
 #include "screens/TimelineActions.h"
-#include "ui/TimelineEvent.h"
+#include "ui/timeline/TimelineEvent.h"
 
 class RowButton;
 

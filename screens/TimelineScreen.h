@@ -4,12 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/StateMessage.h"
+#include "ui/shell/StateMessage.h"
 #include "design/Binding.h"
 #include "design/TimelineParts.h"
 #include "screens/ScreenScroll.h"
 #include "screens/TimelineActions.h"
-#include "ui/TimelineScreenContent.h"
+#include "ui/timeline/TimelineScreenContent.h"
 
 class Card;
 class NoticeCard;

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "design/Binding.h"
-#include "ui/UninstallPlan.h"
+#include "ui/collector/UninstallPlan.h"
 
 class QCheckBox;
 class QPushButton;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "design/Card.h"
-#include "ui/UsingEnergyContent.h"
+#include "ui/popover/UsingEnergyContent.h"
 
 class TextLabel;
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/StateMessage.h"
+#include "ui/shell/StateMessage.h"
 #include "design/TimelineParts.h"
 #include "screens/ScreenScroll.h"
 #include "screens/SectionBody.h"
 #include "screens/SectionBodyCards.h"
-#include "ui/WeekContent.h"
+#include "ui/week/WeekContent.h"
 
 class LoadingCard;
 class NoticeCard;

@@ -5,12 +5,12 @@
 #include <memory>
 #include <utility>
 
-#include "app/AppSection.h"
-#include "app/DebugLog.h"
+#include "ui/shell/AppSection.h"
+#include "ui/shell/DebugLog.h"
 #include "app/shell/StatusItemController.h"
-#include "ui/AppModel.h"
-#include "ui/CollectorController.h"
-#include "ui/Task.h"
+#include "ui/model/AppModel.h"
+#include "ui/collector/CollectorController.h"
+#include "ui/services/Task.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/CancellationToken.h"
+#include "ui/services/CancellationToken.h"
 
 class AppModel;
 class StatusItemController;

@@ -2,11 +2,11 @@
 
 #include <QObject>
 
-#include "app/AppSection.h"
+#include "ui/shell/AppSection.h"
 #include "app/shell/SectionHosts.h"
 #include "screens/ConsumersScreen.h"
-#include "ui/AppModel.h"
-#include "ui/ReportContract.h"
+#include "ui/model/AppModel.h"
+#include "ui/consumers/ReportContract.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/Pasteboard.h"
+#include "ui/services/Pasteboard.h"
 
 class AppWorkspace;
 

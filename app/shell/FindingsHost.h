@@ -5,7 +5,7 @@
 
 #include "app/shell/OncePerTurn.h"
 #include "screens/FindingsScreen.h"
-#include "ui/FindingsScreenPresentation.h"
+#include "ui/findings/FindingsScreenPresentation.h"
 
 class AgentHandOff;
 class AppModel;

@@ -12,9 +12,9 @@
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemActions.h"
 #include "screens/FirstRunScreen.h"
-#include "ui/AppModel.h"
-#include "ui/CollectorController.h"
-#include "ui/Task.h"
+#include "ui/model/AppModel.h"
+#include "ui/collector/CollectorController.h"
+#include "ui/services/Task.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/DebugLog.h"
+#include "ui/shell/DebugLog.h"
 #include "app/shell/LinkReceiver.h"
 
 namespace {

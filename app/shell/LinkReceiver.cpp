@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/DebugLog.h"
-#include "ui/AppModel.h"
+#include "ui/shell/DebugLog.h"
+#include "ui/model/AppModel.h"
 
 LinkReceiver::LinkReceiver(std::function<void()> activate) : activate_(std::move(activate)) {}
 

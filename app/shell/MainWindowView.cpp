@@ -9,16 +9,16 @@
 #include <string>
 #include <utility>
 
-#include "app/AppSection.h"
-#include "app/DebugLog.h"
+#include "ui/shell/AppSection.h"
+#include "ui/shell/DebugLog.h"
 #include "app/shell/SectionCommands.h"
 #include "app/shell/SectionHosts.h"
 #include "app/shell/VisibilityReporter.h"
 #include "design/Binding.h"
 #include "screens/LivePill.h"
 #include "screens/MainWindowScreen.h"
-#include "ui/AppModel.h"
-#include "ui/LiveClock.h"
+#include "ui/model/AppModel.h"
+#include "ui/now/LiveClock.h"
 
 MainWindowView::MainWindowView(AppModel& model, std::shared_ptr<LiveClock> clock,
                                std::function<void()> openSettings, QWidget* parent)

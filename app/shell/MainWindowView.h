@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "ui/CancellationToken.h"
+#include "ui/services/CancellationToken.h"
 
 class AppModel;
 class LiveClock;

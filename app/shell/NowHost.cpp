@@ -4,7 +4,7 @@
 #include "app/shell/SectionHosts.h"
 #include "app/shell/SharedAgentHandOff.h"
 #include "app/shell/ShownRedraw.h"
-#include "ui/AppModel.h"
+#include "ui/model/AppModel.h"
 
 namespace SectionHosts {
 

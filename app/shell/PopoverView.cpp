@@ -10,15 +10,15 @@
 
 #include <utility>
 
-#include "app/AppSection.h"
-#include "app/ScreenPlacement.h"
+#include "ui/shell/AppSection.h"
+#include "ui/shell/ScreenPlacement.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemActions.h"
 #include "screens/PopoverScreen.h"
 #include "screens/ScreenScroll.h"
-#include "ui/AgentHandOff.h"
-#include "ui/AppModel.h"
-#include "ui/LiveClock.h"
+#include "ui/agent/AgentHandOff.h"
+#include "ui/model/AppModel.h"
+#include "ui/now/LiveClock.h"
 
 namespace {
 

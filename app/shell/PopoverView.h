@@ -11,12 +11,12 @@
 #include "app/shell/OncePerTurn.h"
 #include "design/Binding.h"
 #include "screens/PopoverActions.h"
-#include "ui/AppEnvironment.h"
-#include "ui/CancellationToken.h"
-#include "ui/NowRange.h"
-#include "ui/PopoverHistoryContent.h"
-#include "ui/PopoverNowContent.h"
-#include "ui/PopoverTab.h"
+#include "ui/model/AppEnvironment.h"
+#include "ui/services/CancellationToken.h"
+#include "ui/now/NowRange.h"
+#include "ui/popover/PopoverHistoryContent.h"
+#include "ui/popover/PopoverNowContent.h"
+#include "ui/popover/PopoverTab.h"
 
 class AppModel;
 class QScrollArea;

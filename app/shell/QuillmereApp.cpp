@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "app/CollectorControllerFactory.h"
-#include "app/DebugLog.h"
+#include "app/shell/CollectorControllerFactory.h"
+#include "ui/shell/DebugLog.h"
 #include "app/shell/AppBridge.h"
 #include "app/shell/Desktop.h"
 #include "app/shell/LinkHandOff.h"
@@ -18,13 +18,13 @@
 #include "app/shell/WindowRouter.h"
 #include "core/findings/AppLink.h"
 #include "core/storage/StoreLocation.h"
-#include "ui/AgentHandOff.h"
-#include "ui/AppModel.h"
-#include "ui/CollectorController.h"
-#include "ui/LiveMonitor.h"
-#include "ui/SystemLiveClock.h"
-#include "ui/SystemLiveSampler.h"
-#include "ui/UserDefaults.h"
+#include "ui/agent/AgentHandOff.h"
+#include "ui/model/AppModel.h"
+#include "ui/collector/CollectorController.h"
+#include "ui/now/LiveMonitor.h"
+#include "ui/now/SystemLiveClock.h"
+#include "ui/now/SystemLiveSampler.h"
+#include "ui/services/UserDefaults.h"
 
 std::vector<std::string> QuillmereApp::commandLineLinks(const LaunchOptions& options) {
   std::vector<std::string> links;

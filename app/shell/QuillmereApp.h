@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/LaunchOptions.h"
+#include "ui/shell/LaunchOptions.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemBackend.h"
 

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/AppSection.h"
-#include "ui/AppModel.h"
+#include "ui/shell/AppSection.h"
+#include "ui/model/AppModel.h"
 
 namespace {
 

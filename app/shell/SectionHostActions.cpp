@@ -1,10 +1,10 @@
 #include "app/shell/SectionHostActions.h"
 
-#include "app/AppSection.h"
-#include "app/DebugLog.h"
-#include "ui/AgentHandOff.h"
-#include "ui/AppModel.h"
-#include "ui/NowHistoryContract.h"
+#include "ui/shell/AppSection.h"
+#include "ui/shell/DebugLog.h"
+#include "ui/agent/AgentHandOff.h"
+#include "ui/model/AppModel.h"
+#include "ui/now/NowHistoryContract.h"
 
 namespace SectionHostActions {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/NowRange.h"
+#include "ui/now/NowRange.h"
 
 class AgentHandOff;
 class AppModel;

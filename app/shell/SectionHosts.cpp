@@ -3,13 +3,13 @@
 #include <array>
 #include <utility>
 
-#include "app/SectionHostRules.h"
-#include "app/StateMessages.h"
+#include "ui/shell/SectionHostRules.h"
+#include "ui/shell/StateMessages.h"
 #include "screens/SectionPlaceholder.h"
-#include "ui/AppModel.h"
-#include "ui/DayTimelineContract.h"
-#include "ui/FindingsContract.h"
-#include "ui/ReportContract.h"
+#include "ui/model/AppModel.h"
+#include "ui/timeline/DayTimelineContract.h"
+#include "ui/findings/FindingsContract.h"
+#include "ui/consumers/ReportContract.h"
 
 namespace SectionHosts {
 namespace {

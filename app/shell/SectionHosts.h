@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/AppSection.h"
-#include "app/StateMessage.h"
+#include "ui/shell/AppSection.h"
+#include "ui/shell/StateMessage.h"
 
 class AppModel;
 class QWidget;

@@ -8,22 +8,22 @@
 #include <memory>
 #include <utility>
 
-#include "app/DebugLog.h"
+#include "ui/shell/DebugLog.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemActions.h"
 #include "desktop/PathText.h"
 #include "screens/SettingsScreen.h"
-#include "ui/AgentGuideFile.h"
-#include "ui/AgentHandOff.h"
-#include "ui/AgentWorkspace.h"
-#include "ui/AppModel.h"
-#include "ui/CollectorController.h"
-#include "ui/LiveClock.h"
-#include "ui/SchemaGuard.h"
-#include "ui/SettingsContent.h"
-#include "ui/ShortStatus.h"
-#include "ui/Task.h"
-#include "ui/UserDefaults.h"
+#include "ui/agent/AgentGuideFile.h"
+#include "ui/agent/AgentHandOff.h"
+#include "ui/agent/AgentWorkspace.h"
+#include "ui/model/AppModel.h"
+#include "ui/collector/CollectorController.h"
+#include "ui/now/LiveClock.h"
+#include "ui/services/SchemaGuard.h"
+#include "ui/settings/SettingsContent.h"
+#include "ui/popover/ShortStatus.h"
+#include "ui/services/Task.h"
+#include "ui/services/UserDefaults.h"
 
 namespace {
 

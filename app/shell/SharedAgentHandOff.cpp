@@ -8,8 +8,8 @@
 #include "app/shell/ClipboardPasteboard.h"
 #include "desktop/linux/XdgWorkspace.h"
 #include "platform/HomeFolder.h"
-#include "ui/AgentHandOff.h"
-#include "ui/UserDefaults.h"
+#include "ui/agent/AgentHandOff.h"
+#include "ui/services/UserDefaults.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "desktop/LoginItemState.h"
-#include "ui/AppEnvironment.h"
+#include "ui/model/AppEnvironment.h"
 
 class AgentHandOff;
 class FileManager;

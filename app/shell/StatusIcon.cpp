@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "design/MonospacedDigits.h"
 #include "design/TextStyle.h"
 

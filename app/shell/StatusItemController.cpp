@@ -8,17 +8,17 @@
 
 #include <utility>
 
-#include "app/DebugLog.h"
+#include "ui/shell/DebugLog.h"
 #include "app/shell/PopoverView.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusIcon.h"
 #include "app/shell/StatusItemBackend.h"
-#include "ui/AppModel.h"
-#include "ui/CollectorController.h"
-#include "ui/LiveClock.h"
-#include "ui/ShortStatus.h"
-#include "ui/Task.h"
-#include "ui/UserDefaults.h"
+#include "ui/model/AppModel.h"
+#include "ui/collector/CollectorController.h"
+#include "ui/now/LiveClock.h"
+#include "ui/popover/ShortStatus.h"
+#include "ui/services/Task.h"
+#include "ui/services/UserDefaults.h"
 
 namespace {
 

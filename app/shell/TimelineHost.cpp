@@ -2,11 +2,11 @@
 
 #include <QVBoxLayout>
 
-#include "app/SectionHostRules.h"
+#include "ui/shell/SectionHostRules.h"
 #include "app/shell/SectionHostActions.h"
 #include "app/shell/SectionHosts.h"
-#include "ui/AppModel.h"
-#include "ui/DayTimelineContract.h"
+#include "ui/model/AppModel.h"
+#include "ui/timeline/DayTimelineContract.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/AppBundle.h"
-#include "app/DebugLog.h"
+#include "ui/shell/AppBundle.h"
+#include "ui/shell/DebugLog.h"
 #include "platform/PropertyList.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/UpdateAvailability.h"
+#include "ui/shell/UpdateAvailability.h"
 #include "app/shell/Updater.h"
-#include "ui/AppEnvironment.h"
+#include "ui/model/AppEnvironment.h"
 
 class QAction;
 

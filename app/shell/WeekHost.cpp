@@ -1,10 +1,10 @@
 #include "app/shell/WeekHost.h"
 
-#include "app/AppSection.h"
+#include "ui/shell/AppSection.h"
 #include "app/shell/SectionHostActions.h"
 #include "app/shell/SectionHosts.h"
 #include "screens/WeekScreen.h"
-#include "ui/AppModel.h"
+#include "ui/model/AppModel.h"
 
 namespace {
 

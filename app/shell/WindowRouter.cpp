@@ -9,13 +9,13 @@
 
 #include <utility>
 
-#include "app/ScreenPlacement.h"
+#include "ui/shell/ScreenPlacement.h"
 #include "app/shell/AppBridge.h"
 #include "app/shell/FirstRunView.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/SettingsView.h"
 #include "app/shell/ShellServices.h"
-#include "ui/AppModel.h"
+#include "ui/model/AppModel.h"
 
 WindowRouter::WindowRouter(AppModel& model, ShellServices& services, std::shared_ptr<LiveClock> clock,
                            StatusItemActions* statusItem, QObject* parent)

@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "app/CollectorControllerFactory.h"
-#include "app/LaunchOptions.h"
+#include "app/shell/CollectorControllerFactory.h"
+#include "ui/shell/LaunchOptions.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/QuillmereApp.h"
 #include "app/shell/StatusItemBackend.h"
@@ -47,13 +47,13 @@
 #include "core/reader/StoreReader.h"
 #include "core/reader/UsageTotalsCache.h"
 #include "platform/linux/HeapRelease.h"
-#include "ui/AppModel.h"
-#include "ui/DayTimelineContract.h"
-#include "ui/FindingsModel.h"
-#include "ui/LocalCalendar.h"
-#include "ui/NowHistoryContract.h"
-#include "ui/ReportModel.h"
-#include "ui/WeekContract.h"
+#include "ui/model/AppModel.h"
+#include "ui/timeline/DayTimelineContract.h"
+#include "ui/findings/FindingsModel.h"
+#include "ui/text/LocalCalendar.h"
+#include "ui/now/NowHistoryContract.h"
+#include "ui/consumers/ReportModel.h"
+#include "ui/week/WeekContract.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/PopoverNowInputs.h"
+#include "ui/popover/PopoverNowInputs.h"
 
 namespace BusyNowInputs {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/recording/Recorder.h"
-#include "ui/LiveFrame.h"
+#include "ui/now/LiveFrame.h"
 
 namespace {
 

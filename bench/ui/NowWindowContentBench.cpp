@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BusyNowInputs.h"
-#include "ui/NowWindowPresentation.h"
+#include "ui/now/NowWindowPresentation.h"
 
 namespace {
 

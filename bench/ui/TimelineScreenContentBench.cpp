@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/TimelinePresentation.h"
+#include "ui/timeline/TimelinePresentation.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 
 namespace Cadence {
 

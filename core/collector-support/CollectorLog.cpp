@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/common/Numeric.h"
-#include "core/common/TimeZone.h"
-#include "core/common/UnicodeText.h"
+#include "base/Numeric.h"
+#include "base/TimeZone.h"
+#include "base/UnicodeText.h"
 
 namespace CollectorLog {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "core/storage/StoreError.h"
 
 RecordBuffer::RecordBuffer(int64_t flushEvery, int64_t capacity)

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/collector-support/TimestampSequence.h"
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 
 std::optional<WallClockWatch::Event> WallClockWatch::observe(int64_t timestamp, int64_t tolerance, double wallClock) {
   if (!std::isfinite(wallClock) || wallClock < 0 || wallClock >= static_cast<double>(TimestampSequence::maximumSeconds)) {

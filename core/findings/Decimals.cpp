@@ -1,6 +1,6 @@
 #include "core/findings/Decimals.h"
 
-#include "core/common/CLocale.h"
+#include "base/CLocale.h"
 
 namespace Decimals {
 

@@ -1,6 +1,6 @@
 #include "core/findings/Finding.h"
 
-#include "core/common/EnumText.h"
+#include "base/EnumText.h"
 #include "core/findings/JsonCoding.h"
 #include "core/reader/Format.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace FindingID {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/common/EnumText.h"
+#include "base/EnumText.h"
 #include "core/findings/JsonCoding.h"
 #include "platform/SystemWords.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "core/findings/JsonCoding.h"
 
 using JsonCoding::Json;

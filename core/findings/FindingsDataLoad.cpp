@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <map>
 
-#include "core/common/MemoryAdvice.h"
+#include "base/MemoryAdvice.h"
 #include "core/findings/FindingsData.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoredRowReaders.h"

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "core/common/CLocale.h"
-#include "core/common/Numeric.h"
-#include "core/common/UnicodeText.h"
+#include "base/CLocale.h"
+#include "base/Numeric.h"
+#include "base/UnicodeText.h"
 #include "core/findings/FindingID.h"
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"

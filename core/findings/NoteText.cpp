@@ -1,6 +1,6 @@
 #include "core/findings/NoteText.h"
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace NoteText {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "core/storage/Statement.h"
 
 namespace ProcessDetailsScan {

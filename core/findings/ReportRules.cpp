@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/common/Numeric.h"
-#include "core/common/UnicodeText.h"
+#include "base/Numeric.h"
+#include "base/UnicodeText.h"
 #include "core/findings/FindingID.h"
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"

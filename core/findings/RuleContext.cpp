@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 
 Prefix::Prefix(const std::vector<double>& values) {
   sums.reserve(values.size() + 1);

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 #include "core/findings/Finding.h"
 #include "core/findings/FindingsConfiguration.h"
 #include "core/findings/FindingsData.h"

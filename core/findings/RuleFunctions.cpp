@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "core/reader/Format.h"
 
 namespace RuleFunctions {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 #include "core/findings/Finding.h"
 
 // The plain functions that every rule shares: the conditions of evidence

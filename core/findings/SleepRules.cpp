@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "core/findings/FindingID.h"
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/common/MemoryAdvice.h"
+#include "base/MemoryAdvice.h"
 #include "core/findings/ProcessDetailsScan.h"
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"

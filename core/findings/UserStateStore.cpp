@@ -12,7 +12,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "core/findings/NoteText.h"
 #include "core/findings/UserStateLocation.h"
 #include "core/storage/DatabaseIdentity.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdio>
 
-#include "core/common/Numeric.h"
-#include "core/common/UnicodeText.h"
+#include "base/Numeric.h"
+#include "base/UnicodeText.h"
 
 namespace DisplayText {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <limits>
 
-#include "core/common/CLocale.h"
-#include "core/common/Numeric.h"
-#include "core/common/SignificantDecimals.h"
+#include "base/CLocale.h"
+#include "base/Numeric.h"
+#include "base/SignificantDecimals.h"
 
 namespace Format {
 

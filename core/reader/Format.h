@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 
 // The short English texts in which findings, notes and screens show the
 // system's figures: watts, energy, durations, times, counts, byte counts,

@@ -9,8 +9,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "core/common/Numeric.h"
-#include "core/common/UnicodeText.h"
+#include "base/Numeric.h"
+#include "base/UnicodeText.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 bool operator==(const QueryValue& a, const QueryValue& b) {
   if (a.value.index() != b.value.index()) {

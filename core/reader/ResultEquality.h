@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 // The equality of the reader's results: texts compare by canonical
 // equivalence, an absent text equals only an absent one. Numbers compare

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "core/reader/BoundedFormat.h"
 #include "core/reader/DatabaseGuide.h"
 #include "core/reader/QueryGuard.h"

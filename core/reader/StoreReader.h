@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 #include "core/reader/BatteryDrawHistory.h"
 #include "core/reader/BatteryStatus.h"
 #include "core/reader/BatteryUsage.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "core/reader/BatteryForecast.h"
 #include "core/reader/BatteryUsageTotals.h"
 #include "core/reader/ReaderArguments.h"

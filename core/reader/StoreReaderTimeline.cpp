@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/common/Numeric.h"
-#include "core/common/UnicodeText.h"
+#include "base/Numeric.h"
+#include "base/UnicodeText.h"
 #include "core/reader/ReaderArguments.h"
 #include "core/reader/ReportMath.h"
 #include "core/reader/ReportApps.h"

@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/common/Numeric.h"
-#include "core/common/UnicodeText.h"
+#include "base/Numeric.h"
+#include "base/UnicodeText.h"
 #include "core/reader/MinutePeriod.h"
 #include "core/reader/MinuteRows.h"
 #include "core/reader/ReaderArguments.h"

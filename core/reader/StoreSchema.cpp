@@ -1,6 +1,6 @@
 #include "core/reader/StoreSchema.h"
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 bool operator==(const StoreSchema& a, const StoreSchema& b) {
   return a.version == b.version && UnicodeText::canonicallyEqual(a.ddl, b.ddl) &&

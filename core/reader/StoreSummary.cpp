@@ -1,6 +1,6 @@
 #include "core/reader/StoreSummary.h"
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 bool operator==(const StoreSummary& a, const StoreSummary& b) {
   return UnicodeText::canonicallyEqual(a.path, b.path) && a.schemaVersion == b.schemaVersion &&

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "core/reader/ResultEquality.h"
 
 int64_t TimelineBucket::endTime(int64_t bucketSeconds) const {

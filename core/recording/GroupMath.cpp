@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 
 namespace GroupMath {
 

@@ -1,6 +1,6 @@
 #include "core/recording/ProcessDelta.h"
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 
 void forEachProcessChange(const Snapshot& previous, const Snapshot& current,
                           const std::function<void(const ProcessChange&)>& body) {

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "core/recording/CoalitionDelta.h"
 #include "core/sampling/SleepBlocking.h"
 #include "core/sampling/SystemSampler.h"

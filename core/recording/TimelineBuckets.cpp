@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 
 namespace {
 

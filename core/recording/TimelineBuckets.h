@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 
 // Cuts a period into timeline buckets that follow a zone's local clock: day
 // buckets run from local midnight to local midnight (23 or 25 hours on a clock

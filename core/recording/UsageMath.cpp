@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "core/recording/CoalitionDelta.h"
 #include "core/recording/GroupMath.h"
 #include "core/recording/ProcessDelta.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "core/sampling/MachTime.h"
 
 namespace CoalitionUsageLayout {

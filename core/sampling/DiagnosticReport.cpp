@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/common/EnumText.h"
+#include "base/EnumText.h"
 
 namespace {
 

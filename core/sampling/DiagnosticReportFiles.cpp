@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <utf8proc.h>
 
-#include "core/common/Numeric.h"
-#include "core/common/UnicodeText.h"
+#include "base/Numeric.h"
+#include "base/UnicodeText.h"
 
 namespace DiagnosticReportFiles {
 

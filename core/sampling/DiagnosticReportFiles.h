@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 #include "core/sampling/DiagnosticReport.h"
 
 // The rules that turn a report file's name and the first bytes of its content

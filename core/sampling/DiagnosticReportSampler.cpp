@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "core/common/Numeric.h"
-#include "core/common/UnicodeText.h"
+#include "base/Numeric.h"
+#include "base/UnicodeText.h"
 #include "core/sampling/DiagnosticReportFiles.h"
 #include "platform/FileHeader.h"
 #include "platform/FolderListing.h"

@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 #include "core/sampling/DiagnosticReport.h"
 
 // What the report sampler has done since it was made. The counters only grow.

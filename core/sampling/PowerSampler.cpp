@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 using platform::PropertyValue;
 

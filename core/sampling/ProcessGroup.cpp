@@ -1,7 +1,7 @@
 #include "core/sampling/ProcessGroup.h"
 
-#include "core/common/EnumText.h"
-#include "core/common/UnicodeText.h"
+#include "base/EnumText.h"
+#include "base/UnicodeText.h"
 #include "core/sampling/ProcessFacts.h"
 
 namespace {

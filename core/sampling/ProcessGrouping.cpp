@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "platform/FileMetadata.h"
 #include "platform/OpenFiles.h"
 #include "platform/PropertyList.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "core/sampling/MachTime.h"
 #include "core/sampling/SimulatorDevices.h"
 #include "core/sampling/SystemGrouping.h"

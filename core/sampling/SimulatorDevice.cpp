@@ -1,6 +1,6 @@
 #include "core/sampling/SimulatorDevice.h"
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace {
 

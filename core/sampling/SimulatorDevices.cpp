@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/common/Numeric.h"
-#include "core/common/UnicodeText.h"
+#include "base/Numeric.h"
+#include "base/UnicodeText.h"
 #include "platform/FileMetadata.h"
 #include "platform/HomeFolder.h"
 

@@ -1,6 +1,6 @@
 #include "core/sampling/SleepBlocker.h"
 
-#include "core/common/EnumText.h"
+#include "base/EnumText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "platform/OneReading.h"
 
 using platform::PropertyValue;

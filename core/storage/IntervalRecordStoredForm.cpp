@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "core/sampling/SleepBlocking.h"
 
 namespace IntervalRecordStoredForm {

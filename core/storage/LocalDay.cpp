@@ -1,6 +1,6 @@
 #include "core/storage/LocalDay.h"
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 
 namespace {
 

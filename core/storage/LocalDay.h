@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 
 // One local day as the daily tier stores it: from local midnight to the next
 // local midnight (23 or 25 hours on a clock change), both ends rounded up to

@@ -1,6 +1,6 @@
 #include "core/storage/MaintenanceStep.h"
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 
 void MaintenanceSummary::add(const MaintenanceStep& step) {
   if (const auto* minutes = std::get_if<MaintenanceStep::RolledMinutes>(&step.value)) {

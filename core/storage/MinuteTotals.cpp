@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 
 MinuteTotals::MinuteTotals(bool tracksReportDetail, std::optional<double> lastBatteryPercent,
                            std::unordered_set<int64_t> nonUserGroupIDs)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 
 RetentionPolicy RetentionPolicy::fromDays(int64_t minuteDetailDays, int64_t hourlyDays) {
   constexpr int64_t day = 86400;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 #include "core/storage/StoreError.h"
 #include "core/storage/StoredRowReaders.h"
 

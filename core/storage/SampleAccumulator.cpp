@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 
 uint64_t saturatingUInt64(double value) {
   if (!std::isfinite(value) || value <= 0.0) {

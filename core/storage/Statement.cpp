@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "core/storage/Connection.h"
 
 Statement::Statement(std::shared_ptr<Connection> connection, sqlite3_stmt* handle)

@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/common/Numeric.h"
-#include "core/common/UnicodeText.h"
+#include "base/Numeric.h"
+#include "base/UnicodeText.h"
 #include "core/storage/CollectorSchema.h"
 #include "core/storage/DatabaseIdentity.h"
 #include "core/storage/DatabasePathCheck.h"

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/common/Numeric.h"
-#include "core/common/TimeZone.h"
+#include "base/Numeric.h"
+#include "base/TimeZone.h"
 #include "core/storage/StoreWriter.h"
 
 namespace {

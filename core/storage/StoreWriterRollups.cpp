@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <map>
 
-#include "core/common/Numeric.h"
-#include "core/common/TimeZone.h"
+#include "base/Numeric.h"
+#include "base/TimeZone.h"
 #include "core/storage/LocalDay.h"
 #include "core/storage/MinuteTotals.h"
 #include "core/storage/RollupSpan.h"

@@ -1,6 +1,6 @@
 #include "core/storage/StoredRowReaders.h"
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "core/storage/Statement.h"
 
 namespace StoredRowReaders {

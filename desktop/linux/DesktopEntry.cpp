@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace DesktopEntries {
 

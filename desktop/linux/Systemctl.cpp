@@ -5,7 +5,7 @@
 
 #include <charconv>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace Systemctl {
 

@@ -11,7 +11,7 @@
 
 #include "core/collector-support/CollectorLock.h"
 #include "core/collector-support/ExecutableUUID.h"
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "desktop/AtomicFile.h"
 #include "desktop/CollectorAgentConfiguration.h"
 #include "desktop/CollectorFileError.h"

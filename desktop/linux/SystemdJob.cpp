@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "core/common/Numeric.h"
+#include "base/Numeric.h"
 
 namespace SystemdJob {
 

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "desktop/PathText.h"
 
 namespace fs = std::filesystem;

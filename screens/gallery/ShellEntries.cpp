@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/AppSection.h"
+#include "ui/shell/AppSection.h"
 #include "screens/LivePill.h"
 #include "screens/MainWindowScreen.h"
 #include "screens/NoticeCard.h"

@@ -1,20 +1,20 @@
 // The one-shot collector command's report and requests, on a fake collector
 // system, and the controller factory's choices.
 
-#include "app/CollectorCommand.h"
+#include "app/shell/CollectorCommand.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
-#include "app/CollectorControllerFactory.h"
+#include "app/shell/CollectorControllerFactory.h"
 #include "tests/support/TempDir.h"
-#include "ui/AppLocation.h"
+#include "ui/collector/AppLocation.h"
 #include "tests/support/qt/FakeCollectorSystem.h"
 #include "tests/support/qt/TaskDriver.h"
-#include "ui/FileManager.h"
-#include "ui/UserDefaults.h"
-#include "ui/VirtualLiveClock.h"
+#include "ui/collector/FileManager.h"
+#include "ui/services/UserDefaults.h"
+#include "ui/now/VirtualLiveClock.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "app/LoginItem.h"
+#include "app/shell/LoginItem.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/AppBundle.h"
-#include "app/DebugLog.h"
+#include "ui/shell/AppBundle.h"
+#include "ui/shell/DebugLog.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "collector/MaintenanceSummaryText.h"
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 #include "core/storage/Connection.h"
 #include "tests/collector/CollectorHarness.h"
 #include "tests/collector/CollectorProcess.h"

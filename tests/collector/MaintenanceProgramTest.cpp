@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "collector/MaintainOnce.h"
-#include "core/common/Numeric.h"
-#include "core/common/TimeZone.h"
+#include "base/Numeric.h"
+#include "base/TimeZone.h"
 #include "core/storage/LocalDay.h"
 #include "tests/collector/CollectorProcess.h"
 #include "tests/collector/MaintenanceFixtures.h"

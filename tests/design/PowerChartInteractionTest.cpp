@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/LocaleMonthDay.h"
+#include "ui/text/LocaleMonthDay.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "tests/support/TempDir.h"
 #include "tests/support/UserManager.h"
-#include "ui/AppLocation.h"
+#include "ui/collector/AppLocation.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/AppBundle.h"
+#include "ui/shell/AppBundle.h"
 #include "desktop/linux/AutostartEntry.h"
 #include "desktop/linux/DesktopEntry.h"
 #include "tests/support/ChildProcess.h"

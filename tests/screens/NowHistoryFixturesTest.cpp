@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 #include "screens/fixtures/Fixtures.h"
 
 namespace {

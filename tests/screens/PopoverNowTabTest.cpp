@@ -19,7 +19,7 @@
 #include "screens/fixtures/Fixtures.h"
 #include "tests/screens/PopoverTestSupport.h"
 #include "tests/screens/ScreenTestSupport.h"
-#include "ui/PowerScale.h"
+#include "ui/content/PowerScale.h"
 
 namespace {
 

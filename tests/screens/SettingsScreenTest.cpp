@@ -13,7 +13,7 @@
 #include "screens/NewDatabaseConfirmation.h"
 #include "screens/ToggleSwitch.h"
 #include "tests/screens/ScreenTestSupport.h"
-#include "ui/LoginItemTexts.h"
+#include "ui/settings/LoginItemTexts.h"
 
 namespace {
 

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "app/StateMessages.h"
+#include "ui/shell/StateMessages.h"
 #include "core/collector-support/CollectorArguments.h"
 #include "core/findings/FindingRule.h"
 #include "design/TextLabel.h"
 #include "screens/gallery/GalleryEntry.h"
-#include "ui/AppLocation.h"
-#include "ui/CollectorState.h"
-#include "ui/LoginItemTexts.h"
-#include "ui/RecordingSettings.h"
+#include "ui/collector/AppLocation.h"
+#include "ui/collector/CollectorState.h"
+#include "ui/settings/LoginItemTexts.h"
+#include "ui/settings/RecordingSettings.h"
 
 namespace {
 

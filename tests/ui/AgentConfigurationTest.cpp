@@ -11,8 +11,8 @@
 #include "desktop/CollectorFileError.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
-#include "ui/AppLocation.h"
-#include "ui/LegacyCollector.h"
+#include "ui/collector/AppLocation.h"
+#include "ui/collector/LegacyCollector.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/AgentGuideFile.h"
+#include "ui/agent/AgentGuideFile.h"
 
 #include <sys/stat.h>
 

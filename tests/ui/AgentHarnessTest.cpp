@@ -1,11 +1,11 @@
-#include "ui/AgentHarness.h"
+#include "ui/agent/AgentHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "ui/LinkEncoding.h"
+#include "ui/agent/LinkEncoding.h"
 
 namespace {
 

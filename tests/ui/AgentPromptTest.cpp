@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/AgentPrompt.h"
+#include "ui/agent/AgentPrompt.h"
 
 namespace {
 

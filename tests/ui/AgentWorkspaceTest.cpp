@@ -1,4 +1,4 @@
-#include "ui/AgentWorkspace.h"
+#include "ui/agent/AgentWorkspace.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "ui/AppEnvironment.h"
+#include "ui/model/AppEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "ui/MenuBarState.h"
+#include "ui/popover/MenuBarState.h"
 
 namespace {
 

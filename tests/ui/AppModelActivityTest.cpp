@@ -1,7 +1,7 @@
 // The app model's activity: live viewers, the store refresh loop, section
 // loads and the menu-bar check, on the virtual clock with recording fakes.
 
-#include "ui/AppModel.h"
+#include "ui/model/AppModel.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/AppModelFixture.h"
-#include "ui/WeekModel.h"
+#include "ui/week/WeekModel.h"
 
 using namespace app_model_testing;
 using namespace std::chrono_literals;

@@ -17,12 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/StateMessages.h"
+#include "ui/shell/StateMessages.h"
 #include "tests/ui/LogCapture.h"
-#include "ui/AppModel.h"
-#include "ui/InlineRunner.h"
-#include "ui/UserDefaults.h"
-#include "ui/VirtualLiveClock.h"
+#include "ui/model/AppModel.h"
+#include "ui/services/InlineRunner.h"
+#include "ui/services/UserDefaults.h"
+#include "ui/now/VirtualLiveClock.h"
 
 namespace app_model_testing {
 

@@ -11,13 +11,13 @@
 
 #include "tests/ui/AppModelFixture.h"
 #include "tests/ui/TimelineFixtures.h"
-#include "ui/DayTimelineModel.h"
-#include "ui/LocalCalendar.h"
-#include "ui/TimelineMomentPresentation.h"
-#include "ui/TimelinePresentation.h"
-#include "ui/TimelineWindowControls.h"
-#include "ui/WeekModel.h"
-#include "ui/WeekPresentation.h"
+#include "ui/timeline/DayTimelineModel.h"
+#include "ui/text/LocalCalendar.h"
+#include "ui/timeline/TimelineMomentPresentation.h"
+#include "ui/timeline/TimelinePresentation.h"
+#include "ui/timeline/TimelineWindowControls.h"
+#include "ui/week/WeekModel.h"
+#include "ui/week/WeekPresentation.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The app model's construction, its observed fields, links and derived
 // state, on recording fakes.
 
-#include "ui/AppModel.h"
+#include "ui/model/AppModel.h"
 
 #include <QSignalSpy>
 
@@ -13,9 +13,9 @@
 #include "tests/support/qt/FakeCollectorSystem.h"
 #include "tests/support/qt/TaskDriver.h"
 #include "tests/ui/AppModelFixture.h"
-#include "ui/AgentPrompt.h"
-#include "ui/CollectorController.h"
-#include "ui/FileManager.h"
+#include "ui/agent/AgentPrompt.h"
+#include "ui/collector/CollectorController.h"
+#include "ui/collector/FileManager.h"
 
 using namespace app_model_testing;
 using namespace std::chrono_literals;

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/InlineRunner.h"
-#include "ui/ManualRunner.h"
+#include "ui/services/InlineRunner.h"
+#include "ui/services/ManualRunner.h"
 
 namespace {
 

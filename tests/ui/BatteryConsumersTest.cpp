@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/ConsumersPresentation.h"
+#include "ui/consumers/ConsumersPresentation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/BatteryForecastModel.h"
+#include "ui/model/BatteryForecastModel.h"
 
 #include <deque>
 #include <memory>

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "ui/BatterySession.h"
-#include "ui/LocalCalendar.h"
+#include "ui/timeline/BatterySession.h"
+#include "ui/text/LocalCalendar.h"
 
 namespace {
 

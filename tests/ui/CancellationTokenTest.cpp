@@ -1,4 +1,4 @@
-#include "ui/CancellationToken.h"
+#include "ui/services/CancellationToken.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The collector controller on a fake collector system, a virtual clock, real
 // temporary files and user defaults in memory.
 
-#include "ui/CollectorController.h"
+#include "ui/collector/CollectorController.h"
 
 #include <QCoreApplication>
 
@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-#include "app/DebugLog.h"
+#include "ui/shell/DebugLog.h"
 #include "core/collector-support/CollectorPause.h"
 #include "core/storage/Connection.h"
 #include "core/storage/StoreWriter.h"
@@ -19,9 +19,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/FakeCollectorSystem.h"
 #include "tests/support/qt/TaskDriver.h"
-#include "ui/FileManager.h"
-#include "ui/UserDefaults.h"
-#include "ui/VirtualLiveClock.h"
+#include "ui/collector/FileManager.h"
+#include "ui/services/UserDefaults.h"
+#include "ui/now/VirtualLiveClock.h"
 
 namespace {
 

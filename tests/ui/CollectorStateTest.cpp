@@ -1,4 +1,4 @@
-#include "ui/CollectorState.h"
+#include "ui/collector/CollectorState.h"
 
 #include <gtest/gtest.h>
 

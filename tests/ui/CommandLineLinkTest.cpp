@@ -1,4 +1,4 @@
-#include "ui/CommandLineLink.h"
+#include "ui/collector/CommandLineLink.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/ConsumerMetric.h"
-#include "ui/ConsumerPeriod.h"
-#include "ui/ConsumerScope.h"
+#include "ui/consumers/ConsumerMetric.h"
+#include "ui/consumers/ConsumerPeriod.h"
+#include "ui/consumers/ConsumerScope.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/ConsumersPresentation.h"
+#include "ui/consumers/ConsumersPresentation.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "ui/DatabaseStatus.h"
+#include "ui/services/DatabaseStatus.h"
 
 // The status of a readable database with a running collector, `samples`
 // samples and this newest one.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/DateTexts.h"
+#include "ui/text/DateTexts.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "tests/ui/LogCapture.h"
 #include "tests/ui/ScriptedStore.h"
 #include "tests/ui/TimelineFixtures.h"
-#include "ui/DayTimelineModel.h"
-#include "ui/LocalCalendar.h"
+#include "ui/timeline/DayTimelineModel.h"
+#include "ui/text/LocalCalendar.h"
 
 namespace DayTimelineTesting {
 

@@ -1,4 +1,4 @@
-#include "ui/DayTimelineModel.h"
+#include "ui/timeline/DayTimelineModel.h"
 
 #include <cstdlib>
 #include <memory>
@@ -11,9 +11,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/DayTimelineFixture.h"
-#include "ui/LocalCalendar.h"
-#include "ui/StoreMessages.h"
-#include "ui/UserDefaults.h"
+#include "ui/text/LocalCalendar.h"
+#include "ui/services/StoreMessages.h"
+#include "ui/services/UserDefaults.h"
 
 namespace {
 

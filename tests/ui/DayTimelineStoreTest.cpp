@@ -14,9 +14,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/BatteryMinutes.h"
 #include "tests/ui/DatabaseStatuses.h"
-#include "ui/DayTimelineModel.h"
-#include "ui/LocalCalendar.h"
-#include "ui/StoreService.h"
+#include "ui/timeline/DayTimelineModel.h"
+#include "ui/text/LocalCalendar.h"
+#include "ui/services/StoreService.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "core/recording/Reading.h"
 #include "tests/ui/NowFixtures.h"
 #include "tests/ui/ReportFixtures.h"
-#include "ui/ConsumersPresentation.h"
-#include "ui/NowWindowPresentation.h"
-#include "ui/PopoverNowPresentation.h"
-#include "ui/WeekData.h"
-#include "ui/WeekPresentation.h"
+#include "ui/consumers/ConsumersPresentation.h"
+#include "ui/now/NowWindowPresentation.h"
+#include "ui/popover/PopoverNowPresentation.h"
+#include "ui/week/WeekData.h"
+#include "ui/week/WeekPresentation.h"
 
 namespace {
 

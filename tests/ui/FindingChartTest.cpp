@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/reader/Format.h"
-#include "ui/FindingChart.h"
-#include "ui/FindingsScreenPresentation.h"
+#include "ui/findings/FindingChart.h"
+#include "ui/findings/FindingsScreenPresentation.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/DebugLog.h"
+#include "ui/shell/DebugLog.h"
 #include "core/findings/UserStateStore.h"
 #include "core/storage/StoreWriter.h"
 #include "platform/linux/LinuxAccounts.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BatteryMinutes.h"
 #include "tests/ui/DatabaseStatuses.h"
-#include "ui/FindingsModel.h"
-#include "ui/StoreService.h"
+#include "ui/findings/FindingsModel.h"
+#include "ui/services/StoreService.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/findings/FindingState.h"
-#include "ui/FindingsPresentation.h"
+#include "ui/findings/FindingsPresentation.h"
 
 namespace {
 

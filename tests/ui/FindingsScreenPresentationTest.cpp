@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/FindingsScreenPresentation.h"
+#include "ui/findings/FindingsScreenPresentation.h"
 
 namespace {
 

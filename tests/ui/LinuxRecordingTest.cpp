@@ -20,9 +20,9 @@
 #include "core/storage/Connection.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/DatabaseStatuses.h"
-#include "ui/StoreService.h"
-#include "ui/WeekModel.h"
-#include "ui/WeekPresentation.h"
+#include "ui/services/StoreService.h"
+#include "ui/week/WeekModel.h"
+#include "ui/week/WeekPresentation.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/SystemLiveClock.h"
-#include "ui/VirtualLiveClock.h"
+#include "ui/now/SystemLiveClock.h"
+#include "ui/now/VirtualLiveClock.h"
 
 using namespace std::chrono_literals;
 

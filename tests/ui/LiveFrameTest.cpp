@@ -1,4 +1,4 @@
-#include "ui/LiveFrame.h"
+#include "ui/now/LiveFrame.h"
 
 #include <optional>
 #include <string>

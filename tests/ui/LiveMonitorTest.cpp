@@ -1,4 +1,4 @@
-#include "ui/LiveMonitor.h"
+#include "ui/now/LiveMonitor.h"
 
 #include <chrono>
 #include <memory>
@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/DebugLog.h"
+#include "ui/shell/DebugLog.h"
 #include "tests/core/recording/RecorderFixtures.h"
-#include "ui/InlineRunner.h"
-#include "ui/ManualRunner.h"
-#include "ui/VirtualLiveClock.h"
+#include "ui/services/InlineRunner.h"
+#include "ui/services/ManualRunner.h"
+#include "ui/now/VirtualLiveClock.h"
 
 using namespace std::chrono_literals;
 using namespace RecorderFixtures;

@@ -1,4 +1,4 @@
-#include "ui/LiveText.h"
+#include "ui/now/LiveText.h"
 
 #include <cmath>
 #include <limits>

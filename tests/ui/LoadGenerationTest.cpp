@@ -1,4 +1,4 @@
-#include "ui/LoadGeneration.h"
+#include "ui/model/LoadGeneration.h"
 
 #include <limits>
 

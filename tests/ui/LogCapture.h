@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/DebugLog.h"
+#include "ui/shell/DebugLog.h"
 
 // Turns the debug log on while it lives and keeps the messages written, from
 // any thread, without their time prefix and line feed.

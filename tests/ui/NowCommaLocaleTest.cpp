@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "tests/support/ProcessLocale.h"
-#include "ui/NowChartMetric.h"
-#include "ui/PopoverNowPresentation.h"
-#include "ui/RateFormat.h"
-#include "ui/UsualBaseline.h"
+#include "ui/now/NowChartMetric.h"
+#include "ui/popover/PopoverNowPresentation.h"
+#include "ui/text/RateFormat.h"
+#include "ui/now/UsualBaseline.h"
 
 namespace {
 

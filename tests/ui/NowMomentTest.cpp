@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "NowFixtures.h"
-#include "ui/NowMoment.h"
+#include "ui/now/NowMoment.h"
 
 namespace {
 

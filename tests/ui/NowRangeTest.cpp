@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/NowChartMetric.h"
-#include "ui/NowRange.h"
+#include "ui/now/NowChartMetric.h"
+#include "ui/now/NowRange.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/NowFixtures.h"
 #include "tests/ui/PendingStore.h"
-#include "ui/NowHistoryModel.h"
-#include "ui/StoreMessages.h"
-#include "ui/StoreService.h"
+#include "ui/now/NowHistoryModel.h"
+#include "ui/services/StoreMessages.h"
+#include "ui/services/StoreService.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "NowFixtures.h"
-#include "ui/NowSeries.h"
+#include "ui/now/NowSeries.h"
 
 namespace {
 

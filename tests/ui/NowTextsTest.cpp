@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/PopoverNowPresentation.h"
-#include "ui/TimeLeftText.h"
+#include "ui/popover/PopoverNowPresentation.h"
+#include "ui/text/TimeLeftText.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "NowFixtures.h"
 #include "core/reader/Format.h"
-#include "ui/NowWindowPresentation.h"
-#include "ui/PopoverNowPresentation.h"
+#include "ui/now/NowWindowPresentation.h"
+#include "ui/popover/PopoverNowPresentation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/ObservedValue.h"
+#include "ui/model/ObservedValue.h"
 
 #include <optional>
 #include <vector>

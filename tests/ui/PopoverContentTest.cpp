@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/PopoverHistoryContent.h"
-#include "ui/PopoverNowContent.h"
-#include "ui/PopoverTab.h"
+#include "ui/popover/PopoverHistoryContent.h"
+#include "ui/popover/PopoverNowContent.h"
+#include "ui/popover/PopoverTab.h"
 
 namespace {
 

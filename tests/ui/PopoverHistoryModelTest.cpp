@@ -1,4 +1,4 @@
-#include "ui/PopoverHistoryModel.h"
+#include "ui/popover/PopoverHistoryModel.h"
 
 #include <memory>
 #include <optional>
@@ -11,7 +11,7 @@
 
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/PendingStore.h"
-#include "ui/StoreMessages.h"
+#include "ui/services/StoreMessages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/PopoverHistoryPresentation.h"
+#include "ui/popover/PopoverHistoryPresentation.h"
 
 #include <optional>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "tests/ui/NowFixtures.h"
 #include "tests/ui/ReportFixtures.h"
-#include "ui/PopoverNowPresentation.h"
+#include "ui/popover/PopoverNowPresentation.h"
 
 namespace {
 

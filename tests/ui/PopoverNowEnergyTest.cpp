@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "NowFixtures.h"
-#include "ui/NowSeries.h"
-#include "ui/PopoverNowPresentation.h"
+#include "ui/now/NowSeries.h"
+#include "ui/popover/PopoverNowPresentation.h"
 
 namespace {
 

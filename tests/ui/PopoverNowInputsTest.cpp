@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "NowFixtures.h"
-#include "ui/PopoverNowInputs.h"
+#include "ui/popover/PopoverNowInputs.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "NowFixtures.h"
-#include "core/common/CLocale.h"
+#include "base/CLocale.h"
 #include "core/reader/Format.h"
-#include "ui/PopoverNowPresentation.h"
+#include "ui/popover/PopoverNowPresentation.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/PowerScale.h"
+#include "ui/content/PowerScale.h"
 
 namespace {
 

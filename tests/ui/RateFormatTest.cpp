@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/RateFormat.h"
+#include "ui/text/RateFormat.h"
 
 namespace {
 

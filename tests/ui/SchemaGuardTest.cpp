@@ -1,4 +1,4 @@
-#include "ui/SchemaGuard.h"
+#include "ui/services/SchemaGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "core/collector-support/CollectorLock.h"
 #include "desktop/CollectorFileError.h"
 #include "tests/support/TempDir.h"
-#include "ui/FileManager.h"
+#include "ui/collector/FileManager.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "ui/SettingsContent.h"
+#include "ui/settings/SettingsContent.h"
 
 #include <gtest/gtest.h>
 
-#include "ui/LoginItemTexts.h"
-#include "ui/ShortStatus.h"
+#include "ui/settings/LoginItemTexts.h"
+#include "ui/popover/ShortStatus.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/StoreService.h"
+#include "ui/services/StoreService.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -25,9 +25,9 @@
 #include "tests/ui/BatteryMinutes.h"
 #include "tests/ui/LogCapture.h"
 #include "tests/ui/ReadChecks.h"
-#include "ui/InlineRunner.h"
-#include "ui/ManualRunner.h"
-#include "ui/StoreMessages.h"
+#include "ui/services/InlineRunner.h"
+#include "ui/services/ManualRunner.h"
+#include "ui/services/StoreMessages.h"
 
 namespace {
 

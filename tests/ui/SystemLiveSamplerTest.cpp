@@ -1,4 +1,4 @@
-#include "ui/SystemLiveSampler.h"
+#include "ui/now/SystemLiveSampler.h"
 
 #include <unistd.h>
 
@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/LiveFrame.h"
-#include "ui/LiveMonitor.h"
-#include "ui/SystemLiveClock.h"
+#include "ui/now/LiveFrame.h"
+#include "ui/now/LiveMonitor.h"
+#include "ui/now/SystemLiveClock.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/reader/DisplayText.h"
-#include "ui/SymbolNames.h"
-#include "ui/SystemServiceNames.h"
+#include "ui/text/SymbolNames.h"
+#include "ui/text/SystemServiceNames.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/LocalCalendar.h"
-#include "ui/TimelineAxisLabels.h"
+#include "ui/text/LocalCalendar.h"
+#include "ui/timeline/TimelineAxisLabels.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/recording/IntervalRecord.h"
 #include "core/storage/StoreWriter.h"
 #include "tests/support/TempDir.h"
-#include "ui/LocalCalendar.h"
-#include "ui/TimelineContent.h"
+#include "ui/text/LocalCalendar.h"
+#include "ui/timeline/TimelineContent.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/ui/TimelineFixtures.h"
-#include "ui/TimelineEvents.h"
+#include "ui/timeline/TimelineEvents.h"
 
 namespace {
 

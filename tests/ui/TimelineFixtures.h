@@ -8,9 +8,9 @@
 
 #include "core/findings/Finding.h"
 #include "core/reader/DiagnosticReportTotal.h"
-#include "ui/DayTimelineData.h"
-#include "ui/LiveFrame.h"
-#include "ui/LocalCalendar.h"
+#include "ui/timeline/DayTimelineData.h"
+#include "ui/now/LiveFrame.h"
+#include "ui/text/LocalCalendar.h"
 
 // Small builders of loaded Timeline windows, shared by the Timeline tests.
 namespace TimelineFixtures {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/LocalCalendar.h"
-#include "ui/TimelinePresentation.h"
+#include "ui/text/LocalCalendar.h"
+#include "ui/timeline/TimelinePresentation.h"
 
 namespace {
 

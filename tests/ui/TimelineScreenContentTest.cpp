@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/ui/TimelineFixtures.h"
-#include "ui/TimelinePresentation.h"
+#include "ui/timeline/TimelinePresentation.h"
 
 namespace {
 

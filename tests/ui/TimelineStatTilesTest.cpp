@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/ui/TimelineFixtures.h"
-#include "ui/TimelineStatTiles.h"
+#include "ui/timeline/TimelineStatTiles.h"
 
 namespace {
 

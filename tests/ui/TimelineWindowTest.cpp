@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/LocalCalendar.h"
-#include "ui/TimelineWindow.h"
-#include "ui/TimelineWindowControls.h"
+#include "ui/text/LocalCalendar.h"
+#include "ui/timeline/TimelineWindow.h"
+#include "ui/timeline/TimelineWindowControls.h"
 
 namespace {
 

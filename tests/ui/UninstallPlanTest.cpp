@@ -1,4 +1,4 @@
-#include "ui/UninstallPlan.h"
+#include "ui/collector/UninstallPlan.h"
 
 #include <gtest/gtest.h>
 

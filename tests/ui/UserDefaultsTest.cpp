@@ -1,4 +1,4 @@
-#include "ui/UserDefaults.h"
+#include "ui/services/UserDefaults.h"
 
 #include <gtest/gtest.h>
 

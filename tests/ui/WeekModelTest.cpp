@@ -1,4 +1,4 @@
-#include "ui/WeekModel.h"
+#include "ui/week/WeekModel.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,8 +10,8 @@
 
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/ScriptedStore.h"
-#include "ui/LocalCalendar.h"
-#include "ui/StoreMessages.h"
+#include "ui/text/LocalCalendar.h"
+#include "ui/services/StoreMessages.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
-#include "ui/LocalCalendar.h"
-#include "ui/SymbolNames.h"
-#include "ui/WeekPresentation.h"
+#include "ui/text/LocalCalendar.h"
+#include "ui/text/SymbolNames.h"
+#include "ui/week/WeekPresentation.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "app/shell/MainWindowView.h"
 #include "app/shell/SectionHostActions.h"
 #include "app/shell/SectionHosts.h"
-#include "core/common/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "core/storage/StoreError.h"
 #include "design/Buttons.h"
 #include "design/FindingParts.h"
@@ -31,8 +31,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/WidgetRender.h"
 #include "tests/ui/AppModelFixture.h"
-#include "ui/AgentHandOff.h"
-#include "ui/FindingsModel.h"
+#include "ui/agent/AgentHandOff.h"
+#include "ui/findings/FindingsModel.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "screens/NowHeroCard.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/ui/AppModelFixture.h"
-#include "ui/AgentHandOff.h"
-#include "ui/Pasteboard.h"
+#include "ui/agent/AgentHandOff.h"
+#include "ui/services/Pasteboard.h"
 
 namespace {
 

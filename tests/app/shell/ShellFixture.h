@@ -21,11 +21,11 @@
 #include "tests/support/qt/FakeCollectorSystem.h"
 #include "tests/support/qt/TaskDriver.h"
 #include "tests/ui/AppModelFixture.h"
-#include "ui/AgentHandOff.h"
-#include "ui/AgentHarness.h"
-#include "ui/CollectorController.h"
-#include "ui/FileManager.h"
-#include "ui/Pasteboard.h"
+#include "ui/agent/AgentHandOff.h"
+#include "ui/agent/AgentHarness.h"
+#include "ui/collector/CollectorController.h"
+#include "ui/collector/FileManager.h"
+#include "ui/services/Pasteboard.h"
 
 namespace shell_testing {
 

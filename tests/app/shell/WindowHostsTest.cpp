@@ -17,7 +17,7 @@
 #include "design/Buttons.h"
 #include "screens/FirstRunScreen.h"
 #include "tests/app/shell/ShellFixture.h"
-#include "ui/ShortStatus.h"
+#include "ui/popover/ShortStatus.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <regex>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 #include "tests/support/TempDir.h"
 
 namespace {

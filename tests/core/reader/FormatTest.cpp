@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/common/SignificantDecimals.h"
+#include "base/SignificantDecimals.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/common/TimeZone.h"
+#include "base/TimeZone.h"
 #include "core/storage/LocalDay.h"
 #include "core/storage/RetentionPolicy.h"
 #include "core/storage/StoreWriter.h"

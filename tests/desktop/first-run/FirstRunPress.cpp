@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "app/CollectorControllerFactory.h"
-#include "app/DebugLog.h"
-#include "app/LaunchOptions.h"
+#include "app/shell/CollectorControllerFactory.h"
+#include "ui/shell/DebugLog.h"
+#include "ui/shell/LaunchOptions.h"
 #include "app/shell/FirstRunView.h"
 #include "app/shell/QuillmereApp.h"
 #include "app/shell/WindowRouter.h"
 #include "design/Buttons.h"
 #include "platform/HomeFolder.h"
 #include "screens/FirstRunScreen.h"
-#include "ui/AppModel.h"
-#include "ui/CollectorController.h"
+#include "ui/model/AppModel.h"
+#include "ui/collector/CollectorController.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "app/DebugLog.h"
+#include "ui/shell/DebugLog.h"
 #include "desktop/linux/XdgWorkspace.h"
 #include "tests/support/TempDir.h"
-#include "ui/AgentHandOff.h"
-#include "ui/UserDefaults.h"
+#include "ui/agent/AgentHandOff.h"
+#include "ui/services/UserDefaults.h"
 
 namespace {
 

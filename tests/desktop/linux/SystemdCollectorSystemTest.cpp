@@ -11,14 +11,14 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/DebugLog.h"
+#include "ui/shell/DebugLog.h"
 #include "core/collector-support/CollectorLock.h"
 #include "core/collector-support/ExecutableUUID.h"
 #include "desktop/AsyncTask.h"
 #include "desktop/CollectorFileError.h"
 #include "platform/HomeFolder.h"
 #include "tests/support/TempDir.h"
-#include "ui/InlineRunner.h"
+#include "ui/services/InlineRunner.h"
 
 namespace {
 

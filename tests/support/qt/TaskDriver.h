@@ -5,8 +5,8 @@
 
 #include <QCoreApplication>
 
-#include "ui/Task.h"
-#include "ui/VirtualLiveClock.h"
+#include "ui/services/Task.h"
+#include "ui/now/VirtualLiveClock.h"
 
 namespace testing_support {
 

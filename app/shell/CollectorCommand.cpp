@@ -1,0 +1,163 @@
+#include "app/shell/CollectorCommand.h"
+
+#include <unistd.h>
+
+#include <memory>
+
+#include "ui/shell/LaunchOptions.h"
+#include "app/shell/LoginItem.h"
+#include "core/collector-support/CollectorLog.h"
+#include "desktop/AgentRegistration.h"
+
+namespace CollectorCommand {
+
+namespace {
+
+template <typename Number>
+std::string orDash(const std::optional<Number>& value) {
+  return value ? std::to_string(*value) : "-";
+}
+
+std::string_view kindName(CollectorState::Kind kind) {
+  switch (kind) {
+    case CollectorState::Kind::stopped:
+      return "stopped";
+    case CollectorState::Kind::unavailable:
+      return "unavailable";
+    case CollectorState::Kind::firstRun:
+      return "firstRun";
+    case CollectorState::Kind::notRegistered:
+      return "notRegistered";
+    case CollectorState::Kind::recording:
+      return "recording";
+    case CollectorState::Kind::starting:
+      return "starting";
+    case CollectorState::Kind::paused:
+      return "paused";
+    case CollectorState::Kind::needsApproval:
+      return "needsApproval";
+    case CollectorState::Kind::outdated:
+      return "outdated";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string jobSummary(const LaunchJob& job) {
+  return job.state + ", pid " + orDash(job.pid) + ", runs " + orDash(job.runs) + ", last exit " +
+         orDash(job.lastExitCode);
+}
+
+std::string stateDebugText(const CollectorState& state) {
+  std::string text(kindName(state.kind));
+  if (state.kind == CollectorState::Kind::stopped) {
+    text += ": " + orDash(state.lastExitCode);
+  } else if (state.kind == CollectorState::Kind::unavailable) {
+    text += ": " + state.reason;
+  }
+  return text;
+}
+
+std::vector<std::string> reportLines(const CollectorController& controller, const Outcome& outcome) {
+  const CollectorFacts& facts = controller.facts();
+  const CollectorState& state = controller.state();
+  std::vector<std::string> lines = {
+      "label: " + controller.configuration().label,
+      "state: " + state.title() + " (" + stateDebugText(state) + ")",
+      "registration: " + std::string(AgentRegistrations::toString(facts.registration)),
+      std::string("paused: ") + (facts.paused ? "true" : "false"),
+      "job: " + (facts.job ? jobSummary(*facts.job) : "not loaded"),
+      "bundled build: " + facts.bundledBuild.value_or("-"),
+      "running build: " + facts.runningBuild.value_or("-"),
+      "database: " + controller.configuration().databasePath + " (locked: " +
+          (facts.databaseLocked ? "true" : "false") + ")",
+      "script agent " + controller.legacy().label + ": " + (facts.legacyInstalled ? "installed" : "not installed"),
+  };
+  if (const auto& error = controller.lastError() ? controller.lastError() : outcome.unperformed) {
+    lines.push_back("error: " + *error);
+  }
+  return lines;
+}
+
+int32_t exitStatus(const CollectorController& controller, const Outcome& outcome) {
+  return controller.lastError() || outcome.unperformed ? 1 : 0;
+}
+
+int32_t refuseMistypedRequest(int fd) {
+  CollectorLog::writeAll(fd, "Quillmere: " + LaunchOptions::collectorWarning() + "\n");
+  return mistypedRequestStatus;
+}
+
+std::optional<std::string> unperformedReason(CollectorRequest request, const CollectorState& before) {
+  const bool unusable = before.kind == CollectorState::Kind::unavailable;
+  switch (request) {
+    case CollectorRequest::start:
+      if (unusable || before.kind == CollectorState::Kind::needsApproval) {
+        return "Nothing was started. " + before.explanation();
+      }
+      return std::nullopt;
+    case CollectorRequest::check:
+      return unusable ? std::optional<std::string>("Nothing was checked. " + before.explanation()) : std::nullopt;
+    case CollectorRequest::status:
+    case CollectorRequest::pause:
+    case CollectorRequest::resume:
+    case CollectorRequest::restart:
+    case CollectorRequest::uninstall:
+    case CollectorRequest::uninstallAll:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+Task perform(CollectorRequest request, CollectorController& controller, LoginItemSwitch loginItem,
+             Outcome& outcome) {
+  co_await controller.refresh();
+  const CollectorState before = controller.state();
+  switch (request) {
+    case CollectorRequest::status:
+      break;
+    case CollectorRequest::check:
+      co_await controller.checkAtLaunch();
+      break;
+    case CollectorRequest::start:
+      co_await controller.start();
+      break;
+    case CollectorRequest::pause:
+      co_await controller.pause();
+      break;
+    case CollectorRequest::resume:
+      co_await controller.resume();
+      break;
+    case CollectorRequest::restart:
+      co_await controller.restart();
+      break;
+    case CollectorRequest::uninstall:
+    case CollectorRequest::uninstallAll: {
+      loginItem(false);
+      const UninstallPlan plan = controller.uninstallPlan();
+      co_await controller.uninstall(plan, request == CollectorRequest::uninstallAll);
+      break;
+    }
+  }
+  outcome.unperformed = unperformedReason(request, before);
+}
+
+}  // namespace CollectorCommand
+
+
+void runCollectorRequest(CollectorRequest request, CollectorController& controller,
+                         std::function<void(int32_t status)> done) {
+  CollectorController* const target = &controller;
+  auto outcome = std::make_shared<CollectorCommand::Outcome>();
+  TaskRunning::run(
+      CollectorCommand::perform(request, controller, [](bool enabled) { setLoginItem(enabled); }, *outcome),
+      [target, outcome, done = std::move(done)] {
+        std::string text;
+        for (const std::string& line : CollectorCommand::reportLines(*target, *outcome)) {
+          text += line + "\n";
+        }
+        CollectorLog::writeAll(STDOUT_FILENO, text);
+        done(CollectorCommand::exitStatus(*target, *outcome));
+      });
+}

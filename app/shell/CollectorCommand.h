@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/shell/CollectorRequest.h"
+#include "desktop/LaunchJob.h"
+#include "ui/collector/CollectorController.h"
+
+// The one-shot "--collector <request>": one request against the controller,
+// a report of nine lines (ten with an "error:" line) and an exit status.
+namespace CollectorCommand {
+
+// Switches the app's login item; the uninstall requests switch it off.
+using LoginItemSwitch = std::function<void(bool enabled)>;
+
+// What a request came to beyond the controller's own record: why it left the
+// collector as it was although the controller recorded no error.
+struct Outcome {
+  std::optional<std::string> unperformed;
+};
+
+// "running, pid 812, runs 3, last exit -": absent values as "-".
+std::string jobSummary(const LaunchJob& job);
+// The state's case name, with ": " and the exit code or "-" for `stopped` and
+// ": " and the reason for `unavailable`.
+std::string stateDebugText(const CollectorState& state);
+// The report of the controller's current facts, state and error; the error
+// line holds the controller's error, else why the request was not performed.
+std::vector<std::string> reportLines(const CollectorController& controller, const Outcome& outcome = {});
+// 1 when the controller holds an error or the request was not performed, else 0.
+int32_t exitStatus(const CollectorController& controller, const Outcome& outcome = {});
+
+// The status of a "--collector" without a request it knows (EX_USAGE).
+inline constexpr int32_t mistypedRequestStatus = 64;
+// Writes the "--collector" warning, naming the eight requests, to `fd` and
+// returns mistypedRequestStatus.
+int32_t refuseMistypedRequest(int fd);
+
+// Why the request leaves the collector as it was in the state it met, though
+// the controller records no error then: "start" of a collector that cannot
+// be used or that the user switched off, "check" of one that cannot be used.
+std::optional<std::string> unperformedReason(CollectorRequest request, const CollectorState& before);
+
+// Refreshes, then performs the request, noting in `outcome` when it did not.
+Task perform(CollectorRequest request, CollectorController& controller, LoginItemSwitch loginItem,
+             Outcome& outcome);
+
+}  // namespace CollectorCommand
+
+// Performs the request, prints the report on standard output and calls
+// `done` with the exit status.
+void runCollectorRequest(CollectorRequest request, CollectorController& controller,
+                         std::function<void(int32_t status)> done);

@@ -1,0 +1,32 @@
+#include "app/shell/LoginItem.h"
+
+#include <exception>
+
+#include "ui/shell/AppBundle.h"
+#include "ui/shell/DebugLog.h"
+
+namespace LoginItem {
+
+AutostartEntry standardEntry() {
+  return AutostartEntry(AutostartEntry::defaultPath(), AppBundle::executable(AppBundle::path()));
+}
+
+}  // namespace LoginItem
+
+LoginItemState currentLoginItemState() { return LoginItem::standardEntry().state(); }
+
+LoginItemState setLoginItem(bool enabled) { return setLoginItem(enabled, LoginItem::standardEntry()); }
+
+LoginItemState setLoginItem(bool enabled, const AutostartEntry& entry) {
+  try {
+    if (enabled) {
+      entry.enable();
+    } else {
+      entry.disable();
+    }
+  } catch (const std::exception& error) {
+    const std::string reason = error.what();
+    DebugLog::log([&] { return "login item: " + reason; });
+  }
+  return entry.state();
+}

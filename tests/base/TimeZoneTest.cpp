@@ -1,0 +1,180 @@
+#include "base/TimeZone.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+
+#include "tests/support/TempDir.h"
+
+namespace {
+
+TimeZone zone(const char* identifier) {
+  auto found = TimeZone::named(identifier);
+  EXPECT_TRUE(found.has_value()) << identifier;
+  return found.value_or(TimeZone::utc());
+}
+
+// 2024-03-31 01:00:00 UTC and 2024-10-27 01:00:00 UTC: Berlin's clock changes.
+constexpr int64_t kBerlinSpring = 1711846800;
+constexpr int64_t kBerlinAutumn = 1729990800;
+
+TEST(TimeZoneTest, OffsetsAndTransitionsFollowTheDatabase) {
+  const TimeZone berlin = zone("Europe/Berlin");
+  EXPECT_EQ(berlin.identifier(), "Europe/Berlin");
+  EXPECT_EQ(berlin.offset(kBerlinSpring - 1), 3600);
+  EXPECT_EQ(berlin.offset(kBerlinSpring), 7200);
+  EXPECT_EQ(berlin.offset(kBerlinAutumn - 1), 7200);
+  EXPECT_EQ(berlin.offset(kBerlinAutumn), 3600);
+  EXPECT_EQ(berlin.nextTransition(kBerlinSpring - 1), kBerlinSpring);
+  EXPECT_EQ(berlin.nextTransition(kBerlinSpring), kBerlinAutumn);
+  EXPECT_EQ(berlin.abbreviation(kBerlinSpring - 1), "CET");
+  EXPECT_EQ(berlin.abbreviation(kBerlinSpring), "CEST");
+
+  const TimeZone kolkata = zone("Asia/Kolkata");
+  EXPECT_EQ(kolkata.offset(kBerlinSpring), 19800);
+  EXPECT_EQ(kolkata.nextTransition(kBerlinSpring), std::nullopt);
+  const TimeZone kathmandu = zone("Asia/Kathmandu");
+  EXPECT_EQ(kathmandu.offset(kBerlinSpring), 20700);
+  EXPECT_EQ(kathmandu.abbreviation(kBerlinSpring), "+0545");
+
+  EXPECT_EQ(TimeZone::utc().offset(kBerlinSpring), 0);
+  EXPECT_EQ(TimeZone::utc().nextTransition(0), std::nullopt);
+  EXPECT_EQ(TimeZone::named("Nowhere/Land"), std::nullopt);
+  EXPECT_EQ(TimeZone::named(""), std::nullopt);
+  EXPECT_EQ(TimeZone::named("../../etc/passwd"), std::nullopt);
+}
+
+TEST(TimeZoneTest, LocalDaysAreTwentyThreeOrTwentyFiveHoursOnClockChanges) {
+  struct Case {
+    const char* zone;
+    LocalDateTime noon;
+    int64_t start;   // unix seconds of the first instant of the local day
+    int64_t length;  // seconds to the next local day
+  };
+  const Case cases[] = {
+      {"Europe/Berlin", {2024, 3, 31, 12, 0, 0, 0}, 1711839600, 23 * 3600},
+      {"Europe/Berlin", {2024, 10, 27, 12, 0, 0, 0}, 1729980000, 25 * 3600},
+      {"Europe/Berlin", {2024, 7, 1, 12, 0, 0, 1}, 1719784800, 24 * 3600},
+      {"America/New_York", {2024, 3, 10, 12, 0, 0, 0}, 1710046800, 23 * 3600},
+      {"America/New_York", {2024, 11, 3, 12, 0, 0, 0}, 1730606400, 25 * 3600},
+      {"Asia/Kolkata", {2024, 6, 1, 12, 0, 0, 6}, 1717180200, 24 * 3600},
+      // Chile skips midnight: the day starts at the change, 01:00 local.
+      {"America/Santiago", {2024, 9, 8, 12, 0, 0, 0}, 1725768000, 23 * 3600},
+      // Cuba repeats the hour after midnight: the day starts at the first 00:00.
+      {"America/Havana", {2024, 11, 3, 12, 0, 0, 0}, 1730606400, 25 * 3600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone + std::string(" ") + c.noon.dateText());
+    const TimeZone z = zone(c.zone);
+    const int64_t noon = z.instant(c.noon);
+    EXPECT_EQ(z.localDateTime(noon), c.noon);
+    EXPECT_EQ(z.startOfLocalDay(noon), c.start);
+    EXPECT_EQ(z.startOfLocalDay(c.start), c.start);
+    EXPECT_EQ(z.startOfLocalDay(c.start - 1), z.startOfLocalDay(z.addingLocalDays(noon, -1)));
+    const int64_t nextStart = z.startOfLocalDay(z.addingLocalDays(noon, 1));
+    EXPECT_EQ(nextStart - c.start, c.length);
+    EXPECT_EQ(z.startOfLocalDay(nextStart - 1), c.start);
+  }
+}
+
+TEST(TimeZoneTest, AddingDaysKeepsTheLocalClockTime) {
+  const TimeZone berlin = zone("Europe/Berlin");
+  // From midnight before each change to the next midnight: 23 and 25 hours.
+  EXPECT_EQ(berlin.addingLocalDays(1711839600, 1) - 1711839600, 23 * 3600);
+  EXPECT_EQ(berlin.addingLocalDays(1729980000, 1) - 1729980000, 25 * 3600);
+  EXPECT_EQ(berlin.addingLocalDays(1729980000 + 25 * 3600, -1), 1729980000);
+  // Santiago's 2024-09-08 starts at 01:00 (midnight is skipped); a day later is
+  // 01:00 on 2024-09-09, as a calendar adds days.
+  const TimeZone santiago = zone("America/Santiago");
+  EXPECT_EQ(santiago.addingLocalDays(1725768000, 1), santiago.instant(LocalDateTime{2024, 9, 9, 1, 0, 0}));
+}
+
+TEST(TimeZoneTest, LocalTimesInGapsMoveForwardAndRepeatedOnesTakeTheFirst) {
+  const TimeZone berlin = zone("Europe/Berlin");
+  // 02:30 does not exist on 2024-03-31: it becomes 03:30 CEST.
+  EXPECT_EQ(berlin.instant(LocalDateTime{2024, 3, 31, 2, 30, 0}), kBerlinSpring + 1800);
+  EXPECT_EQ(berlin.instant(LocalDateTime{2024, 3, 31, 3, 0, 0}), kBerlinSpring);
+  // 02:30 happens twice on 2024-10-27: the CEST one comes first.
+  EXPECT_EQ(berlin.instant(LocalDateTime{2024, 10, 27, 2, 30, 0}), kBerlinAutumn - 1800);
+  // Fields beyond their range carry over.
+  EXPECT_EQ(berlin.instant(LocalDateTime{2024, 13, 1, 0, 0, 0}), berlin.instant(LocalDateTime{2025, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(berlin.instant(LocalDateTime{2024, 2, 30, 0, 0, 0}), berlin.instant(LocalDateTime{2024, 3, 1, 0, 0, 0}));
+}
+
+TEST(TimeZoneTest, CalendarFieldsOfAnInstant) {
+  const LocalDateTime fields = zone("Asia/Kathmandu").localDateTime(0);
+  EXPECT_EQ(fields, (LocalDateTime{1970, 1, 1, 5, 30, 0, 4}));  // +05:30 then; a Thursday
+  const LocalDateTime berlin = zone("Europe/Berlin").localDateTime(kBerlinAutumn);
+  EXPECT_EQ(berlin, (LocalDateTime{2024, 10, 27, 2, 0, 0, 0}));
+  EXPECT_EQ(berlin.dateText(), "2024-10-27");
+  EXPECT_EQ(TimeZone::utc().localDateTime(-1), (LocalDateTime{1969, 12, 31, 23, 59, 59, 3}));
+  EXPECT_EQ((LocalDateTime{12, 3, 4}).dateText(), "0012-03-04");
+}
+
+TEST(TimeZoneTest, ExtremeInstantsNeitherWrapNorCrash) {
+  const TimeZone berlin = zone("Europe/Berlin");
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  for (int64_t t : {kMax, kMin}) {
+    EXPECT_EQ(berlin.offset(t), berlin.offset(t > 0 ? int64_t{1} << 38 : -(int64_t{1} << 38)));
+    (void)berlin.abbreviation(t);
+    (void)berlin.localDateTime(t);
+    (void)berlin.nextTransition(t);
+    const int64_t start = berlin.startOfLocalDay(t);
+    EXPECT_EQ(start > 0, t > 0);
+    EXPECT_EQ(berlin.addingLocalDays(0, t) > 0, t > 0);
+  }
+  (void)berlin.instant(LocalDateTime{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
+                                     std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()});
+  (void)berlin.instant(LocalDateTime{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(),
+                                     std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()});
+}
+
+TEST(TimeZoneTest, CurrentZoneComesFromTzThenTheLocaltimeLinkThenUtc) {
+  testing_support::TempDir dir;
+  const auto link = dir / "localtime";
+  std::filesystem::create_symlink("/usr/share/zoneinfo/America/New_York", link);
+  const auto relativeLink = dir / "relative";
+  std::filesystem::create_symlink("../usr/share/zoneinfo/posix/Asia/Kolkata", relativeLink);
+  const auto strayLink = dir / "stray";
+  std::filesystem::create_symlink("/tmp/Europe/Berlin", strayLink);
+
+  struct Case {
+    std::optional<std::string> tz;
+    std::filesystem::path link;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Europe/Berlin", link, "Europe/Berlin"},
+      {":Asia/Kolkata", link, "Asia/Kolkata"},
+      {"/usr/share/zoneinfo/Asia/Kathmandu", link, "Asia/Kathmandu"},
+      {"", link, "UTC"},
+      {"Nowhere/Land", link, "UTC"},
+      {"/etc/passwd", link, "UTC"},
+      {std::nullopt, link, "America/New_York"},
+      {std::nullopt, relativeLink, "Asia/Kolkata"},
+      {std::nullopt, strayLink, "UTC"},
+      {std::nullopt, dir / "missing", "UTC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tz.value_or("(unset)") + " " + c.link.string());
+    EXPECT_EQ(TimeZone::resolve(c.tz, c.link).identifier(), c.expected);
+  }
+}
+
+TEST(TimeZoneTest, PinsNestAndRestore) {
+  const TimeZone before = TimeZone::current();
+  {
+    TimeZone::CurrentPin outer(zone("Asia/Kolkata"));
+    EXPECT_EQ(TimeZone::current().identifier(), "Asia/Kolkata");
+    {
+      TimeZone::CurrentPin inner(zone("Europe/Berlin"));
+      EXPECT_EQ(TimeZone::current().identifier(), "Europe/Berlin");
+    }
+    EXPECT_EQ(TimeZone::current().identifier(), "Asia/Kolkata");
+  }
+  EXPECT_EQ(TimeZone::current(), before);
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+// Built against quillmere_core alone: a core file may include core and the
+// layers below it.
+#include "base/Numeric.h"
+#include "core/storage/StoredRows.h"
+#include "platform/SystemWords.h"

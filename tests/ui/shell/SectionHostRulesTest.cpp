@@ -1,0 +1,78 @@
+#include "ui/shell/SectionHostRules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/ui/LogCapture.h"
+#include "ui/services/Pasteboard.h"
+
+namespace {
+
+using namespace SectionHostRules;
+
+TEST(SectionHostRulesTest, TheTimelineWindowKeyNamesSpanEndAndScope) {
+  struct Case {
+    TimelineWindow window;
+    std::optional<TimelineScope> scope;
+    std::string key;
+  };
+  const std::vector<Case> cases{
+      {{TimelineSpan::sixHours, std::nullopt}, std::nullopt, "6h|latest|automatic"},
+      {{TimelineSpan::hour, std::nullopt}, std::nullopt, "1h|latest|automatic"},
+      {{TimelineSpan::twelveHours, dateFromUnixSeconds(1'700'000'000)}, std::nullopt, "12h|1700000000.0|automatic"},
+      {{TimelineSpan::day, dateFromUnixSeconds(1'700'000'000.5)}, TimelineScope::sinceUnplugged,
+       "1d|1700000000.5|sinceUnplugged"},
+      {{TimelineSpan::day, std::nullopt}, TimelineScope::wholeDay, "1d|latest|wholeDay"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(timelineWindowKey(c.window, c.scope), c.key);
+  }
+}
+
+TEST(SectionHostRulesTest, AnEmptyListReadsUntilTheFirstReport) {
+  FindingsListContent empty;
+  empty.emptyLine = "No findings in the last 7 days.";
+  EXPECT_EQ(findingsList(empty, false).emptyLine, "Reading the findings…");
+  EXPECT_EQ(findingsList(empty, true).emptyLine, "No findings in the last 7 days.");
+
+  FindingsListContent listed;
+  listed.sections.push_back({FindingGroup::open, {}});
+  EXPECT_EQ(findingsList(listed, false), listed) << "a list with sections is left as it is";
+}
+
+TEST(SectionHostRulesTest, OnlyAQuietlyEmptyReportHidesTheMessage) {
+  FindingsReport quiet;
+  quiet.sampleCount = 120;
+  FindingsReport withoutSamples;
+  FindingsReport found = quiet;
+  found.findings.push_back(Finding{});
+
+  EXPECT_TRUE(findingsShowMessage(std::nullopt, false)) << "before the first rules run";
+  EXPECT_FALSE(findingsShowMessage(quiet, false));
+  EXPECT_TRUE(findingsShowMessage(quiet, true));
+  EXPECT_TRUE(findingsShowMessage(withoutSamples, false));
+  EXPECT_TRUE(findingsShowMessage(found, false));
+}
+
+TEST(SectionHostRulesTest, TheMissingFindingHeadsTheFootnotes) {
+  EXPECT_EQ(findingsFootnotes("f1", "The notes could not be saved."),
+            (std::vector<std::string>{"Finding f1 is not among the findings in the last 7 days.",
+                                      "The notes could not be saved."}));
+  EXPECT_EQ(findingsFootnotes(std::nullopt, "Broken."), std::vector<std::string>{"Broken."});
+  EXPECT_TRUE(findingsFootnotes(std::nullopt, std::nullopt).empty());
+}
+
+TEST(SectionHostRulesTest, CopyPromptReplacesTheClipboardAndCountsCharacters) {
+  struct RecordingPasteboard final : Pasteboard {
+    std::vector<std::string> texts;
+    void setText(const std::string& text) override { texts.push_back(text); }
+  } pasteboard;
+  LogCapture log;
+  copyPrompt(pasteboard, "Look at f1 \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+  EXPECT_EQ(pasteboard.texts, std::vector<std::string>{"Look at f1 \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"});
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"copied 12 characters"}) << "the thumb with its tone is one";
+}
+
+}  // namespace

@@ -1,0 +1,381 @@
+#include "ui/consumers/ConsumersPresentation.h"
+
+#include <algorithm>
+#include <set>
+
+#include "base/CLocale.h"
+#include "base/UnicodeText.h"
+#include "core/reader/DisplayText.h"
+#include "ui/text/SystemServiceNames.h"
+#include "platform/SystemWords.h"
+
+namespace ConsumersPresentation {
+namespace {
+
+constexpr int64_t nameLimit = 256;
+constexpr std::string_view coreSimulatorPrefix = "com.apple.CoreSimulator";
+constexpr std::string_view simulatorSuffix = " (sim)";
+constexpr std::string_view missing = "\u2014";
+constexpr std::string_view energyNotMeasuredNote =
+    "Energy was not measured here: apps are listed by their CPU time instead.";
+
+std::string displayable(std::string_view name) { return DisplayText::name(name, nameLimit); }
+
+double groupValue(const GroupTotal& group, ConsumerMetric metric) {
+  switch (metric) {
+    case ConsumerMetric::cpu:
+      return group.cpuSeconds;
+    case ConsumerMetric::gpu:
+      return group.gpuSeconds.value_or(0);
+    case ConsumerMetric::battery:
+    case ConsumerMetric::energy:
+      return group.energyJoules;
+    case ConsumerMetric::memory:
+      return group.averageFootprintBytes ? static_cast<double>(*group.averageFootprintBytes) : 0;
+    case ConsumerMetric::disk:
+      return static_cast<double>(group.diskWrittenBytes);
+  }
+  return 0;
+}
+
+// None under gpu: processes have no GPU figures.
+std::optional<double> processValue(const ProcessTotal& process, ConsumerMetric metric) {
+  switch (metric) {
+    case ConsumerMetric::cpu:
+      return process.cpuSeconds;
+    case ConsumerMetric::gpu:
+      return std::nullopt;
+    case ConsumerMetric::battery:
+    case ConsumerMetric::energy:
+      return process.energyJoules;
+    case ConsumerMetric::memory:
+      return static_cast<double>(process.maxFootprintBytes);
+    case ConsumerMetric::disk:
+      return static_cast<double>(process.diskWrittenBytes);
+  }
+  return std::nullopt;
+}
+
+bool isMeasured(const GroupTotal& group, ConsumerMetric metric) {
+  switch (metric) {
+    case ConsumerMetric::cpu:
+      return group.cpuSeconds > 0;
+    case ConsumerMetric::gpu:
+      return group.gpuSeconds && *group.gpuSeconds > 0;
+    case ConsumerMetric::battery:
+    case ConsumerMetric::energy:
+      return group.energyJoules > 0;
+    case ConsumerMetric::memory:
+      return group.maxFootprintBytes > 0;
+    case ConsumerMetric::disk:
+      return group.diskWrittenBytes > 0;
+  }
+  return false;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::string unitWord(std::string_view columnTitle) {
+  return columnTitle.size() >= 2 && columnTitle.substr(columnTitle.size() - 2) == "GB" ? "GB" : "MB";
+}
+
+std::string peakTitle(const std::string& averageTitle) {
+  std::string title = averageTitle;
+  const size_t at = title.find("Average");
+  if (at != std::string::npos) {
+    title.replace(at, 7, "Peak");
+  }
+  return title;
+}
+
+std::vector<GroupRowContent::SubRow> processRows(const GroupTotal& group, ConsumerMetric metric,
+                                                 const ConsumerScale& scale, const UsageReport& report,
+                                                 const std::optional<ConsumerScale>& peakScale) {
+  struct Entry {
+    const ProcessTotal* process;
+    double value;
+  };
+  std::vector<Entry> entries;
+  for (const ProcessTotal& process : report.processes) {
+    if (process.groupName != group.name) {
+      continue;
+    }
+    const std::optional<double> value = processValue(process, metric);
+    if (value && *value > 0) {
+      entries.push_back({&process, *value});
+    }
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.value > b.value; });
+  if (entries.size() > processLimit) {
+    entries.resize(processLimit);
+  }
+  const double peakDivisor = (peakScale ? *peakScale : scale).divisor;
+  std::vector<GroupRowContent::SubRow> rows;
+  for (const Entry& entry : entries) {
+    GroupRowContent::SubRow sub{entry.process->name, displayable(entry.process->name), "", std::nullopt};
+    if (metric == ConsumerMetric::memory) {
+      sub.value = std::string(missing);
+      sub.secondaryValue = valueText(static_cast<double>(entry.process->maxFootprintBytes), peakDivisor);
+    } else {
+      sub.value = valueText(entry.value, scale.divisor);
+    }
+    rows.push_back(std::move(sub));
+  }
+  return rows;
+}
+
+}  // namespace
+
+bool isSimulator(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner) {
+  if (startsWith(name, coreSimulatorPrefix)) {
+    return true;
+  }
+  return owner == GroupOwner::user && !bundleID &&
+         (UnicodeText::hasSuffixByCharacters(simulatorSuffix, name) || name == "launchd_sim" ||
+          UnicodeText::hasPrefixByCharacters("Simulator", name));
+}
+
+ConsumerScope scopeOf(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner) {
+  if (isSimulator(name, bundleID, owner)) {
+    return ConsumerScope::simulators;
+  }
+  return owner == GroupOwner::user ? ConsumerScope::apps : ConsumerScope::system;
+}
+
+Identity identity(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner,
+                  int64_t processCount) {
+  using Kind = ConsumerRow::Kind;
+  if (isSimulator(name, bundleID, owner)) {
+    if (startsWith(name, coreSimulatorPrefix)) {
+      return {Kind::simulator, "Simulator service", "Simulator", "iphone", std::nullopt};
+    }
+    if (UnicodeText::hasSuffixByCharacters(simulatorSuffix, name)) {
+      return {Kind::simulator, displayable(UnicodeText::droppingLastCharacters(name, simulatorSuffix.size())),
+              "Simulator", "iphone", std::nullopt};
+    }
+    const std::optional<SystemServiceNames::SimulatorService> service = SystemServiceNames::simulatorService(name);
+    return {Kind::simulator, service ? service->displayName : displayable(name), "Simulator", "iphone",
+            std::nullopt};
+  }
+  switch (owner) {
+    case GroupOwner::system: {
+      const std::optional<std::string> readable = SystemServiceNames::readableName(name);
+      const std::optional<std::string> explained = SystemServiceNames::explanation(name);
+      return {
+          Kind::system, readable ? *readable : displayable(name),
+          readable ? displayable(name) + " \u00B7 part of " SYSTEM_WORD_THE_SYSTEM : "Part of " SYSTEM_WORD_THE_SYSTEM,
+          name == "WindowServer" ? "display" : "cpu",
+          (explained ? *explained : std::string("A service of " SYSTEM_WORD_THE_SYSTEM ".")) +
+              " Part of " SYSTEM_WORD_THE_SYSTEM " \u00B7 can't be quit."};
+    }
+    case GroupOwner::otherUser:
+      return {Kind::otherUsers, "Other users", "Other people logged in on this " SYSTEM_WORD_COMPUTER, "person.2",
+              std::nullopt};
+    case GroupOwner::user:
+      break;
+  }
+  std::string subtitle = processCount < 1    ? "App"
+                         : processCount == 1 ? "1 process"
+                                             : CLocale::decimal(processCount) + " processes";
+  std::string symbol = "gearshape";
+  if (bundleID) {
+    symbol = "app";
+  } else if (const auto service = SystemServiceNames::simulatorService(name)) {
+    symbol = service->symbol;
+  } else if (SystemServiceNames::isTerminalTool(name)) {
+    symbol = "apple.terminal";
+  }
+  return {Kind::app, displayable(name), std::move(subtitle), std::move(symbol), std::nullopt};
+}
+
+std::string rowID(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner) {
+  std::string id(toString(owner));
+  id += "|";
+  id += bundleID ? std::string_view(*bundleID) : name;
+  return id;
+}
+
+ConsumerRow identifiedRow(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner,
+                          int64_t processCount) {
+  Identity shown = identity(name, bundleID, owner, processCount);
+  ConsumerRow row;
+  row.id = rowID(name, bundleID, owner);
+  row.kind = shown.kind;
+  row.name = std::move(shown.name);
+  row.subtitle = std::move(shown.subtitle);
+  row.bundleID = bundleID;
+  row.symbol = std::move(shown.symbol);
+  row.explanation = std::move(shown.explanation);
+  return row;
+}
+
+void makeUnique(std::vector<std::string>& ids) {
+  std::set<std::string, std::less<>> taken(ids.begin(), ids.end());
+  std::set<std::string, std::less<>> seen;
+  for (std::string& id : ids) {
+    if (seen.insert(id).second) {
+      continue;
+    }
+    for (int64_t number = 2;; ++number) {
+      std::string candidate = id + "#" + CLocale::decimal(number);
+      if (!taken.contains(candidate)) {
+        taken.insert(candidate);
+        seen.insert(candidate);
+        id = std::move(candidate);
+        break;
+      }
+    }
+  }
+}
+
+std::vector<ConsumersContent::ScopeItem> scopeItems(const std::vector<ConsumerScope>& scopes) {
+  std::vector<ConsumersContent::ScopeItem> items;
+  for (ConsumerScope scope : ConsumerScopes::all) {
+    if (scope == ConsumerScope::all) {
+      items.push_back({scope, "All", true});
+      continue;
+    }
+    const auto count = std::count(scopes.begin(), scopes.end(), scope);
+    items.push_back({scope, std::string(ConsumerScopes::title(scope)) + " " + CLocale::decimal(count), count > 0});
+  }
+  return items;
+}
+
+std::string valueText(double value, double divisor) {
+  const double shown = value / divisor;
+  if (shown < 0.1) {
+    return "<0.1";
+  }
+  return shown < 100 ? CLocale::printed("%.1f", shown) : CLocale::printed("%.0f", shown);
+}
+
+bool isOrderedBefore(const GroupTotal& a, const GroupTotal& b, ConsumerMetric metric) {
+  if (metric == ConsumerMetric::memory) {
+    // Groups without an average come last, by peak.
+    if (a.averageFootprintBytes.has_value() != b.averageFootprintBytes.has_value()) {
+      return a.averageFootprintBytes.has_value();
+    }
+    if (a.averageFootprintBytes != b.averageFootprintBytes) {
+      return a.averageFootprintBytes > b.averageFootprintBytes;
+    }
+    if (a.maxFootprintBytes != b.maxFootprintBytes) {
+      return a.maxFootprintBytes > b.maxFootprintBytes;
+    }
+  } else {
+    const double left = groupValue(a, metric);
+    const double right = groupValue(b, metric);
+    if (left != right) {
+      return left > right;
+    }
+  }
+  return UnicodeText::isOrderedBefore(a.name, b.name);
+}
+
+ConsumerRow row(const GroupTotal& group, size_t index, ConsumerMetric metric, const ConsumerScale& scale,
+                const UsageReport& report, const std::optional<ConsumerScale>& peakScale, double reference) {
+  const double value = groupValue(group, metric);
+  ConsumerRow result = identifiedRow(group.name, group.bundleID, group.owner, group.processCount);
+  if (result.kind == ConsumerRow::Kind::app) {
+    result.processes = processRows(group, metric, scale, report, peakScale);
+  }
+  std::string spoken;
+  if (metric == ConsumerMetric::memory) {
+    const ConsumerScale& peak = peakScale ? *peakScale : scale;
+    const std::string peakText = valueText(static_cast<double>(group.maxFootprintBytes), peak.divisor);
+    result.secondaryValue = peakText;
+    if (group.averageFootprintBytes) {
+      result.value = valueText(value, scale.divisor);
+      spoken = result.value + " " + unitWord(scale.title) + " on average, " + peakText + " " + unitWord(peak.title) +
+               " at peak";
+    } else {
+      result.value = std::string(missing);
+      spoken = "no average, " + peakText + " " + unitWord(peak.title) + " at peak";
+    }
+  } else {
+    result.value = valueText(value, scale.divisor);
+    spoken = result.value + " " + scale.unitPhrase;
+  }
+  result.fraction = reference > 0 ? value / reference : 0;
+  result.isLeader = index == 0;
+  result.accessibilityLabel = result.name + ", " + result.subtitle + ", " + spoken;
+  return result;
+}
+
+ConsumersContent content(const UsageReport& report, ConsumerScope scope, ConsumerMetric metric,
+                         ConsumerPeriod period, const std::optional<BatteryUsage>& battery, bool isOnBattery) {
+  const std::string phrase(ConsumerPeriods::phrase(period, isOnBattery));
+  if (metric == ConsumerMetric::battery) {
+    return batteryContent(battery, scope, period, phrase, isOnBattery);
+  }
+  if (metric == ConsumerMetric::energy && !report.energyMeasured()) {
+    // No energy to rank by: the apps by their CPU time, said so.
+    ConsumersContent byCpu = content(report, scope, ConsumerMetric::cpu, period, battery, isOnBattery);
+    byCpu.notes.insert(byCpu.notes.begin(), std::string(energyNotMeasuredNote));
+    return byCpu;
+  }
+  std::vector<ConsumerScope> listedScopes;
+  std::vector<const GroupTotal*> measured;
+  for (const GroupTotal& group : report.groups) {
+    if (group.ungrouped) {
+      continue;
+    }
+    const ConsumerScope groupScope = scopeOf(group.name, group.bundleID, group.owner);
+    listedScopes.push_back(groupScope);
+    if ((scope == ConsumerScope::all || scope == groupScope) && isMeasured(group, metric)) {
+      measured.push_back(&group);
+    }
+  }
+  std::stable_sort(measured.begin(), measured.end(),
+                   [metric](const GroupTotal* a, const GroupTotal* b) { return isOrderedBefore(*a, *b, metric); });
+  const double reference = measured.empty() ? 0 : groupValue(*measured.front(), metric);
+  if (measured.size() > rowLimit) {
+    measured.resize(rowLimit);
+  }
+
+  ConsumersContent result;
+  const ConsumerScale scale = ConsumerMetrics::scale(metric, reference);
+  result.columns = {scale.title};
+  std::optional<ConsumerScale> peakScale;
+  if (metric == ConsumerMetric::memory) {
+    uint64_t largestPeak = 0;
+    for (const GroupTotal* group : measured) {
+      largestPeak = std::max(largestPeak, group->maxFootprintBytes);
+    }
+    peakScale = ConsumerMetrics::scale(metric, static_cast<double>(largestPeak));
+    peakScale->title = peakTitle(peakScale->title);
+    result.columns.push_back(peakScale->title);
+  }
+  for (size_t index = 0; index < measured.size(); ++index) {
+    result.rows.push_back(row(*measured[index], index, metric, scale, report, peakScale, reference));
+  }
+  makeIDsUnique(result.rows);
+
+  if (report.samplesWithSystemGroups < report.sampleCount && report.samplesWithSystemGroups < report.sampleCount / 2) {
+    result.notes.push_back("Part of this period was recorded before system services had their own rows.");
+  }
+  if (metric == ConsumerMetric::energy) {
+    result.notes.push_back("Energy is CPU energy: the display, GPU and radios are not in it.");
+  }
+  const auto anyShown = [&](auto predicate) { return std::any_of(measured.begin(), measured.end(), predicate); };
+  if (metric == ConsumerMetric::gpu &&
+      anyShown([](const GroupTotal* group) { return startsWith(group->name, coreSimulatorPrefix); })) {
+    result.notes.push_back("Simulators draw through the Simulator service, so their GPU time is counted there.");
+  }
+  if (metric == ConsumerMetric::memory &&
+      anyShown([](const GroupTotal* group) { return !group->averageFootprintBytes.has_value(); })) {
+    result.notes.push_back("\u2014 means " SYSTEM_WORD_THE_SYSTEM
+                           " did not report that app's memory over time; it is listed last, by its peak.");
+  }
+  result.scopes = scopeItems(listedScopes);
+  result.summary = ConsumerMetrics::summary(metric, phrase);
+  if (result.rows.empty()) {
+    std::string line = "Nothing recorded " + phrase;
+    if (scope != ConsumerScope::all) {
+      line += " in " + UnicodeText::lowerCased(ConsumerScopes::title(scope));
+    }
+    result.emptyLine = line + ".";
+  }
+  return result;
+}
+
+}  // namespace ConsumersPresentation

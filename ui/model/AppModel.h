@@ -1,0 +1,289 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include "ui/shell/AppSection.h"
+#include "ui/shell/LaunchOptions.h"
+#include "core/sampling/PowerTelemetry.h"
+#include "desktop/AsyncTask.h"
+#include "ui/model/AppEnvironment.h"
+#include "ui/model/AppModelFactory.h"
+#include "ui/model/BatteryForecastModel.h"
+#include "ui/services/CancellationToken.h"
+#include "ui/services/DatabaseStatus.h"
+#include "ui/now/LiveClock.h"
+#include "ui/now/LiveMonitor.h"
+#include "ui/now/LiveSampling.h"
+#include "ui/popover/MenuBarState.h"
+#include "ui/now/NowWindowContent.h"
+#include "ui/model/ObservedValue.h"
+#include "ui/popover/PopoverHistoryContent.h"
+#include "ui/popover/PopoverNowContent.h"
+#include "ui/popover/PopoverNowInputs.h"
+#include "ui/popover/PopoverTab.h"
+#include "ui/settings/SettingsContent.h"
+#include "ui/timeline/TimelineScreenContent.h"
+#include "ui/now/UsualBaseline.h"
+#include "ui/week/WeekContent.h"
+
+class CollectorController;
+class UserDefaults;
+
+// The app's one central model. It owns the live monitor, the section
+// models, the battery forecast and its own store gateway, and holds what
+// several screens share: the shown section, the database status, the usual
+// baseline, the visibility of the popover and of the main window, the
+// status item's battery reading and the counters through which it asks the
+// app shell for a window.
+//
+// It works only while something is seen: live sampling while the popover or
+// the Now section is on screen, a store refresh every minute while either
+// view is visible, a section load when the shown section changes, and the
+// menu-bar check every five minutes for the whole run.
+//
+// Main thread only. Each observed field has its change signal, emitted only
+// when the field really changes; a new collector controller always signals.
+// The asynchronous operations take a `done` callback that runs on the main
+// thread when they are over, unless the model went away meanwhile, and have
+// a `co_await` form; none of them fails.
+class AppModel final : public QObject {
+  Q_OBJECT
+
+ public:
+  // The pause between two passes of the store refresh loop and between two
+  // menu-bar checks.
+  static constexpr std::chrono::seconds refreshInterval{60};
+  static constexpr std::chrono::seconds menuBarCheckInterval{300};
+  // The live monitor's viewers.
+  static constexpr const char* popoverViewer = "popover";
+  static constexpr const char* windowNowViewer = "window-now";
+  // The baseline averages this many past weeks, labelled in this locale.
+  static constexpr int baselineWeeks = 4;
+  static constexpr std::string_view baselineLocale = "en_US_POSIX";
+  // The author of user-state writes when the login name is empty.
+  static constexpr const char* fallbackAuthor = "user";
+
+  // Builds every model and service and starts nothing: no database is
+  // opened and no task runs until the calls below. `isDefaultDatabase` says
+  // that `databasePath` is the default database path; `defaults` (which
+  // outlive the model) go to the Now history.
+  AppModel(LaunchOptions options, std::string databasePath, bool isDefaultDatabase,
+           std::shared_ptr<LiveSampling> sampler, std::shared_ptr<LiveClock> clock, AppEnvironment environment,
+           std::chrono::nanoseconds liveInterval, const std::map<std::string, std::string>& processEnvironment,
+           UserDefaults& defaults, AppModelFactory factory = AppModelFactory::standard(), QObject* parent = nullptr);
+  // Stops the refresh loop; the models' reads in flight are dropped.
+  ~AppModel() override;
+
+  // Constants of the run.
+  const std::string& databasePath() const { return databasePath_; }
+  const LaunchOptions& options() const { return options_; }
+  const AppEnvironment& environment() const { return environment_; }
+  // The database path that texts for coding agents name; none for the default one.
+  const std::optional<std::string>& promptDatabasePath() const { return promptDatabasePath_; }
+  const std::string& userStatePath() const { return userStatePath_; }
+
+  // The models, owned for the model's whole life.
+  LiveMonitor& live() const { return *live_; }
+  ReportContract& report() const { return *report_; }
+  FindingsContract& findings() const { return *findings_; }
+  PopoverHistoryContract& popoverHistory() const { return *popoverHistory_; }
+  DayTimelineContract& dayTimeline() const { return *dayTimeline_; }
+  WeekContract& week() const { return *week_; }
+  NowHistoryContract& nowHistory() const { return *nowHistory_; }
+  BatteryForecastModel& batteryForecast() const { return *batteryForecast_; }
+
+  // Observed fields.
+  int64_t windowRequestCount() const { return windowRequestCount_.get(); }
+  int64_t settingsRequestCount() const { return settingsRequestCount_.get(); }
+  const std::shared_ptr<CollectorController>& collector() const { return collector_; }
+  // Every call signals, also with the controller already held.
+  void setCollector(std::shared_ptr<CollectorController> collector);
+  AppSection section() const { return section_.get(); }
+  // A different section signals, writes "section <raw value>", updates the
+  // activity and, with the window visible, loads the new section.
+  void setSection(AppSection section);
+  const std::optional<DatabaseStatus>& status() const { return status_.get(); }
+  const std::optional<UsualBaseline>& baseline() const { return baseline_.get(); }
+  bool isPopoverVisible() const { return isPopoverVisible_.get(); }
+  const std::optional<PowerTelemetry>& menuBarTelemetry() const { return menuBarTelemetry_.get(); }
+  bool isWindowVisible() const { return isWindowVisible_.get(); }
+
+  // Whether the store refresh loop runs.
+  bool isRefreshing() const { return refreshLoop_.has_value(); }
+
+  // Visibility of the popover and of the main window. A change writes its
+  // line ("popover visible", "window hidden", …) and updates the activity.
+  void setPopoverVisible(bool visible);
+  void setWindowVisible(bool visible);
+
+  // The popover is visible, or the window shows the Findings section.
+  bool isShowingFindings() const;
+
+  // One pass of the store refresh loop: with a view visible, the status,
+  // the forecast, and what the popover and the window show.
+  void refresh(std::function<void()> done = nullptr);
+  auto refreshing() {
+    return awaitDone([this](std::function<void()> done) { refresh(std::move(done)); });
+  }
+  // Loads the shown section's data, each step with the status current at
+  // its start.
+  void loadSection(std::function<void()> done = nullptr);
+  auto loadingSection() {
+    return awaitDone([this](std::function<void()> done) { loadSection(std::move(done)); });
+  }
+  // Reads the database status and publishes it.
+  void refreshStatus(std::function<void()> done = nullptr);
+  auto refreshingStatus() {
+    return awaitDone([this](std::function<void()> done) { refreshStatus(std::move(done)); });
+  }
+  // Loads the stored Now series on screen (reading the status first when
+  // none is known).
+  void loadNowHistory(std::function<void()> done = nullptr);
+  auto loadingNowHistory() {
+    return awaitDone([this](std::function<void()> done) { loadNowHistory(std::move(done)); });
+  }
+  // The menu-bar check, at once and then every five minutes, until `token`
+  // is cancelled; `done` runs when it ended.
+  void runMenuBarChecks(CancellationToken token, std::function<void()> done = nullptr);
+
+  // Handles a "quillmere://" link text; true when it was one the app acts on.
+  bool open(std::string_view url);
+  // True once when the launch options asked for the main window, then false.
+  bool takeLaunchWindowRequest();
+  // Selects the Now chart's moment at `date`; none clears the selection.
+  void selectNowMoment(std::optional<Date> date);
+  // Selects a stretch of the Now chart; none clears the selection.
+  void selectNowRange(std::optional<ClosedDateRange> stretch);
+
+  // What the popover's Now tab shows, built afresh from the models: the
+  // live readings, the popover's chart range and stored series, the
+  // baseline, the recent findings, the forecast and the notice; the
+  // system's current zone and locale. `popoverContentChanged` tells when
+  // any of them changed.
+  PopoverNowContent popoverNowContent() const;
+  // The Battery and Today tabs until the database holds samples.
+  std::set<PopoverTab> disabledPopoverTabs() const;
+  // What the Now section shows: as the popover, with the window's range,
+  // metric and selected moment, in the environment's zone. Signalled by
+  // `nowWindowContentChanged`.
+  NowWindowContent nowWindowContent() const;
+  // The Battery or Today tab's content (the placeholder for Now), in the
+  // environment's zone. Signalled by `popoverContentChanged`.
+  PopoverHistoryContent popoverHistoryContent(PopoverTab tab) const;
+  // Loads the popover's selected history tab with the current status.
+  void refreshPopoverHistory(std::function<void()> done = nullptr);
+  // What the Timeline section shows: the day timeline's loaded window with
+  // the live reading and the forecast, the controls of the window chosen now
+  // (also before its data arrived) and the selected moment's card; none
+  // before the first load. Signalled by `timelineContentChanged`.
+  std::optional<TimelineScreenContent> timelineContent() const;
+  // Loads the day timeline's current window with the current status.
+  void reloadTimeline(std::function<void()> done = nullptr);
+  auto reloadingTimeline() {
+    return awaitDone([this](std::function<void()> done) { reloadTimeline(std::move(done)); });
+  }
+  // What the Week section shows: the loaded weeks with the findings of the
+  // last seven days that came back after a fix; none before the first load.
+  // Signalled by `weekContentChanged`.
+  std::optional<WeekContent> weekContent() const;
+  // What the status item shows.
+  MenuBarState menuBarState() const;
+  // Recomputes the usual baseline once per clock hour, for a status with samples.
+  void refreshBaseline(const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr);
+  auto refreshingBaseline(const std::optional<DatabaseStatus>& status) {
+    return awaitDone([this, status](std::function<void()> done) { refreshBaseline(status, std::move(done)); });
+  }
+  // The Settings window's lists, for now in the environment's zone.
+  SettingsContent settingsContent() const;
+  // The prompt about the recent findings for a coding agent.
+  std::string agentPrompt() const;
+
+ signals:
+  void windowRequestCountChanged();
+  void settingsRequestCountChanged();
+  void collectorChanged();
+  void sectionChanged();
+  void statusChanged();
+  void baselineChanged();
+  void isPopoverVisibleChanged();
+  void menuBarTelemetryChanged();
+  void isWindowVisibleChanged();
+  // Something the popover's content or the Now section's content reads changed.
+  void popoverContentChanged();
+  void nowWindowContentChanged();
+  void timelineContentChanged();
+  void weekContentChanged();
+
+ private:
+  // Connects every change of what the content bridges read to their signals.
+  void observeContentSources();
+  // The notice of both contents: the database's, else "Not recording".
+  std::optional<StateMessage> contentNotice(Date now) const;
+  // What both contents read for a chart range at `now`: no moment, the power
+  // metric and the system's time zone until the caller says otherwise.
+  PopoverNowPresentation::Inputs contentInputs(NowRange range, Date now) const;
+  // Recomputes live viewers, the Now selection and the refresh loop from
+  // the two flags and the section.
+  void updateActivity();
+  // Runs `work` from the event loop, after the current call returned; never
+  // once the model is gone.
+  void later(std::function<void()> work);
+  static void raise(ObservedValue<int64_t>& counter);
+
+  static AsyncTask refreshLoop(QPointer<AppModel> model, std::shared_ptr<LiveClock> clock, CancellationToken token);
+  AsyncTask refreshPass(std::function<void()> done);
+  AsyncTask sectionLoad(std::function<void()> done);
+  AsyncTask statusRead(std::function<void()> done);
+  AsyncTask nowHistoryLoad(std::function<void()> done);
+  AsyncTask menuBarChecks(CancellationToken token, std::function<void()> done);
+  AsyncTask baselineRead(std::vector<UsualWindow> windows, std::string label, std::function<void()> done);
+
+  ObservedValue<int64_t> windowRequestCount_;
+  ObservedValue<int64_t> settingsRequestCount_;
+  std::shared_ptr<CollectorController> collector_;
+  ObservedValue<AppSection> section_;
+  ObservedValue<std::optional<DatabaseStatus>> status_;
+  ObservedValue<std::optional<UsualBaseline>> baseline_;
+  ObservedValue<bool> isPopoverVisible_;
+  ObservedValue<std::optional<PowerTelemetry>> menuBarTelemetry_;
+  ObservedValue<bool> isWindowVisible_;
+
+  std::string databasePath_;
+  LaunchOptions options_;
+  AppEnvironment environment_;
+  std::optional<std::string> promptDatabasePath_;
+  std::string userStatePath_;
+  std::shared_ptr<LiveSampling> sampler_;
+  std::shared_ptr<LiveClock> clock_;
+  std::shared_ptr<BackgroundRunner> runner_;
+  std::shared_ptr<StoreReads> store_;
+
+  std::unique_ptr<LiveMonitor> live_;
+  std::unique_ptr<ReportContract> report_;
+  std::unique_ptr<PopoverHistoryContract> popoverHistory_;
+  std::unique_ptr<DayTimelineContract> dayTimeline_;
+  std::unique_ptr<WeekContract> week_;
+  std::unique_ptr<NowHistoryContract> nowHistory_;
+  std::unique_ptr<BatteryForecastModel> batteryForecast_;
+  std::unique_ptr<FindingsContract> findings_;
+
+  // The running refresh loop's token; absent while neither view is visible.
+  std::optional<CancellationToken> refreshLoop_;
+  // The Week section's reports were read ahead in this run of the refresh loop.
+  bool warmedUsage_ = false;
+  // The start (unix seconds) of the clock hour of the last baseline read.
+  std::optional<int64_t> baselineHour_;
+  bool launchWindowRequested_ = false;
+};

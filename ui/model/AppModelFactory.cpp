@@ -1,0 +1,47 @@
+#include "ui/model/AppModelFactory.h"
+
+#include <unistd.h>
+
+#include "platform/Accounts.h"
+#include "ui/timeline/DayTimelineModel.h"
+#include "ui/findings/FindingsModel.h"
+#include "ui/now/NowHistoryModel.h"
+#include "ui/popover/PopoverHistoryModel.h"
+#include "ui/consumers/ReportModel.h"
+#include "ui/services/StoreService.h"
+#include "ui/services/UserStateService.h"
+#include "ui/week/WeekModel.h"
+
+AppModelFactory AppModelFactory::standard() {
+  AppModelFactory factory;
+  factory.runner = ThreadPoolRunner::shared();
+  factory.store = [runner = factory.runner](const std::string& databasePath) -> std::shared_ptr<StoreReads> {
+    return std::make_shared<StoreService>(databasePath, runner);
+  };
+  factory.loginName = &AppModelFactory::systemLoginName;
+  factory.report = [](const SectionModelContext& context) -> std::unique_ptr<ReportContract> {
+    return std::make_unique<ReportModel>(context.store, context.environment);
+  };
+  factory.popoverHistory = [](const SectionModelContext& context) -> std::unique_ptr<PopoverHistoryContract> {
+    return std::make_unique<PopoverHistoryModel>(context.store, context.environment);
+  };
+  factory.dayTimeline = [](const SectionModelContext& context) -> std::unique_ptr<DayTimelineContract> {
+    return std::make_unique<DayTimelineModel>(context.store, context.environment);
+  };
+  factory.week = [](const SectionModelContext& context) -> std::unique_ptr<WeekContract> {
+    return std::make_unique<WeekModel>(context.store, context.environment);
+  };
+  factory.nowHistory = [](const SectionModelContext& context) -> std::unique_ptr<NowHistoryContract> {
+    return std::make_unique<NowHistoryModel>(context.store, context.environment, context.defaults);
+  };
+  factory.findings = [](const SectionModelContext& context) -> std::unique_ptr<FindingsContract> {
+    return std::make_unique<FindingsModel>(
+        context.store, context.environment, context.promptDatabasePath,
+        std::make_shared<UserStateService>(context.userStatePath, context.author, context.runner));
+  };
+  return factory;
+}
+
+std::string AppModelFactory::systemLoginName() {
+  return platform::machineAccounts().userName(::getuid()).value_or("");
+}

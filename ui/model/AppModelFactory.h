@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "desktop/BackgroundRunner.h"
+#include "ui/model/AppEnvironment.h"
+#include "ui/timeline/DayTimelineContract.h"
+#include "ui/findings/FindingsContract.h"
+#include "ui/now/NowHistoryContract.h"
+#include "ui/popover/PopoverHistoryContract.h"
+#include "ui/consumers/ReportContract.h"
+#include "ui/services/StoreReads.h"
+#include "ui/week/WeekContract.h"
+
+class UserDefaults;
+
+// What the app model hands each section model it builds. Every model gets a
+// store of its own on the same database and a copy of the one environment.
+struct SectionModelContext {
+  // The model's own gateway to the collector database.
+  std::shared_ptr<StoreReads> store;
+  AppEnvironment environment;
+  // The user defaults given to the app model (the Now history keeps its
+  // chart ranges there); they outlive every model.
+  UserDefaults& defaults;
+  // The user-state database and the author of the user's status changes.
+  std::string userStatePath;
+  std::string author;
+  // The database path that texts for coding agents name; none for the
+  // default database.
+  std::optional<std::string> promptDatabasePath;
+  // Where the findings model's user-state reads and writes run.
+  std::shared_ptr<BackgroundRunner> runner;
+};
+
+// How the app model makes its section models and services. The app uses
+// `standard()`; tests put recording fakes in. Every maker must be set.
+struct AppModelFactory {
+  template <typename Contract>
+  using Maker = std::function<std::unique_ptr<Contract>(const SectionModelContext&)>;
+
+  // A store on the collector database at a path.
+  std::function<std::shared_ptr<StoreReads>(const std::string& databasePath)> store;
+  // Runs the live sampler's and the battery gauge's reads.
+  std::shared_ptr<BackgroundRunner> runner;
+  // The login name of the current user; may be empty.
+  std::function<std::string()> loginName;
+
+  Maker<ReportContract> report;
+  Maker<PopoverHistoryContract> popoverHistory;
+  Maker<DayTimelineContract> dayTimeline;
+  Maker<WeekContract> week;
+  Maker<NowHistoryContract> nowHistory;
+  Maker<FindingsContract> findings;
+
+  // StoreService reads on the shared thread pool, the system's login name
+  // and the app's models.
+  static AppModelFactory standard();
+
+  // The login name of the process's real user, empty when unknown.
+  static std::string systemLoginName();
+};

@@ -1,0 +1,38 @@
+// The app model's members that join the Timeline and Week models with the
+// rest of the app into their screens' content.
+// The builders come before any Qt header: Qt defines the macro `slots`,
+// a name they use.
+#include "ui/timeline/TimelineMomentPresentation.h"
+#include "ui/timeline/TimelinePresentation.h"
+#include "ui/timeline/TimelineWindowControls.h"
+#include "ui/week/WeekPresentation.h"
+
+#include "ui/model/AppModel.h"
+
+std::optional<TimelineScreenContent> AppModel::timelineContent() const {
+  const std::optional<DayTimelineData>& data = dayTimeline_->data();
+  if (!data) {
+    return std::nullopt;
+  }
+  const Date now = environment_.now();
+  const TimeZone& zone = environment_.timeZone();
+  TimelineScreenContent content =
+      TimelinePresentation::content(*data, data->endsNow, live_->latest(), now, zone, batteryForecast_->watts());
+  content.controls = TimelineWindowControls::make(dayTimeline_->window(), now, environment_.calendar);
+  if (const std::optional<Date> selection = dayTimeline_->selection()) {
+    content.moment = TimelineMomentPresentation::content(*selection, *data, dayTimeline_->moment(), zone);
+  }
+  return content;
+}
+
+void AppModel::reloadTimeline(std::function<void()> done) { dayTimeline_->load(status_.get(), std::move(done)); }
+
+std::optional<WeekContent> AppModel::weekContent() const {
+  const std::optional<WeekData>& data = week_->data();
+  if (!data) {
+    return std::nullopt;
+  }
+  const std::optional<FindingsReport>& report = findings_->report();
+  static const std::vector<Finding> none;
+  return WeekPresentation::make(*data, report ? report->findings : none, findings_->states());
+}

@@ -1,0 +1,48 @@
+#include "ui/shell/SectionHostRules.h"
+
+#include "ui/shell/DebugLog.h"
+#include "base/UnicodeText.h"
+#include "core/storage/StoreError.h"
+#include "ui/services/Pasteboard.h"
+
+namespace SectionHostRules {
+
+std::string timelineWindowKey(const TimelineWindow& window, std::optional<TimelineScope> chosenScope) {
+  std::string key(toString(window.span));
+  key += '|';
+  key += window.pinnedEnd ? shortestDecimal(unixSeconds(*window.pinnedEnd)) : "latest";
+  key += '|';
+  key += chosenScope ? std::string(toString(*chosenScope)) : "automatic";
+  return key;
+}
+
+FindingsListContent findingsList(FindingsListContent list, bool hasReport) {
+  if (!hasReport && list.sections.empty()) {
+    list.emptyLine = readingFindingsLine;
+  }
+  return list;
+}
+
+bool findingsShowMessage(const std::optional<FindingsReport>& report, bool hasError) {
+  const bool quietlyEmpty = report && report->findings.empty() && report->sampleCount > 0 && !hasError;
+  return !quietlyEmpty;
+}
+
+std::vector<std::string> findingsFootnotes(const std::optional<std::string>& missingRequestedID,
+                                           const std::optional<std::string>& userStateError) {
+  std::vector<std::string> footnotes;
+  if (missingRequestedID) {
+    footnotes.push_back("Finding " + *missingRequestedID + " is not among the findings in the last 7 days.");
+  }
+  if (userStateError) {
+    footnotes.push_back(*userStateError);
+  }
+  return footnotes;
+}
+
+void copyPrompt(Pasteboard& pasteboard, const std::string& prompt) {
+  pasteboard.setText(prompt);
+  DebugLog::log([&prompt] { return "copied " + std::to_string(UnicodeText::characterCount(prompt)) + " characters"; });
+}
+
+}  // namespace SectionHostRules

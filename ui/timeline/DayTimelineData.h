@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/findings/Finding.h"
+#include "core/reader/UsageReport.h"
+#include "ui/model/AppEnvironment.h"
+#include "ui/timeline/BatterySession.h"
+#include "ui/timeline/TimelineContent.h"
+#include "ui/timeline/TimelineScope.h"
+#include "ui/timeline/TimelineSpan.h"
+
+// One loaded window of the Timeline section.
+struct DayTimelineData {
+  // Start of the local day the data belongs to.
+  Date day;
+  // Always wholeDay for the hour spans.
+  TimelineScope scope = TimelineScope::wholeDay;
+  // First and last instant covered.
+  Date since;
+  Date until;
+  // In time order.
+  std::vector<TimelinePoint> points;
+  UsageReport report;
+  std::vector<Finding> findings;
+  // The battery session of a day window; always none for the hour spans.
+  std::optional<BatterySession> session;
+  TimelineSpan span = TimelineSpan::day;
+  // The window was the latest one.
+  bool endsNow = false;
+
+  friend bool operator==(const DayTimelineData&, const DayTimelineData&) = default;
+};

@@ -1,0 +1,151 @@
+// The day window's load: the whole local day, or the time on battery since
+// the Mac was unplugged, chosen by the user or, while they have not, by the
+// load itself once per day.
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include <QPointer>
+
+#include "ui/shell/DebugLog.h"
+#include "ui/timeline/BatterySession.h"
+#include "ui/timeline/DayTimelineModel.h"
+#include "ui/text/LocalCalendar.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int64_t dayBucketSeconds = 300;
+constexpr int64_t sessionBucketSeconds = 60;
+// The session read reaches this far beyond both ends of the session.
+constexpr auto sessionMargin = 300s;
+// A shorter session is read in finer buckets also for the whole day, to
+// find where it really starts and ends.
+constexpr auto shortSession = 1200s;
+// A finished stretch on battery shorter than this is no session of the day.
+constexpr auto leastSession = 600s;
+
+std::string scopeWord(std::optional<TimelineScope> chosen, std::optional<TimelineScope> remembered) {
+  if (chosen) {
+    return std::string(toString(*chosen));
+  }
+  return "automatic " + (remembered ? std::string(toString(*remembered)) : std::string("new"));
+}
+
+// The latest session of the points; one of a day that is not the latest
+// window has ended, whatever its points say.
+std::optional<BatterySession> latestSession(const std::vector<TimelinePoint>& points, Date until, bool endsNow) {
+  std::optional<BatterySession> session = BatterySession::latest(points, until);
+  if (session && !endsNow) {
+    session->ongoing = false;
+  }
+  return session;
+}
+
+}  // namespace
+
+Task DayTimelineModel::loadDay(int64_t token, Date day, Date until, bool endsNow, Loaded* loaded) {
+  const QPointer<DayTimelineModel> self(this);
+  const std::shared_ptr<StoreReads> store = store_;
+  const TimeZone zone = environment_.timeZone();
+  const std::optional<TimelineScope> chosen = chosenScope_.get();
+  const std::optional<TimelineScope> remembered =
+      automatic_ && automatic_->day == day ? std::optional(automatic_->scope) : std::nullopt;
+  DebugLog::log([&] { return "timeline: reading " + secondsText(day) + ", " + scopeWord(chosen, remembered); });
+
+  const ReadPeriod dayPeriod = readPeriod(day, until);
+  ReadResult<Timeline> dayTimeline = co_await store->timeline(dayPeriod.since, dayPeriod.until, dayBucketSeconds, zone);
+  if (!self) {
+    co_return;
+  }
+  if (!dayTimeline.hasValue()) {
+    loaded->failure = dayTimeline.error();
+    co_return;
+  }
+  std::vector<TimelinePoint> dayPoints = TimelineContent::make(dayTimeline.value()).points;
+  std::optional<BatterySession> session = latestSession(dayPoints, until, endsNow);
+  const bool ongoingSession = session && session->ongoing;
+  const TimelineScope preliminary =
+      chosen.value_or(remembered.value_or(ongoingSession ? TimelineScope::sinceUnplugged : TimelineScope::wholeDay));
+
+  // The session's own points, finer than the day's when it was read again.
+  std::vector<TimelinePoint> sessionPoints;
+  if (session &&
+      (preliminary == TimelineScope::sinceUnplugged || session->end - session->start < shortSession)) {
+    const ReadPeriod sessionPeriod =
+        readPeriod(std::max(session->start - sessionMargin, day), std::min(session->end + sessionMargin, until));
+    ReadResult<Timeline> sessionTimeline =
+        co_await store->timeline(sessionPeriod.since, sessionPeriod.until, sessionBucketSeconds, zone);
+    if (!self) {
+      co_return;
+    }
+    if (!sessionTimeline.hasValue()) {
+      loaded->failure = sessionTimeline.error();
+      co_return;
+    }
+    sessionPoints = TimelineContent::make(sessionTimeline.value()).points;
+    if (std::optional<BatterySession> finer = latestSession(sessionPoints, until, endsNow)) {
+      session = finer;
+    }
+  } else {
+    sessionPoints = dayPoints;
+  }
+
+  // A short finished stretch on battery does not count as the day's session.
+  if (session && !session->ongoing && session->end - session->start < leastSession) {
+    session.reset();
+  }
+  const TimelineScope automaticScope =
+      remembered.value_or(session && session->ongoing ? TimelineScope::sinceUnplugged : TimelineScope::wholeDay);
+  const TimelineScope shown = session ? chosen.value_or(automaticScope) : TimelineScope::wholeDay;
+
+  DayTimelineData data;
+  data.day = day;
+  data.scope = shown;
+  data.span = TimelineSpan::day;
+  data.endsNow = endsNow;
+  data.session = session;
+  if (shown == TimelineScope::wholeDay) {
+    data.since = day;
+    data.until = until;
+    data.points = std::move(dayPoints);
+  } else {
+    data.since = session->start;
+    data.until = session->ongoing ? until : session->end;
+    for (TimelinePoint& point : sessionPoints) {
+      if (point.start >= data.since && point.start < data.until) {
+        data.points.push_back(std::move(point));
+      }
+    }
+  }
+
+  // At local midnight since and until are the same second: the read covers
+  // one second instead of being refused.
+  const ReadPeriod period = readPeriod(data.since, data.until);
+  ReadResult<UsageReport> report = co_await store->report(period.since, period.until, reportLimit);
+  if (!self) {
+    co_return;
+  }
+  if (!report.hasValue()) {
+    loaded->failure = report.error();
+    co_return;
+  }
+  ReadResult<FindingsReport> findings = co_await store->findings(period.since, period.until, zone);
+  if (!self) {
+    co_return;
+  }
+  if (!findings.hasValue()) {
+    loaded->failure = findings.error();
+    co_return;
+  }
+  if (!load_.isCurrent(token)) {
+    co_return;
+  }
+  if (!chosen) {
+    automatic_ = AutomaticScope{day, automaticScope};
+  }
+  data.report = std::move(report).value();
+  data.findings = std::move(findings).value().findings;
+  loaded->data = std::move(data);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/reader/UsageReport.h"
+#include "ui/model/AppEnvironment.h"
+#include "ui/timeline/DayTimelineData.h"
+#include "ui/now/LiveFrame.h"
+#include "ui/timeline/StatTileContent.h"
+
+// The four tiles above the Timeline chart: Power, Battery, Background, Sleep.
+namespace TimelinePresentation {
+
+// Always the four tiles, in that order. `endsNow` is the data's own flag;
+// `background` and `maximum` are the chart's background watts and axis top.
+// The fast-drain and background thresholds are those of the default findings
+// configuration, never a user-adjusted one.
+std::vector<StatTileContent> statTiles(const DayTimelineData& data, bool endsNow,
+                                       const std::optional<LiveFrame>& latest, Date now,
+                                       std::optional<double> forecastWatts, std::optional<double> background,
+                                       double maximum);
+
+// The Sleep tile of a day: the whole hours awake since the last point that
+// slept a minute or more (or since the day's start, then followed by "+")
+// while the data ends now, else the hours asleep.
+StatTileValue daySleepValue(const DayTimelineData& data, bool endsNow, Date now);
+
+// The Sleep tile of an hour span: minutes asleep under two hours, else hours.
+StatTileValue asleepValue(const UsageReport& report);
+
+}  // namespace TimelinePresentation
