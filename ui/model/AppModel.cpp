@@ -174,7 +174,6 @@ void AppModel::updateActivity() {
       DebugLog::storeRefreshStarted();
       const CancellationToken token;
       refreshLoop_ = token;
-      warmedUsage_ = false;
       later([this, token] { refreshLoop(QPointer<AppModel>(this), clock_, token); });
     }
   } else if (refreshLoop_) {
@@ -232,13 +231,10 @@ AsyncTask AppModel::refreshPass(std::function<void()> done) {
   if (isWindowVisible_.get()) {
     co_await loadingSection();
   }
-  if (self && !warmedUsage_ && DatabaseStatus::hasSamples(status_.get())) {
+  if (self && DatabaseStatus::hasSamples(status_.get())) {
     // Once the screens have drawn what was loaded, the Week section's
     // reports are read ahead at the lowest priority, so its first opening
-    // is a repeated answer. Once each time a view comes on screen: the
-    // periods end now, and reading them again every minute would keep the
-    // idle app busy.
-    warmedUsage_ = true;
+    // is a repeated answer.
     later([this] { store_->warmUsage(WeekModel::reportPeriods(environment_.now(), environment_.timeZone())); });
   }
   finish(done);

@@ -281,8 +281,6 @@ class AppModel final : public QObject {
 
   // The running refresh loop's token; absent while neither view is visible.
   std::optional<CancellationToken> refreshLoop_;
-  // The Week section's reports were read ahead in this run of the refresh loop.
-  bool warmedUsage_ = false;
   // The start (unix seconds) of the clock hour of the last baseline read.
   std::optional<int64_t> baselineHour_;
   bool launchWindowRequested_ = false;
