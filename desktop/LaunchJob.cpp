@@ -1,8 +1,4 @@
-<<<<<<<< HEAD:desktop/LaunchJob.cpp
 #include "desktop/LaunchJob.h"
-========
-#include "ui/collector/LaunchJob.h"
->>>>>>>> folders:ui/collector/LaunchJob.cpp
 
 #include <charconv>
 #include <map>
