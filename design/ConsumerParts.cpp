@@ -6,7 +6,7 @@
 #include "design/Accessibility.h"
 #include "design/RowLayout.h"
 #include "design/TapArea.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 ConsumerChevronSpace::ConsumerChevronSpace(QWidget* parent) : QWidget(parent) {
   setFixedSize(int(DisclosureChevron::size), int(DisclosureChevron::size));

@@ -14,7 +14,7 @@
 #include "design/TextStyle.h"
 #include "screens/ContentText.h"
 #include "screens/ActivitySpinner.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "design/TextStyle.h"
 #include "screens/ContentText.h"
 #include "screens/FormParts.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace {
 

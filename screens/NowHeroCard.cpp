@@ -14,7 +14,7 @@
 #include "design/PowerChart.h"
 #include "design/RowLayout.h"
 #include "design/TextLabel.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 #include "screens/ChartTexts.h"
 #include "screens/ContentText.h"
 #include "screens/NowRangeControl.h"

@@ -26,7 +26,7 @@
 #include "screens/UninstallConfirmation.h"
 #include "screens/ScreenScroll.h"
 #include "ui/agent/AgentGuideFile.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace {
 

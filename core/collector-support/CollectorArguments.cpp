@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/storage/RetentionPolicy.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace CollectorArguments {
 

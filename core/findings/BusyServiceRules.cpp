@@ -10,7 +10,7 @@
 #include "core/findings/FindingID.h"
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace BusyServiceRules {
 

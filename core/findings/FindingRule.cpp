@@ -4,7 +4,7 @@
 
 #include "base/EnumText.h"
 #include "core/findings/JsonCoding.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"
 #include "core/sampling/SimulatorDevices.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace ReportRules {
 

@@ -2,4 +2,4 @@
 // layers below it.
 #include "base/Numeric.h"
 #include "core/storage/StoredRows.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"

@@ -7,7 +7,7 @@
 
 #include "desktop/AtomicFile.h"
 #include "desktop/CollectorFileError.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace fs = std::filesystem;
 

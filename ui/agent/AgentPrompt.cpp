@@ -2,7 +2,7 @@
 
 #include "ui/collector/CommandLineLink.h"
 #include "ui/text/JoinedText.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace AgentPrompt {
 

@@ -12,7 +12,7 @@
 #include "base/UnicodeText.h"
 #include "desktop/AtomicFile.h"
 #include "platform/FileMetadata.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace fs = std::filesystem;
 

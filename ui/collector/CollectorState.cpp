@@ -1,5 +1,5 @@
 #include "ui/collector/CollectorState.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace {
 

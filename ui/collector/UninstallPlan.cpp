@@ -1,5 +1,5 @@
 #include "ui/collector/UninstallPlan.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace {
 

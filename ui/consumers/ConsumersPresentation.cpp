@@ -7,7 +7,7 @@
 #include "base/UnicodeText.h"
 #include "core/reader/DisplayText.h"
 #include "ui/text/SystemServiceNames.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace ConsumersPresentation {
 namespace {

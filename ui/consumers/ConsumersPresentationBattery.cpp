@@ -7,7 +7,7 @@
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
 #include "ui/consumers/ConsumersPresentation.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace ConsumersPresentation {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/reader/Format.h"
 #include "ui/agent/AgentPrompt.h"
 #include "ui/text/JoinedText.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace FindingsPresentation {
 

@@ -9,7 +9,7 @@
 #include "base/UnicodeText.h"
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 #include "ui/text/DateTexts.h"
 #include "ui/text/JoinedText.h"
 #include "ui/text/SymbolNames.h"

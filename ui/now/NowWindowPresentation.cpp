@@ -9,7 +9,7 @@
 #include "ui/now/NowSeries.h"
 #include "ui/popover/PopoverNowPresentation.h"
 #include "ui/text/TimeLeftText.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace NowWindowPresentation {
 

@@ -11,7 +11,7 @@
 #include "ui/popover/PopoverNowPresentation.h"
 #include "ui/text/SystemServiceNames.h"
 #include "ui/text/TimeLeftText.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace PopoverHistoryPresentation {
 

@@ -10,7 +10,7 @@
 #include "ui/now/NowSeries.h"
 #include "ui/popover/PopoverNowPresentation.h"
 #include "ui/text/SystemServiceNames.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace PopoverNowPresentation {
 

@@ -12,7 +12,7 @@
 #include "ui/now/NowSeries.h"
 #include "ui/text/SymbolNames.h"
 #include "ui/text/TimeLeftText.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace PopoverNowPresentation {
 

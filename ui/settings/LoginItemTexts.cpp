@@ -1,5 +1,5 @@
 #include "ui/settings/LoginItemTexts.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace LoginItemStates {
 

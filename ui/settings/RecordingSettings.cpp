@@ -3,7 +3,7 @@
 #include "ui/collector/CollectorController.h"
 #include "ui/collector/FileManager.h"
 #include "ui/settings/SettingsContent.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 RecordingSettings RecordingSettings::make(const CollectorController& controller, const FileManager& fileManager) {
   RecordingSettings settings;

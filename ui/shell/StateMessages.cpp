@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/reader/Format.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace StateMessages {
 

@@ -3,7 +3,7 @@
 #include "base/UnicodeText.h"
 #include "core/reader/DisplayText.h"
 #include "ui/text/SymbolNames.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace SystemServiceNames {
 

@@ -9,7 +9,7 @@
 #include "ui/text/DateTexts.h"
 #include "ui/text/JoinedText.h"
 #include "ui/timeline/TimelinePresentation.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace TimelineMomentPresentation {
 namespace {

@@ -12,7 +12,7 @@
 #include "ui/timeline/TimelineAxisLabels.h"
 #include "ui/timeline/TimelineEvents.h"
 #include "ui/timeline/TimelineStatTiles.h"
-#include "platform/SystemWords.h"
+#include "base/SystemWords.h"
 
 namespace TimelinePresentation {
 namespace {
