@@ -6,24 +6,13 @@
 #include <utility>
 
 ShownRedraw::ShownRedraw(QWidget* widget, std::function<void()> redraw)
-    : QObject(widget), widget_(widget), redraw_(std::move(redraw)) {
+    : QObject(widget), widget_(widget), redraw_(std::move(redraw)), turn_(this, [this] { run(); }) {
   widget_->installEventFilter(this);
 }
 
 void ShownRedraw::request() {
   pending_ = true;
-  schedule();
-}
-
-void ShownRedraw::schedule() {
-  if (scheduled_) {
-    return;
-  }
-  scheduled_ = true;
-  QMetaObject::invokeMethod(this, [this] {
-    scheduled_ = false;
-    run();
-  }, Qt::QueuedConnection);
+  turn_.schedule();
 }
 
 void ShownRedraw::run() {
@@ -36,7 +25,7 @@ void ShownRedraw::run() {
 
 bool ShownRedraw::eventFilter(QObject* watched, QEvent* event) {
   if (watched == widget_ && event->type() == QEvent::Show && pending_) {
-    schedule();
+    turn_.schedule();
   }
   return QObject::eventFilter(watched, event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/OncePerTurn.h"
+
 #include <QObject>
 
 #include <functional>
@@ -22,12 +24,11 @@ class ShownRedraw final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void schedule();
   void run();
 
   QWidget* widget_;
   std::function<void()> redraw_;
   // A change not drawn yet.
   bool pending_ = false;
-  bool scheduled_ = false;
+  OncePerTurn turn_;
 };
