@@ -47,7 +47,7 @@ StatusItemController::StatusItemController(AppModel& model, std::unique_ptr<Stat
       backend_(std::move(backend)),
       services_(services),
       popover_(nullptr),
-      iconRefresh_(this, [this] { refreshIcon(); }) {
+      iconRefresh_(this, [this] { refreshIconIfChanged(); }) {
   QPointer<StatusItemController> self(this);
   popover_ = new PopoverView(model_, services_, this, [self] {
     if (self) {
@@ -190,7 +190,9 @@ std::optional<std::string> StatusItemController::shortStatusTitle() const {
   return ShortStatus::text(model_.findings().recentRows(), telemetry, model_.batteryForecast().watts());
 }
 
-void StatusItemController::refreshIcon() {
+void StatusItemController::refreshIcon() { applyIcon(model_.menuBarState(), shortStatusTitle()); }
+
+void StatusItemController::refreshIconIfChanged() {
   // Most of what is heard of (every live reading) leaves the icon as it is:
   // it is drawn again only when it shows something else.
   const MenuBarState state = model_.menuBarState();

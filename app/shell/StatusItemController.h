@@ -84,6 +84,8 @@ class StatusItemController final : public QObject, public StatusItemActions {
  private:
   void clicked(int click);
   std::optional<std::string> shortStatusTitle() const;
+  // From the scheduled refresh: applies the icon only when it would look different.
+  void refreshIconIfChanged();
   void applyIcon(MenuBarState state, const std::optional<std::string>& title);
   // Refreshes the icon once, from the event loop, however many changes come first.
   void scheduleIconRefresh();
