@@ -362,19 +362,12 @@ void FindingsModel::observeSection(QObject* context, std::function<void()> chang
 
 std::vector<Finding> FindingsModel::recentRows() const {
   // The live views ask on every reading, and a busy week's report holds many
-  // findings: only the open ones that can be recent are copied.
-  const Date now = environment_.now();
-  const int64_t cutoff =
-      Numeric::saturatingSubtract(wholeUnixSeconds(now), FindingsPresentation::recentWindowSeconds);
-  std::vector<Finding> candidates;
-  if (report_.get()) {
-    for (const Finding& finding : report_.get()->findings) {
-      if ((finding.period.ongoing || finding.period.end > cutoff) && status(finding) == FindingStatus::open) {
-        candidates.push_back(finding);
-      }
-    }
+  // findings: only the recent open ones are copied.
+  if (!report_.get()) {
+    return {};
   }
-  return FindingsPresentation::recentFindings(candidates, now, recentLimit);
+  return FindingsPresentation::recentFindings(report_.get()->findings, environment_.now(), recentLimit,
+                                              [this](const Finding& finding) { return status(finding) == FindingStatus::open; });
 }
 
 std::string FindingsModel::agentPrompt(const std::optional<std::string>& findingID) const {

@@ -127,14 +127,16 @@ FindingDetail detail(const Finding& finding, const std::optional<FindingUserReco
   return result;
 }
 
-std::vector<Finding> recentFindings(const std::vector<Finding>& findings, Date now, int64_t limit) {
+std::vector<Finding> recentFindings(const std::vector<Finding>& findings, Date now, int64_t limit,
+                                    const std::function<bool(const Finding&)>& counts) {
   const int64_t cutoff = Numeric::saturatingSubtract(wholeUnixSeconds(now), recentWindowSeconds);
+  const auto take = [&counts](const Finding& finding) { return !counts || counts(finding); };
   std::vector<Finding> recent;
   for (const Finding& finding : findings) {
-    if (finding.period.ongoing) recent.push_back(finding);
+    if (finding.period.ongoing && take(finding)) recent.push_back(finding);
   }
   for (const Finding& finding : findings) {
-    if (!finding.period.ongoing && finding.period.end > cutoff) recent.push_back(finding);
+    if (!finding.period.ongoing && finding.period.end > cutoff && take(finding)) recent.push_back(finding);
   }
   if (limit < 0) limit = 0;
   if (recent.size() > static_cast<size_t>(limit)) recent.resize(static_cast<size_t>(limit));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -115,8 +117,10 @@ FindingDetail detail(const Finding& finding, const std::optional<FindingUserReco
                      const TimeZone& timeZone, const std::optional<std::string>& databasePath);
 
 // The ongoing findings, then those that ended within the last day, each part
-// in the given order, at most `limit` of them.
-std::vector<Finding> recentFindings(const std::vector<Finding>& findings, Date now, int64_t limit);
+// in the given order, at most `limit` of them; with `counts`, only the recent
+// findings it accepts (asked only of recent ones, so nothing else is copied).
+std::vector<Finding> recentFindings(const std::vector<Finding>& findings, Date now, int64_t limit,
+                                    const std::function<bool(const Finding&)>& counts = nullptr);
 
 // "Measured" or "Estimated".
 std::string confidenceLevelText(FindingConfidence::Level level);
