@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "design/Card.h"
-#include "ui/popover/UsingEnergyContent.h"
+#include "ui/content/UsingEnergyContent.h"
 
 class GroupRow;
 class PillButton;

@@ -8,7 +8,7 @@
 #include "design/Card.h"
 #include "design/RangeSegments.h"
 #include "ui/text/ClosedDateRange.h"
-#include "ui/now/NowChartMetric.h"
+#include "ui/content/NowChartMetric.h"
 #include "ui/now/NowRange.h"
 #include "ui/now/NowWindowContent.h"
 

@@ -10,7 +10,7 @@
 #include "screens/NowLayout.h"
 #include "screens/ScreenScroll.h"
 #include "ui/text/ClosedDateRange.h"
-#include "ui/now/NowChartMetric.h"
+#include "ui/content/NowChartMetric.h"
 #include "ui/now/NowRange.h"
 #include "ui/now/NowWindowContent.h"
 

@@ -6,9 +6,9 @@
 
 #include "design/Binding.h"
 #include "screens/PopoverActions.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/now/NowRange.h"
-#include "ui/popover/PopoverNowContent.h"
+#include "ui/now/PopoverNowContent.h"
 
 class Card;
 class NoticeCard;

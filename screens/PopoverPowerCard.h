@@ -5,7 +5,7 @@
 #include "design/Binding.h"
 #include "design/Card.h"
 #include "design/PowerChart.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/now/NowRange.h"
 #include "ui/content/PowerHeroContent.h"
 

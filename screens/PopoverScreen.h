@@ -8,10 +8,10 @@
 
 #include "design/Binding.h"
 #include "screens/PopoverActions.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/now/NowRange.h"
 #include "ui/popover/PopoverHistoryContent.h"
-#include "ui/popover/PopoverNowContent.h"
+#include "ui/now/PopoverNowContent.h"
 #include "ui/popover/PopoverTab.h"
 
 class PillButton;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "design/Card.h"
-#include "ui/popover/UsingEnergyContent.h"
+#include "ui/content/UsingEnergyContent.h"
 
 class TextLabel;
 

@@ -10,7 +10,7 @@
 #include "desktop/PathText.h"
 #include "desktop/linux/SystemdCollectorSystem.h"
 #include "ui/collector/AppLocation.h"
-#include "ui/collector/FileManager.h"
+#include "ui/services/FileManager.h"
 #include "ui/collector/LegacyCollector.h"
 #include "ui/now/SystemLiveClock.h"
 #include "ui/services/UserDefaults.h"

@@ -6,7 +6,7 @@
 
 #include "ui/shell/LaunchOptions.h"
 #include "ui/collector/CollectorController.h"
-#include "ui/now/LiveClock.h"
+#include "ui/services/LiveClock.h"
 
 class CollectorSystem;
 class FileManager;

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "ui/shell/SectionHostRules.h"
+#include "ui/hosts/SectionHostRules.h"
 #include "app/shell/ClipboardPasteboard.h"
 #include "app/shell/SectionHosts.h"
 #include "app/shell/SharedAgentHandOff.h"

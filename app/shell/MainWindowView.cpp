@@ -18,7 +18,7 @@
 #include "screens/LivePill.h"
 #include "screens/MainWindowScreen.h"
 #include "ui/model/AppModel.h"
-#include "ui/now/LiveClock.h"
+#include "ui/services/LiveClock.h"
 
 MainWindowView::MainWindowView(AppModel& model, std::shared_ptr<LiveClock> clock,
                                std::function<void()> openSettings, QWidget* parent)

@@ -18,7 +18,7 @@
 #include "screens/ScreenScroll.h"
 #include "ui/agent/AgentHandOff.h"
 #include "ui/model/AppModel.h"
-#include "ui/now/LiveClock.h"
+#include "ui/services/LiveClock.h"
 
 namespace {
 

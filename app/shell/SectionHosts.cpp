@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "ui/shell/SectionHostRules.h"
-#include "ui/shell/StateMessages.h"
+#include "ui/hosts/SectionHostRules.h"
+#include "ui/services/StateMessages.h"
 #include "screens/SectionPlaceholder.h"
 #include "ui/model/AppModel.h"
 #include "ui/timeline/DayTimelineContract.h"

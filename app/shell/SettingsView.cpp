@@ -18,7 +18,7 @@
 #include "ui/agent/AgentWorkspace.h"
 #include "ui/model/AppModel.h"
 #include "ui/collector/CollectorController.h"
-#include "ui/now/LiveClock.h"
+#include "ui/services/LiveClock.h"
 #include "ui/services/SchemaGuard.h"
 #include "ui/settings/SettingsContent.h"
 #include "ui/popover/ShortStatus.h"

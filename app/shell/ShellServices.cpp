@@ -14,7 +14,7 @@
 #include "desktop/PathText.h"
 #include "desktop/linux/AutostartEntry.h"
 #include "platform/HomeFolder.h"
-#include "ui/collector/FileManager.h"
+#include "ui/services/FileManager.h"
 #include "ui/services/UserDefaults.h"
 
 ShellServices ShellServices::standard(AgentHandOff& agents, std::shared_ptr<LiveClock> clock) {

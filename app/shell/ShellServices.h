@@ -6,7 +6,7 @@
 #include <string>
 
 #include "desktop/LoginItemState.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 class AgentHandOff;
 class FileManager;

@@ -15,7 +15,7 @@
 #include "app/shell/StatusItemBackend.h"
 #include "ui/model/AppModel.h"
 #include "ui/collector/CollectorController.h"
-#include "ui/now/LiveClock.h"
+#include "ui/services/LiveClock.h"
 #include "ui/popover/ShortStatus.h"
 #include "ui/services/Task.h"
 #include "ui/services/UserDefaults.h"

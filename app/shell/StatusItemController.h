@@ -11,7 +11,7 @@
 
 #include "app/shell/OncePerTurn.h"
 #include "app/shell/StatusItemActions.h"
-#include "ui/popover/MenuBarState.h"
+#include "ui/shell/MenuBarState.h"
 
 class AppModel;
 class CollectorController;

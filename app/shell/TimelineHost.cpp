@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "ui/shell/SectionHostRules.h"
+#include "ui/hosts/SectionHostRules.h"
 #include "app/shell/SectionHostActions.h"
 #include "app/shell/SectionHosts.h"
 #include "ui/model/AppModel.h"

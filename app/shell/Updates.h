@@ -8,7 +8,7 @@
 
 #include "ui/shell/UpdateAvailability.h"
 #include "app/shell/Updater.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 class QAction;
 

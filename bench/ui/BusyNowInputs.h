@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/popover/PopoverNowInputs.h"
+#include "ui/now/PopoverNowInputs.h"
 
 namespace BusyNowInputs {
 

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BusyNowInputs.h"
-#include "ui/popover/PopoverNowPresentation.h"
+#include "ui/now/PopoverNowPresentation.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "ui/collector/AppLocation.h"
 #include "tests/support/qt/FakeCollectorSystem.h"
 #include "tests/support/qt/TaskDriver.h"
-#include "ui/collector/FileManager.h"
+#include "ui/services/FileManager.h"
 #include "ui/services/UserDefaults.h"
 #include "ui/now/VirtualLiveClock.h"
 

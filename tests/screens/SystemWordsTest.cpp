@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell/StateMessages.h"
+#include "ui/services/StateMessages.h"
 #include "core/collector-support/CollectorArguments.h"
 #include "core/findings/FindingRule.h"
 #include "design/TextLabel.h"

@@ -1,4 +1,4 @@
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "ui/popover/MenuBarState.h"
+#include "ui/shell/MenuBarState.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/shell/StateMessages.h"
+#include "ui/services/StateMessages.h"
 #include "tests/ui/LogCapture.h"
 #include "ui/model/AppModel.h"
 #include "ui/services/InlineRunner.h"

@@ -15,7 +15,7 @@
 #include "tests/ui/AppModelFixture.h"
 #include "ui/agent/AgentPrompt.h"
 #include "ui/collector/CollectorController.h"
-#include "ui/collector/FileManager.h"
+#include "ui/services/FileManager.h"
 
 using namespace app_model_testing;
 using namespace std::chrono_literals;

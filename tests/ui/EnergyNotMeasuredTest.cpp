@@ -12,7 +12,7 @@
 #include "tests/ui/ReportFixtures.h"
 #include "ui/consumers/ConsumersPresentation.h"
 #include "ui/now/NowWindowPresentation.h"
-#include "ui/popover/PopoverNowPresentation.h"
+#include "ui/now/PopoverNowPresentation.h"
 #include "ui/week/WeekData.h"
 #include "ui/week/WeekPresentation.h"
 

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/shell/StateMessages.h"
+#include "ui/services/StateMessages.h"
 #include "core/reader/Format.h"
 #include "core/storage/StoreError.h"
 #include "tests/ui/DatabaseStatuses.h"

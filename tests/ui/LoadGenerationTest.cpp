@@ -1,4 +1,4 @@
-#include "ui/model/LoadGeneration.h"
+#include "ui/environment/LoadGeneration.h"
 
 #include <limits>
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "tests/support/ProcessLocale.h"
-#include "ui/now/NowChartMetric.h"
-#include "ui/popover/PopoverNowPresentation.h"
+#include "ui/content/NowChartMetric.h"
+#include "ui/now/PopoverNowPresentation.h"
 #include "ui/text/RateFormat.h"
 #include "ui/now/UsualBaseline.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/sampling/ProcessGroup.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/now/LiveFrame.h"
 #include "ui/now/LiveHistoryPoint.h"
-#include "ui/timeline/TimelineContent.h"
+#include "ui/content/TimelineContent.h"
 
 // Small builders of the Now views' inputs, shared by their tests.
 namespace NowFixtures {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/now/NowChartMetric.h"
+#include "ui/content/NowChartMetric.h"
 #include "ui/now/NowRange.h"
 
 namespace {

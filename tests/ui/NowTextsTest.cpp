@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/popover/PopoverNowPresentation.h"
+#include "ui/now/PopoverNowPresentation.h"
 #include "ui/text/TimeLeftText.h"
 
 namespace {

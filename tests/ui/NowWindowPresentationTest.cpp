@@ -7,7 +7,7 @@
 #include "NowFixtures.h"
 #include "core/reader/Format.h"
 #include "ui/now/NowWindowPresentation.h"
-#include "ui/popover/PopoverNowPresentation.h"
+#include "ui/now/PopoverNowPresentation.h"
 
 namespace {
 

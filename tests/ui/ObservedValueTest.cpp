@@ -1,4 +1,4 @@
-#include "ui/model/ObservedValue.h"
+#include "ui/environment/ObservedValue.h"
 
 #include <optional>
 #include <vector>

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ui/popover/PopoverHistoryContent.h"
-#include "ui/popover/PopoverNowContent.h"
+#include "ui/now/PopoverNowContent.h"
 #include "ui/popover/PopoverTab.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "tests/ui/NowFixtures.h"
 #include "tests/ui/ReportFixtures.h"
-#include "ui/popover/PopoverNowPresentation.h"
+#include "ui/now/PopoverNowPresentation.h"
 
 namespace {
 

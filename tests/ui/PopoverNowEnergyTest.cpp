@@ -8,7 +8,7 @@
 
 #include "NowFixtures.h"
 #include "ui/now/NowSeries.h"
-#include "ui/popover/PopoverNowPresentation.h"
+#include "ui/now/PopoverNowPresentation.h"
 
 namespace {
 

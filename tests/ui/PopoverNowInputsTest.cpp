@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "NowFixtures.h"
-#include "ui/popover/PopoverNowInputs.h"
+#include "ui/now/PopoverNowInputs.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/FakeCollectorSystem.h"
 #include "ui/collector/CollectorController.h"
-#include "ui/collector/FileManager.h"
+#include "ui/services/FileManager.h"
 #include "ui/services/UserDefaults.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/collector-support/CollectorLock.h"
 #include "desktop/CollectorFileError.h"
 #include "tests/support/TempDir.h"
-#include "ui/collector/FileManager.h"
+#include "ui/services/FileManager.h"
 
 namespace {
 

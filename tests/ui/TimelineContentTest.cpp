@@ -10,7 +10,7 @@
 #include "core/storage/StoreWriter.h"
 #include "tests/support/TempDir.h"
 #include "ui/text/LocalCalendar.h"
-#include "ui/timeline/TimelineContent.h"
+#include "ui/content/TimelineContent.h"
 
 namespace {
 

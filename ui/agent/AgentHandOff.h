@@ -12,8 +12,8 @@
 #include "desktop/AppWorkspace.h"
 #include "ui/agent/AgentChoice.h"
 #include "ui/agent/AgentHarness.h"
-#include "ui/model/AppEnvironment.h"
-#include "ui/model/ObservedValue.h"
+#include "ui/environment/AppEnvironment.h"
+#include "ui/environment/ObservedValue.h"
 #include "ui/services/Pasteboard.h"
 
 class UserDefaults;

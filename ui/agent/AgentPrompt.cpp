@@ -1,6 +1,6 @@
 #include "ui/agent/AgentPrompt.h"
 
-#include "ui/collector/CommandLineLink.h"
+#include "ui/text/ShellQuoting.h"
 #include "ui/text/JoinedText.h"
 #include "base/SystemWords.h"
 

@@ -8,7 +8,7 @@
 #include "core/storage/StoreError.h"
 #include "desktop/CollectorFileError.h"
 #include "desktop/PathText.h"
-#include "ui/collector/FileManager.h"
+#include "ui/services/FileManager.h"
 #include "ui/services/SchemaGuard.h"
 #include "ui/services/UserDefaults.h"
 

@@ -3,37 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/UnicodeText.h"
 #include "desktop/CollectorFileError.h"
 #include "desktop/PathText.h"
+#include "ui/text/ShellQuoting.h"
 
 namespace fs = std::filesystem;
-
-namespace ShellQuoting {
-
-std::string quoted(const std::string& text) {
-  for (const char32_t scalar : UnicodeText::scalars(text)) {
-    if (!UnicodeText::isAlphanumeric(scalar) && scalar != U'/' && scalar != U'.' && scalar != U'_' &&
-        scalar != U'-') {
-      return singleQuoted(text);
-    }
-  }
-  return text;
-}
-
-std::string singleQuoted(const std::string& text) {
-  std::string result = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      result += "'\\''";
-    } else {
-      result += c;
-    }
-  }
-  return result + "'";
-}
-
-}  // namespace ShellQuoting
 
 namespace {
 

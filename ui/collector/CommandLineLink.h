@@ -44,13 +44,3 @@ struct CommandLineLink {
 
   friend bool operator==(const CommandLineLink&, const CommandLineLink&) = default;
 };
-
-namespace ShellQuoting {
-
-// The text unchanged when it holds only letters, numbers and "/", ".", "_",
-// "-"; otherwise wrapped in single quotes.
-std::string quoted(const std::string& text);
-// Wrapped in single quotes, each "'" written as "'\''".
-std::string singleQuoted(const std::string& text);
-
-}  // namespace ShellQuoting

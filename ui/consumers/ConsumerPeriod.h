@@ -7,7 +7,7 @@
 #include "ui/shell/ReportPeriod.h"
 #include "base/TimeZone.h"
 #include "core/reader/BatteryStatus.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // The time the Consumers section covers. Only `sinceUnplugged` depends on
 // the battery: while on battery it is the run still going on, otherwise the

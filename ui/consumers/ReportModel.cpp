@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include "ui/shell/StateMessages.h"
+#include "ui/services/StateMessages.h"
 #include "base/CLocale.h"
 #include "ui/consumers/ConsumersPresentation.h"
 

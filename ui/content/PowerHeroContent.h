@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/model/AppEnvironment.h"
-#include "ui/now/NowChartMetric.h"
+#include "ui/environment/AppEnvironment.h"
+#include "ui/content/NowChartMetric.h"
 #include "ui/content/PowerSample.h"
 
 // The hero block of the popover's tabs and the Now window: the big number,

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // One point of a chart series.
 struct PowerSample {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/Numeric.h"
-#include "ui/timeline/TimelineContent.h"
+#include "ui/content/TimelineContent.h"
 
 FindingChartRange FindingChartRange::make(int64_t start, int64_t end, int64_t now) {
   const int64_t duration = Numeric::saturatingSubtract(end, start);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/reader/Timeline.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/content/PowerSample.h"
 
 // The stretch of recorded time a finding's power chart covers: the finding

@@ -10,7 +10,7 @@
 #include "core/findings/FindingState.h"
 #include "core/findings/FindingStatus.h"
 #include "core/findings/FindingUserRecord.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // One note as the finding detail shows it.
 struct NoteRow {

@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "ui/shell/DebugLog.h"
-#include "ui/shell/StateMessages.h"
+#include "ui/services/StateMessages.h"
 #include "base/Numeric.h"
 #include "core/reader/Format.h"
 #include "ui/agent/AgentPrompt.h"

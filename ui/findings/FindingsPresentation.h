@@ -12,7 +12,7 @@
 #include "core/findings/FindingState.h"
 #include "core/findings/FindingStatus.h"
 #include "core/findings/FindingUserRecord.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/findings/FindingStatePresentation.h"
 
 // The compact form of a finding in lists; identified by `id`.

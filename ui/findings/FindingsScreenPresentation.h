@@ -10,7 +10,7 @@
 #include "base/TimeZone.h"
 #include "core/findings/Finding.h"
 #include "core/findings/FindingState.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/findings/FindingChart.h"
 #include "ui/findings/FindingStatePresentation.h"
 #include "ui/findings/FindingsPresentation.h"

@@ -4,11 +4,11 @@
 // a name they use.
 #include "ui/now/NowWindowPresentation.h"
 #include "ui/popover/PopoverHistoryPresentation.h"
-#include "ui/popover/PopoverNowPresentation.h"
+#include "ui/now/PopoverNowPresentation.h"
 
 #include <QLocale>
 
-#include "ui/shell/StateMessages.h"
+#include "ui/services/StateMessages.h"
 #include "ui/model/AppModel.h"
 
 void AppModel::observeContentSources() {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "desktop/BackgroundRunner.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/timeline/DayTimelineContract.h"
 #include "ui/findings/FindingsContract.h"
 #include "ui/now/NowHistoryContract.h"

@@ -9,9 +9,9 @@
 #include <QObject>
 
 #include "desktop/AsyncTask.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/services/DatabaseStatus.h"
-#include "ui/model/ObservedValue.h"
+#include "ui/environment/ObservedValue.h"
 #include "ui/services/StoreReads.h"
 
 // The battery draw to plan with when the app estimates how long the battery

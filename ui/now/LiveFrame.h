@@ -11,7 +11,7 @@
 #include "core/sampling/ProcessGroup.h"
 #include "core/sampling/SleepBlocker.h"
 #include "core/sampling/SystemSnapshot.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // What the live view shows of one interval between two readings. Units: CPU
 // in percent (100 = one busy core), power in watts, memory in bytes, rates

@@ -4,7 +4,7 @@
 
 #include "core/sampling/PowerTelemetry.h"
 #include "core/sampling/SystemSnapshot.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // What the live view can show at once, before a run has measured an interval.
 struct LiveGlance {

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "core/sampling/ProcessGroup.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // One applied live frame, reduced to what the charts draw.
 struct LiveHistoryPoint {

@@ -14,12 +14,12 @@
 #include "desktop/AsyncTask.h"
 #include "desktop/BackgroundRunner.h"
 #include "ui/services/CancellationToken.h"
-#include "ui/now/LiveClock.h"
+#include "ui/services/LiveClock.h"
 #include "ui/now/LiveFrame.h"
 #include "ui/now/LiveGlance.h"
 #include "ui/now/LiveHistoryPoint.h"
 #include "ui/now/LiveSampling.h"
-#include "ui/model/ObservedValue.h"
+#include "ui/environment/ObservedValue.h"
 
 // Samples the machine inside the app while something on screen shows live
 // numbers. Screens register as viewers by name ("popover", "window-now");

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "desktop/AsyncTask.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/text/ClosedDateRange.h"
 #include "ui/services/DatabaseStatus.h"
 #include "ui/now/LiveHistoryPoint.h"
-#include "ui/now/NowChartMetric.h"
+#include "ui/content/NowChartMetric.h"
 #include "ui/now/NowMoment.h"
 #include "ui/now/NowRange.h"
-#include "ui/timeline/TimelineContent.h"
+#include "ui/content/TimelineContent.h"
 
 class QObject;
 

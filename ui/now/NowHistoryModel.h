@@ -11,17 +11,17 @@
 #include <QObject>
 
 #include "desktop/AsyncTask.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/text/ClosedDateRange.h"
 #include "ui/services/DatabaseStatus.h"
 #include "ui/now/LiveHistoryPoint.h"
-#include "ui/model/LoadGeneration.h"
-#include "ui/now/NowChartMetric.h"
+#include "ui/environment/LoadGeneration.h"
+#include "ui/content/NowChartMetric.h"
 #include "ui/now/NowHistoryContract.h"
 #include "ui/now/NowMoment.h"
 #include "ui/now/NowRange.h"
 #include "ui/now/NowStoredSeries.h"
-#include "ui/model/ObservedValue.h"
+#include "ui/environment/ObservedValue.h"
 #include "ui/services/StoreReads.h"
 #include "ui/services/UserDefaults.h"
 

@@ -11,7 +11,7 @@
 #include "core/reader/GroupTotal.h"
 #include "core/reader/UsageReport.h"
 #include "core/sampling/ProcessGroup.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/now/LiveHistoryPoint.h"
 
 // One process of an app in a moment, with its average watts.

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/sampling/ProcessGroup.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/now/LiveHistoryPoint.h"
-#include "ui/now/NowChartMetric.h"
+#include "ui/content/NowChartMetric.h"
 #include "ui/content/PowerSample.h"
-#include "ui/timeline/TimelineContent.h"
+#include "ui/content/TimelineContent.h"
 
 // Live history points picked out of a longer list, in their order. They
 // point into that list, which must outlive them: the history holds up to 150

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/now/NowRange.h"
-#include "ui/timeline/TimelineContent.h"
+#include "ui/content/TimelineContent.h"
 
 // The recorded part of one Now chart range, as last read from the database.
 struct NowStoredSeries {

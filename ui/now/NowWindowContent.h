@@ -9,7 +9,7 @@
 #include "ui/now/HappeningItem.h"
 #include "ui/now/MiniTileContent.h"
 #include "ui/content/PowerHeroContent.h"
-#include "ui/popover/UsingEnergyContent.h"
+#include "ui/content/UsingEnergyContent.h"
 
 // Everything the main window's Now section shows, top to bottom. The screen
 // redraws only when the new content differs from the one it shows.

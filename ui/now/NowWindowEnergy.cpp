@@ -9,7 +9,7 @@
 #include "ui/text/DateTexts.h"
 #include "ui/text/LocaleMonthDay.h"
 #include "ui/now/NowWindowPresentation.h"
-#include "ui/popover/PopoverNowEnergy.h"
+#include "ui/now/PopoverNowEnergy.h"
 
 // After our headers: Qt defines the macro `slots`, a name they use.
 #include <QLocale>

@@ -12,10 +12,10 @@
 #include "ui/now/LiveFrame.h"
 #include "ui/now/NowMoment.h"
 #include "ui/now/NowWindowContent.h"
-#include "ui/popover/PopoverNowInputs.h"
+#include "ui/now/PopoverNowInputs.h"
 #include "ui/content/PowerHeroContent.h"
 #include "ui/text/RateFormat.h"
-#include "ui/popover/UsingEnergyContent.h"
+#include "ui/content/UsingEnergyContent.h"
 
 // The builders of the main window's Now section. They reuse the popover's
 // hero and energy builders and change what the window shows differently.

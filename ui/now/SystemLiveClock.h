@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/now/LiveClock.h"
+#include "ui/services/LiveClock.h"
 
 // The app's clock: the wall clock for dates, CLOCK_BOOTTIME for instants and
 // waits. A wait is a timerfd on CLOCK_BOOTTIME watched by the event loop, so

@@ -10,7 +10,7 @@
 #include "base/TimeZone.h"
 #include "core/reader/UsageReport.h"
 #include "core/sampling/ProcessGroup.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // One past clock hour whose recorded usage counts toward the baseline, in
 // unix seconds, with 0 <= since < until (what a usage report needs).

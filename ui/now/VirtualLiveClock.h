@@ -11,7 +11,7 @@
 
 #include <QObject>
 
-#include "ui/now/LiveClock.h"
+#include "ui/services/LiveClock.h"
 
 // A clock for tests: time stands still until the test advances it, and then
 // the waits that end on the way finish in the order of their ends, at the

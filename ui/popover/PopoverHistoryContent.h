@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/popover/AttentionItem.h"
+#include "ui/content/AttentionItem.h"
 #include "ui/content/BarRowContent.h"
 #include "ui/content/PowerHeroContent.h"
 

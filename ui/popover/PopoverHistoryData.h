@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/reader/UsageReport.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/timeline/BatterySession.h"
 #include "ui/popover/PopoverTab.h"
-#include "ui/timeline/TimelineContent.h"
+#include "ui/content/TimelineContent.h"
 
 // What one of the popover's history tabs (Battery or Today) last read.
 struct PopoverHistoryData {

@@ -11,9 +11,9 @@
 #include <QObject>
 
 #include "desktop/AsyncTask.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/services/DatabaseStatus.h"
-#include "ui/model/ObservedValue.h"
+#include "ui/environment/ObservedValue.h"
 #include "ui/popover/PopoverHistoryContract.h"
 #include "ui/popover/PopoverHistoryData.h"
 #include "ui/popover/PopoverTab.h"

@@ -8,7 +8,7 @@
 #include "core/reader/BatteryForecast.h"
 #include "core/reader/Format.h"
 #include "ui/text/DateTexts.h"
-#include "ui/popover/PopoverNowPresentation.h"
+#include "ui/now/PopoverNowPresentation.h"
 #include "ui/text/SystemServiceNames.h"
 #include "ui/text/TimeLeftText.h"
 #include "base/SystemWords.h"

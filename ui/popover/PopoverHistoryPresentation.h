@@ -8,7 +8,7 @@
 #include "base/TimeZone.h"
 #include "core/findings/Finding.h"
 #include "core/reader/GroupTotal.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/content/BarRowContent.h"
 #include "ui/now/LiveFrame.h"
 #include "ui/popover/PopoverHistoryContent.h"

@@ -7,7 +7,7 @@
 
 #include "desktop/CollectorFileError.h"
 #include "desktop/CollectorSystem.h"
-#include "ui/collector/FileManager.h"
+#include "ui/services/FileManager.h"
 
 namespace SchemaGuard {
 

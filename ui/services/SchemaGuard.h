@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/TimeZone.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 class CollectorSystem;
 class FileManager;

@@ -17,7 +17,7 @@
 #include "core/reader/UsageReport.h"
 #include "desktop/AsyncTask.h"
 #include "ui/services/DatabaseStatus.h"
-#include "ui/model/ReadResult.h"
+#include "ui/environment/ReadResult.h"
 
 // The labelled questions that the app's models ask of the collector
 // database. StoreService answers them from the file, in the background;

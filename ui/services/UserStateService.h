@@ -14,7 +14,7 @@
 #include "core/findings/FindingStatus.h"
 #include "core/findings/FindingUserRecord.h"
 #include "desktop/BackgroundRunner.h"
-#include "ui/model/ReadResult.h"
+#include "ui/environment/ReadResult.h"
 
 // The app's way into the user-state database, where the user's statuses and
 // notes on findings live. Two reads and one write, each run like a read of

@@ -1,7 +1,7 @@
 #include "ui/settings/RecordingSettings.h"
 
 #include "ui/collector/CollectorController.h"
-#include "ui/collector/FileManager.h"
+#include "ui/services/FileManager.h"
 #include "ui/settings/SettingsContent.h"
 #include "base/SystemWords.h"
 

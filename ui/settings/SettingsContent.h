@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/TimeZone.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/services/DatabaseStatus.h"
 #include "ui/text/LabeledValue.h"
 

@@ -11,8 +11,8 @@
 #include "ui/shell/AppSection.h"
 #include "core/findings/AppLink.h"
 #include "core/findings/FindingStatus.h"
-#include "ui/model/AppEnvironment.h"
-#include "ui/popover/MenuBarState.h"
+#include "ui/environment/AppEnvironment.h"
+#include "ui/shell/MenuBarState.h"
 
 // The app's developer trace: with "--debug-log" every notable event writes one
 // line to standard error, "[quillmere-app HH:MM:SS.mmm] message\n" with the

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/TimeZone.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // The period choice of the report views.
 enum class ReportPeriod { today, last24Hours, last7Days };

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // What the menus and screens know about updates: a newer release that was
 // found and not skipped, and when the app last asked quietly whether one

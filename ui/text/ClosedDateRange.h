@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // A stretch of time that includes both of its ends (lower ≤ upper).
 struct ClosedDateRange {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/TimeZone.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // These texts read the zone's local clock at the whole second at or before the
 // date. Names of days and months are fixed English abbreviations, never the

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "base/TimeZone.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // Date arithmetic in the app's calendar: the Gregorian calendar on a zone's
 // local clock. Days follow the local clock, so a day with a clock change lasts

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "ui/model/AppEnvironment.h"
-#include "ui/timeline/TimelineContent.h"
+#include "ui/environment/AppEnvironment.h"
+#include "ui/content/TimelineContent.h"
 
 // The latest stretch of time on battery in a timeline.
 struct BatterySession {

@@ -7,7 +7,7 @@
 
 #include "ui/shell/StateMessage.h"
 #include "desktop/AsyncTask.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/services/DatabaseStatus.h"
 #include "ui/timeline/DayTimelineData.h"
 #include "ui/timeline/TimelineMomentData.h"

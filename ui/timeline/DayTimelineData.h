@@ -5,9 +5,9 @@
 
 #include "core/findings/Finding.h"
 #include "core/reader/UsageReport.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/timeline/BatterySession.h"
-#include "ui/timeline/TimelineContent.h"
+#include "ui/content/TimelineContent.h"
 #include "ui/timeline/TimelineScope.h"
 #include "ui/timeline/TimelineSpan.h"
 

@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "ui/shell/DebugLog.h"
-#include "ui/shell/StateMessages.h"
+#include "ui/services/StateMessages.h"
 #include "base/CLocale.h"
 #include "core/storage/StoreError.h"
 #include "ui/text/LocalCalendar.h"

@@ -10,13 +10,13 @@
 #include <QObject>
 
 #include "ui/shell/StateMessage.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/services/DatabaseStatus.h"
 #include "ui/timeline/DayTimelineContract.h"
 #include "ui/timeline/DayTimelineData.h"
-#include "ui/model/LoadGeneration.h"
-#include "ui/model/MainLoad.h"
-#include "ui/model/ObservedValue.h"
+#include "ui/environment/LoadGeneration.h"
+#include "ui/services/MainLoad.h"
+#include "ui/environment/ObservedValue.h"
 #include "ui/services/StoreReads.h"
 #include "ui/services/Task.h"
 #include "ui/timeline/TimelineMomentData.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/TimeZone.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/timeline/TimelineScreenContent.h"
 #include "ui/timeline/TimelineSpan.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // A capsule in the lanes above the Timeline chart: the time of a finding or of
 // a burst of diagnostic reports. Identified by `id`.

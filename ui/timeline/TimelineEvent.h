@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // One row of the Timeline's "What happened" list. Identified by `id`.
 struct TimelineEvent {

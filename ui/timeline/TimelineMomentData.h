@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/reader/UsageReport.h"
-#include "ui/model/AppEnvironment.h"
-#include "ui/timeline/TimelineContent.h"
+#include "ui/environment/AppEnvironment.h"
+#include "ui/content/TimelineContent.h"
 
 // What was read for one date selected on the Timeline chart.
 struct TimelineMomentData {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "base/TimeZone.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/timeline/DayTimelineData.h"
 #include "ui/now/LiveFrame.h"
-#include "ui/timeline/TimelineContent.h"
+#include "ui/content/TimelineContent.h"
 #include "ui/timeline/TimelineScreenContent.h"
 
 // Pure rules that turn a loaded Timeline window into what its screen shows.

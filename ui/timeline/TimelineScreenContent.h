@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/content/PowerSample.h"
 #include "ui/timeline/StatTileContent.h"
 #include "ui/timeline/TimelineCapsule.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/reader/UsageReport.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/timeline/DayTimelineData.h"
 #include "ui/now/LiveFrame.h"
 #include "ui/timeline/StatTileContent.h"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "base/TimeZone.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/timeline/TimelineSpan.h"
 
 // The window of recorded time the Timeline section shows: the latest one,

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/popover/AttentionItem.h"
+#include "ui/content/AttentionItem.h"
 #include "ui/findings/FindingsScreenPresentation.h"
 
 // One of the Week screen's three tiles (energy, time on battery, findings).

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/reader/UsageReport.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // One calendar day of the Week section.
 struct WeekDayData {

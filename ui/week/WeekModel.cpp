@@ -7,7 +7,7 @@
 
 #include <QPointer>
 
-#include "ui/shell/StateMessages.h"
+#include "ui/services/StateMessages.h"
 #include "base/CLocale.h"
 #include "core/storage/StoreError.h"
 #include "ui/text/LocalCalendar.h"

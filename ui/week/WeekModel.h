@@ -11,9 +11,9 @@
 
 #include "ui/shell/StateMessage.h"
 #include "desktop/AsyncTask.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/services/DatabaseStatus.h"
-#include "ui/model/ObservedValue.h"
+#include "ui/environment/ObservedValue.h"
 #include "ui/services/StoreReads.h"
 #include "ui/week/WeekContract.h"
 #include "ui/week/WeekData.h"

@@ -24,7 +24,7 @@
 #include "ui/agent/AgentHandOff.h"
 #include "ui/agent/AgentHarness.h"
 #include "ui/collector/CollectorController.h"
-#include "ui/collector/FileManager.h"
+#include "ui/services/FileManager.h"
 #include "ui/services/Pasteboard.h"
 
 namespace shell_testing {

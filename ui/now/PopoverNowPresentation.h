@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/findings/Finding.h"
-#include "ui/popover/AttentionItem.h"
-#include "ui/popover/PopoverNowContent.h"
-#include "ui/popover/PopoverNowEnergy.h"
-#include "ui/popover/PopoverNowInputs.h"
+#include "ui/content/AttentionItem.h"
+#include "ui/now/PopoverNowContent.h"
+#include "ui/now/PopoverNowEnergy.h"
+#include "ui/now/PopoverNowInputs.h"
 #include "ui/content/PowerHeroContent.h"
 
 // The builders of the popover's Now tab. Pure: the current time comes only

@@ -1,4 +1,4 @@
-#include "ui/shell/StateMessages.h"
+#include "ui/services/StateMessages.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ui/popover/PopoverNowPresentation.h"
+#include "ui/now/PopoverNowPresentation.h"
 
 #include <algorithm>
 #include <optional>

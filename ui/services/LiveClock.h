@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "desktop/AsyncTask.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/services/CancellationToken.h"
 
 // How a wait on a live clock ended.

@@ -1,4 +1,4 @@
-#include "ui/shell/SectionHostRules.h"
+#include "ui/hosts/SectionHostRules.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "ui/shell/StateMessage.h"
-#include "ui/popover/AttentionItem.h"
+#include "ui/content/AttentionItem.h"
 #include "ui/content/PowerHeroContent.h"
-#include "ui/popover/UsingEnergyContent.h"
+#include "ui/content/UsingEnergyContent.h"
 
 // Everything the popover's Now tab shows. A screen redraws only when the new
 // content differs from the one it shows.

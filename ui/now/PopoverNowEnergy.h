@@ -12,9 +12,9 @@
 #include "core/sampling/ProcessGroup.h"
 #include "ui/content/GroupRowContent.h"
 #include "ui/now/LiveHistoryPoint.h"
-#include "ui/popover/PopoverNowInputs.h"
+#include "ui/now/PopoverNowInputs.h"
 #include "ui/text/RateFormat.h"
-#include "ui/popover/UsingEnergyContent.h"
+#include "ui/content/UsingEnergyContent.h"
 #include "ui/now/UsualBaseline.h"
 
 // The "Using energy now" card: the apps using energy now, the system

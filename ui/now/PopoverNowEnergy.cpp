@@ -1,4 +1,4 @@
-#include "ui/popover/PopoverNowEnergy.h"
+#include "ui/now/PopoverNowEnergy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "core/reader/Format.h"
 #include "ui/now/GroupWattSums.h"
 #include "ui/now/NowSeries.h"
-#include "ui/popover/PopoverNowPresentation.h"
+#include "ui/now/PopoverNowPresentation.h"
 #include "ui/text/SystemServiceNames.h"
 #include "base/SystemWords.h"
 

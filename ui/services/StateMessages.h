@@ -6,7 +6,7 @@
 
 #include "ui/shell/ReportPeriod.h"
 #include "ui/shell/StateMessage.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 #include "ui/services/DatabaseStatus.h"
 
 // The standard notices that screens show in place of their content, built

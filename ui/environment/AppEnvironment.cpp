@@ -1,4 +1,4 @@
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 #include <cmath>
 

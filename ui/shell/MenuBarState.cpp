@@ -1,4 +1,4 @@
-#include "ui/popover/MenuBarState.h"
+#include "ui/shell/MenuBarState.h"
 
 #include "base/EnumText.h"
 

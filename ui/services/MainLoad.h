@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "ui/services/DatabaseStatus.h"
-#include "ui/model/LoadGeneration.h"
-#include "ui/model/ObservedValue.h"
-#include "ui/model/ReadResult.h"
+#include "ui/environment/LoadGeneration.h"
+#include "ui/environment/ObservedValue.h"
+#include "ui/environment/ReadResult.h"
 #include "ui/services/StoreMessages.h"
 
 // The main kind of load of a history model (the report, findings and day

@@ -1,4 +1,4 @@
-#include "ui/now/NowChartMetric.h"
+#include "ui/content/NowChartMetric.h"
 
 #include "base/CLocale.h"
 #include "base/EnumText.h"

@@ -1,4 +1,4 @@
-#include "ui/timeline/TimelineContent.h"
+#include "ui/content/TimelineContent.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "ui/shell/SectionHostRules.h"
+#include "ui/hosts/SectionHostRules.h"
 
 #include "ui/shell/DebugLog.h"
 #include "base/UnicodeText.h"

@@ -1,4 +1,4 @@
-#include "ui/collector/FileManager.h"
+#include "ui/services/FileManager.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/reader/Timeline.h"
-#include "ui/model/AppEnvironment.h"
+#include "ui/environment/AppEnvironment.h"
 
 // The app's form of a stored timeline: one point per bucket in display units,
 // the stretches to shade, and the notes printed under a chart.

@@ -1,4 +1,4 @@
-#include "ui/popover/PopoverNowInputs.h"
+#include "ui/now/PopoverNowInputs.h"
 
 namespace PopoverNowPresentation {
 
