@@ -8,6 +8,7 @@
 #include "design/RowLayout.h"
 #include "design/Sparkline.h"
 #include "design/TapArea.h"
+#include "design/WrappedText.h"
 
 QString GroupRow::hint(bool hasSubRows, bool isExpanded) {
   if (!hasSubRows) {
@@ -119,13 +120,17 @@ MiniTile::MiniTile(Fields fields, QWidget* parent) : Backdrop(parent), fields_(s
 
 AwakeNoticeView::AwakeNoticeView(const QString& title, const QString& detail, QWidget* parent) : Backdrop(parent) {
   setBackground({.fill = &Palette::warnSoft(), .radius = 16});
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // As tall as its wrapped title needs at the width it gets.
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* row = RowLayout::row(this, 12, QMargins(14, 10, 14, 10));
   row->addWidget(new IconCircle("moon", IconCircle::Tone::cardOnWarning, 28, 14));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
   row->addLayout(texts);
-  texts->addWidget(new LineText(title, {systemFont(13, semiboldWeight), &Palette::label()}));
+  // The title wraps: it names an app, and a long name still shows what it does.
+  auto* wrapped = new WrappedText({{title, &Palette::label()}}, systemFont(13, semiboldWeight));
+  wrapped->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  texts->addWidget(wrapped);
   texts->addWidget(new LineText(detail, {systemFont(12), &Palette::warn()}));
   RowLayout::addSpacer(*row, 0);
   AccessibleElement::combine(*this);

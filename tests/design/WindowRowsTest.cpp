@@ -1,6 +1,7 @@
 #include "design/WindowRows.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -9,6 +10,7 @@
 #include "design/Chip.h"
 #include "design/NameLine.h"
 #include "design/Sparkline.h"
+#include "design/WrappedText.h"
 #include "tests/design/RowTestSupport.h"
 #include "tests/support/qt/WidgetRender.h"
 
@@ -217,6 +219,23 @@ TEST(WindowRowsTest, AwakeNoticeIsOneElementOnTheSoftWarningFill) {
   EXPECT_EQ(element->childCount(), 0);
   EXPECT_EQ(element->text(QAccessible::Name),
             QStringLiteral("Something keeps the computer awake, caffeinate · for 2 h"));
+}
+
+TEST(WindowRowsTest, AwakeNoticeWrapsALongTitleInsteadOfCuttingIt) {
+  const QString title = QStringLiteral("Some Long App Name Helper is keeping your computer awake");
+  AwakeNoticeView notice(title, "9 h without sleep");
+  const WrappedText* shown = notice.findChild<WrappedText*>();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text(), title);
+  const int wide = notice.heightForWidth(900) > 0 ? notice.heightForWidth(900) : notice.sizeHint().height();
+  notice.resize(260, notice.heightForWidth(260));
+  notice.show();
+  QApplication::processEvents();
+  EXPECT_GT(shown->lineCount(shown->width()), 1);
+  // Every line of the title fits inside the notice.
+  EXPECT_GT(notice.height(), wide);
+  EXPECT_LE(shown->geometry().bottom(), notice.height());
+  EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
 }
 
 TEST(WindowRowsTest, RenderOfTheWindowRows) {

@@ -9,6 +9,7 @@
 #include "design/Buttons.h"
 #include "design/Rows.h"
 #include "design/WindowRows.h"
+#include "design/WrappedText.h"
 #include "screens/HappeningCard.h"
 #include "screens/NowTiles.h"
 #include "screens/fixtures/Fixtures.h"
@@ -126,6 +127,26 @@ TEST(NowSideColumnTest, AwakeNoticeFirstWhenThereIsOne) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&without));
   EXPECT_EQ(without.awakeNotice(), nullptr);
   EXPECT_EQ(without.tiles()->y(), 0);
+}
+
+TEST(NowSideColumnTest, ALongAwakeTitleTakesTheLinesItNeedsAndPushesTheTilesDown) {
+  NowWindowContent content = Fixtures::nowWindow();
+  content.awake->title = "Short title";
+  NowSideColumn oneLine(content, {}, 2);
+  content.awake->title = "Some Long Helper App is keeping your computer awake";
+  NowSideColumn column(content, {}, 2);
+  for (NowSideColumn* shown : {&oneLine, &column}) {
+    shown->setFixedWidth(NowSideColumn::columnWidth);
+    shown->resize(NowSideColumn::columnWidth, 800);
+    shown->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+  }
+  const WrappedText* title = column.awakeNotice()->findChild<WrappedText*>();
+  ASSERT_NE(title, nullptr);
+  EXPECT_GT(title->lineCount(title->width()), 1);
+  EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+  EXPECT_GT(column.awakeNotice()->height(), oneLine.awakeNotice()->height());
+  EXPECT_EQ(column.tiles()->y() - column.awakeNotice()->height(), 10);
 }
 
 }  // namespace
