@@ -142,9 +142,9 @@ class Driver {
     std::fflush(stdout);
   }
 
-  void idle(const char* name, std::chrono::seconds duration) {
+  void idle(const char* name, std::chrono::seconds duration, std::chrono::seconds settle = std::chrono::seconds(5)) {
     // Let the change settle before the quiet phase is measured.
-    runFor(std::chrono::seconds(5));
+    runFor(settle);
     const double before = cpuSeconds();
     runFor(duration);
     const double used = cpuSeconds() - before;
@@ -206,7 +206,9 @@ class Driver {
     app_.statusItem().togglePopover();
     idle("popover", idleSeconds);
     app_.statusItem().closePopover();
-    idle("closed", idleSeconds);
+    // With nothing on screen the store lets go of the data it kept for the
+    // views a while later; the quiet phase starts after that.
+    idle("closed", idleSeconds, AppModel::keptDataAfterHiding + std::chrono::seconds(5));
     std::printf("memory peak: %.0f MB\n", statusMegabytes("VmHWM"));
   }
 

@@ -111,6 +111,35 @@ TEST_F(AppModelActivityTest, EveryPassOverSamplesEndsByWarmingTheWeeksReports) {
   EXPECT_EQ(store->warmUps.size(), 1u);
 }
 
+TEST_F(AppModelActivityTest, TheStoreDropsItsKeptDataOnceNothingWasVisibleForAWhile) {
+  AppModel& app = withPopover();
+  // Hidden and shown again within the wait: nothing dropped.
+  app.setPopoverVisible(false);
+  clock->advance(AppModel::keptDataAfterHiding - 1s);
+  app.setWindowVisible(true);
+  clock->advance(AppModel::keptDataAfterHiding);
+  turn();
+  EXPECT_EQ(store->keptDataDrops, 0);
+
+  // Hidden for the whole wait: dropped once, and not again while hidden.
+  app.setWindowVisible(false);
+  takeLog();
+  clock->advance(AppModel::keptDataAfterHiding - 1s);
+  EXPECT_EQ(store->keptDataDrops, 0);
+  clock->advance(1s);
+  EXPECT_EQ(store->keptDataDrops, 1);
+  EXPECT_EQ(modelLines(takeLog()), std::vector<std::string>{"store kept data dropped"});
+  clock->advance(10 * AppModel::keptDataAfterHiding);
+  EXPECT_EQ(store->keptDataDrops, 1);
+
+  // The next hiding waits afresh.
+  app.setPopoverVisible(true);
+  turn();
+  app.setPopoverVisible(false);
+  clock->advance(AppModel::keptDataAfterHiding);
+  EXPECT_EQ(store->keptDataDrops, 2);
+}
+
 TEST_F(AppModelActivityTest, TheWindowBesideThePopoverAddsOnePassButNoSecondLoop) {
   AppModel& app = withPopover();
   app.setWindowVisible(true);

@@ -124,6 +124,8 @@ class FakeStore final : public StoreReads {
   // Kept apart from the journal: nothing waits for a warm-up.
   std::vector<std::vector<Window>> warmUps;
   void warmUsage(std::vector<Window> periods) override { warmUps.push_back(std::move(periods)); }
+  int keptDataDrops = 0;
+  void dropKeptData() override { ++keptDataDrops; }
 
  private:
   static void unexpected(const char* what) { ADD_FAILURE() << "the app model read " << what << " itself"; }

@@ -509,3 +509,41 @@ TEST(StoreServiceTest, AWarmUpReadsItsReportsOnceAndEndsWhenAnotherReadIsAsked) 
   EXPECT_EQ(warm->pendingCount(), 1u);
   warm->runAll();
 }
+
+TEST(StoreServiceTest, DroppingKeptDataEmptiesTheSharedHoursAndLetsTheNextWarmUpReadAgain) {
+  TempDir dir;
+  const std::string path = writeDatabase(dir, 180);
+  auto warm = std::make_shared<ManualRunner>();
+  StoreService store(path, std::make_shared<InlineRunner>(), warm);
+  StoreService other(path, std::make_shared<InlineRunner>(), warm);
+  // Three hours of samples: the whole clock hours among them are kept.
+  const std::vector<StoreReads::Window> periods{{kStart, kStart + 10800}};
+  store.warmUsage(periods);
+  ASSERT_EQ(warm->runAll(), 1u);
+  EXPECT_GT(other.keptHours(), 0u);
+
+  store.dropKeptData();
+  EXPECT_EQ(other.keptHours(), 0u);
+  // The periods warmed before the drop are cold again.
+  store.warmUsage(periods);
+  EXPECT_EQ(warm->pendingCount(), 1u);
+
+  // A warm-up waiting when the data go reads nothing, and its periods stay cold.
+  store.dropKeptData();
+  ASSERT_EQ(warm->runAll(), 1u);
+  EXPECT_EQ(store.keptHours(), 0u);
+  store.warmUsage(periods);
+  EXPECT_EQ(warm->pendingCount(), 1u);
+  ASSERT_EQ(warm->runAll(), 1u);
+  EXPECT_GT(store.keptHours(), 0u);
+
+  // Answers after a drop are the file's.
+  std::optional<ReadResult<UsageReport>> report;
+  store.readReport(kStart, kStart + 10800, 10, [&](auto result) { report = std::move(result); });
+  store.dropKeptData();
+  std::optional<ReadResult<UsageReport>> again;
+  store.readReport(kStart, kStart + 10800, 10, [&](auto result) { again = std::move(result); });
+  ASSERT_TRUE(report.has_value() && again.has_value());
+  EXPECT_EQ(again->value(), report->value());
+  EXPECT_EQ(again->value(), StoreReader(path).usageReport(kStart, kStart + 10800, 10));
+}

@@ -110,6 +110,9 @@ AppModel::~AppModel() {
   if (refreshLoop_) {
     refreshLoop_->cancel();
   }
+  if (keptDataDrop_) {
+    keptDataDrop_->cancel();
+  }
 }
 
 // MARK: observed fields
@@ -168,6 +171,10 @@ void AppModel::updateActivity() {
     nowHistory_->select(std::nullopt, live_->history().elements());
   }
   if (isPopoverVisible_.get() || isWindowVisible_.get()) {
+    if (keptDataDrop_) {
+      keptDataDrop_->cancel();
+      keptDataDrop_.reset();
+    }
     if (refreshLoop_) {
       later([this] { refresh(); });
     } else {
@@ -180,6 +187,17 @@ void AppModel::updateActivity() {
     refreshLoop_->cancel();
     refreshLoop_.reset();
     DebugLog::storeRefreshStopped();
+    // Nothing on screen reads the store now: what it keeps for quick
+    // repeated reads goes after a while, and the app shrinks in the tray.
+    const CancellationToken token;
+    keptDataDrop_ = token;
+    clock_->sleep(keptDataAfterHiding, token, [self = QPointer<AppModel>(this), token](SleepResult slept) {
+      if (self && slept == SleepResult::elapsed && !token.isCancelled()) {
+        self->keptDataDrop_.reset();
+        self->store_->dropKeptData();
+        DebugLog::storeKeptDataDropped();
+      }
+    });
   }
 }
 

@@ -65,6 +65,9 @@ class AppModel final : public QObject {
   // The pause between two passes of the store refresh loop and between two
   // menu-bar checks.
   static constexpr std::chrono::seconds refreshInterval{60};
+  // How long the store keeps the data it holds for repeated reads once
+  // neither the popover nor the window is visible.
+  static constexpr std::chrono::seconds keptDataAfterHiding{30};
   static constexpr std::chrono::seconds menuBarCheckInterval{300};
   // The live monitor's viewers.
   static constexpr const char* popoverViewer = "popover";
@@ -281,6 +284,9 @@ class AppModel final : public QObject {
 
   // The running refresh loop's token; absent while neither view is visible.
   std::optional<CancellationToken> refreshLoop_;
+  // The wait before the store drops its kept data; absent while a view is
+  // visible or once they are dropped.
+  std::optional<CancellationToken> keptDataDrop_;
   // The start (unix seconds) of the clock hour of the last baseline read.
   std::optional<int64_t> baselineHour_;
   bool launchWindowRequested_ = false;

@@ -81,6 +81,12 @@ class StoreReads {
   // A store without a cache of its own has nothing to warm.
   virtual void warmUsage(std::vector<Window> periods) { (void)periods; }
 
+  // Lets go of what the store keeps only to answer repeated reads sooner
+  // (hours of usage, findings data) and of what a warm-up read, handing the
+  // freed memory back to the system; later reads read the file again. For
+  // when nothing is on screen. A store that keeps nothing has nothing to drop.
+  virtual void dropKeptData() {}
+
   auto status() {
     return awaitCompletion<DatabaseStatus>(
         [this](Completion<DatabaseStatus> done) { readStatus(std::move(done)); });

@@ -195,12 +195,34 @@ void StoreService::warmUsage(std::vector<Window> periods) {
   runner.run(
       [source = source_, asked = asked_, seen = asked_->load(std::memory_order_relaxed),
        periods = std::move(periods)] { return warmReports(source, *asked, seen, periods); },
-      [warming = warming_, starts = std::move(starts)](bool complete) mutable {
+      [warming = warming_, starts = std::move(starts), drops = warming_->drops,
+       caches = std::weak_ptr<PathCaches>(caches_)](bool complete) mutable {
         warming->running = false;
-        if (complete) {
+        if (warming->drops != drops) {
+          // Dropped while it read: what it kept since goes as well.
+          if (const std::shared_ptr<PathCaches> kept = caches.lock()) {
+            dropFrom(*kept);
+          }
+        } else if (complete) {
           warming->warmed = std::move(starts);
         }
       });
+}
+
+void StoreService::dropKeptData() {
+  // A warm-up under way stops before its next report.
+  asked_->fetch_add(1, std::memory_order_relaxed);
+  warming_->warmed.clear();
+  ++warming_->drops;
+  dropFrom(*caches_);
+}
+
+size_t StoreService::keptHours() const { return caches_->usageTotals.size(); }
+
+void StoreService::dropFrom(PathCaches& caches) {
+  caches.usageTotals.clear();
+  caches.findingsData.clear();
+  platform::releaseFreeHeapMemory();
 }
 
 bool StoreService::warmReports(const Source& source, const std::atomic<uint64_t>& asked, uint64_t seen,

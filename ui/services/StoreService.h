@@ -50,6 +50,10 @@ class StoreService final : public StoreReads {
   // starts) are warmed once; a warm-up that another read ended is taken up
   // again by the next call.
   void warmUsage(std::vector<Window> periods) override;
+  void dropKeptData() override;
+  // The hours of usage kept for repeated reports, shared by the services on
+  // this path.
+  size_t keptHours() const;
 
   // The routine under every labelled read of the app's databases: runs
   // `body` (a callable returning T) on `runner` inside `measure`, and hands
@@ -122,11 +126,19 @@ class StoreService final : public StoreReads {
         std::move(reply));
   }
 
+  // The caches shared by the services on one path.
+  struct PathCaches;
+  // Empties the caches and hands the freed heap back.
+  static void dropFrom(PathCaches& caches);
+
   // The warm-ups' state, on the main thread: whether one runs, and the
   // starts of the periods the last complete one read.
   struct Warming {
     bool running = false;
     std::vector<int64_t> warmed;
+    // Counts the drops of kept data: a warm-up that a drop overtook did not
+    // leave its reports warm.
+    uint64_t drops = 0;
   };
 
   // Reads the reports of `periods` on one reader until `asked` moves on
@@ -134,7 +146,6 @@ class StoreService final : public StoreReads {
   static bool warmReports(const Source& source, const std::atomic<uint64_t>& asked, uint64_t seen,
                           const std::vector<Window>& periods);
 
-  struct PathCaches;
   std::shared_ptr<PathCaches> caches_;
   Source source_;
   std::shared_ptr<BackgroundRunner> runner_;

@@ -130,6 +130,8 @@ void storeRefreshStarted() { write("store refresh started"); }
 
 void storeRefreshStopped() { write("store refresh stopped"); }
 
+void storeKeptDataDropped() { write("store kept data dropped"); }
+
 void section(AppSection appSection) {
   log([&] { return "section " + std::string(toString(appSection)); });
 }

@@ -80,6 +80,7 @@ void liveSamplingStarted(std::vector<std::string> viewers);
 void liveSamplingStopped(int64_t readingsSinceLaunch);
 void storeRefreshStarted();
 void storeRefreshStopped();
+void storeKeptDataDropped();
 void section(AppSection section);
 // The usual baseline's count of usable windows, none without a baseline.
 void baseline(std::optional<int64_t> usableWindows);
