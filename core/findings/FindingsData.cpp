@@ -7,14 +7,9 @@ FindingsData::AppUsage::AppUsage(double cpuSeconds, double energyJoules, double 
                                  std::optional<double> tasksStarted, std::optional<double> listedCpuSeconds,
                                  std::optional<double> footprintBytes, std::vector<int32_t> processIDs,
                                  std::optional<double> appFootprintBytes)
-    : cpuSeconds(cpuSeconds),
-      energyJoules(energyJoules),
-      diskWrittenBytes(diskWrittenBytes),
-      tasksStarted(tasksStarted),
-      listedCpuSeconds(listedCpuSeconds.value_or(cpuSeconds)),
-      footprintBytes(footprintBytes),
-      processIDs(std::move(processIDs)),
-      appFootprintBytes(appFootprintBytes) {}
+    : AppFigures{cpuSeconds,   energyJoules, diskWrittenBytes, tasksStarted, listedCpuSeconds.value_or(cpuSeconds),
+                 footprintBytes, appFootprintBytes},
+      processIDs(std::move(processIDs)) {}
 
 size_t FindingsData::internApp(const ProcessGroup& group) {
   const auto [entry, inserted] = appIndex.try_emplace(group, apps.size());
@@ -33,6 +28,8 @@ void FindingsData::append(const Sample& sample, const std::vector<std::pair<Proc
   samples.push_back(sample);
   for (const auto& [group, usage] : usages) {
     rows.push_back(Row{internApp(group), usage});
+    processIDs.insert(processIDs.end(), usage.processIDs.begin(), usage.processIDs.end());
+    processStart.push_back(processIDs.size());
   }
   rowStart.push_back(rows.size());
   for (const SleepBlocker& blocker : sampleBlockers) {
@@ -74,6 +71,7 @@ void FindingsData::appendLater(FindingsData&& later) {
     }
   }
   samples.insert(samples.end(), later.samples.begin(), later.samples.end());
+  appendShifted(processIDs, std::move(later.processIDs), processStart, later.processStart);
   appendShifted(rows, std::move(later.rows), rowStart, later.rowStart);
   appendShifted(blockers, std::move(later.blockers), blockerStart, later.blockerStart);
   appendShifted(reports, std::move(later.reports), reportStart, later.reportStart);
@@ -114,6 +112,7 @@ FindingsData FindingsData::slice(int64_t from, int64_t until) const {
   part.appIndex = appIndex;
   part.samples.assign(samples.begin() + static_cast<std::ptrdiff_t>(first),
                       samples.begin() + static_cast<std::ptrdiff_t>(end));
+  copyRange(processIDs, processStart, rowStart[first], rowStart[end], part.processIDs, part.processStart);
   copyRange(rows, rowStart, first, end, part.rows, part.rowStart);
   copyRange(blockers, blockerStart, first, end, part.blockers, part.blockerStart);
   copyRange(reports, reportStart, first, end, part.reports, part.reportStart);

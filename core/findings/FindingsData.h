@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -21,8 +22,8 @@
 // sample k are rows[rowStart[k]] up to, not including, rows[rowStart[k + 1]];
 // the same holds for blockers and reports.
 //
-// Invariants: every offset list has one entry more than `samples`, starts
-// with 0, never decreases and ends with the length of its list; within one
+// Invariants: every offset list has one entry more than `samples` (the
+// pids' offsets one more than `rows`), starts with 0, never decreases and ends with the length of its list; within one
 // sample each app has at most one row and rows ascend by app index; apps are
 // distinct as ProcessGroup values (identity keys) and `appIndex` maps each
 // to its position.
@@ -57,8 +58,8 @@ struct FindingsData {
     friend bool operator==(const Sample&, const Sample&) = default;
   };
 
-  // One app in one sample.
-  struct AppUsage {
+  // One app in one sample, as a row keeps it; its pids are kept apart.
+  struct AppFigures {
     double cpuSeconds = 0;
     double energyJoules = 0;
     double diskWrittenBytes = 0;
@@ -68,10 +69,16 @@ struct FindingsData {
     double listedCpuSeconds = 0;
     // Summed footprint of those processes; absent when none was recorded.
     std::optional<double> footprintBytes{};
-    // Their pids, ascending.
-    std::vector<int32_t> processIDs;
     // The app's footprint as the kernel counts it.
     std::optional<double> appFootprintBytes{};
+
+    friend bool operator==(const AppFigures&, const AppFigures&) = default;
+  };
+
+  // One app in one sample as append() takes it: its figures and the pids of
+  // its recorded processes, ascending.
+  struct AppUsage : AppFigures {
+    std::vector<int32_t> processIDs;
 
     AppUsage() = default;
     // Without `listedCpuSeconds`, all of the CPU time counts as listed.
@@ -85,7 +92,7 @@ struct FindingsData {
   struct Row {
     // Index into `apps`.
     size_t app = 0;
-    AppUsage usage;
+    AppFigures usage;
 
     friend bool operator==(const Row&, const Row&) = default;
   };
@@ -110,6 +117,11 @@ struct FindingsData {
   std::vector<ProcessGroup> apps;
   std::vector<Row> rows;
   std::vector<size_t> rowStart{0};
+  // The pids of the rows, in one list: those of row r are
+  // processIDs[processStart[r]] up to, not including,
+  // processIDs[processStart[r + 1]], ascending.
+  std::vector<int32_t> processIDs;
+  std::vector<size_t> processStart{0};
   std::vector<Blocker> blockers;
   std::vector<size_t> blockerStart{0};
   std::vector<DiagnosticReportCount> reports;
@@ -144,6 +156,11 @@ struct FindingsData {
 
   // The index of the group's app, added to `apps` when new.
   size_t internApp(const ProcessGroup& group);
+
+  // The pids of row `row`.
+  std::span<const int32_t> processIDsOf(size_t row) const {
+    return std::span<const int32_t>(processIDs).subspan(processStart[row], processStart[row + 1] - processStart[row]);
+  }
 
   friend bool operator==(const FindingsData&, const FindingsData&) = default;
 };

@@ -148,8 +148,9 @@ class GroupApps {
   std::vector<size_t> dense_;
 };
 
-FindingsData::AppUsage usageFrom(Partial& partial, bool sampleHasAppTotals) {
-  FindingsData::AppUsage usage;
+// The row's figures; its pids go to `processIDs`.
+FindingsData::AppFigures usageFrom(Partial& partial, bool sampleHasAppTotals, std::vector<int32_t>& processIDs) {
+  FindingsData::AppFigures usage;
   const bool kernel = sampleHasAppTotals && partial.kernel.has_value();
   if (kernel) {
     usage.cpuSeconds = partial.kernel->cpu;
@@ -172,9 +173,7 @@ FindingsData::AppUsage usageFrom(Partial& partial, bool sampleHasAppTotals) {
     usage.footprintBytes = partial.footprint;
   }
   std::sort(partial.pids.begin(), partial.pids.end());
-  // A copy of exactly the right size; the partial keeps its buffer for the
-  // next sample.
-  usage.processIDs.assign(partial.pids.begin(), partial.pids.end());
+  processIDs.insert(processIDs.end(), partial.pids.begin(), partial.pids.end());
   return usage;
 }
 
@@ -356,13 +355,18 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
 
     std::sort(touched.begin(), touched.end());
     for (size_t app : touched) {
-      data.rows.push_back(Row{app, usageFrom(partials[app], hasAppTotals)});
+      data.rows.push_back(Row{app, usageFrom(partials[app], hasAppTotals, data.processIDs)});
+      data.processStart.push_back(data.processIDs.size());
     }
     data.samples.push_back(sampleFrom(sampleStatement));
     data.rowStart.push_back(data.rows.size());
     if (data.samples.size() == rowEstimateSamples && sampleCount > rowEstimateSamples) {
       data.rows.reserve(data.rows.size() / rowEstimateSamples * sampleCount * 9 / 8);
       MemoryAdvice::preferLargePagesForReserved(data.rows);
+      data.processStart.reserve(data.rows.capacity() + 1);
+      MemoryAdvice::preferLargePagesForReserved(data.processStart);
+      data.processIDs.reserve(data.processIDs.size() / rowEstimateSamples * sampleCount * 9 / 8);
+      MemoryAdvice::preferLargePagesForReserved(data.processIDs);
     }
     data.blockerStart.push_back(data.blockers.size());
     data.reportStart.push_back(data.reports.size());

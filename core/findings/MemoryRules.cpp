@@ -54,7 +54,8 @@ bool linked(const HourPeak& a, const HourPeak& b, const FindingsConfiguration& c
 
 bool grew(double later, double earlier) { return later > 1.01 * earlier; }
 
-std::vector<int32_t> distinctSorted(std::vector<int32_t> pids) {
+std::vector<int32_t> distinctSorted(std::span<const int32_t> processIDs) {
+  std::vector<int32_t> pids(processIDs.begin(), processIDs.end());
   std::sort(pids.begin(), pids.end());
   pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
   return pids;
@@ -98,11 +99,11 @@ std::map<size_t, std::vector<HourPeak>> hourPeaks(const RuleContext& context) {
       std::optional<HourPeak>& candidate = fromKernel ? appSlots.back().kernel : appSlots.back().processes;
       if (!candidate) {
         candidate = HourPeak{hour, value, i, i, 0, fromKernel,
-                             fromKernel ? std::vector<int32_t>{} : distinctSorted(row.usage.processIDs)};
+                             fromKernel ? std::vector<int32_t>{} : distinctSorted(data.processIDsOf(r))};
       } else if (value > candidate->peak) {
         candidate->peak = value;
         if (!fromKernel) {
-          candidate->processes = distinctSorted(row.usage.processIDs);
+          candidate->processes = distinctSorted(data.processIDsOf(r));
         }
       }
       candidate->coveredSeconds = std::min(candidate->coveredSeconds + sample.intervalSeconds, secondsPerHour);

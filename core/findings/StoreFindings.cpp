@@ -205,6 +205,16 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
   return {std::move(entry), whole ? kept : std::make_shared<const FindingsData>(kept->slice(from, through))};
 }
 
+// Makes room for `count` items at once, the items so far moved over.
+template <typename Item>
+void reserveForAll(std::vector<Item>& items, size_t count) {
+  std::vector<Item> room;
+  room.reserve(count);
+  MemoryAdvice::preferLargePagesForReserved(room);
+  room.insert(room.end(), items.begin(), items.end());
+  items = std::move(room);
+}
+
 // The details of the findings that need them, those asked before taken from
 // `known` and the others read in one pass and added to it.
 void addProcessDetails(std::vector<Finding>& findings, Connection& connection,
@@ -432,14 +442,14 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
   // Room for all rows at once: appending part after part would move the
   // rows read so far again with every growth.
   size_t rowCount = 0;
+  size_t processCount = 0;
   for (const FindingsData& part : parts) {
     rowCount += part.rows.size();
+    processCount += part.processIDs.size();
   }
-  std::vector<FindingsData::Row> rows;
-  rows.reserve(rowCount);
-  MemoryAdvice::preferLargePagesForReserved(rows);
-  rows.insert(rows.end(), std::make_move_iterator(data.rows.begin()), std::make_move_iterator(data.rows.end()));
-  data.rows = std::move(rows);
+  reserveForAll(data.rows, rowCount);
+  reserveForAll(data.processStart, rowCount + 1);
+  reserveForAll(data.processIDs, processCount);
   for (size_t part = 1; part < parts.size(); ++part) {
     // A part whose apps do not start with these (a group changed meanwhile)
     // is read again in this snapshot.

@@ -43,6 +43,11 @@ void BatteryUsageTotals::addSample(const SampleRow& row) {
   const bool onBattery = row.onBattery.value_or(false);
   if (onBattery) {
     onBatteryTimestamps.insert(row.timestamp);
+    if (!onBatteryPeriods.empty() && row.timestamp - onBatteryPeriods.back().second <= runGapSeconds) {
+      onBatteryPeriods.back().second = row.timestamp;
+    } else {
+      onBatteryPeriods.emplace_back(row.timestamp - 1, row.timestamp);
+    }
 
     if (row.quietGroups) {
       withTotals.insert(row.timestamp);

@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/reader/BatteryUsage.h"
 #include "core/sampling/ProcessGroup.h"
@@ -38,6 +40,12 @@ struct BatteryUsageTotals {
   std::unordered_set<int64_t> onBatteryTimestamps;
   // Those of them with app totals (their quiet-groups block is present).
   std::unordered_set<int64_t> withTotals;
+  // Periods after < ts <= through, ascending, that hold every sample on
+  // battery: the only rows the usage passes keep. Runs on battery closer
+  // than `runGapSeconds` share one period, so that a machine plugged in and
+  // out often gives few periods; the samples between them stay off battery.
+  std::vector<std::pair<int64_t, int64_t>> onBatteryPeriods;
+  static constexpr int64_t runGapSeconds = 3600;
   double otherAppsJoules = 0;
   std::optional<PreviousSample> previous;
   double awakeSeconds = 0;

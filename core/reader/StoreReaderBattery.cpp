@@ -166,10 +166,15 @@ BatteryUsage StoreReader::batteryUsage(int64_t since, int64_t until) {
     // Samples first: the usage passes keep only rows of samples on battery.
     StoredRowReaders::forEachSampleRow(connection, since, until,
                                        [&totals](const SampleRow& row) { totals.addSample(row); });
-    StoredRowReaders::forEachGroupUsageRow(connection, since, until,
-                                           [&totals](const GroupUsageRow& row) { totals.addGroupUsage(row); });
-    StoredRowReaders::forEachProcessUsageRow(connection, since, until,
-                                             [&totals](const ProcessUsageRow& row) { totals.addProcessUsage(row); });
+    // Only the stretches on battery are read, in ts order as one pass would.
+    for (const auto& [after, through] : totals.onBatteryPeriods) {
+      StoredRowReaders::forEachGroupUsageRow(connection, after, through,
+                                             [&totals](const GroupUsageRow& row) { totals.addGroupUsage(row); });
+    }
+    for (const auto& [after, through] : totals.onBatteryPeriods) {
+      StoredRowReaders::forEachProcessUsageRow(
+          connection, after, through, [&totals](const ProcessUsageRow& row) { totals.addProcessUsage(row); });
+    }
     return totals.usage(since, until, StoredRowReaders::loadProcessGroups(connection),
                         StoredRowReaders::loadProcessNames(connection));
   });

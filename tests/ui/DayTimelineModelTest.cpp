@@ -374,6 +374,58 @@ TEST_F(DayTimelineModelTest, AnOvertakenLoadIsDropped) {
   EXPECT_EQ(model.data()->scope, TimelineScope::sinceUnplugged);
 }
 
+// Asks for the same window while its load runs read nothing more: each
+// asker is answered when that load ends. A new choice meanwhile (also
+// forgetting the automatic scope, which keeps the key), or a new sample,
+// reads again.
+TEST_F(DayTimelineModelTest, TheSameAskWhileItsLoadRunsWaitsForIt) {
+  const std::string day = std::to_string(kMidnight) + " " + std::to_string(kNoon);
+  const std::vector<std::string> oneLoad{"timeline " + day + " 300 UTC", "report " + day + " 50",
+                                         "findings " + day + " UTC"};
+  store->holding = true;
+  load(kNoon - 30);
+  load(kNoon - 30);
+  store->releaseNext();
+  load(kNoon - 30);
+  EXPECT_EQ(finished, 0);
+  store->releaseAll();
+  EXPECT_EQ(finished, 3);
+  EXPECT_EQ(store->takeAsked(), oneLoad);
+  EXPECT_FALSE(model.isLoading());
+
+  // Once it ended, the loaded key answers at once.
+  load(kNoon - 30);
+  EXPECT_EQ(finished, 4);
+  EXPECT_TRUE(store->takeAsked().empty());
+
+  struct Case {
+    std::string name;
+    std::function<void()> between;
+    int64_t secondSample = 0;
+  };
+  const std::vector<Case> cases{
+      {"a chosen scope", [this] { model.setChosenScope(TimelineScope::wholeDay); }, kNoon},
+      {"a new sample", [] {}, kNoon + 60},
+      {"a span change", [this] { model.changeSpan(TimelineSpan::sixHours); }, kNoon + 60},
+      {"the automatic scope forgotten", [this] { model.forgetAutomaticScope(); }, kNoon},
+  };
+  for (const Case& testCase : cases) {
+    model.setChosenScope(std::nullopt);
+    model.changeSpan(TimelineSpan::day);
+    store->holding = true;
+    load(kNoon);
+    testCase.between();
+    load(testCase.secondSample);
+    store->releaseAll();
+    const std::vector<std::string> asked = store->takeAsked();
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                            [](const std::string& read) { return read.rfind("findings ", 0) == 0; }),
+              2)
+        << testCase.name;
+    EXPECT_FALSE(model.isLoading()) << testCase.name;
+  }
+}
+
 TEST_F(DayTimelineModelTest, ForgettingTheAutomaticScope) {
   store->timelines = [](int64_t since, int64_t until, int64_t bucket) {
     return ScriptedTimelines::recorded(since, until, bucket, {{kMidnight + 9 * 3600, kNoon}});

@@ -105,7 +105,7 @@ void DayTimelineModel::setWindow(TimelineWindow window) {
   if (!window_.set(window)) {
     return;
   }
-  load_.forgetLoadedKey();
+  forgetLoad();
   setSelection(std::nullopt);
   if (window.span != oldSpan && defaults_) {
     defaults_->setString(spanKey, std::string(toString(window.span)));
@@ -114,7 +114,7 @@ void DayTimelineModel::setWindow(TimelineWindow window) {
 
 void DayTimelineModel::setChosenScope(std::optional<TimelineScope> scope) {
   if (chosenScope_.set(scope)) {
-    load_.forgetLoadedKey();
+    forgetLoad();
   }
 }
 
@@ -156,7 +156,12 @@ void DayTimelineModel::forgetAutomaticScope() {
     return;
   }
   automatic_.reset();
+  forgetLoad();
+}
+
+void DayTimelineModel::forgetLoad() {
   load_.forgetLoadedKey();
+  running_.reset();
 }
 
 std::optional<StateMessage> DayTimelineModel::notice(const std::optional<DatabaseStatus>& status) const {
@@ -196,10 +201,29 @@ void DayTimelineModel::load(const std::optional<DatabaseStatus>& status, std::fu
     }
     return;
   }
+  // The same question while its load runs (the section, its screen and a
+  // new status all ask at once) waits for that load's answer.
+  if (running_ && running_->key == key) {
+    if (done) {
+      running_->joined.push_back(std::move(done));
+    }
+    return;
+  }
+  const auto running = std::make_shared<RunningLoad>(RunningLoad{key, {}});
+  running_ = running;
   const QPointer<DayTimelineModel> self(this);
-  TaskRunning::run(loadData(std::move(key)), [self, done = std::move(done)] {
-    if (self && done) {
+  TaskRunning::run(loadData(std::move(key)), [self, running, done = std::move(done)] {
+    if (!self) {
+      return;
+    }
+    if (self->running_ == running) {
+      self->running_.reset();
+    }
+    if (done) {
       done();
+    }
+    for (const std::function<void()>& joined : running->joined) {
+      joined();
     }
   });
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -156,4 +157,13 @@ class DayTimelineModel final : public QObject, public DayTimelineContract {
   UserDefaults* defaults_ = nullptr;
   LoadGeneration momentGeneration_;
   std::optional<AutomaticScope> automatic_;
+  // The newest load while it runs: its key, and the callers that asked for
+  // the same key meanwhile, answered when it ends instead of reading again.
+  struct RunningLoad {
+    std::string key;
+    std::vector<std::function<void()>> joined;
+  };
+  std::shared_ptr<RunningLoad> running_;
+  // Forgets the load key, and the running load for joining.
+  void forgetLoad();
 };

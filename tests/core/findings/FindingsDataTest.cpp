@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <stdexcept>
+#include <vector>
 
 #include "tests/core/findings/FindingsFixtures.h"
 #include "tests/support/TempDir.h"
@@ -332,6 +334,46 @@ TEST(FindingsDataTest, AppendBuildsOffsetsAndInternsAppsByIdentity) {
 
   EXPECT_THROW(data.append(Sample{.timestamp = 180}, {}), std::invalid_argument);
   EXPECT_EQ(data.samples.size(), 3u);
+}
+
+// Each row keeps its own pids through appending, joining later data and
+// slicing, also rows without any.
+TEST(FindingsDataTest, RowsKeepTheirPidsThroughAppendJoinAndSlice) {
+  const ProcessGroup a("A", "com.example.a", GroupOwner::user, std::nullopt);
+  const ProcessGroup b("B", std::nullopt, GroupOwner::user, std::nullopt);
+  FindingsData data;
+  data.append(Sample{.timestamp = 60}, {{a, AppUsage(1, 1, 0, std::nullopt, 1.0, 10, {3, 7})},
+                                        {b, AppUsage(1, 1, 0, std::nullopt, 1.0, std::nullopt, {})}});
+  data.append(Sample{.timestamp = 120}, {{b, AppUsage(1, 1, 0, std::nullopt, 1.0, 10, {9})}});
+  FindingsData later;
+  later.internApp(a);
+  later.internApp(b);
+  later.append(Sample{.timestamp = 180}, {{a, AppUsage(1, 1, 0, std::nullopt, 1.0, 10, {1, 2, 4})},
+                                          {b, AppUsage(1, 1, 0, std::nullopt, 1.0, 10, {5})}});
+  data.appendLater(std::move(later));
+
+  const auto pidsOf = [](const FindingsData& of) {
+    std::vector<std::vector<int32_t>> pids;
+    for (size_t row = 0; row < of.rows.size(); ++row) {
+      const std::span<const int32_t> ids = of.processIDsOf(row);
+      pids.emplace_back(ids.begin(), ids.end());
+    }
+    return pids;
+  };
+  using Pids = std::vector<std::vector<int32_t>>;
+  EXPECT_EQ(pidsOf(data), (Pids{{3, 7}, {}, {9}, {1, 2, 4}, {5}}));
+  struct Case {
+    int64_t from = 0;
+    int64_t until = 0;
+    Pids pids;
+  };
+  for (const Case& slice : std::vector<Case>{{0, 60, {{3, 7}, {}}},
+                                             {60, 120, {{9}}},
+                                             {60, 180, {{9}, {1, 2, 4}, {5}}},
+                                             {120, 180, {{1, 2, 4}, {5}}},
+                                             {180, 240, {}}}) {
+    EXPECT_EQ(pidsOf(data.slice(slice.from, slice.until)), slice.pids) << slice.from << " " << slice.until;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/reader/StoreReader.h"
@@ -154,6 +156,60 @@ TEST(BatteryUsageTest, AppsAndProcessesOnBattery) {
                                  // Canonically equivalent names are one process.
                                  {"caf\xC3\xA9", std::nullopt, 1},
                              }));
+}
+
+// The usage rows are read only around the samples on battery: every row of
+// a sample on battery counts, from the first sample of a stretch to its
+// last, whatever lies between the stretches; no row of a sample plugged in
+// counts, also one between two stretches close together.
+TEST(BatteryUsageTest, RowsOfEveryStretchOnBatteryAndNoOthers) {
+  struct Case {
+    std::string name;
+    // Minutes 1 to 240 of the period; those on battery.
+    std::vector<std::pair<int64_t, int64_t>> onBatteryMinutes;
+  };
+  const std::vector<Case> cases{
+      {"stretches hours apart", {{1, 10}, {101, 110}, {230, 240}}},
+      {"stretches minutes apart", {{3, 5}, {7, 7}, {21, 25}}},
+      {"one minute on, one off", {{1, 1}, {3, 3}, {5, 5}, {7, 7}, {9, 9}}},
+      {"on battery throughout", {{1, 240}}},
+      {"never on battery", {}},
+  };
+  BatteryDatabase database(9);
+  for (const Case& testCase : cases) {
+    const auto isOnBattery = [&testCase](int64_t minute) {
+      return std::any_of(testCase.onBatteryMinutes.begin(), testCase.onBatteryMinutes.end(),
+                         [minute](const auto& run) { return minute >= run.first && minute <= run.second; });
+    };
+    std::vector<BatterySample> samples;
+    for (int64_t minute = 1; minute <= 240; ++minute) {
+      samples.push_back(sampleAt(t0 + minute * 60, isOnBattery(minute) ? onBattery(80) : pluggedIn(80)));
+    }
+    database.reset(samples);
+    Connection& writer = database.writer();
+    battery_fixtures::insertGroup(writer, 1, "Mail", "com.example.mail");
+    battery_fixtures::insertName(writer, 1, "Mail");
+    battery_fixtures::insertName(writer, 2, "MailHelper");
+    // Each minute's joules tell which minutes were counted.
+    double expected = 0;
+    for (int64_t minute = 1; minute <= 240; ++minute) {
+      battery_fixtures::insertProcessUsage(writer, t0 + minute * 60, 10, 1, 1, static_cast<double>(minute));
+      battery_fixtures::insertProcessUsage(writer, t0 + minute * 60, 11, 2, 1, 1000.0 * static_cast<double>(minute));
+      expected += isOnBattery(minute) ? 1001.0 * static_cast<double>(minute) : 0;
+    }
+
+    const BatteryUsage usage = database.reader().batteryUsage(t0, t0 + 240 * 60);
+    if (expected == 0) {
+      EXPECT_TRUE(usage.groups.empty()) << testCase.name;
+      EXPECT_TRUE(usage.processes.empty()) << testCase.name;
+      continue;
+    }
+    ASSERT_EQ(usage.groups.size(), 1u) << testCase.name;
+    EXPECT_EQ(usage.groups[0].energyJoules, expected) << testCase.name;
+    EXPECT_EQ(usage.groups[0].processCount, 2) << testCase.name;
+    ASSERT_EQ(usage.processes.size(), 2u) << testCase.name;
+    EXPECT_EQ(usage.processes[0].energyJoules + usage.processes[1].energyJoules, expected) << testCase.name;
+  }
 }
 
 TEST(BatteryUsageTest, OlderSchemaWithoutAppTotals) {
