@@ -162,11 +162,10 @@ std::shared_ptr<Connection> open(const std::string& path, Mode mode) {
                                                : Connection::open(path, sharedFlags);
   // On a throw below the connection goes away with the stack, which closes it.
   connection->execute("PRAGMA busy_timeout = 2000; PRAGMA query_only = 1; PRAGMA trusted_schema = 0");
-  // No mapping of the file: every connection's mapping counts the pages it
-  // touched in the reader's resident memory again, for as long as it stays
-  // open, and a fresh one faults each page in anew. Reading pages into the
-  // connection's own small cache is as fast for one pass over the rows.
-  connection->execute("PRAGMA mmap_size = 0");
+  // Reports step through millions of rows; reading pages straight from a
+  // mapping of the file spares a copy per page. SQLite caps the size at its
+  // own limit and falls back to reads where mapping is unavailable.
+  connection->execute("PRAGMA mmap_size = " + std::to_string(mappedBytes));
   // A file that is not a database fails here rather than at the first query.
   Statement version = connection->prepare("PRAGMA user_version");
   version.step();

@@ -25,9 +25,11 @@ enum class Mode {
 // reason than "exists" or "not permitted".
 Mode mode(const std::string& path);
 
+// How much of the file a read-only connection maps into memory.
+inline constexpr int64_t mappedBytes = int64_t{1} << 30;
+
 // A ready read-only connection (busy timeout 2000 ms, query_only, untrusted
-// schema, the file read rather than mapped) on which a first statement has
-// run. Leaves nothing open when it throws.
+// schema, the file mapped up to mappedBytes) on which a first statement has run. Leaves nothing open when it throws.
 std::shared_ptr<Connection> open(const std::string& path, Mode mode);
 
 // "file:" + the path percent-encoded byte by byte + "?immutable=1".
