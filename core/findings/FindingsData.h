@@ -23,10 +23,10 @@
 // the same holds for blockers and reports.
 //
 // Invariants: every offset list has one entry more than `samples` (the
-// pids' offsets one more than `rows`), starts with 0, never decreases and ends with the length of its list; within one
-// sample each app has at most one row and rows ascend by app index; apps are
-// distinct as ProcessGroup values (identity keys) and `appIndex` maps each
-// to its position.
+// pids' offsets one more than `rows`), starts with 0, never decreases and
+// ends with the length of its list; within one sample each app has at most
+// one row and rows ascend by app index; apps are distinct as ProcessGroup
+// values (identity keys) and `appIndex` maps each to its position.
 struct FindingsData {
   // One minute sample.
   struct Sample {

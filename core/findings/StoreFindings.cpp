@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 #include "base/MemoryAdvice.h"
@@ -211,7 +212,7 @@ void reserveForAll(std::vector<Item>& items, size_t count) {
   std::vector<Item> room;
   room.reserve(count);
   MemoryAdvice::preferLargePagesForReserved(room);
-  room.insert(room.end(), items.begin(), items.end());
+  room.insert(room.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
   items = std::move(room);
 }
 
