@@ -9,9 +9,10 @@
 //   - its CPU time over the idle phases (window on Now, popover open, both
 //     closed), as a share of one core.
 //
-// Usage: bench_AppBusyWeek [--db PATH] [--make-db PATH] [--idle-seconds N]
+// Usage: bench_AppBusyWeek [--db PATH] [--make-db PATH] [--idle-seconds N] [--debug-log 1]
 //   --make-db PATH  writes the busy week ending now to PATH and exits
 //   --db PATH       reads PATH instead of a new busy week in a scratch folder
+//   --debug-log 1   writes the app's debug log (timed store reads) to stderr
 // bench/app-busy-week runs it several times and prints the medians.
 
 #include <QApplication>
@@ -48,6 +49,7 @@
 #include "core/reader/UsageTotalsCache.h"
 #include "platform/linux/HeapRelease.h"
 #include "ui/model/AppModel.h"
+#include "ui/shell/DebugLog.h"
 #include "ui/timeline/DayTimelineContract.h"
 #include "ui/findings/FindingsModel.h"
 #include "ui/text/LocalCalendar.h"
@@ -247,6 +249,8 @@ int main(int argc, char** argv) {
     }
     if (option == "--db") {
       database = std::filesystem::absolute(argv[i + 1]).string();
+    } else if (option == "--debug-log") {
+      DebugLog::setEnabled(std::string(argv[i + 1]) == "1");
     } else if (option == "--idle-seconds") {
       idleSeconds = std::chrono::seconds(std::atoi(argv[i + 1]));
     }
