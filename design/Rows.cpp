@@ -223,15 +223,29 @@ PopoverGroupRow::PopoverGroupRow(Fields fields, QWidget* parent) : QWidget(paren
   }
   addSpacer(*row, 4);
   sparkline_ = new SparklineView;
-  sparkline_->setSparkline(Sparkline{fields_.sparkline, fields_.slotCount, fields_.scale, fields_.usual,
-                                     sparklineOpacity(fields_.emphasis), 2});
   sparkline_->setFixedSize(56, 22);
   row->addWidget(sparkline_);
-  auto* value = new LineText(fields_.value, {systemFont(13, semiboldWeight), &Palette::label(), true});
-  value->setMinimumWidth(std::max(28, value->sizeHint().width()));
-  value->setAlignment(Qt::AlignRight);
-  row->addWidget(value);
+  value_ = new LineText(fields_.value, {systemFont(13, semiboldWeight), &Palette::label(), true});
+  value_->setAlignment(Qt::AlignRight);
+  row->addWidget(value_);
+  showFigures();
   AccessibleElement::combine(*this);
+}
+
+bool PopoverGroupRow::updateFigures(Fields fields) {
+  if (fields.icon != fields_.icon || fields.name != fields_.name || fields.chip != fields_.chip) {
+    return false;
+  }
+  fields_ = std::move(fields);
+  showFigures();
+  return true;
+}
+
+void PopoverGroupRow::showFigures() {
+  sparkline_->setSparkline(Sparkline{fields_.sparkline, fields_.slotCount, fields_.scale, fields_.usual,
+                                     sparklineOpacity(fields_.emphasis), 2});
+  value_->setText(fields_.value);
+  value_->setMinimumWidth(std::max(28, value_->sizeHint().width()));
 }
 
 const DynamicColor& AttentionRow::valueColor(IconCircle::Tone tone) {

@@ -208,9 +208,16 @@ class PopoverGroupRow : public QWidget {
   const Fields& fields() const { return fields_; }
   const SparklineView& sparklineView() const { return *sparkline_; }
 
+  // Takes new fields in place when the icon, name and chip stay (the figures
+  // change with every reading); false, and nothing changed, otherwise.
+  bool updateFigures(Fields fields);
+
  private:
+  void showFigures();
+
   Fields fields_;
   SparklineView* sparkline_;
+  LineText* value_;
 };
 
 // One attention item: a symbol badge, a title of up to two lines, an optional

@@ -42,23 +42,23 @@ void TextLabel::setAlignment(Qt::Alignment alignment) {
 }
 
 void TextLabel::changed() {
-  heightForWidth_.reset();
+  sizes_.clear();
+  firstLetterSizes_.clear();
   updateGeometry();
   update();
 }
 
-QSize TextLabel::sizeHint() const { return roundedUp(StyledText::size(text_, style_)); }
+QSize TextLabel::sizeHint() const {
+  return sizes_.sizeHint([&] { return roundedUp(StyledText::size(text_, style_)); });
+}
 
 QSize TextLabel::minimumSizeHint() const {
   // Any width, since the text wraps; at least one line high.
-  return {0, roundedUp(StyledText::size(text_.left(1), style_)).height()};
+  return {0, firstLetterSizes_.sizeHint([&] { return roundedUp(StyledText::size(text_.left(1), style_)); }).height()};
 }
 
 int TextLabel::heightForWidth(int width) const {
-  if (!heightForWidth_ || heightForWidth_->first != width) {
-    heightForWidth_.emplace(width, roundedUp(StyledText::size(text_, style_, width)).height());
-  }
-  return heightForWidth_->second;
+  return sizes_.heightForWidth(width, [&](int at) { return roundedUp(StyledText::size(text_, style_, at)).height(); });
 }
 
 void TextLabel::paintEvent(QPaintEvent*) {

@@ -2,10 +2,8 @@
 
 #include <QWidget>
 
-#include <optional>
-#include <utility>
-
 #include "design/DesignColor.h"
+#include "design/TextSizes.h"
 #include "design/TextStyle.h"
 
 // A text in one of the app's styles and palette colours, wrapped at the width
@@ -39,7 +37,6 @@ class TextLabel : public QWidget {
   TextStyle style_;
   const DynamicColor* color_;
   Qt::Alignment alignment_ = Qt::AlignLeading | Qt::AlignTop;
-  // The last height asked for and its width: a layout pass asks the same
-  // width several times, and each answer lays the text out.
-  mutable std::optional<std::pair<int, int>> heightForWidth_;
+  mutable TextSizes sizes_;
+  mutable TextSizes firstLetterSizes_;
 };

@@ -93,13 +93,15 @@ int WrappedText::lineCount(double width) const {
 }
 
 QSize WrappedText::sizeHint() const {
-  QTextLayout layout;
-  const double height = layOut(layout, -1);
-  double widest = 0;
-  for (int i = 0; i < layout.lineCount(); ++i) {
-    widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
-  }
-  return {int(std::ceil(widest)), int(std::ceil(height))};
+  return sizes_.sizeHint([&] {
+    QTextLayout layout;
+    const double height = layOut(layout, -1);
+    double widest = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+      widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
+    }
+    return QSize(int(std::ceil(widest)), int(std::ceil(height)));
+  });
 }
 
 QSize WrappedText::minimumSizeHint() const {
@@ -107,8 +109,10 @@ QSize WrappedText::minimumSizeHint() const {
 }
 
 int WrappedText::heightForWidth(int width) const {
-  QTextLayout layout;
-  return int(std::ceil(layOut(layout, width)));
+  return sizes_.heightForWidth(width, [&](int at) {
+    QTextLayout layout;
+    return int(std::ceil(layOut(layout, at)));
+  });
 }
 
 void WrappedText::paintEvent(QPaintEvent*) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "design/DesignColor.h"
+#include "design/TextSizes.h"
 #include "design/TextStyle.h"
 
 class QTextLayout;
@@ -62,4 +63,6 @@ class WrappedText : public QWidget {
   bool selectable_ = false;
   int anchor_ = 0;
   int cursor_ = 0;
+  // The runs and style never change after construction.
+  mutable TextSizes sizes_;
 };

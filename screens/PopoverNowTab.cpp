@@ -34,7 +34,10 @@ void PopoverNowTab::setFields(Fields fields) {
   }
   power_->setFields({content.hero, fields_.range, fields_.range.has_value(), fields_.previewHover});
   if (!shown_ || shown_->energy != content.energy) {
-    energy_->set(new UsingEnergyCard(content.energy));
+    UsingEnergyCard* shown = energyCard();
+    if (shown == nullptr || !shown->updateFigures(content.energy)) {
+      energy_->set(new UsingEnergyCard(content.energy));
+    }
   }
   if (!shown_ || shown_->attention != content.attention) {
     attention_->set(content.attention.empty() ? nullptr : AttentionItemRow::card(content.attention, actions));

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "design/Card.h"
 #include "ui/content/UsingEnergyContent.h"
 
+class PopoverGroupRow;
 class TextLabel;
 
 // The popover's "Using energy now" card: the title with its unit chip, the
@@ -18,10 +20,16 @@ class UsingEnergyCard : public Card {
 
   const UsingEnergyContent& content() const { return content_; }
 
+  // Shows new content in place when only the rows' figures changed (each
+  // reading changes them), so the card is not built and laid out anew; false,
+  // and nothing changed, when anything else differs.
+  bool updateFigures(UsingEnergyContent content);
+
   // The header of the popover's list cards: the title in rounded 15 pt, a
   // flexible space and the unit chip, with `bottomPadding` under it.
   static QWidget* header(const std::string& title, const std::string& unitChip, int bottomPadding);
 
  private:
   UsingEnergyContent content_;
+  std::vector<PopoverGroupRow*> rows_;
 };

@@ -37,7 +37,7 @@ TimelineHost::TimelineHost(AppModel& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
       timeline_(model.dayTimeline()),
-      render_(this, [this] { screen_->update(fields()); }) {
+      render_(this, [this] { render(); }) {
   setObjectName(QStringLiteral("timeline-host"));
   screen_ = new TimelineScreen(fields());
   auto* layout = new QVBoxLayout(this);
@@ -74,6 +74,9 @@ TimelineScreen::Fields TimelineHost::fields() {
 
 void TimelineHost::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (redrawWhenShown_) {
+    render();
+  }
   if (!appeared_) {
     appeared_ = true;
     windowKey_ = windowKeyOf(timeline_);
@@ -83,12 +86,22 @@ void TimelineHost::showEvent(QShowEvent* event) {
   }
 }
 
+void TimelineHost::render() {
+  redrawWhenShown_ = false;
+  screen_->update(fields());
+}
+
 void TimelineHost::changed() {
-  // One redraw for a burst of changes (a new span changes the window, drops
-  // the selection and the moment), after the click that caused it returned.
-  render_.schedule();
   if (!appeared_) {
+    render_.schedule();
     return;
+  }
+  if (isVisible()) {
+    // One redraw for a burst of changes (a new span changes the window, drops
+    // the selection and the moment), after the click that caused it returned.
+    render_.schedule();
+  } else {
+    redrawWhenShown_ = true;
   }
   if (const std::string key = windowKeyOf(timeline_); key != windowKey_) {
     windowKey_ = key;

@@ -37,6 +37,7 @@ class TimelineHost : public QWidget {
 
  private:
   void changed();
+  void render();
   void loadWindow();
   void loadMoment();
 
@@ -44,6 +45,9 @@ class TimelineHost : public QWidget {
   DayTimelineContract& timeline_;
   TimelineScreen* screen_;
   bool appeared_ = false;
+  // Hidden (another section shows, or the window is closed), the screen is
+  // not redrawn on each live reading: it is redrawn once when shown again.
+  bool redrawWhenShown_ = false;
   OncePerTurn render_;
   // What the running loads were started for.
   std::string windowKey_;

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "design/Chip.h"
 #include "design/Gauge.h"
 #include "design/LineText.h"
 #include "design/PowerChart.h"
 #include "design/RangeSegments.h"
+#include "design/Sparkline.h"
 #include "design/Rows.h"
 #include "screens/AttentionItemRow.h"
 #include "screens/NoticeCard.h"
@@ -17,6 +21,7 @@
 #include "screens/PopoverPowerCard.h"
 #include "screens/UsingEnergyCard.h"
 #include "screens/fixtures/Fixtures.h"
+#include "tests/design/RowTestSupport.h"
 #include "tests/screens/PopoverTestSupport.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "ui/content/PowerScale.h"
@@ -242,6 +247,58 @@ TEST_F(PopoverNowTabTest, EnergyCardPlaceholderRowsAndFootnote) {
   content.energy.placeholder.reset();
   tab.setFields(fields(content));
   EXPECT_EQ(ScreenTest::texts(*tab.energyCard()), (std::vector<QString>{QStringLiteral("Using energy now")}));
+}
+
+TEST_F(PopoverNowTabTest, ANewReadingChangesTheEnergyFiguresInPlace) {
+  PopoverNowContent content = Fixtures::popoverNow();
+  PopoverNowTab tab(fields(content));
+  layOut(tab);
+  UsingEnergyCard* card = tab.energyCard();
+  const std::vector<PopoverGroupRow*> rows = visible<PopoverGroupRow>(*card);
+
+  // The next reading: new values, trend lines, scale and emphasis.
+  PopoverNowContent next = content;
+  next.energy.sparklineScale = 9;
+  for (GroupRowContent& row : next.energy.rows) {
+    row.valueText = "12.5";
+    row.sparkline.push_back(7);
+    row.usualWatts = 3;
+    row.accessibilityLabel += ", now higher";
+  }
+  next.energy.rows.front().emphasis = GroupRowContent::Emphasis::normal;
+  tab.setFields(fields(next));
+  // The same card and rows, showing what a card built for it shows.
+  ASSERT_EQ(tab.energyCard(), card);
+  ASSERT_EQ(visible<PopoverGroupRow>(*card), rows);
+  EXPECT_EQ(card->content(), next.energy);
+  const UsingEnergyCard built(next.energy);
+  const QList<PopoverGroupRow*> builtRows = built.findChildren<PopoverGroupRow*>();
+  ASSERT_EQ(static_cast<size_t>(builtRows.size()), rows.size());
+  for (size_t index = 0; index < rows.size(); ++index) {
+    EXPECT_EQ(rows[index]->fields(), builtRows[static_cast<qsizetype>(index)]->fields()) << index;
+    EXPECT_EQ(rows[index]->sparklineView().sparkline(), builtRows[static_cast<qsizetype>(index)]->sparklineView().sparkline()) << index;
+    EXPECT_EQ(rows[index]->accessibleName(), builtRows[static_cast<qsizetype>(index)]->accessibleName()) << index;
+    const LineText* value = RowTest::lineText(*rows[index], QStringLiteral("12.5"));
+    ASSERT_NE(value, nullptr) << index;
+    EXPECT_EQ(value->minimumWidth(), RowTest::lineText(*builtRows[static_cast<qsizetype>(index)], QStringLiteral("12.5"))->minimumWidth());
+  }
+
+  // Anything but the figures (another app, a row more or less, a new
+  // footnote) builds the card anew.
+  const auto renamed = [](PopoverNowContent c) { c.energy.rows[1].name = "Another app"; return c; };
+  const auto shorter = [](PopoverNowContent c) { c.energy.rows.pop_back(); return c; };
+  const auto footnote = [](PopoverNowContent c) { c.energy.footnote = "Another footnote"; return c; };
+  const auto chip = [](PopoverNowContent c) { c.energy.rows[0].chip.reset(); return c; };
+  for (const auto& change : std::vector<std::function<PopoverNowContent(PopoverNowContent)>>{renamed, shorter, footnote, chip}) {
+    tab.setFields(fields(content));
+    UsingEnergyCard* before = tab.energyCard();
+    const PopoverNowContent changed = change(content);
+    tab.setFields(fields(changed));
+    EXPECT_NE(tab.energyCard(), before);
+    EXPECT_EQ(tab.energyCard()->content(), changed.energy);
+    EXPECT_EQ(static_cast<size_t>(tab.energyCard()->findChildren<PopoverGroupRow*>().size()),
+              changed.energy.rows.size());
+  }
 }
 
 TEST_F(PopoverNowTabTest, RowsShowTheInstalledAppsIconElseTheirSymbol) {

@@ -1,5 +1,6 @@
 #include "ui/findings/FindingsPresentation.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "base/Numeric.h"
@@ -131,15 +132,17 @@ std::vector<Finding> recentFindings(const std::vector<Finding>& findings, Date n
                                     const std::function<bool(const Finding&)>& counts) {
   const int64_t cutoff = Numeric::saturatingSubtract(wholeUnixSeconds(now), recentWindowSeconds);
   const auto take = [&counts](const Finding& finding) { return !counts || counts(finding); };
+  // The live views ask on every reading: only the findings kept are copied.
+  const size_t kept = static_cast<size_t>(std::max<int64_t>(limit, 0));
   std::vector<Finding> recent;
   for (const Finding& finding : findings) {
+    if (recent.size() == kept) return recent;
     if (finding.period.ongoing && take(finding)) recent.push_back(finding);
   }
   for (const Finding& finding : findings) {
+    if (recent.size() == kept) return recent;
     if (!finding.period.ongoing && finding.period.end > cutoff && take(finding)) recent.push_back(finding);
   }
-  if (limit < 0) limit = 0;
-  if (recent.size() > static_cast<size_t>(limit)) recent.resize(static_cast<size_t>(limit));
   return recent;
 }
 

@@ -151,6 +151,29 @@ TEST_F(TimelineHostTest, TheScreenFollowsTheTimelinesContent) {
   EXPECT_EQ(host->screen()->chartCard()->content().controls, model->timelineContent()->controls);
 }
 
+TEST_F(TimelineHostTest, HiddenItRedrawsOnlyWhenShownAgain) {
+  show();
+  timelineCalls();
+  turn();
+  host->hide();
+  DayTimelineData data;
+  data.day = Date{} + std::chrono::seconds(kStart - 3600);
+  data.since = data.day;
+  data.until = Date{} + std::chrono::seconds(kStart);
+  data.endsNow = true;
+  dayTimeline->loaded = data;
+  timelineChanged();
+  turn();
+  // Still the screen drawn before it was hidden.
+  EXPECT_NE(host->screen()->loadingCard(), nullptr);
+  EXPECT_EQ(host->screen()->chartCard(), nullptr);
+  host->show();
+  // Drawn as it shows, before anything is painted.
+  ASSERT_NE(host->screen()->chartCard(), nullptr);
+  EXPECT_EQ(host->screen()->loadingCard(), nullptr);
+  EXPECT_EQ(host->screen()->chartCard()->content().controls, model->timelineContent()->controls);
+}
+
 TEST_F(TimelineHostTest, RegisteringMakesItTheTimelinesScreen) {
   make();
   SectionHosts::registerTimelineHost();
