@@ -161,7 +161,7 @@ void DayTimelineModel::forgetAutomaticScope() {
 
 void DayTimelineModel::forgetLoad() {
   load_.forgetLoadedKey();
-  running_.reset();
+  running_.forget();
 }
 
 std::optional<StateMessage> DayTimelineModel::notice(const std::optional<DatabaseStatus>& status) const {
@@ -203,29 +203,7 @@ void DayTimelineModel::load(const std::optional<DatabaseStatus>& status, std::fu
   }
   // The same question while its load runs (the section, its screen and a
   // new status all ask at once) waits for that load's answer.
-  if (running_ && running_->key == key) {
-    if (done) {
-      running_->joined.push_back(std::move(done));
-    }
-    return;
-  }
-  const auto running = std::make_shared<RunningLoad>(RunningLoad{key, {}});
-  running_ = running;
-  const QPointer<DayTimelineModel> self(this);
-  TaskRunning::run(loadData(std::move(key)), [self, running, done = std::move(done)] {
-    if (!self) {
-      return;
-    }
-    if (self->running_ == running) {
-      self->running_.reset();
-    }
-    if (done) {
-      done();
-    }
-    for (const std::function<void()>& joined : running->joined) {
-      joined();
-    }
-  });
+  running_.run(key, [this, key] { return loadData(key); }, std::move(done));
 }
 
 Task DayTimelineModel::loadData(std::string key) {
