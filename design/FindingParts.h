@@ -81,6 +81,12 @@ class FilterChips : public QWidget {
     refresh();
   }
 
+  // Takes a new selection binding and reads it.
+  void rebind(Binding<ID> selection) {
+    selection_ = std::move(selection);
+    refresh();
+  }
+
   // Reads the selection again, after the caller changed it.
   void refresh() {
     const ID selected = selection_.get();

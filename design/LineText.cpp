@@ -22,15 +22,22 @@ double width(const QString& text, const TextStyle& style, bool monospacedDigits)
 }
 
 Fit fit(const QString& text, const LineTextLook& look, double available) {
+  return fit(text, look, available, width(text, look.style, look.monospacedDigits));
+}
+
+Fit fit(const QString& text, const LineTextLook& look, double available, double fullWidth) {
   const double full = look.style.size;
   const double smallest = full * std::clamp(look.minimumScale, 0.0, 1.0);
+  const auto widthAt = [&](double size) {
+    return size == full ? fullWidth : width(text, look.style.withSize(size), look.monospacedDigits);
+  };
   for (double size = full; size > smallest; size -= sizeStep) {
-    if (width(text, look.style.withSize(size), look.monospacedDigits) <= available) {
+    if (widthAt(size) <= available) {
       return {size, text};
     }
   }
   const TextStyle style = look.style.withSize(smallest);
-  const double needed = width(text, style, look.monospacedDigits);
+  const double needed = widthAt(smallest);
   if (needed <= available || look.elide == Qt::ElideNone) {
     return {smallest, text};
   }
@@ -69,6 +76,7 @@ void LineText::setText(const QString& text) {
     return;
   }
   text_ = text;
+  fullWidth_.reset();
   setAccessibleName(text_);
   updateGeometry();
   updateCutToolTip();
@@ -101,12 +109,18 @@ void LineText::setAlignment(Qt::Alignment alignment) {
   update();
 }
 
-LineTextFit::Fit LineText::currentFit() const { return LineTextFit::fit(text_, look_, width()); }
+double LineText::fullWidth() const {
+  if (!fullWidth_) {
+    fullWidth_ = LineTextFit::width(text_, look_.style, look_.monospacedDigits);
+  }
+  return *fullWidth_;
+}
+
+LineTextFit::Fit LineText::currentFit() const { return LineTextFit::fit(text_, look_, width(), fullWidth()); }
 
 QSize LineText::sizeHint() const {
   const QFontMetricsF metrics(look_.style.font());
-  return {int(std::ceil(LineTextFit::width(text_, look_.style, look_.monospacedDigits))),
-          int(std::ceil(metrics.height()))};
+  return {int(std::ceil(fullWidth())), int(std::ceil(metrics.height()))};
 }
 
 QSize LineText::minimumSizeHint() const {
@@ -122,7 +136,9 @@ void LineText::paintEvent(QPaintEvent*) {
   const TextStyle style = look_.style.withSize(fit.size);
   const QFontMetricsF full(look_.style.font());
   const QFontMetricsF metrics(style.font());
-  const double textWidth = LineTextFit::width(fit.text, style, look_.monospacedDigits);
+  const double textWidth = fit.size == look_.style.size && fit.text == text_
+                               ? fullWidth()
+                               : LineTextFit::width(fit.text, style, look_.monospacedDigits);
   double x = 0;
   if (alignment_ & Qt::AlignRight || (alignment_ & Qt::AlignTrailing && layoutDirection() == Qt::LeftToRight)) {
     x = width() - textWidth;

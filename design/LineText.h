@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QWidget>
 
@@ -39,6 +41,8 @@ double width(const QString& text, const TextStyle& style, bool monospacedDigits)
 // Shrinks the size step by step (half a pixel at a time, the last step exactly
 // at the minimum scale) until the text fits, then cuts it at that smallest size.
 Fit fit(const QString& text, const LineTextLook& look, double width);
+// The same with the text's width at the style's own size already measured.
+Fit fit(const QString& text, const LineTextLook& look, double width, double fullWidth);
 
 }  // namespace LineTextFit
 
@@ -69,9 +73,13 @@ class LineText : public QWidget {
 
  private:
   void updateCutToolTip();
+  // The text's width at the style's own size: measured once per text, as
+  // layouts, fits and paints all ask for it.
+  double fullWidth() const;
 
   QString text_;
   LineTextLook look_;
+  mutable std::optional<double> fullWidth_;
   QWidget* toolTipHolder_ = nullptr;
   Qt::Alignment alignment_ = Qt::AlignLeading;
 };

@@ -105,9 +105,18 @@ void FindingsListCard::build() {
 
 void FindingsListCard::update(FindingsListContent list, Binding<FindingsFilter> filter, Selection selection,
                               std::vector<std::string> footnotes) {
-  list_ = std::move(list);
   filter_ = std::move(filter);
   selection_ = std::move(selection);
+  // A busy week lists hundreds of rows: the same list with another selection
+  // (or the same one again) redraws only the rows that changed.
+  if (list == list_ && footnotes == footnotes_) {
+    if (chips_ != nullptr) {
+      chips_->rebind(filter_);
+    }
+    refresh();
+    return;
+  }
+  list_ = std::move(list);
   footnotes_ = std::move(footnotes);
   build();
 }

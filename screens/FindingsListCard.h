@@ -25,6 +25,8 @@ class FindingsListCard : public KeyboardListCard {
                    std::vector<std::string> footnotes, QWidget* parent = nullptr);
 
   // New content and bindings; what they show is drawn anew, focus stays.
+  // The same content keeps its rows: only those whose selection or focus
+  // changed are drawn anew.
   void update(FindingsListContent list, Binding<FindingsFilter> filter, Selection selection,
               std::vector<std::string> footnotes);
   // Draws the selection (and the filter) as the bindings hold them now.

@@ -52,14 +52,16 @@ std::optional<std::string> FindingsScreen::keptSelection(const std::optional<std
 
 void FindingsScreen::update(Fields fields) {
   fields_ = std::move(fields);
-  build();
   std::vector<std::string> ids = fields_.list.itemIDs();
   if (ids != keptIDs_) {
     keptIDs_ = std::move(ids);
+    // Chosen before the list is built: the chosen finding's loads run while
+    // a long list is laid out, and its rows are built selected.
     if (shown_) {
-      keepSelection();
+      chooseSelection();
     }
   }
+  build();
 }
 
 void FindingsScreen::showEvent(QShowEvent* event) {
@@ -70,12 +72,16 @@ void FindingsScreen::showEvent(QShowEvent* event) {
   }
 }
 
-void FindingsScreen::keepSelection() {
+void FindingsScreen::chooseSelection() {
   const std::optional<std::string> current = fields_.selection.get ? fields_.selection.get() : std::nullopt;
   const std::optional<std::string> kept = keptSelection(current, keptIDs_);
   if (kept != current && fields_.selection.set) {
     fields_.selection.set(kept);
   }
+}
+
+void FindingsScreen::keepSelection() {
+  chooseSelection();
   if (listCard_ != nullptr) {
     listCard_->refresh();
   }

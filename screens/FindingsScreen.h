@@ -77,6 +77,9 @@ class FindingsScreen : public ScreenScroll {
   void measured(int width);
   void build();
   void arrange();
+  // Asks for the kept selection when it is not the current one.
+  void chooseSelection();
+  // The same, and draws the list's selection.
   void keepSelection();
   void replace(QWidget*& slot, QWidget* next);
 

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -343,6 +345,24 @@ TEST(RowsTest, LineTextShrinksStepByStepToItsMinimumScaleAndThenCuts) {
   EXPECT_DOUBLE_EQ(cut.size, 28 * 0.7);
   EXPECT_TRUE(cut.text.endsWith(QChar(0x2026)));
   EXPECT_LE(LineTextFit::width(cut.text, look.style.withSize(cut.size), true), full / 2);
+}
+
+// The line measures its text once; a new text is measured anew, and every
+// fit is the one the text's own measure gives.
+TEST(RowsTest, LineTextMeasuresEachOfItsTextsAnew) {
+  const LineTextLook look{TextStyle::rounded28, &Palette::label(), true, Qt::ElideRight, 0.7};
+  LineText line(QStringLiteral("12.5"), look);
+  const int shortWidth = line.sizeHint().width();
+  line.setText(QStringLiteral("1234567.5"));
+  const double full = LineTextFit::width(QStringLiteral("1234567.5"), look.style, true);
+  EXPECT_EQ(line.sizeHint().width(), int(std::ceil(full)));
+  EXPECT_GT(line.sizeHint().width(), shortWidth);
+  for (const double room : {full + 5, full - 1, full / 2}) {
+    line.resize(int(room), line.sizeHint().height());
+    EXPECT_EQ(line.currentFit(), LineTextFit::fit(QStringLiteral("1234567.5"), look, line.width())) << room;
+  }
+  line.setText(QStringLiteral("12.5"));
+  EXPECT_EQ(line.sizeHint().width(), shortWidth);
 }
 
 TEST(RowsTest, RenderOfTheRows) {

@@ -228,6 +228,44 @@ TEST(FindingsScreenTest, RowsHeadersFootnotesAndTheEmptyLine) {
   EXPECT_EQ(texts(card.footnoteLabels()), (std::vector<QString>{"Note one.", "Note two."}));
 }
 
+// A busy week lists hundreds of findings: the same list again keeps its rows
+// and draws anew only those whose selection changed, with the new bindings.
+TEST(FindingsScreenTest, TheSameListAgainKeepsItsRowsAndTakesTheNewBindings) {
+  Host host;
+  host.selection = "bg";
+  FindingsListCard card(Fixtures::findingsList(), Binding<FindingsFilter>::to(host.filter),
+                        Binding<std::optional<std::string>>::to(host.selection), {});
+  const std::vector<FindingListRow*> before = card.rows();
+  FilterChips<FindingsFilter>* chips = card.filterChips();
+  ASSERT_EQ(before.size(), 5u);
+  ASSERT_TRUE(before[0]->fields().isSelected);
+
+  Host other;
+  other.selection = "drain";
+  card.update(Fixtures::findingsList(), Binding<FindingsFilter>::to(other.filter),
+              Binding<std::optional<std::string>>::to(other.selection), {});
+  EXPECT_EQ(card.filterChips(), chips);
+  ASSERT_EQ(card.rows().size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    const bool changed = i == 0 || i == 2;
+    EXPECT_EQ(card.rows()[i] == before[i], !changed) << i;
+    EXPECT_EQ(card.rows()[i]->fields().isSelected, i == 2) << i;
+  }
+  // The chips and the keys write to the new bindings.
+  card.filterChips()->chips()[1]->click();
+  EXPECT_EQ(other.filter, FindingsFilter::only(FindingGroup::open));
+  EXPECT_EQ(host.filter, FindingsFilter::all());
+  EXPECT_TRUE(sendKey(card, Qt::Key_Down));
+  EXPECT_EQ(other.selection, "crash");
+  EXPECT_EQ(host.selection, "bg");
+
+  // New footnotes or items build the list anew.
+  card.update(Fixtures::findingsList(), Binding<FindingsFilter>::to(other.filter),
+              Binding<std::optional<std::string>>::to(other.selection), {"Could not save the status."});
+  EXPECT_EQ(texts(card.footnoteLabels()), (std::vector<QString>{"Could not save the status."}));
+  EXPECT_NE(card.filterChips(), chips);
+}
+
 TEST(FindingsScreenTest, NewDetailContentKeepsTheCardAndItsFlags) {
   Host host;
   host.selection = "bg";

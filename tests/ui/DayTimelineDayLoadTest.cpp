@@ -1,6 +1,7 @@
 // How a day window chooses between the whole day and the time since the Mac
 // was unplugged, and what it reads for each.
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -35,6 +36,12 @@ class DayTimelineDayLoadTest : public DayTimelineFixture {
 
   static std::string read(const char* what, int64_t since, int64_t until, const std::string& tail) {
     return std::string(what) + " " + std::to_string(since) + " " + std::to_string(until) + " " + tail;
+  }
+
+  // The reads of a day start together where they can: what matters is
+  // whether a question was asked, not where.
+  static bool asks(const std::vector<std::string>& asked, const std::string& question) {
+    return std::find(asked.begin(), asked.end(), question) != asked.end();
   }
 };
 
@@ -97,19 +104,19 @@ TEST_F(DayTimelineDayLoadTest, AFinishedSessionCountsFromTenMinutes) {
     const std::vector<std::string> asked = store->takeAsked();
     ASSERT_EQ(asked.size(), 4u) << c.name;
     // A session under 20 minutes is read again in minutes, 5 minutes each side.
-    EXPECT_EQ(asked[1], read("timeline", start - 300, start + 900, "60 UTC")) << c.name;
+    EXPECT_TRUE(asks(asked, read("timeline", start - 300, start + 900, "60 UTC"))) << c.name;
     ASSERT_TRUE(model.data()) << c.name;
     EXPECT_EQ(model.data()->scope, c.shown) << c.name;
     EXPECT_EQ(model.data()->session.has_value(), c.hasSession) << c.name;
     if (c.shown == TimelineScope::sinceUnplugged) {
-      EXPECT_EQ(asked[2], read("report", start, start + 600, "50"));
+      EXPECT_TRUE(asks(asked, read("report", start, start + 600, "50")));
       EXPECT_EQ(model.data()->since, at(start));
       EXPECT_EQ(model.data()->until, at(start + 600));
       // The minutes that start inside the session.
       EXPECT_EQ(model.data()->points.size(), 10u);
       EXPECT_EQ(model.data()->points.front().start, at(start));
     } else {
-      EXPECT_EQ(asked[2], read("report", kYesterday, kMidnight, "50")) << c.name;
+      EXPECT_TRUE(asks(asked, read("report", kYesterday, kMidnight, "50"))) << c.name;
       EXPECT_EQ(model.data()->points.size(), 288u) << c.name;
     }
     if (c.hasSession) {
@@ -143,7 +150,7 @@ TEST_F(DayTimelineDayLoadTest, ASessionUnderTwentyMinutesIsReadAgainInMinutes) {
     EXPECT_EQ(model.data()->points[1].end - model.data()->points[1].start, 300s);
     if (c.readsMinutes) {
       ASSERT_EQ(asked.size(), 4u);
-      EXPECT_EQ(asked[1], read("timeline", start - 300, start + 1199 + 300, "60 UTC"));
+      EXPECT_TRUE(asks(asked, read("timeline", start - 300, start + 1199 + 300, "60 UTC")));
       // The session is the one the minutes show.
       EXPECT_EQ(model.data()->session, (BatterySession{at(start + 60), at(start + 1200), false}));
     } else {
@@ -159,6 +166,10 @@ TEST_F(DayTimelineDayLoadTest, TodayOnBatteryShowsTheTimeSinceUnpluggedAndKeepsT
   load(kNoon - 30);
   EXPECT_EQ(log.messages(), std::vector<std::string>{"timeline: reading 1794528000.0, automatic new"});
   EXPECT_EQ(store->takeAsked(), (std::vector<std::string>{read("timeline", kMidnight, kNoon, "300 UTC"),
+                                                          // Read with the day's timeline while the day may
+                                                          // show whole, then dropped.
+                                                          read("report", kMidnight, kNoon, "50"),
+                                                          read("findings", kMidnight, kNoon, "UTC"),
                                                           // The margin after the session stops at now.
                                                           read("timeline", unplugged - 300, kNoon, "60 UTC"),
                                                           read("report", unplugged, kNoon, "50"),
@@ -235,8 +246,10 @@ TEST_F(DayTimelineDayLoadTest, TheSessionReadStaysWithinTheDay) {
   store->takeAsked();
   load();
   const std::vector<std::string> asked = store->takeAsked();
-  ASSERT_EQ(asked.size(), 4u);
-  EXPECT_EQ(asked[1], read("timeline", kMidnight, kNoon, "60 UTC"));
+  // The whole day's report and findings as well: the day's first load
+  // cannot know it shows a session until its timeline is in.
+  ASSERT_EQ(asked.size(), 6u);
+  EXPECT_TRUE(asks(asked, read("timeline", kMidnight, kNoon, "60 UTC")));
   EXPECT_EQ(model.data()->since, at(kMidnight + 60));
 }
 

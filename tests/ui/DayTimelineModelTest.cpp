@@ -11,6 +11,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/DayTimelineFixture.h"
+#include "core/storage/StoreError.h"
 #include "ui/text/LocalCalendar.h"
 #include "ui/services/StoreMessages.h"
 #include "ui/services/UserDefaults.h"
@@ -227,6 +228,108 @@ TEST_F(DayTimelineModelTest, AFailedLoadKeepsTheDataAndIsRetried) {
   EXPECT_EQ(model.data()->report.sampleCount, 7);
 }
 
+// A day and an hour span ask their timeline, report and findings at once;
+// the data is applied only when all three are in.
+TEST_F(DayTimelineModelTest, TheThreeReadsOfAWindowStartTogether) {
+  for (const TimelineSpan span : {TimelineSpan::day, TimelineSpan::sixHours}) {
+    SCOPED_TRACE(toString(span));
+    model.changeSpan(span);
+    store->takeAsked();
+    store->holding = true;
+    load();
+    const int64_t since = span == TimelineSpan::day ? kMidnight : kNoon - 21600;
+    const std::string period = std::to_string(since) + " " + std::to_string(kNoon);
+    EXPECT_EQ(store->takeAsked(),
+              (std::vector<std::string>{"timeline " + period + (span == TimelineSpan::day ? " 300 UTC" : " 60 UTC"),
+                                        "report " + period + " 50", "findings " + period + " UTC"}));
+    EXPECT_EQ(store->heldCount(), 3u);
+    store->releaseNext();
+    store->releaseNext();
+    EXPECT_TRUE(model.isLoading());
+    EXPECT_TRUE(!model.data() || model.data()->span != span);
+    store->releaseAll();
+    EXPECT_FALSE(model.isLoading());
+    ASSERT_TRUE(model.data());
+    EXPECT_EQ(model.data()->span, span);
+    EXPECT_EQ(model.data()->report.since, since);
+    EXPECT_TRUE(store->takeAsked().empty());
+  }
+}
+
+// Whichever read fails, the load ends with the error of the first failing
+// one in the order timeline, report, findings, and keeps the data shown.
+TEST_F(DayTimelineModelTest, AFailureOfOneOfTheThreeReadsEndsTheLoad) {
+  const auto locked = [] { return StoreError::sqlite(5, "database is locked"); };
+  const auto corrupt = [] { return StoreError::sqlite(11, "database disk image is malformed"); };
+  struct Case {
+    const char* name;
+    bool timelineFails;
+    bool reportFails;
+    bool findingsFails;
+  };
+  ASSERT_NE(StoreMessages::message(std::make_exception_ptr(locked())),
+            StoreMessages::message(std::make_exception_ptr(corrupt())));
+  for (const Case& c : {Case{"timeline", true, false, false}, Case{"report", false, true, false},
+                        Case{"findings", false, false, true}, Case{"report and findings", false, true, true},
+                        Case{"timeline and findings", true, false, true}, Case{"all three", true, true, true}}) {
+    SCOPED_TRACE(c.name);
+    for (const TimelineSpan span : {TimelineSpan::day, TimelineSpan::hour}) {
+      SCOPED_TRACE(toString(span));
+      DayTimelineModel fresh(store, AppEnvironment([this] { return now; }, TimeZone::utc()));
+      fresh.changeSpan(span);
+      store->timelines = [](int64_t since, int64_t until, int64_t bucket) {
+        return ScriptedTimelines::recorded(since, until, bucket, {});
+      };
+      store->reports = [](int64_t since, int64_t until) { return ScriptedStore::reportOf(since, until); };
+      store->findingsRuns = [](int64_t since, int64_t until) { return FindingsReport{since, until}; };
+      fresh.load(statusWithNewest(kNoon - 60));
+      const std::optional<DayTimelineData> shown = fresh.data();
+      ASSERT_TRUE(shown);
+
+      // The first failure in order gives the locked database, a later one
+      // the corrupt file.
+      bool failed = false;
+      const auto failure = [&failed, &locked, &corrupt](bool fails) -> std::exception_ptr {
+        if (!fails) {
+          return nullptr;
+        }
+        const std::exception_ptr error = std::make_exception_ptr(failed ? corrupt() : locked());
+        failed = true;
+        return error;
+      };
+      const std::exception_ptr timelineError = failure(c.timelineFails);
+      const std::exception_ptr reportError = failure(c.reportFails);
+      const std::exception_ptr findingsError = failure(c.findingsFails);
+      store->timelines = [timelineError](int64_t since, int64_t until, int64_t bucket) -> ReadResult<Timeline> {
+        if (timelineError) {
+          return ReadResult<Timeline>::failure(timelineError);
+        }
+        return ScriptedTimelines::recorded(since, until, bucket, {});
+      };
+      store->reports = [reportError](int64_t since, int64_t until) -> ReadResult<UsageReport> {
+        if (reportError) {
+          return ReadResult<UsageReport>::failure(reportError);
+        }
+        return ScriptedStore::reportOf(since, until, 9);
+      };
+      store->findingsRuns = [findingsError](int64_t since, int64_t until) -> ReadResult<FindingsReport> {
+        if (findingsError) {
+          return ReadResult<FindingsReport>::failure(findingsError);
+        }
+        return FindingsReport{since, until};
+      };
+      store->holding = true;
+      int ended = 0;
+      fresh.load(statusWithNewest(kNoon), [&ended] { ++ended; });
+      store->releaseAll();
+      EXPECT_EQ(ended, 1);
+      EXPECT_FALSE(fresh.isLoading());
+      EXPECT_EQ(fresh.data(), shown);
+      EXPECT_EQ(fresh.error(), StoreMessages::message(std::make_exception_ptr(locked())));
+    }
+  }
+}
+
 TEST_F(DayTimelineModelTest, ALoadKeepsOnlyASelectionInsideItsPeriod) {
   model.changeSpan(TimelineSpan::hour);
   load(kNoon);
@@ -360,9 +463,11 @@ TEST_F(DayTimelineModelTest, AnOvertakenLoadIsDropped) {
   store->holding = true;
   store->reports = [](int64_t, int64_t) { return ScriptedStore::busy<UsageReport>(); };
   load(kNoon);
-  // Its day read ends; its report read fails later.
+  // Its three reads start together; its day read ends, its report read
+  // fails later.
   store->releaseNext();
-  ASSERT_EQ(store->asked.back().rfind("report ", 0), 0u);
+  ASSERT_GE(store->asked.size(), 3u);
+  ASSERT_EQ(store->asked[store->asked.size() - 2].rfind("report ", 0), 0u);
   store->reports = [](int64_t since, int64_t until) { return ScriptedStore::reportOf(since, until); };
   model.setChosenScope(std::nullopt);
   load(kNoon);

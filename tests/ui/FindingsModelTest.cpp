@@ -425,6 +425,7 @@ TEST_F(FindingsModelTest, AFailedRunKeepsTheReportAndIsTriedAgain) {
 
 TEST_F(FindingsModelTest, AChartLoadDuringARunDoesNotMakeTheRunStale) {
   loaded(reportOf({kA, kB}));
+  QSignalSpy charts(model_.get(), &FindingsModel::selectedChartChanged);
   const auto over = refresh(statusWithNewest(kLastSample + 60));
   model_->setSelectedID("b");
   store_->answerFindings(reportOf({kA, kB}));
@@ -432,15 +433,87 @@ TEST_F(FindingsModelTest, AChartLoadDuringARunDoesNotMakeTheRunStale) {
   userState_->answerRecords(UserStateService::Records{});
   userState_->answerDetail(FindingUserRecord::empty(), "detail b");
   userState_->answerDetail(FindingUserRecord::empty(), "detail b");
-  // The run's own chart load overtook the selection's.
+  // The run's chart step waits for the selection's load of the same chart.
+  ASSERT_EQ(store_->timelines.size(), 1u);
+  EXPECT_FALSE(*over);
+  EXPECT_TRUE(model_->isLoading());
   store_->answerTimeline(timelineOf(kNow - 20000, {5.0}));
-  store_->answerTimeline(timelineOf(kNow - 20000, {6.0}));
   EXPECT_TRUE(*over);
   EXPECT_FALSE(model_->isLoading());
   EXPECT_EQ(model_->loadedKey(), kLastSample + 60);
+  EXPECT_TRUE(store_->idle());
+  EXPECT_EQ(std::count_if(store_->asked.begin(), store_->asked.end(),
+                          [](const std::string& question) { return question.starts_with("timeline"); }),
+            1);
+  EXPECT_EQ(charts.count(), 1);
   ASSERT_TRUE(model_->selectedChart().has_value());
   ASSERT_EQ(model_->selectedChart()->samples.size(), 1u);
-  EXPECT_EQ(model_->selectedChart()->samples[0].watts, 6.0);
+  EXPECT_EQ(model_->selectedChart()->samples[0].watts, 5.0);
+}
+
+TEST_F(FindingsModelTest, ARunThatFindsTheSelectedPeriodChangedReadsItsChartAgain) {
+  loaded(reportOf({kA, kB}));
+  const auto over = refresh(statusWithNewest(kLastSample + 60));
+  model_->setSelectedID("a");
+  // The ongoing finding grew in the new run: the chart being read is for
+  // the old period.
+  Finding grown = kA;
+  grown.period.end = kLastSample + 60;
+  store_->answerFindings(reportOf({grown, kB}));
+  userState_->answerRecords(UserStateService::Records{});
+  while (!userState_->details.empty()) {
+    userState_->answerDetail(FindingUserRecord::empty());
+  }
+  ASSERT_EQ(store_->timelines.size(), 2u);
+  const FindingChartRange range = FindingChartRange::make(grown.period.start, grown.period.end, kNow);
+  EXPECT_EQ(store_->timelines.back().question, "timeline " + std::to_string(range.since) + " " +
+                                                   std::to_string(range.until) + " " +
+                                                   std::to_string(range.bucketSeconds));
+  // The old period's chart arrives last and is dropped.
+  store_->answerTimeline(timelineOf(kNow - 7200, {9.0, 11.0}), store_->timelines.back().question);
+  EXPECT_TRUE(*over);
+  store_->answerTimeline(timelineOf(kNow - 7200, {9.0}));
+  ASSERT_TRUE(model_->selectedChart().has_value());
+  EXPECT_EQ(model_->selectedChart()->end, grown.period.end);
+  EXPECT_EQ(model_->selectedChart()->samples.size(), 2u);
+}
+
+TEST_F(FindingsModelTest, ARefreshForTheSampleOfTheRunningRunJoinsIt) {
+  // Answered with a report, then with a failure: every caller is told once
+  // when the one run ends, whatever its outcome.
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    model_ = std::make_unique<FindingsModel>(store_, environment_, std::nullopt, userState_);
+    store_->asked.clear();
+    int first = 0;
+    int second = 0;
+    model_->refresh(statusWithNewest(kLastSample), [&first] { ++first; });
+    model_->refresh(statusWithNewest(kLastSample), [&second] { ++second; });
+    EXPECT_EQ(store_->asked, std::vector<std::string>{kFindingsQuestion});
+    if (fails) {
+      store_->answerFindings(busy<FindingsReport>());
+    } else {
+      store_->answerFindings(reportOf({kA}));
+      EXPECT_EQ(first + second, 0);
+      userState_->answerRecords(UserStateService::Records{});
+    }
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_TRUE(store_->idle());
+    EXPECT_FALSE(model_->isLoading());
+    EXPECT_EQ(model_->error().has_value(), fails);
+    EXPECT_EQ(model_->loadedKey(), fails ? std::nullopt : std::optional<int64_t>(kLastSample));
+
+    // Once it ended, the same sample asks again: the rules after a
+    // failure, the states after a success.
+    refresh(statusWithNewest(kLastSample));
+    EXPECT_EQ(store_->asked.size(), fails ? 2u : 1u);
+    if (fails) {
+      store_->answerFindings(busy<FindingsReport>());
+    } else {
+      userState_->answerRecords(UserStateService::Records{});
+    }
+  }
 }
 
 TEST_F(FindingsModelTest, ASelectionLoadsItsRecordAndChart) {

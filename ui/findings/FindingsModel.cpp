@@ -63,30 +63,36 @@ void FindingsModel::setSelectedID(std::optional<std::string> id) {
 void FindingsModel::selectionChanged() {
   selectedRecord_.set(std::nullopt);
   TaskRunning::run(loadDetail(), nullptr);
-  TaskRunning::run(loadChart(), nullptr);
+  loadChart(nullptr);
 }
 
 void FindingsModel::refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done) {
-  TaskRunning::run(refreshBody(RefreshKey::newestSample(status)), std::move(done));
-}
-
-Task FindingsModel::refreshBody(std::optional<int64_t> key) {
+  const std::optional<int64_t> key = RefreshKey::newestSample(status);
   if (!key) {
-    co_return;
+    if (done) {
+      done();
+    }
+    return;
   }
   if (rules_.hasLoaded(*key)) {
     // Nothing new was recorded, but the command-line tool may have changed
     // statuses and notes.
-    co_await reloadStates();
-    co_return;
+    TaskRunning::run(reloadStates(), std::move(done));
+    return;
   }
+  // The same newest sample while its run goes on (the section and a new
+  // status ask at once) waits for that run.
+  runs_.run(*key, [this, key = *key] { return rulesRefresh(key); }, std::move(done));
+}
+
+Task FindingsModel::rulesRefresh(int64_t key) {
   const QPointer<FindingsModel> self(this);
   bool applied = false;
   co_await runRules(&applied);
   // Only a run whose own report is shown marks its key loaded: an overtaken
   // run's key says nothing about what is on screen.
   if (self && applied && !rules_.error()) {
-    rules_.markLoaded(*key);
+    rules_.markLoaded(key);
   }
 }
 
@@ -116,7 +122,8 @@ Task FindingsModel::runRules(bool* applied) {
     selectRequested(*requestedID_);
   }
   if (const Finding* selected = selectedFinding(); selected && chartIsOutdated(*selected)) {
-    co_await loadChart();
+    const auto chartLoaded = [this](std::function<void()> done) { loadChart(std::move(done)); };
+    co_await awaitDone(chartLoaded);
     if (!self) {
       co_return;
     }
@@ -192,29 +199,38 @@ Task FindingsModel::loadDetail() {
   }
 }
 
-Task FindingsModel::loadChart() {
+void FindingsModel::loadChart(std::function<void()> done) {
   const Finding* selected = selectedFinding();
   if (!selected) {
-    co_return;
+    if (done) {
+      done();
+    }
+    return;
   }
+  // A chart of the same finding and period being read (the selection's,
+  // when a run then finds it outdated) is waited for instead of read again.
+  ChartKey key{selected->id, selected->period.start, selected->period.end, selected->period.ongoing};
+  charts_.run(key, [this, key] { return readChart(key); }, std::move(done));
+}
+
+Task FindingsModel::readChart(ChartKey chart) {
   const QPointer<FindingsModel> self(this);
   const std::shared_ptr<StoreReads> store = store_;
-  const std::string id = selected->id;
-  const FindingPeriod period = selected->period;
+  const std::string& id = chart.findingID;
   const int64_t token = chartGeneration_.next();
   const FindingChartRange range =
-      FindingChartRange::make(period.start, period.end, wholeUnixSeconds(environment_.now()));
+      FindingChartRange::make(chart.start, chart.end, wholeUnixSeconds(environment_.now()));
   ReadResult<Timeline> result =
       co_await store->timeline(range.since, range.until, range.bucketSeconds, environment_.timeZone());
   if (!self || !chartGeneration_.isCurrent(token) || selectedID_.get() != id) {
     co_return;
   }
   if (result.hasValue()) {
-    selectedChart_.set(FindingChartData::make(id, period.start, period.end, period.ongoing, range, result.value()));
+    selectedChart_.set(FindingChartData::make(id, chart.start, chart.end, chart.ongoing, range, result.value()));
   } else {
     // Shown in place of the chart; the section's own errors stay as they are.
-    selectedChart_.set(FindingChartData{
-        id, period.start, period.end, period.ongoing, range, {}, StoreMessages::message(result.error())});
+    selectedChart_.set(
+        FindingChartData{id, chart.start, chart.end, chart.ongoing, range, {}, StoreMessages::message(result.error())});
   }
 }
 

@@ -26,6 +26,7 @@
 #include "ui/findings/FindingsScreenPresentation.h"
 #include "ui/environment/LoadGeneration.h"
 #include "ui/services/MainLoad.h"
+#include "ui/services/RunningLoad.h"
 #include "ui/environment/ObservedValue.h"
 #include "ui/services/StoreReads.h"
 #include "ui/services/Task.h"
@@ -134,12 +135,26 @@ class FindingsModel final : public QObject, public FindingsContract {
   void missingRequestedIDChanged();
 
  private:
-  Task refreshBody(std::optional<int64_t> key);
+  // What a chart is read for: a finding and its period.
+  struct ChartKey {
+    std::string findingID;
+    int64_t start = 0;
+    int64_t end = 0;
+    bool ongoing = false;
+
+    friend bool operator==(const ChartKey&, const ChartKey&) = default;
+  };
+
+  // A rules run that marks `key` loaded when its report is shown.
+  Task rulesRefresh(int64_t key);
   // One rules run; `applied` is set when its report was applied.
   Task runRules(bool* applied);
   Task reloadStates();
   Task loadDetail();
-  Task loadChart();
+  // Loads the selected finding's chart, or waits for the same chart's
+  // running load; `done` (when given) runs when it ended.
+  void loadChart(std::function<void()> done);
+  Task readChart(ChartKey chart);
   Task writeStatus(FindingStatus status, std::string findingID);
   // Clears the record and loads the new selection's record and chart.
   void selectionChanged();
@@ -168,6 +183,9 @@ class FindingsModel final : public QObject, public FindingsContract {
   LoadGeneration stateGeneration_;
   LoadGeneration detailGeneration_;
   LoadGeneration chartGeneration_;
+  // The running rules run by newest sample, and the running chart load.
+  RunningLoad<int64_t> runs_;
+  RunningLoad<ChartKey> charts_;
   // A linked finding held until the first report arrives.
   std::optional<std::string> requestedID_;
 };

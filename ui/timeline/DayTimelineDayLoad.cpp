@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "ui/shell/DebugLog.h"
+#include "ui/services/ReadAhead.h"
 #include "ui/timeline/BatterySession.h"
 #include "ui/timeline/DayTimelineModel.h"
 #include "ui/text/LocalCalendar.h"
@@ -55,7 +56,23 @@ Task DayTimelineModel::loadDay(int64_t token, Date day, Date until, bool endsNow
   DebugLog::log([&] { return "timeline: reading " + secondsText(day) + ", " + scopeWord(chosen, remembered); });
 
   const ReadPeriod dayPeriod = readPeriod(day, until);
-  ReadResult<Timeline> dayTimeline = co_await store->timeline(dayPeriod.since, dayPeriod.until, dayBucketSeconds, zone);
+  // The whole day's report and findings are read with its timeline, unless
+  // the day is expected to show a session (chosen, or chosen by the load
+  // earlier today); they are dropped when it does show one.
+  ReadAhead<Timeline> dayTimelineRead([&](ReadReply<Timeline> reply) {
+    store->readTimeline(dayPeriod.since, dayPeriod.until, dayBucketSeconds, zone, std::move(reply));
+  });
+  std::optional<ReadAhead<UsageReport>> dayReport;
+  std::optional<ReadAhead<FindingsReport>> dayFindings;
+  if (chosen.value_or(remembered.value_or(TimelineScope::wholeDay)) == TimelineScope::wholeDay) {
+    dayReport.emplace([&](ReadReply<UsageReport> reply) {
+      store->readReport(dayPeriod.since, dayPeriod.until, reportLimit, std::move(reply));
+    });
+    dayFindings.emplace([&](ReadReply<FindingsReport> reply) {
+      store->readFindings(dayPeriod.since, dayPeriod.until, zone, std::move(reply));
+    });
+  }
+  ReadResult<Timeline> dayTimeline = co_await dayTimelineRead.result();
   if (!self) {
     co_return;
   }
@@ -123,16 +140,25 @@ Task DayTimelineModel::loadDay(int64_t token, Date day, Date until, bool endsNow
   // At local midnight since and until are the same second: the read covers
   // one second instead of being refused.
   const ReadPeriod period = readPeriod(data.since, data.until);
-  ReadResult<UsageReport> report = co_await store->report(period.since, period.until, reportLimit);
+  if (period != dayPeriod || !dayReport) {
+    // A session's period: both read at once.
+    dayReport.emplace([&](ReadReply<UsageReport> reply) {
+      store->readReport(period.since, period.until, reportLimit, std::move(reply));
+    });
+    dayFindings.emplace([&](ReadReply<FindingsReport> reply) {
+      store->readFindings(period.since, period.until, zone, std::move(reply));
+    });
+  }
+  ReadResult<UsageReport> report = co_await dayReport->result();
+  if (!self) {
+    co_return;
+  }
+  ReadResult<FindingsReport> findings = co_await dayFindings->result();
   if (!self) {
     co_return;
   }
   if (!report.hasValue()) {
     loaded->failure = report.error();
-    co_return;
-  }
-  ReadResult<FindingsReport> findings = co_await store->findings(period.since, period.until, zone);
-  if (!self) {
     co_return;
   }
   if (!findings.hasValue()) {

@@ -10,6 +10,7 @@
 #include "base/CLocale.h"
 #include "core/storage/StoreError.h"
 #include "ui/text/LocalCalendar.h"
+#include "ui/services/ReadAhead.h"
 #include "ui/services/StoreMessages.h"
 #include "ui/timeline/TimelinePresentation.h"
 #include "ui/services/UserDefaults.h"
@@ -37,18 +38,27 @@ Task readSpan(std::shared_ptr<StoreReads> store, TimeZone zone, TimelineWindow w
            (window.pinnedEnd ? DayTimelineModel::secondsText(*window.pinnedEnd) : std::string("now"));
   });
   const ReadPeriod period = DayTimelineModel::readPeriod(since, until);
-  ReadResult<Timeline> timeline =
-      co_await store->timeline(period.since, period.until, TimelineSpans::bucketSeconds(window.span), zone);
+  // The three are read at once; a failure is the first failing one's, in
+  // this order.
+  ReadAhead<Timeline> timelineRead([&](ReadReply<Timeline> reply) {
+    store->readTimeline(period.since, period.until, TimelineSpans::bucketSeconds(window.span), zone, std::move(reply));
+  });
+  ReadAhead<UsageReport> reportRead([&](ReadReply<UsageReport> reply) {
+    store->readReport(period.since, period.until, DayTimelineModel::reportLimit, std::move(reply));
+  });
+  ReadAhead<FindingsReport> findingsRead(
+      [&](ReadReply<FindingsReport> reply) { store->readFindings(period.since, period.until, zone, std::move(reply)); });
+  ReadResult<Timeline> timeline = co_await timelineRead.result();
   if (!timeline.hasValue()) {
     *failure = timeline.error();
     co_return;
   }
-  ReadResult<UsageReport> report = co_await store->report(period.since, period.until, DayTimelineModel::reportLimit);
+  ReadResult<UsageReport> report = co_await reportRead.result();
   if (!report.hasValue()) {
     *failure = report.error();
     co_return;
   }
-  ReadResult<FindingsReport> findings = co_await store->findings(period.since, period.until, zone);
+  ReadResult<FindingsReport> findings = co_await findingsRead.result();
   if (!findings.hasValue()) {
     *failure = findings.error();
     co_return;
@@ -161,7 +171,7 @@ void DayTimelineModel::forgetAutomaticScope() {
 
 void DayTimelineModel::forgetLoad() {
   load_.forgetLoadedKey();
-  running_.reset();
+  running_.forget();
 }
 
 std::optional<StateMessage> DayTimelineModel::notice(const std::optional<DatabaseStatus>& status) const {
@@ -203,29 +213,7 @@ void DayTimelineModel::load(const std::optional<DatabaseStatus>& status, std::fu
   }
   // The same question while its load runs (the section, its screen and a
   // new status all ask at once) waits for that load's answer.
-  if (running_ && running_->key == key) {
-    if (done) {
-      running_->joined.push_back(std::move(done));
-    }
-    return;
-  }
-  const auto running = std::make_shared<RunningLoad>(RunningLoad{key, {}});
-  running_ = running;
-  const QPointer<DayTimelineModel> self(this);
-  TaskRunning::run(loadData(std::move(key)), [self, running, done = std::move(done)] {
-    if (!self) {
-      return;
-    }
-    if (self->running_ == running) {
-      self->running_.reset();
-    }
-    if (done) {
-      done();
-    }
-    for (const std::function<void()>& joined : running->joined) {
-      joined();
-    }
-  });
+  running_.run(key, [this, key] { return loadData(key); }, std::move(done));
 }
 
 Task DayTimelineModel::loadData(std::string key) {

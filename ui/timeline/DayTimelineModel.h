@@ -17,6 +17,7 @@
 #include "ui/timeline/DayTimelineData.h"
 #include "ui/environment/LoadGeneration.h"
 #include "ui/services/MainLoad.h"
+#include "ui/services/RunningLoad.h"
 #include "ui/environment/ObservedValue.h"
 #include "ui/services/StoreReads.h"
 #include "ui/services/Task.h"
@@ -157,13 +158,8 @@ class DayTimelineModel final : public QObject, public DayTimelineContract {
   UserDefaults* defaults_ = nullptr;
   LoadGeneration momentGeneration_;
   std::optional<AutomaticScope> automatic_;
-  // The newest load while it runs: its key, and the callers that asked for
-  // the same key meanwhile, answered when it ends instead of reading again.
-  struct RunningLoad {
-    std::string key;
-    std::vector<std::function<void()>> joined;
-  };
-  std::shared_ptr<RunningLoad> running_;
+  // The newest load while it runs, for callers asking the same key.
+  RunningLoad<std::string> running_;
   // Forgets the load key, and the running load for joining.
   void forgetLoad();
 };
