@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -32,6 +33,16 @@ void ProcessSet::insert(const ProcessKey& key) {
 void ProcessSet::insert(const ProcessSet& other) {
   if (keys_.empty()) {
     *this = other;
+    return;
+  }
+  if (sorted_ == keys_.size() && other.sorted_ == other.keys_.size()) {
+    // Two compact sets join in one pass.
+    std::vector<ProcessKey> joined;
+    joined.reserve(keys_.size() + other.keys_.size());
+    std::set_union(keys_.begin(), keys_.end(), other.keys_.begin(), other.keys_.end(), std::back_inserter(joined),
+                   before);
+    keys_ = std::move(joined);
+    sorted_ = keys_.size();
     return;
   }
   keys_.insert(keys_.end(), other.keys_.begin(), other.keys_.end());

@@ -71,14 +71,20 @@ TEST(ProcessSetTest, JoinedSetsEqualOneSetOfAllKeys) {
   all.insert(all.end(), second.begin(), second.end());
   const ProcessSet once = setOf(all);
 
-  ProcessSet joined = setOf(first);
-  joined.insert(setOf(second));
-  EXPECT_EQ(joined, once);
-  EXPECT_EQ(joined.size(), distinct(all).size());
-
-  ProcessSet reversed = setOf(second);
-  reversed.insert(setOf(first));
-  EXPECT_EQ(reversed, once);
+  // Either side may have a batch open, or neither.
+  for (const bool compactFirst : {false, true}) {
+    for (const bool compactSecond : {false, true}) {
+      for (const bool reversed : {false, true}) {
+        ProcessSet a = setOf(reversed ? second : first);
+        ProcessSet b = setOf(reversed ? first : second);
+        if (compactFirst) a.compact();
+        if (compactSecond) b.compact();
+        a.insert(b);
+        EXPECT_EQ(a, once) << compactFirst << compactSecond << reversed;
+        EXPECT_EQ(a.size(), distinct(all).size()) << compactFirst << compactSecond << reversed;
+      }
+    }
+  }
 
   ProcessSet withEmpty = setOf(first);
   withEmpty.insert(ProcessSet());
