@@ -122,6 +122,7 @@ std::shared_ptr<const MinuteStretch> mergedDay(const std::vector<Piece>& pieces,
     }
     hour.appendTo(day->totals);
   }
+  day->finish();
   return day;
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/storage/ProcessSet.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoredRowReaders.h"
 
@@ -31,6 +32,9 @@ void MinuteStretch::appendTo(MinuteTotals& running) const {
 void MinuteStretch::finish() {
   totals.withTotals = {};
   totals.displayOff = {};
+  for (auto& [group, processes] : totals.processesByGroup) {
+    processes.compact();
+  }
 }
 
 namespace MinuteStretchScan {
@@ -142,6 +146,7 @@ class ProcessFold {
       if (group.hasListed) {
         totals.listedWithTotals.emplace(group.id, group.listedWithTotals);
       }
+      group.processes.compact();
       totals.processesByGroup.emplace(group.id, std::move(group.processes));
     }
     for (const Name& name : names_) {
@@ -166,7 +171,7 @@ class ProcessFold {
     bool hasWithout = false;
     double listedWithTotals = 0;
     bool hasListed = false;
-    std::unordered_set<ProcessKey> processes;
+    ProcessSet processes;
   };
   struct NameInGroup {
     int32_t group = 0;
@@ -194,7 +199,7 @@ class ProcessFold {
     int32_t slot = id ? groupSlots_.find(*id) : noGroupSlot_;
     if (slot == SlotTable::none) {
       slot = static_cast<int32_t>(groups_.size());
-      groups_.push_back(Group{id, {}, {}, false, 0, false, {}});
+      groups_.push_back(Group{id, {}, {}, false, 0, false, ProcessSet()});
       if (id) {
         groupSlots_.set(*id, slot);
       } else {
@@ -224,10 +229,76 @@ class ProcessFold {
   int32_t groupSlot_ = 0;
 };
 
-void bindRange(Statement& statement, const std::vector<MinuteStretch>& stretches) {
-  statement.bindInt64(stretches.front().after, 1);
-  statement.bindInt64(stretches.back().through, 2);
-}
+// The app rows of one stretch: the rows of samples with app totals, summed
+// per group in a table and handed to the stretch's totals when it ends, in
+// the order MinuteTotals::add would sum them.
+class KernelFold {
+ public:
+  void add(const GroupUsageRow& row) {
+    int32_t slot = slots_.find(row.groupID);
+    if (slot == SlotTable::none) {
+      slot = static_cast<int32_t>(groups_.size());
+      groups_.emplace_back(row.groupID, KernelTotal());
+      slots_.set(row.groupID, slot);
+    }
+    groups_[static_cast<size_t>(slot)].second.add(row);
+  }
+
+  void flushInto(MinuteTotals& totals) {
+    for (const auto& [id, total] : groups_) {
+      totals.kernelByGroup.emplace(id, total);
+    }
+    groups_.clear();
+    slots_.clear();
+  }
+
+ private:
+  std::vector<std::pair<int64_t, KernelTotal>> groups_;
+  SlotTable slots_;
+};
+
+// Follows rows in ts order through consecutive stretches: the stretch of the
+// current ts, whether its sample had app totals, and a fold that is handed
+// to a stretch's totals when its rows end.
+template <typename Fold>
+class FoldCursor {
+ public:
+  FoldCursor(std::vector<MinuteStretch>& stretches, Fold& fold) : stretches_(stretches), fold_(fold) {}
+
+  // The stretch of `ts`, none when it lies outside them all.
+  MinuteStretch* at(int64_t ts) {
+    if (started_ && ts == currentTs_) {
+      return stretch_;
+    }
+    started_ = true;
+    currentTs_ = ts;
+    MinuteStretch* next = stretches_.at(ts);
+    if (next != stretch_ && stretch_ != nullptr) {
+      fold_.flushInto(stretch_->totals);
+    }
+    stretch_ = next;
+    withTotals_ = stretch_ != nullptr && stretch_->totals.withTotals.contains(ts);
+    return stretch_;
+  }
+
+  // Whether the sample of the ts last asked for had app totals.
+  bool withTotals() const { return withTotals_; }
+
+  void finish() {
+    if (stretch_ != nullptr) {
+      fold_.flushInto(stretch_->totals);
+      stretch_ = nullptr;
+    }
+  }
+
+ private:
+  StretchCursor stretches_;
+  Fold& fold_;
+  MinuteStretch* stretch_ = nullptr;
+  int64_t currentTs_ = 0;
+  bool started_ = false;
+  bool withTotals_ = false;
+};
 
 }  // namespace
 
@@ -250,29 +321,21 @@ void fill(Connection& connection, std::vector<MinuteStretch>& stretches) {
   }
   const int64_t version = StoredRowReaders::storedSchemaVersion(connection).value_or(0);
   {
-    StretchCursor cursor(stretches);
     Statement rows = connection.prepare(
         std::string("SELECT ts, name_id, cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid, ") +
-        (version >= 2 ? "group_id" : "NULL") + "\nFROM process_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts");
-    bindRange(rows, stretches);
+        (version >= 2 ? "group_id" : "NULL") + "\nFROM process_usage WHERE ts > ?1 ORDER BY ts");
+    // The rows come in ts order, so the scan stops at the first one past the
+    // stretches instead of comparing every row's key with the end as well.
+    rows.bindInt64(since, 1);
     ProcessUsageRow usage;
     ProcessFold fold;
-    MinuteStretch* stretch = nullptr;
-    int64_t currentTs = 0;
-    bool withTotals = false;
-    bool first = true;
+    FoldCursor<ProcessFold> cursor(stretches, fold);
     while (rows.step()) {
       usage.timestamp = rows.int64(0);
-      if (first || usage.timestamp != currentTs) {
-        first = false;
-        currentTs = usage.timestamp;
-        MinuteStretch* next = cursor.at(currentTs);
-        if (next != stretch && stretch != nullptr) {
-          fold.flushInto(stretch->totals);
-        }
-        stretch = next;
-        withTotals = stretch != nullptr && stretch->totals.withTotals.contains(currentTs);
+      if (usage.timestamp > until) {
+        break;
       }
+      MinuteStretch* stretch = cursor.at(usage.timestamp);
       if (stretch == nullptr) {
         continue;
       }
@@ -283,20 +346,22 @@ void fill(Connection& connection, std::vector<MinuteStretch>& stretches) {
       usage.diskWrittenBytes = static_cast<double>(rows.int64(5));
       // Keeps the low 32 bits, as the row readers do.
       usage.pid = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(rows.int64(6))));
-      usage.groupID = rows.optionalInt64(7);
-      fold.add(stretch->totals, usage, withTotals);
+      // Stored group ids count up from 1: only a 0 can be a NULL.
+      const int64_t group = rows.int64(7);
+      usage.groupID = group != 0 || !rows.isNull(7) ? std::optional<int64_t>(group) : std::nullopt;
+      fold.add(stretch->totals, usage, cursor.withTotals());
     }
-    if (stretch != nullptr) {
-      fold.flushInto(stretch->totals);
-    }
+    cursor.finish();
   }
   {
-    StretchCursor cursor(stretches);
+    KernelFold fold;
+    FoldCursor<KernelFold> cursor(stretches, fold);
     StoredRowReaders::forEachGroupUsageRow(connection, since, until, [&](const GroupUsageRow& row) {
-      if (MinuteStretch* stretch = cursor.at(row.timestamp)) {
-        stretch->totals.add(row);
+      if (cursor.at(row.timestamp) != nullptr && cursor.withTotals()) {
+        fold.add(row);
       }
     });
+    cursor.finish();
   }
   {
     StretchCursor cursor(stretches);

@@ -30,7 +30,8 @@ struct MinuteStretch {
   void appendTo(MinuteTotals& running) const;
 
   // Drops what only the reading of rows needs (which samples had app totals
-  // or the display off), for a stretch that is kept.
+  // or the display off) and compacts the process sets, for a stretch that
+  // is kept.
   void finish();
 };
 

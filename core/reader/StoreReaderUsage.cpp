@@ -17,6 +17,7 @@
 #include "core/reader/SnapshotWorkers.h"
 #include "core/reader/StoreReader.h"
 #include "core/storage/MinuteTotals.h"
+#include "core/storage/ProcessSet.h"
 #include "core/storage/RollupSpan.h"
 #include "core/storage/SaturatingUInt64.h"
 #include "core/storage/Statement.h"
@@ -143,9 +144,9 @@ GroupRanking rankGroups(const SpanTotals& running, const MinuteTotals& minutes, 
       entry->merge(app);
     }
   }
-  std::vector<std::unordered_set<ProcessKey>> processes(apps.size());
+  std::vector<ProcessSet> processes(apps.size());
   for (const auto& [groupID, keys] : minutes.processesByGroup) {
-    processes[apps.index(groupID)].insert(keys.begin(), keys.end());
+    processes[apps.index(groupID)].insert(keys);
   }
 
   GroupRanking ranking;

@@ -161,6 +161,6 @@ void MinuteTotals::merge(const MinuteTotals& later) {
   withoutTotalsEnergy += later.withoutTotalsEnergy;
   mergeUsage(byName, later.byName);
   for (const auto& [group, keys] : later.processesByGroup) {
-    processesByGroup[group].insert(keys.begin(), keys.end());
+    processesByGroup[group].insert(keys);
   }
 }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/storage/ProcessSet.h"
 #include "core/storage/SpanTotals.h"
 #include "core/storage/StoredRows.h"
 
@@ -35,7 +36,7 @@ struct MinuteTotals {
   // Whether byName and processesByGroup are kept (for usage reports).
   bool tracksReportDetail = false;
   std::unordered_map<int64_t, UsageTotal> byName;
-  std::unordered_map<std::optional<int64_t>, std::unordered_set<ProcessKey>> processesByGroup;
+  std::unordered_map<std::optional<int64_t>, ProcessSet> processesByGroup;
   // Groups owned by the system or by other users: their coalition CPU is
   // never "unlisted".
   std::unordered_set<int64_t> nonUserGroupIDs;

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "core/reader/MinuteRows.h"
+#include "core/reader/MinuteStretch.h"
 #include "core/reader/StoreReader.h"
 #include "core/reader/SnapshotWorkers.h"
 #include "core/reader/UsageTotalsCache.h"
 #include "core/storage/FileIdentity.h"
 #include "core/storage/ReadOnlyOpen.h"
+#include "tests/core/reader/ReaderFixtures.h"
 #include "tests/core/reader/UsageFixtures.h"
 #include "tests/support/JsonNear.h"
 #include "tests/support/TempDir.h"
@@ -111,6 +114,37 @@ const std::vector<std::pair<int64_t, int64_t>> periods = {
     {h0 + 25 * 3600 + 59, h0 + 40 * 3600},
     {h0 + hours * 3600 - 60, h0 + hours * 3600},
 };
+
+// Each stretch of a scan holds exactly what one pass over its own rows
+// gives, to the bit: the same rows summed in the same order, the same
+// processes (reused and renewed pids), app rows only of samples with app
+// totals. Runs of whole hours, cut hours and a run past the newest sample.
+TEST_F(UsageReportPathsTest, EveryStretchOfAScanEqualsOnePassOverItsRows) {
+  const std::vector<std::vector<int64_t>> runs = {
+      {h0 + 7200, h0 + 3 * 3600, h0 + 4 * 3600, h0 + 5 * 3600},
+      {h0 + 7200 + 1830, h0 + 3 * 3600, h0 + 3 * 3600 + 60, h0 + 9 * 3600 - 1770},
+      {h0 + 28 * 3600, h0 + 29 * 3600, h0 + 40 * 3600},
+  };
+  auto connection = reader_fixtures::openWritable(path_);
+  for (const std::vector<int64_t>& bounds : runs) {
+    std::vector<MinuteStretch> stretches;
+    for (size_t i = 1; i < bounds.size(); ++i) {
+      stretches.emplace_back(bounds[i - 1], bounds[i]);
+    }
+    MinuteStretchScan::fill(*connection, stretches);
+    for (const MinuteStretch& stretch : stretches) {
+      const std::string label = std::to_string(stretch.after - h0) + ".." + std::to_string(stretch.through - h0);
+      MinuteTotals once(true, std::nullopt, {});
+      MinuteRows::add(once, *connection, stretch.after, stretch.through);
+      EXPECT_EQ(stretch.totals.spanTotals(), once.spanTotals()) << label;
+      EXPECT_EQ(stretch.totals.kernelByGroup, once.kernelByGroup) << label;
+      EXPECT_EQ(stretch.totals.byName, once.byName) << label;
+      EXPECT_EQ(stretch.totals.processesByGroup, once.processesByGroup) << label;
+      EXPECT_EQ(stretch.totals.listedCpu, once.listedCpu) << label;
+      EXPECT_EQ(stretch.totals.withoutTotalsEnergy, once.withoutTotalsEnergy) << label;
+    }
+  }
+}
 
 TEST_F(UsageReportPathsTest, HourByHourInParallelAndFromTheCacheEqualsOnePass) {
   StoreReader reader(path_);
