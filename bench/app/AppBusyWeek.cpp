@@ -5,7 +5,10 @@
 //     (Now with the window's opening, Timeline today and the day before,
 //     Consumers today and the last 7 days, Findings, Week);
 //   - the store's first answer for the current week's usage report;
-//   - the app's resident memory: its peak, and at the end of each idle phase;
+//   - the app's resident memory: its peak, and at the end of each idle phase.
+//     The store's first week answer is timed in the same process before the
+//     app starts; the high-water mark is reset after it (by writing "5" to
+//     /proc/self/clear_refs), so the peak is the app's own;
 //   - its CPU time over the idle phases (window on Now, popover open, both
 //     closed), as a share of one core.
 //
@@ -268,6 +271,9 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
   firstWeekAnswer(*database);
+  // The peak counts from here: what the answer above mapped and freed is not
+  // the app's.
+  std::ofstream("/proc/self/clear_refs") << "5";
 
   QApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);

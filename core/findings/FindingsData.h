@@ -147,6 +147,19 @@ struct FindingsData {
   // snapshot that these data were loaded in.
   FindingsData slice(int64_t from, int64_t until) const;
 
+  // The number of samples with from < ts <= until.
+  size_t sampleCount(int64_t from, int64_t until) const;
+
+  // The samples that narrow() set aside, below.
+  struct SetAside;
+
+  // Makes these data in place what slice(from, until) gives, without copying
+  // the samples kept, and hands over the others; widen() with them makes the
+  // data again equal to what they were. In between the data serve as the
+  // period's own.
+  SetAside narrow(int64_t from, int64_t until);
+  void widen(SetAside&& setAside);
+
   // Builds the data by hand, one sample at a time, in time order: the sample,
   // its app rows (the group's app is added when new), its blockers and its
   // report counts. Rows are not reordered: give them by ascending app index.
@@ -163,4 +176,11 @@ struct FindingsData {
   }
 
   friend bool operator==(const FindingsData&, const FindingsData&) = default;
+};
+
+// The samples before a narrowed period and those after it, each with their
+// rows, blockers and reports.
+struct FindingsData::SetAside {
+  FindingsData earlier;
+  FindingsData later;
 };

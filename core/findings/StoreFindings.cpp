@@ -18,7 +18,7 @@ namespace StoreFindings {
 
 namespace {
 
-// Periods shorter than this are loaded on one connection.
+// Periods shorter than this are loaded in one piece on one connection.
 constexpr int64_t parallelLoadFromSeconds = 6 * 3600;
 
 // Seconds of recorded time from which a sleep-prevented finding is checked
@@ -147,12 +147,25 @@ bool sameApps(const std::vector<ProcessGroup>& a, const std::vector<ProcessGroup
 // The findings data of from < ts <= until in this snapshot and the cache's
 // entry they came from (taken from the cache; none when the period holds no
 // sample). The data are the entry's own when its samples are exactly the
-// period's, a slice of them otherwise. An entry of the same state, apps and
-// devices whose period meets this one is extended by the parts it lacks; any
-// other is replaced by what is read.
+// period's; otherwise the entry's data narrowed to the period, with the
+// samples set aside to put back before the entry is kept again, or, while
+// something else reads the entry's data, a slice of them. An entry of the
+// same state, apps and devices whose period meets this one is extended by
+// the parts it lacks; any other is replaced by what is read.
 struct CachedData {
   std::optional<FindingsDataCache::Entry> entry;
   std::shared_ptr<const FindingsData> data;
+  std::optional<FindingsData::SetAside> setAside;
+
+  // The entry with its data whole again.
+  FindingsDataCache::Entry wholeEntry() && {
+    data.reset();
+    if (setAside) {
+      entry->data->widen(std::move(*setAside));
+      setAside.reset();
+    }
+    return std::move(*entry);
+  }
 };
 
 CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel,
@@ -161,7 +174,7 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
   const std::optional<int64_t> newest = from < until ? newestSample(connection, until) : std::nullopt;
   if (!newest || *newest <= from) {
     // No sample in the period: nothing worth keeping.
-    return {std::nullopt, std::make_shared<const FindingsData>(FindingsData::load(connection, from, until))};
+    return {std::nullopt, std::make_shared<const FindingsData>(FindingsData::load(connection, from, until)), std::nullopt};
   }
   // Every sample of the period is at or before the newest one.
   const int64_t through = *newest;
@@ -200,10 +213,21 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
       entry->through = through;
     }
   }
-  const std::shared_ptr<const FindingsData> kept = entry->data;
+  const std::shared_ptr<FindingsData> kept = entry->data;
   const bool whole =
       kept->samples.empty() || (kept->samples.front().timestamp > from && kept->samples.back().timestamp <= through);
-  return {std::move(entry), whole ? kept : std::make_shared<const FindingsData>(kept->slice(from, through))};
+  if (whole) {
+    return {std::move(entry), kept, std::nullopt};
+  }
+  // Narrowed when they are held here and by the entry only (nobody else sees
+  // them narrowed) and the samples set aside are fewer than those kept: the
+  // set-aside ones are moved to new room, the slice's ones copied to it.
+  const size_t keptSamples = kept->sampleCount(from, through);
+  if (kept.use_count() == 2 && kept->samples.size() - keptSamples < keptSamples) {
+    FindingsData::SetAside setAside = kept->narrow(from, through);
+    return {std::move(entry), kept, std::move(setAside)};
+  }
+  return {std::move(entry), std::make_shared<const FindingsData>(kept->slice(from, through)), std::nullopt};
 }
 
 // Makes room for `count` items at once, the items so far moved over.
@@ -343,6 +367,7 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
       return report;
     }
     FindingsDataCache::Entry& entry = *cached.entry;
+    const FindingsData& data = *cached.data;
     // Reports depend on the period only through its samples: the same start
     // and the same newest sample give the same report. Only the system's own
     // rules are known by their address.
@@ -354,7 +379,7 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     if (standardRules && found != entry.reports.end()) {
       report = found->second;
     } else {
-      report = evaluatedReport(*cached.data, connection, parallel, since, configuration, timeZone, rules, families,
+      report = evaluatedReport(data, connection, parallel, since, configuration, timeZone, rules, families,
                                &entry.details);
       if (standardRules) {
         if (entry.reports.size() >= FindingsDataCache::keptReportsLimit) {
@@ -363,7 +388,7 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
         entry.reports.emplace_back(key, report);
       }
     }
-    cache->store(std::move(entry));
+    cache->store(std::move(cached).wholeEntry());
     report.until = until;
     return report;
   });
@@ -413,7 +438,7 @@ void addProcessDetails(std::vector<Finding>& findings, Connection& connection,
 
 FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel, int64_t from,
                               int64_t until) {
-  if (parallel == nullptr || from >= until) {
+  if (from >= until) {
     return FindingsData::load(connection, from, until);
   }
   // Later snapshots may hold newer samples; each part stops at this one's newest.
@@ -429,7 +454,7 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
     return FindingsData::load(connection, from, until);
   }
   const std::vector<SnapshotWorkers::Ranges> lists =
-      SnapshotWorkers::split({{from, *newest}}, SnapshotWorkers::tasksFor(parallel->connections));
+      SnapshotWorkers::split({{from, *newest}}, SnapshotWorkers::partsFor(parallel));
   std::vector<FindingsData> parts(lists.size());
   std::vector<std::function<void(Connection&)>> tasks;
   for (size_t part = 0; part < lists.size(); ++part) {
@@ -438,7 +463,7 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
       parts[part] = FindingsData::load(on, lists[part].front().first, lists[part].back().second);
     });
   }
-  SnapshotWorkers::run(connection, parallel->state, parallel->path, parallel->mode, parallel->connections, tasks);
+  SnapshotWorkers::run(connection, parallel, tasks);
   FindingsData data = std::move(parts[0]);
   // Room for all rows at once: appending part after part would move the
   // rows read so far again with every growth.

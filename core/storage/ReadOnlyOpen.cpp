@@ -172,4 +172,14 @@ std::shared_ptr<Connection> open(const std::string& path, Mode mode) {
   return connection;
 }
 
+void releaseMapping(Connection& connection) noexcept {
+  // A changed limit unmaps the file; the next read maps it again within the
+  // limit restored.
+  try {
+    connection.execute("PRAGMA mmap_size = 0; PRAGMA mmap_size = " + std::to_string(mappedBytes));
+  } catch (...) {
+    // Memory only: the reads go on through whatever mapping is left.
+  }
+}
+
 }  // namespace ReadOnlyOpen

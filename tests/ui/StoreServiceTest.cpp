@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -508,6 +511,50 @@ TEST(StoreServiceTest, AWarmUpReadsItsReportsOnceAndEndsWhenAnotherReadIsAsked) 
   missing.warmUsage(first);
   EXPECT_EQ(warm->pendingCount(), 1u);
   warm->runAll();
+}
+
+// A warm-up gives way to a read of another service on the same path: it
+// reads no report while that read is under way and all of them once it ended.
+TEST(StoreServiceTest, AWarmUpWaitsWhileAnotherServicesReadIsUnderWay) {
+  TempDir dir;
+  const std::string path = writeDatabase(dir, 180);
+  LogCapture log;
+  auto warm = std::make_shared<ManualRunner>();
+  StoreService warming(path, std::make_shared<InlineRunner>(), warm);
+  StoreService reading(path, std::make_shared<InlineRunner>());
+  const auto warmUps = [&] {
+    const std::vector<std::string> messages = log.messages();
+    return std::count_if(messages.begin(), messages.end(),
+                         [](const std::string& message) { return isStoreReadLine(message, "usage warm-up", false); });
+  };
+
+  // The read holds inside its body until the test lets it go.
+  std::promise<void> entered;
+  std::promise<void> letGo;
+  std::shared_future<void> goOn = letGo.get_future().share();
+  std::thread reader([&] {
+    reading.readBaseline({{kStart, kStart + 3600}}, "held",
+                         [&](const std::vector<UsageReport>&, std::string) {
+                           entered.set_value();
+                           goOn.wait();
+                         },
+                         [] {});
+  });
+  entered.get_future().wait();
+
+  // Three hours of samples: the whole clock hours among them are kept.
+  warming.warmUsage({{kStart, kStart + 10800}, {kStart + 3600, kStart + 10800}});
+  // The warm-up runs on a thread of its own, as in the app.
+  std::thread warmer([&] { warm->runAll(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(warmUps(), 0);
+  EXPECT_EQ(warming.keptHours(), 0u);
+
+  letGo.set_value();
+  reader.join();
+  warmer.join();
+  EXPECT_EQ(warmUps(), 2);
+  EXPECT_GT(warming.keptHours(), 0u);
 }
 
 TEST(StoreServiceTest, DroppingKeptDataEmptiesTheSharedHoursAndLetsTheNextWarmUpReadAgain) {

@@ -1,5 +1,6 @@
 #include "ui/services/StoreService.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -52,6 +53,24 @@ struct StoreService::PathCaches {
   // Findings reads asked so far; the kept data go once a while passed
   // without a new one.
   std::atomic<uint64_t> findingsReads{0};
+  // Reads under way on this path, and the signal of their end.
+  std::mutex readsMutex;
+  std::condition_variable readsEnded;
+  int readsUnderWay = 0;
+
+  // Waits until no read is under way or `asked` moved on from `seen`; false
+  // for the latter.
+  bool waitForQuiet(const std::atomic<uint64_t>& asked, uint64_t seen) {
+    std::unique_lock lock(readsMutex);
+    while (readsUnderWay > 0) {
+      if (asked.load(std::memory_order_relaxed) != seen) {
+        return false;
+      }
+      // A read asked meanwhile moves `asked` without a signal.
+      readsEnded.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return asked.load(std::memory_order_relaxed) == seen;
+  }
 
   static std::shared_ptr<PathCaches> of(const std::string& path) {
     static std::mutex mutex;
@@ -67,6 +86,19 @@ struct StoreService::PathCaches {
     return caches;
   }
 };
+
+StoreService::ReadUnderWay::ReadUnderWay(PathCaches& caches) : caches_(caches) {
+  const std::lock_guard lock(caches_.readsMutex);
+  ++caches_.readsUnderWay;
+}
+
+StoreService::ReadUnderWay::~ReadUnderWay() {
+  {
+    const std::lock_guard lock(caches_.readsMutex);
+    --caches_.readsUnderWay;
+  }
+  caches_.readsEnded.notify_all();
+}
 
 StoreService::StoreService(std::string path, std::shared_ptr<BackgroundRunner> runner,
                            std::shared_ptr<BackgroundRunner> warmRunner)
@@ -193,8 +225,8 @@ void StoreService::warmUsage(std::vector<Window> periods) {
   warming_->running = true;
   BackgroundRunner& runner = warmRunner_ ? *warmRunner_ : *idleRunner();
   runner.run(
-      [source = source_, asked = asked_, seen = asked_->load(std::memory_order_relaxed),
-       periods = std::move(periods)] { return warmReports(source, *asked, seen, periods); },
+      [source = source_, caches = caches_, asked = asked_, seen = asked_->load(std::memory_order_relaxed),
+       periods = std::move(periods)] { return warmReports(source, *caches, *asked, seen, periods); },
       [warming = warming_, starts = std::move(starts), drops = warming_->drops,
        caches = std::weak_ptr<PathCaches>(caches_)](bool complete) mutable {
         warming->running = false;
@@ -225,13 +257,13 @@ void StoreService::dropFrom(PathCaches& caches) {
   platform::releaseFreeHeapMemory();
 }
 
-bool StoreService::warmReports(const Source& source, const std::atomic<uint64_t>& asked, uint64_t seen,
-                               const std::vector<Window>& periods) {
+bool StoreService::warmReports(const Source& source, PathCaches& caches, const std::atomic<uint64_t>& asked,
+                               uint64_t seen, const std::vector<Window>& periods) {
   std::unique_ptr<StoreReader> reader;
   bool complete = true;
   try {
     for (const Window& period : periods) {
-      if (asked.load(std::memory_order_relaxed) != seen) {
+      if (!caches.waitForQuiet(asked, seen)) {
         complete = false;
         break;
       }

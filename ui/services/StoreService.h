@@ -23,6 +23,7 @@
 // No connection is kept between reads, and several reads may run at once.
 // The service holds no state of its own beyond the path: each read takes a
 // copy of what it needs, so the service may go away while its reads run.
+// Usage warm-ups give way to the reads of every service on the same path.
 class StoreService final : public StoreReads {
  public:
   // The list limit of a baseline window's usage report.
@@ -117,17 +118,32 @@ class StoreService final : public StoreReads {
   }
   static void closeReader(std::unique_ptr<StoreReader> reader);
 
+  // The caches shared by the services on one path.
+  struct PathCaches;
+  // Counts a read of the path as under way for as long as it lives.
+  class ReadUnderWay {
+   public:
+    explicit ReadUnderWay(PathCaches& caches);
+    ~ReadUnderWay();
+    ReadUnderWay(const ReadUnderWay&) = delete;
+    ReadUnderWay& operator=(const ReadUnderWay&) = delete;
+
+   private:
+    PathCaches& caches_;
+  };
+
   // One labelled question of a fresh reader.
   template <typename T, typename Ask>
   void readWithReader(std::string label, Ask ask, Reply<T> reply) {
     asked_->fetch_add(1, std::memory_order_relaxed);
     read<T>(
-        *runner_, std::move(label), [source = source_, ask = std::move(ask)]() mutable { return withReader(source, ask); },
+        *runner_, std::move(label),
+        [source = source_, caches = caches_, ask = std::move(ask)]() mutable {
+          const ReadUnderWay underWay(*caches);
+          return withReader(source, ask);
+        },
         std::move(reply));
   }
-
-  // The caches shared by the services on one path.
-  struct PathCaches;
   // Empties the caches and hands the freed heap back.
   static void dropFrom(PathCaches& caches);
 
@@ -142,9 +158,11 @@ class StoreService final : public StoreReads {
   };
 
   // Reads the reports of `periods` on one reader until `asked` moves on
-  // from `seen`; true when every one was read.
-  static bool warmReports(const Source& source, const std::atomic<uint64_t>& asked, uint64_t seen,
-                          const std::vector<Window>& periods);
+  // from `seen`; true when every one was read. A report waits while a read
+  // of the path by any service is under way: its scans would stand in that
+  // read's way and count their share of the file in memory beside its own.
+  static bool warmReports(const Source& source, PathCaches& caches, const std::atomic<uint64_t>& asked,
+                          uint64_t seen, const std::vector<Window>& periods);
 
   std::shared_ptr<PathCaches> caches_;
   Source source_;

@@ -309,6 +309,26 @@ TEST_P(FindingsDataLoadTest, SliceEqualsTheLoadOfItsPeriod) {
   }
 }
 
+// Narrowed in place, loaded data equal the slice of the period, and widened
+// with what was set aside they equal what they were: inside, at either end,
+// outside and empty.
+TEST_P(FindingsDataLoadTest, NarrowedDataEqualTheSliceAndWidenBackWhole) {
+  TempDir dir;
+  FixtureDatabase db(dir / "collector.sqlite", GetParam());
+  fillPeriod(db);
+  const FindingsData whole = FindingsData::load(db.connection(), 0, 5000);
+  ASSERT_FALSE(whole.samples.empty());
+  for (const auto& [from, until] : std::vector<std::pair<int64_t, int64_t>>{
+           {0, 5000}, {940, 1120}, {1000, 1060}, {0, 1000}, {1060, 5000}, {1001, 1059}, {3000, 4000}, {1120, 940}}) {
+    FindingsData data = whole;
+    FindingsData::SetAside setAside = data.narrow(from, until);
+    EXPECT_EQ(data, whole.slice(from, until)) << from << " " << until;
+    EXPECT_EQ(data.samples.size(), whole.sampleCount(from, until));
+    data.widen(std::move(setAside));
+    EXPECT_EQ(data, whole) << from << " " << until;
+  }
+}
+
 TEST(FindingsDataTest, AppendBuildsOffsetsAndInternsAppsByIdentity) {
   FindingsData data;
   const ProcessGroup a("A", "com.example.a", GroupOwner::user, std::nullopt);
@@ -336,8 +356,8 @@ TEST(FindingsDataTest, AppendBuildsOffsetsAndInternsAppsByIdentity) {
   EXPECT_EQ(data.samples.size(), 3u);
 }
 
-// Each row keeps its own pids through appending, joining later data and
-// slicing, also rows without any.
+// Each row keeps its own pids through appending, joining later data,
+// slicing and narrowing, also rows without any.
 TEST(FindingsDataTest, RowsKeepTheirPidsThroughAppendJoinAndSlice) {
   const ProcessGroup a("A", "com.example.a", GroupOwner::user, std::nullopt);
   const ProcessGroup b("B", std::nullopt, GroupOwner::user, std::nullopt);
@@ -373,6 +393,11 @@ TEST(FindingsDataTest, RowsKeepTheirPidsThroughAppendJoinAndSlice) {
                                              {120, 180, {{1, 2, 4}, {5}}},
                                              {180, 240, {}}}) {
     EXPECT_EQ(pidsOf(data.slice(slice.from, slice.until)), slice.pids) << slice.from << " " << slice.until;
+    FindingsData narrowed = data;
+    FindingsData::SetAside setAside = narrowed.narrow(slice.from, slice.until);
+    EXPECT_EQ(pidsOf(narrowed), slice.pids) << slice.from << " " << slice.until;
+    narrowed.widen(std::move(setAside));
+    EXPECT_EQ(pidsOf(narrowed), pidsOf(data));
   }
 }
 
