@@ -166,10 +166,6 @@ TEST_F(DayTimelineDayLoadTest, TodayOnBatteryShowsTheTimeSinceUnpluggedAndKeepsT
   load(kNoon - 30);
   EXPECT_EQ(log.messages(), std::vector<std::string>{"timeline: reading 1794528000.0, automatic new"});
   EXPECT_EQ(store->takeAsked(), (std::vector<std::string>{read("timeline", kMidnight, kNoon, "300 UTC"),
-                                                          // Read with the day's timeline while the day may
-                                                          // show whole, then dropped.
-                                                          read("report", kMidnight, kNoon, "50"),
-                                                          read("findings", kMidnight, kNoon, "UTC"),
                                                           // The margin after the session stops at now.
                                                           read("timeline", unplugged - 300, kNoon, "60 UTC"),
                                                           read("report", unplugged, kNoon, "50"),
@@ -246,9 +242,10 @@ TEST_F(DayTimelineDayLoadTest, TheSessionReadStaysWithinTheDay) {
   store->takeAsked();
   load();
   const std::vector<std::string> asked = store->takeAsked();
-  // The whole day's report and findings as well: the day's first load
-  // cannot know it shows a session until its timeline is in.
-  ASSERT_EQ(asked.size(), 6u);
+  // The day's timeline, the session's, and the session's report and
+  // findings: the day's first load reads nothing for the whole day that it
+  // does not show.
+  ASSERT_EQ(asked.size(), 4u);
   EXPECT_TRUE(asks(asked, read("timeline", kMidnight, kNoon, "60 UTC")));
   EXPECT_EQ(model.data()->since, at(kMidnight + 60));
 }

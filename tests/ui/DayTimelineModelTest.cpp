@@ -228,9 +228,10 @@ TEST_F(DayTimelineModelTest, AFailedLoadKeepsTheDataAndIsRetried) {
   EXPECT_EQ(model.data()->report.sampleCount, 7);
 }
 
-// A day and an hour span ask their timeline, report and findings at once;
-// the data is applied only when all three are in.
+// A day known to show whole and an hour span ask their timeline, report and
+// findings at once; the data is applied only when all three are in.
 TEST_F(DayTimelineModelTest, TheThreeReadsOfAWindowStartTogether) {
+  model.setChosenScope(TimelineScope::wholeDay);
   for (const TimelineSpan span : {TimelineSpan::day, TimelineSpan::sixHours}) {
     SCOPED_TRACE(toString(span));
     model.changeSpan(span);
@@ -254,6 +255,24 @@ TEST_F(DayTimelineModelTest, TheThreeReadsOfAWindowStartTogether) {
     EXPECT_EQ(model.data()->report.since, since);
     EXPECT_TRUE(store->takeAsked().empty());
   }
+}
+
+// A day's first automatic load reads its timeline first: it tells whether
+// the day shows a session, whose report and findings are read instead of the
+// whole day's. Then both are read at once.
+TEST_F(DayTimelineModelTest, ADaysFirstAutomaticLoadReadsItsReportAndFindingsOnceItsTimelineIsIn) {
+  store->takeAsked();
+  store->holding = true;
+  load();
+  const std::string period = std::to_string(kMidnight) + " " + std::to_string(kNoon);
+  EXPECT_EQ(store->takeAsked(), (std::vector<std::string>{"timeline " + period + " 300 UTC"}));
+  store->releaseNext();
+  EXPECT_EQ(store->takeAsked(), (std::vector<std::string>{"report " + period + " 50", "findings " + period + " UTC"}));
+  EXPECT_EQ(store->heldCount(), 2u);
+  store->releaseAll();
+  EXPECT_FALSE(model.isLoading());
+  ASSERT_TRUE(model.data());
+  EXPECT_EQ(model.data()->report.since, kMidnight);
 }
 
 // Whichever read fails, the load ends with the error of the first failing

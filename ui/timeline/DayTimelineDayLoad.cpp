@@ -56,15 +56,18 @@ Task DayTimelineModel::loadDay(int64_t token, Date day, Date until, bool endsNow
   DebugLog::log([&] { return "timeline: reading " + secondsText(day) + ", " + scopeWord(chosen, remembered); });
 
   const ReadPeriod dayPeriod = readPeriod(day, until);
-  // The whole day's report and findings are read with its timeline, unless
-  // the day is expected to show a session (chosen, or chosen by the load
-  // earlier today); they are dropped when it does show one.
+  // The whole day's report and findings are read with its timeline when the
+  // day is known to show the whole day (chosen, or chosen by the load earlier
+  // today); they are dropped if it shows a session after all. Otherwise they
+  // wait for the timeline, which tells which period they cover: the first
+  // load of a day on battery would read the whole day's findings for nothing,
+  // beside the session's.
   ReadAhead<Timeline> dayTimelineRead([&](ReadReply<Timeline> reply) {
     store->readTimeline(dayPeriod.since, dayPeriod.until, dayBucketSeconds, zone, std::move(reply));
   });
   std::optional<ReadAhead<UsageReport>> dayReport;
   std::optional<ReadAhead<FindingsReport>> dayFindings;
-  if (chosen.value_or(remembered.value_or(TimelineScope::wholeDay)) == TimelineScope::wholeDay) {
+  if ((chosen || remembered) && chosen.value_or(remembered.value_or(TimelineScope::wholeDay)) == TimelineScope::wholeDay) {
     dayReport.emplace([&](ReadReply<UsageReport> reply) {
       store->readReport(dayPeriod.since, dayPeriod.until, reportLimit, std::move(reply));
     });
