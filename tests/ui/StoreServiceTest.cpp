@@ -48,6 +48,14 @@ std::string writeDatabase(const TempDir& dir, int samples) {
 }
 
 // An SQLite file with these two header values and one table.
+// The timed read lines of one label the log holds, written off or on the
+// main thread.
+std::ptrdiff_t readLines(const LogCapture& log, const std::string& label, bool mainThread) {
+  const std::vector<std::string> messages = log.messages();
+  return std::count_if(messages.begin(), messages.end(),
+                       [&](const std::string& message) { return isStoreReadLine(message, label, mainThread); });
+}
+
 std::string writeSqliteFile(const TempDir& dir, const std::string& name, int64_t applicationID, int64_t version) {
   const std::string path = dir / name;
   auto connection = Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
@@ -268,10 +276,7 @@ TEST(StoreServiceTest, EveryReadAnswersOffTheMainThreadAndLeavesItsTimingLine) {
   ASSERT_EQ(messages.size(), 8u);
   for (const std::string label : {"status", "battery draw", "battery status", "report", "battery usage", "timeline",
                                   "findings", "baseline"}) {
-    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
-                            [&](const std::string& message) { return isStoreReadLine(message, label, false); }),
-              1)
-        << label;
+    EXPECT_EQ(readLines(log, label, false), 1) << label;
   }
 }
 
@@ -468,11 +473,7 @@ TEST(StoreServiceTest, AWarmUpReadsItsReportsOnceAndEndsWhenAnotherReadIsAsked) 
   LogCapture log;
   auto warm = std::make_shared<ManualRunner>();
   StoreService store(path, std::make_shared<InlineRunner>(), warm);
-  const auto warmUps = [&] {
-    const std::vector<std::string> messages = log.messages();
-    return std::count_if(messages.begin(), messages.end(),
-                         [](const std::string& message) { return isStoreReadLine(message, "usage warm-up", true); });
-  };
+  const auto warmUps = [&] { return readLines(log, "usage warm-up", true); };
 
   // One warm-up at a time, and periods read once.
   const std::vector<StoreReads::Window> first{{kStart, kStart + 3600}, {kStart + 3600, kStart + 7200}};
@@ -522,11 +523,7 @@ TEST(StoreServiceTest, AWarmUpWaitsWhileAnotherServicesReadIsUnderWay) {
   auto warm = std::make_shared<ManualRunner>();
   StoreService warming(path, std::make_shared<InlineRunner>(), warm);
   StoreService reading(path, std::make_shared<InlineRunner>());
-  const auto warmUps = [&] {
-    const std::vector<std::string> messages = log.messages();
-    return std::count_if(messages.begin(), messages.end(),
-                         [](const std::string& message) { return isStoreReadLine(message, "usage warm-up", false); });
-  };
+  const auto warmUps = [&] { return readLines(log, "usage warm-up", false); };
 
   // The read holds inside its body until the test lets it go.
   std::promise<void> entered;

@@ -54,6 +54,17 @@ class TimelineHostTest : public AppModelTest {
   // The day timeline tells its observer that something changed.
   void timelineChanged() { dayTimeline->changed(); }
 
+  // The day timeline has loaded the hour before the start and says so.
+  void loadTheLastHour() {
+    DayTimelineData data;
+    data.day = Date{} + std::chrono::seconds(kStart - 3600);
+    data.since = data.day;
+    data.until = Date{} + std::chrono::seconds(kStart);
+    data.endsNow = true;
+    dayTimeline->loaded = data;
+    timelineChanged();
+  }
+
   std::unique_ptr<TimelineHost> host;
 };
 
@@ -135,13 +146,7 @@ TEST_F(TimelineHostTest, TheScreensChoicesGoToTheDayTimeline) {
 TEST_F(TimelineHostTest, TheScreenFollowsTheTimelinesContent) {
   show();
   timelineCalls();
-  DayTimelineData data;
-  data.day = Date{} + std::chrono::seconds(kStart - 3600);
-  data.since = data.day;
-  data.until = Date{} + std::chrono::seconds(kStart);
-  data.endsNow = true;
-  dayTimeline->loaded = data;
-  timelineChanged();
+  loadTheLastHour();
   // Redrawn on the next turn of the event loop.
   EXPECT_NE(host->screen()->loadingCard(), nullptr);
   turn();
@@ -156,13 +161,7 @@ TEST_F(TimelineHostTest, HiddenItRedrawsOnlyWhenShownAgain) {
   timelineCalls();
   turn();
   host->hide();
-  DayTimelineData data;
-  data.day = Date{} + std::chrono::seconds(kStart - 3600);
-  data.since = data.day;
-  data.until = Date{} + std::chrono::seconds(kStart);
-  data.endsNow = true;
-  dayTimeline->loaded = data;
-  timelineChanged();
+  loadTheLastHour();
   turn();
   // Still the screen drawn before it was hidden.
   EXPECT_NE(host->screen()->loadingCard(), nullptr);

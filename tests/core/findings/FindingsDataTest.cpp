@@ -294,32 +294,33 @@ TEST(FindingsDataLoadTest, MissingTableFailsWithSQLiteError) {
   }
 }
 
-// A slice of loaded data equals the load of its period: inside, at either
-// end, outside and empty.
+// Periods cut out of the filled period: inside, at either end, outside and
+// empty.
+const std::vector<std::pair<int64_t, int64_t>> kCutPeriods{
+    {0, 5000}, {940, 1120}, {1000, 1060}, {0, 1000}, {1060, 5000}, {1001, 1059}, {3000, 4000}, {1120, 940}};
+
+// A slice of loaded data equals the load of its period.
 TEST_P(FindingsDataLoadTest, SliceEqualsTheLoadOfItsPeriod) {
   TempDir dir;
   FixtureDatabase db(dir / "collector.sqlite", GetParam());
   fillPeriod(db);
   const FindingsData whole = FindingsData::load(db.connection(), 0, 5000);
   ASSERT_FALSE(whole.samples.empty());
-  for (const auto& [from, until] : std::vector<std::pair<int64_t, int64_t>>{
-           {0, 5000}, {940, 1120}, {1000, 1060}, {0, 1000}, {1060, 5000}, {1001, 1059}, {3000, 4000}, {1120, 940}}) {
+  for (const auto& [from, until] : kCutPeriods) {
     EXPECT_EQ(whole.slice(from, until), FindingsData::load(db.connection(), from, std::max(from, until)))
         << from << " " << until;
   }
 }
 
 // Narrowed in place, loaded data equal the slice of the period, and widened
-// with what was set aside they equal what they were: inside, at either end,
-// outside and empty.
+// with what was set aside they equal what they were.
 TEST_P(FindingsDataLoadTest, NarrowedDataEqualTheSliceAndWidenBackWhole) {
   TempDir dir;
   FixtureDatabase db(dir / "collector.sqlite", GetParam());
   fillPeriod(db);
   const FindingsData whole = FindingsData::load(db.connection(), 0, 5000);
   ASSERT_FALSE(whole.samples.empty());
-  for (const auto& [from, until] : std::vector<std::pair<int64_t, int64_t>>{
-           {0, 5000}, {940, 1120}, {1000, 1060}, {0, 1000}, {1060, 5000}, {1001, 1059}, {3000, 4000}, {1120, 940}}) {
+  for (const auto& [from, until] : kCutPeriods) {
     FindingsData data = whole;
     FindingsData::SetAside setAside = data.narrow(from, until);
     EXPECT_EQ(data, whole.slice(from, until)) << from << " " << until;
