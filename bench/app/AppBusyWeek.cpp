@@ -13,9 +13,11 @@
 //     closed), as a share of one core.
 //
 // Usage: bench_AppBusyWeek [--db PATH] [--make-db PATH] [--idle-seconds N] [--debug-log 1]
-//   --make-db PATH  writes the busy week ending now to PATH and exits
-//   --db PATH       reads PATH instead of a new busy week in a scratch folder
-//   --debug-log 1   writes the app's debug log (timed store reads) to stderr
+//                          [--first-week-only 1]
+//   --make-db PATH        writes the busy week ending now to PATH and exits
+//   --db PATH             reads PATH instead of a new busy week in a scratch folder
+//   --debug-log 1         writes the app's debug log (timed store reads) to stderr
+//   --first-week-only 1   exits after the store's first week answer (to profile it)
 // bench/app-busy-week runs it several times and prints the medians.
 
 #include <QApplication>
@@ -244,6 +246,7 @@ int main(int argc, char** argv) {
   platform::returnLargeBuffersWhenFreed();
   std::optional<std::string> database;
   std::chrono::seconds idleSeconds(60);
+  bool firstWeekOnly = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--make-db") {
@@ -254,6 +257,8 @@ int main(int argc, char** argv) {
       database = std::filesystem::absolute(argv[i + 1]).string();
     } else if (option == "--debug-log") {
       DebugLog::setEnabled(std::string(argv[i + 1]) == "1");
+    } else if (option == "--first-week-only") {
+      firstWeekOnly = std::string(argv[i + 1]) == "1";
     } else if (option == "--idle-seconds") {
       idleSeconds = std::chrono::seconds(std::atoi(argv[i + 1]));
     }
@@ -271,6 +276,9 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
   firstWeekAnswer(*database);
+  if (firstWeekOnly) {
+    return 0;
+  }
   // The peak counts from here: what the answer above mapped and freed is not
   // the app's.
   std::ofstream("/proc/self/clear_refs") << "5";

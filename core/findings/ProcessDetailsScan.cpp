@@ -256,7 +256,7 @@ void scan(Connection& connection, const SnapshotWorkers::Ranges& ranges, const s
   }
 }
 
-// Periods shorter than this are read in one piece on one connection.
+// Periods shorter than this are read on one connection.
 constexpr int64_t parallelFromSeconds = 6 * 3600;
 
 }  // namespace
@@ -274,7 +274,8 @@ std::vector<Answer> run(Connection& connection, const std::vector<Request>& requ
   for (const auto& [after, through] : periods) {
     seconds += through - after;
   }
-  const size_t parts = seconds >= parallelFromSeconds ? SnapshotWorkers::partsFor(parallel) : 1;
+  const size_t parts =
+      parallel != nullptr && seconds >= parallelFromSeconds ? SnapshotWorkers::tasksFor(parallel->connections) : 1;
   const std::vector<SnapshotWorkers::Ranges> lists = SnapshotWorkers::split(periods, parts);
   std::vector<Found> found(std::max<size_t>(lists.size(), 1));
   std::vector<std::function<void(Connection&)>> tasks;

@@ -18,7 +18,7 @@ namespace StoreFindings {
 
 namespace {
 
-// Periods shorter than this are loaded in one piece on one connection.
+// Periods shorter than this are loaded on one connection.
 constexpr int64_t parallelLoadFromSeconds = 6 * 3600;
 
 // Seconds of recorded time from which a sleep-prevented finding is checked
@@ -438,7 +438,7 @@ void addProcessDetails(std::vector<Finding>& findings, Connection& connection,
 
 FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel, int64_t from,
                               int64_t until) {
-  if (from >= until) {
+  if (parallel == nullptr || from >= until) {
     return FindingsData::load(connection, from, until);
   }
   // Later snapshots may hold newer samples; each part stops at this one's newest.
@@ -454,7 +454,7 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
     return FindingsData::load(connection, from, until);
   }
   const std::vector<SnapshotWorkers::Ranges> lists =
-      SnapshotWorkers::split({{from, *newest}}, SnapshotWorkers::partsFor(parallel));
+      SnapshotWorkers::split({{from, *newest}}, SnapshotWorkers::tasksFor(parallel->connections));
   std::vector<FindingsData> parts(lists.size());
   std::vector<std::function<void(Connection&)>> tasks;
   for (size_t part = 0; part < lists.size(); ++part) {

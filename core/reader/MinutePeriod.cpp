@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/reader/SideBySide.h"
 #include "core/reader/SnapshotWorkers.h"
 #include "core/storage/Statement.h"
 
@@ -194,19 +195,46 @@ MinuteTotals read(Connection& connection, const Setup& setup, int64_t since, int
       }
     }
   }
+  // Whole days are taken from the cache or merged from their hours, the
+  // days side by side (each one's hours in order), and kept.
+  struct Day {
+    size_t begin = 0;
+    size_t end = 0;
+    std::shared_ptr<const MinuteStretch> totals;
+    bool merged = false;
+  };
+  std::vector<Day> days;
   for (size_t index = 0; index < pieces.size();) {
     const size_t end = wholeDayEnd(pieces, index);
     if (end == index) {
-      pieces[index++].totals->appendTo(running);
+      ++index;
       continue;
     }
-    std::shared_ptr<const MinuteStretch> day = setup.cache->findDay(state, pieces[index].after);
-    if (!day) {
-      day = mergedDay(pieces, index, end);
-      setup.cache->storeDay(state, pieces[index].after, day);
-    }
-    day->appendTo(running);
+    days.push_back(Day{index, end, setup.cache->findDay(state, pieces[index].after), false});
     index = end;
+  }
+  std::vector<std::function<void()>> merges;
+  for (Day& day : days) {
+    if (!day.totals) {
+      merges.emplace_back([&pieces, &day] {
+        day.totals = mergedDay(pieces, day.begin, day.end);
+        day.merged = true;
+      });
+    }
+  }
+  SideBySide::run(setup.connections, merges);
+  size_t nextDay = 0;
+  for (size_t index = 0; index < pieces.size();) {
+    if (nextDay < days.size() && days[nextDay].begin == index) {
+      const Day& day = days[nextDay++];
+      if (day.merged) {
+        setup.cache->storeDay(state, pieces[index].after, day.totals);
+      }
+      day.totals->appendTo(running);
+      index = day.end;
+      continue;
+    }
+    pieces[index++].totals->appendTo(running);
   }
   return running;
 }

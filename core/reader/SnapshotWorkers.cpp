@@ -116,9 +116,6 @@ void run(Connection& connection, const State& state, const std::string& path, Re
       }
       tasks[task](on);
       done[task].store(true, std::memory_order_relaxed);
-      // The pages this part read would stay counted for this connection
-      // while the others read theirs.
-      ReadOnlyOpen::releaseMapping(on);
     }
   };
   std::vector<std::thread> threads;
@@ -166,10 +163,6 @@ void run(Connection& connection, const State& state, const std::string& path, Re
 
 size_t tasksFor(int connections) {
   return connections <= 1 ? 1 : static_cast<size_t>(connections) * tasksPerConnection;
-}
-
-size_t partsFor(const Setup* parallel) {
-  return parallel != nullptr ? tasksFor(parallel->connections) : partsReadAlone;
 }
 
 void run(Connection& connection, const Setup* parallel, const std::vector<std::function<void(Connection&)>>& tasks) {

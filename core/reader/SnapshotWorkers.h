@@ -61,14 +61,6 @@ struct Setup {
 inline constexpr size_t tasksPerConnection = 4;
 size_t tasksFor(int connections);
 
-// How many parts a long scan on the caller's connection alone is cut into:
-// the pages of the file that a part read are let go before the next one
-// (see run()), so the scan never keeps them all counted at once.
-inline constexpr size_t partsReadAlone = 8;
-// The parts of a long scan over `parallel`'s connections, or on the caller's
-// connection alone when there is none.
-size_t partsFor(const Setup* parallel);
-
 // Periods after < ts <= through.
 using Ranges = std::vector<std::pair<int64_t, int64_t>>;
 
@@ -82,10 +74,8 @@ std::vector<Ranges> split(const Ranges& ranges, size_t parts);
 // task left as soon as it is free, so tasks may run in any order. A task
 // must be runnable again from the start on another connection; one whose
 // connection was unusable or that threw is run again on `connection`
-// afterwards, whose errors are thrown. After each task its connection lets
-// go of its mapping of the file (ReadOnlyOpen::releaseMapping), so a scan
-// keeps only the pages of the parts under way counted as resident; with
-// `connections` 1 every task runs on `connection`, one after the other.
+// afterwards, whose errors are thrown. With `connections` 1 every task runs
+// on `connection`, one after the other.
 void run(Connection& connection, const State& state, const std::string& path, ReadOnlyOpen::Mode mode,
          int connections, const std::vector<std::function<void(Connection&)>>& tasks);
 // The same over `parallel`'s connections, or on `connection` alone when

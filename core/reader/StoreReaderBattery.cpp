@@ -10,7 +10,6 @@
 #include "core/reader/BatteryUsageTotals.h"
 #include "core/reader/ReaderArguments.h"
 #include "core/reader/StoreReader.h"
-#include "core/storage/ReadOnlyOpen.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoreError.h"
 #include "core/storage/StoredRowReaders.h"
@@ -167,17 +166,14 @@ BatteryUsage StoreReader::batteryUsage(int64_t since, int64_t until) {
     // Samples first: the usage passes keep only rows of samples on battery.
     StoredRowReaders::forEachSampleRow(connection, since, until,
                                        [&totals](const SampleRow& row) { totals.addSample(row); });
-    // Only the stretches on battery are read, in ts order as one pass would;
-    // the pages of the file that a stretch read are let go before the next.
+    // Only the stretches on battery are read, in ts order as one pass would.
     for (const auto& [after, through] : totals.onBatteryPeriods) {
       StoredRowReaders::forEachGroupUsageRow(connection, after, through,
                                              [&totals](const GroupUsageRow& row) { totals.addGroupUsage(row); });
-      ReadOnlyOpen::releaseMapping(connection);
     }
     for (const auto& [after, through] : totals.onBatteryPeriods) {
       StoredRowReaders::forEachProcessUsageRow(
           connection, after, through, [&totals](const ProcessUsageRow& row) { totals.addProcessUsage(row); });
-      ReadOnlyOpen::releaseMapping(connection);
     }
     return totals.usage(since, until, StoredRowReaders::loadProcessGroups(connection),
                         StoredRowReaders::loadProcessNames(connection));

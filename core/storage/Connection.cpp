@@ -6,12 +6,20 @@
 
 namespace {
 
-// Debian's SQLite treats any name that starts with "file:" as a URI. URIs are
-// only ever built by this code (with SQLITE_OPEN_URI), so the global switch
-// goes off before the first open anywhere in the process.
+// Set once, before the first open anywhere in the process:
+// - Debian's SQLite treats any name that starts with "file:" as a URI. URIs
+//   are only ever built by this code (with SQLITE_OPEN_URI), so that switch
+//   goes off.
+// - SQLite's count of the memory it holds takes one process-wide lock on
+//   every allocation, which the connections of a parallel scan (each reading
+//   pages into its own cache) would otherwise take turns at. Nothing here
+//   reads that count.
 void configureOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_URI, 0); });
+  std::call_once(once, [] {
+    sqlite3_config(SQLITE_CONFIG_URI, 0);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  });
 }
 
 }  // namespace

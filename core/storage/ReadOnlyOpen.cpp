@@ -162,24 +162,16 @@ std::shared_ptr<Connection> open(const std::string& path, Mode mode) {
                                                : Connection::open(path, sharedFlags);
   // On a throw below the connection goes away with the stack, which closes it.
   connection->execute("PRAGMA busy_timeout = 2000; PRAGMA query_only = 1; PRAGMA trusted_schema = 0");
-  // Reports step through millions of rows; reading pages straight from a
-  // mapping of the file spares a copy per page. SQLite caps the size at its
-  // own limit and falls back to reads where mapping is unavailable.
-  connection->execute("PRAGMA mmap_size = " + std::to_string(mappedBytes));
+  // Pages are read into the connection's page cache, which its size bounds,
+  // rather than mapped: every mapped page a scan touched would count in the
+  // process's resident memory, once per connection, and letting go of a
+  // mapping interrupts every thread of the process, which costs a parallel
+  // scan more than the copies it spares.
+  connection->execute("PRAGMA mmap_size = 0");
   // A file that is not a database fails here rather than at the first query.
   Statement version = connection->prepare("PRAGMA user_version");
   version.step();
   return connection;
-}
-
-void releaseMapping(Connection& connection) noexcept {
-  // A changed limit unmaps the file; the next read maps it again within the
-  // limit restored.
-  try {
-    connection.execute("PRAGMA mmap_size = 0; PRAGMA mmap_size = " + std::to_string(mappedBytes));
-  } catch (...) {
-    // Memory only: the reads go on through whatever mapping is left.
-  }
 }
 
 }  // namespace ReadOnlyOpen

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "core/reader/StoreReader.h"
 #include "core/storage/Statement.h"
@@ -12,6 +14,26 @@
 #include "tests/support/TempDir.h"
 
 namespace {
+
+// The process's resident high-water mark in bytes (VmHWM).
+int64_t residentPeakBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "VmHWM:") {
+      int64_t kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes * 1024;
+    }
+  }
+  return 0;
+}
+
+// Starts the high-water mark afresh at the resident size now and returns it.
+int64_t restartResidentPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return residentPeakBytes();
+}
 
 using testing_support::TempDir;
 
@@ -201,11 +223,11 @@ TEST_F(QueryGuardTest, HugeValuesStopAtTheBoundsQuickly) {
   reader().setQueryTimeLimitSeconds(30);
   for (const QueryCase& testCase : statements) {
     SCOPED_TRACE(testCase.sql);
-    sqlite3_memory_highwater(1);
+    const int64_t residentBefore = restartResidentPeak();
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(outcome(testCase.sql), testCase.expected);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 5.0);
-    EXPECT_LT(sqlite3_memory_highwater(0), 32 * 1024 * 1024);
+    EXPECT_LT(residentPeakBytes() - residentBefore, 32 * 1024 * 1024);
     expectConnectionAsOpened();
   }
 

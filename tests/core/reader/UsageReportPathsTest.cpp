@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,8 @@ SleepBlocker blocker(const ProcessGroup& group, SleepBlockerKind kind, double he
 // again across hour boundaries (also with hours of no reading), app totals
 // come and go, pids are reused and renewed, the display turns off, sleep
 // blockers are held.
-IntervalRecord busyMinute(int64_t index) {
-  const int64_t ts = h0 + 60 * (index + 1);
+IntervalRecord busyMinute(int64_t index, int64_t start = h0) {
+  const int64_t ts = start + 60 * (index + 1);
   const int64_t phase = index % 200;
   IntervalRecord record = phase < 120 ? onBattery(ts, 90 - static_cast<double>(phase) / 7.0, 8 + index % 5)
                                       : onBattery(ts, 60 + static_cast<double>(phase % 50), -20);
@@ -69,6 +70,15 @@ IntervalRecord busyMinute(int64_t index) {
   return record;
 }
 
+void expectSame(const UsageReport& actual, const UsageReport& expected, const std::string& label) {
+  JsonForm::Json a;
+  JsonForm::Json b;
+  to_json(a, actual);
+  to_json(b, expected);
+  std::string where;
+  EXPECT_TRUE(testing_support::jsonNear(a, b, 1e-9, where)) << label << ": " << where;
+}
+
 class UsageReportPathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -88,15 +98,6 @@ class UsageReportPathsTest : public ::testing::Test {
     reader.setUsageTotalsCache(nullptr);
     reader.setScanConnections(1);
     return reader.usageReport(since, until, 50);
-  }
-
-  static void expectSame(const UsageReport& actual, const UsageReport& expected, const std::string& label) {
-    JsonForm::Json a;
-    JsonForm::Json b;
-    to_json(a, actual);
-    to_json(b, expected);
-    std::string where;
-    EXPECT_TRUE(testing_support::jsonNear(a, b, 1e-9, where)) << label << ": " << where;
   }
 
   TempDir dir_;
@@ -293,29 +294,64 @@ TEST(UsageTotalsCacheTest, KeepsMergedDaysBesideTheHours) {
   EXPECT_EQ(small.findDay(state, 0), nullptr);
 }
 
-TEST(UsageReportDaysTest, TheBatteryDropIntoAKeptDayCounts) {
+// A database of minutes around a UTC midnight, and a reader of it in one pass.
+class UsageReportDaysTest : public ::testing::Test {
+ protected:
+  static constexpr int64_t midnight = 1700006400;
+  static_assert(midnight % 86400 == 0);
+
+  void writeMinutes(const std::vector<IntervalRecord>& records) {
+    write(path_, records);
+    onePass_.emplace(path_);
+    onePass_->setUsageTotalsCache(nullptr);
+    onePass_->setScanConnections(1);
+  }
+
+  StoreReader& onePass() { return *onePass_; }
+
+  TempDir dir_;
+  std::string path_ = (dir_ / "days.sqlite").string();
+  std::optional<StoreReader> onePass_;
+};
+
+TEST_F(UsageReportDaysTest, TheBatteryDropIntoAKeptDayCounts) {
   // On battery and draining across the midnight that starts a whole day.
-  TempDir dir;
-  const std::string path = (dir / "drain.sqlite").string();
-  constexpr int64_t midnight = 1700006400;
-  ASSERT_EQ(midnight % 86400, 0);
   std::vector<IntervalRecord> records;
   for (int64_t index = 0; index < 26 * 60; ++index) {
     records.push_back(onBattery(midnight - 3600 + 60 * (index + 1), 100 - static_cast<double>(index) / 20));
   }
-  write(path, records);
-  StoreReader onePass(path);
-  onePass.setUsageTotalsCache(nullptr);
-  onePass.setScanConnections(1);
-  StoreReader reader(path);
+  writeMinutes(records);
+  StoreReader reader(path_);
   reader.setScanConnections(1);
   for (int round = 0; round < 2; ++round) {
     const UsageReport report = reader.usageReport(midnight - 1800, midnight + 86400 + 1800, 10);
-    const UsageReport expected = onePass.usageReport(midnight - 1800, midnight + 86400 + 1800, 10);
+    const UsageReport expected = onePass().usageReport(midnight - 1800, midnight + 86400 + 1800, 10);
     ASSERT_TRUE(report.batteryPercentDroppedOnBattery);
     EXPECT_NEAR(*report.batteryPercentDroppedOnBattery, *expected.batteryPercentDroppedOnBattery, 1e-9) << round;
     EXPECT_NEAR(*expected.batteryPercentDroppedOnBattery, 1499.0 / 20, 1e-9);
   }
+}
+
+// The whole days of a period are merged from their hours side by side and
+// kept; the report equals one pass, built so and from the kept days.
+TEST_F(UsageReportDaysTest, SeveralWholeDaysMergedSideBySideEqualOnePass) {
+  std::vector<IntervalRecord> records;
+  for (int64_t index = 0; index < (3 * 24 + 4) * 60; ++index) {
+    records.push_back(busyMinute(index, midnight - 7200));
+  }
+  writeMinutes(records);
+  StoreReader reader(path_);
+  reader.setScanConnections(4);
+  const int64_t since = midnight - 5400;
+  const int64_t until = midnight + 3 * 86400 + 5400;
+  const UsageReport expected = onePass().usageReport(since, until, 50);
+  expectSame(reader.usageReport(since, until, 50), expected, "merged");
+  const auto connection = ReadOnlyOpen::open(path_, ReadOnlyOpen::Mode::shared);
+  const SnapshotWorkers::State state = SnapshotWorkers::read(*connection, FileIdentity::ofPath(path_));
+  for (int64_t day = 0; day < 3; ++day) {
+    EXPECT_NE(reader.usageTotalsCache()->findDay(state, midnight + day * 86400), nullptr) << day;
+  }
+  expectSame(reader.usageReport(since, until, 50), expected, "kept");
 }
 
 TEST_F(UsageReportPathsTest, ARepeatedReportTakesWholeDaysFromTheCache) {
