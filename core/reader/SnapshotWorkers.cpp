@@ -87,13 +87,18 @@ int connectionsFor(int requested) {
   if (requested >= 1) {
     return requested;
   }
-  const int cores = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
   double load = 0;
   if (::getloadavg(&load, 1) != 1) {
     load = 0;
   }
-  const int idle = cores - static_cast<int>(std::ceil(load));
-  return std::clamp(std::min(idle, defaultConnections()), 1, defaultConnections());
+  return connectionsForLoad(load, static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u)));
+}
+
+int connectionsForLoad(double load, int cores) {
+  const int most = std::clamp(cores, 1, 8);
+  // A core counts as busy once the load keeps it busy half of the time.
+  const double busy = std::isfinite(load) ? std::clamp(std::round(load), 0.0, static_cast<double>(cores)) : 0.0;
+  return std::clamp(cores - static_cast<int>(busy), 1, most);
 }
 
 void run(Connection& connection, const State& state, const std::string& path, ReadOnlyOpen::Mode mode,

@@ -40,11 +40,15 @@ State read(Connection& connection, std::optional<FileIdentity> file);
 int defaultConnections();
 
 // The number of connections for a scan asked for `requested`: that many
-// when it is 1 or more; for 0 (automatic), defaultConnections() less the
-// cores that the machine's recent load keeps busy, at least 1. On a busy
-// machine extra threads only wait for a core, and the slowest of them
-// decides when the answer is ready.
+// when it is 1 or more; for 0 (automatic), connectionsForLoad() of the
+// machine's load average over the last minute and its cores.
 int connectionsFor(int requested);
+
+// The idle cores of a machine of `cores` cores under `load` (a core counts
+// as busy once the load keeps it busy half of the time), at most eight and
+// at least 1. On a busy machine extra threads only wait for a core, and the
+// slowest of them decides when the answer is ready.
+int connectionsForLoad(double load, int cores);
 
 // Where and how extra connections read, for a scan inside a read transaction
 // whose snapshot `state` describes.

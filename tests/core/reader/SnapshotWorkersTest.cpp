@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -25,6 +26,19 @@ TEST(SnapshotWorkersTest, ScansUseTheConnectionsAskedForOrUpToEightIdleCores) {
   const int chosen = SnapshotWorkers::connectionsFor(0);
   EXPECT_GE(chosen, 1);
   EXPECT_LE(chosen, most);
+
+  struct Case {
+    double load;
+    int cores;
+    int connections;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Case& test : {Case{0.0, 8, 8}, Case{0.49, 8, 8}, Case{0.5, 8, 7}, Case{1.4, 8, 7}, Case{2.6, 8, 5},
+                           Case{7.6, 8, 1}, Case{40, 8, 1}, Case{0.2, 16, 8}, Case{9.7, 16, 6}, Case{0.3, 2, 2},
+                           Case{1.2, 2, 1}, Case{0, 1, 1}, Case{-3, 4, 4}, Case{nan, 4, 4}}) {
+    EXPECT_EQ(SnapshotWorkers::connectionsForLoad(test.load, test.cores), test.connections)
+        << test.load << " on " << test.cores;
+  }
 }
 
 TEST(SnapshotWorkersTest, SplitCutsPeriodsIntoPartsOfAboutEqualLength) {
