@@ -101,6 +101,11 @@ ReadResult<T> busy() {
   return ReadResult<T>::failure(std::make_exception_ptr(StoreError::sqlite(5, "database is locked")));
 }
 
+template <typename T>
+ReadResult<T> failed(const std::string& message) {
+  return ReadResult<T>::failure(std::make_exception_ptr(StoreError::sqlite(1, message)));
+}
+
 std::string reportQuestion(int64_t since, int64_t until = kNow) {
   return "report " + std::to_string(since) + " " + std::to_string(until) + " 50";
 }
@@ -154,6 +159,60 @@ TEST_F(ReportModelTest, FirstLoadOnBatteryShowsTheDrainSinceUnplugged) {
   // The same status again: the view the defaults chose counts as loaded.
   EXPECT_TRUE(*refresh());
   EXPECT_EQ(store_->asked.size(), 3u);
+}
+
+// On the battery metric the report and the battery usage are asked at once;
+// either may answer first, and when both fail the report's failure shows.
+TEST(ReportModelReadsTest, TheReportAndTheBatteryUsageAreReadAtOnce) {
+  struct Case {
+    std::string label;
+    bool reportFails;
+    bool usageFails;
+    bool usageFirst;
+    std::optional<std::string> shownFailure;
+  };
+  const std::vector<Case> cases = {
+      {"both answer, the report first", false, false, false, std::nullopt},
+      {"both answer, the usage first", false, false, true, std::nullopt},
+      {"the report fails", true, false, false, "report broke"},
+      {"the usage fails", false, true, true, "usage broke"},
+      {"both fail, the usage first", true, true, true, "report broke"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.label);
+    const auto store = std::make_shared<FakeStore>();
+    ReportModel model(store, AppEnvironment([] { return dateFromUnixSeconds(kNow + 0.75); }, TimeZone::utc()));
+    bool over = false;
+    model.refresh(statusWithNewest(kLastSample), [&over] { over = true; });
+    store->answerStatus(kOnBatteryRun);
+    ASSERT_EQ(store->reports.size(), 1u);
+    ASSERT_EQ(store->usages.size(), 1u);
+    const auto answerReport = [&] {
+      store->answerReport(test.reportFails ? failed<UsageReport>("report broke") : reportOf(50));
+    };
+    const auto answerUsage = [&] {
+      store->answerUsage(test.usageFails ? failed<BatteryUsage>("usage broke") : usageOf(12));
+    };
+    if (test.usageFirst) {
+      answerUsage();
+      EXPECT_FALSE(over);
+      answerReport();
+    } else {
+      answerReport();
+      answerUsage();
+    }
+    EXPECT_TRUE(over);
+    EXPECT_TRUE(store->idle());
+    if (test.shownFailure) {
+      ASSERT_TRUE(model.error().has_value());
+      EXPECT_NE(model.error()->find(*test.shownFailure), std::string::npos) << *model.error();
+      EXPECT_EQ(model.report(), std::nullopt);
+    } else {
+      EXPECT_EQ(model.error(), std::nullopt);
+      EXPECT_EQ(model.report(), reportOf(50));
+      EXPECT_EQ(model.battery(), usageOf(12));
+    }
+  }
 }
 
 TEST_F(ReportModelTest, FirstLoadOnMainsReadsTheReportOnly) {

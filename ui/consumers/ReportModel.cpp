@@ -7,6 +7,7 @@
 #include "ui/services/StateMessages.h"
 #include "base/CLocale.h"
 #include "ui/consumers/ConsumersPresentation.h"
+#include "ui/services/ReadAhead.h"
 
 ReportModel::ReportModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, QObject* parent)
     : QObject(parent),
@@ -121,7 +122,18 @@ AsyncTask ReportModel::load(std::function<void(bool applied)> finished) {
   applyDefaults();
 
   const PeriodRange range = ConsumerPeriods::range(period_.get(), now, environment_.calendar, status.value());
-  ReadResult<UsageReport> report = co_await store->report(range.start, range.end, reportLimit);
+  // The battery usage does not depend on the report: both are read at once,
+  // and the report's failure, should both fail, is the one shown.
+  ReadAhead<UsageReport> reportRead([&](ReadReply<UsageReport> reply) {
+    store->readReport(range.start, range.end, reportLimit, std::move(reply));
+  });
+  std::optional<ReadAhead<BatteryUsage>> usageRead;
+  if (status.value().hasBattery && metric_.get() == ConsumerMetric::battery) {
+    usageRead.emplace([&](ReadReply<BatteryUsage> reply) {
+      store->readBatteryUsage(range.start, range.end, std::move(reply));
+    });
+  }
+  ReadResult<UsageReport> report = co_await reportRead.result();
   if (!self) {
     co_return;
   }
@@ -132,8 +144,8 @@ AsyncTask ReportModel::load(std::function<void(bool applied)> finished) {
   }
 
   std::optional<BatteryUsage> battery;
-  if (status.value().hasBattery && metric_.get() == ConsumerMetric::battery) {
-    ReadResult<BatteryUsage> usage = co_await store->batteryUsage(range.start, range.end);
+  if (usageRead) {
+    ReadResult<BatteryUsage> usage = co_await usageRead->result();
     if (!self) {
       co_return;
     }
