@@ -168,11 +168,11 @@ BatteryUsage StoreReader::batteryUsage(int64_t since, int64_t until) {
                                        [&totals](const SampleRow& row) { totals.addSample(row); });
     // Only the stretches on battery are read, in ts order as one pass would.
     for (const auto& [after, through] : totals.onBatteryPeriods) {
-      StoredRowReaders::forEachGroupUsageRow(connection, after, through,
+      StoredRowReaders::forEachGroupEnergyRow(connection, after, through,
                                              [&totals](const GroupUsageRow& row) { totals.addGroupUsage(row); });
     }
     for (const auto& [after, through] : totals.onBatteryPeriods) {
-      StoredRowReaders::forEachProcessUsageRow(
+      StoredRowReaders::forEachProcessEnergyRow(
           connection, after, through, [&totals](const ProcessUsageRow& row) { totals.addProcessUsage(row); });
     }
     return totals.usage(since, until, StoredRowReaders::loadProcessGroups(connection),

@@ -223,6 +223,38 @@ void forEachGroupUsageRow(Connection& connection, int64_t since, int64_t until,
   });
 }
 
+void forEachProcessEnergyRow(Connection& connection, int64_t since, int64_t until,
+                             const std::function<void(const ProcessUsageRow&)>& body) {
+  const int64_t version = versionOrZero(connection);
+  const std::string sql = "SELECT ts, name_id, energy_j, " + columnsFrom(version, 2, "group_id") +
+                          "\nFROM process_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts";
+  walk(connection, sql, since, until, [&](const Statement& row) {
+    ProcessUsageRow usage;
+    usage.timestamp = row.int64(0);
+    usage.nameID = row.int64(1);
+    usage.energyJoules = row.real(2);
+    usage.groupID = row.optionalInt64(3);
+    body(usage);
+  });
+}
+
+void forEachGroupEnergyRow(Connection& connection, int64_t since, int64_t until,
+                           const std::function<void(const GroupUsageRow&)>& body) {
+  if (versionOrZero(connection) < 3) {
+    return;
+  }
+  walk(connection,
+       "SELECT ts, group_id, energy_j, gpu_energy_j\nFROM group_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts", since,
+       until, [&](const Statement& row) {
+         GroupUsageRow usage;
+         usage.timestamp = row.int64(0);
+         usage.groupID = row.int64(1);
+         usage.energyJoules = row.real(2);
+         usage.gpuEnergyJoules = row.optionalReal(3);
+         body(usage);
+       });
+}
+
 void forEachSleepBlockerRow(Connection& connection, int64_t since, int64_t until,
                             const std::function<void(const BlockerRow&)>& body) {
   if (versionOrZero(connection) < 4) {

@@ -37,6 +37,15 @@ void forEachProcessUsageRow(Connection& connection, int64_t since, int64_t until
 // No rows before version 3.
 void forEachGroupUsageRow(Connection& connection, int64_t since, int64_t until,
                           const std::function<void(const GroupUsageRow&)>& body);
+// The same rows with only what energy tallies read: ts, name id, group id
+// and energy of a process row; ts, group id, energy and GPU energy of an app
+// row. The other fields are left at zero or none; fewer columns read make a
+// long scan cheaper.
+void forEachProcessEnergyRow(Connection& connection, int64_t since, int64_t until,
+                             const std::function<void(const ProcessUsageRow&)>& body);
+// No rows before version 3.
+void forEachGroupEnergyRow(Connection& connection, int64_t since, int64_t until,
+                           const std::function<void(const GroupUsageRow&)>& body);
 // No rows before version 4.
 void forEachSleepBlockerRow(Connection& connection, int64_t since, int64_t until,
                             const std::function<void(const BlockerRow&)>& body);

@@ -170,6 +170,54 @@ TEST(StoredRowReadersTest, VersionNineGroupsCarryTheirDevices) {
   EXPECT_EQ(collect<GroupUsageRow>(forEachGroupUsageRow, *connection)[0].footprintBytes, 8192.0);
 }
 
+template <typename Row, typename Reduce>
+std::vector<Row> reduced(const std::vector<Row>& rows, Reduce reduce) {
+  std::vector<Row> result;
+  for (const Row& row : rows) {
+    result.push_back(reduce(row));
+  }
+  return result;
+}
+
+// The energy readers give the full readers' rows reduced to what energy
+// tallies read, in every schema version.
+TEST(StoredRowReadersTest, EnergyRowsAreTheFullRowsReducedToTheirEnergy) {
+  for (const int64_t version : {1, 2, 3, 8, 9}) {
+    SCOPED_TRACE(version);
+    TempDir dir;
+    const auto connection = databaseAt(dir, version);
+    if (version >= 3) {
+      connection->execute(
+          "INSERT INTO group_usage (ts, group_id, cpu_s, energy_j, gpu_s, gpu_energy_j, disk_written_bytes, "
+          "tasks_started) VALUES (120, 8, 1.0, 2.0, 0.25, 0.75, 0, 0)");
+    }
+    const std::vector<ProcessUsageRow> processes =
+        reduced(collect<ProcessUsageRow>(forEachProcessUsageRow, *connection), [](const ProcessUsageRow& row) {
+          ProcessUsageRow energy;
+          energy.timestamp = row.timestamp;
+          energy.nameID = row.nameID;
+          energy.groupID = row.groupID;
+          energy.energyJoules = row.energyJoules;
+          return energy;
+        });
+    ASSERT_EQ(processes.size(), 2u);
+    EXPECT_EQ(collect<ProcessUsageRow>(forEachProcessEnergyRow, *connection), processes);
+    EXPECT_EQ(collect<ProcessUsageRow>(forEachProcessEnergyRow, *connection, 60, 120), std::vector{processes[1]});
+
+    const std::vector<GroupUsageRow> groups =
+        reduced(collect<GroupUsageRow>(forEachGroupUsageRow, *connection), [](const GroupUsageRow& row) {
+          GroupUsageRow energy;
+          energy.timestamp = row.timestamp;
+          energy.groupID = row.groupID;
+          energy.energyJoules = row.energyJoules;
+          energy.gpuEnergyJoules = row.gpuEnergyJoules;
+          return energy;
+        });
+    EXPECT_EQ(groups.size(), version >= 3 ? 2u : 0u);
+    EXPECT_EQ(collect<GroupUsageRow>(forEachGroupEnergyRow, *connection), groups);
+  }
+}
+
 TEST(StoredRowReadersTest, OutOfRangeStoredValuesAreReadNotRejected) {
   TempDir dir;
   const auto connection = databaseAt(dir, 9);
