@@ -223,13 +223,17 @@ FindingsData expectedData(int64_t v) {
   return data;
 }
 
-class FindingsDataLoadTest : public ::testing::TestWithParam<int64_t> {};
+// The filled period written at the schema version under test.
+class FindingsDataLoadTest : public ::testing::TestWithParam<int64_t> {
+ protected:
+  void SetUp() override { fillPeriod(db_); }
+
+  TempDir dir_;
+  FixtureDatabase db_{dir_ / "collector.sqlite", GetParam()};
+};
 
 TEST_P(FindingsDataLoadTest, LoadsThePeriodInItsFlatForm) {
-  TempDir dir;
-  FixtureDatabase db(dir / "collector.sqlite", GetParam());
-  fillPeriod(db);
-  const FindingsData loaded = FindingsData::load(db.connection(), 940, 1120);
+  const FindingsData loaded = FindingsData::load(db_.connection(), 940, 1120);
   const FindingsData expected = expectedData(GetParam());
   // Field by field first, so a difference names its field.
   EXPECT_EQ(loaded.samples, expected.samples);
@@ -301,13 +305,10 @@ const std::vector<std::pair<int64_t, int64_t>> kCutPeriods{
 
 // A slice of loaded data equals the load of its period.
 TEST_P(FindingsDataLoadTest, SliceEqualsTheLoadOfItsPeriod) {
-  TempDir dir;
-  FixtureDatabase db(dir / "collector.sqlite", GetParam());
-  fillPeriod(db);
-  const FindingsData whole = FindingsData::load(db.connection(), 0, 5000);
+  const FindingsData whole = FindingsData::load(db_.connection(), 0, 5000);
   ASSERT_FALSE(whole.samples.empty());
   for (const auto& [from, until] : kCutPeriods) {
-    EXPECT_EQ(whole.slice(from, until), FindingsData::load(db.connection(), from, std::max(from, until)))
+    EXPECT_EQ(whole.slice(from, until), FindingsData::load(db_.connection(), from, std::max(from, until)))
         << from << " " << until;
   }
 }
@@ -315,10 +316,7 @@ TEST_P(FindingsDataLoadTest, SliceEqualsTheLoadOfItsPeriod) {
 // Narrowed in place, loaded data equal the slice of the period, and widened
 // with what was set aside they equal what they were.
 TEST_P(FindingsDataLoadTest, NarrowedDataEqualTheSliceAndWidenBackWhole) {
-  TempDir dir;
-  FixtureDatabase db(dir / "collector.sqlite", GetParam());
-  fillPeriod(db);
-  const FindingsData whole = FindingsData::load(db.connection(), 0, 5000);
+  const FindingsData whole = FindingsData::load(db_.connection(), 0, 5000);
   ASSERT_FALSE(whole.samples.empty());
   for (const auto& [from, until] : kCutPeriods) {
     FindingsData data = whole;
