@@ -5,12 +5,15 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "screens/ConsumersListCard.h"
 #include "screens/ConsumersFilterMenu.h"
 #include "screens/ConsumersScreen.h"
 #include "screens/fixtures/ConsumersFixtures.h"
 #include "screens/gallery/GalleryEntry.h"
+#include "ui/consumers/ConsumerMetric.h"
+#include "ui/consumers/ConsumerPeriod.h"
 
 namespace {
 
@@ -28,6 +31,16 @@ ConsumersScreen* consumers(std::optional<ConsumersContent> content, std::optiona
                               false});
 }
 
+// The sample as the Apps scope over the last 7 days shows it: its app rows,
+// and the summary of that period.
+ConsumersContent appsOverSevenDays() {
+  ConsumersContent content = Fixtures::consumers();
+  content.summary =
+      ConsumerMetrics::summary(ConsumerMetric::cpu, ConsumerPeriods::phrase(ConsumerPeriod::last7Days, false));
+  std::erase_if(content.rows, [](const ConsumerRow& row) { return row.kind != ConsumerRow::Kind::app; });
+  return content;
+}
+
 void addAtBothWidths(GalleryEntries& entries, const std::string& sample, int height,
                      const std::function<QWidget*()>& make) {
   entries.push_back({"consumers", sample, wideWidth, height, true, make});
@@ -40,14 +53,14 @@ QWidget* consumersSample() { return consumers(Fixtures::consumers()); }
 
 void addConsumersEntries(GalleryEntries& entries) {
   entries.push_back({"consumersFilterMenu", "apps7Days", 0, 0, false, [] {
-                       ConsumersScreen* screen = consumers(Fixtures::consumers(), std::nullopt, ConsumerScope::apps,
-                                                           ConsumerPeriod::last7Days);
+                       ConsumersScreen* screen =
+                           consumers(appsOverSevenDays(), std::nullopt, ConsumerScope::apps, ConsumerPeriod::last7Days);
                        return poppedOut(screen, screen->filterMenu()->filterMenu());
                      }});
   addAtBothWidths(entries, "consumers", 460, [] { return consumers(Fixtures::consumers()); });
   // The filter's summary names a scope other than all.
   entries.push_back({"consumers", "consumers-apps7Days", wideWidth, 460, true, [] {
-                       return consumers(Fixtures::consumers(), std::nullopt, ConsumerScope::apps,
+                       return consumers(appsOverSevenDays(), std::nullopt, ConsumerScope::apps,
                                         ConsumerPeriod::last7Days);
                      }});
   addAtBothWidths(entries, "consumers-xcodeOpen", 520, [] {
@@ -57,7 +70,7 @@ void addConsumersEntries(GalleryEntries& entries) {
   });
   addAtBothWidths(entries, "message", 300, [] {
     return consumers(Fixtures::consumers(),
-                     StateMessage{"Cannot read the period",
+                     StateMessage{"Cannot read the report",
                                   "The database could not be opened: it is locked by another program.",
                                   "exclamationmark.triangle", std::nullopt});
   });

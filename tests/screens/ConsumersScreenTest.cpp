@@ -24,7 +24,7 @@ const std::vector<ConsumerMetric> kMetrics{ConsumerMetric::cpu, ConsumerMetric::
                                            ConsumerMetric::memory, ConsumerMetric::disk};
 const std::vector<ConsumerPeriod> kPeriods{ConsumerPeriod::today, ConsumerPeriod::last24Hours,
                                            ConsumerPeriod::last7Days, ConsumerPeriod::last14Days};
-const StateMessage kMessage{"Cannot read the period", "The database is locked.", "exclamationmark.triangle",
+const StateMessage kMessage{"Cannot read the report", "The database is locked.", "exclamationmark.triangle",
                             std::nullopt};
 
 // The host's side: it owns the three choices.
