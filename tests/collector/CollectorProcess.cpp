@@ -45,9 +45,9 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 std::string collectorPath() { return QUILLMERE_COLLECTOR_PATH; }
 
 CollectorProcess::CollectorProcess(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                                   const std::string& name)
+                                   const std::string& name, const std::string& program)
     : stdoutPath_(folder / (name + ".out")), stderrPath_(folder / (name + ".log")) {
-  std::vector<std::string> argv{QUILLMERE_COLLECTOR_PATH};
+  std::vector<std::string> argv{program.empty() ? collectorPath() : program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment = environmentWith("QUILLMERE_DB", (folder / "default.sqlite").string());
   std::vector<char*> argvPointers = pointers(argv);

@@ -16,11 +16,12 @@ using namespace std::chrono_literals;
 // The real quillmered, started in the background with its standard output
 // and standard error in files of a test folder. QUILLMERE_DB points into that
 // folder, so a test that forgets --db never touches the user's database.
-// Killed when the object goes away while it still runs.
+// Killed when the object goes away while it still runs. A `program` given
+// runs instead of the built one (a copy another user can reach, say).
 class CollectorProcess {
  public:
   CollectorProcess(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                   const std::string& name = "collector");
+                   const std::string& name = "collector", const std::string& program = "");
   ~CollectorProcess();
   CollectorProcess(const CollectorProcess&) = delete;
   CollectorProcess& operator=(const CollectorProcess&) = delete;

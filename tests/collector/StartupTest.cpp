@@ -11,6 +11,7 @@
 #include "core/storage/StoreWriter.h"
 #include "tests/collector/CollectorProcess.h"
 #include "tests/collector/MaintenanceFixtures.h"
+#include "tests/support/ReachableCopy.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
@@ -179,8 +180,9 @@ TEST(CollectorStartup, ADatabaseFileThatCannotBeWrittenSaysSo) {
   StoreWriter(db.string()).close();
   fs::permissions(dir.path(), fs::perms::all);
   fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string program = testing_support::reachableCopy(collectorPath()).string();
   const int status = testing_support::runUnprivileged([&] {
-    CollectorProcess collector(dir.path(), {"--db", db.string(), "--no-reports"});
+    CollectorProcess collector(dir.path(), {"--db", db.string(), "--no-reports"}, "collector", program);
     return collector.wait().value_or(-1);
   });
   const std::string log = testing_support::readFile(dir / "collector.log");

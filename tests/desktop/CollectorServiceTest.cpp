@@ -1,7 +1,8 @@
 // The collector as a real systemd user service: each test starts a user
 // manager of its own (tests/support/UserManager) for a throwaway user whose
-// home is a temporary folder, and drives the collector of the bundle in the
-// build tree through the app's own "--collector" requests, as that user.
+// home is a temporary folder, and drives the collector of a copy of the
+// build tree's bundle that the user can reach (tests/support/ReachableCopy)
+// through the app's own "--collector" requests, as that user.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/ReachableCopy.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UserManager.h"
 #include "ui/collector/AppLocation.h"
@@ -24,14 +26,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
+using testing_support::reachableCopy;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::UserManager;
 using testing_support::writeFile;
 
 constexpr const char* unit = "app.quillmere.Quillmere.collector.service";
-
-const fs::path bundle = QUILLMERE_BUNDLE_DIR;
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -47,18 +48,20 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
 class CollectorServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The app rightly refuses to tie a collector to a bundle in a temporary
-    // place; a build tree there cannot show the service.
-    if (const auto problem = AppLocation::linuxProblem(fs::weakly_canonical(bundle).string(), "")) {
-      GTEST_SKIP() << "the build tree's bundle is at " << bundle << ", where the app sets no collector up: "
-                   << *problem;
-    }
     manager = std::make_unique<UserManager>(dir.path());
     if (!manager->skipReason().empty()) {
       GTEST_SKIP() << manager->skipReason();
     }
     ASSERT_TRUE(manager->running()) << manager->failure();
+    // The user runs a copy it can reach, at a place where the app sets a
+    // collector up (it refuses a bundle in a temporary folder).
+    bundle = reachableCopy(QUILLMERE_BUNDLE_DIR);
+    const auto problem = AppLocation::linuxProblem(bundle.string(), "");
+    ASSERT_FALSE(problem.has_value()) << bundle << ": " << *problem;
   }
+
+  // The bundle's collector program.
+  fs::path collectorProgram() const { return bundle / "Contents/Helpers/quillmered"; }
 
   // The app's one-shot request, as the user; its report and status.
   ChildProcess::Result request(const std::string& name) {
@@ -100,7 +103,7 @@ class CollectorServiceTest : public ::testing::Test {
   // The processes of the manager's cgroup tree that run the bundle's collector.
   std::vector<pid_t> collectorsRunning() const {
     std::vector<pid_t> found;
-    const fs::path collector = fs::canonical(bundle / "Contents/Helpers/quillmered");
+    const fs::path collector = collectorProgram();
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(manager->cgroupFolder(), error);
          it != fs::recursive_directory_iterator(); it.increment(error)) {
@@ -136,15 +139,15 @@ class CollectorServiceTest : public ::testing::Test {
 
   // What a started collector shows: the unit is active and its main process
   // is the bundle's collector, recording into the default database; the
-  // status report says so.
-  pid_t expectRecording() {
+  // status report says so. The collector is `program`, else the bundle's.
+  pid_t expectRecording(const fs::path& program = {}) {
     const pid_t pid = waitForCollector();
     EXPECT_NE(pid, 0) << "ActiveState " << property("ActiveState") << ", SubState " << property("SubState")
                       << ", status " << property("ExecMainStatus");
     if (pid == 0) {
       return 0;
     }
-    EXPECT_EQ(executableOf(pid), fs::canonical(bundle / "Contents/Helpers/quillmered"));
+    EXPECT_EQ(executableOf(pid), program.empty() ? collectorProgram() : program);
     EXPECT_EQ(property("UnitFileState"), "enabled");
     EXPECT_TRUE(eventually([&] { return fs::exists(database()); })) << database();
     const ChildProcess::Result status = request("status");
@@ -171,6 +174,7 @@ class CollectorServiceTest : public ::testing::Test {
 
   TempDir dir;
   std::unique_ptr<UserManager> manager;
+  fs::path bundle;
 };
 
 TEST_F(CollectorServiceTest, StartRecordsARestartWritesTheBufferAndUninstallKeepsTheData) {
@@ -187,7 +191,7 @@ TEST_F(CollectorServiceTest, StartRecordsARestartWritesTheBufferAndUninstallKeep
   EXPECT_EQ(restarted.status, 0) << restarted.output;
   const pid_t second = waitForCollector(first);
   ASSERT_NE(second, 0);
-  EXPECT_EQ(executableOf(second), fs::canonical(bundle / "Contents/Helpers/quillmered"));
+  EXPECT_EQ(executableOf(second), collectorProgram());
   EXPECT_GE(samples(database()), 1);
 
   const long recorded = samples(database());
@@ -221,7 +225,7 @@ TEST_F(CollectorServiceTest, PauseStopsTheCollectorAndResumeStartsItAgain) {
   EXPECT_FALSE(fs::exists(marker));
   const pid_t second = waitForCollector(first);
   ASSERT_NE(second, 0);
-  EXPECT_EQ(executableOf(second), fs::canonical(bundle / "Contents/Helpers/quillmered"));
+  EXPECT_EQ(executableOf(second), collectorProgram());
 }
 
 TEST_F(CollectorServiceTest, AKilledCollectorIsStartedAgain) {
@@ -233,7 +237,7 @@ TEST_F(CollectorServiceTest, AKilledCollectorIsStartedAgain) {
   // After the unit's restart delay.
   const pid_t second = waitForCollector(first, 40s);
   ASSERT_NE(second, 0) << "SubState " << property("SubState");
-  EXPECT_EQ(executableOf(second), fs::canonical(bundle / "Contents/Helpers/quillmered"));
+  EXPECT_EQ(executableOf(second), collectorProgram());
   EXPECT_EQ(std::stol(property("NRestarts")), std::stol(restartsBefore) + 1);
 }
 
@@ -254,11 +258,15 @@ TEST_F(CollectorServiceTest, UninstallAllStopsTheCollectorAndMovesTheWholeDataba
 }
 
 TEST_F(CollectorServiceTest, TheWelcomeWindowsStartButtonSetsUpWhatTheStartRequestDoes) {
-  const ChildProcess::Result pressed =
-      manager->run({QUILLMERE_FIRST_RUN_PRESS, "--debug-log"}, {"QT_QPA_PLATFORM=offscreen"});
+  // The program's bundle, three folders above it, shares the app bundle's
+  // collector; the user runs a copy of it.
+  const fs::path built = QUILLMERE_FIRST_RUN_PRESS;
+  const fs::path pressBundle = reachableCopy(built.parent_path().parent_path().parent_path());
+  const ChildProcess::Result pressed = manager->run(
+      {(pressBundle / "Contents/MacOS" / built.filename()).string(), "--debug-log"}, {"QT_QPA_PLATFORM=offscreen"});
   ASSERT_EQ(pressed.status, 0) << pressed.output;
   EXPECT_TRUE(fs::is_regular_file(unitFile()));
-  expectRecording();
+  expectRecording(pressBundle / "Contents/Helpers/quillmered");
   // The first start also sets the app to open at login, with an entry the
   // desktop's own checker accepts.
   const fs::path autostart = home() / ".config/autostart/app.quillmere.Quillmere.desktop";

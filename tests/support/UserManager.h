@@ -26,6 +26,9 @@ namespace testing_support {
 // runtime folder (XDG_RUNTIME_DIR) is <folder>/runtime; "systemctl --user"
 // reaches it through <runtime>/systemd/private.
 //
+// The user cannot enter a checkout in a folder of root's: programs of the
+// build tree it runs are copies from reachableCopy (tests/support/ReachableCopy.h).
+//
 // stop() (and the destructor) ends the manager and everything it started,
 // and removes the cgroup folder. Where this machine cannot run one (not root,
 // no cgroup v2, no systemd), nothing is started and skipReason() says why.
