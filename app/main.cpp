@@ -1,7 +1,8 @@
 // The menu-bar app Quillmere: a tray icon with its popover, the main window,
 // Settings and the first-run window. Launched with "--collector <request>"
 // it runs that one request against the collector without any window (and
-// without needing a display), prints its report and exits with its status.
+// without needing a display), prints its report and exits with its status;
+// "--help" and "--version" need no display either.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -91,6 +92,17 @@ int main(int argc, char** argv) {
   const std::string home = platform::homeFolder();
   const std::map<std::string, std::string> environment = processEnvironment();
 
+  // The usage, the version and options the app does not know are answered
+  // before anything that needs a display.
+  if (options.printsHelp || options.printsVersion) {
+    std::fputs((options.printsHelp ? LaunchOptions::usage() : LaunchOptions::versionText()).c_str(), stdout);
+    return 0;
+  }
+  if (const std::vector<std::string> unknown = options.unknownOptions(); !unknown.empty()) {
+    std::fprintf(stderr, "Quillmere: unknown option '%s'\n\n%s", unknown.front().c_str(),
+                 LaunchOptions::usage().c_str());
+    return LaunchOptions::unknownOptionStatus;
+  }
   // A one-shot command needs no display; a mistyped one runs nothing.
   if (options.mistypesCollectorRequest()) {
     return CollectorCommand::refuseMistypedRequest(STDERR_FILENO);

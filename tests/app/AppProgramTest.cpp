@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/storage/StoreLocation.h"
+#include "ui/shell/LaunchOptions.h"
 #include "platform/HomeFolder.h"
 #include "tests/support/TempDir.h"
 
@@ -258,6 +259,49 @@ TEST_F(AppProgramTest, AnArgumentWithALineBreakIsRefusedAtLaunchAndWhenHandedOve
   ASSERT_TRUE(first->waitFor("link handled: quillmere://section/timeline")) << testing::PrintToString(first->messages());
   EXPECT_FALSE(first->has("link handled: quillmere://section/week"));
   EXPECT_FALSE(first->has("link handled: quillmere://section/consumers"));
+}
+
+// The usage, the version and an option the app does not know are answered
+// without a display: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM.
+TEST_F(AppProgramTest, HelpVersionAndUnknownOptionsNeedNoDisplay) {
+  QProcessEnvironment noDisplay = environment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    noDisplay.remove(name);
+  }
+  struct Case {
+    Lines arguments;
+    int status;
+    std::string output;
+    std::string error;
+  };
+  const std::string usage = LaunchOptions::usage();
+  const Case cases[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"-h", "--open-window", "week"}, 0, usage, ""},
+      {{"--version"}, 0, "Quillmere 0.1.6\n", ""},
+      {{"--version", "--help", "--bogus"}, 0, usage, ""},
+      {{"--open-window", "week", "--verbose"}, 64, "", "Quillmere: unknown option '--verbose'\n\n" + usage},
+      {{"--collector", "status", "-x"}, 64, "", "Quillmere: unknown option '-x'\n\n" + usage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    QProcess process;
+    process.setProcessEnvironment(noDisplay);
+    process.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+    QStringList list;
+    for (const std::string& argument : c.arguments) {
+      list << QString::fromStdString(argument);
+    }
+    process.start(QString::fromStdString((bundle() / "Contents/MacOS/Quillmere").string()), list);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), c.status);
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), c.output);
+    EXPECT_EQ(process.readAllStandardError().toStdString(), c.error);
+  }
+  // Nothing was made: no configuration, no runtime folder's instance socket.
+  EXPECT_FALSE(fs::exists(dir / "config"));
+  EXPECT_TRUE(fs::is_empty(runtime()));
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "base/CLocale.h"
 #include "base/UnicodeText.h"
+#include "core/findings/QuillmereInfo.h"
 #include "core/storage/StoreLocation.h"
 #include "desktop/PathText.h"
 #include "platform/HomeFolder.h"
@@ -118,6 +120,10 @@ LaunchOptions LaunchOptions::parse(const std::vector<std::string>& arguments, co
       options.ignoresOcclusion = true;
     } else if (argument == leaveCollectorOption) {
       options.leavesCollector = true;
+    } else if (argument == helpOption || argument == shortHelpOption) {
+      options.printsHelp = true;
+    } else if (argument == versionOption) {
+      options.printsVersion = true;
     } else {
       options.otherArguments.push_back(argument);
     }
@@ -130,6 +136,51 @@ std::string LaunchOptions::resolvedDatabasePath(const std::map<std::string, std:
                                                 const std::string& home) const {
   return databasePath ? *databasePath : StoreLocation::databasePath(environment, home);
 }
+
+std::vector<std::string> LaunchOptions::unknownOptions() const {
+  std::vector<std::string> unknown;
+  std::copy_if(otherArguments.begin(), otherArguments.end(), std::back_inserter(unknown),
+               [](const std::string& argument) { return argument.starts_with('-') && argument != "-"; });
+  return unknown;
+}
+
+std::string LaunchOptions::usage() {
+  return "Usage: Quillmere [--open-window <section>] [--db <path>] [--user-db <path>] [--leave-collector]\n"
+         "                 [--debug-log] [--debug-show-popover] [--debug-ignore-occlusion]\n"
+         "                 [--debug-close-window-after <seconds>] [--debug-agent <name>.plist] [quillmere://...]...\n"
+         "       Quillmere --collector <request> [--db <path>] [--debug-agent <name>.plist] [--debug-log]\n"
+         "       Quillmere --version | --help\n"
+         "\n"
+         "The menu-bar app: its icon sits in the system tray, a click opens the popover. A second\n"
+         "launch hands its links and the window it asks for to the running app.\n"
+         "\n"
+         "  --open-window <section>   open the window at launch on now, timeline (or today),\n"
+         "                            consumers, findings or week, or open settings\n"
+         "  --db <path>               read this collector database instead of $QUILLMERE_DB, or\n"
+         "                            when that is not set, the one the collector records into\n"
+         "  --user-db <path>          keep the statuses and notes of findings in this database\n"
+         "                            instead of the one next to the collector database\n"
+         "  --leave-collector         skip the collector check at launch\n"
+         "  --collector <request>     run one collector request without a window or a display,\n"
+         "                            print a report and exit 0, or 1 when it failed; the requests:\n"
+         "                            status, check, start, pause, resume, restart, uninstall,\n"
+         "                            uninstall-all\n"
+         "  --debug-log               write the app's debug trace to stderr\n"
+         "  --debug-show-popover      open the popover about a second after launch\n"
+         "  --debug-ignore-occlusion  count the window as visible even when covered\n"
+         "  --debug-close-window-after <seconds>\n"
+         "                            close the window again that long after it appeared\n"
+         "  --debug-agent <name>.plist\n"
+         "                            manage the collector service of this name instead of the\n"
+         "                            shipped one\n"
+         "  --version                 print the version and exit\n"
+         "  --help, -h                print this help and exit\n"
+         "\n"
+         "Exit status: 0, or 1 when a collector request failed; 64 for an option it does not\n"
+         "know or a --collector without one of the requests.\n";
+}
+
+std::string LaunchOptions::versionText() { return "Quillmere " + std::string(QuillmereInfo::version) + "\n"; }
 
 std::string LaunchOptions::collectorWarning() {
   std::string warning = text(collectorOption) + " needs one of: ";

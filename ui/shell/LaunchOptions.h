@@ -23,6 +23,11 @@ struct LaunchOptions {
   static constexpr std::string_view debugAgentOption = "--debug-agent";
   static constexpr std::string_view collectorOption = "--collector";
   static constexpr std::string_view leaveCollectorOption = "--leave-collector";
+  static constexpr std::string_view helpOption = "--help";
+  static constexpr std::string_view shortHelpOption = "-h";
+  static constexpr std::string_view versionOption = "--version";
+  // The status of a launch with an option the app does not know (EX_USAGE).
+  static constexpr int unknownOptionStatus = 64;
 
   // The section the main window opens on at launch.
   std::optional<AppSection> openSection;
@@ -46,6 +51,9 @@ struct LaunchOptions {
   std::optional<CollectorRequest> collectorCommand;
   // Skip the collector launch check.
   bool leavesCollector = false;
+  // Print the usage ("--help", "-h") or the version ("--version") and exit.
+  bool printsHelp = false;
+  bool printsVersion = false;
   // Parse problems, in the order they occurred.
   std::vector<std::string> warnings;
   // The words that are neither options nor their values, in order (the
@@ -76,6 +84,14 @@ struct LaunchOptions {
   static std::string collectorWarning();
   // A "--collector" was given without a request it knows.
   bool mistypesCollectorRequest() const;
+  // The other arguments that begin with "-" (a lone "-" aside): options the
+  // app does not know, in order.
+  std::vector<std::string> unknownOptions() const;
+
+  // What "--help" prints: the options and what they do.
+  static std::string usage();
+  // What "--version" prints: "Quillmere 0.1.6".
+  static std::string versionText();
 
   friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;
 };

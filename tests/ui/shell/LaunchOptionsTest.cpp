@@ -158,6 +158,37 @@ TEST(LaunchOptionsTest, ParsesEveryOptionWithItsValuesAndWarnings) {
   }
 }
 
+// "--help", "-h" and "--version" are switches; every other word that begins
+// with "-" (a lone "-" aside) is an option the app does not know, links and
+// stray words are not.
+TEST(LaunchOptionsTest, HelpVersionAndOptionsTheAppDoesNotKnow) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool help;
+    bool version;
+    std::vector<std::string> unknown;
+  };
+  const Case cases[] = {
+      {{"--help"}, true, false, {}},
+      {{"-h", "--db", "/x.sqlite"}, true, false, {}},
+      {{"--version"}, false, true, {}},
+      {{"--version", "--help", "--bogus"}, true, true, {"--bogus"}},
+      {{"--verbose", "yes", "-v", "--db=/x.sqlite"}, false, false, {"--verbose", "-v", "--db=/x.sqlite"}},
+      // "-1" is no value candidate, so it stands as an option of its own.
+      {{"--debug-close-window-after", "-1"}, false, false, {"-1"}},
+      {{"quillmere://section/week", "stray", "-", "--HELP"}, false, false, {"--HELP"}},
+      {{"--open-window", "week", "--debug-log", "quillmere://settings"}, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    const LaunchOptions options = LaunchOptions::parse(c.arguments, "/");
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    EXPECT_EQ(options.printsHelp, c.help);
+    EXPECT_EQ(options.printsVersion, c.version);
+    EXPECT_EQ(options.unknownOptions(), c.unknown);
+  }
+  EXPECT_EQ(LaunchOptions::versionText(), "Quillmere 0.1.6\n");
+}
+
 TEST(LaunchOptionsTest, TheSevenFieldConstructorLeavesTheOthersAtTheirDefaults) {
   const LaunchOptions options(AppSection::week, "/x.sqlite", "/u.sqlite", true, 3.0, true, {"w"});
   LaunchOptions expected;
