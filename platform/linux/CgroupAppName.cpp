@@ -1,5 +1,7 @@
 #include "platform/linux/CgroupAppName.h"
 
+#include "platform/linux/KeyFile.h"
+
 namespace platform::cgroups {
 
 namespace {
@@ -18,19 +20,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces;
-  size_t start = 0;
-  while (true) {
-    const size_t end = text.find(separator, start);
-    pieces.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) {
-      return pieces;
-    }
-    start = end + 1;
-  }
 }
 
 // An id that can name one desktop entry file: not empty, no folder, no NUL.
@@ -57,7 +46,7 @@ bool isUUID(std::string_view text) {
 // launcher, then without (a launcher has no "-"; an id's own "-" is escaped,
 // though not by every launcher).
 std::vector<std::string> appIDs(std::string_view body) {
-  const auto pieces = split(body, '-');
+  const auto pieces = keyfile::split(body, '-');
   for (const auto piece : pieces) {
     if (piece.empty()) {
       return {};
@@ -161,7 +150,7 @@ AppName appNameOf(std::string_view cgroupPath) {
   while (!cgroupPath.empty() && cgroupPath.back() == '/') {
     cgroupPath.remove_suffix(1);
   }
-  const auto pieces = split(cgroupPath, '/');
+  const auto pieces = keyfile::split(cgroupPath, '/');
   const std::string_view leaf = pieces.back();
   const std::string_view parent = pieces.size() > 1 ? pieces[pieces.size() - 2] : std::string_view();
   AppName name;

@@ -9,8 +9,10 @@
 #include <ctime>
 #include <functional>
 
+#include "base/UnicodeText.h"
 #include "platform/AppIdentities.h"
 #include "platform/HomeFolder.h"
+#include "platform/linux/KeyFile.h"
 #include "platform/linux/ProcFiles.h"
 
 namespace platform {
@@ -25,64 +27,6 @@ constexpr std::array<std::string_view, 20> launcherPrograms{
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
-
-// A string value with the entry format's escapes (\s \n \t \r \\) decoded.
-std::string unescapedValue(std::string_view value) {
-  std::string text;
-  text.reserve(value.size());
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != '\\' || i + 1 == value.size()) {
-      text += value[i];
-      continue;
-    }
-    switch (value[++i]) {
-      case 's': text += ' '; break;
-      case 'n': text += '\n'; break;
-      case 't': text += '\t'; break;
-      case 'r': text += '\r'; break;
-      case '\\': text += '\\'; break;
-      default: text += '\\'; text += value[i]; break;
-    }
-  }
-  return text;
-}
-
-// The words of an Exec value: blank-separated, "…" quoting with \" \` \$ \\.
-std::vector<std::string> execWords(std::string_view value) {
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false;
-  bool quoted = false;
-  for (size_t i = 0; i < value.size(); ++i) {
-    const char c = value[i];
-    if (quoted) {
-      if (c == '\\' && i + 1 < value.size()) {
-        word += value[++i];
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        word += c;
-      }
-    } else if (c == '"') {
-      quoted = inWord = true;
-    } else if (c == ' ' || c == '\t') {
-      if (inWord) words.push_back(std::move(word));
-      word.clear();
-      inWord = false;
-    } else {
-      word += c;
-      inWord = true;
-    }
-  }
-  if (inWord) words.push_back(std::move(word));
-  return words;
-}
-
 std::string_view fileName(std::string_view path) {
   const size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -91,7 +35,7 @@ std::string_view fileName(std::string_view path) {
 // The program an Exec or TryExec value starts: its first word, or after
 // "env" the first that is neither an option nor a setting.
 std::optional<std::string> programOf(std::string_view value) {
-  const auto words = execWords(value);
+  const auto words = keyfile::commandWords(value);
   size_t index = 0;
   if (index < words.size() && fileName(words[index]) == "env") {
     ++index;
@@ -175,53 +119,39 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string
                                               const std::vector<std::string>& languages) {
   DesktopEntry entry;
   entry.id = std::move(id);
-  bool inGroup = false;
-  bool seenGroup = false;
   std::optional<std::string> plainName;
   size_t bestRank = languages.size();
   std::optional<std::string> localised;
-  while (!text.empty()) {
-    const size_t end = std::min(text.find('\n'), text.size());
-    const std::string_view line = trimmed(text.substr(0, end));
-    text.remove_prefix(std::min(end + 1, text.size()));
-    if (line.empty() || line.front() == '#') continue;
-    if (line.front() == '[') {
-      if (seenGroup && inGroup) break;  // the entry's group ended
-      inGroup = line == "[Desktop Entry]";
-      seenGroup = seenGroup || inGroup;
-      continue;
-    }
-    if (!inGroup) continue;
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    const std::string_view key = trimmed(line.substr(0, equals));
-    const std::string_view value = trimmed(line.substr(equals + 1));
+  for (auto& [key, value] : keyfile::groupEntries(text, "Desktop Entry")) {
     if (key == "Name") {
-      plainName = unescapedValue(value);
+      plainName = std::move(value);
     } else if (startsWith(key, "Name[") && key.back() == ']') {
-      const std::string_view language = key.substr(5, key.size() - 6);
+      const std::string_view language = std::string_view(key).substr(5, key.size() - 6);
       for (size_t rank = 0; rank < bestRank; ++rank) {
         if (languages[rank] == language) {
           bestRank = rank;
-          localised = unescapedValue(value);
+          localised = std::move(value);
           break;
         }
       }
     } else if (key == "Exec" || key == "TryExec") {
-      if (auto program = programOf(key == "Exec" ? unescapedValue(value) : std::string(value))) {
+      if (auto program = programOf(value)) {
         if (std::find(entry.programs.begin(), entry.programs.end(), *program) == entry.programs.end()) {
           entry.programs.push_back(std::move(*program));
         }
       }
     } else if (key == "StartupWMClass") {
-      entry.windowClass = unescapedValue(value);
+      entry.windowClass = std::move(value);
     } else if ((key == "NoDisplay" || key == "Hidden") && value == "true") {
       entry.hidden = true;
     }
   }
-  if (localised && !trimmed(*localised).empty()) {
+  const auto shown = [](const std::optional<std::string>& name) {
+    return name && !UnicodeText::trimmingBlanks(*name).empty();
+  };
+  if (shown(localised)) {
     entry.name = std::move(*localised);
-  } else if (plainName && !trimmed(*plainName).empty()) {
+  } else if (shown(plainName)) {
     entry.name = std::move(*plainName);
   } else {
     return std::nullopt;
