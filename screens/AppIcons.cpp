@@ -8,6 +8,8 @@
 
 #include <array>
 
+#include "platform/AppIdentities.h"
+
 std::optional<QImage> AppIconCache::icon(const std::optional<std::string>& bundleID) {
   if (!bundleID || bundleID->empty()) {
     return std::nullopt;
@@ -28,14 +30,6 @@ namespace {
 
 // Theme sizes tried for an icon name, largest first.
 constexpr std::array<int, 9> themeSizes{512, 256, 128, 96, 64, 48, 32, 24, 16};
-
-std::vector<std::string> pathList(const QByteArray& value) {
-  std::vector<std::string> paths;
-  for (const QString& path : QString::fromLocal8Bit(value).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-    paths.push_back(path.toStdString());
-  }
-  return paths;
-}
 
 std::optional<QImage> loaded(const QString& path) {
   if (!QFileInfo(path).isFile()) {
@@ -79,15 +73,13 @@ std::optional<QImage> namedIcon(const QString& name, const DataFolders& folders)
 }  // namespace
 
 DataFolders DataFolders::fromEnvironment() {
-  DataFolders folders;
-  const QByteArray home = qgetenv("XDG_DATA_HOME");
-  folders.home = home.isEmpty() ? QDir::home().filePath(QStringLiteral(".local/share")).toStdString()
-                                : QString::fromLocal8Bit(home).toStdString();
-  folders.system = pathList(qgetenv("XDG_DATA_DIRS"));
-  if (folders.system.empty()) {
-    folders.system = {"/usr/local/share", "/usr/share"};
+  std::vector<std::string> folders = platform::appDataFolders();
+  DataFolders result;
+  if (!folders.empty()) {
+    result.home = folders.front();
+    result.system.assign(folders.begin() + 1, folders.end());
   }
-  return folders;
+  return result;
 }
 
 std::vector<std::string> DataFolders::all() const {

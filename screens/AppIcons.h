@@ -41,7 +41,8 @@ namespace AppIcons {
 struct DataFolders {
   // $XDG_DATA_HOME, else ~/.local/share.
   std::string home;
-  // $XDG_DATA_DIRS, else /usr/local/share and /usr/share.
+  // $XDG_DATA_DIRS, else /usr/local/share and /usr/share; then Flatpak's
+  // and Snap's export folders (platform::appDataFolders).
   std::vector<std::string> system;
 
   static DataFolders fromEnvironment();

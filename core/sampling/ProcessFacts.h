@@ -25,6 +25,9 @@ struct ProcessFacts {
   std::optional<AppBundle> app;
   // The simulator device UDID found in the executable path.
   std::optional<std::string> simulatorDeviceID;
+  // Whether it runs no named program (an anonymous memory file, or an empty
+  // executable path): such a process never names its group.
+  bool anonymous = false;
 
   friend bool operator==(const ProcessFacts&, const ProcessFacts&) = default;
 };

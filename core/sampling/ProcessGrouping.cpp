@@ -39,9 +39,13 @@ const ProcessGroup* coalitionGroup(const ProcessFacts& facts,
   return found == coalitionGroups.end() ? nullptr : &found->second;
 }
 
-// Whether `a` leads its coalition rather than `b`: the older process, and
-// on equal start times the smaller pid.
+// Whether `a` leads its coalition rather than `b`: a named process before an
+// anonymous one, then the older process, and on equal start times the
+// smaller pid.
 bool leadsBefore(const ProcessFacts& a, const ProcessFacts& b) {
+  if (a.anonymous != b.anonymous) {
+    return !a.anonymous;
+  }
   if (a.startTime != b.startTime) {
     return a.startTime < b.startTime;
   }
@@ -49,6 +53,18 @@ bool leadsBefore(const ProcessFacts& a, const ProcessFacts& b) {
 }
 
 }  // namespace
+
+bool isAnonymous(std::string_view name, const std::optional<std::string>& executablePath) {
+  constexpr std::string_view memoryFile = "memfd:";
+  if (name.substr(0, memoryFile.size()) == memoryFile) {
+    return true;
+  }
+  if (!executablePath) {
+    return false;
+  }
+  // The kernel shows a memory file's path as "/memfd:<name>".
+  return executablePath->empty() || std::string_view(*executablePath).substr(1, memoryFile.size()) == memoryFile;
+}
 
 std::vector<std::string> openFilePaths(int32_t pid) {
   std::vector<std::string> paths = platform::openFilePaths(pid);
@@ -76,13 +92,28 @@ std::unordered_map<int32_t, ProcessGroup> groups(const std::vector<ProcessFacts>
 
   std::unordered_map<uint64_t, ProcessGroup> newGroups;
   newGroups.reserve(leaders.size());
+  std::vector<std::pair<uint64_t, const ProcessFacts*>> anonymous;
   for (const auto& [coalition, leader] : leaders) {
     if (const auto device = simulators.find(coalition); device != simulators.end()) {
       newGroups.emplace(coalition, ProcessGroup::forDevice(device->second));
     } else if (const auto earlier = coalitionGroups.find(coalition); earlier != coalitionGroups.end()) {
       newGroups.emplace(coalition, earlier->second);
+    } else if (leader->anonymous) {
+      anonymous.emplace_back(coalition, leader);
     } else {
       newGroups.emplace(coalition, ProcessGroup::forFacts(*leader));
+    }
+  }
+  // Coalitions of anonymous processes only, with their parents' groups once
+  // the named coalitions have theirs.
+  for (const auto& [coalition, leader] : anonymous) {
+    const auto parent = leader->parentPid >= 1 ? byPID.find(leader->parentPid) : byPID.end();
+    if (parent == byPID.end() || parent->second.pid == leader->pid) {
+      newGroups.emplace(coalition, ProcessGroup::forFacts(*leader));
+    } else if (const ProcessGroup* theirs = coalitionGroup(parent->second, newGroups)) {
+      newGroups.emplace(coalition, *theirs);
+    } else {
+      newGroups.emplace(coalition, group(parent->second, byPID, newGroups));
     }
   }
   coalitionGroups = std::move(newGroups);

@@ -45,10 +45,16 @@ using OpenFilePathsFunction = std::function<std::vector<std::string>(int32_t pid
 // replaced by U+FFFD).
 std::vector<std::string> openFilePaths(int32_t pid);
 
+// Whether a process runs no named program: its name or executable is an
+// anonymous memory file ("memfd:…"), or its executable path is empty.
+bool isAnonymous(std::string_view name, const std::optional<std::string>& executablePath);
+
 // The group of every process, by pid. `coalitionGroups` is read, then
 // replaced by the groups of the coalitions that still have a process: a
 // coalition keeps its first group for its whole life, except a simulator
-// device's coalition, which follows the device.
+// device's coalition, which follows the device. A coalition is named after
+// its leader, the oldest of its processes that is not anonymous; one with
+// only anonymous processes takes its leader's parent's group.
 std::unordered_map<int32_t, ProcessGroup> groups(const std::vector<ProcessFacts>& facts,
                                                  std::unordered_map<uint64_t, ProcessGroup>& coalitionGroups,
                                                  const std::unordered_map<uint64_t, SimulatorDevice>& simulators);

@@ -71,6 +71,7 @@ ProcessSampler::ProcessSampler(bool readsCoalitions, bool readsOtherUsers, doubl
     : table_(platform.table),
       coalitions_(platform.coalitions),
       accounts_(platform.accounts),
+      identities_(platform.identities),
       homeDirectory_(std::move(homeDirectory)),
       idleRefreshNs_(idleRefreshNanoseconds(coalitionIdleRefresh)),
       readsOtherUsers_(readsOtherUsers) {
@@ -271,11 +272,20 @@ ProcessFacts ProcessSampler::facts(int32_t pid, uint64_t startTime, State& state
       facts.responsiblePid = owner;
     }
   }
+  facts.app = app(facts.coalitionID, path, true, state);
   if (path) {
-    facts.app = appBundle(*path, state);
     facts.simulatorDeviceID = SimulatorDevices::udid(*path);
   }
+  facts.anonymous = ProcessGrouping::isAnonymous(facts.name, path);
   return facts;
+}
+
+std::optional<AppBundle> ProcessSampler::app(const std::optional<uint64_t>& coalition,
+                                             const std::optional<std::string>& path, bool ownProcess, State& state) {
+  if (auto identity = identities_.identity(coalition, path, ownProcess)) {
+    return AppBundle{std::move(identity->name), std::move(identity->identifier)};
+  }
+  return path ? appBundle(*path, state) : std::nullopt;
 }
 
 std::optional<AppBundle> ProcessSampler::appBundle(const std::string& path, State& state) {
@@ -375,7 +385,7 @@ std::unordered_map<int32_t, OtherProcess> ProcessSampler::sampleOtherProcesses(S
       state.systemAccounts.emplace(account, system);
     }
     const std::optional<uint64_t> coalition = coalitionOf(entry.pid);
-    std::optional<AppBundle> app = path ? appBundle(*path, state) : std::nullopt;
+    std::optional<AppBundle> app = this->app(coalition, path, false, state);
     if (coalition) {
       state.touched.insert(*coalition);
     }

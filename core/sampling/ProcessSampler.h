@@ -19,6 +19,7 @@
 #include "core/sampling/ProcessGrouping.h"
 #include "core/sampling/Snapshot.h"
 #include "platform/Accounts.h"
+#include "platform/AppIdentities.h"
 #include "platform/Coalitions.h"
 #include "platform/HomeFolder.h"
 #include "platform/ProcessTable.h"
@@ -29,6 +30,7 @@ struct ProcessSamplerPlatform {
   platform::ProcessTable& table = platform::machineProcessTable();
   platform::Coalitions& coalitions = platform::machineCoalitions();
   platform::Accounts& accounts = platform::machineAccounts();
+  platform::AppIdentities& identities = platform::machineAppIdentities();
 };
 
 // Takes snapshots of all processes: the current user's (everyone's as root)
@@ -141,6 +143,9 @@ class ProcessSampler {
   Snapshot sample(State& state);
   ProcessFacts facts(int32_t pid, uint64_t startTime, State& state);
   std::optional<AppBundle> appBundle(const std::string& path, State& state);
+  // The app the system names for a process, else the bundle of its path.
+  std::optional<AppBundle> app(const std::optional<uint64_t>& coalition, const std::optional<std::string>& path,
+                               bool ownProcess, State& state);
   std::optional<uint64_t> coalitionOf(int32_t pid);
   std::unordered_map<int32_t, OtherProcess> sampleOtherProcesses(State& state, uint32_t uid,
                                                                  const std::vector<int32_t>& pids, uint64_t now,
@@ -150,6 +155,7 @@ class ProcessSampler {
   platform::ProcessTable& table_;
   platform::Coalitions& coalitions_;
   platform::Accounts& accounts_;
+  platform::AppIdentities& identities_;
   uint64_t timebaseNumer_ = 0;
   uint64_t timebaseDenom_ = 1;
   std::optional<std::string> homeDirectory_;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/KeyFile.h"
+
 // What the app reads of a desktop file (the "[Desktop Entry]" group of an
 // application's ".desktop" file): the program it starts, its icon, the types
 // it opens, and whether it is hidden.
@@ -32,24 +34,12 @@ struct DesktopEntry {
   friend bool operator==(const DesktopEntry&, const DesktopEntry&) = default;
 };
 
+// The key-file rules desktop files share with the other readers of them.
 namespace DesktopEntries {
-
-// A string value with its escapes (\s, \n, \t, \r, \\) undone.
-std::string unescaped(std::string_view value);
-// The words of an Exec= value (already unescaped): split at blanks outside
-// double quotes; inside them "\" escapes `"`, "`", "$" and "\". Field codes
-// are removed, "%%" becomes "%"; a word that was only a field code is dropped.
-std::vector<std::string> commandWords(std::string_view exec);
-// The keys and values (escapes undone, blanks around both trimmed) of one
-// group of a desktop-style key file, in file order. Comments and lines that
-// are not "key=value" are skipped.
-std::vector<std::pair<std::string, std::string>> groupEntries(std::string_view text, std::string_view group);
-// The pieces between the separator bytes, empty ones included.
-std::vector<std::string_view> split(std::string_view text, char separator);
-// The lines of a text, split at each line feed byte, a carriage return
-// before it dropped.
-std::vector<std::string_view> lines(std::string_view text);
-// The items of a ";"-separated list, empty items dropped.
-std::vector<std::string> listItems(std::string_view value);
-
+using platform::keyfile::commandWords;
+using platform::keyfile::groupEntries;
+using platform::keyfile::lines;
+using platform::keyfile::listItems;
+using platform::keyfile::split;
+using platform::keyfile::unescaped;
 }  // namespace DesktopEntries

@@ -167,9 +167,17 @@ int32_t CgroupCoalitions::resourceUsage(uint64_t coalitionID, uint64_t* words, s
   return fill(words, bytes, largest, cpuNs, totals ? totals->energyNj : 0, written, footprint);
 }
 
-Coalitions& machineCoalitions() {
+std::optional<std::string> CgroupCoalitions::folderOf(uint64_t coalitionID) {
+  std::lock_guard lock(mutex_);
+  const auto found = folders_.find(coalitionID);
+  return found == folders_.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+CgroupCoalitions& machineCgroupCoalitions() {
   static CgroupCoalitions coalitions("/proc", "/", &machineLinuxProcessTable().census());
   return coalitions;
 }
+
+Coalitions& machineCoalitions() { return machineCgroupCoalitions(); }
 
 }  // namespace platform

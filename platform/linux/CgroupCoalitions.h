@@ -46,6 +46,9 @@ class CgroupCoalitions final : public Coalitions {
 
   // The cgroup v2 mount folder (under fsRoot), or none.
   const std::optional<std::string>& mountFolder() const { return mount_; }
+  // The folder of a cgroup handed out as a coalition; none for a tree, or
+  // an id not handed out (or forgotten since).
+  std::optional<std::string> folderOf(uint64_t coalitionID);
 
  private:
   std::optional<uint64_t> cgroupOf(int32_t pid);
@@ -57,5 +60,9 @@ class CgroupCoalitions final : public Coalitions {
   // Folders of the cgroups handed out as coalitions, by id.
   std::unordered_map<uint64_t, std::string> folders_;
 };
+
+// This machine's coalitions as this reader (the instance machineCoalitions
+// hands out).
+CgroupCoalitions& machineCgroupCoalitions();
 
 }  // namespace platform

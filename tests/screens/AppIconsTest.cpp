@@ -102,12 +102,17 @@ TEST(AppIconsTest, TheProcessWideCacheReadsTheEnvironmentsFolders) {
 TEST(AppIconsTest, DefaultFoldersFollowTheXdgRules) {
   qputenv("XDG_DATA_HOME", "/data/home");
   qputenv("XDG_DATA_DIRS", "/one:/two:");
-  EXPECT_EQ(AppIcons::DataFolders::fromEnvironment(), (AppIcons::DataFolders{"/data/home", {"/one", "/two"}}));
+  // Flatpak's and Snap's export folders come after the XDG ones.
+  EXPECT_EQ(AppIcons::DataFolders::fromEnvironment(),
+            (AppIcons::DataFolders{"/data/home",
+                                   {"/one", "/two", "/data/home/flatpak/exports/share", "/var/lib/flatpak/exports/share",
+                                    "/var/lib/snapd/desktop"}}));
   qunsetenv("XDG_DATA_HOME");
   qunsetenv("XDG_DATA_DIRS");
   const AppIcons::DataFolders defaults = AppIcons::DataFolders::fromEnvironment();
   EXPECT_TRUE(defaults.home.ends_with("/.local/share"));
-  EXPECT_EQ(defaults.system, (std::vector<std::string>{"/usr/local/share", "/usr/share"}));
+  EXPECT_EQ(std::vector<std::string>(defaults.system.begin(), defaults.system.begin() + 2),
+            (std::vector<std::string>{"/usr/local/share", "/usr/share"}));
 }
 
 }  // namespace

@@ -176,6 +176,32 @@ TEST(ProcessGrouping, CoalitionLeadersNameNewCoalitions) {
   EXPECT_EQ(unsignedOrder.at(1).key(), "user|n:zero");
 }
 
+TEST(ProcessGrouping, AnonymousProcessesNeverNameAGroup) {
+  EXPECT_TRUE(ProcessGrouping::isAnonymous("memfd:sealed-91173221a7ea", std::nullopt));
+  EXPECT_TRUE(ProcessGrouping::isAnonymous("runner", std::string("/memfd:runc_cloned:/proc/self/exe")));
+  EXPECT_TRUE(ProcessGrouping::isAnonymous("x", std::string("")));
+  EXPECT_FALSE(ProcessGrouping::isAnonymous("kworker/0:1", std::nullopt));
+  EXPECT_FALSE(ProcessGrouping::isAnonymous("memfd", std::string("/usr/bin/memfd")));
+
+  auto app = facts(10, "app", 5, 100, 1);
+  app.app = AppBundle{"App", "com.example.app"};
+  auto early = facts(11, "memfd:sealed-1", 1, 100, 10);  // older than the app, in its coalition
+  early.anonymous = true;
+  auto alone = facts(12, "memfd:sealed-2", 1, 200, 10);  // alone in a coalition: its parent's app
+  alone.anonymous = true;
+  auto orphan = facts(13, "memfd:sealed-3", 1, 300, 9999);  // no parent known: its own name
+  orphan.anonymous = true;
+  auto grandchild = facts(14, "memfd:sealed-4", 1, 400, 12);  // below another anonymous coalition
+  grandchild.anonymous = true;
+  std::unordered_map<uint64_t, ProcessGroup> coalitionGroups;
+  const auto groups = ProcessGrouping::groups({app, early, alone, orphan, grandchild}, coalitionGroups, {});
+  EXPECT_EQ(keysByPID(groups), (std::map<int32_t, std::string>{{10, "user|b:com.example.app"},
+                                                                {11, "user|b:com.example.app"},
+                                                                {12, "user|b:com.example.app"},
+                                                                {13, "user|n:memfd:sealed-3"},
+                                                                {14, "user|b:com.example.app"}}));
+}
+
 TEST(ProcessGrouping, CoalitionGroupsStickAndFollowDevices) {
   const SimulatorDevice device(U + "1", "Phone", std::nullopt, "iOS 17.2");
   std::unordered_map<uint64_t, ProcessGroup> coalitionGroups = {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -21,11 +22,24 @@ using testing_support::FakeProcessTable;
 constexpr uint32_t me = 501;
 constexpr uint64_t second = 1'000'000'000;
 
+// Apps named by coalition, and by executable for the user's own processes.
+struct ScriptedIdentities final : platform::AppIdentities {
+  std::map<uint64_t, platform::AppIdentity> byCoalition;
+  std::map<std::string, platform::AppIdentity> byExecutable;
+  std::optional<platform::AppIdentity> identity(std::optional<uint64_t> coalition,
+                                                const std::optional<std::string>& path, bool own) override {
+    if (coalition && byCoalition.contains(*coalition)) return byCoalition.at(*coalition);
+    if (own && path && byExecutable.contains(*path)) return byExecutable.at(*path);
+    return std::nullopt;
+  }
+};
+
 // A scripted machine and a sampler over it (no home folder: no simulator sets).
 struct Rig {
   FakeProcessTable table;
   FakeCoalitions coalitions;
   testing_support::FakeAccounts accounts;
+  ScriptedIdentities identities;
 
   Rig() {
     table.euid = me;
@@ -34,7 +48,8 @@ struct Rig {
 
   std::unique_ptr<ProcessSampler> sampler(double idle = 10, bool readsCoalitions = true, bool readsOthers = true) {
     return std::make_unique<ProcessSampler>(readsCoalitions, readsOthers, idle,
-                                            ProcessSamplerPlatform{table, coalitions, accounts}, std::nullopt);
+                                            ProcessSamplerPlatform{table, coalitions, accounts, identities},
+                                            std::nullopt);
   }
 
   // Turns on the coalition call, with coalition 1 readable for the probe.
@@ -421,6 +436,39 @@ TEST(ProcessSamplerTest, OtherProcessInUsersCoalitionCountsWithTheUsersApp) {
   // The system coalition is watched and read with its system group.
   ASSERT_TRUE(snapshot.coalitions->contains(8));
   EXPECT_EQ(snapshot.coalitions->at(8).group.owner, GroupOwner::system);
+}
+
+TEST(ProcessSamplerTest, TheSystemsAppIdentityNamesGroupsBeforeBundles) {
+  OthersRig rig;
+  rig.enableCoalitions();
+  rig.add(11, "gnome-text-edit", me, 50).path = "/usr/bin/gnome-text-editor";
+  rig.table.processes.at(11).bsd = testing_support::bsdInfo(1, "gnome-text-edit");
+  rig.add(12, "helper", me, 60).path = "/Applications/Helper.app/Contents/MacOS/helper";
+  rig.table.processes.at(12).bsd = testing_support::bsdInfo(11, "helper");
+  rig.add(13, "gimp", me, 70).path = "/usr/bin/gimp";
+  rig.add(14, "memfd:sealed-91173221a7ea", me, 10).path = "/memfd:sealed-91173221a7ea";
+  rig.table.processes.at(14).bsd = testing_support::bsdInfo(13, "memfd:sealed-91173221a7ea");
+  rig.table.processes.at(20).path = "/usr/sbin/NetworkManager";
+  rig.coalitions.byPID = {{11, 7}, {12, 7}, {13, 9}, {14, 10}, {20, 8}, {21, 8}};
+  for (uint64_t c : {7, 8, 9, 10}) rig.coalitions.records[c] = FakeCoalitions::record(c);
+  rig.identities.byCoalition[7] = {"Text Editor", "org.gnome.TextEditor"};
+  rig.identities.byCoalition[8] = {"Network Manager", std::nullopt};
+  rig.identities.byExecutable["/usr/bin/gimp"] = {"GIMP", "gimp"};
+  rig.identities.byExecutable["/usr/sbin/NetworkManager"] = {"Not for others", "nm"};
+  auto sampler = rig.sampler(10);
+  const Snapshot snapshot = sampler->sample();
+
+  // The app's cgroup names every process in it, bundle or not, by the entry's name and id.
+  EXPECT_EQ(snapshot.processes.at(11).group.key(), "user|b:org.gnome.TextEditor");
+  EXPECT_EQ(snapshot.processes.at(11).group.name, "Text Editor");
+  EXPECT_EQ(snapshot.processes.at(12).group.key(), "user|b:org.gnome.TextEditor");
+  // The executable's entry; an anonymous memory file's coalition takes its parent's app.
+  EXPECT_EQ(snapshot.processes.at(13).group.key(), "user|b:gimp");
+  EXPECT_EQ(snapshot.processes.at(14).group.key(), "user|b:gimp");
+  EXPECT_EQ(snapshot.processes.at(14).group.name, "GIMP");
+  // A system unit names its processes; other users' executables are not looked up.
+  EXPECT_EQ(snapshot.otherProcesses.at(20).group.key(), "system|n:Network Manager");
+  EXPECT_EQ(snapshot.otherProcesses.at(21).group.name, "Network Manager");
 }
 
 TEST(ProcessSamplerTest, FailedFullListingIsRetriedAtTheNextPass) {

@@ -1,0 +1,346 @@
+#include "platform/linux/DesktopEntries.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+
+#include "base/UnicodeText.h"
+#include "platform/AppIdentities.h"
+#include "platform/HomeFolder.h"
+#include "platform/linux/KeyFile.h"
+#include "platform/linux/ProcFiles.h"
+
+namespace platform {
+
+namespace {
+
+// Programs that run other programs: an entry that starts one says nothing
+// about which app a running one is.
+constexpr std::array<std::string_view, 20> launcherPrograms{
+    "sh",    "bash",  "dash", "zsh",  "fish",   "env",       "python", "python3",   "perl",     "ruby",
+    "node",  "java",  "gjs",  "flatpak", "snap", "sudo",     "pkexec", "xdg-open",  "gio",      "systemd-run"};
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::string_view fileName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The program an Exec or TryExec value starts: its first word, or after
+// "env" the first that is neither an option nor a setting.
+std::optional<std::string> programOf(std::string_view value) {
+  const auto words = keyfile::commandWords(value);
+  size_t index = 0;
+  if (index < words.size() && fileName(words[index]) == "env") {
+    ++index;
+    while (index < words.size() &&
+           (words[index].find('=') != std::string::npos || startsWith(words[index], "-"))) {
+      // Options that take the next word.
+      const bool takesValue = words[index] == "-u" || words[index] == "-C" || words[index] == "-S";
+      index += takesValue ? 2 : 1;
+    }
+  }
+  if (index >= words.size() || words[index].empty()) {
+    return std::nullopt;
+  }
+  return words[index];
+}
+
+std::string lowerCased(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// "de_DE.UTF-8@euro" → "de_DE@euro", "de_DE", "de@euro", "de".
+void addLocaleForms(std::string_view locale, std::vector<std::string>& forms) {
+  std::string_view modifier;
+  if (const size_t at = locale.find('@'); at != std::string_view::npos) {
+    modifier = locale.substr(at);
+    locale = locale.substr(0, at);
+  }
+  locale = locale.substr(0, locale.find('.'));
+  if (locale.empty() || locale == "C" || locale == "POSIX") {
+    return;
+  }
+  const std::string_view language = locale.substr(0, locale.find('_'));
+  std::vector<std::string> candidates;
+  if (!modifier.empty()) candidates.push_back(std::string(locale) + std::string(modifier));
+  candidates.emplace_back(locale);
+  if (!modifier.empty()) candidates.push_back(std::string(language) + std::string(modifier));
+  candidates.emplace_back(language);
+  for (auto& form : candidates) {
+    if (std::find(forms.begin(), forms.end(), form) == forms.end()) {
+      forms.push_back(std::move(form));
+    }
+  }
+}
+
+uint64_t monotonicNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(now.tv_nsec);
+}
+
+bool isFolder(const std::string& path, const dirent* entry) {
+  if (entry->d_type == DT_DIR) return true;
+  if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return false;
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Calls `visit` with every name in a folder; false when it cannot be listed.
+bool forEachName(const std::string& folder, const std::function<void(const dirent*)>& visit) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    return false;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    visit(entry);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+constexpr size_t deepestFolder = 4;
+
+}  // namespace
+
+std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string id,
+                                              const std::vector<std::string>& languages) {
+  DesktopEntry entry;
+  entry.id = std::move(id);
+  std::optional<std::string> plainName;
+  size_t bestRank = languages.size();
+  std::optional<std::string> localised;
+  for (auto& [key, value] : keyfile::groupEntries(text, "Desktop Entry")) {
+    if (key == "Name") {
+      plainName = std::move(value);
+    } else if (startsWith(key, "Name[") && key.back() == ']') {
+      const std::string_view language = std::string_view(key).substr(5, key.size() - 6);
+      for (size_t rank = 0; rank < bestRank; ++rank) {
+        if (languages[rank] == language) {
+          bestRank = rank;
+          localised = std::move(value);
+          break;
+        }
+      }
+    } else if (key == "Exec" || key == "TryExec") {
+      if (auto program = programOf(value)) {
+        if (std::find(entry.programs.begin(), entry.programs.end(), *program) == entry.programs.end()) {
+          entry.programs.push_back(std::move(*program));
+        }
+      }
+    } else if (key == "StartupWMClass") {
+      entry.windowClass = std::move(value);
+    } else if ((key == "NoDisplay" || key == "Hidden") && value == "true") {
+      entry.hidden = true;
+    }
+  }
+  const auto shown = [](const std::optional<std::string>& name) {
+    return name && !UnicodeText::trimmingBlanks(*name).empty();
+  };
+  if (shown(localised)) {
+    entry.name = std::move(*localised);
+  } else if (shown(plainName)) {
+    entry.name = std::move(*plainName);
+  } else {
+    return std::nullopt;
+  }
+  return entry;
+}
+
+std::vector<std::string> languagesFromEnvironment() {
+  std::vector<std::string> forms;
+  const auto value = [](const char* name) -> std::string_view {
+    const char* text = std::getenv(name);
+    return text != nullptr ? text : "";
+  };
+  std::string_view locale = value("LC_ALL");
+  if (locale.empty()) locale = value("LC_MESSAGES");
+  if (locale.empty()) locale = value("LANG");
+  // LANGUAGE's list counts only where a locale is set at all.
+  if (!locale.empty() && locale != "C" && locale != "POSIX") {
+    std::string_view list = value("LANGUAGE");
+    while (!list.empty()) {
+      const size_t colon = std::min(list.find(':'), list.size());
+      addLocaleForms(list.substr(0, colon), forms);
+      list.remove_prefix(std::min(colon + 1, list.size()));
+    }
+  }
+  addLocaleForms(locale, forms);
+  return forms;
+}
+
+std::vector<std::string> appDataFolders() {
+  std::vector<std::string> folders;
+  const auto add = [&](std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (!folder.empty() && folder.front() == '/' && std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(std::move(folder));
+    }
+  };
+  const char* home = std::getenv("XDG_DATA_HOME");
+  const std::string dataHome = home != nullptr && home[0] == '/' ? home : homeFolder() + "/.local/share";
+  add(dataHome);
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::string_view list = dirs != nullptr && dirs[0] != '\0' ? dirs : "/usr/local/share:/usr/share";
+  while (!list.empty()) {
+    const size_t colon = std::min(list.find(':'), list.size());
+    add(std::string(list.substr(0, colon)));
+    list.remove_prefix(std::min(colon + 1, list.size()));
+  }
+  add(dataHome + "/flatpak/exports/share");
+  add("/var/lib/flatpak/exports/share");
+  add("/var/lib/snapd/desktop");
+  return folders;
+}
+
+DesktopEntries::DesktopEntries(std::vector<std::string> dataFolders, std::vector<std::string> languages,
+                               uint64_t checkIntervalNs)
+    : dataFolders_(std::move(dataFolders)), languages_(std::move(languages)), checkIntervalNs_(checkIntervalNs) {}
+
+std::vector<DesktopEntries::FolderState> DesktopEntries::folderStates() const {
+  std::vector<FolderState> states;
+  std::function<void(const std::string&, size_t)> add = [&](const std::string& folder, size_t depth) {
+    struct stat info{};
+    FolderState state{folder};
+    if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      state.seconds = info.st_mtim.tv_sec;
+      state.nanoseconds = info.st_mtim.tv_nsec;
+    }
+    states.push_back(state);
+    if (state.seconds < 0 || depth >= deepestFolder) {
+      return;
+    }
+    std::vector<std::string> children;
+    forEachName(folder, [&](const dirent* entry) {
+      const std::string child = folder + "/" + entry->d_name;
+      if (isFolder(child, entry)) children.push_back(child);
+    });
+    std::sort(children.begin(), children.end());
+    for (const auto& child : children) add(child, depth + 1);
+  };
+  for (const auto& data : dataFolders_) {
+    add(data + "/applications", 0);
+  }
+  return states;
+}
+
+void DesktopEntries::readAll() {
+  entries_.clear();
+  byProgram_.clear();
+  ++readCount_;
+  std::function<void(const std::string&, const std::string&, size_t)> read = [&](const std::string& folder,
+                                                                                  const std::string& prefix,
+                                                                                  size_t depth) {
+    std::vector<std::pair<std::string, bool>> names;
+    forEachName(folder, [&](const dirent* entry) {
+      const std::string path = folder + "/" + entry->d_name;
+      names.emplace_back(entry->d_name, isFolder(path, entry));
+    });
+    std::sort(names.begin(), names.end());
+    for (const auto& [name, folderName] : names) {
+      if (folderName) {
+        if (depth < deepestFolder) read(folder + "/" + name, prefix + name + "-", depth + 1);
+        continue;
+      }
+      constexpr std::string_view suffix = ".desktop";
+      if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        continue;
+      }
+      std::string id = prefix + name.substr(0, name.size() - suffix.size());
+      if (entries_.contains(id)) continue;  // an earlier data folder's entry wins
+      const auto text = procfs::readSmallFile(folder + "/" + name);
+      if (!text) continue;
+      if (auto entry = parseDesktopEntry(*text, id, languages_)) {
+        entries_.emplace(std::move(id), std::move(*entry));
+      }
+    }
+  };
+  for (const auto& data : dataFolders_) {
+    read(data + "/applications", "", 0);
+  }
+  for (const auto& [id, entry] : entries_) {
+    const auto claim = [&](std::string key) {
+      auto& ids = byProgram_[std::move(key)];
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    };
+    for (const auto& program : entry.programs) {
+      const std::string_view file = fileName(program);
+      if (std::find(launcherPrograms.begin(), launcherPrograms.end(), file) == launcherPrograms.end()) {
+        claim(std::string(file));
+      }
+    }
+    if (!entry.windowClass.empty()) {
+      claim("\n" + lowerCased(entry.windowClass));
+    }
+  }
+}
+
+void DesktopEntries::refresh() {
+  const uint64_t now = monotonicNs();
+  if (read_ && now - checkedAtNs_ < checkIntervalNs_) {
+    return;
+  }
+  checkedAtNs_ = now;
+  std::vector<FolderState> states = folderStates();
+  if (read_ && states == states_) {
+    return;
+  }
+  readAll();
+  states_ = std::move(states);
+  read_ = true;
+}
+
+std::optional<DesktopEntry> DesktopEntries::find(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  refresh();
+  const auto found = entries_.find(id);
+  return found == entries_.end() ? std::nullopt : std::optional<DesktopEntry>(found->second);
+}
+
+std::optional<DesktopEntry> DesktopEntries::forExecutable(const std::string& path) {
+  const std::string_view file = fileName(path);
+  if (file.empty() || std::find(launcherPrograms.begin(), launcherPrograms.end(), file) != launcherPrograms.end()) {
+    return std::nullopt;
+  }
+  std::lock_guard lock(mutex_);
+  refresh();
+  for (const std::string& key : {std::string(file), "\n" + lowerCased(file)}) {
+    const auto found = byProgram_.find(key);
+    if (found == byProgram_.end()) continue;
+    // Several entries for one program (an app and its helpers): the one
+    // that is shown, when exactly one is.
+    std::optional<std::string> chosen;
+    size_t shown = 0;
+    for (const auto& id : found->second) {
+      if (!entries_.at(id).hidden) {
+        ++shown;
+        chosen = id;
+      }
+    }
+    if (found->second.size() == 1) chosen = found->second.front();
+    if (chosen && (found->second.size() == 1 || shown == 1)) {
+      return entries_.at(*chosen);
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+uint64_t DesktopEntries::readCount() {
+  std::lock_guard lock(mutex_);
+  return readCount_;
+}
+
+}  // namespace platform
