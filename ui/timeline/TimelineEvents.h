@@ -24,7 +24,8 @@ inline constexpr double leastWakeSeconds = 600;
 // those), then one per report total of two or more reports; by start, stably.
 std::vector<TimelineCapsule> capsules(const DayTimelineData& data);
 
-// Power changes, wakes, findings and report totals by date (ties by kind,
+// Power changes, the CPU peak where power is not measured (its busiest point,
+// from one core on), wakes, findings and report totals by date (ties by kind,
 // then id), the latest kept, then a "now" row when the data ends now. A
 // row's time is left out when it repeats the row before. `awakeHours` is
 // the Sleep tile's value, read by the "now" row of a day.
