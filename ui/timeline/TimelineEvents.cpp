@@ -232,4 +232,21 @@ std::vector<TimelineEvent> events(const DayTimelineData& data, bool endsNow, con
   return result;
 }
 
+void markFixed(std::vector<TimelineEvent>& events, const DayTimelineData& data,
+               const std::map<std::string, FindingState>& states) {
+  for (TimelineEvent& event : events) {
+    if (!event.findingID) {
+      continue;
+    }
+    const auto state = states.find(*event.findingID);
+    if (state == states.end() || state->second.status != FindingStatus::resolved) {
+      continue;
+    }
+    const auto finding = std::find_if(data.findings.begin(), data.findings.end(),
+                                      [&event](const Finding& candidate) { return candidate.id == *event.findingID; });
+    const bool ongoing = finding != data.findings.end() && finding->period.ongoing;
+    event.detail = ongoing ? "Marked fixed \u00B7 still going" : "Marked fixed";
+  }
+}
+
 }  // namespace TimelinePresentation

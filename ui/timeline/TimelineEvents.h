@@ -1,10 +1,13 @@
 #pragma once
 
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/TimeZone.h"
+#include "core/findings/FindingState.h"
 #include "ui/timeline/DayTimelineData.h"
 #include "ui/now/LiveFrame.h"
 #include "ui/timeline/TimelineCapsule.h"
@@ -31,5 +34,11 @@ std::vector<TimelineCapsule> capsules(const DayTimelineData& data);
 // the Sleep tile's value, read by the "now" row of a day.
 std::vector<TimelineEvent> events(const DayTimelineData& data, bool endsNow, const std::optional<LiveFrame>& latest,
                                   std::string_view awakeHours, const TimeZone& timeZone);
+
+// The finding rows of findings the user marked fixed (and that have not come
+// back, by the resurfacing rule): "Marked fixed", then " · still going" while
+// the finding goes on, as the Findings section says of them.
+void markFixed(std::vector<TimelineEvent>& events, const DayTimelineData& data,
+               const std::map<std::string, FindingState>& states);
 
 }  // namespace TimelinePresentation
