@@ -117,8 +117,9 @@ PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, Pop
   const bool ongoing = session && session->ongoing && !(live.battery && !live.battery->onBattery);
   const bool ended = session && !ongoing;
   const bool isBattery = tab == PopoverTab::battery;
-  // A machine that has never reported a charge has no battery to speak of.
-  const bool hasBattery = live.battery || (report && report->batteryPercentAtEnd) ||
+  // A machine whose live reading and history report no charge has no
+  // battery to speak of; before the first reading it may still have one.
+  const bool hasBattery = !frame || live.battery || (report && report->batteryPercentAtEnd) ||
                           std::any_of(data->points.begin(), data->points.end(),
                                       [](const TimelinePoint& point) { return point.batteryPercent.has_value(); });
 

@@ -179,7 +179,7 @@ std::vector<StatTileContent> statTiles(const DayTimelineData& data, bool endsNow
 }
 
 bool hasBattery(const DayTimelineData& data, const std::optional<LiveFrame>& latest) {
-  return (latest && latest->battery) || data.report.batteryPercentAtEnd ||
+  return !latest || latest->battery || data.report.batteryPercentAtEnd ||
          std::any_of(data.points.begin(), data.points.end(),
                      [](const TimelinePoint& point) { return point.batteryPercent.has_value(); });
 }

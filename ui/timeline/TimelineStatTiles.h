@@ -17,7 +17,8 @@ namespace TimelinePresentation {
 // the battery's discharge): it is shown by its CPU.
 bool chartsCpu(const DayTimelineData& data);
 
-// The window or the newest live reading carries a battery charge.
+// The window or the newest live reading carries a battery charge; before
+// the first live reading the machine may still have one.
 bool hasBattery(const DayTimelineData& data, const std::optional<LiveFrame>& latest);
 
 // Always the four tiles, in that order. `endsNow` is the data's own flag;
