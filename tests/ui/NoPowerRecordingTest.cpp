@@ -58,17 +58,13 @@ std::string recording(const TempDir& dir) {
   return path;
 }
 
-// Five seconds after the last reading, with the machine's boot known.
-AppEnvironment justAfter(std::optional<int64_t> boot = kBoot) {
-  AppEnvironment environment = AppEnvironment::fixed(at(kLastSample + 5), TimeZone::utc());
-  if (boot) {
-    environment.bootTime = [boot] { return std::optional(at(*boot)); };
-  }
-  return environment;
-}
+// Five seconds after the last reading.
+AppEnvironment justAfter() { return AppEnvironment::fixed(at(kLastSample + 5), TimeZone::utc()); }
 
-DayTimelineData today(const std::string& path, AppEnvironment environment) {
-  DayTimelineModel model(std::make_shared<StoreService>(path), std::move(environment));
+// Today's Timeline data, with the machine's boot as given (none: unknown).
+DayTimelineData today(const std::string& path, std::optional<int64_t> boot = kBoot) {
+  DayTimelineModel model(std::make_shared<StoreService>(path), justAfter());
+  model.setBootTime([boot]() -> std::optional<Date> { return boot ? std::optional(at(*boot)) : std::nullopt; });
   bool loaded = false;
   model.load(statusWithNewest(kLastSample, kSamples), [&loaded] { loaded = true; });
   EXPECT_TRUE(QTest::qWaitFor([&] { return loaded; }, 60000));
@@ -84,7 +80,7 @@ const StatTileContent* tile(const TimelineScreenContent& content, const std::str
 
 TEST(NoPowerRecordingTest, TheTimelineLeadsWithTheCpuWherePowerIsNotMeasured) {
   TempDir dir;
-  const DayTimelineData data = today(recording(dir), justAfter());
+  const DayTimelineData data = today(recording(dir));
   ASSERT_FALSE(data.points.empty());
   EXPECT_EQ(data.bootTime, at(kBoot));
   const Date now = at(kLastSample + 5);
@@ -148,7 +144,7 @@ TEST(NoPowerRecordingTest, HoursAwakeNeverExceedTheTimeSinceBoot) {
   const std::vector<Case> cases{{std::nullopt, "17+"}, {kMidnight - 3600, "17+"}, {kLastSample + 5 - 3 * 3600, "3"},
                                 {kBoot, "0"}};
   for (const Case& c : cases) {
-    const DayTimelineData data = today(path, justAfter(c.boot));
+    const DayTimelineData data = today(path, c.boot);
     const TimelineScreenContent content =
         TimelinePresentation::content(data, data.endsNow, std::nullopt, now, TimeZone::utc(), std::nullopt);
     ASSERT_FALSE(content.tiles.empty());

@@ -3,25 +3,9 @@
 #include <cmath>
 
 #include "base/Numeric.h"
-#include "platform/linux/LinuxPowerManagement.h"
-
-namespace {
-
-std::optional<Date> systemBoot() {
-  const uint64_t wall = platform::realtimeClockNs();
-  const uint64_t sinceBoot = platform::bootClockNs();
-  if (wall == 0 || sinceBoot == 0 || sinceBoot > wall) {
-    return std::nullopt;
-  }
-  return Date(std::chrono::duration_cast<Date::duration>(std::chrono::nanoseconds(wall - sinceBoot)));
-}
-
-}  // namespace
 
 AppEnvironment AppEnvironment::system() {
-  AppEnvironment environment([] { return std::chrono::system_clock::now(); }, TimeZone::current());
-  environment.bootTime = systemBoot;
-  return environment;
+  return AppEnvironment([] { return std::chrono::system_clock::now(); }, TimeZone::current());
 }
 
 AppEnvironment AppEnvironment::fixed(Date moment, TimeZone calendar) {

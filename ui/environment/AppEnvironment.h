@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <utility>
 
 #include "base/TimeZone.h"
@@ -24,23 +23,17 @@ struct AppEnvironment {
   std::function<Date()> now;
   // The calendar of all day, hour and weekday arithmetic.
   TimeZone calendar = TimeZone::utc();
-  // When the machine last started: its boot. Absent or answering none: not
-  // known (the fixed clocks of tests and previews, unless they set one).
-  std::function<std::optional<Date>()> bootTime;
 
   AppEnvironment(std::function<Date()> now, TimeZone calendar)
       : now(std::move(now)), calendar(std::move(calendar)) {}
 
-  // The system clock, read on every call, the process's current zone and the
-  // machine's boot: the wall clock less the time since boot, sleep included.
+  // The system clock, read on every call, and the process's current zone.
   static AppEnvironment system();
   // A clock that always answers `moment`.
   static AppEnvironment fixed(Date moment, TimeZone calendar);
 
   // The calendar's time zone.
   const TimeZone& timeZone() const { return calendar; }
-  // The boot, when known.
-  std::optional<Date> booted() const { return bootTime ? bootTime() : std::nullopt; }
 };
 
 // Unix seconds of a date, with the fraction.
