@@ -160,7 +160,10 @@ void MainWindowScreen::showSection(AppSection section) {
   accessory_ = accessoryFor_ ? accessoryFor_(section) : nullptr;
   if (accessory_ != nullptr) {
     accessorySlot_->layout()->addWidget(accessory_);
-    accessory_->show();
+    // An accessory its maker hid stays hidden until it shows itself.
+    if (!accessory_->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+      accessory_->show();
+    }
   }
   accessorySlot_->setVisible(accessory_ != nullptr);
   if (content_ != nullptr) {

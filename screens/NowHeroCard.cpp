@@ -75,9 +75,7 @@ PowerChartFields chartFields(const NowHeroCard::Fields& card) {
   if (card.previewHover) {
     fields.previewHover = unixSeconds(*card.previewHover);
   }
-  if (hero.metric != NowChartMetric::power) {
-    fields.valueText = [metric = hero.metric](double value) { return NowChartMetrics::format(metric, value); };
-  }
+  fields.valueText = ChartTexts::valueText(hero.metric);
   if (card.rangeSelection) {
     const Binding<std::optional<ClosedDateRange>> span = *card.rangeSelection;
     fields.rangeSelection = Binding<std::optional<InstantRange>>{
@@ -147,6 +145,17 @@ void NowHeroCard::refill() {
     static_cast<LineText*>(endCaption_)->setText(end);
   }
   ContentText::setText(*axisTop_, axisTopLabel(hero));
+  showEmptyNote();
+}
+
+void NowHeroCard::showEmptyNote() {
+  const PowerHeroContent& hero = fields_.content.hero;
+  const bool empty = hero.series.empty();
+  ContentText::setText(*emptyNote_, empty ? hero.chartSummary : std::string());
+  emptyNote_->setVisible(empty);
+  // An empty chart has no scale to read.
+  axisTop_->setVisible(!empty);
+  axisBottom_->setVisible(!empty);
 }
 
 template <typename T>
@@ -232,6 +241,14 @@ QWidget* NowHeroCard::makeChartBlock() {
     AccessibleElement::combine(*chart_);
     chart_->setFixedHeight(chartHeight);
     chart_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The note sits in the middle of the chart; the chart stays the one element read.
+    emptyNote_ = ContentText::label("", TextStyle::regular12, Palette::secondaryLabel());
+    emptyNote_->setAlignment(Qt::AlignCenter);
+    Accessibility::hide(*emptyNote_);
+    auto* overlay = RowLayout::column(chart_, 0, QMargins(12, 0, 12, 0));
+    overlay->addStretch(1);
+    overlay->addWidget(emptyNote_);
+    overlay->addStretch(1);
   } else {
     chart_->setFields(chartFields(fields_));
   }
@@ -273,6 +290,7 @@ QWidget* NowHeroCard::makeChartBlock() {
   axisColumn->addStretch(1);
   axisColumn->addWidget(axisBottom_, 0, Qt::AlignTrailing);
   row->addWidget(axis, 0, Qt::AlignTop);
+  showEmptyNote();
   return block;
 }
 

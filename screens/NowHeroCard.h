@@ -70,11 +70,14 @@ class NowHeroCard : public Card {
   QWidget* startCaption() const { return startCaption_; }
   QWidget* endCaption() const { return endCaption_; }
   TextLabel* axisTop() const { return axisTop_; }
+  TextLabel* emptyNote() const { return emptyNote_; }
   TextLabel* axisBottom() const { return axisBottom_; }
   // The headline block's frame: 250 wide beside the chart.
   QWidget* headlineBlock() const { return headlineBlock_; }
 
  private:
+  // Shows the empty chart's note, or the scale of a chart with points.
+  void showEmptyNote();
   void build();
   // New values into the blocks and controls already shown.
   void refill();
@@ -95,5 +98,7 @@ class NowHeroCard : public Card {
   QWidget* startCaption_ = nullptr;
   QWidget* endCaption_ = nullptr;
   TextLabel* axisTop_ = nullptr;
+  // Over a chart with nothing to draw: its summary, which says why.
+  TextLabel* emptyNote_ = nullptr;
   TextLabel* axisBottom_ = nullptr;
 };

@@ -15,9 +15,9 @@
 #include "design/TextLabel.h"
 #include "screens/ChartTexts.h"
 #include "screens/ContentText.h"
+#include "screens/NowHeroCard.h"
 #include "screens/NowRangeControl.h"
 #include "screens/WidgetSlot.h"
-#include "ui/content/PowerScale.h"
 
 namespace {
 
@@ -83,14 +83,13 @@ PowerChartFields PopoverPowerCard::chartFields(const PowerHeroContent& hero, boo
                                                std::optional<Date> previewHover) {
   PowerChartFields chart;
   chart.monthDay = ChartTexts::monthDay;
-  std::vector<double> watts;
-  watts.reserve(hero.series.size());
   for (const PowerSample& sample : hero.series) {
     chart.points.push_back({unixSeconds(sample.date), sample.watts});
-    watts.push_back(sample.watts);
   }
   chart.domain = {unixSeconds(hero.seriesStart), unixSeconds(hero.seriesEnd)};
-  chart.maximum = PowerScale::maximum(watts, hero.referenceWatts, scaleFloor);
+  // The metric's own scale and callouts, as in the window's chart.
+  chart.maximum = NowHeroCard::chartMaximum(hero);
+  chart.valueText = ChartTexts::valueText(hero.metric);
   if (hero.referenceWatts && hero.referenceLabel) {
     chart.reference = ReferenceLine{*hero.referenceWatts, *hero.referenceLabel, false};
   }

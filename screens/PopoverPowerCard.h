@@ -33,8 +33,6 @@ class PopoverPowerCard : public Card {
 
   static constexpr int chartHeight = 58;
   static constexpr int gaugeHeight = 84;
-  // The lowest top of the chart's scale, in watts.
-  static constexpr double scaleFloor = 5;
 
   explicit PopoverPowerCard(Fields fields, QWidget* parent = nullptr);
 

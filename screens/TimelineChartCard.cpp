@@ -186,6 +186,7 @@ PowerChartFields TimelineChartCard::chartFields(const TimelineScreenContent& con
   if (content.bandStart && content.bandEnd) {
     fields.band = ChartBand{unixSeconds(*content.bandStart), unixSeconds(*content.bandEnd), ""};
   }
+  fields.valueText = ChartTexts::valueText(content.metric);
   fields.lineWidth = 2.5;
   fields.showsEndDot = TimelineChartGeometry::nowInset(content) > 0;
   fields.showsHover = true;
@@ -322,7 +323,7 @@ QWidget* TimelineChartCard::chartBlock(Binding<std::optional<Date>> selection, s
   axisLabels_ = new TimelineAxisLabels(content_);
   chartColumn->addWidget(axisLabels_);
 
-  auto* scale = new ChartScaleColumn(TimelineChartGeometry::scaleTopText(content_.maximum), chartHeight);
+  auto* scale = new ChartScaleColumn(TimelineChartGeometry::scaleTopText(content_.maximum, content_.metric), chartHeight);
   scaleTop_ = scale->topLabel();
   chartRow->addWidget(scale, 0, Qt::AlignTop);
   return block;

@@ -28,8 +28,8 @@ std::optional<double> bandChipOffset(const TimelineScreenContent& content, doubl
   return std::min(std::max(width - 180, 0.0), x(content, width, *content.bandStart));
 }
 
-std::string scaleTopText(double maximum) {
-  return CLocale::decimal(Numeric::clampToInt64(maximum)) + " W";
+std::string scaleTopText(double maximum, NowChartMetric metric) {
+  return CLocale::decimal(Numeric::clampToInt64(maximum)) + " " + std::string(NowChartMetrics::unit(metric));
 }
 
 bool controlsFitOneRow(double spanGroupWidth, double windowGroupWidth, double width) {

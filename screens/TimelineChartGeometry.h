@@ -27,9 +27,10 @@ double x(const TimelineScreenContent& content, double width, Date date);
 std::optional<double> bandChipOffset(const TimelineScreenContent& content, double width);
 
 // The figure at the top of the scale: the maximum truncated toward zero,
-// "37 W" for 37.9. A maximum that is not a number reads "0 W", and one beyond
+// "37 W" for 37.9 (the metric's unit: "7 cores" for CPU). A maximum that is
+// not a number reads "0 W", and one beyond
 // the 64-bit range the range's end.
-std::string scaleTopText(double maximum);
+std::string scaleTopText(double maximum, NowChartMetric metric = NowChartMetric::power);
 
 // What one step of the controls row needs: whether the span group, a flexible
 // space of at least 12 and the window group fit on one row 8 apart.

@@ -29,8 +29,15 @@ MainWindowView::MainWindowView(AppModel& model, std::shared_ptr<LiveClock> clock
 
   Binding<AppSection> section{[this] { return model_.section(); },
                               [this](AppSection chosen) { model_.setSection(chosen); }};
-  auto accessory = [this](AppSection shown) -> QWidget* {
-    return shown == AppSection::now ? new LivePill(model_.live().isRunning()) : nullptr;
+  const auto picked = [this] {
+    return model_.nowHistory().selection().has_value() || model_.nowHistory().rangeSelection().has_value();
+  };
+  auto accessory = [this, picked](AppSection shown) -> QWidget* {
+    livePill_ = shown == AppSection::now ? new LivePill(model_.live().isRunning()) : nullptr;
+    if (livePill_ && picked()) {
+      livePill_->hide();
+    }
+    return livePill_;
   };
   auto content = [this](AppSection shown) { return SectionHosts::make(shown, model_); };
   screen_ = new MainWindowScreen(std::move(section), std::move(openSettings), accessory, content, this);
@@ -49,6 +56,11 @@ MainWindowView::MainWindowView(AppModel& model, std::shared_ptr<LiveClock> clock
   connect(&model_, &AppModel::sectionChanged, this, [this] {
     if (model_.section() != screen_->shownSection()) {
       screen_->refresh();
+    }
+  });
+  model_.nowHistory().observe(this, [] {}, [this, picked] {
+    if (livePill_) {
+      livePill_->setVisible(!picked());
     }
   });
   connect(&model_.live(), &LiveMonitor::isRunningChanged, this, [this] {

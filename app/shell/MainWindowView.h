@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -54,6 +55,9 @@ class MainWindowView final : public QMainWindow {
   MainWindowScreen* screen_ = nullptr;
   VisibilityReporter* reporter_ = nullptr;
   SectionCommands* commands_ = nullptr;
+  // The Now section's Live pill while it is shown: hidden while the chart
+  // shows a picked moment or stretch rather than the present.
+  QPointer<QWidget> livePill_;
   // The close-after wait's token while the window is open.
   std::optional<CancellationToken> closeAfter_;
 };

@@ -46,6 +46,9 @@ void addNowEntries(GalleryEntries& entries) {
   addAtEveryWidth(entries, "nowWindowEmpty", [] { return now(Fixtures::nowWindowEmpty(), NowRange::oneHour); });
   addAtEveryWidth(entries, "nowWindowNotMeasured",
                   [] { return now(Fixtures::nowWindowNotMeasured(), NowRange::oneHour); });
+  addAtEveryWidth(entries, "nowWindowNotMeasuredMoment", [] {
+    return now(Fixtures::nowWindowNotMeasuredMoment(), NowRange::oneHour, Fixtures::notMeasuredMomentDate());
+  });
   addAtEveryWidth(entries, "historyNowWindow", [] { return now(Fixtures::historyNowWindow(), NowRange::sixHours); });
   addAtEveryWidth(entries, "historyNowWindowCPU", [] { return now(Fixtures::historyNowWindowCPU(), NowRange::sixHours); });
   addAtEveryWidth(entries, "historyNowWindowMoment",

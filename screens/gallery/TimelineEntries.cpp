@@ -36,6 +36,7 @@ void addTimelineEntries(GalleryEntries& entries) {
                                       std::pair{narrowTwoTilesWidth, 1100}}) {
     entries.push_back({"timeline", "timeline", width, height, true, [] { return timeline(Fixtures::timeline()); }});
   }
+  entries.push_back({"timeline", "timelineCpu", wideWidth, 660, true, [] { return timeline(Fixtures::timelineCpu()); }});
   entries.push_back({"timeline", "message", wideWidth, 200, false, [] {
                        return timeline(Fixtures::timeline(),
                                        StateMessage{"Cannot read the day",

@@ -17,6 +17,7 @@
 #include "design/Rows.h"
 #include "screens/AttentionItemRow.h"
 #include "screens/NoticeCard.h"
+#include "screens/NowHeroCard.h"
 #include "screens/PopoverNowTab.h"
 #include "screens/PopoverPowerCard.h"
 #include "screens/UsingEnergyCard.h"
@@ -169,6 +170,14 @@ TEST_F(PopoverNowTabTest, TheChartsScaleAndReferenceLine) {
   EXPECT_TRUE(chart.showsHover);
   EXPECT_EQ(chart.previewHover, unixSeconds(Fixtures::referenceDate()));
   EXPECT_FALSE(chart.selection || chart.rangeSelection || chart.band || chart.hoverDetail);
+  EXPECT_FALSE(chart.valueText);  // watts
+
+  // On the CPU the callouts and the scale are those of the window's chart.
+  hero.metric = NowChartMetric::cpu;
+  chart = PopoverPowerCard::chartFields(hero, true, std::nullopt);
+  ASSERT_TRUE(chart.valueText);
+  EXPECT_EQ(chart.valueText(8), "8.0 cores");
+  EXPECT_DOUBLE_EQ(chart.maximum, NowHeroCard::chartMaximum(hero));
 
   // The chart is one element, read as the summary, 58 high.
   PopoverNowTab tab(fields(Fixtures::popoverNow()));

@@ -84,6 +84,8 @@ TEST(TimelineChartGeometryTest, TheScaleTopIsTheMaximumCutToWholeWatts) {
   EXPECT_EQ(TimelineChartGeometry::scaleTopText(0.4), "0 W");
   EXPECT_EQ(TimelineChartGeometry::scaleTopText(std::numeric_limits<double>::quiet_NaN()), "0 W");
   EXPECT_EQ(TimelineChartGeometry::scaleTopText(1e300), "9223372036854775807 W");
+  // Where power is not measured the axis counts cores.
+  EXPECT_EQ(TimelineChartGeometry::scaleTopText(8.4, NowChartMetric::cpu), "8 cores");
 }
 
 TEST(TimelineChartGeometryTest, ControlsFitOneRowWithTwelveFreeAndTheirSpacing) {

@@ -80,8 +80,10 @@ TEST(EnergyNotMeasuredTest, PopoverShowsNoWattsAndListsAppsByCpu) {
   inputs.chartMetric = inputs.openingMetric();
 
   const PopoverNowContent content = PopoverNowPresentation::content(inputs);
-  EXPECT_EQ(content.hero.label, "Apps' CPU power now");
-  EXPECT_FALSE(content.hero.value.has_value());  // drawn as "—"
+  // The headline reads the machine's CPU, in cores, never "— W".
+  EXPECT_EQ(content.hero.label, "CPU now");
+  EXPECT_EQ(content.hero.value, "1.6");
+  EXPECT_EQ(content.hero.unit, "cores");
   EXPECT_EQ(content.hero.metric, NowChartMetric::cpu);
 
   const UsingEnergyContent& card = content.energy;
@@ -121,16 +123,26 @@ TEST(EnergyNotMeasuredTest, NowWindowSaysPowerIsNotMeasuredAndShowsNoWatts) {
   PopoverNowPresentation::Inputs inputs = desktopInputs(false);
   inputs.chartMetric = inputs.openingMetric();
   const NowWindowContent content = NowWindowPresentation::content(inputs, after(18));
-  EXPECT_EQ(content.headline, "Your apps use 1.3 cores of CPU; their power is not measured here");
+  // The headline, the hero and the CPU tile read the same figure.
+  EXPECT_EQ(content.headline, "Your computer uses 1.6 cores of CPU; its power is not measured here");
+  EXPECT_EQ(content.hero.label, "CPU");
+  EXPECT_EQ(content.hero.value, "1.6");
+  EXPECT_EQ(content.tiles.back().value, "1.6");
   EXPECT_EQ(content.subline, "Editor uses the most");
   EXPECT_EQ(content.energy.unitChip, "% CPU \u00B7 now");
+  // An app of several processes opens to them, busiest first, by their CPU.
+  const GroupRowContent& editor = content.energy.rows.front();
+  ASSERT_EQ(editor.subRows.size(), 2u);
+  EXPECT_EQ(editor.subRows[0].name, "editor");
+  EXPECT_EQ(editor.subRows[0].value, "60.0%");
+  EXPECT_EQ(editor.subRows[1].value, "20.0%");
+  EXPECT_EQ(editor.meta, "2 processes");
   EXPECT_EQ(rowTexts(content.energy), (std::vector<std::string>{"Editor 80.0%", "Browser 40.0%", "System 12.0%"}));
   for (const GroupRowContent& row : content.energy.rows) {
     for (const GroupRowContent::SubRow& sub : row.subRows) {
       EXPECT_EQ(sub.value.find(" W"), std::string::npos) << sub.value;
     }
   }
-  EXPECT_FALSE(content.hero.value.has_value());
 }
 
 UsageReport cpuWithoutEnergy() {
@@ -182,21 +194,33 @@ TEST(EnergyNotMeasuredTest, RecordedPeriodsWithCpuButNoEnergyReadAsNotMeasured) 
 
 namespace {
 
-TEST(EnergyNotMeasuredTest, AMomentWithoutEnergySaysSoInsteadOfNothingRecorded) {
+TEST(EnergyNotMeasuredTest, AMomentWithoutEnergyListsTheAppsCpuThen) {
   UsageReport report = cpuWithoutEnergy();
   report.recordedSeconds = 600;
   const NowMoment stored = NowMoment::stored(after(0), after(600), report, std::nullopt);
   EXPECT_FALSE(stored.energyMeasured);
   PopoverNowPresentation::Inputs inputs = desktopInputs(false);
   UsingEnergyContent card = NowWindowPresentation::momentEnergy(stored, inputs, after(900));
-  EXPECT_TRUE(card.rows.empty());
-  EXPECT_EQ(card.placeholder, "Energy was not measured at that moment.");
+  // 300 s and 100 s of CPU over 600 s recorded.
+  EXPECT_EQ(rowTexts(card), (std::vector<std::string>{"Editor 50.0%", "Browser 16.7%"}));
+  EXPECT_EQ(card.unitChip, "% CPU \u00B7 10-min average");
+  EXPECT_FALSE(card.placeholder.has_value());
 
-  // A live moment goes by the frame.
+  // A live moment goes by the frame, and lists the apps' CPU of its readings.
+  for (LiveHistoryPoint& point : inputs.history) {
+    point.cpuByApp = {{userApp("Editor"), 90}, {userApp("Browser"), 30}};
+  }
   const auto live = NowMoment::live(after(10), inputs.history, 2);
   ASSERT_TRUE(live.has_value());
   card = NowWindowPresentation::momentEnergy(*live, inputs, after(18));
-  EXPECT_EQ(card.placeholder, "Energy was not measured at that moment.");
+  EXPECT_EQ(rowTexts(card), (std::vector<std::string>{"Editor 90.0%", "Browser 30.0%"}));
+  EXPECT_FALSE(card.placeholder.has_value());
+  // Without any app's CPU at that moment: nothing recorded.
+  for (LiveHistoryPoint& point : inputs.history) {
+    point.cpuByApp.clear();
+  }
+  card = NowWindowPresentation::momentEnergy(*NowMoment::live(after(10), inputs.history, 2), inputs, after(18));
+  EXPECT_EQ(card.placeholder, "Nothing was recorded at that moment.");
   const PopoverNowPresentation::Inputs measured = desktopInputs(true);
   const auto measuredLive = NowMoment::live(after(10), measured.history, 2);
   ASSERT_TRUE(measuredLive.has_value());

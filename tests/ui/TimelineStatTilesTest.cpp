@@ -265,6 +265,39 @@ TEST(TimelineStatTilesTest, DaySleepValueCountsHoursAwakeWhileTheDayEndsNow) {
   EXPECT_EQ(TimelinePresentation::daySleepValue(data, false, noon), (StatTileValue{"6", "h asleep"}));
 }
 
+TEST(TimelineStatTilesTest, HoursAwakeCountFromTheLaterOfTheLastSleepAndTheBoot) {
+  struct Case {
+    const char* name;
+    std::optional<Date> boot;
+    std::optional<Date> slept;
+    std::string value;
+  };
+  const std::vector<Case> cases{
+      // Booted half an hour ago with nothing asleep today: 0 h, no "+".
+      {"booted minutes ago", noon - 30min, std::nullopt, "0"},
+      {"booted this morning", midnight + 3h + 20min, std::nullopt, "8"},
+      // A sleep after the boot counts from the sleep.
+      {"slept after the boot", midnight + 1h, midnight + 4h, "8"},
+      // A boot after the last sleep counts from the boot.
+      {"booted after a sleep", midnight + 6h, midnight + 4h, "6"},
+      // Booted before the day: only "since midnight, and longer" is known.
+      {"booted yesterday", midnight - 5h, std::nullopt, "12+"},
+      {"boot unknown", std::nullopt, std::nullopt, "12+"},
+      // A boot later than now (a clock set back) counts nothing.
+      {"boot after now", noon + 1h, std::nullopt, "0"},
+  };
+  for (const Case& c : cases) {
+    DayTimelineData data = today();
+    data.points = {point(midnight + 4h, 5min), point(midnight + 5h, 5min)};
+    if (c.slept) {
+      data.points[0].start = *c.slept;
+      data.points[0].asleepSeconds = 120;
+    }
+    data.bootTime = c.boot;
+    EXPECT_EQ(TimelinePresentation::daySleepValue(data, true, noon), (StatTileValue{c.value, "h awake"})) << c.name;
+  }
+}
+
 TEST(TimelineStatTilesTest, AsleepValueOfASpanIsInMinutesUnderTwoHours) {
   struct Case {
     std::optional<double> asleep;

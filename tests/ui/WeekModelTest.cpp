@@ -83,13 +83,13 @@ TEST_F(WeekModelTest, OnAMondayReadsTodaySoFarAndLastWeekWhole) {
   EXPECT_EQ(data.daysElapsed, 1);
   ASSERT_EQ(data.thisWeek.size(), 7u);
   ASSERT_EQ(data.lastWeek.size(), 7u);
-  EXPECT_EQ(data.thisWeek[0], (WeekDayData{at(kMonday), 10.0, 3600, true}));
+  EXPECT_EQ(data.thisWeek[0], (WeekDayData{at(kMonday), 10.0, 3600, true, true}));
   for (size_t day = 1; day < 7; ++day) {
     EXPECT_EQ(data.thisWeek[day],
               (WeekDayData{at(kMonday + static_cast<int64_t>(day) * kDay), std::nullopt, 0, false}));
   }
-  EXPECT_EQ(data.lastWeek[6], (WeekDayData{at(kMonday - kDay), 10.0, 3600, true}));
-  EXPECT_EQ(data.lastWeekSameTime, (WeekDayData{at(kMonday - kWeek), 10.0, 3600, true}));
+  EXPECT_EQ(data.lastWeek[6], (WeekDayData{at(kMonday - kDay), 10.0, 3600, true, true}));
+  EXPECT_EQ(data.lastWeekSameTime, (WeekDayData{at(kMonday - kWeek), 10.0, 3600, true, true}));
   EXPECT_EQ(model.loadedKey(), "1794182400.0|" + std::to_string(kMonday + 36000 - 30));
   EXPECT_EQ(model.error(), std::nullopt);
 }
@@ -150,8 +150,8 @@ TEST_F(WeekModelTest, DaysFromTheirReports) {
   mixed.groups.push_back(group(GroupOwner::user, 1.5));
   mixed.groups.push_back(group(GroupOwner::user, 2));
   EXPECT_EQ(WeekDayData::fromReport(at(kMonday), empty), (WeekDayData{at(kMonday), std::nullopt, 0, false}));
-  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), systemOnly), (WeekDayData{at(kMonday), 0.0, 120, true}));
-  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), mixed), (WeekDayData{at(kMonday), 3.5, 120, true}));
+  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), systemOnly), (WeekDayData{at(kMonday), 0.0, 120, true, true}));
+  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), mixed), (WeekDayData{at(kMonday), 3.5, 120, true, true}));
 }
 
 TEST_F(WeekModelTest, AFailedLoadKeepsTheDataAndIsRetried) {

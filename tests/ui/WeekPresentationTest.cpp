@@ -189,13 +189,18 @@ TEST(WeekPresentationTest, FindingsTileAndChip) {
       {0, 0, {"Same as last week", ChipTone::neutral}},
   };
   for (const Case& c : cases) {
-    WeekData data = week(padded({}), padded({}), 1);
+    WeekData data = week(padded({}), padded({10}), 1);
     data.findingsThisWeek = c.thisWeek;
     data.findingsLastWeek = c.lastWeek;
     const WeekTile tile = WeekPresentation::make(data, {}, {}).tiles[2];
     EXPECT_EQ(tile, (WeekTile{"findings", "Findings", std::to_string(c.thisWeek), "", c.chip}))
         << c.thisWeek << " against " << c.lastWeek;
   }
+  // Nothing recorded last week: nothing to compare with, so no chip.
+  WeekData unrecorded = week(padded({}), padded({}), 1);
+  unrecorded.findingsThisWeek = 1;
+  EXPECT_EQ(WeekPresentation::make(unrecorded, {}, {}).tiles[2],
+            (WeekTile{"findings", "Findings", "1", "", std::nullopt}));
 }
 
 TEST(WeekPresentationTest, BarsOnAWednesday) {

@@ -249,7 +249,9 @@ FindingDetailContent detailContent(const Finding& finding, const FindingDetail& 
   switch (row.status) {
     case FindingStatus::resolved:
       content.group = FindingGroup::fixed;
-      statusChip = {"Fixed", ChipTone::done};
+      // Marked fixed while it still goes on (not yet back by the resurfacing
+      // rule): said as the Timeline says it.
+      statusChip = {finding.period.ongoing ? "Fixed \u00B7 still going" : "Fixed", ChipTone::done};
       break;
     case FindingStatus::ignored:
       content.group = FindingGroup::ignored;

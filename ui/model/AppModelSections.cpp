@@ -3,6 +3,7 @@
 // The builders come before any Qt header: Qt defines the macro `slots`,
 // a name they use.
 #include "ui/timeline/TimelineMomentPresentation.h"
+#include "ui/timeline/TimelineEvents.h"
 #include "ui/timeline/TimelinePresentation.h"
 #include "ui/timeline/TimelineWindowControls.h"
 #include "ui/week/WeekPresentation.h"
@@ -19,6 +20,8 @@ std::optional<TimelineScreenContent> AppModel::timelineContent() const {
   TimelineScreenContent content =
       TimelinePresentation::content(*data, data->endsNow, live_->latest(), now, zone, batteryForecast_->watts());
   content.controls = TimelineWindowControls::make(dayTimeline_->window(), now, environment_.calendar);
+  // Findings marked fixed read as the Findings section shows them.
+  TimelinePresentation::markFixed(content.events, *data, findings_->states());
   if (const std::optional<Date> selection = dayTimeline_->selection()) {
     content.moment = TimelineMomentPresentation::content(*selection, *data, dayTimeline_->moment(), zone);
   }

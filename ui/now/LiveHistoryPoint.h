@@ -13,6 +13,9 @@ struct LiveHistoryPoint {
   // Apps drawing more than 0.005 W. Keys compare by the group's identity
   // key, so an app keeps its history through a change of name.
   std::unordered_map<ProcessGroup, double> wattsByApp;
+  // Where the apps' energy is not measured: the apps using CPU, in percent of
+  // one core (empty otherwise).
+  std::unordered_map<ProcessGroup, double> cpuByApp;
   double systemCpuPercent = 0;
   std::optional<double> systemWatts;
   std::optional<double> gpuPercent;

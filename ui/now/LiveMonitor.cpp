@@ -95,6 +95,9 @@ void LiveMonitor::apply(std::optional<LiveFrame> frame) {
     if (app.watts > historyMinimumWatts) {
       point.wattsByApp.emplace(app.group, app.watts);
     }
+    if (!frame->energyMeasured && app.cpuPercent > 0) {
+      point.cpuByApp[app.group] += app.cpuPercent;
+    }
   }
   point.systemCpuPercent = frame->systemCpuPercent;
   point.systemWatts = frame->systemWatts();

@@ -25,10 +25,12 @@ std::optional<NowMoment> NowMoment::live(Date date, std::span<const LiveHistoryP
     return std::nullopt;
   }
   GroupWattSums sums;
+  GroupWattSums cpu;
   double systemWatts = 0;
   int64_t withSystemWatts = 0;
   for (const LiveHistoryPoint* point : matched) {
     sums.add(point->wattsByApp);
+    cpu.add(point->cpuByApp);
     if (point->systemWatts) {
       systemWatts += *point->systemWatts;
       ++withSystemWatts;
@@ -40,6 +42,7 @@ std::optional<NowMoment> NowMoment::live(Date date, std::span<const LiveHistoryP
   moment.end = date;
   moment.source = Source::live;
   moment.wattsByApp = sums.averages(static_cast<double>(matched.size()));
+  moment.cpuByApp = cpu.averages(static_cast<double>(matched.size()));
   if (withSystemWatts > 0) {
     moment.macWatts = systemWatts / static_cast<double>(withSystemWatts);
   }
@@ -59,6 +62,9 @@ NowMoment NowMoment::stored(Date date, Date end, const UsageReport& report, std:
     return moment;
   }
   for (const GroupTotal& row : report.groups) {
+    if (!row.ungrouped && row.cpuSeconds > 0) {
+      moment.cpuByApp[group(row)] += row.cpuSeconds / recorded * 100;
+    }
     if (row.ungrouped || !(row.energyJoules > 0)) {
       continue;
     }

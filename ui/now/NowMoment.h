@@ -36,6 +36,9 @@ struct NowMoment {
   Date end;
   Source source = Source::live;
   std::unordered_map<ProcessGroup, double> wattsByApp;
+  // Each app's CPU over the window, in percent of one core: what a moment
+  // whose energy was not measured lists.
+  std::unordered_map<ProcessGroup, double> cpuByApp;
   std::optional<double> macWatts;
   // By the app's name as the report gives it (only the user's apps, only for
   // stored moments): its processes, most watts first, then by name.
@@ -51,12 +54,13 @@ struct NowMoment {
   // The moment of the live bucket of `bucketSeconds` (at least 0.001 s) that
   // holds `date`, from its points dated at or before it: each app's watts
   // averaged over those points (an absent app counts 0), the mean of their
-  // system watts, from the first of them to the date. None when no point
-  // matches.
+  // system watts, from the first of them to the date, and the same of the
+  // apps' CPU. None when no point matches.
   static std::optional<NowMoment> live(Date date, std::span<const LiveHistoryPoint> points, double bucketSeconds);
 
-  // The moment of a usage report from `date` to `end`: energy over recorded
-  // time per app group and, under the user's app names, per process. The
+  // The moment of a usage report from `date` to `end`: energy (and CPU time)
+  // over recorded time per app group and, under the user's app names, per
+  // process. The
   // Mac's power is the hint, else the report's average system watts, else its
   // average discharge on battery. A report without recorded time gives no apps.
   static NowMoment stored(Date date, Date end, const UsageReport& report, std::optional<double> macWatts);

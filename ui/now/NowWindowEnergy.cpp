@@ -1,5 +1,6 @@
 // The Now section's energy card, live or for a picked moment.
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 #include "base/CLocale.h"
@@ -36,11 +37,12 @@ std::string withWindowFootnote(std::string footnote) {
 bool isAppRow(const GroupRowContent& row) { return row.id.starts_with("app:"); }
 
 // The row with its first three items as process lines and, past three, a
-// line "more" of the rest's summed watts named `moreName`; `meta` counts
-// `total` processes unless the row has one. Items have a `name` and `watts`.
-template <typename Item, typename IdOf>
+// line "more" of the rest's summed values named `moreName`; `meta` counts
+// `total` processes unless the row has one. `valueOf` gives an item's value
+// (its watts, or its CPU), `text` writes one.
+template <typename Item, typename IdOf, typename ValueOf>
 GroupRowContent expanded(const GroupRowContent& row, const std::vector<Item>& items, int64_t total, IdOf idOf,
-                         const std::string& moreName, const RateFormat& rateFormat) {
+                         const std::string& moreName, ValueOf valueOf, const std::function<std::string(double)>& text) {
   GroupRowContent result = row;
   if (!result.meta) {
     result.meta = CLocale::decimal(total) + " processes";
@@ -50,16 +52,22 @@ GroupRowContent expanded(const GroupRowContent& row, const std::vector<Item>& it
   for (size_t index = 0; index < items.size(); ++index) {
     if (index < shownProcesses) {
       result.subRows.push_back(GroupRowContent::SubRow{idOf(index), DisplayText::name(items[index].name, textLimit),
-                                                       rateFormat.valueText(items[index].watts), std::nullopt});
+                                                       text(valueOf(items[index])), std::nullopt});
     } else {
-      rest += items[index].watts;
+      rest += valueOf(items[index]);
     }
   }
   if (items.size() > shownProcesses) {
-    result.subRows.push_back(GroupRowContent::SubRow{"more", moreName, rateFormat.valueText(rest), std::nullopt});
+    result.subRows.push_back(GroupRowContent::SubRow{"more", moreName, text(rest), std::nullopt});
   }
   return result;
 }
+
+std::function<std::string(double)> wattsText(const RateFormat& rateFormat) {
+  return [rateFormat](double watts) { return rateFormat.valueText(watts); };
+}
+
+std::string cpuPercentText(double percent) { return CLocale::printed("%.1f%%", percent > 0 ? percent : 0.0); }
 
 // The processes beyond the shown ones: "1 more process", "2 more processes".
 std::string moreProcessesText(size_t count) {
@@ -103,14 +111,14 @@ UsingEnergyContent energy(const PopoverNowPresentation::Inputs& inputs) {
     return card;
   }
   const LiveFrame& frame = *inputs.frame;
-  if (!frame.energyMeasured && !card.placeholder) {
-    // The apps by CPU now (see PopoverNowPresentation::energy): no energy
-    // to split among their processes.
-    card.unitChip = "% CPU \u00B7 now";
-    return card;
-  }
   for (GroupRowContent& row : card.rows) {
     row = liveRow(row, frame, rateFormat);
+  }
+  if (!frame.energyMeasured && !card.placeholder) {
+    // The apps by CPU now (see PopoverNowPresentation::energy), each
+    // opening to its processes' CPU.
+    card.unitChip = "% CPU \u00B7 now";
+    return card;
   }
   if (frame.unreadableProcessCount >= 1 && listsOnlyUserApps(frame)) {
     card.rows.push_back(systemProcessesRow(frame));
@@ -140,9 +148,14 @@ UsingEnergyContent momentEnergy(const NowMoment& moment, const PopoverNowPresent
     card.rows.clear();
     card.placeholder = "Cannot read that moment. " + *moment.message;
   } else if (!measured) {
-    card.rows.clear();
-    card.footnote.clear();
-    card.placeholder = "Energy was not measured at that moment.";
+    // The apps by their CPU over that moment, as the live card lists them.
+    UsingEnergyContent cpu = PopoverNowPresentation::cpuCard(moment.cpuByApp, maxEnergyRows);
+    cpu.title = std::move(card.title);
+    cpu.unitChip = "% CPU \u00B7 " + averagingCaption(moment);
+    if (cpu.rows.empty()) {
+      cpu.placeholder = "Nothing was recorded at that moment.";
+    }
+    return cpu;
   } else if (card.rows.empty()) {
     card.placeholder = "Nothing was recorded at that moment.";
   }
@@ -166,8 +179,19 @@ GroupRowContent liveRow(const GroupRowContent& row, const LiveFrame& frame, cons
   }
   const std::vector<LiveProcess>& processes = app->processes;
   const auto pidOf = [&processes](size_t index) { return CLocale::decimal(processes[index].pid); };
-  return expanded(row, processes, static_cast<int64_t>(processes.size()), pidOf, moreProcessesText(processes.size()),
-                  rateFormat);
+  const std::string moreName = moreProcessesText(processes.size());
+  const auto total = static_cast<int64_t>(processes.size());
+  if (!frame.energyMeasured) {
+    // Without energy the processes go by their CPU, busiest first.
+    std::vector<LiveProcess> busiest = processes;
+    std::stable_sort(busiest.begin(), busiest.end(),
+                     [](const LiveProcess& a, const LiveProcess& b) { return a.cpuPercent > b.cpuPercent; });
+    const auto busiestPid = [&busiest](size_t index) { return CLocale::decimal(busiest[index].pid); };
+    return expanded(row, busiest, total, busiestPid, moreName, [](const LiveProcess& item) { return item.cpuPercent; },
+                    cpuPercentText);
+  }
+  return expanded(row, processes, total, pidOf, moreName, [](const LiveProcess& item) { return item.watts; },
+                  wattsText(rateFormat));
 }
 
 GroupRowContent momentRow(const GroupRowContent& row, const NowMoment& moment, const RateFormat& rateFormat) {
@@ -200,7 +224,8 @@ GroupRowContent momentRow(const GroupRowContent& row, const NowMoment& moment, c
   const auto positionOf = [](size_t index) { return CLocale::decimal(static_cast<int64_t>(index)); };
   // More processes ran than the report lists: the line cannot count them.
   const std::string moreName = counted > length ? std::string("Other processes") : moreProcessesText(list.size());
-  return expanded(row, list, total, positionOf, moreName, rateFormat);
+  return expanded(row, list, total, positionOf, moreName, [](const ProcessWatts& item) { return item.watts; },
+                  wattsText(rateFormat));
 }
 
 std::string momentTimeText(Date date, Date now, const TimeZone& zone, const std::string& locale) {

@@ -1,5 +1,7 @@
 #include "ui/now/NowWindowPresentation.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "base/CLocale.h"
@@ -109,11 +111,29 @@ MiniTileContent processorTile(const LiveFrame& frame) {
                          false};
 }
 
+// A picked moment on a chart of CPU, GPU or memory: the hero reads the
+// chart's own point there (the nearest one), not the live figure.
+void pickedHero(PowerHeroContent& hero, const NowMoment& moment, const PopoverNowPresentation::Inputs& inputs,
+                Date now) {
+  if (hero.metric == NowChartMetric::power || hero.unit != NowChartMetrics::unit(hero.metric) ||
+      hero.series.empty()) {
+    return;
+  }
+  const auto distance = [&moment](const PowerSample& sample) { return std::fabs(secondsBetween(sample.date, moment.date)); };
+  const auto nearest = std::min_element(hero.series.begin(), hero.series.end(),
+                                        [&](const PowerSample& a, const PowerSample& b) { return distance(a) < distance(b); });
+  hero.label = std::string(NowChartMetrics::title(hero.metric)) + " at " +
+               momentTimeText(nearest->date, now, inputs.timeZone, inputs.locale);
+  hero.value = CLocale::printed("%.1f", std::max(nearest->watts, 0.0));
+}
+
 }  // namespace
 
 NowWindowContent content(const PopoverNowPresentation::Inputs& inputs, Date now) {
   PowerHeroContent hero = PopoverNowPresentation::hero(inputs);
-  hero.label = "Power";
+  // The hero of a machine without power reads the CPU (PopoverNowPresentation::hero).
+  const bool cpuHero = hero.metric == NowChartMetric::cpu && hero.unit == NowChartMetrics::unit(NowChartMetric::cpu);
+  hero.label = cpuHero ? "CPU" : "Power";
   UsingEnergyContent live = energy(inputs);
 
   NowWindowContent content;
@@ -129,6 +149,7 @@ NowWindowContent content(const PopoverNowPresentation::Inputs& inputs, Date now)
   const std::optional<NowMoment>& moment = inputs.moment;
   if (moment && hero.seriesStart <= moment->date && moment->date <= hero.seriesEnd) {
     content.energy = momentEnergy(*moment, inputs, now);
+    pickedHero(hero, *moment, inputs, now);
   } else {
     content.energy = std::move(live);
   }
@@ -155,9 +176,10 @@ std::string headline(const PopoverNowPresentation::Inputs& inputs, const PowerHe
       samples.empty() ? std::nullopt
                       : PopoverNowPresentation::recentAverageWatts(samples, samples.back().date, currentDrawSeconds);
   if (!current && !frame.energyMeasured) {
-    const double cores = frame.appsCpuPercent() / 100;
-    return "Your apps use " + CLocale::printed("%.1f", cores > 0 ? cores : 0.0) +
-           (cores >= 0.95 && cores < 1.05 ? " core" : " cores") + " of CPU; their power is not measured here";
+    // The figure of the CPU tile and of the hero: all processes.
+    const double cores = frame.systemCpuPercent / 100;
+    return "Your " SYSTEM_WORD_COMPUTER " uses " + CLocale::printed("%.1f", cores > 0 ? cores : 0.0) +
+           (cores >= 0.95 && cores < 1.05 ? " core" : " cores") + " of CPU; its power is not measured here";
   }
   if (!current) {
     double appsWatts = 0;

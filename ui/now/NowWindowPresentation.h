@@ -50,8 +50,9 @@ UsingEnergyContent energy(const PopoverNowPresentation::Inputs& inputs);
 // why there is nothing to show.
 UsingEnergyContent momentEnergy(const NowMoment& moment, const PopoverNowPresentation::Inputs& inputs, Date now);
 
-// An app row with its first processes from the live frame; other rows, and
-// apps of fewer than two processes, unchanged.
+// An app row with its first processes from the live frame, by their watts
+// (where the frame's energy is not measured by their CPU, busiest first);
+// other rows, and apps of fewer than two processes, unchanged.
 GroupRowContent liveRow(const GroupRowContent& row, const LiveFrame& frame, const RateFormat& rateFormat);
 
 // An app row with its first processes from a stored moment; unchanged

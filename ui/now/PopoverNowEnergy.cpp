@@ -186,15 +186,9 @@ UsingEnergyContent placeholderCard(const RateFormat& rateFormat) {
 
 std::string cpuText(double percent) { return CLocale::printed("%.1f", percent > 0 ? percent : 0.0); }
 
-// Where the apps' energy is not measured: the apps of the newest frame by
-// their CPU, in percent of one core, with the card's not-measured note.
-UsingEnergyContent cpuCard(const LiveFrame& frame, int64_t maxRows) {
-  std::unordered_map<ProcessGroup, double> cpuByApp;
-  for (const LiveApp& app : frame.apps) {
-    if (app.cpuPercent > 0) {
-      cpuByApp[app.group] += app.cpuPercent;
-    }
-  }
+}  // namespace
+
+UsingEnergyContent cpuCard(const std::unordered_map<ProcessGroup, double>& cpuByApp, int64_t maxRows) {
   UsingEnergyContent card = energyRows(cpuByApp, maxRows, std::nullopt, {}, std::nullopt, RateFormat::watts());
   card.unitChip = "% CPU";
   card.valueSuffix = "%";
@@ -203,13 +197,26 @@ UsingEnergyContent cpuCard(const LiveFrame& frame, int64_t maxRows) {
     row.valueText = cpuText(row.watts.value_or(0));
     row.accessibilityLabel = row.name + ", " + row.valueText + " percent CPU";
     for (GroupRowContent::SubRow& sub : row.subRows) {
-      const auto found = std::find_if(frame.apps.begin(), frame.apps.end(), [&sub](const LiveApp& app) {
-        return "system:" + app.group.name == sub.id;
-      });
-      sub.value = found == frame.apps.end() ? std::string("\u2014") : cpuText(found->cpuPercent) + "%";
+      const auto found = std::find_if(cpuByApp.begin(), cpuByApp.end(),
+                                      [&sub](const auto& app) { return "system:" + app.first.name == sub.id; });
+      sub.value = found == cpuByApp.end() ? std::string("\u2014") : cpuText(found->second) + "%";
     }
   }
   return card;
+}
+
+namespace {
+
+// Where the apps' energy is not measured: the apps of the newest frame by
+// their CPU.
+UsingEnergyContent liveCpuCard(const LiveFrame& frame, int64_t maxRows) {
+  std::unordered_map<ProcessGroup, double> cpuByApp;
+  for (const LiveApp& app : frame.apps) {
+    if (app.cpuPercent > 0) {
+      cpuByApp[app.group] += app.cpuPercent;
+    }
+  }
+  return cpuCard(cpuByApp, maxRows);
 }
 
 }  // namespace
@@ -221,7 +228,7 @@ UsingEnergyContent energy(const Inputs& inputs, int64_t maxRows) {
     return placeholderCard(rateFormat);
   }
   if (!inputs.frame->energyMeasured) {
-    return cpuCard(*inputs.frame, maxRows);
+    return liveCpuCard(*inputs.frame, maxRows);
   }
   const RecentWatts recent(points);
   double systemWatts = 0;

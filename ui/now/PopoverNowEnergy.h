@@ -47,6 +47,10 @@ UsingEnergyContent energyRows(const std::unordered_map<ProcessGroup, double>& wa
                               const std::optional<UsualBaseline>& baseline, const SparklineFunction& sparkline,
                               std::optional<double> systemWatts, const RateFormat& rateFormat);
 
+// Where the apps' energy is not measured: the card of each group's CPU, in
+// percent of one core, laid out as `energyRows`, with the not-measured note.
+UsingEnergyContent cpuCard(const std::unordered_map<ProcessGroup, double>& cpuByApp, int64_t maxRows);
+
 // The row of one app at position `index` among the app rows (the first is
 // drawn as the top consumer).
 GroupRowContent appRow(size_t index, const ProcessGroup& group, const std::optional<UsualBaseline>& baseline,

@@ -164,7 +164,13 @@ PowerHeroContent hero(const Inputs& inputs) {
       }
     }
   }
-  if (!showsTimeLeft) {
+  const bool cpuNow = !showsTimeLeft && !currentDraw && metric == NowChartMetric::cpu && inputs.frame;
+  if (cpuNow) {
+    // Power is not measured and the chart shows the CPU: the headline is the
+    // whole machine's CPU now, the figure of the Now window's CPU tile.
+    hero.label = "CPU now";
+    hero.value = oneDecimal(inputs.frame->systemCpuPercent / 100);
+  } else if (!showsTimeLeft) {
     if (currentDraw) {
       hero.label = "Power now";
       hero.value = oneDecimal(*currentDraw);
@@ -184,8 +190,8 @@ PowerHeroContent hero(const Inputs& inputs) {
     }
   }
 
-  // A time left is a duration; every other figure is in watts.
-  hero.unit = showsTimeLeft ? std::string() : std::string("W");
+  // A time left is a duration; the CPU is in cores; every other figure is in watts.
+  hero.unit = showsTimeLeft ? std::string() : cpuNow ? std::string(NowChartMetrics::unit(metric)) : std::string("W");
   hero.chartSummary = chartSummary(series, metric, inputs.range);
   hero.series = std::move(series);
   hero.seriesStart = start;

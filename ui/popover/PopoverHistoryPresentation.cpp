@@ -117,6 +117,11 @@ PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, Pop
   const bool ongoing = session && session->ongoing && !(live.battery && !live.battery->onBattery);
   const bool ended = session && !ongoing;
   const bool isBattery = tab == PopoverTab::battery;
+  // A machine whose live reading and history report no charge has no
+  // battery to speak of; before the first reading it may still have one.
+  const bool hasBattery = !frame || live.battery || (report && report->batteryPercentAtEnd) ||
+                          std::any_of(data->points.begin(), data->points.end(),
+                                      [](const TimelinePoint& point) { return point.batteryPercent.has_value(); });
 
   PowerHeroContent hero = baseHero(tab, live);
   for (const TimelinePoint& point : data->points) {
@@ -142,7 +147,7 @@ PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, Pop
     }
   } else {
     hero.startLabel = "00:00";
-    if (report && report->onBatterySeconds < onBatteryShownSeconds && !report->averageSystemWatts) {
+    if (hasBattery && report && report->onBatterySeconds < onBatteryShownSeconds && !report->averageSystemWatts) {
       note = "On power all day: older samples have the battery's power only.";
     }
   }
@@ -188,7 +193,9 @@ PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, Pop
 
   std::vector<BarRowContent> rows = bars(report);
   std::optional<std::string> placeholder;
-  if (isBattery && !session) {
+  if (isBattery && !hasBattery) {
+    placeholder = "This " SYSTEM_WORD_COMPUTER " has no battery.";
+  } else if (isBattery && !session) {
     placeholder = "No time on battery in the last day.";
   } else if (rows.empty()) {
     placeholder = "No recorded CPU time in this period yet.";

@@ -29,6 +29,8 @@ struct DayTimelineData {
   TimelineSpan span = TimelineSpan::day;
   // The window was the latest one.
   bool endsNow = false;
+  // The machine's boot, when known: nobody was awake before it.
+  std::optional<Date> bootTime;
 
   friend bool operator==(const DayTimelineData&, const DayTimelineData&) = default;
 };

@@ -125,6 +125,7 @@ Task DayTimelineModel::loadDay(int64_t token, Date day, Date until, bool endsNow
   data.scope = shown;
   data.span = TimelineSpan::day;
   data.endsNow = endsNow;
+  data.bootTime = bootTime_ ? bootTime_() : std::nullopt;
   data.session = session;
   if (shown == TimelineScope::wholeDay) {
     data.since = day;

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include "ui/environment/MachineBoot.h"
 #include "ui/shell/DebugLog.h"
 #include "ui/services/StateMessages.h"
 #include "base/CLocale.h"
@@ -90,6 +91,7 @@ DayTimelineModel::DayTimelineModel(std::shared_ptr<StoreReads> store, AppEnviron
       moment_([this] { emit momentChanged(); }),
       store_(std::move(store)),
       environment_(std::move(environment)),
+      bootTime_(machineBoot),
       defaults_(defaults) {}
 
 void DayTimelineModel::attachDefaults(UserDefaults& defaults) {

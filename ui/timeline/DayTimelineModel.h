@@ -61,6 +61,8 @@ class DayTimelineModel final : public QObject, public DayTimelineContract {
                    QObject* parent = nullptr);
 
   void attachDefaults(UserDefaults& defaults) override;
+  // Where the loaded data learns the machine's boot; the system's by default.
+  void setBootTime(std::function<std::optional<Date>()> bootTime) { bootTime_ = std::move(bootTime); }
 
   const TimelineWindow& window() const override { return window_.get(); }
   // A new window forgets the load key and the selection, and remembers a new
@@ -155,6 +157,7 @@ class DayTimelineModel final : public QObject, public DayTimelineContract {
   ObservedValue<std::optional<TimelineMomentData>> moment_;
   std::shared_ptr<StoreReads> store_;
   AppEnvironment environment_;
+  std::function<std::optional<Date>()> bootTime_;
   UserDefaults* defaults_ = nullptr;
   LoadGeneration momentGeneration_;
   std::optional<AutomaticScope> automatic_;

@@ -10,7 +10,7 @@ struct TimelineEvent {
   // The colour of the row's dot: power changes and "now", findings, the rest.
   enum class Dot { data, warn, neutral };
 
-  // Unique; its prefix ("power:", "wake:", "finding:", "reports:") also
+  // Unique; its prefix ("power:", "peak:", "wake:", "finding:", "reports:") also
   // orders events of one date.
   std::string id;
   Date date;

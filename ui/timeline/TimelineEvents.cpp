@@ -8,10 +8,12 @@
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
 #include "core/storage/StoreError.h"
+#include "ui/content/NowChartMetric.h"
 #include "ui/text/DateTexts.h"
 #include "ui/text/JoinedText.h"
 #include "ui/text/LocalCalendar.h"
 #include "ui/text/SymbolNames.h"
+#include "ui/timeline/TimelineStatTiles.h"
 
 namespace TimelinePresentation {
 namespace {
@@ -19,7 +21,9 @@ namespace {
 constexpr int64_t nameLimit = 256;
 constexpr std::string_view reportSymbol = "exclamationmark.triangle";
 // Id prefixes in the order that breaks ties between events of one date.
-constexpr std::array<std::string_view, 4> eventKinds{"power:", "wake:", "finding:", "reports:"};
+constexpr std::array<std::string_view, 5> eventKinds{"power:", "peak:", "wake:", "finding:", "reports:"};
+// A CPU peak is named from one busy core on.
+constexpr double leastPeakPercent = 100;
 
 // A stored moment moved into the loaded period.
 Date clamped(int64_t seconds, const DayTimelineData& data) {
@@ -68,6 +72,29 @@ void addPowerChanges(const DayTimelineData& data, std::vector<TimelineEvent>& ev
     event.dot = TimelineEvent::Dot::data;
     events.push_back(std::move(event));
   }
+}
+
+// Where power is not measured: the busiest point of the window.
+void addCpuPeak(const DayTimelineData& data, std::vector<TimelineEvent>& events) {
+  if (!chartsCpu(data)) {
+    return;
+  }
+  const auto busiest = std::max_element(data.points.begin(), data.points.end(),
+                                        [](const TimelinePoint& a, const TimelinePoint& b) {
+                                          return a.cpuPercent < b.cpuPercent;
+                                        });
+  if (busiest == data.points.end() || !(busiest->cpuPercent >= leastPeakPercent)) {
+    return;
+  }
+  TimelineEvent event;
+  event.id = pointID("peak:", *busiest);
+  event.date = busiest->start;
+  event.title = "CPU peak of " + NowChartMetrics::format(NowChartMetric::cpu, busiest->cpuPercent / 100);
+  if (busiest->topApp) {
+    event.detail = "Top: " + DisplayText::name(*busiest->topApp, nameLimit);
+  }
+  event.dot = TimelineEvent::Dot::data;
+  events.push_back(std::move(event));
 }
 
 void addWakes(const DayTimelineData& data, std::vector<TimelineEvent>& events) {
@@ -168,6 +195,7 @@ std::vector<TimelineEvent> events(const DayTimelineData& data, bool endsNow, con
                                   std::string_view awakeHours, const TimeZone& timeZone) {
   std::vector<TimelineEvent> result;
   addPowerChanges(data, result);
+  addCpuPeak(data, result);
   addWakes(data, result);
   addFindings(data, timeZone, result);
   addReports(data, timeZone, result);
@@ -202,6 +230,23 @@ std::vector<TimelineEvent> events(const DayTimelineData& data, bool endsNow, con
     result.push_back(std::move(now));
   }
   return result;
+}
+
+void markFixed(std::vector<TimelineEvent>& events, const DayTimelineData& data,
+               const std::map<std::string, FindingState>& states) {
+  for (TimelineEvent& event : events) {
+    if (!event.findingID) {
+      continue;
+    }
+    const auto state = states.find(*event.findingID);
+    if (state == states.end() || state->second.status != FindingStatus::resolved) {
+      continue;
+    }
+    const auto finding = std::find_if(data.findings.begin(), data.findings.end(),
+                                      [&event](const Finding& candidate) { return candidate.id == *event.findingID; });
+    const bool ongoing = finding != data.findings.end() && finding->period.ongoing;
+    event.detail = ongoing ? "Marked fixed \u00B7 still going" : "Marked fixed";
+  }
 }
 
 }  // namespace TimelinePresentation

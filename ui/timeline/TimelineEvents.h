@@ -1,10 +1,13 @@
 #pragma once
 
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/TimeZone.h"
+#include "core/findings/FindingState.h"
 #include "ui/timeline/DayTimelineData.h"
 #include "ui/now/LiveFrame.h"
 #include "ui/timeline/TimelineCapsule.h"
@@ -24,11 +27,18 @@ inline constexpr double leastWakeSeconds = 600;
 // those), then one per report total of two or more reports; by start, stably.
 std::vector<TimelineCapsule> capsules(const DayTimelineData& data);
 
-// Power changes, wakes, findings and report totals by date (ties by kind,
+// Power changes, the CPU peak where power is not measured (its busiest point,
+// from one core on), wakes, findings and report totals by date (ties by kind,
 // then id), the latest kept, then a "now" row when the data ends now. A
 // row's time is left out when it repeats the row before. `awakeHours` is
 // the Sleep tile's value, read by the "now" row of a day.
 std::vector<TimelineEvent> events(const DayTimelineData& data, bool endsNow, const std::optional<LiveFrame>& latest,
                                   std::string_view awakeHours, const TimeZone& timeZone);
+
+// The finding rows of findings the user marked fixed (and that have not come
+// back, by the resurfacing rule): "Marked fixed", then " · still going" while
+// the finding goes on, as the Findings section says of them.
+void markFixed(std::vector<TimelineEvent>& events, const DayTimelineData& data,
+               const std::map<std::string, FindingState>& states);
 
 }  // namespace TimelinePresentation

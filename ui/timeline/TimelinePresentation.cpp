@@ -21,6 +21,9 @@ namespace {
 constexpr double scaleFloor = 5;
 // Below this much time on battery a period counts as on power.
 constexpr double leastBatterySeconds = 60;
+// The CPU chart's axis never tops out below one core.
+constexpr double cpuScaleFloor = 1;
+constexpr std::string_view cpuSubtitle = "Power is not measured on this " SYSTEM_WORD_COMPUTER ", so CPU is shown";
 // Background watts need at least this many plotted values.
 constexpr size_t leastBackgroundValues = 6;
 constexpr std::string_view enDash = "\u2013";
@@ -77,6 +80,15 @@ std::optional<std::string> chartSubtitle(const DayTimelineData& data, bool liveS
     return legacyPower ? "On power: older samples have the battery's power only" : "On power";
   }
   return std::nullopt;
+}
+
+// A power title as the CPU chart's: "Power today" reads "CPU today".
+std::string cpuTitle(std::string title) {
+  constexpr std::string_view power = "Power";
+  if (title.starts_with(power)) {
+    return "CPU" + title.substr(power.size());
+  }
+  return title;
 }
 
 }  // namespace
@@ -145,30 +157,38 @@ std::string chartSummary(double minimum, double maximum) {
   return "The " SYSTEM_WORD_COMPUTER "'s power from " + Format::watts(minimum) + " to " + Format::watts(maximum);
 }
 
+std::string cpuChartSummary(double minimum, double maximum) {
+  return "The " SYSTEM_WORD_COMPUTER "'s CPU from " + NowChartMetrics::format(NowChartMetric::cpu, minimum) + " to " +
+         NowChartMetrics::format(NowChartMetric::cpu, maximum);
+}
+
 TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const std::optional<LiveFrame>& latest,
                               Date now, const TimeZone& timeZone, std::optional<double> forecastWatts) {
   TimelineScreenContent result;
   const bool isDay = TimelineSpans::isDay(data.span);
 
+  // Where power is not measured the chart draws the CPU, in cores.
+  const bool cpuForm = chartsCpu(data);
+  result.metric = cpuForm ? NowChartMetric::cpu : NowChartMetric::power;
   std::vector<double> watts;
   watts.reserve(data.points.size());
   result.series.reserve(data.points.size());
   bool legacyPower = true;
   for (const TimelinePoint& point : data.points) {
     legacyPower = legacyPower && !point.systemWatts;
-    const std::optional<double> pointWatts = point.watts();
-    if (!pointWatts) {
+    const std::optional<double> value = cpuForm ? std::optional(point.cpuPercent / 100) : point.watts();
+    if (!value) {
       continue;
     }
     const Date date = sampleDate(point, data.until);
-    result.series.push_back({date, *pointWatts, std::nullopt});
-    watts.push_back(*pointWatts);
+    result.series.push_back({date, *value, std::nullopt});
+    watts.push_back(*value);
     if (point.topApp) {
       result.pointDetails.insert_or_assign(date, "Top: " + *point.topApp);
     }
   }
-  const std::optional<double> background = backgroundWatts(watts);
-  result.maximum = PowerScale::maximum(watts, background, scaleFloor);
+  const std::optional<double> background = cpuForm ? std::nullopt : backgroundWatts(watts);
+  result.maximum = PowerScale::maximum(watts, background, cpuForm ? cpuScaleFloor : scaleFloor);
 
   const bool ongoingSession = data.session && data.session->ongoing;
   const bool liveSession = endsNow && ongoingSession;
@@ -178,7 +198,13 @@ TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const s
   result.dayTitle = dayTitle(data.day, timeZone);
   result.chartTitle = isDay ? dayChartTitle(data, endsNow, liveSession, timeZone)
                             : chartTitle(data, endsNow, now, timeZone);
-  result.chartSubtitle = chartSubtitle(data, liveSession, legacyPower, timeZone);
+  // Without a battery the on-power lines have nothing to tell.
+  result.chartSubtitle = hasBattery(data, latest) ? chartSubtitle(data, liveSession, legacyPower, timeZone)
+                                                  : std::nullopt;
+  if (cpuForm) {
+    result.chartTitle = cpuTitle(std::move(result.chartTitle));
+    result.chartSubtitle = std::string(cpuSubtitle);
+  }
   result.start = data.since;
   result.end = data.until;
   result.axisLabels = isDay ? dayAxisLabels(data.since, data.until, endIsNow, timeZone)
@@ -190,7 +216,7 @@ TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const s
     result.chartSummary = "No power readings in this period";
   } else {
     const auto [smallest, largest] = std::minmax_element(watts.begin(), watts.end());
-    result.chartSummary = chartSummary(*smallest, *largest);
+    result.chartSummary = cpuForm ? cpuChartSummary(*smallest, *largest) : chartSummary(*smallest, *largest);
   }
 
   if (const Finding* finding = bandFinding(data.findings)) {

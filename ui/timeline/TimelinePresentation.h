@@ -25,7 +25,8 @@ std::optional<TimelinePoint> nearestPoint(Date date, const DayTimelineData& data
 // "Tue, Mar 3" in the zone.
 std::string dayTitle(Date date, const TimeZone& zone);
 
-// Everything the Timeline screen draws for a loaded window, but its date
+// Everything the Timeline screen draws for a loaded window (by its CPU where
+// no point carries power: chart, title, tiles and peak), but its date
 // stepper (a fixed default) and its moment card (none), which the caller
 // fills in. `endsNow` is the data's own flag, `latest` the newest live
 // reading, `forecastWatts` the battery forecast's draw.
@@ -42,5 +43,7 @@ std::string chartTitle(const DayTimelineData& data, bool endsNow, Date now, cons
 
 // "The Mac's power from 3.2 W to 18 W".
 std::string chartSummary(double minimum, double maximum);
+// "The Mac's CPU from 0.2 cores to 7.9 cores", for a window without power.
+std::string cpuChartSummary(double minimum, double maximum);
 
 }  // namespace TimelinePresentation

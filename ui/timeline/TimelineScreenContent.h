@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/environment/AppEnvironment.h"
+#include "ui/content/NowChartMetric.h"
 #include "ui/content/PowerSample.h"
 #include "ui/timeline/StatTileContent.h"
 #include "ui/timeline/TimelineCapsule.h"
@@ -34,12 +35,14 @@ struct TimelineScreenContent {
   std::vector<StatTileContent> tiles;
   std::string chartTitle;
   std::optional<std::string> chartSubtitle;
-  // One sample per point with a power figure, at the point's plot date.
+  // What the chart draws: power, or the CPU (cores) where power is not measured.
+  NowChartMetric metric = NowChartMetric::power;
+  // One sample per point with a figure of the metric, at the point's plot date.
   std::vector<PowerSample> series;
   // The chart's ends: the loaded period.
   Date start;
   Date end;
-  // Top of the watt axis.
+  // Top of the axis, in the metric's unit.
   double maximum = 0;
   // The shaded fast-drain band.
   std::optional<Date> bandStart = std::nullopt;

@@ -90,6 +90,18 @@ std::optional<std::string> liveBatteryChip(const LiveFrame& frame, const Battery
   return "\u2248" + timeLeftText(*hours) + " left";
 }
 
+// The average CPU over the window in cores, its gauge against the chart's top.
+StatTileContent cpuTile(const UsageReport& report, double maximum) {
+  StatTileContent result = tile("cpu", "cpu", "CPU");
+  if (report.averageCpuPercent) {
+    const double cores = *report.averageCpuPercent / 100;
+    result.value = oneDecimal(cores);
+    result.unit = "cores avg";
+    result.gauge = maximum > 0 ? std::min(std::max(cores, 0.0) / maximum, 1.0) : 0;
+  }
+  return result;
+}
+
 StatTileContent batteryTile(const UsageReport& report, bool endsNow, const std::optional<LiveFrame>& latest,
                             std::optional<double> forecastWatts) {
   StatTileContent result = tile("battery", "battery.75percent", "Battery");
@@ -157,8 +169,25 @@ std::vector<StatTileContent> statTiles(const DayTimelineData& data, bool endsNow
                                        const std::optional<LiveFrame>& latest, Date now,
                                        std::optional<double> forecastWatts, std::optional<double> background,
                                        double maximum) {
-  return {powerTile(data.report, maximum), batteryTile(data.report, endsNow, latest, forecastWatts),
-          backgroundTile(data.report, background, maximum), sleepTile(data, endsNow, now)};
+  StatTileContent battery = batteryTile(data.report, endsNow, latest, forecastWatts);
+  if (chartsCpu(data)) {
+    return {cpuTile(data.report, maximum), std::move(battery), powerTile(data.report, maximum),
+            sleepTile(data, endsNow, now)};
+  }
+  return {powerTile(data.report, maximum), std::move(battery), backgroundTile(data.report, background, maximum),
+          sleepTile(data, endsNow, now)};
+}
+
+bool hasBattery(const DayTimelineData& data, const std::optional<LiveFrame>& latest) {
+  return !latest || latest->battery || data.report.batteryPercentAtEnd ||
+         std::any_of(data.points.begin(), data.points.end(),
+                     [](const TimelinePoint& point) { return point.batteryPercent.has_value(); });
+}
+
+bool chartsCpu(const DayTimelineData& data) {
+  return !data.points.empty() && std::none_of(data.points.begin(), data.points.end(), [](const TimelinePoint& point) {
+    return point.watts().has_value();
+  });
 }
 
 StatTileValue daySleepValue(const DayTimelineData& data, bool endsNow, Date now) {
@@ -171,11 +200,19 @@ StatTileValue daySleepValue(const DayTimelineData& data, bool endsNow, Date now)
   const auto slept = std::find_if(data.points.rbegin(), data.points.rend(), [](const TimelinePoint& point) {
     return point.asleepSeconds && *point.asleepSeconds >= TimelineContent::minimumAsleepSeconds;
   });
-  const bool sleptToday = slept != data.points.rend();
-  const Date awakeSince = sleptToday ? slept->start : data.day;
-  const double awakeSeconds = std::max(secondsBetween(now, awakeSince), 0.0);
+  // Awake since the later of the last sleep recorded and the boot; before
+  // the day's start only "since its start, and longer" is known.
+  std::optional<Date> awakeSince;
+  if (slept != data.points.rend()) {
+    awakeSince = slept->start;
+  }
+  if (data.bootTime && (!awakeSince || *data.bootTime > *awakeSince)) {
+    awakeSince = data.bootTime;
+  }
+  const bool beforeStart = !awakeSince || *awakeSince < data.day;
+  const double awakeSeconds = std::max(secondsBetween(now, beforeStart ? data.day : *awakeSince), 0.0);
   std::string value = CLocale::decimal(static_cast<int64_t>(std::trunc(awakeSeconds / 3600)));
-  if (!sleptToday) {
+  if (beforeStart) {
     value += "+";
   }
   return {std::move(value), "h awake"};

@@ -18,6 +18,8 @@ struct WeekDayData {
   // The day's readings knew of a battery: a battery level, or time on
   // battery. Without one the time on battery is not a measured 0.
   bool batteryKnown = false;
+  // The day holds a reading.
+  bool recorded = false;
 
   // The day from its usage report: the energy of the user's own groups and
   // the report's time on battery; nothing when the report holds no sample.

@@ -148,8 +148,13 @@ WeekContent make(const WeekData& data, const std::vector<Finding>& findings,
   content.tiles.push_back(WeekTile{"battery", "On battery",
                                    thisWeek.battery ? Format::duration(*thisWeek.battery) : std::string(missing), "",
                                    comparison(thisWeek.battery, lastWeek.battery, false)});
-  content.tiles.push_back(WeekTile{"findings", "Findings", CLocale::decimal(data.findingsThisWeek), "",
-                                   findingsChip(data.findingsThisWeek, data.findingsLastWeek)});
+  // Last week is compared with only where something was recorded then.
+  const auto recorded = [](const WeekDayData& day) { return day.recorded || day.appEnergyJoules.has_value(); };
+  const bool lastWeekEmpty = std::none_of(data.lastWeek.begin(), data.lastWeek.end(), recorded) &&
+                             !(data.lastWeekSameTime && recorded(*data.lastWeekSameTime));
+  content.tiles.push_back(WeekTile{
+      "findings", "Findings", CLocale::decimal(data.findingsThisWeek), "",
+      lastWeekEmpty ? std::nullopt : std::optional(findingsChip(data.findingsThisWeek, data.findingsLastWeek))});
   content.days = bars(data, daysSoFar);
   content.chartCaption = "Your apps' CPU energy per day";
   for (const Finding& finding : findings) {
@@ -160,8 +165,6 @@ WeekContent make(const WeekData& data, const std::vector<Finding>& findings,
   content.regressionsEmpty = "None of the findings marked fixed came back this week.";
   content.notes.push_back(
       "Energy is your apps' CPU energy, the figure the whole history has; the display and GPU are not in it.");
-  const bool lastWeekEmpty = std::none_of(data.lastWeek.begin(), data.lastWeek.end(),
-                                          [](const WeekDayData& day) { return day.appEnergyJoules.has_value(); });
   if (lastWeekEmpty) {
     content.notes.push_back("Nothing was recorded last week, so there is nothing to compare with yet.");
   }

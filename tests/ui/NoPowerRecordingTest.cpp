@@ -1,0 +1,280 @@
+// What every section shows of a recording made by the collector on a Linux
+// desktop without a battery or readable powercap counters
+// (tests/fixtures/ui/linux-no-power-recorded.sql): fifty-four readings of
+// five seconds on Monday 14 December 2026 from 17:38:52 UTC, twenty minutes
+// after the machine booted, by an unprivileged user running CPU spinners,
+// dd writes and bursts of short-lived processes while the machine's eight
+// cores were busy.
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/CLocale.h"
+#include "core/reader/StoreReader.h"
+#include "core/storage/Connection.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/DatabaseStatuses.h"
+#include "tests/ui/NowFixtures.h"
+#include "ui/now/NowMoment.h"
+#include "ui/now/NowWindowPresentation.h"
+#include "ui/now/PopoverNowPresentation.h"
+#include "ui/popover/PopoverHistoryPresentation.h"
+#include "ui/services/StoreService.h"
+#include "ui/text/LocalCalendar.h"
+#include "ui/timeline/DayTimelineModel.h"
+#include "ui/timeline/TimelinePresentation.h"
+#include "ui/week/WeekModel.h"
+#include "ui/week/WeekPresentation.h"
+
+// After our headers: Qt defines the macro `slots`, a name they use.
+#include <QTest>
+
+namespace {
+
+using testing_support::fixturePath;
+using testing_support::readFile;
+using testing_support::TempDir;
+
+// The machine's boot, the first and the last reading of the recording.
+constexpr int64_t kBoot = 1797268739;
+constexpr int64_t kFirstSample = 1797269932;
+constexpr int64_t kLastSample = 1797270194;
+constexpr int64_t kSamples = 54;
+constexpr int64_t kMidnight = 1797206400;
+
+Date at(int64_t seconds) { return LocalCalendar::dateFromWholeSeconds(seconds); }
+
+// The recording as a database file in `dir`.
+std::string recording(const TempDir& dir) {
+  const std::string path = (dir / "quillmere.sqlite").string();
+  const std::shared_ptr<Connection> connection = Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  connection->execute(readFile(fixturePath("ui/linux-no-power-recorded.sql")));
+  return path;
+}
+
+// Five seconds after the last reading.
+AppEnvironment justAfter() { return AppEnvironment::fixed(at(kLastSample + 5), TimeZone::utc()); }
+
+// Today's Timeline data, with the machine's boot as given (none: unknown).
+DayTimelineData today(const std::string& path, std::optional<int64_t> boot = kBoot) {
+  DayTimelineModel model(std::make_shared<StoreService>(path), justAfter());
+  model.setBootTime([boot]() -> std::optional<Date> { return boot ? std::optional(at(*boot)) : std::nullopt; });
+  bool loaded = false;
+  model.load(statusWithNewest(kLastSample, kSamples), [&loaded] { loaded = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return loaded; }, 60000));
+  EXPECT_EQ(model.error(), std::nullopt);
+  return model.data().value_or(DayTimelineData{});
+}
+
+const StatTileContent* tile(const TimelineScreenContent& content, const std::string& id) {
+  const auto found = std::find_if(content.tiles.begin(), content.tiles.end(),
+                                  [&id](const StatTileContent& candidate) { return candidate.id == id; });
+  return found == content.tiles.end() ? nullptr : &*found;
+}
+
+TEST(NoPowerRecordingTest, TheTimelineLeadsWithTheCpuWherePowerIsNotMeasured) {
+  TempDir dir;
+  const DayTimelineData data = today(recording(dir));
+  ASSERT_FALSE(data.points.empty());
+  EXPECT_EQ(data.bootTime, at(kBoot));
+  const Date now = at(kLastSample + 5);
+  const TimelineScreenContent content =
+      TimelinePresentation::content(data, data.endsNow, std::nullopt, now, TimeZone::utc(), std::nullopt);
+
+  // The chart draws the machine's CPU in cores, under its own title.
+  EXPECT_EQ(content.metric, NowChartMetric::cpu);
+  EXPECT_EQ(content.chartTitle, "CPU today");
+  EXPECT_EQ(content.chartSubtitle, "Power is not measured on this computer, so CPU is shown");
+  ASSERT_EQ(content.series.size(), data.points.size());
+  for (size_t index = 0; index < content.series.size(); ++index) {
+    EXPECT_DOUBLE_EQ(content.series[index].watts, data.points[index].cpuPercent / 100);
+  }
+  // Every core was busy: about 8 cores, on an axis that reaches them.
+  const auto busiest = std::max_element(content.series.begin(), content.series.end(),
+                                        [](const PowerSample& a, const PowerSample& b) { return a.watts < b.watts; });
+  EXPECT_NEAR(busiest->watts, 8, 0.1);
+  EXPECT_GE(content.maximum, busiest->watts);
+  EXPECT_EQ(content.referenceWatts, std::nullopt);
+  EXPECT_NE(content.chartSummary.find("computer's CPU from"), std::string::npos) << content.chartSummary;
+  EXPECT_NE(content.chartSummary.find("cores"), std::string::npos) << content.chartSummary;
+
+  // The tiles: the CPU first, power "Not measured", never a watt figure.
+  ASSERT_EQ(content.tiles.size(), 4u);
+  EXPECT_EQ(content.tiles[0].id, "cpu");
+  EXPECT_EQ(content.tiles[0].unit, "cores avg");
+  EXPECT_EQ(content.tiles[0].value, "8.0");
+  const StatTileContent* power = tile(content, "power");
+  ASSERT_NE(power, nullptr);
+  EXPECT_EQ(power->value, "\u2014");
+  EXPECT_EQ(power->chip, (ChipContent{"Not measured", ChipTone::neutral}));
+  EXPECT_EQ(tile(content, "background"), nullptr);
+
+  // Booted twenty minutes before the recording ended: no hour awake yet, and
+  // no "+" since the boot lies within today.
+  const StatTileContent* sleep = tile(content, "sleep");
+  ASSERT_NE(sleep, nullptr);
+  EXPECT_EQ(sleep->value, "0");
+  EXPECT_EQ(sleep->unit, "h awake");
+
+  // The events name the CPU peak, and the present moment's hours awake.
+  const auto peak = std::find_if(content.events.begin(), content.events.end(),
+                                 [](const TimelineEvent& event) { return event.id.starts_with("peak:"); });
+  ASSERT_NE(peak, content.events.end());
+  EXPECT_TRUE(peak->title.starts_with("CPU peak of 8.0 cores")) << peak->title;
+  ASSERT_FALSE(content.events.empty());
+  EXPECT_EQ(content.events.back().title, "awake for 0 hours");
+}
+
+TEST(NoPowerRecordingTest, HoursAwakeNeverExceedTheTimeSinceBoot) {
+  TempDir dir;
+  const std::string path = recording(dir);
+  const Date now = at(kLastSample + 5);
+  struct Case {
+    std::optional<int64_t> boot;
+    std::string awake;
+  };
+  // Unknown boot: the day's start, "+"; a boot yesterday: the same; a boot
+  // three hours before now: three hours, no "+".
+  const std::vector<Case> cases{{std::nullopt, "17+"}, {kMidnight - 3600, "17+"}, {kLastSample + 5 - 3 * 3600, "3"},
+                                {kBoot, "0"}};
+  for (const Case& c : cases) {
+    const DayTimelineData data = today(path, c.boot);
+    const TimelineScreenContent content =
+        TimelinePresentation::content(data, data.endsNow, std::nullopt, now, TimeZone::utc(), std::nullopt);
+    ASSERT_FALSE(content.tiles.empty());
+    EXPECT_EQ(content.tiles.back().value, c.awake) << c.boot.value_or(0);
+    EXPECT_EQ(content.events.back().title, "awake for " + c.awake + " hours") << c.boot.value_or(0);
+  }
+}
+
+TEST(NoPowerRecordingTest, ThePopoverSaysThisComputerHasNoBatteryAndNoBatteryOnlyLines) {
+  TempDir dir;
+  const std::string path = recording(dir);
+  StoreReader reader(path);
+  PopoverHistoryData data;
+  data.since = at(kFirstSample - 60);
+  data.until = at(kLastSample + 5);
+  data.points = TimelineContent::make(reader.timeline(kFirstSample - 60, kLastSample + 5, 60, TimeZone::utc())).points;
+  data.report = reader.usageReport(kFirstSample - 60, kLastSample + 5, 20);
+  const Date now = at(kLastSample + 5);
+
+  data.tab = PopoverTab::battery;
+  const PopoverHistoryContent battery = PopoverHistoryPresentation::content(
+      data, PopoverTab::battery, NowFixtures::frameAt(now), {}, now, TimeZone::utc(), std::nullopt);
+  EXPECT_EQ(battery.placeholder, "This computer has no battery.");
+
+  data.tab = PopoverTab::today;
+  const PopoverHistoryContent today = PopoverHistoryPresentation::content(
+      data, PopoverTab::today, NowFixtures::frameAt(now), {}, now, TimeZone::utc(), std::nullopt);
+  EXPECT_EQ(today.note, std::nullopt);
+  EXPECT_EQ(today.hero.batteryDetail, std::nullopt);
+}
+
+TEST(NoPowerRecordingTest, APickedMomentWithoutEnergyListsTheAppsCpu) {
+  TempDir dir;
+  StoreReader reader(recording(dir));
+  const int64_t start = kFirstSample + 60;
+  const UsageReport report = reader.usageReport(start, start + 60, 20);
+  ASSERT_FALSE(report.energyMeasured());
+  const NowMoment moment = NowMoment::stored(at(start), at(start + 60), report, std::nullopt);
+  ASSERT_FALSE(moment.cpuByApp.empty());
+
+  PopoverNowPresentation::Inputs inputs;
+  inputs.frame = NowFixtures::frameAt(at(kLastSample));
+  inputs.frame->energyMeasured = false;
+  inputs.now = at(kLastSample + 1);
+  inputs.moment = moment;
+  const UsingEnergyContent card = NowWindowPresentation::momentEnergy(moment, inputs, at(kLastSample + 1));
+  EXPECT_EQ(card.placeholder, std::nullopt);
+  EXPECT_EQ(card.unitChip, "% CPU \u00B7 1-min average");
+  EXPECT_EQ(card.valueSuffix, "%");
+  ASSERT_FALSE(card.rows.empty());
+  // The spinners of load.sh lead the user's apps, by their CPU over that minute.
+  const auto load = std::find_if(card.rows.begin(), card.rows.end(),
+                                 [](const GroupRowContent& row) { return row.name == "load.sh"; });
+  ASSERT_NE(load, card.rows.end());
+  double loadSeconds = 0;
+  for (const GroupTotal& group : report.groups) {
+    if (group.name == "load.sh") {
+      loadSeconds += group.cpuSeconds;
+    }
+  }
+  EXPECT_EQ(load->valueText, CLocale::printed("%.1f", loadSeconds / report.recordedSeconds * 100));
+}
+
+TEST(NoPowerRecordingTest, TheNowHeroChartAndHeadlineReadOneCpuFigure) {
+  TempDir dir;
+  StoreReader reader(recording(dir));
+  PopoverNowPresentation::Inputs inputs;
+  inputs.frame = NowFixtures::frameAt(at(kLastSample));
+  inputs.frame->energyMeasured = false;
+  inputs.frame->systemCpuPercent = 730;
+  inputs.frame->apps = {LiveApp{NowFixtures::userApp("load.sh"), 720, 0, 0, 0, {}}};
+  inputs.history = {NowFixtures::livePoint(at(kLastSample - 2), std::nullopt, {}, 800),
+                    NowFixtures::livePoint(at(kLastSample), std::nullopt, {}, 730)};
+  inputs.now = at(kLastSample + 1);
+  inputs.chartMetric = NowChartMetric::cpu;
+  inputs.range = NowRange::oneHour;
+  inputs.stored = TimelineContent::make(reader.timeline(kFirstSample - 60, kLastSample + 5, 60, TimeZone::utc())).points;
+
+  // Live: the popover's and the window's hero, the headline and the CPU tile
+  // all read the machine's 7.3 cores.
+  const PowerHeroContent popover = PopoverNowPresentation::hero(inputs);
+  EXPECT_EQ(popover.label, "CPU now");
+  EXPECT_EQ(popover.value, "7.3");
+  EXPECT_EQ(popover.unit, "cores");
+  const NowWindowContent live = NowWindowPresentation::content(inputs, at(kLastSample + 1));
+  EXPECT_EQ(live.hero.label, "CPU");
+  EXPECT_EQ(live.hero.value, "7.3");
+  EXPECT_EQ(live.headline, "Your computer uses 7.3 cores of CPU; its power is not measured here");
+  const auto cpuTile = std::find_if(live.tiles.begin(), live.tiles.end(),
+                                    [](const MiniTileContent& tile) { return tile.id == "cpu"; });
+  ASSERT_NE(cpuTile, live.tiles.end());
+  EXPECT_EQ(cpuTile->value, "7.3");
+
+  // Picked: the hero reads the chart's own point at that moment.
+  ASSERT_FALSE(live.hero.series.empty());
+  const PowerSample& picked = live.hero.series.front();
+  inputs.moment = NowMoment::stored(picked.date, picked.date + std::chrono::seconds(60),
+                                    reader.usageReport(wholeUnixSeconds(picked.date),
+                                                       wholeUnixSeconds(picked.date) + 60, 20),
+                                    std::nullopt);
+  const NowWindowContent chosen = NowWindowPresentation::content(inputs, at(kLastSample + 1));
+  EXPECT_EQ(chosen.hero.value, CLocale::printed("%.1f", picked.watts));
+  EXPECT_TRUE(chosen.hero.label.starts_with("CPU at ")) << chosen.hero.label;
+  EXPECT_EQ(chosen.energy.placeholder, std::nullopt);
+}
+
+TEST(NoPowerRecordingTest, TheWeekComparesFindingsOnlyWithARecordedLastWeek) {
+  TempDir dir;
+  WeekModel model(std::make_shared<StoreService>(recording(dir)), justAfter());
+  bool loaded = false;
+  model.load(statusWithNewest(kLastSample, kSamples), [&loaded] { loaded = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 60000));
+  ASSERT_TRUE(model.data()) << model.error().value_or("");
+  WeekData data = *model.data();
+  ASSERT_FALSE(data.thisWeek.empty());
+  EXPECT_TRUE(data.thisWeek[0].recorded);
+
+  data.findingsThisWeek = 1;
+  const WeekContent content = WeekPresentation::make(data, {}, {});
+  ASSERT_EQ(content.tiles.size(), 3u);
+  EXPECT_EQ(content.tiles[2].value, "1");
+  EXPECT_EQ(content.tiles[2].comparison, std::nullopt);
+  EXPECT_NE(std::find(content.notes.begin(), content.notes.end(),
+                      "Nothing was recorded last week, so there is nothing to compare with yet."),
+            content.notes.end());
+
+  // With last week recorded the chip compares again.
+  data.lastWeek[0].recorded = true;
+  EXPECT_EQ(WeekPresentation::make(data, {}, {}).tiles[2].comparison,
+            (ChipContent{"+1 vs last week", ChipTone::severity}));
+}
+
+}  // namespace
