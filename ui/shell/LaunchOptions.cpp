@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <set>
 
 #include "base/CLocale.h"
 #include "base/UnicodeText.h"
@@ -138,9 +139,23 @@ std::string LaunchOptions::resolvedDatabasePath(const std::map<std::string, std:
 }
 
 std::vector<std::string> LaunchOptions::unknownOptions() const {
+  // Qt's own options ("-platform offscreen", "-style fusion", ...) are read and
+  // taken out by the application object, so they are not unknown; the word
+  // after one that takes a value is that value.
+  static const std::set<std::string, std::less<>> qtOptionsWithValue = {
+      "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-qwindowicon",
+      "-qwindowtitle", "-session", "-display", "-geometry", "-style", "-stylesheet", "-qmljsdebugger"};
+  static const std::set<std::string, std::less<>> qtFlags = {"-reverse", "-widgetcount", "-nograb", "-dograb",
+                                                             "-sync"};
   std::vector<std::string> unknown;
-  std::copy_if(otherArguments.begin(), otherArguments.end(), std::back_inserter(unknown),
-               [](const std::string& argument) { return argument.starts_with('-') && argument != "-"; });
+  for (size_t index = 0; index < otherArguments.size(); ++index) {
+    const std::string& argument = otherArguments[index];
+    if (qtOptionsWithValue.contains(argument)) {
+      ++index;
+    } else if (!qtFlags.contains(argument) && argument.starts_with('-') && argument != "-") {
+      unknown.push_back(argument);
+    }
+  }
   return unknown;
 }
 

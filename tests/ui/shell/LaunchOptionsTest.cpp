@@ -178,6 +178,8 @@ TEST(LaunchOptionsTest, HelpVersionAndOptionsTheAppDoesNotKnow) {
       {{"--debug-close-window-after", "-1"}, false, false, {"-1"}},
       {{"quillmere://section/week", "stray", "-", "--HELP"}, false, false, {"--HELP"}},
       {{"--open-window", "week", "--debug-log", "quillmere://settings"}, false, false, {}},
+      // Qt's own options and their values are the application object's.
+      {{"-platform", "offscreen", "-reverse", "-style", "fusion", "-stylesheets"}, false, false, {"-stylesheets"}},
   };
   for (const Case& c : cases) {
     const LaunchOptions options = LaunchOptions::parse(c.arguments, "/");
