@@ -63,6 +63,23 @@ void logLaunch(const LaunchOptions& options, const std::string& databasePath,
   }
 }
 
+// The socket of single-instance and link hand-off, saying in the log and on
+// standard error when the folder under /tmp was passed over and when no
+// folder could be had (single-instance is then off).
+std::optional<std::string> singleInstanceSocket(const std::map<std::string, std::string>& environment) {
+  const LinkHandOff::SocketPlace place = LinkHandOff::socketPlace(environment);
+  if (place.problem.empty()) {
+    return place.path;
+  }
+  const std::string message =
+      place.path ? "single instance: " + place.problem + "; using " + *place.path + " instead"
+                 : "single instance is off: no private folder for its socket: " + place.problem +
+                       "; a second launch will start a second app";
+  DebugLog::log([&] { return message; });
+  std::fprintf(stderr, "Quillmere: %s\n", message.c_str());
+  return place.path;
+}
+
 int runCollectorCommand(int argc, char** argv, const LaunchOptions& options, const std::string& home,
                         const std::map<std::string, std::string>& environment) {
   QCoreApplication application(argc, argv);
@@ -124,7 +141,7 @@ int main(int argc, char** argv) {
   // One app per user: the launch that takes the instance lock is the app;
   // a later one hands its links, and the window its options ask for, to the
   // running one and ends. An app that is still starting gets 20 s to listen.
-  const std::optional<std::string> socket = LinkHandOff::socketPath(environment);
+  const std::optional<std::string> socket = singleInstanceSocket(environment);
   std::optional<InstanceLock> instance;
   if (socket) {
     const std::vector<std::string> links = QuillmereApp::handOverLinks(options);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <utility>
 
@@ -40,6 +41,7 @@ CollectorServices CollectorServices::machine(std::function<Reading()> takeReadin
   services.wallClockSeconds = [] {
     return static_cast<double>(platform::machinePowerManagement().wallClockNs()) / 1e9;
   };
+  services.continuousNs = [] { return platform::machinePowerManagement().continuousNs(); };
   services.log = [](const std::string& message) { CollectorLog::write(CollectorLog::line(message)); };
   // Whether the last fit found a rate; none before the first.
   auto fitted = std::make_shared<std::optional<bool>>();
@@ -94,6 +96,7 @@ Collector::Collector(asio::io_context& queue, std::unique_ptr<CollectorStore> st
       checkpointTimer_(queue) {
   currentDelaySeconds_ = delaySeconds(previous_, settings_.intervalSeconds);
   startUptimeNs_ = services_.uptimeNs();
+  clockTrust_.newestAtStart = timestamps_.last;
   // The signals are taken over by the loop from here on: one that arrives
   // before start() waits for it instead of ending the process with records
   // unwritten. Their default action no longer applies, and nothing sets
@@ -180,15 +183,17 @@ void Collector::record(Reading reading) {
     carriedReports_.clear();
   }
   // The sequence moves on only when the reading makes a record.
+  const double wallClock = services_.wallClockSeconds();
+  followWallClockBack(wallClock);
   TimestampSequence next = timestamps_;
-  const int64_t timestamp = next.next(services_.wallClockSeconds());
+  const int64_t timestamp = next.next(wallClock);
   std::optional<IntervalRecord> interval = Recorder::record(previous_, reading, timestamp, settings_.policy);
   if (!interval) {
     // The awake clock did not advance: keep the polled reports for the next record.
     carriedReports_ = reading.diagnosticReports.value_or(std::vector<DiagnosticReport>{});
   } else {
     timestamps_ = next;
-    const auto event = clockWatch_.observe(timestamp, settings_.intervalSeconds, services_.wallClockSeconds());
+    const auto event = clockWatch_.observe(timestamp, settings_.intervalSeconds, wallClock);
     if (event) {
       if (const auto* wentBack = std::get_if<WallClockWatch::Event::WentBack>(&event->value)) {
         log("the wall clock is " + durationText(static_cast<double>(wentBack->seconds)) +
@@ -205,6 +210,65 @@ void Collector::record(Reading reading) {
     }
   }
   previous_ = std::move(reading);
+}
+
+uint64_t Collector::continuousNs() const {
+  return services_.continuousNs ? services_.continuousNs() : services_.uptimeNs();
+}
+
+bool Collector::clockTrusted() {
+  const uint64_t now = services_.uptimeNs();
+  if (const auto jump = clockTrust_.observe(services_.wallClockSeconds(), continuousNs(), now)) {
+    const std::string seconds = durationText(jump->seconds);
+    log((jump->sinceNewestStored ? "the newest stored sample is " + seconds + " old"
+                                 : "the wall clock moved " + seconds +
+                                       " ahead of the time the machine ran (it was set ahead)") +
+        ": old samples are rolled up once the wall clock has held for an hour");
+  }
+  return clockTrust_.trusted(now);
+}
+
+void Collector::followWallClockBack(double wallClock) {
+  if (timestamps_.ceiling || !timestamps_.last || !std::isfinite(wallClock) || wallClock < 0 ||
+      wallClock >= static_cast<double>(TimestampSequence::maximumSeconds)) {
+    return;
+  }
+  const auto clock = static_cast<int64_t>(std::floor(wallClock));
+  if (*timestamps_.last - clock <= settings_.intervalSeconds) {
+    return;
+  }
+  StoreWriter* writer = store_->writer();
+  if (writer == nullptr) {
+    return;
+  }
+  StoreWriter::StampsAround around;
+  try {
+    around = writer->stampsAround(clock);
+  } catch (const std::exception&) {
+    // Without the stored stamps the sequence goes on one second apart.
+    return;
+  }
+  // Records are refused at or before the hours already rolled up.
+  int64_t below = std::max(around.atOrBefore.value_or(0), writer->minutesRolledThrough());
+  int64_t ceiling = around.after.value_or(*timestamps_.last + 1);
+  for (const IntervalRecord& record : buffer_.records) {
+    if (record.timestamp > clock) {
+      ceiling = std::min(ceiling, record.timestamp);
+    } else {
+      below = std::max(below, record.timestamp);
+    }
+  }
+  // A sample covers the interval before its timestamp: it is stamped by the
+  // clock only where a whole interval is free on either side, never in
+  // between samples of time already recorded.
+  const int64_t interval = std::max(settings_.intervalSeconds, currentDelaySeconds_);
+  if (clock - below < interval || ceiling - clock <= interval) {
+    return;
+  }
+  log("the wall clock is " + durationText(static_cast<double>(*timestamps_.last - clock)) +
+      " behind the last timestamp (it was set back): new samples follow it; the samples stamped ahead of it keep "
+      "their timestamps, and samples continue after them once it reaches them");
+  timestamps_.followBack(below, ceiling - interval);
 }
 
 void Collector::refitEnergyIfDue() {
@@ -248,6 +312,7 @@ bool Collector::write() {
       recordsWritten_ = Numeric::saturatingAdd(recordsWritten_, count);
       buffer_.written();
       writeFailing_ = false;
+      noteWriteSucceeded(count);
       return true;
     } catch (const std::exception& error) {
       if (CollectorExit::isDamage(error)) {
@@ -260,11 +325,30 @@ bool Collector::write() {
         log("store refused record " + std::to_string(discarded->timestamp) + ", discarded it: " + error.what());
         continue;
       }
-      log("write of " + std::to_string(count) + " record(s) failed, keeping them for the next write: " +
-          error.what());
+      noteWriteFailed(count, error.what());
       return false;
     }
   }
+}
+
+void Collector::noteWriteFailed(int64_t count, const std::string& message) {
+  // A full disk fails every write the same way: the first failure and each
+  // new cause are logged, the repeats only counted.
+  failedWrites_ = Numeric::saturatingAdd(failedWrites_, int64_t{1});
+  if (message == lastWriteFailure_) {
+    return;
+  }
+  lastWriteFailure_ = message;
+  log("write of " + std::to_string(count) + " record(s) failed, keeping them for the next write: " + message);
+}
+
+void Collector::noteWriteSucceeded(int64_t count) {
+  if (failedWrites_ > 0) {
+    log("writing again: wrote " + std::to_string(count) + " kept record(s) after " + std::to_string(failedWrites_) +
+        " failed write(s)");
+  }
+  failedWrites_ = 0;
+  lastWriteFailure_.clear();
 }
 
 void Collector::storeSimulatorDevices(StoreWriter& writer) {
@@ -324,6 +408,7 @@ bool Collector::checkStore() {
         message += "; dropped " + std::to_string(dropped) + " buffered record(s) not newer than its newest sample";
       }
       timestamps_.last = std::max(timestamps_.last.value_or(newest), newest);
+      timestamps_.ceiling.reset();
     }
     message += "; " + std::to_string(buffer_.records.size()) + " buffered record(s) will be written to it";
     log(message);

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/collector-support/ClockTrust.h"
 #include "core/collector-support/CollectorStore.h"
 #include "core/collector-support/RecordBuffer.h"
 #include "core/collector-support/TimestampSequence.h"
@@ -32,6 +33,9 @@ struct CollectorServices {
   std::function<uint64_t()> uptimeNs;
   // Unix seconds with fraction.
   std::function<double()> wallClockSeconds;
+  // Nanoseconds of the clock that runs on while the machine sleeps; unset:
+  // the awake clock stands in.
+  std::function<uint64_t()> continuousNs;
   // Writes one log message (the program: a collector log line on standard error).
   std::function<void(const std::string&)> log;
   // Fits the CPU's draw to the store's readings on battery for the process
@@ -120,6 +124,7 @@ class Collector {
 
   const RecordBuffer& buffer() const { return buffer_; }
   const TimestampSequence& timestamps() const { return timestamps_; }
+  const ClockTrust& clockTrust() const { return clockTrust_; }
   int64_t currentDelaySeconds() const { return currentDelaySeconds_; }
   std::optional<uint64_t> nextDueNs() const { return nextDueNs_; }
   int64_t recordsWritten() const { return recordsWritten_; }
@@ -129,8 +134,8 @@ class Collector {
   std::optional<uint64_t> lastMaintenanceNs() const { return lastMaintenanceNs_; }
 
   // Starts a maintenance run when none is in progress, writes are not
-  // failing, and none ended within the last hour of awake time. Called by
-  // every tick after its write.
+  // failing, none ended within the last hour of awake time, and the wall
+  // clock can be trusted (ClockTrust). Called by every tick after its write.
   void startMaintenanceIfDue();
   // One step of the run of this generation; does nothing for another one.
   void runMaintenanceStep(uint64_t generation);
@@ -141,12 +146,23 @@ class Collector {
  private:
   void schedule();
   void record(Reading reading);
+  // Whether the wall clock may age readings now; logs a jump ahead when it
+  // finds one. Maintenance waits while it is not.
+  bool clockTrusted();
+  // When the wall clock was set back far behind the last timestamp, lets
+  // the new records follow it below the stamps given out ahead of it.
+  void followWallClockBack(double wallClock);
+  uint64_t continuousNs() const;
   // Fits the process energy again when an hour of awake time passed since
   // the last fit (or none was made).
   void refitEnergyIfDue();
   // True when nothing is left unwritten.
   bool write();
   void storeSimulatorDevices(StoreWriter& writer);
+  // Log lines of failed writes: the first of a series and each new cause,
+  // then one line when writing works again.
+  void noteWriteFailed(int64_t count, const std::string& message);
+  void noteWriteSucceeded(int64_t count);
   // False when the check ended the collector (a refused file, a taken lock).
   bool checkStore();
   void end(int status);
@@ -173,6 +189,7 @@ class Collector {
   Reading previous_;
   TimestampSequence timestamps_;
   WallClockWatch clockWatch_;
+  ClockTrust clockTrust_;
   RecordBuffer buffer_;
   asio::steady_timer timer_;
   asio::signal_set signals_;
@@ -188,6 +205,8 @@ class Collector {
   uint64_t startUptimeNs_ = 0;
   int64_t recordsWritten_ = 0;
   bool writeFailing_ = false;
+  int64_t failedWrites_ = 0;
+  std::string lastWriteFailure_;
   std::optional<int> exitStatus_;
   std::optional<uint64_t> lastMaintenanceNs_;
   std::optional<MaintenanceRun> maintenanceRun_;

@@ -29,6 +29,9 @@ void Collector::startMaintenanceIfDue() {
   if (lastMaintenanceNs_ && Numeric::counterDelta(*lastMaintenanceNs_, now) < maintenanceEveryNs) {
     return;
   }
+  if (!clockTrusted()) {
+    return;
+  }
   maintenanceGenerations_ = Numeric::saturatingAdd(maintenanceGenerations_, uint64_t{1});
   maintenanceRun_ = MaintenanceRun{maintenanceGenerations_, now, MaintenanceSummary{}};
   postMaintenanceStep(maintenanceGenerations_);
@@ -55,6 +58,12 @@ void Collector::runMaintenanceStep(uint64_t generation) {
     return;
   }
 
+  // A clock that jumped ahead meanwhile ages nothing: the run is dropped
+  // and starts again once the clock has held.
+  if (!clockTrusted()) {
+    maintenanceRun_.reset();
+    return;
+  }
   const uint64_t begin = services_.uptimeNs();
   const int64_t now = Numeric::clampToInt64(std::floor(services_.wallClockSeconds()));
   std::optional<MaintenanceStep> step;

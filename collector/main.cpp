@@ -29,6 +29,7 @@
 #include "core/storage/DatabasePathCheck.h"
 #include "core/storage/StoreLocation.h"
 #include "core/storage/StoreWriter.h"
+#include "core/storage/WriterOpenCheck.h"
 
 namespace {
 
@@ -92,6 +93,13 @@ int run(const CollectorOptions& options) {
       log("cannot open the log " + *options.logPath +
           ": no home folder in the user database; logging to stderr instead");
     } else if (const auto error = CollectorLogFile::redirectStandardError(*expanded)) {
+      if (CollectorLogFile::isNotRegularFile(*error)) {
+        // Nothing could be read from such a log, and a named pipe's reader
+        // could hold the collector up: refused, not worked around.
+        return fail("cannot open the log " + *expanded + ": " + error->description() +
+                        "; give the path of a regular file with --log",
+                    CollectorExit::StartFailure::io, options.agent);
+      }
       log("cannot open the log " + *expanded + ": " + error->description() + "; logging to stderr instead");
     }
   }
@@ -145,6 +153,11 @@ int run(const CollectorOptions& options) {
                 CollectorExit::startFailure(error), options.agent);
   }
 
+  if (!writer->intactCheckComplete()) {
+    log("the check of " + databasePath + " at start stopped after " +
+        std::to_string(WriterOpenCheck::intactCheckLimit.count() / 1000) +
+        " s; the pages it reached are sound (--maintain-once checks the whole file)");
+  }
   if (options.maintainOnce) {
     return MaintainOnce::run(*writer, databasePath, options.agent, CollectorServices::machine({}));
   }
@@ -162,7 +175,7 @@ int run(const CollectorOptions& options) {
   auto store = std::make_unique<CollectorStore>(databasePath, std::move(writer), std::move(lock));
   Collector collector(queue, std::move(store), Collector::Settings{options.intervalSeconds, pauseMarker, options.agent},
                       CollectorServices::machine([&samplers] { return samplers.read(); }), std::move(baseline),
-                      TimestampSequence{lastTimestamp}, RecordBuffer(options.flushEvery, RecordBuffer::defaultCapacity));
+                      TimestampSequence{.last = lastTimestamp}, RecordBuffer(options.flushEvery, RecordBuffer::defaultCapacity));
 
   log(std::string(QuillmereInfo::version) + " (build " + ExecutableUUID::current().value_or("unknown") +
       ") recording to " + databasePath + " every " + std::to_string(options.intervalSeconds) +

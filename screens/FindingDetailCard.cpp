@@ -250,6 +250,14 @@ void FindingDetailCard::setContent(FindingDetailContent content, bool isSaving, 
   updatePreview();
 }
 
+void FindingDetailCard::setSaveFailure(std::optional<std::string> text) {
+  if (text == saveFailureText_) {
+    return;
+  }
+  saveFailureText_ = std::move(text);
+  build();
+}
+
 void FindingDetailCard::setShowsPrompt(bool shows) {
   if (shows == showsPrompt_) {
     return;
@@ -442,6 +450,13 @@ void FindingDetailCard::build() {
   prompt->setFixedSize(promptColumn->sizeHint());
   promptRow_ = new PromptRow(prompt, makeButtons());
   column->addWidget(promptRow_);
+  saveFailure_ = nullptr;
+  if (saveFailureText_) {
+    // Where the status was asked for, not under the list.
+    saveFailure_ = wrapping(*saveFailureText_, TextStyle::regular13, Palette::red());
+    saveFailure_->setObjectName(QStringLiteral("status-save-failure"));
+    column->addWidget(saveFailure_);
+  }
 
   auto* details = new QVBoxLayout;
   details->setSpacing(0);

@@ -68,6 +68,9 @@ class FindingDetailCard : public Card {
 
   // New content from the screen, in the same place: the flags stay.
   void setContent(FindingDetailContent content, bool isSaving, FindingsActions actions);
+  // Why the last status change could not be saved, said under the buttons;
+  // none hides it. Takes effect with the next content when that follows.
+  void setSaveFailure(std::optional<std::string> text);
   const FindingDetailContent& content() const { return content_; }
 
   static IconCircle::Tone iconTone(FindingGroup group);
@@ -93,6 +96,8 @@ class FindingDetailCard : public Card {
   const std::vector<QLabel*>& noteTexts() const { return noteTexts_; }
   const std::vector<TextLabel*>& noteHeaders() const { return noteHeaders_; }
   TextLabel* notesCaptionLabel() const { return notesCaption_; }
+  // Why the last status change was not saved, under the buttons; null without one.
+  TextLabel* saveFailureLabel() const { return saveFailure_; }
   const std::vector<PillButton*>& statusButtons() const { return statusButtons_; }
   PillButton* copyButton() const { return copyButton_; }
   // Null when no agent is offered.
@@ -130,6 +135,8 @@ class FindingDetailCard : public Card {
   std::vector<QLabel*> noteTexts_;
   std::vector<TextLabel*> noteHeaders_;
   TextLabel* notesCaption_ = nullptr;
+  TextLabel* saveFailure_ = nullptr;
+  std::optional<std::string> saveFailureText_;
   std::vector<PillButton*> statusButtons_;
   PillButton* copyButton_ = nullptr;
   OpenInAgentButton* agentButton_ = nullptr;

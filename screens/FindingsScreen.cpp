@@ -129,9 +129,11 @@ void FindingsScreen::build() {
     drop(placeholder_);
     if (detailCard_ == nullptr) {
       detailCard_ = new FindingDetailCard(*fields_.detail, fields_.isSaving, fields_.actions);
+      detailCard_->setSaveFailure(fields_.saveFailure);
       layout_->addWidget(detailCard_);
       detailCard_->show();
     } else {
+      detailCard_->setSaveFailure(fields_.saveFailure);
       detailCard_->setContent(*fields_.detail, fields_.isSaving, fields_.actions);
     }
   } else {

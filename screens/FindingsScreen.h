@@ -38,6 +38,9 @@ class FindingsScreen : public ScreenScroll {
     // A status change is being written.
     bool isSaving = false;
     FindingsActions actions;
+    // Why the last status change could not be saved: shown in the detail
+    // card, under the buttons that asked for it.
+    std::optional<std::string> saveFailure;
   };
 
   static constexpr int sideBySideThreshold = 720;

@@ -43,7 +43,10 @@ FindingsScreen::Fields FindingsHost::fields() {
   fields.selection = {[this] { return findings_.selectedID(); },
                       [this](std::optional<std::string> id) { findings_.setSelectedID(std::move(id)); }};
   fields.message = SectionHosts::message(AppSection::findings, model_);
-  fields.footnotes = SectionHostRules::findingsFootnotes(findings_.missingRequestedID(), findings_.userStateError());
+  const bool detailShown = fields.detail.has_value();
+  fields.saveFailure = SectionHostRules::statusSaveFailure(findings_.userStateError(), detailShown);
+  fields.footnotes =
+      SectionHostRules::findingsFootnotes(findings_.missingRequestedID(), findings_.userStateError(), detailShown);
   fields.isSaving = findings_.isSavingStatus();
   fields.actions = actions();
   return fields;

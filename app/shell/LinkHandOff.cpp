@@ -4,9 +4,11 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -15,30 +17,102 @@
 
 namespace {
 
-// A folder that only this user can enter: ours, a real folder, no access for
-// group or others.
-bool isPrivateFolder(const std::string& path) {
+// A folder that only this user can enter: ours, a real folder (not a link),
+// no access for group or others. Empty when it is, else what is wrong.
+std::string folderProblem(const std::string& path) {
   struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-         (info.st_mode & 077) == 0;
+  if (::lstat(path.c_str(), &info) != 0) {
+    return path + " cannot be read (errno " + std::to_string(errno) + ")";
+  }
+  if (S_ISLNK(info.st_mode)) {
+    return path + " is a link";
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return path + " is not a folder";
+  }
+  if (info.st_uid != ::geteuid()) {
+    return path + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+  }
+  if ((info.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return path + " is open to other users (mode " + mode + ")";
+  }
+  return "";
+}
+
+// Makes the folder (mode 0700) when missing; then what is wrong with it, if anything.
+std::string madePrivateFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    return path + " cannot be made (errno " + std::to_string(errno) + ")";
+  }
+  return folderProblem(path);
+}
+
+// The user's own folder for the socket under the cache folder: every folder
+// from the cache folder down is made when missing and must be the user's
+// and closed to others, so only the user can place anything there.
+std::optional<std::string> cacheRuntimeFolder(const std::map<std::string, std::string>& environment,
+                                              std::string& problem) {
+  std::string cache;
+  if (const auto found = environment.find("XDG_CACHE_HOME"); found != environment.end() && found->second.starts_with('/')) {
+    cache = found->second;
+  } else if (const auto home = environment.find("HOME"); home != environment.end() && home->second.starts_with('/')) {
+    cache = home->second + "/.cache";
+  } else {
+    problem = "no cache folder (neither XDG_CACHE_HOME nor HOME is an absolute path)";
+    return std::nullopt;
+  }
+  // The cache folder itself may be open to others for reading; nobody else
+  // may write to it.
+  struct stat info {};
+  if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) {
+    problem = cache + " cannot be made (errno " + std::to_string(errno) + ")";
+    return std::nullopt;
+  }
+  if (::lstat(cache.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & 022) != 0) {
+    problem = cache + " is not a folder that only this user can write to";
+    return std::nullopt;
+  }
+  for (const std::string& folder : {cache + "/Quillmere", cache + "/Quillmere/runtime"}) {
+    if (std::string wrong = madePrivateFolder(folder); !wrong.empty()) {
+      problem = std::move(wrong);
+      return std::nullopt;
+    }
+  }
+  return cache + "/Quillmere/runtime";
 }
 
 }  // namespace
 
-std::optional<std::string> LinkHandOff::socketPath(const std::map<std::string, std::string>& environment) {
+LinkHandOff::SocketPlace LinkHandOff::socketPlace(const std::map<std::string, std::string>& environment,
+                                                  const std::string& tmpFolder) {
   const auto runtime = environment.find("XDG_RUNTIME_DIR");
-  if (runtime != environment.end() && runtime->second.starts_with('/') && isPrivateFolder(runtime->second)) {
-    return runtime->second + "/" + socketFileName;
+  if (runtime != environment.end() && runtime->second.starts_with('/') && folderProblem(runtime->second).empty()) {
+    return {runtime->second + "/" + socketFileName, ""};
   }
-  const std::string folder = "/tmp/quillmere-" + std::to_string(::geteuid());
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::nullopt;
+  const std::string folder = tmpFolder + "/quillmere-" + std::to_string(::geteuid());
+  std::string problem = madePrivateFolder(folder);
+  if (problem.empty()) {
+    return {folder + "/" + socketFileName, ""};
   }
-  // A folder someone else made, or one opened up since, is not used.
-  if (!isPrivateFolder(folder)) {
-    return std::nullopt;
+  // A folder someone else made (or a link, or one opened up since) is not
+  // used; the user's own one under the cache folder stands in.
+  std::string cacheProblem;
+  if (const auto own = cacheRuntimeFolder(environment, cacheProblem)) {
+    std::string path = *own + "/" + socketFileName;
+    // A socket's path must fit the address (107 bytes and the NUL).
+    if (path.size() < sizeof(sockaddr_un{}.sun_path)) {
+      return {std::move(path), problem};
+    }
+    cacheProblem = *own + " is too long a path for a socket";
   }
-  return folder + "/" + socketFileName;
+  return {std::nullopt, problem + "; " + cacheProblem};
+}
+
+std::optional<std::string> LinkHandOff::socketPath(const std::map<std::string, std::string>& environment) {
+  return socketPlace(environment).path;
 }
 
 bool LinkHandOff::forward(const std::string& path, const std::vector<std::string>& links, int timeoutMilliseconds) {

@@ -17,7 +17,11 @@
 //
 // The socket lies in $XDG_RUNTIME_DIR (absolute, a folder of the user's and
 // closed to others), else in a folder /tmp/quillmere-<uid> of mode 0700 that
-// the app makes and checks. The server takes connections only from
+// the app makes and checks (the user's, a real folder, not a link, closed to
+// others). Another user can make that name first in /tmp: the app then
+// makes its folder under its cache folder ($XDG_CACHE_HOME, else
+// ~/.cache, /Quillmere/runtime), which only the user can write to, and
+// where neither can be had, single-instance is off, and the launch says why. The server takes connections only from
 // processes of its own user (the peer's credentials). One connection carries
 // at most `maximumLinksPerConnection` lines and `maximumConnectionBytes`
 // bytes, and a line longer than `maximumLinkBytes` ends it: nobody else can
@@ -32,6 +36,17 @@ class LinkHandOff final : public QObject {
   static constexpr qsizetype maximumConnectionBytes = 8 * 1024;
   static constexpr const char* socketFileName = "app.quillmere.Quillmere.links";
 
+  // Where the socket lies, and what was found on the way.
+  struct SocketPlace {
+    // None when no safe folder can be had.
+    std::optional<std::string> path;
+    // Why the folder under /tmp was passed over, or why there is no path;
+    // empty when the first choice was taken.
+    std::string problem;
+  };
+  // `tmpFolder` stands for /tmp in tests.
+  static SocketPlace socketPlace(const std::map<std::string, std::string>& environment,
+                                 const std::string& tmpFolder = "/tmp");
   // The socket's path for this user; none when no safe folder can be had.
   static std::optional<std::string> socketPath(const std::map<std::string, std::string>& environment);
 

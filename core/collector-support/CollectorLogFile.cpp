@@ -46,6 +46,19 @@ std::optional<std::string> expandedPath(const std::string& path, const std::opti
   return base + "/" + path.substr(2);
 }
 
+StoreError notRegularFile(const std::string& path, mode_t mode) {
+  const char* kind = S_ISFIFO(mode)                     ? " (a named pipe)"
+                     : S_ISSOCK(mode)                   ? " (a socket)"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? " (a device)"
+                                                        : "";
+  return StoreError::fileSystem(path, EINVAL, std::string(notRegularFileText) + kind);
+}
+
+bool isNotRegularFile(const StoreError& error) {
+  const auto* fileSystem = error.as<StoreError::FileSystem>();
+  return fileSystem != nullptr && fileSystem->errorNumber == EINVAL && fileSystem->message.starts_with(notRegularFileText);
+}
+
 std::optional<StoreError> redirectStandardError(const std::string& path) {
   if (!path.starts_with('/')) {
     return StoreError::invalidArgument("the log path must be absolute: " + path);
@@ -55,15 +68,30 @@ std::optional<StoreError> redirectStandardError(const std::string& path) {
       return failure;
     }
   }
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // Opened without blocking: opening a named pipe for writing would wait for
+  // a reader for ever (and one without a reader fails at once with ENXIO, as
+  // a socket does); what was opened is checked before anything is written.
+  const int descriptor =
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (descriptor < 0) {
-    return systemError(path, errno);
+    const int failure = errno;
+    struct stat info {};
+    if (failure == ENXIO && ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      return notRegularFile(path, info.st_mode);
+    }
+    return systemError(path, failure);
   }
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(descriptor);
-    return StoreError::fileSystem(path, EINVAL, "not a regular file");
+  if (::fstat(descriptor, &info) != 0) {
+    const int failure = errno;
+    closeKeepingErrno(descriptor);
+    return systemError(path, failure);
   }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(descriptor);
+    return notRegularFile(path, info.st_mode);
+  }
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   if (descriptor == STDERR_FILENO) {
     // Standard error was closed and open() reused its number: it is already
     // in place, and must outlive an exec like any standard error.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,9 +25,19 @@ std::optional<std::string> homeDirectory();
 // absolute; none otherwise.
 std::optional<std::string> expandedPath(const std::string& path, const std::optional<std::string>& home);
 
-// Opens the file at an absolute path for appending (missing folders created
-// with mode 0700, the file with 0600, a symbolic link refused, anything but a
-// regular file refused) and makes it descriptor 2. None on success, else the
+inline constexpr const char* notRegularFileText = "not a regular file";
+
+// The refusal of a path that is not a regular file: `fileSystem` EINVAL,
+// "not a regular file" and the kind in brackets (a named pipe, a socket, a
+// device).
+StoreError notRegularFile(const std::string& path, mode_t mode);
+// Whether the error is such a refusal.
+bool isNotRegularFile(const StoreError& error);
+
+// Opens the file at an absolute path for appending, without blocking
+// (missing folders created with mode 0700, the file with 0600, a symbolic
+// link refused, anything but a regular file refused: a named pipe, a socket
+// or a device) and makes it descriptor 2. None on success, else the
 // error that explains the failure; descriptor 2 is then unchanged.
 std::optional<StoreError> redirectStandardError(const std::string& path);
 

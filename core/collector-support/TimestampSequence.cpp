@@ -1,5 +1,6 @@
 #include "core/collector-support/TimestampSequence.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,10 +12,26 @@ int64_t TimestampSequence::next(double wallClock) {
     // Below 9e18 the floored value fits.
     candidate = static_cast<int64_t>(std::floor(wallClock));
   }
+  if (ceiling) {
+    if (candidate >= *ceiling || (last && *last >= *ceiling - 1)) {
+      last = std::max(last.value_or(resumeAfter), resumeAfter);
+      ceiling.reset();
+    } else {
+      const int64_t result = last && *last >= candidate ? *last + 1 : candidate;
+      last = result;
+      return result;
+    }
+  }
   int64_t result = candidate;
   if (last && *last >= candidate) {
     result = *last == std::numeric_limits<int64_t>::max() ? *last : *last + 1;
   }
   last = result;
   return result;
+}
+
+void TimestampSequence::followBack(int64_t below, int64_t ceilingStamp) {
+  resumeAfter = std::max(last.value_or(below), resumeAfter);
+  last = below;
+  ceiling = ceilingStamp;
 }

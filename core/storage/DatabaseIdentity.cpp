@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,10 +77,10 @@ void requireWholePages(Connection& connection) {
   }
 }
 
-void requireIntact(Connection& connection) {
-  requireWholePages(connection);
-  Statement check = connection.prepare("PRAGMA quick_check(1)");
-  std::string verdict = check.step() ? check.text(0) : std::string("no verdict");
+namespace {
+
+// Throws the quick check's verdict as damage unless it is "ok".
+void requireVerdictOK(std::string verdict) {
   if (verdict == "ok") {
     return;
   }
@@ -96,6 +97,39 @@ void requireIntact(Connection& connection) {
   throw StoreError::sqlite(SQLITE_CORRUPT, std::string(malformed) + ": " + verdict);
 }
 
+int pastDeadline(void* deadline) {
+  return std::chrono::steady_clock::now() >= *static_cast<std::chrono::steady_clock::time_point*>(deadline) ? 1 : 0;
+}
+
+}  // namespace
+
+void requireIntact(Connection& connection) {
+  requireWholePages(connection);
+  Statement check = connection.prepare("PRAGMA quick_check(1)");
+  requireVerdictOK(check.step() ? check.text(0) : std::string("no verdict"));
+}
+
+bool requireIntactWithin(Connection& connection, std::chrono::milliseconds limit) {
+  requireWholePages(connection);
+  Statement check = connection.prepare("PRAGMA quick_check(1)");
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  sqlite3_progress_handler(connection.handle(), 1000, pastDeadline, &deadline);
+  std::optional<std::string> verdict;
+  try {
+    verdict = check.step() ? check.text(0) : std::string("no verdict");
+  } catch (const StoreError& error) {
+    sqlite3_progress_handler(connection.handle(), 0, nullptr, nullptr);
+    const auto* sqlite = error.as<StoreError::Sqlite>();
+    if (sqlite == nullptr || (sqlite->code & 0xff) != SQLITE_INTERRUPT) {
+      throw;
+    }
+    return false;
+  }
+  sqlite3_progress_handler(connection.handle(), 0, nullptr, nullptr);
+  requireVerdictOK(std::move(*verdict));
+  return true;
+}
+
 int64_t singleInteger(Connection& connection, const std::string& sql) {
   Statement statement = connection.prepare(sql);
   return statement.step() ? statement.int64(0) : 0;
@@ -106,16 +140,17 @@ int64_t verifiedSchemaVersion(Connection& connection, const std::string& path, i
   const int64_t version = singleInteger(connection, "PRAGMA user_version");
   const int64_t identity = singleInteger(connection, "PRAGMA application_id");
   if (version != 0) {
-    if (identity != applicationID) {
+    // A negative version has no step to continue from and was never
+    // written by us: refused before anything is written, as another
+    // program's file.
+    if (identity != applicationID || version < 0) {
       throw StoreError::notAQuillmereDatabase(path);
     }
   } else if (identity != 0 || singleInteger(connection, "SELECT count(*) FROM sqlite_schema") != 0) {
     // Only a file without schema objects and without the identity is new.
     throw StoreError::notAQuillmereDatabase(path);
   }
-  // A negative version has no step to continue from: refused before anything
-  // is written, like a newer one.
-  if (version > supportedVersion || version < 0) {
+  if (version > supportedVersion) {
     throw StoreError::unsupportedSchemaVersion(version, supportedVersion);
   }
   return version;

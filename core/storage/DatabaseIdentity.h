@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,14 +39,19 @@ void requireWholePages(Connection& connection);
 // Reads the whole file; writes nothing.
 void requireIntact(Connection& connection);
 
+// The same, with the quick check given at most `limit`: true when it ran to
+// its end, false when the limit cut it short (the pages it reached were
+// sound). Used where a large file must not hold up a start for long.
+bool requireIntactWithin(Connection& connection, std::chrono::milliseconds limit);
+
 // The integer of a one-row query, or 0 when it returns no row.
 int64_t singleInteger(Connection& connection, const std::string& sql);
 
 // The file's schema version, 0 for an empty database (no schema objects, no
 // application id). Throws `notAQuillmereDatabase` for a file of another
-// program (or one with the application id at version 0), and
-// `unsupportedSchemaVersion` for a version above `supportedVersion` or below
-// 0. Writes nothing.
+// program (or one with the application id at version 0, or a version below 0,
+// which no build of ours writes), and `unsupportedSchemaVersion` for a
+// version above `supportedVersion`. Writes nothing.
 int64_t verifiedSchemaVersion(Connection& connection, const std::string& path, int64_t applicationID,
                               int64_t supportedVersion);
 

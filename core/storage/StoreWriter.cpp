@@ -23,6 +23,7 @@
 #include "core/storage/IntervalRecordValidation.h"
 #include "core/storage/MaintenanceProgress.h"
 #include "core/storage/StoredGroup.h"
+#include "core/storage/WriterOpenCheck.h"
 
 namespace {
 
@@ -246,6 +247,9 @@ StoreWriter::StoreWriter(std::string path) : path_(std::move(path)) {
   }
   DatabasePathCheck::require(path_, DatabasePathCheck::Use::writing);
   prepareDatabaseFile(path_);
+  // Everything that may refuse the file is asked before a connection that
+  // could write it (or merge and delete its log) is opened.
+  intactCheckComplete_ = WriterOpenCheck::require(path_);
   makeCompanionsWritable(path_);
   connection_ = Connection::open(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
   try {
@@ -616,6 +620,24 @@ void StoreWriter::storeDevices(const std::vector<SimulatorDevice>& devices, int6
     rollBackIfInTransaction();
     throw;
   }
+}
+
+StoreWriter::StampsAround StoreWriter::stampsAround(int64_t instant) {
+  if (isClosed()) {
+    throw StoreError::closed();
+  }
+  StampsAround around;
+  Statement before = connection_->prepare("SELECT max(ts) FROM sample WHERE ts <= ?1");
+  before.bindInt64(instant, 1);
+  if (before.step()) {
+    around.atOrBefore = before.optionalInt64(0);
+  }
+  Statement after = connection_->prepare("SELECT min(ts) FROM sample WHERE ts > ?1");
+  after.bindInt64(instant, 1);
+  if (after.step()) {
+    around.after = after.optionalInt64(0);
+  }
+  return around;
 }
 
 std::optional<int64_t> StoreWriter::lastTimestamp() {

@@ -28,7 +28,9 @@
 // replaced underneath can be abandoned without harming the new one.
 //
 // One instance per open file, used by one thread or serial queue at a time.
-// Every operation throws StoreError unless said otherwise.
+// Every operation throws StoreError unless said otherwise. Every check that
+// may refuse the file (cut short, damaged, another program's, a newer schema)
+// runs before anything could write it.
 class TimeZone;
 
 class StoreWriter {
@@ -86,6 +88,14 @@ class StoreWriter {
   // through; none when there are no samples and nothing was rolled up.
   std::optional<int64_t> lastTimestamp();
 
+  // The stored sample timestamps on either side of an instant: the newest
+  // at or before it and the oldest after it.
+  struct StampsAround {
+    std::optional<int64_t> atOrBefore;
+    std::optional<int64_t> after;
+  };
+  StampsAround stampsAround(int64_t instant);
+
   // Finalizes the statements and closes the connection. Never fails; a
   // second call does nothing.
   void close() noexcept;
@@ -100,6 +110,9 @@ class StoreWriter {
   bool isClosed() const { return !statements_.has_value(); }
   const std::string& path() const { return path_; }
   const std::optional<FileIdentity>& fileIdentity() const { return fileIdentity_; }
+  // False when the quick check at open ran out of its time limit before the
+  // end of a large file (the pages it reached were sound).
+  bool intactCheckComplete() const { return intactCheckComplete_; }
   // The schema versions this open applied, in order.
   const std::vector<int64_t>& appliedMigrations() const { return appliedMigrations_; }
 
@@ -193,6 +206,7 @@ class StoreWriter {
   std::unordered_map<std::string, GroupEntry> groupIDs_;
   std::unordered_map<std::string, GroupEntry> pendingGroupIDs_;
   std::vector<int64_t> appliedMigrations_;
+  bool intactCheckComplete_ = true;
   int64_t minutesRolledThrough_ = 0;
   std::optional<FileIdentity> fileIdentity_;
   std::optional<FileIdentity> walIdentity_;

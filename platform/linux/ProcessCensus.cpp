@@ -413,6 +413,16 @@ uint64_t ProcessCensus::coalitionKey(int32_t pid, Entry& entry, uint64_t listing
   return key;
 }
 
+ProcessCensus::Weights ProcessCensus::energyWeights(const Entry& entry) {
+  const Process& figures = entry.figures;
+  const uint64_t own = add(figures.userTicks, figures.systemTicks);
+  const uint64_t cpu = add(own, figures.reapedTicks);
+  const uint64_t growth = cpu - std::min(cpu, entry.chargedCpu);
+  const uint64_t charged = growth - std::min(growth, entry.pendingCpu);
+  const uint64_t ranOwn = own - std::min(own, entry.sharedCpu);
+  return Weights{ranOwn, charged};
+}
+
 void ProcessCensus::charge(uint64_t listing) {
   // Children that vanished leave their last totals with the process that
   // waited for them: their parent, or, when the parent vanished too (a
@@ -454,27 +464,28 @@ void ProcessCensus::charge(uint64_t listing) {
   for (auto& [key, gathered] : coalitions_) {
     gathered.totals.footprintBytes = 0;
   }
-  // The interval's energy, shared by each process's own CPU time since the
-  // last listing (all of it for a process first seen).
+  // The interval's energy, shared by the CPU time charged in it (see
+  // shareEnergy()).
   const CpuEnergy::Interval interval = energy_.take();
-  const auto ranOwn = [](const Entry& entry) {
-    const uint64_t own = add(entry.figures.userTicks, entry.figures.systemTicks);
-    return own - std::min(own, entry.sharedCpu);
-  };
-  uint64_t processTicks = 0;
+  uint64_t chargedTicks = 0;
   if (interval.source != ProcessEnergySource::none) {
     for (const auto& [pid, entry] : entries_) {
-      processTicks = add(processTicks, ranOwn(entry));
+      const Weights weights = energyWeights(entry);
+      chargedTicks = add(chargedTicks, std::max(weights.own, weights.charged));
     }
   }
   for (auto& [pid, entry] : entries_) {
     Process& figures = entry.figures;
-    const uint64_t energyShared = energy_.share(interval, ranOwn(entry), processTicks);
+    const Weights weights = energyWeights(entry);
+    const uint64_t cpuCharged = weights.charged;
+    // The process keeps the share of its own time; its coalition gets that
+    // of all the time charged to it, its exited children's included.
+    const uint64_t energyShared = energy_.share(interval, weights.own, chargedTicks);
+    const uint64_t coalitionEnergy =
+        weights.charged > weights.own ? energy_.share(interval, weights.charged, chargedTicks) : energyShared;
     figures.energyNj = add(figures.energyNj, energyShared);
     entry.sharedCpu = add(figures.userTicks, figures.systemTicks);
     const uint64_t cpu = add(add(figures.userTicks, figures.systemTicks), figures.reapedTicks);
-    const uint64_t cpuGrowth = cpu - std::min(cpu, entry.chargedCpu);
-    const uint64_t cpuCharged = cpuGrowth - std::min(cpuGrowth, entry.pendingCpu);
     const uint64_t written = entry.rawWritten.value_or(entry.chargedWritten);
     const uint64_t writtenGrowth = written - std::min(written, entry.chargedWritten);
     const uint64_t writtenCharged = writtenGrowth - std::min(writtenGrowth, entry.pendingWritten);
@@ -494,7 +505,7 @@ void ProcessCensus::charge(uint64_t listing) {
     Gathered& gathered = coalitions_[key];
     gathered.cpuTicks = add(gathered.cpuTicks, cpuCharged);
     gathered.totals.writtenBytes = add(gathered.totals.writtenBytes, writtenCharged);
-    gathered.totals.energyNj = add(gathered.totals.energyNj, energyShared);
+    gathered.totals.energyNj = add(gathered.totals.energyNj, coalitionEnergy);
     gathered.totals.footprintBytes = add(gathered.totals.footprintBytes, figures.footprint);
     gathered.listing = listing;
   }

@@ -73,8 +73,13 @@ namespace platform {
 // this way; its CPU time (utime and stime of all its threads) is its own.
 //
 // Energy. Every listing shares the CPU energy of its interval (see
-// CpuEnergy) among the processes by their own CPU time since the last
-// listing, and adds each share to the process's and its coalition's totals.
+// CpuEnergy) by the CPU time it charges: each process's own CPU time since
+// the last listing, plus the time of its children that exited meanwhile
+// (which the kernel adds to the process that waited for them, and which the
+// listing charges to its coalition). A process's own share goes to its total;
+// its coalition gets the share of all the time charged to it, so the CPU time
+// of processes that lived between two listings carries its energy like any
+// other, and the shares never add up to more than the interval's energy.
 //
 // Coalitions. A process in a leaf cgroup (other than the root) belongs to
 // that cgroup; any other process to its process tree, rooted at its topmost
@@ -250,6 +255,15 @@ class ProcessCensus {
   ssize_t readKept(int32_t pid, int& fd, const char* file, char* buffer, size_t capacity);
   void forget(std::unordered_map<int32_t, Entry>::iterator entry);
   void charge(uint64_t listing);
+  // The CPU ticks of a process by which a listing shares energy: its own
+  // since the last share, and all that the listing charges to its coalition
+  // (its own and its exited children's since the last charge, less what
+  // children seen alive had already been charged).
+  struct Weights {
+    uint64_t own = 0;
+    uint64_t charged = 0;
+  };
+  static Weights energyWeights(const Entry& entry);
   uint64_t coalitionKey(int32_t pid, Entry& entry, uint64_t listing, size_t depth);
   uint64_t nowBootNs() const;
 

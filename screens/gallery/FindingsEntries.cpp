@@ -63,6 +63,14 @@ void addFindingsEntries(GalleryEntries& entries) {
                      }});
   addAtBothWidths(entries, "findingsList-highDrainDetail", 1000, 1500,
                   [] { return findings(Fixtures::findingsList(), Fixtures::highDrainDetail()); });
+  entries.push_back({"findings", "highDrainDetail-statusNotSaved", sideBySideWidth, 1100, false, [] {
+                       FindingsScreen* screen = findings(Fixtures::findingsList(), Fixtures::highDrainDetail());
+                       screen->detailCard()->setSaveFailure(
+                           "The status could not be saved: The file of statuses and notes "
+                           "(/home/ann/.local/share/Quillmere/user.sqlite) cannot be written (attempt to write a "
+                           "readonly database). Give your user write access to it and to its folder, then try again.");
+                       return screen;
+                     }});
   addAtBothWidths(entries, "findingsList-fastDrainDetail", 1000, 1500,
                   [] { return findings(Fixtures::findingsList(), Fixtures::fastDrainDetail()); });
   addAtBothWidths(entries, "findingsList-diskWritesDetail", 1000, 1400,

@@ -22,13 +22,14 @@ Reading reading(uint64_t uptimeSeconds, bool onBattery, std::optional<DisplaySta
 }
 
 Harness::Harness(int64_t flushEvery, const std::function<void(const std::string& path)>& prepare,
-                 Collector::Settings settings) {
+                 Collector::Settings settings, bool continueStored) {
   path = (dir / "q.sqlite").string();
   if (prepare) {
     prepare(path);
   }
   auto lock = CollectorLock::tryAcquire(path);
   auto writer = std::make_unique<StoreWriter>(path);
+  const TimestampSequence timestamps{.last = continueStored ? writer->lastTimestamp() : std::nullopt};
   auto store = std::make_unique<CollectorStore>(path, std::move(writer), std::move(lock));
   CollectorServices services;
   services.takeReading = [this] {
@@ -45,7 +46,7 @@ Harness::Harness(int64_t flushEvery, const std::function<void(const std::string&
   };
   settings.pauseMarker = path + ".paused";
   collector = std::make_unique<Collector>(queue, std::move(store), settings, services, reading(0),
-                                          TimestampSequence{}, RecordBuffer(flushEvery));
+                                          timestamps, RecordBuffer(flushEvery));
 }
 
 void Harness::tick(Reading next, double wall) {

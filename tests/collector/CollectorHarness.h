@@ -27,9 +27,11 @@ Reading reading(uint64_t uptimeSeconds, bool onBattery = false, std::optional<Di
 // collected. Its queue runs only when a test runs it.
 struct Harness {
   // `prepare` may write the database at the path before the collector opens
-  // it; the pause marker of `settings` is set to the path + ".paused".
+  // it; the pause marker of `settings` is set to the path + ".paused". With
+  // `continueStored`, the timestamps continue after the newest stored one,
+  // as the program's do.
   explicit Harness(int64_t flushEvery, const std::function<void(const std::string& path)>& prepare = nullptr,
-                   Collector::Settings settings = {});
+                   Collector::Settings settings = {}, bool continueStored = false);
 
   // One tick on the next scripted reading, at a wall clock.
   void tick(Reading next, double wall);

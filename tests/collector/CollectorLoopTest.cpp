@@ -8,6 +8,7 @@
 
 #include "tests/collector/CollectorHarness.h"
 #include "tests/collector/CollectorProcess.h"
+#include "tests/collector/MaintenanceFixtures.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -58,7 +59,11 @@ TEST(CollectorLoop, SwitchingToBatteryWithTheDisplayOffIsLoggedOnceEachWay) {
   EXPECT_EQ(h.collector->nextDueNs(), (60 + 300 + 300 + 60) * second);
 }
 
-TEST(CollectorLoop, AWallClockSetBackGivesTimestampsOneSecondApartUntilItCatchesUp) {
+// A wall clock set back far: the samples carry its time where no sample
+// is stamped yet, and continue after the ones stamped ahead of it once it
+// reaches them; a clock set back into time already recorded keeps them one
+// second apart after the newest until it catches up.
+TEST(CollectorLoop, AWallClockSetBackIsFollowedWhereItsTimeIsFree) {
   Harness h(100);
   h.tick(reading(60), 5000.4);
   h.tick(reading(120), 4000.0);
@@ -69,9 +74,24 @@ TEST(CollectorLoop, AWallClockSetBackGivesTimestampsOneSecondApartUntilItCatches
   for (const IntervalRecord& record : h.collector->buffer().records) {
     timestamps.push_back(record.timestamp);
   }
-  EXPECT_EQ(timestamps, (std::vector<int64_t>{5000, 5001, 5002, 5003, 5062}));
+  EXPECT_EQ(timestamps, (std::vector<int64_t>{5000, 4000, 4001, 5002, 5062}));
   EXPECT_EQ(h.lines, (std::vector<std::string>{
-                         "the wall clock is 16m 41s behind the last timestamp (it was set back): new samples get "
+                         "the wall clock is 16m 40s behind the last timestamp (it was set back): new samples follow "
+                         "it; the samples stamped ahead of it keep their timestamps, and samples continue after "
+                         "them once it reaches them"}));
+}
+
+TEST(CollectorLoop, AWallClockSetBackIntoRecordedTimeGivesTimestampsOneSecondApartUntilItCatchesUp) {
+  // Samples every minute up to 6000: no free minute to stamp a sample in.
+  Harness h(1, [](const std::string& path) { writeSamples(path, 3000, 6000); }, {}, true);
+  h.tick(reading(60), 6030.0);
+  h.tick(reading(120), 5000.0);
+  h.tick(reading(180), 5001.0);
+  h.tick(reading(240), 6100.0);
+  EXPECT_EQ(column(h.path, "SELECT ts FROM sample WHERE ts > 6000 ORDER BY ts"),
+            (std::vector<int64_t>{6030, 6031, 6032, 6100}));
+  EXPECT_EQ(h.lines, (std::vector<std::string>{
+                         "the wall clock is 17m 11s behind the last timestamp (it was set back): new samples get "
                          "timestamps one second apart until it catches up",
                          "timestamps follow the wall clock again"}));
 }

@@ -126,24 +126,21 @@ TEST_F(CollectorMaintenance, AFailingStepIsLoggedAndTriedAgainAnHourLater) {
   EXPECT_EQ(samplesInAllTiers(h.path), backlogSamples + 3);
 }
 
-// Damage that only maintenance reaches stops the collector: nothing more is
+// Damage that only maintenance reaches (a page gone bad after the check at
+// open) stops the collector: nothing more is
 // written into the file, the buffered records go into a side file beside it,
 // and the one line names the file and says how to set it aside.
 TEST_F(CollectorMaintenance, ADamagedPageStopsTheCollectorWithItsBufferKeptBesideTheFile) {
   const std::string agentSuffix = "; exiting 0 (--agent): starting again would fail the same way";
   for (const bool agent : {false, true}) {
     SCOPED_TRACE(agent ? "--agent" : "without --agent");
-    std::string damaged;
     Collector::Settings settings;
     settings.agent = agent;
-    Harness h(
-        100,
-        [&](const std::string& path) {
-          writeBacklog(path);
-          damageOldestPage(path, "sample");
-          damaged = testing_support::readFile(path);
-        },
-        settings);
+    // A file damaged at start is refused at open; this page goes bad while
+    // the collector records.
+    Harness h(100, writeBacklog, settings);
+    damageOldestPage(h.path, "sample");
+    const std::string damaged = testing_support::readFile(h.path);
     h.tickAt(60, newest + 60);
     h.tickAt(120, newest + 120);
     ASSERT_EQ(h.collector->buffer().records.size(), 2u);

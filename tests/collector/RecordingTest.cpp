@@ -322,7 +322,14 @@ TEST_F(CollectorRecording, RecordsKeptWhileAnotherWriterHoldsTheDatabaseAreAllWr
   {
     WriteLockHolder holder(db);
     ASSERT_TRUE(collector.waitForLog("record(s) failed, keeping them for the next write: ")) << collector.log();
+    // Further failures of the same kind (each waits out the busy timeout of
+    // 5 s) add no line.
+    std::this_thread::sleep_for(12s);
   }
+  ASSERT_TRUE(collector.waitForLog(" failed write(s)")) << collector.log();
+  EXPECT_EQ(occurrences(collector.log(), "record(s) failed, keeping them for the next write: "), 1) << collector.log();
+  EXPECT_TRUE(std::regex_search(collector.log(), std::regex(R"(writing again: wrote \d+ kept record\(s\) after [2-9]\d* failed write\(s\))")))
+      << collector.log();
   const int64_t before = samples(db);
   ASSERT_TRUE(waitFor([&] { return samples(db) >= before + 3; })) << collector.log();
   collector.signal(SIGTERM);

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "core/storage/Connection.h"
 #include "core/storage/StoreWriter.h"
@@ -213,10 +219,12 @@ TEST(CollectorStartup, ADamagedDatabaseIsLeftAsItIsWithHowToSetItAside) {
       {"cut short", cutShort, {}, 65, "cannot open the store at @: " + cutShortError},
       {"cut short, --agent", cutShort, {"--agent"}, 0, "cannot open the store at @: " + cutShortError},
       {"cut short, maintained", cutShort, {"--maintain-once"}, 65, "cannot open the store at @: " + cutShortError},
+      {"a page overwritten", pageOverwritten, {}, 65,
+       "cannot open the store at @: SQLite error 11: database disk image is malformed"},
       {"a page overwritten, maintained", pageOverwritten, {"--maintain-once"}, 65,
-       "maintenance failed: SQLite error 11: database disk image is malformed"},
+       "cannot open the store at @: SQLite error 11: database disk image is malformed"},
       {"a page overwritten, maintained with --agent", pageOverwritten, {"--maintain-once", "--agent"}, 0,
-       "maintenance failed: SQLite error 11: database disk image is malformed"},
+       "cannot open the store at @: SQLite error 11: database disk image is malformed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +233,12 @@ TEST(CollectorStartup, ADamagedDatabaseIsLeftAsItIsWithHowToSetItAside) {
     writeSamples(db, newest - 17 * day, newest, 300);
     c.damage(db);
     const std::string before = testing_support::readFile(db);
+    const auto companion = [&](const char* suffix) {
+      const std::string path = db.string() + suffix;
+      return fs::exists(path) ? std::optional(testing_support::readFile(path)) : std::nullopt;
+    };
+    const auto walBefore = companion("-wal");
+    const auto shmBefore = companion("-shm");
     std::vector<std::string> arguments{"--db", db.string()};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const Finished finished = runToEnd(dir.path(), arguments);
@@ -241,7 +255,117 @@ TEST(CollectorStartup, ADamagedDatabaseIsLeftAsItIsWithHowToSetItAside) {
         << finished.log;
     EXPECT_EQ(finished.log.find(agentSuffix) != std::string::npos, c.status == 0) << finished.log;
     EXPECT_TRUE(testing_support::readFile(db) == before) << "the damaged file was changed";
+    EXPECT_TRUE(companion("-wal") == walBefore) << "its log was changed";
+    EXPECT_TRUE(companion("-shm") == shmBefore) << "its index was changed";
   }
+}
+
+// Runs `write` in a child that ends (the write calls _exit) without closing
+// anything, as a collector killed while recording: its write-ahead log and
+// index stay beside the file, holding what it wrote.
+void killedWhileWriting(const std::function<void()>& write) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      write();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "the writer failed: %s\n", error.what());
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// SQL run in WAL mode with automatic checkpoints off, by a writer killed before it closed.
+void killedAfterSQL(const fs::path& path, const std::string& sql) {
+  killedWhileWriting([&] {
+    auto connection = Connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    connection->execute("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; " + sql);
+    ::_exit(0);  // before the connection closes
+  });
+}
+
+// A file refused at start is left byte for byte with its write-ahead log
+// and index, as a killed writer left them: no page written into it, the log
+// neither merged nor deleted.
+TEST(CollectorStartup, RefusedFilesKeepTheirLogAndIndexByteForByte) {
+  const int64_t newest = 1711584000;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"cut short, with the log of a killed collector",
+       [newest](const fs::path& p) {
+         writeSamples(p, newest - 17 * day, newest - day, 300);
+         killedWhileWriting([&] {
+           StoreWriter writer(p.string());
+           std::vector<IntervalRecord> batch;
+           for (int64_t ts = newest - day + 60; ts <= newest; ts += 60) {
+             batch.push_back(minuteRecord(ts));
+           }
+           writer.append(batch);
+           ::_exit(0);  // before the writer closes
+         });
+         fs::resize_file(p, fs::file_size(p) / 2 + 1500);
+       },
+       "database disk image is malformed"},
+      {"a newer schema with its log",
+       [](const fs::path& p) {
+         killedAfterSQL(p, "CREATE TABLE t (x); PRAGMA application_id = 1364017988; PRAGMA user_version = 99");
+       },
+       "99"},
+      {"another program's database with its log",
+       [](const fs::path& p) {
+         killedAfterSQL(p, "CREATE TABLE recipes (name TEXT); INSERT INTO recipes VALUES ('bread')");
+       },
+       "is not a Quillmere database"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path db = dir / "q.sqlite";
+    c.make(db);
+    ASSERT_GT(fs::file_size(db.string() + "-wal"), 32u);
+    ASSERT_TRUE(fs::exists(db.string() + "-shm"));
+    const std::string before = testing_support::readFile(db);
+    const std::string walBefore = testing_support::readFile(db.string() + "-wal");
+    const std::string shmBefore = testing_support::readFile(db.string() + "-shm");
+    for (const char* mode : {"--no-reports", "--maintain-once"}) {
+      SCOPED_TRACE(mode);
+      const Finished finished = runToEnd(dir.path(), {"--db", db.string(), mode});
+      EXPECT_EQ(finished.status, 65) << finished.log;
+      EXPECT_NE(finished.log.find("cannot open the store at " + db.string() + ": "), std::string::npos)
+          << finished.log;
+      EXPECT_NE(finished.log.find(c.error), std::string::npos) << finished.log;
+      EXPECT_TRUE(testing_support::readFile(db) == before) << "the file changed";
+      ASSERT_TRUE(fs::exists(db.string() + "-wal"));
+      EXPECT_TRUE(testing_support::readFile(db.string() + "-wal") == walBefore) << "the log changed";
+      ASSERT_TRUE(fs::exists(db.string() + "-shm"));
+      EXPECT_TRUE(testing_support::readFile(db.string() + "-shm") == shmBefore) << "the index changed";
+    }
+  }
+}
+
+// A log path that is a named pipe is refused at once with the I/O status,
+// on standard error, instead of waiting for a reader for ever.
+TEST(CollectorStartup, ALogThatIsNoRegularFileIsRefused) {
+  TempDir dir;
+  const fs::path pipe = dir / "f";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path db = dir / "x.sqlite";
+  CollectorProcess collector(dir.path(), {"--log", pipe.string(), "--db", db.string(), "--no-reports"});
+  EXPECT_EQ(collector.wait(60s), 74);
+  EXPECT_NE(collector.log().find(" quillmered: cannot open the log " + pipe.string() + ": " + pipe.string() +
+                                 ": not a regular file (a named pipe) (errno 22); give the path of a regular file with --log\n"),
+            std::string::npos)
+      << collector.log();
+  EXPECT_FALSE(fs::exists(db));
 }
 
 TEST(CollectorStartup, ASecondCollectorExits75OrWaitsForTheFirst) {

@@ -164,6 +164,23 @@ TEST(FindingDetailCardTest, SavingDisablesOnlyTheStatusButtonsWhichReportTheirSt
   EXPECT_EQ(calls.log, (std::vector<std::string>{"status bg ignored", "agent bg claude-code"}));
 }
 
+// A status that could not be saved is said under the buttons that asked
+// for it, and goes with the next content that carries no failure.
+TEST(FindingDetailCardTest, AStatusThatCouldNotBeSavedIsSaidUnderItsButtons) {
+  Calls calls;
+  FindingDetailCard card(Fixtures::highDrainDetail(), false, calls.actions());
+  EXPECT_EQ(card.saveFailureLabel(), nullptr);
+  card.setSaveFailure("The status could not be saved: The disk is full.");
+  ASSERT_NE(card.saveFailureLabel(), nullptr);
+  EXPECT_EQ(card.saveFailureLabel()->text(), QStringLiteral("The status could not be saved: The disk is full."));
+  EXPECT_TRUE(card.statusButtons()[0]->isEnabled()) << "the person may try again";
+  // New content keeps it; none clears it.
+  card.setContent(Fixtures::highDrainDetail(), false, calls.actions());
+  ASSERT_NE(card.saveFailureLabel(), nullptr);
+  card.setSaveFailure(std::nullopt);
+  EXPECT_EQ(card.saveFailureLabel(), nullptr);
+}
+
 TEST(FindingDetailCardTest, CopyButtonRoleAndAgentButtonFollowTheAgents) {
   Calls calls;
   FindingDetailCard none(Fixtures::highDrainDetail(), false, calls.actions());

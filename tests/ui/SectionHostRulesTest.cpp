@@ -64,6 +64,21 @@ TEST(SectionHostRulesTest, TheMissingFindingHeadsTheFootnotes) {
   EXPECT_TRUE(findingsFootnotes(std::nullopt, std::nullopt).empty());
 }
 
+// A failed status write shows in the detail card that asked for it; other
+// user-state errors, and a failed write while no detail shows, stay footnotes.
+TEST(SectionHostRulesTest, AFailedStatusWriteShowsInTheDetailCardNotUnderTheList) {
+  const std::string saveFailure = "The status could not be saved: The disk is full.";
+  const std::string readFailure = "Statuses and notes cannot be read: Broken.";
+  EXPECT_EQ(statusSaveFailure(saveFailure, true), saveFailure);
+  EXPECT_TRUE(findingsFootnotes("f1", saveFailure, true) ==
+              std::vector<std::string>{"Finding f1 is not among the findings in the last 7 days."});
+  EXPECT_EQ(statusSaveFailure(saveFailure, false), std::nullopt);
+  EXPECT_EQ(findingsFootnotes(std::nullopt, saveFailure, false), std::vector<std::string>{saveFailure});
+  EXPECT_EQ(statusSaveFailure(readFailure, true), std::nullopt);
+  EXPECT_EQ(findingsFootnotes(std::nullopt, readFailure, true), std::vector<std::string>{readFailure});
+  EXPECT_EQ(statusSaveFailure(std::nullopt, true), std::nullopt);
+}
+
 TEST(SectionHostRulesTest, CopyPromptReplacesTheClipboardAndCountsCharacters) {
   struct RecordingPasteboard final : Pasteboard {
     std::vector<std::string> texts;

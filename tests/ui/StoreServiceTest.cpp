@@ -23,18 +23,22 @@
 #include "core/storage/StoreError.h"
 #include "core/storage/StoreWriter.h"
 #include "core/findings/StoreFindings.h"
+#include "core/findings/UserStateStore.h"
 #include "tests/support/OtherProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 #include "tests/ui/BatteryMinutes.h"
 #include "tests/ui/LogCapture.h"
 #include "tests/ui/ReadChecks.h"
 #include "ui/services/InlineRunner.h"
 #include "ui/services/ManualRunner.h"
 #include "ui/services/StoreMessages.h"
+#include "ui/services/UserStateMessages.h"
 
 namespace {
 
 using testing_support::OtherProcess;
+namespace fs = std::filesystem;
 using testing_support::TempDir;
 
 // 2023-11-14 22:13:20 UTC.
@@ -212,13 +216,80 @@ TEST(StoreMessagesTest, TheUserStateFileIsNotOfferedTheCollectorDatabasesSetAsid
   EXPECT_EQ(StoreMessages::userStateMessage(std::make_exception_ptr(StoreError::unsupportedSchemaVersion(3, 2))),
             "It was written by a newer version of Quillmere (schema 3; this version reads up to 2). Install the "
             "latest Quillmere from https://quillmere.app: no status or note is lost.");
-  // Every other failure reads as the collector database's would.
+  // Every failure without a cause of its own reads as the collector database's would.
   for (const std::exception_ptr& error :
        {std::make_exception_ptr(StoreError::sqlite(5, "database is locked")),
         std::make_exception_ptr(StoreError::notAQuillmereDatabase("/s/user.sqlite")),
         std::make_exception_ptr(std::runtime_error("disk on fire")), std::exception_ptr()}) {
     EXPECT_EQ(StoreMessages::userStateMessage(error), StoreMessages::message(error));
   }
+}
+
+// A status written into a real user-state file that cannot take it: what
+// the write threw, as the findings screen says it.
+std::string saveFailureText(const std::string& path) {
+  FindingSubject subject;
+  subject.kind = FindingSubject::Kind::app;
+  subject.name = "Mail";
+  try {
+    const auto store = UserStateStore::openOrCreate(path);
+    store->setStatus(FindingStatus::ignored,
+                     FindingReference{"sleep-1", "sleep-prevented", "Kept the computer awake", subject, 1000, 5000},
+                     6000, "me", "app");
+  } catch (...) {
+    return StoreMessages::userStateMessage(std::current_exception(), path);
+  }
+  return "saved";
+}
+
+// Each cause says what to do about the user-state file itself, never the
+// collector's advice nor SQLite's bare words.
+TEST(StoreMessagesTest, SaveFailuresOfTheUserStateFileSayWhatToDoForTheirCause) {
+  TempDir dir;
+  // Damaged: its pages overwritten after the header.
+  const std::string damaged = (dir / "damaged.sqlite").string();
+  ASSERT_EQ(saveFailureText(damaged), "saved");
+  {
+    std::string bytes = testing_support::readFile(damaged);
+    ASSERT_GT(bytes.size(), 8192u);
+    for (size_t index = 100; index < bytes.size(); ++index) {
+      bytes[index] = static_cast<char>(index * 7);
+    }
+    testing_support::writeFile(damaged, bytes);
+  }
+  const std::string damagedText = saveFailureText(damaged);
+  EXPECT_TRUE(damagedText.starts_with("The file of statuses and notes (" + damaged + ") is damaged (")) << damagedText;
+  EXPECT_TRUE(damagedText.ends_with("). Quit Quillmere and move it, with its -wal and -shm files, to another name: "
+                                    "Quillmere then starts a new one, and the old file keeps what could still be "
+                                    "read."))
+      << damagedText;
+  EXPECT_EQ(damagedText.find("Collector"), std::string::npos) << damagedText;
+
+  // Newer: written by a later version.
+  const std::string newer = (dir / "newer.sqlite").string();
+  {
+    auto connection = Connection::open(newer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    connection->execute("PRAGMA application_id = 1364022611; PRAGMA user_version = 2; CREATE TABLE t (x)");
+  }
+  EXPECT_EQ(saveFailureText(newer),
+            "It was written by a newer version of Quillmere (schema 2; this version reads up to 1). Install the "
+            "latest Quillmere from https://quillmere.app: no status or note is lost.");
+
+  // Read-only to the user who runs the app (root may write anything, so the
+  // write is made as another user).
+  const fs::path folder = dir / "shared";
+  fs::create_directory(folder);
+  const std::string readOnly = (folder / "user.sqlite").string();
+  ASSERT_EQ(saveFailureText(readOnly), "saved");
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                              fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string expected = "The file of statuses and notes (" + readOnly +
+                               ") cannot be written (attempt to write a readonly database). Give your user write "
+                               "access to it and to its folder, then try again.";
+  const int status = testing_support::runUnprivileged([&] { return saveFailureText(readOnly) == expected ? 0 : 1; });
+  EXPECT_EQ(status, 0) << "as another user: " << expected;
 }
 
 TEST(StoreServiceTest, EveryReadAnswersOffTheMainThreadAndLeavesItsTimingLine) {

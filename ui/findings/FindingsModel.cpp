@@ -1,5 +1,8 @@
 #include "ui/findings/FindingsModel.h"
 
+#include "ui/findings/FindingsLeadIns.h"
+#include "ui/services/UserStateMessages.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -18,8 +21,13 @@
 
 namespace {
 
-const std::string cannotReadLeadIn = "Statuses and notes cannot be read: ";
-const std::string cannotSaveLeadIn = "The status could not be saved: ";
+const std::string cannotReadLeadIn(FindingsLeadIns::cannotRead);
+const std::string cannotSaveLeadIn(FindingsLeadIns::cannotSave);
+
+// The user-state file's path for messages, empty without the service.
+std::string pathOf(const std::shared_ptr<UserStateService>& userState) {
+  return userState ? userState->path() : std::string();
+}
 
 }  // namespace
 
@@ -170,7 +178,7 @@ Task FindingsModel::reloadStates() {
     states_.set(std::move(states));
     userStateError_.set(std::nullopt);
   } else {
-    userStateError_.set(cannotReadLeadIn + StoreMessages::userStateMessage(result.error()));
+    userStateError_.set(cannotReadLeadIn + StoreMessages::userStateMessage(result.error(), pathOf(userState_)));
   }
   // The selected record follows every change of the states.
   co_await loadDetail();
@@ -193,7 +201,7 @@ Task FindingsModel::loadDetail() {
   }
   if (!result.hasValue()) {
     // The record loaded before stays, which after a new selection is none.
-    userStateError_.set(cannotReadLeadIn + StoreMessages::userStateMessage(result.error()));
+    userStateError_.set(cannotReadLeadIn + StoreMessages::userStateMessage(result.error(), pathOf(userState_)));
   } else if (selectedID_.get() == id) {
     selectedRecord_.set(std::move(result).value());
   }
@@ -277,7 +285,7 @@ Task FindingsModel::writeStatus(FindingStatus status, std::string findingID) {
     DebugLog::findingStatus(findingID, status);
     userStateError_.set(std::nullopt);
   } else {
-    failure = cannotSaveLeadIn + StoreMessages::userStateMessage(written.error());
+    failure = cannotSaveLeadIn + StoreMessages::userStateMessage(written.error(), pathOf(userState_));
     userStateError_.set(*failure);
   }
   // Shows the status that is actually stored, whether the write went through

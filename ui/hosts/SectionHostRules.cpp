@@ -1,5 +1,7 @@
 #include "ui/hosts/SectionHostRules.h"
 
+#include "ui/findings/FindingsLeadIns.h"
+
 #include "ui/shell/DebugLog.h"
 #include "base/UnicodeText.h"
 #include "core/storage/StoreError.h"
@@ -29,15 +31,22 @@ bool findingsShowMessage(const std::optional<FindingsReport>& report, bool hasEr
 }
 
 std::vector<std::string> findingsFootnotes(const std::optional<std::string>& missingRequestedID,
-                                           const std::optional<std::string>& userStateError) {
+                                           const std::optional<std::string>& userStateError, bool detailShown) {
   std::vector<std::string> footnotes;
   if (missingRequestedID) {
     footnotes.push_back("Finding " + *missingRequestedID + " is not among the findings in the last 7 days.");
   }
-  if (userStateError) {
+  if (userStateError && !statusSaveFailure(userStateError, detailShown)) {
     footnotes.push_back(*userStateError);
   }
   return footnotes;
+}
+
+std::optional<std::string> statusSaveFailure(const std::optional<std::string>& userStateError, bool detailShown) {
+  if (!detailShown || !userStateError || !userStateError->starts_with(FindingsLeadIns::cannotSave)) {
+    return std::nullopt;
+  }
+  return userStateError;
 }
 
 void copyPrompt(Pasteboard& pasteboard, const std::string& prompt) {

@@ -1,5 +1,7 @@
 #include "ui/services/StoreMessages.h"
 
+#include "ui/services/UserStateMessages.h"
+
 #include <sqlite3.h>
 
 #include "core/storage/StoreError.h"
@@ -47,6 +49,9 @@ std::string storeMessage(const StoreError& error) {
   return error.description();
 }
 
+// " (<path>)", or nothing without a path.
+std::string named(const std::string& path) { return path.empty() ? std::string() : " (" + path + ")"; }
+
 }  // namespace
 
 std::string message(const std::exception& error) {
@@ -69,15 +74,37 @@ std::string message(const std::exception_ptr& error) {
   }
 }
 
-std::string userStateMessage(const std::exception_ptr& error) {
+std::string userStateMessage(const std::exception_ptr& error) { return userStateMessage(error, std::string()); }
+
+std::string userStateMessage(const std::exception_ptr& error, const std::string& path) {
   try {
     if (error) {
       std::rethrow_exception(error);
     }
   } catch (const StoreError& store) {
-    // Settings › Database sets the collector's database aside, not this one.
+    // Settings › Database sets the collector's database aside, not this
+    // one, and the collector has nothing to do with it: each cause says what
+    // the person can do about this file.
     if (const auto* newer = store.as<StoreError::UnsupportedSchemaVersion>()) {
       return newerSchemaLead(*newer) + ": no status or note is lost.";
+    }
+    if (const auto* sqlite = store.as<StoreError::Sqlite>()) {
+      switch (sqlite->code & 0xFF) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+          return "The file of statuses and notes" + named(path) + " is damaged (" + sqlite->message +
+                 "). Quit Quillmere and move it, with its -wal and -shm files, to another name: Quillmere then "
+                 "starts a new one, and the old file keeps what could still be read.";
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+          return "The file of statuses and notes" + named(path) + " cannot be written (" + sqlite->message +
+                 "). Give your user write access to it and to its folder, then try again.";
+        case SQLITE_FULL:
+          return "The disk that holds the file of statuses and notes" + named(path) + " is full (" +
+                 sqlite->message + "). Free some space, then try again.";
+        default:
+          break;
+      }
     }
   } catch (...) {
   }

@@ -176,4 +176,58 @@ TEST_F(LinkHandOffTest, TheSocketLivesInAPrivateFolderOnly) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+// Without XDG_RUNTIME_DIR, another local user who makes the folder under
+// /tmp first (or a link there) does not switch single-instance off: the
+// app's own folder under its cache folder stands in, and the launch is told
+// why. Where that cannot be had either, there is no path, with the reason.
+TEST_F(LinkHandOffTest, AFolderUnderTmpMadeByAnotherUserIsReplacedByTheUsersOwn) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to make a folder as another user";
+  }
+  const fs::path tmp = dir / "tmp";
+  fs::create_directory(tmp);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);
+  const std::string squatted = (tmp / ("quillmere-" + std::to_string(::geteuid()))).string();
+  const int status = testing_support::runUnprivileged([&squatted] { return ::mkdir(squatted.c_str(), 0777) == 0 ? 0 : 1; });
+  ASSERT_EQ(status, 0) << "the other user could not make the folder";
+  const fs::path home = dir / "home";
+  fs::create_directory(home);
+  fs::permissions(home, fs::perms::owner_all);
+
+  const auto place = LinkHandOff::socketPlace({{"HOME", home.string()}}, tmp.string());
+  const std::string own = (home / ".cache" / "Quillmere" / "runtime").string();
+  EXPECT_EQ(place.path, own + "/" + LinkHandOff::socketFileName);
+  EXPECT_EQ(place.problem, squatted + " belongs to another user (uid 65534)");
+  for (const fs::path& folder : {home / ".cache" / "Quillmere", fs::path(own)}) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+  }
+  // The socket there serves: a second launch hands its link over.
+  LinkHandOff server(*place.path, [this](const std::string& link) { received.push_back(link); });
+  ASSERT_TRUE(server.listen());
+  EXPECT_TRUE(LinkHandOff::forward(*place.path, {"quillmere://section/week"}));
+  turn();
+  EXPECT_EQ(received, (std::vector<std::string>{"quillmere://section/week"}));
+
+  // A link under /tmp to a folder of the user's is not taken either.
+  fs::remove(squatted);
+  fs::create_directory_symlink(own, squatted);
+  EXPECT_EQ(LinkHandOff::socketPlace({{"HOME", home.string()}}, tmp.string()).problem, squatted + " is a link");
+
+  // A cache folder others may write to cannot stand in: single-instance is
+  // off, and the reason names both folders.
+  const fs::path openHome = dir / "open";
+  fs::create_directories(openHome / ".cache");
+  fs::permissions(openHome / ".cache", fs::perms::all);
+  const auto none = LinkHandOff::socketPlace({{"HOME", openHome.string()}}, tmp.string());
+  EXPECT_EQ(none.path, std::nullopt);
+  EXPECT_EQ(none.problem, squatted + " is a link; " + (openHome / ".cache").string() +
+                              " is not a folder that only this user can write to");
+  const auto noHome = LinkHandOff::socketPlace({}, tmp.string());
+  EXPECT_EQ(noHome.path, std::nullopt);
+  EXPECT_EQ(noHome.problem, squatted + " is a link; no cache folder (neither XDG_CACHE_HOME nor HOME is an absolute path)");
+}
+
 }  // namespace

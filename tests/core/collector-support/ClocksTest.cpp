@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/collector-support/Cadence.h"
+#include "core/collector-support/ClockTrust.h"
 #include "core/collector-support/DurationText.h"
 #include "core/collector-support/TimestampSequence.h"
 #include "core/collector-support/WallClockWatch.h"
@@ -34,12 +35,62 @@ TEST(TimestampSequenceTest, StrictlyIncreasingWholeSeconds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TimestampSequence sequence{c.last};
+    TimestampSequence sequence{.last = c.last};
     for (const Step& step : c.steps) {
       EXPECT_EQ(sequence.next(step.wallClock), step.expected) << step.wallClock;
       EXPECT_EQ(sequence.last, step.expected);
     }
   }
+}
+
+// After a clock set back far: stamps follow it below the stamps given out
+// ahead of it, never on one of them, and continue after those once the
+// clock reaches them or no room is left below.
+TEST(TimestampSequenceTest, FollowsAClockSetBackBelowTheStampsAheadOfIt) {
+  TimestampSequence sequence{.last = 5000};
+  sequence.followBack(3000, 4000);
+  EXPECT_EQ(sequence.next(3500.2), 3500);
+  EXPECT_EQ(sequence.next(3500.9), 3501) << "one second on, as without a set back";
+  EXPECT_EQ(sequence.next(3998.0), 3998);
+  EXPECT_EQ(sequence.next(3998.5), 3999);
+  // No room left below the stamps ahead: after them.
+  EXPECT_EQ(sequence.next(3999.0), 5001);
+  EXPECT_FALSE(sequence.ceiling.has_value());
+  EXPECT_EQ(sequence.next(5100.0), 5100);
+
+  TimestampSequence reached{.last = 5000};
+  reached.followBack(0, 4000);
+  EXPECT_EQ(reached.next(2000.0), 2000);
+  EXPECT_EQ(reached.next(4000.0), 5001) << "the clock reached the stamps ahead";
+  EXPECT_EQ(reached.next(5000.0), 5002);
+  EXPECT_EQ(reached.next(5003.0), 5003);
+}
+
+TEST(ClockTrustTest, JumpsAheadAreHeldForAnHourOfAwakeTime) {
+  constexpr uint64_t second = 1000000000;
+  // At start: a gap of an hour is trusted, a longer one is a jump.
+  ClockTrust fresh{.newestAtStart = 10000};
+  EXPECT_EQ(fresh.observe(13600.0, 5 * second, 5 * second), std::nullopt);
+  EXPECT_TRUE(fresh.trusted(5 * second));
+  ClockTrust restarted{.newestAtStart = 10000};
+  EXPECT_EQ(restarted.observe(13601.0, 5 * second, 5 * second), (ClockTrust::Jump{3601.0, true}));
+  EXPECT_FALSE(restarted.trusted(5 * second));
+  EXPECT_FALSE(restarted.trusted(3604 * second));
+  EXPECT_TRUE(restarted.trusted(3605 * second));
+
+  // While running: the wall clock against the continuous clock. Sleep moves
+  // both; a step within two minutes is a correction; more ahead is a jump;
+  // a clock set back is none.
+  ClockTrust running;
+  EXPECT_EQ(running.observe(1000.0, 100 * second, 100 * second), std::nullopt);
+  EXPECT_EQ(running.observe(1000.0 + 86400, (100 + 86400) * second, 160 * second), std::nullopt) << "a day asleep";
+  EXPECT_EQ(running.observe(1000.0 + 86400 + 180, (100 + 86400 + 60) * second, 220 * second), std::nullopt);
+  EXPECT_EQ(running.observe(1000.0 + 86400 + 240 + 7200, (100 + 86400 + 120) * second, 280 * second),
+            (ClockTrust::Jump{7200.0, false}));
+  EXPECT_FALSE(running.trusted(280 * second + ClockTrust::holdNs - 1));
+  EXPECT_TRUE(running.trusted(280 * second + ClockTrust::holdNs));
+  EXPECT_EQ(running.observe(0.0, (100 + 86400 + 180) * second, 340 * second), std::nullopt) << "set back";
+  EXPECT_EQ(running.observe(INFINITY, 0, 400 * second), std::nullopt);
 }
 
 TEST(WallClockWatchTest, ReportsASetBackClockOnceAndItsCatchingUpOnce) {

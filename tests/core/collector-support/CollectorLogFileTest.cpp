@@ -1,7 +1,9 @@
 #include "core/collector-support/CollectorLogFile.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -98,7 +100,8 @@ TEST(CollectorLogFileTest, RefusalsLeaveStandardErrorAlone) {
   EXPECT_EQ(redirectAndWrite(dir / "link.log", "lost\n"),
             StoreError::fileSystem(dir / "link.log", ELOOP, std::strerror(ELOOP)));
   EXPECT_EQ(readFile(dir / "target.log"), "");
-  EXPECT_EQ(redirectAndWrite("/dev/null", ""), StoreError::fileSystem("/dev/null", 22, "not a regular file"));
+  EXPECT_EQ(redirectAndWrite("/dev/null", ""),
+            StoreError::fileSystem("/dev/null", 22, "not a regular file (a device)"));
   EXPECT_EQ(redirectAndWrite(dir / "folder", ""),
             StoreError::fileSystem(dir / "folder", EISDIR, std::strerror(EISDIR)));
   EXPECT_EQ(redirectAndWrite(dir / "file" / "sub" / "q.log", ""),
@@ -106,6 +109,34 @@ TEST(CollectorLogFileTest, RefusalsLeaveStandardErrorAlone) {
   EXPECT_EQ(redirectAndWrite("relative.log", ""),
             StoreError::invalidArgument("the log path must be absolute: relative.log"));
   EXPECT_EQ(redirectAndWrite("~/q.log", ""), StoreError::invalidArgument("the log path must be absolute: ~/q.log"));
+}
+
+TEST(CollectorLogFileTest, NamedPipesAndSocketsAreRefusedWithoutWaiting) {
+  TempDir dir;
+  const fs::path fifo = dir / "pipe.log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Without a reader: an open for writing would wait for one for ever.
+  EXPECT_EQ(redirectAndWrite(fifo, "lost\n"), StoreError::fileSystem(fifo, EINVAL, "not a regular file (a named pipe)"));
+  // With a reader the open succeeds, and what it opened is refused.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(redirectAndWrite(fifo, "lost\n"), StoreError::fileSystem(fifo, EINVAL, "not a regular file (a named pipe)"));
+  char buffer[8];
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 0);
+  ::close(reader);
+
+  const fs::path socketPath = dir / "socket.log";
+  const int socketDescriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(socketDescriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const auto refused = redirectAndWrite(socketPath, "lost\n");
+  ::close(socketDescriptor);
+  EXPECT_EQ(refused, StoreError::fileSystem(socketPath, EINVAL, "not a regular file (a socket)"));
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(CollectorLogFile::isNotRegularFile(*refused));
+  EXPECT_FALSE(CollectorLogFile::isNotRegularFile(StoreError::fileSystem(socketPath, EACCES, "denied")));
 }
 
 // Opens a file the way standard error is opened: write-only, appending.

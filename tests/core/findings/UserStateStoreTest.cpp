@@ -180,7 +180,7 @@ TEST(UserStateStoreTest, FilesOfOthersAreRefusedAndLeftUnchanged) {
       {"another program's versioned file without an id", sqliteFile("PRAGMA user_version = 1"), notOurs},
       {"our id without a version", sqliteFile("PRAGMA application_id = 1364022611"), notOurs},
       {"a newer version", sqliteFile("PRAGMA application_id = 1364022611; PRAGMA user_version = 2"), newer(2)},
-      {"a negative version", sqliteFile("PRAGMA application_id = 1364022611; PRAGMA user_version = -1"), newer(-1)},
+      {"a negative version", sqliteFile("PRAGMA application_id = 1364022611; PRAGMA user_version = -1"), notOurs},
       {"a short text file", [](const std::string& path) { writeFile(path, "just some notes\n"); }, notOurs},
       {"a long text file", [](const std::string& path) { writeFile(path, std::string(5000, 'n')); }, notOurs},
   };

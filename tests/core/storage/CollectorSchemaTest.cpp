@@ -110,7 +110,7 @@ TEST(CollectorSchemaTest, ForeignFilesAreRefusedAndLeftUnchanged) {
       {"newer", "PRAGMA application_id = 1364017988; PRAGMA user_version = 10; CREATE TABLE t (x)", "",
        StoreError::unsupportedSchemaVersion(10, 9)},
       {"negative", "PRAGMA application_id = 1364017988; PRAGMA user_version = -1; CREATE TABLE t (x)", "",
-       StoreError::unsupportedSchemaVersion(-1, 9)},
+       StoreError::notAQuillmereDatabase("")},
       {"other program", "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'x')",
        "", StoreError::notAQuillmereDatabase("")},
       {"version without identity", "PRAGMA user_version = 3; CREATE TABLE t (x)", "",

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "core/storage/IntervalRecordLoader.h"
 #include "core/storage/IntervalRecordStoredForm.h"
 #include "core/storage/Statement.h"
+#include "core/storage/WriterOpenCheck.h"
 #include "tests/core/storage/RecordFixtures.h"
 #include "tests/core/storage/StorageFixtures.h"
 #include "tests/support/TempDir.h"
@@ -120,6 +122,40 @@ TEST(StoreWriter, OpeningFailures) {
   EXPECT_EQ(garbage.sqliteCode() & 0xff, SQLITE_NOTADB) << garbage.what();
 }
 
+// A page overwritten inside the file is found by the quick check at open,
+// before anything is written: the file and its log stay as they were. The
+// check is bounded in time: cut short, it says so and refuses nothing.
+TEST(StoreWriter, ADamagedPageIsRefusedBeforeAnyWriteAndTheCheckIsBounded) {
+  TempDir dir;
+  const std::string path = (dir / "q.sqlite").string();
+  {
+    StoreWriter writer(path);
+    std::vector<IntervalRecord> records;
+    for (int64_t minute = 1; minute <= 600; ++minute) {
+      records.push_back(fullRecord(1700000000 + 60 * minute));
+    }
+    writer.append(records);
+    writer.checkpointTruncate(1000);
+    EXPECT_TRUE(writer.intactCheckComplete());
+  }
+  ASSERT_TRUE(WriterOpenCheck::require(path, std::chrono::milliseconds(10000)));
+  EXPECT_FALSE(WriterOpenCheck::require(path, std::chrono::milliseconds(0))) << "no time: cut short";
+
+  // Page 3 becomes bytes that are no page at all; the file keeps its size.
+  std::string bytes = testing_support::readFile(path);
+  const size_t pageSize = 4096;
+  ASSERT_GT(bytes.size(), 8 * pageSize);
+  for (size_t index = 2 * pageSize; index < 3 * pageSize; ++index) {
+    bytes[index] = static_cast<char>(0x5A ^ index);
+  }
+  testing_support::writeFile(path, bytes);
+  const StoreError damaged = errorOf([&] { StoreWriter writer(path); });
+  EXPECT_EQ(damaged.sqliteCode() & 0xff, SQLITE_CORRUPT) << damaged.what();
+  EXPECT_TRUE(testing_support::readFile(path) == bytes) << "the damaged file was written";
+  EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+}
+
 TEST(StoreWriter, ARollbackJournalFileOfOursIsSwitchedToWAL) {
   TempDir dir;
   const auto path = dir / "old.sqlite";
@@ -135,8 +171,8 @@ TEST(StoreWriter, ARollbackJournalFileOfOursIsSwitchedToWAL) {
 
 // Opening fixes the companions before SQLite sees the file, and SQLite
 // (running as root in CI) would rewrite an existing "-wal" itself. A file
-// that is no database stops the opening before SQLite looks at any
-// companion, so what remains is what the writer did.
+// that is no database stops the opening before the writer or SQLite looks
+// at any companion.
 void openOnGarbage(const std::filesystem::path& path) {
   testing_support::writeFile(path, std::string(4096, 'x'));
   try {
@@ -156,9 +192,18 @@ TEST(StoreWriter, ReadOnlyCompanionsOfOursAreMadeWritable) {
   ASSERT_EQ(::chmod(wal.c_str(), 0400), 0);
   testing_support::writeFile(shm, "");
   ASSERT_EQ(::chmod(shm.c_str(), 0440), 0);
+  // A file refused keeps its companions as they were.
   openOnGarbage(path);
-  EXPECT_EQ(modeOf(wal), 0600u);
-  EXPECT_EQ(modeOf(shm), 0640u);
+  EXPECT_EQ(modeOf(wal), 0400u);
+  EXPECT_EQ(modeOf(shm), 0440u);
+  // A file opened gets them writable, before SQLite looks at them (which
+  // may set the index's mode to the file's own).
+  std::filesystem::remove(path);
+  {
+    StoreWriter writer(path.string());
+    EXPECT_EQ(modeOf(wal), 0600u);
+    EXPECT_NE(modeOf(shm) & 0200, 0u);
+  }
 
   // A symbolic link is left alone, and so is the file it points to.
   std::filesystem::remove(wal);

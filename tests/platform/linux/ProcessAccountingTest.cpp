@@ -246,6 +246,88 @@ TEST(ProcessAccountingTest, StormOfShortChildrenIsChargedToTheirTree) {
                "CPU of 200 children that exited between two readings");
 }
 
+// The machine's busy CPU ticks (user, nice, system, irq, softirq), as the
+// energy source counts them.
+uint64_t machineBusyTicks() {
+  std::ifstream stat("/proc/stat");
+  std::string cpu;
+  uint64_t user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0;
+  stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq;
+  return user + nice + system + irq + softirq;
+}
+
+// Children that live and exit between two listings, each a fraction of a
+// second: the CPU time charged to their tree gets its share of the
+// interval's energy like any other, from powercap counters (a fixture zone
+// counting the watts per busy core over the machine's busy time) and from a
+// battery fit alike.
+TEST(ProcessAccountingTest, ChildrenThatExitedBetweenListingsGetTheirShareOfEnergy) {
+  constexpr double watts = 6.47;
+  const auto hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (const bool powercap : {false, true}) {
+    SCOPED_TRACE(powercap ? "powercap" : "battery fit");
+    testing_support::TempDir root;
+    const fs::path zone = root / "sys" / "class" / "powercap" / "intel-rapl:0";
+    double energyUj = 1e6;
+    if (powercap) {
+      testing_support::writeFile(zone / "name", "package-0\n");
+      testing_support::writeFile(zone / "max_energy_range_uj", "1000000000000\n");
+      testing_support::writeFile(zone / "energy_uj", "1000000\n");
+    }
+    // No cgroup mount under the fixture root: every process belongs to its tree.
+    LinuxProcessTable table("/proc", root.path().string());
+    ProcessCensus& census = table.census();
+    if (!powercap) {
+      census.energy().setWattsPerBusyCore(watts);
+    }
+    Channel go;
+    Channel done;
+    Spawned parent(
+        [&] {
+          go.receive();
+          for (int i = 0; i < 40; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+              burn(25'000'000);
+              _exit(0);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+          }
+          done.send();
+          pause();
+        },
+        true);
+    if (parent.parentPid() != 1) {
+      GTEST_SKIP() << "orphans are adopted by a subreaper here, not pid 1";
+    }
+    const uint64_t busyBefore = machineBusyTicks();
+    table.allProcessIDs();
+    const auto id = census.coalitionOf(parent.pid());
+    ASSERT_TRUE(id.has_value());
+    const auto before = census.totals(*id);
+    ASSERT_TRUE(before.has_value());
+    go.send();
+    done.receive();
+    // A longer interval keeps the moments at which the machine's busy time
+    // and the processes are read from weighing in the shares.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (powercap) {
+      energyUj += watts * static_cast<double>(machineBusyTicks() - busyBefore) / hz * 1e6;
+      testing_support::writeFile(zone / "energy_uj", std::to_string(static_cast<uint64_t>(energyUj)) + "\n");
+    }
+    table.allProcessIDs();
+    ASSERT_EQ(census.energy().last().source,
+              powercap ? platform::ProcessEnergySource::powercap : platform::ProcessEnergySource::batteryFit);
+    const auto after = census.totals(*id);
+    ASSERT_TRUE(after.has_value());
+    const double cpuSeconds = static_cast<double>(after->cpuNs - before->cpuNs) / 1e9;
+    const double joules = static_cast<double>(after->energyNj - before->energyNj) / 1e9;
+    ASSERT_GT(cpuSeconds, 0.8) << "the children did not get to run";
+    expectWithin(joules, cpuSeconds * watts, 0.10, "energy of 40 children that exited between two listings");
+  }
+}
+
 TEST(ProcessAccountingTest, ChildSampledAliveThenReapedIsCountedOnce) {
   testing_support::TempDir dir;
   const std::string file = (dir / "written").string();

@@ -1,0 +1,75 @@
+#include "core/storage/WriterOpenCheck.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "core/storage/CollectorSchema.h"
+#include "core/storage/Connection.h"
+#include "core/storage/DatabaseIdentity.h"
+#include "core/storage/ReadOnlyOpen.h"
+
+namespace WriterOpenCheck {
+
+namespace {
+
+// A write-ahead log of this size or less holds no frames.
+constexpr off_t walHeaderBytes = 32;
+
+bool exists(const std::string& path, off_t* size = nullptr) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    return false;
+  }
+  if (size != nullptr) {
+    *size = status.st_size;
+  }
+  return true;
+}
+
+// How the file is opened for the checks: none where it cannot be read
+// without writing anything. Where the log holds frames and its index file is
+// there, SQLite reads the log through a read-only index ("readonly_shm"),
+// rebuilding the index in its own memory rather than in the file when it
+// must. Without frames the file alone is read ("immutable"): nothing else is
+// opened or made. A log with frames but no index (a copied file) cannot be
+// read without making the index, and the file without its log may be only
+// half checkpointed: such a file is left to the writer's own checks.
+std::optional<std::string> checkingURI(const std::string& path) {
+  off_t walSize = 0;
+  if (!exists(path + "-wal", &walSize) || walSize <= walHeaderBytes) {
+    return ReadOnlyOpen::immutableURI(path);
+  }
+  if (exists(path + "-shm")) {
+    std::string uri = ReadOnlyOpen::immutableURI(path);
+    return uri.substr(0, uri.find('?')) + "?mode=ro&readonly_shm=1";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool require(const std::string& givenPath, std::chrono::milliseconds limit) {
+  // SQLite keeps the companions beside the file a link leads to.
+  std::string path = givenPath;
+  if (char* real = ::realpath(givenPath.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  if (off_t size = 0; !exists(path, &size) || size == 0) {
+    return true;
+  }
+  const std::optional<std::string> uri = checkingURI(path);
+  if (!uri) {
+    return true;
+  }
+  const auto connection = Connection::open(*uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  connection->execute("PRAGMA query_only = 1; PRAGMA trusted_schema = 0");
+  // A file cut short is damaged before anything else is asked of it.
+  DatabaseIdentity::requireWholePages(*connection);
+  CollectorSchema::verifiedSchemaVersion(*connection, givenPath);
+  return DatabaseIdentity::requireIntactWithin(*connection, limit);
+}
+
+}  // namespace WriterOpenCheck
