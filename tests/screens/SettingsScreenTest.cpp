@@ -397,7 +397,7 @@ TEST_F(SettingsScreenTest, AfterAnActionTheFocusAndTheScrollStayWhereThePersonAc
     EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled) << step.name;
   }
   // The one destructive button of the page is marked as such.
-  QPushButton* uninstall = button(screen, QStringLiteral("Uninstall Quillmere\u2026"));
+  QAbstractButton* uninstall = button(screen, QStringLiteral("Uninstall Quillmere\u2026"));
   ASSERT_NE(uninstall, nullptr);
   EXPECT_TRUE(FocusHandOver::isDestructive(*uninstall));
 }

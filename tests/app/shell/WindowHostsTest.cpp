@@ -19,6 +19,7 @@
 #include "app/shell/WindowRouter.h"
 #include "design/Buttons.h"
 #include "screens/FirstRunScreen.h"
+#include "screens/SettingsScreen.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "ui/popover/ShortStatus.h"
 
@@ -336,7 +337,7 @@ TEST_F(WindowRouterTest, TheWindowMenuAndItsKeysActLikeADesktopApps) {
   press(router->settingsWindow(), Qt::Key_W);
   EXPECT_FALSE(router->settingsWindow()->isVisible());
   calls.clear();
-  press(router->settingsWindow()->isVisible() ? router->settingsWindow() : window, Qt::Key_Q);
+  press(window, Qt::Key_Q);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "quit"), 1);
   press(window, Qt::Key_W);
   EXPECT_FALSE(window->isVisible());
