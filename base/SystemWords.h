@@ -20,6 +20,9 @@
 // | pmset -g assertions                     | systemd-inhibit --list
 // | Activity Monitor                        | top
 // | Console and its report lists            | the report folder itself
+// | coalition (an app's processes together) | cgroup, or the process tree
+// |                                         |   outside any cgroup of its own
+// | DerivedData (the build tool's output)   | build/, target/ (build folders)
 
 // The machine: "your computer", "the computer's power".
 #define SYSTEM_WORD_COMPUTER "computer"
@@ -38,3 +41,10 @@
 #define SYSTEM_WORD_SLEEP_BLOCKERS_COMMAND "systemd-inhibit --list"
 // The command that lists every user's processes and their CPU.
 #define SYSTEM_WORD_PROCESS_VIEWER "top"
+// What holds an app's processes together: its cgroup, and for processes
+// without a cgroup of their own, their process tree.
+#define SYSTEM_WORD_CGROUP "cgroup"
+#define SYSTEM_WORD_APP_GROUP "cgroup or process tree"
+#define SYSTEM_WORD_APP_GROUPS "cgroups or process trees"
+// The folders that build tools fill with output they can make again.
+#define SYSTEM_WORD_BUILD_FOLDERS "build/, target/"

@@ -8,6 +8,7 @@
 
 #include "design/LineText.h"
 #include "design/Surface.h"
+#include "design/TextLabel.h"
 #include "design/Symbols.h"
 #include "design/WrappedText.h"
 
@@ -133,7 +134,11 @@ InnerTile::InnerTile(const QString& label, const QString& value, const std::opti
   setBackground({.fill = &Palette::underPage(), .radius = 14});
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* stack = RowLayout::column(this, 4, QMargins(14, 12, 14, 12));
-  stack->addWidget(new LineText(label, {systemFont(12), &Palette::secondaryLabel(), false, Qt::ElideRight}));
+  // The caption wraps onto as many lines as it needs: a long one is never cut.
+  auto* caption = new TextLabel(label, systemFont(12), Palette::secondaryLabel());
+  caption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  caption->setAccessibleName(label);
+  stack->addWidget(caption);
   std::optional<FigureLine::Unit> unitPart;
   if (unit) {
     unitPart = FigureLine::Unit{*unit, systemFont(12, semiboldWeight), &Palette::secondaryLabel()};

@@ -143,8 +143,8 @@ class FindingListRow : public Backdrop {
   Fields fields_;
 };
 
-// A small inset tile with a caption and a figure. One element for assistive
-// tools.
+// A small inset tile with a caption (wrapped onto as many lines as it needs)
+// over a figure. One element for assistive tools.
 class InnerTile : public Backdrop {
   Q_OBJECT
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include "design/AccessibleElement.h"
 #include "design/AgentButton.h"
 #include "design/Buttons.h"
+#include "design/DisabledReason.h"
 #include "design/FindingParts.h"
 #include "design/RowLayout.h"
 #include "design/TextLabel.h"
@@ -21,6 +23,7 @@
 #include "screens/ContentText.h"
 #include "screens/FindingFacts.h"
 #include "screens/FindingPeriodChart.h"
+#include "ui/shell/ScreenPlacement.h"
 
 namespace {
 
@@ -265,8 +268,14 @@ void FindingDetailCard::setShowsPrompt(bool shows) {
   showsPrompt_ = shows;
   if (showsPrompt_) {
     updatePreview();
-    const QPoint below = previewLink_->mapToGlobal(QPoint(0, previewLink_->height() + 4));
-    preview_->move(below);
+    // Below the link where it fits, else above it, always on the link's screen.
+    const QRect anchor(previewLink_->mapToGlobal(QPoint(0, 0)), previewLink_->size());
+    QRect frame(anchor.bottomLeft() + QPoint(0, PromptPreview::previewGap + 1), PromptPreview::previewSize);
+    if (const QScreen* screen = previewLink_->screen()) {
+      frame = ScreenPlacement::dropDown(PromptPreview::previewSize, anchor, PromptPreview::previewGap, screen->availableGeometry());
+    }
+    preview_->setFixedSize(frame.size());
+    preview_->move(frame.topLeft());
     preview_->show();
   } else {
     preview_->hide();
@@ -361,7 +370,7 @@ std::vector<QWidget*> FindingDetailCard::makeButtons() {
                                     }
                                   });
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    button->setEnabled(!isSaving_);
+    DisabledReason::apply(*button, !isSaving_, QStringLiteral("Saving the finding's status"));
     row.push_back(button);
     statusButtons_.push_back(button);
   }
@@ -424,7 +433,8 @@ void FindingDetailCard::build() {
         unit = ContentText::text(*tile.unit);
       }
       auto* view = new InnerTile(ContentText::text(tile.label), ContentText::text(tile.value), unit);
-      view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      // As tall as the tallest caption needs at the tiles' width.
+      view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
       tiles->addWidget(view, 1);
     }
     column->addLayout(tiles);

@@ -28,6 +28,8 @@ class PromptPreview : public QFrame {
 
  public:
   static constexpr QSize previewSize{460, 280};
+  // The gap between the "Preview prompt" link and the preview.
+  static constexpr int previewGap = 4;
 
   explicit PromptPreview(QWidget* parent);
 

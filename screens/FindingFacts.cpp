@@ -71,7 +71,9 @@ FindingFacts::FindingFacts(const FindingDetailContent& content, QWidget* parent)
       for (size_t cell = 0; cell < rows[row].size(); ++cell) {
         QLabel* label = ContentText::selectableLabel(rows[row][cell], cellStyle,
                                                      cell == 0 ? Palette::secondaryLabel() : Palette::label());
-        grid->addWidget(label, int(row), int(cell), Qt::AlignLeading | Qt::AlignTop);
+        // The cell's whole width: a wrapping text laid out narrower than
+        // its column would need more lines than the row gives it.
+        grid->addWidget(label, int(row), int(cell), Qt::AlignTop);
         cells.push_back(label);
       }
       made.rows.push_back(std::move(cells));

@@ -6,6 +6,7 @@
 
 #include "design/Buttons.h"
 #include "design/DesignColor.h"
+#include "design/DisabledReason.h"
 #include "design/RowLayout.h"
 #include "screens/ContentText.h"
 #include "screens/PopoverHistoryTab.h"
@@ -100,7 +101,7 @@ void PopoverScreen::showButtons() {
                               [this] { PopoverActions::call(fields_.actions.analyze); });
     analyzeSlot_->set(analyze_);
   }
-  analyze_->setEnabled(canAnalyze(fields_));
+  DisabledReason::apply(*analyze_, canAnalyze(fields_), QString::fromUtf8(noFindingsReason));
 }
 
 QSize PopoverScreen::sizeHint() const {

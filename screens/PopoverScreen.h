@@ -64,6 +64,8 @@ class PopoverScreen : public QWidget {
   // Whether the analyze button may be pressed: the Now content allows it or
   // the shown history has findings.
   static bool canAnalyze(const Fields& fields);
+  // Why the analyze button cannot be pressed, as its tooltip and description.
+  static constexpr const char* noFindingsReason = "There are no findings to analyze yet";
 
   PopoverTabControl* tabControl() const { return tabs_; }
   PopoverMenu* menu() const { return menu_; }

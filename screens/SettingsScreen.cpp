@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@
 #include "design/TextStyle.h"
 #include "screens/ContentText.h"
 #include "screens/ActivitySpinner.h"
+#include "screens/FocusHandOver.h"
 #include "screens/FormParts.h"
 #include "screens/GuidePreview.h"
 #include "screens/NewDatabaseConfirmation.h"
@@ -105,12 +107,20 @@ QSize SettingsScreen::sizeHint() const {
 }
 
 void SettingsScreen::replace(QWidget*& slot, QWidget* fresh) {
+  // The page stays where the person left it, whatever the new section's height.
+  QScrollBar* scrollBar = scroll_->verticalScrollBar();
+  const int scrolled = scrollBar->value();
   delete sections_->replaceWidget(slot, fresh);
   // Layouts show a new child of a visible widget only once the event loop
   // runs; the form is whole at once. A section hidden on purpose stays so.
   if (!fresh->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
     fresh->show();
   }
+  // The focus stays where the person acted, before hiding the old section
+  // could send it on to the next control of the window.
+  FocusHandOver::handOver(*slot, *fresh);
+  page_->layout()->activate();
+  scrollBar->setValue(scrolled);
   // A control of the old section may be the one whose signal led here, so it
   // goes once control is back in the event loop.
   slot->hide();
@@ -328,10 +338,12 @@ QWidget* SettingsScreen::databaseSection() {
       state_.downloadUpdate();
       sync();
     }));
-    buttons->layout()->addWidget(FormParts::button(QStringLiteral("Start a New Database…"), [this] {
+    QPushButton* setAside = FormParts::button(QStringLiteral("Start a New Database…"), [this] {
       state_.askToSetDatabaseAside();
       sync();
-    }));
+    });
+    FocusHandOver::markDestructive(*setAside);
+    buttons->layout()->addWidget(setAside);
     static_cast<QHBoxLayout*>(buttons->layout())->addStretch(1);
     stack->layout()->addWidget(buttons);
     section->addRow(stack);
@@ -348,12 +360,13 @@ QWidget* SettingsScreen::liveSection() const {
 
 QWidget* SettingsScreen::uninstallSection() {
   auto* section = new FormSection(std::nullopt);
-  section->addRow(FormParts::row(
-      FormParts::twoLineLabel({SettingsTexts::uninstallTitle, SettingsTexts::uninstallDetail}),
-      FormParts::button(QStringLiteral("Uninstall Quillmere…"), [this] {
-        state_.askToUninstall();
-        sync();
-      })));
+  QPushButton* uninstall = FormParts::button(QStringLiteral("Uninstall Quillmere…"), [this] {
+    state_.askToUninstall();
+    sync();
+  });
+  FocusHandOver::markDestructive(*uninstall);
+  section->addRow(
+      FormParts::row(FormParts::twoLineLabel({SettingsTexts::uninstallTitle, SettingsTexts::uninstallDetail}), uninstall));
   return section;
 }
 

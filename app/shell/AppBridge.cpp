@@ -10,20 +10,30 @@
 #include "app/shell/StatusItemController.h"
 #include "ui/model/AppModel.h"
 #include "ui/collector/CollectorController.h"
+#include "ui/collector/WelcomeRule.h"
 #include "ui/services/Task.h"
+#include "ui/services/UserDefaults.h"
 
 namespace {
 
-AsyncTask checkCollectorAtLaunch(std::shared_ptr<CollectorController> collector,
+AsyncTask checkCollectorAtLaunch(std::shared_ptr<CollectorController> collector, UserDefaults* defaults,
                                  std::function<void(std::string_view)> openWindow) {
   co_await collector->checkAtLaunch();
   // A collector never set up that cannot be set up from here gets the
-  // welcome window too: it says why recording cannot start.
-  const CollectorState::Kind kind = collector->state().kind;
-  if (kind == CollectorState::Kind::firstRun ||
-      (kind == CollectorState::Kind::unavailable && !collector->facts().wasSetUp)) {
+  // welcome window too, which says why recording cannot start; but only once
+  // for each reason, not at every launch.
+  const CollectorState state = collector->state();
+  const bool wasSetUp = collector->facts().wasSetUp;
+  const std::optional<std::string> lastShown =
+      defaults != nullptr ? defaults->stringValue(WelcomeRule::defaultsKey) : std::nullopt;
+  if (WelcomeRule::opensAtLaunch(state, wasSetUp, lastShown)) {
     DebugLog::write("first run: opening the welcome window");
+    if (defaults != nullptr && WelcomeRule::isRemembered(state)) {
+      defaults->setString(WelcomeRule::defaultsKey, *WelcomeRule::cause(state, wasSetUp));
+    }
     openWindow(AppBridge::firstRunWindow);
+  } else if (WelcomeRule::cause(state, wasSetUp)) {
+    DebugLog::write("first run: the welcome window said this before; not opening it again");
   }
 }
 
@@ -42,6 +52,7 @@ void AppBridge::start() {
   if (controller_) {
     controller_->openWindow = [open = windows_.openWindow] { open(mainWindow); };
     controller_->openSettings = windows_.openSettings;
+    controller_->openWelcome = [open = windows_.openWindow] { open(firstRunWindow); };
   }
 
   // Task A: the menu-bar check, every five minutes for the whole run.
@@ -87,7 +98,7 @@ void AppBridge::collectorCheck() {
     return;
   }
   QPointer<AppBridge> self(this);
-  checkCollectorAtLaunch(collector, [self](std::string_view id) {
+  checkCollectorAtLaunch(collector, windows_.defaults, [self](std::string_view id) {
     if (self) {
       self->windows_.openWindow(id);
     }

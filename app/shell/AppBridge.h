@@ -11,6 +11,7 @@
 
 class AppModel;
 class StatusItemController;
+class UserDefaults;
 
 // The app's anchor for what must run from the first moment, whether or not a
 // tray shows the status item: it hands the status item the two window
@@ -31,6 +32,9 @@ class AppBridge final : public QObject {
     std::function<void()> openSettings;
     // Brings the app to the front.
     std::function<void()> activate;
+    // Where the welcome window's last cause is kept; none keeps nothing, so
+    // the window opens for every cause at every launch.
+    UserDefaults* defaults = nullptr;
   };
 
   // `controller` may be null (no status item made).

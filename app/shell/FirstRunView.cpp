@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/shell/ShellServices.h"
+#include "screens/WindowMenu.h"
 #include "app/shell/StatusItemActions.h"
 #include "screens/FirstRunScreen.h"
 #include "ui/model/AppModel.h"
@@ -78,6 +79,11 @@ FirstRunView::FirstRunView(AppModel& model, std::shared_ptr<CollectorController>
       statusItem_(statusItem) {
   setObjectName(QStringLiteral("first-run"));
   setWindowTitle(QString::fromUtf8(title));
+  WindowMenu::addWindowKeys(*this, [services = &services_] {
+    if (services->quit) {
+      services->quit();
+    }
+  });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   // Resizable only to its content's size.

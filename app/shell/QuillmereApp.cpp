@@ -93,6 +93,7 @@ QuillmereApp::QuillmereApp(Launch launch, std::unique_ptr<StatusItemBackend> bac
   windows.openWindow = [router = router_.get()](std::string_view id) { router->openWindow(id); };
   windows.openSettings = [router = router_.get()] { router->openSettings(); };
   windows.activate = services_.activate;
+  windows.defaults = services_.defaults;
   bridge_ = std::make_unique<AppBridge>(*model_, statusItem_.get(), std::move(windows));
   QTimer::singleShot(0, bridge_.get(), [bridge = bridge_.get()] { bridge->start(); });
 }

@@ -10,6 +10,7 @@
 
 #include "ui/shell/DebugLog.h"
 #include "app/shell/ShellServices.h"
+#include "screens/WindowMenu.h"
 #include "app/shell/StatusItemActions.h"
 #include "desktop/PathText.h"
 #include "screens/SettingsScreen.h"
@@ -46,7 +47,25 @@ std::optional<AgentGuideFile> guideOf(const CollectorController& collector, cons
   return std::nullopt;
 }
 
-AsyncTask perform(std::shared_ptr<CollectorController> collector, RecordingSettings::Action action) {
+// The page's figures (the database's size and samples, the collector's
+// facts) read again, as after an action or when the window opens.
+Task refreshFigures(QPointer<AppModel> model) {
+  if (!model) {
+    co_return;
+  }
+  co_await model->refreshingStatus();
+  if (!model) {
+    co_return;
+  }
+  if (const std::shared_ptr<CollectorController> collector = model->collector()) {
+    co_await collector->refresh();
+  }
+}
+
+AsyncTask refreshPage(QPointer<AppModel> model) { co_await refreshFigures(model); }
+
+AsyncTask perform(std::shared_ptr<CollectorController> collector, RecordingSettings::Action action,
+                  QPointer<AppModel> model) {
   switch (action) {
     case RecordingSettings::Action::start:
       co_await collector->start();
@@ -62,11 +81,15 @@ AsyncTask perform(std::shared_ptr<CollectorController> collector, RecordingSetti
       break;
     case RecordingSettings::Action::openLoginItems:
       collector->openLoginItems();
-      break;
+      co_return;
   }
+  co_await refreshFigures(model);
 }
 
-AsyncTask removeLegacy(std::shared_ptr<CollectorController> collector) { co_await collector->removeLegacyCollector(); }
+AsyncTask removeLegacy(std::shared_ptr<CollectorController> collector, QPointer<AppModel> model) {
+  co_await collector->removeLegacyCollector();
+  co_await refreshFigures(model);
+}
 
 AsyncTask uninstall(std::shared_ptr<CollectorController> collector, bool deletingData, ShellServices* services) {
   services->setLoginItem(false);
@@ -78,21 +101,9 @@ AsyncTask uninstall(std::shared_ptr<CollectorController> collector, bool deletin
   }
 }
 
-AsyncTask setAside(std::shared_ptr<CollectorController> collector, int64_t schema) {
+AsyncTask setAside(std::shared_ptr<CollectorController> collector, int64_t schema, QPointer<AppModel> model) {
   co_await collector->setDatabaseAside(schema);
-}
-
-AsyncTask refreshOnShow(QPointer<AppModel> model) {
-  if (!model) {
-    co_return;
-  }
-  co_await model->refreshingStatus();
-  if (!model) {
-    co_return;
-  }
-  if (const std::shared_ptr<CollectorController> collector = model->collector()) {
-    co_await collector->refresh();
-  }
+  co_await refreshFigures(model);
 }
 
 }  // namespace
@@ -106,6 +117,11 @@ SettingsView::SettingsView(AppModel& model, ShellServices& services, StatusItemA
       render_(this, [this] { render(); }) {
   setObjectName(QStringLiteral("settings"));
   setWindowTitle(QString::fromUtf8(title));
+  WindowMenu::addWindowKeys(*this, [services = &services_] {
+    if (services->quit) {
+      services->quit();
+    }
+  });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   screen_ = new SettingsScreen(model_.settingsContent(), controls(), this);
@@ -209,33 +225,43 @@ RecordingActions SettingsView::recordingActions() {
     };
   };
   RecordingActions actions;
+  const QPointer<AppModel> figures(model);
   actions.perform = withCollector(
-      [](const std::shared_ptr<CollectorController>& collector, RecordingSettings::Action action) {
-        perform(collector, action);
+      [figures](const std::shared_ptr<CollectorController>& collector, RecordingSettings::Action action) {
+        perform(collector, action, figures);
       });
-  actions.installCommandLine =
-      withCollector([](const std::shared_ptr<CollectorController>& collector) { collector->installCommandLine(); });
-  actions.removeCommandLine =
-      withCollector([](const std::shared_ptr<CollectorController>& collector) { collector->removeCommandLine(); });
-  actions.installGuide = withCollector([](const std::shared_ptr<CollectorController>& collector, const std::string& id) {
-    if (const std::optional<AgentGuideFile> guide = guideOf(*collector, id)) {
-      collector->installGuide(*guide);
-    }
+  // The actions that end at once read the page's figures again right after.
+  actions.installCommandLine = withCollector([figures](const std::shared_ptr<CollectorController>& collector) {
+    collector->installCommandLine();
+    refreshPage(figures);
   });
-  actions.removeGuide = withCollector([](const std::shared_ptr<CollectorController>& collector, const std::string& id) {
-    if (const std::optional<AgentGuideFile> guide = guideOf(*collector, id)) {
-      collector->removeGuide(*guide);
-    }
+  actions.removeCommandLine = withCollector([figures](const std::shared_ptr<CollectorController>& collector) {
+    collector->removeCommandLine();
+    refreshPage(figures);
   });
-  actions.removeLegacy =
-      withCollector([](const std::shared_ptr<CollectorController>& collector) { removeLegacy(collector); });
+  actions.installGuide =
+      withCollector([figures](const std::shared_ptr<CollectorController>& collector, const std::string& id) {
+        if (const std::optional<AgentGuideFile> guide = guideOf(*collector, id)) {
+          collector->installGuide(*guide);
+        }
+        refreshPage(figures);
+      });
+  actions.removeGuide =
+      withCollector([figures](const std::shared_ptr<CollectorController>& collector, const std::string& id) {
+        if (const std::optional<AgentGuideFile> guide = guideOf(*collector, id)) {
+          collector->removeGuide(*guide);
+        }
+        refreshPage(figures);
+      });
+  actions.removeLegacy = withCollector(
+      [figures](const std::shared_ptr<CollectorController>& collector) { removeLegacy(collector, figures); });
   actions.uninstall = withCollector([services](const std::shared_ptr<CollectorController>& collector,
                                                bool deletingData) { uninstall(collector, deletingData, services); });
   actions.downloadUpdate = [services] { services->openURL(SchemaGuard::websiteURL); };
-  actions.setDatabaseAside = withCollector([model](const std::shared_ptr<CollectorController>& collector) {
+  actions.setDatabaseAside = withCollector([model, figures](const std::shared_ptr<CollectorController>& collector) {
     const std::optional<DatabaseStatus>& status = model->status();
     if (status && status->newerSchema) {
-      setAside(collector, *status->newerSchema);
+      setAside(collector, *status->newerSchema, figures);
     }
   });
   return actions;
@@ -258,6 +284,6 @@ void SettingsView::showEvent(QShowEvent* event) {
   }
   loginItem_ = services_.loginItemState();
   render();
-  refreshOnShow(&model_);
+  refreshPage(&model_);
   services_.activate();
 }

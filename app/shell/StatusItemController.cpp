@@ -15,6 +15,7 @@
 #include "app/shell/StatusItemBackend.h"
 #include "ui/model/AppModel.h"
 #include "ui/collector/CollectorController.h"
+#include "ui/collector/WelcomeRule.h"
 #include "ui/services/LiveClock.h"
 #include "ui/popover/ShortStatus.h"
 #include "ui/services/Task.h"
@@ -140,6 +141,11 @@ void StatusItemController::showMenu() {
       default:
         break;
     }
+    // The welcome window opens by itself once per cause; here the person can
+    // ask for it again.
+    if (WelcomeRule::cause(collector->state(), collector->facts().wasSetUp)) {
+      menu->addAction(QStringLiteral("Set Up Collection\u2026"), this, &StatusItemController::openWelcomeWindow);
+    }
     if (change && collector->activity()) {
       change->setEnabled(false);
     }
@@ -163,6 +169,13 @@ void StatusItemController::showMenu() {
 
 void StatusItemController::openMainWindow() {
   openWindow();
+  services_.activate();
+}
+
+void StatusItemController::openWelcomeWindow() {
+  if (openWelcome) {
+    openWelcome();
+  }
   services_.activate();
 }
 

@@ -56,6 +56,9 @@ class StatusItemController final : public QObject, public StatusItemActions {
   // app bridge sets them.
   std::function<void()> openWindow;
   std::function<void()> openSettings;
+  // Opens the welcome window, which the menu offers while it has something
+  // to say ("Set Up Collection…").
+  std::function<void()> openWelcome;
 
   void togglePopover() override;
   void closePopover();
@@ -68,6 +71,7 @@ class StatusItemController final : public QObject, public StatusItemActions {
   // The menu's actions.
   void openMainWindow();
   void openSettingsWindow();
+  void openWelcomeWindow();
   void pauseCollection();
   void resumeCollection();
   void quit();

@@ -15,6 +15,7 @@
 #include "app/shell/MainWindowView.h"
 #include "app/shell/SettingsView.h"
 #include "app/shell/ShellServices.h"
+#include "screens/WindowMenu.h"
 #include "ui/model/AppModel.h"
 
 WindowRouter::WindowRouter(AppModel& model, ShellServices& services, std::shared_ptr<LiveClock> clock,
@@ -35,9 +36,24 @@ void WindowRouter::openWindow(std::string_view id) {
   if (id == AppBridge::mainWindow) {
     if (!main_) {
       main_ = new MainWindowView(model_, clock_, [this] { openSettings(); });
-      // The app's own menu, before the View menu: the update command.
-      auto* appMenu = new QMenu(QStringLiteral("Quillmere"), main_);
-      appMenu->addAction(services_.makeUpdateMenuItem(appMenu));
+      // The app's own menu, before the View menu.
+      QPointer<MainWindowView> window = main_;
+      WindowMenu::Commands commands;
+      commands.openSettings = [this] { openSettings(); };
+      commands.closeWindow = [window] {
+        if (window) {
+          window->close();
+        }
+      };
+      commands.quit = [services = &services_] {
+        if (services->quit) {
+          services->quit();
+        }
+      };
+      if (services_.makeUpdateMenuItem) {
+        commands.checkForUpdates = services_.makeUpdateMenuItem(main_);
+      }
+      auto* appMenu = new WindowMenu(std::move(commands), main_);
       QMenuBar* bar = main_->menuBar();
       bar->insertMenu(bar->actions().value(0), appMenu);
     }

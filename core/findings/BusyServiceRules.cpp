@@ -118,7 +118,7 @@ Finding finding(const RuleContext& context, size_t app, const Prefix& cpu, Episo
   };
   f.costWattHours = cpuWattHours;
   f.advice = serviceText(group.name);
-  f.confidence = {FindingConfidence::Level::measured, "the kernel's CPU counters for the service's coalition"};
+  f.confidence = {FindingConfidence::Level::measured, "the kernel's CPU counters for the service's " SYSTEM_WORD_CGROUP};
 
   const std::string condition = RuleFunctions::subjectCondition(f.subject) + " AND " +
                                 RuleFunctions::timeCondition(period.start, period.end);

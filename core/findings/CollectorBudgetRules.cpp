@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/SystemWords.h"
 #include "core/findings/Decimals.h"
 #include "core/findings/FindingID.h"
 #include "core/findings/RuleFunctions.h"
@@ -55,7 +56,7 @@ Finding finding(const RuleContext& context, int64_t dayStart, size_t app, const 
   f.advice =
       "Read the collector's log (~/Library/Logs/Quillmere/quillmered.log) for retries or errors, and check the "
       "database size with `quillmere status`; report it to the Quillmere developers with both.";
-  f.confidence = {FindingConfidence::Level::measured, "the kernel's CPU counters for the collector's own coalition"};
+  f.confidence = {FindingConfidence::Level::measured, "the kernel's CPU counters for the collector's own " SYSTEM_WORD_CGROUP};
   f.queries = {
       {"the collector's CPU per hour",
        "SELECT datetime(ts - ts % 3600, 'unixepoch', 'localtime') AS hour, sum(cpu_s) AS cpu_s, sum(interval_s) AS "

@@ -43,12 +43,12 @@ Finding finding(const RuleContext& context, int64_t dayStart, size_t app, const 
   f.cost = {FindingValue("diskWrittenBytes", "written", written, "bytes")};
   f.advice = "Find what " + group.name +
              " keeps writing: logs at a verbose level, caches or build output "
-             "rebuilt from scratch (DerivedData, node_modules), a database or index rewritten in a loop, or a sync "
+             "rebuilt from scratch (" SYSTEM_WORD_BUILD_FOLDERS ", node_modules), a database or index rewritten in a loop, or a sync "
              "or download that restarts. Constant writes wear the SSD and keep the " SYSTEM_WORD_COMPUTER
              " from idling.";
   f.confidence = sum.samples == sum.samplesWithTotals
                      ? FindingConfidence{FindingConfidence::Level::measured,
-                                         "the kernel's disk counters for the app's coalition"}
+                                         "the kernel's disk counters for the app's " SYSTEM_WORD_APP_GROUP}
                      : FindingConfidence{FindingConfidence::Level::estimated,
                                          "some samples have no app totals and count only sampled processes"};
 

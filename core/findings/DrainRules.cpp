@@ -282,7 +282,7 @@ Finding highBackgroundFinding(const RuleContext& context, const BackgroundSeries
   if (systemGroupsSeen) {
     f.relatedApps = services;
     f.confidence = {FindingConfidence::Level::measured,
-                    "discharge is measured; system services' CPU comes from their coalitions' counters"};
+                    "discharge is measured; system services' CPU comes from their " SYSTEM_WORD_CGROUP "s' counters"};
   } else {
     f.relatedApps = context.relatedAppsByEnergy(episode.sums, 3, "cpu-energy", "J");
     f.confidence = {FindingConfidence::Level::estimated,

@@ -230,7 +230,7 @@ Finding growthFinding(const RuleContext& context, size_t app, const std::vector<
                    "frees the memory now; the processes listed below show which part grew.";
   finding.confidence =
       kernel ? FindingConfidence{FindingConfidence::Level::measured,
-                                 "the kernel's footprint of the app's coalitions, covering all its processes"}
+                                 "the kernel's footprint of the app's " SYSTEM_WORD_APP_GROUPS ", covering all its processes"}
              : FindingConfidence{FindingConfidence::Level::estimated,
                                  "the footprint is the sum of the app's processes recorded one by one (samples "
                                  "without the kernel's figure); idle ones are missing"};

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/SystemWords.h"
 #include "core/findings/DayRows.h"
 #include "core/findings/FindingID.h"
 #include "core/findings/RuleFunctions.h"
@@ -95,7 +96,7 @@ Finding finding(const RuleContext& context, int64_t dayStart, size_t app, const 
   f.costWattHours = unlistedWattHours;
   f.advice = advice(group);
   f.confidence = {FindingConfidence::Level::measured,
-                  "the kernel's coalition counters include processes that exited between samples"};
+                  "the kernel's " SYSTEM_WORD_CGROUP " counters include processes that exited between samples"};
 
   const std::string time = RuleFunctions::timeCondition(period.start, period.end);
   f.queries = {

@@ -260,7 +260,7 @@ Finding crashLoopFinding(const RuleContext& context, const Key& key, const std::
              " for a service that restarts on failure, or the app that "
              "runs it.";
     if (coalition) {
-      advice += " It ran in the coalition " + *coalition + " (an app's bundle id or a service's unit name";
+      advice += " It ran in the " SYSTEM_WORD_CGROUP " " + *coalition + " (an app's bundle id or a service's unit name";
       if (isPlainLabel(*coalition)) {
         advice += "; `systemctl --user status " + *coalition + "` shows such a service";
       }

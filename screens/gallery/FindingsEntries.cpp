@@ -49,6 +49,13 @@ void addFindingsEntries(GalleryEntries& entries) {
                        screen->detailCard()->setShowsDetails(true);
                        return screen;
                      }});
+  // The card at the window's minimum width with the long texts of the real
+  // rules: captions over two lines, reasons in full.
+  entries.push_back({"findings", "longTextsDetail-evidenceExpanded", stackedWidth, 1320, true, [] {
+                       FindingsScreen* screen = findings(Fixtures::findingsList(), Fixtures::longTextsDetail());
+                       screen->detailCard()->setShowsDetails(true);
+                       return screen;
+                     }});
   entries.push_back({"findingPromptPreview", "highDrain", 0, 0, false, [] {
                        FindingsScreen* screen = findings(Fixtures::findingsList(), Fixtures::highDrainDetail());
                        screen->detailCard()->setShowsPrompt(true);

@@ -87,6 +87,17 @@ void addSettingsEntries(GalleryEntries& entries) {
   settings("newerSchema", newerSchema(), SettingsControls::sample());
   settings("noAgents", withDatabase(), noAgents());
   settings("activityWithError", withDatabase(), activityWithError());
+  // The page after Install of the command-line link: the row offers Remove,
+  // and the figures are the ones read again after the action.
+  entries.push_back({"settings", "afterInstall", 0, 0, false, [] {
+                       SettingsControls before = SettingsControls::sample();
+                       before.recording.commandLine = {CommandLineLink::State::Kind::missing, {}};
+                       auto* screen = new SettingsScreen(withDatabase(), before);
+                       SettingsContent after = withDatabase();
+                       after.database[2].value = "21,526";
+                       screen->setInputs(after, SettingsControls::sample());
+                       return screen;
+                     }});
 
   entries.push_back({"guidePreview", "claudeCode", 0, 0, false, [] {
                        return new GuidePreview({"claudeCode", "Claude Code", "~/.claude/skills/quillmere/SKILL.md",

@@ -1,6 +1,8 @@
 // The main window's frame with a placeholder per section and with each
 // section's sample screen inside it, the live pill, the
 // notice card, the section placeholder and the chart-range control.
+#include <QAction>
+
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "screens/NoticeCard.h"
 #include "screens/NowRangeControl.h"
 #include "screens/SectionPlaceholder.h"
+#include "screens/WindowMenu.h"
 #include "screens/fixtures/Fixtures.h"
 #include "screens/gallery/GalleryEntry.h"
 
@@ -56,6 +59,13 @@ void addShellEntries(GalleryEntries& entries) {
     entries.push_back({"mainWindowSection", std::string(toString(section)), 1100, 760, false,
                        [section] { return mainWindow(section, sectionSample); }});
   }
+  // The window's own menu, as its menu bar opens it.
+  entries.push_back({"windowMenu", "quillmere", 0, 0, false, [] {
+                       auto* owner = new QWidget;
+                       WindowMenu::Commands commands;
+                       commands.checkForUpdates = new QAction(QStringLiteral("Check for Updates\u2026"), owner);
+                       return poppedOut(owner, new WindowMenu(std::move(commands), owner));
+                     }});
   entries.push_back({"livePill", "live", 0, 0, false, [] { return new LivePill(true); }});
   entries.push_back({"livePill", "paused", 0, 0, false, [] { return new LivePill(false); }});
   entries.push_back({"noticeCard", "popoverNowCollectorStopped", 320, 0, false, [] {

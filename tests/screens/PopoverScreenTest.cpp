@@ -200,6 +200,10 @@ TEST_F(PopoverScreenTest, AnalyzeIsEnabledWhenTheNowContentAllowsItOrTheHistoryH
     showActive(screen);
     EXPECT_EQ(screen.analyzeButton()->isEnabled(), test.enabled)
         << test.canAnalyze << " " << (test.history ? test.history->findings.size() : 99);
+    // A button that cannot be pressed says why, to the pointer and to assistive tools.
+    const QString reason = test.enabled ? QString() : QString::fromUtf8(PopoverScreen::noFindingsReason);
+    EXPECT_EQ(screen.analyzeButton()->toolTip(), reason);
+    EXPECT_EQ(screen.analyzeButton()->accessibleDescription(), reason);
     QTest::mouseClick(screen.analyzeButton(), Qt::LeftButton, {}, screen.analyzeButton()->rect().center());
     EXPECT_EQ(calls.take().size(), test.enabled ? 1U : 0U);
   }

@@ -1,15 +1,19 @@
 #include "screens/SettingsScreen.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "design/DesignColor.h"
 #include "screens/ActivitySpinner.h"
+#include "screens/FocusHandOver.h"
 #include "screens/NewDatabaseConfirmation.h"
 #include "screens/ToggleSwitch.h"
 #include "tests/screens/ScreenTestSupport.h"
@@ -325,6 +329,77 @@ TEST_F(SettingsScreenTest, NoDatabaseFactsHideTheSectionEvenWithANewerSchema) {
   screen.setInputs(content, SettingsControls::sample());
   EXPECT_TRUE(showsText(screen, QStringLiteral("Database")));
   EXPECT_NE(button(screen, QStringLiteral("Start a New Database…")), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// After an action the page is built anew around the control that was pressed:
+// the focus stays where the person acted and the page does not scroll; a
+// destructive button never takes the focus by itself.
+TEST_F(SettingsScreenTest, AfterAnActionTheFocusAndTheScrollStayWhereThePersonActed) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  controls.recording.commandLine = {CommandLineLink::State::Kind::missing, {}};
+  SettingsScreen screen(SettingsContent{}, controls);
+  screen.resize(SettingsScreen::formWidth, SettingsScreen::minimumFormHeight);
+  screen.show();
+  QApplication::setActiveWindow(&screen);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+  auto* scroll = screen.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the form must scroll for this test";
+
+  const struct {
+    const char* name;
+    CommandLineLink::State next;
+    QString focused;  // empty: any control that is not destructive
+  } steps[] = {
+      // Install makes the link: Remove stands where Install stood.
+      {"installed", {CommandLineLink::State::Kind::installed, {}}, QStringLiteral("Remove")},
+      // And back: Install where Remove stood, not the guide's Remove below.
+      {"replaceable", {CommandLineLink::State::Kind::replaceable, "/old/quillmere"}, QStringLiteral("Install")},
+      // No button there any more: a control nearby, never Uninstall.
+      {"occupied", {CommandLineLink::State::Kind::occupied, {}}, QString()},
+  };
+  for (const auto& step : steps) {
+    QPushButton* pressed = nullptr;
+    for (const QString& title : {QStringLiteral("Install"), QStringLiteral("Remove")}) {
+      for (QPushButton* candidate : visible<QPushButton>(screen)) {
+        if (candidate->text() == title && pressed == nullptr) {
+          pressed = candidate;
+        }
+      }
+    }
+    ASSERT_NE(pressed, nullptr) << step.name;
+    scroll->ensureWidgetVisible(pressed);
+    const int scrolled = scroll->verticalScrollBar()->value();
+    pressed->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pressed, Qt::Key_Space);
+    log.take();
+
+    // The host answers with what the action changed.
+    controls.recording.commandLine = step.next;
+    screen.setInputs(SettingsContent{}, controls);
+    QCoreApplication::processEvents();
+    ScreenTest::flushDeletes();
+
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << step.name;
+    EXPECT_TRUE(screen.isAncestorOf(focused)) << step.name;
+    EXPECT_FALSE(FocusHandOver::isDestructive(*focused)) << step.name;
+    if (!step.focused.isEmpty()) {
+      auto* button = qobject_cast<QPushButton*>(focused);
+      ASSERT_NE(button, nullptr) << step.name;
+      EXPECT_EQ(button->text(), step.focused) << step.name;
+    }
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled) << step.name;
+  }
+  // The one destructive button of the page is marked as such.
+  QAbstractButton* uninstall = button(screen, QStringLiteral("Uninstall Quillmere\u2026"));
+  ASSERT_NE(uninstall, nullptr);
+  EXPECT_TRUE(FocusHandOver::isDestructive(*uninstall));
 }
 
 }  // namespace

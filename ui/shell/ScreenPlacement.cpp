@@ -45,6 +45,23 @@ QRect popover(QSize size, QRect anchor, QPoint cursor, QRect available) {
   return QRect(x, end - height, width, height);
 }
 
+QRect dropDown(QSize size, QRect anchor, int gap, QRect available) {
+  const int top = available.top();
+  const int bottom = top + available.height();
+  const int width = std::min(size.width(), available.width());
+  const int x = within(anchor.left(), width, available.left(), available.left() + available.width());
+  const int below = anchor.top() + anchor.height() + gap;
+  const int roomBelow = bottom - below;
+  const int roomAbove = anchor.top() - gap - top;
+  if (size.height() <= roomBelow || (size.height() > roomAbove && roomBelow >= roomAbove)) {
+    const int y = std::max(top, below);
+    return QRect(x, y, width, std::clamp(size.height(), 0, bottom - y));
+  }
+  const int end = std::min(bottom, anchor.top() - gap);
+  const int height = std::clamp(size.height(), 0, end - top);
+  return QRect(x, end - height, width, height);
+}
+
 QRect window(QSize size, QRect placed, QRect available) {
   if (placed.isNull()) {
     const QSize fitted = bounded(size, available);

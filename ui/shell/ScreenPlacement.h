@@ -22,6 +22,13 @@ inline constexpr int popoverGap = 2;
 // `anchor`) it opens at the cursor, within the available area.
 QRect popover(QSize size, QRect anchor, QPoint cursor, QRect available);
 
+// A pop-up's frame for content of `size` that belongs to the control at
+// `anchor` (a link, a button): below it, `gap` apart, where it fits there,
+// else above it where it fits there, else on the side with more room; moved
+// sideways to stay on the screen. A content taller than the room on that side
+// gets the room's height (the pop-up scrolls).
+QRect dropDown(QSize size, QRect anchor, int gap, QRect available);
+
 // A window's frame of `size` on a screen: centred in `available` when it was
 // never placed (`placed` empty), else `placed` moved just as far as needed
 // to lie wholly inside it. A window larger than the area is made as large as

@@ -1,5 +1,7 @@
 #include "app/shell/AppBridge.h"
 
+#include <QMenu>
+
 #include <gtest/gtest.h>
 
 #include "app/shell/LinkReceiver.h"
@@ -31,8 +33,9 @@ class AppBridgeTest : public ShellTest {
         std::make_unique<StatusItemController>(*model, std::make_unique<FakeStatusItemBackend>(), services);
   }
 
-  AppBridge& startBridge() {
+  AppBridge& startBridge(UserDefaults* remembers = nullptr) {
     AppBridge::Windows windows;
+    windows.defaults = remembers;
     windows.openWindow = [this](std::string_view id) { opened.push_back(std::string(id)); };
     windows.openSettings = [this] { opened.push_back("settings"); };
     windows.activate = [this] { opened.push_back("activate"); };
@@ -102,6 +105,46 @@ TEST_F(AppBridgeTest, ACollectorThatCannotBeSetUpStillOpensTheWelcomeWindow) {
   opened.clear();
   start({}, setUp);
   EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(AppBridgeTest, AnUnavailableCollectorOpensTheWelcomeWindowOncePerCauseAndTheTrayMenuOnRequest) {
+  // Three launches over the same defaults: the window says why once, stays
+  // closed at the next launch for the same reason, and opens for a new one.
+  const struct {
+    const char* problem;
+    bool opens;
+  } launches[] = {{"Move Quillmere out of /tmp.", true},
+                  {"Move Quillmere out of /tmp.", false},
+                  {"Move Quillmere off the removable disk.", true}};
+  for (const auto& launch : launches) {
+    prepare({}, collectorWith(AgentRegistration::notRegistered, false, false, false, std::string(launch.problem)));
+    opened.clear();
+    startBridge(&defaults);
+    ASSERT_EQ(model->collector()->state().kind, CollectorState::Kind::unavailable) << launch.problem;
+    EXPECT_EQ(opened, launch.opens ? std::vector<std::string>{"first-run"} : std::vector<std::string>{})
+        << launch.problem;
+    bridge.reset();
+  }
+  EXPECT_EQ(linesStartingWith("first run: the welcome window said this before"), 1u);
+
+  // The person can still ask for it from the tray menu.
+  prepare({}, collectorWith(AgentRegistration::notRegistered, false, false, false,
+                            std::string("Move Quillmere off the removable disk.")));
+  opened.clear();
+  startBridge(&defaults);
+  EXPECT_TRUE(opened.empty());
+  controller->showMenu();
+  QMenu* menu = static_cast<FakeStatusItemBackend&>(controller->backend()).shownMenu;
+  ASSERT_NE(menu, nullptr);
+  QAction* setUp = nullptr;
+  for (QAction* action : menu->actions()) {
+    if (action->text() == QStringLiteral("Set Up Collection\u2026")) {
+      setUp = action;
+    }
+  }
+  ASSERT_NE(setUp, nullptr);
+  setUp->trigger();
+  EXPECT_EQ(opened, (std::vector<std::string>{"first-run"}));
 }
 
 TEST_F(AppBridgeTest, ARecordingCollectorAndNoControllerOpenNothing) {

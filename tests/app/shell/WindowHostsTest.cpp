@@ -1,5 +1,6 @@
 // The first-run and Settings windows with a collector over the fake system.
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/shell/FirstRunView.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/SettingsView.h"
@@ -16,6 +19,7 @@
 #include "app/shell/WindowRouter.h"
 #include "design/Buttons.h"
 #include "screens/FirstRunScreen.h"
+#include "screens/SettingsScreen.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "ui/popover/ShortStatus.h"
 
@@ -182,6 +186,30 @@ TEST_F(WindowHostsTest, UninstallKeepingDataLeavesLoginItemsRevealsTheBundleAndQ
   EXPECT_EQ(calls, (std::vector<std::string>{"login item off", "reveal " + services.bundlePath, "quit"}));
 }
 
+// The page's figures are read again after an action: the samples count of
+// the database is the file's, not the one read when the window opened.
+TEST_F(WindowHostsTest, AfterInstallingTheCommandLineTheDatabaseFiguresAreReadAgain) {
+  model->setCollector(collectorWith(AgentRegistration::enabled, true));
+  store->nextStatus = statusWith(kStart, 110);
+  model->refreshStatus();
+  SettingsView& view = showSettings();
+  settle();
+  const auto samples = [&] {
+    for (const LabeledValue& row : model->settingsContent().database) {
+      if (row.label == "Samples") {
+        return row.value;
+      }
+    }
+    return std::string();
+  };
+  ASSERT_EQ(samples(), "110");
+  store->nextStatus = statusWith(kStart, 120);
+  view.recordingActions().installCommandLine();
+  settle();
+  EXPECT_EQ(samples(), "120");
+  EXPECT_EQ(view.screen()->form().database->rows, model->settingsContent().database);
+}
+
 TEST_F(WindowHostsTest, SettingTheDatabaseAsideNeedsANewerSchema) {
   model->setCollector(collectorWith(AgentRegistration::enabled, true));
   store->nextStatus = statusWith(kStart);
@@ -258,7 +286,7 @@ TEST_F(WindowRouterTest, WindowsAreMadeOnceAndTheNewestIsBroughtForward) {
   const QList<QAction*> menus = window->menuBar()->actions();
   ASSERT_GE(menus.size(), 2);
   EXPECT_EQ(menus[0]->text(), QStringLiteral("Quillmere"));
-  EXPECT_EQ(menus[0]->menu()->actions().value(0)->text(), QStringLiteral("Check for Updates\u2026"));
+  EXPECT_EQ(menus[0]->menu()->actions().value(1)->text(), QStringLiteral("Check for Updates\u2026"));
   EXPECT_EQ(menus[1]->text(), QStringLiteral("View"));
 
   window->close();
@@ -270,6 +298,56 @@ TEST_F(WindowRouterTest, WindowsAreMadeOnceAndTheNewestIsBroughtForward) {
   ASSERT_NE(router->settingsWindow(), nullptr);
   EXPECT_TRUE(router->settingsWindow()->isVisible());
   router->activate();
+}
+
+// The window's menu holds what a desktop app's does, and every key shown in
+// it, the tray menu or the popover's menu works while the window has the focus.
+TEST_F(WindowRouterTest, TheWindowMenuAndItsKeysActLikeADesktopApps) {
+  model->setCollector(collectorWith(AgentRegistration::enabled, true));
+  router = std::make_unique<WindowRouter>(*model, services, clock, nullptr);
+  router->openWindow("main");
+  MainWindowView* window = router->mainWindow();
+  ASSERT_NE(window, nullptr);
+  QMenu* appMenu = window->menuBar()->actions().value(0)->menu();
+  ASSERT_NE(appMenu, nullptr);
+  std::vector<std::pair<QString, QString>> items;
+  for (QAction* action : appMenu->actions()) {
+    items.emplace_back(action->text(), action->shortcut().toString());
+  }
+  EXPECT_EQ(items, (std::vector<std::pair<QString, QString>>{{QStringLiteral("Settings\u2026"), QStringLiteral("Ctrl+,")},
+                                                           {QStringLiteral("Check for Updates\u2026"), QString()},
+                                                           {QString(), QString()},
+                                                           {QStringLiteral("Close Window"), QStringLiteral("Ctrl+W")},
+                                                           {QStringLiteral("Quit Quillmere"), QStringLiteral("Ctrl+Q")}}));
+
+  const auto press = [](QWidget* target, Qt::Key key) {
+    QApplication::setActiveWindow(target->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(target->window()));
+    QWidget* focused = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : target;
+    QTest::keyClick(focused, key, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+  };
+  // Ctrl+4 picks a section, Ctrl+, opens Settings.
+  press(window, Qt::Key_4);
+  EXPECT_EQ(model->section(), AppSection::findings);
+  press(window, Qt::Key_Comma);
+  ASSERT_NE(router->settingsWindow(), nullptr);
+  EXPECT_TRUE(router->settingsWindow()->isVisible());
+  // In Settings, Ctrl+W closes it; Ctrl+Q quits from every window.
+  press(router->settingsWindow(), Qt::Key_W);
+  EXPECT_FALSE(router->settingsWindow()->isVisible());
+  calls.clear();
+  press(window, Qt::Key_Q);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "quit"), 1);
+  press(window, Qt::Key_W);
+  EXPECT_FALSE(window->isVisible());
+
+  router->openWindow("first-run");
+  calls.clear();
+  press(router->firstRunWindow(), Qt::Key_Q);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "quit"), 1);
+  press(router->firstRunWindow(), Qt::Key_W);
+  EXPECT_FALSE(router->firstRunWindow()->isVisible());
 }
 
 // The offscreen platform's screen (800 × 600) is smaller than the main

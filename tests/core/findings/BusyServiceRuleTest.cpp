@@ -123,7 +123,7 @@ TEST(BusyServiceRuleTest, FindingCarriesItsFiguresTextsAndQueries) {
   EXPECT_TRUE(f.relatedApps.empty());
   EXPECT_TRUE(f.relatedProcesses.empty());
   EXPECT_EQ(f.confidence,
-            (FindingConfidence{FindingConfidence::Level::measured, "the kernel's CPU counters for the service's coalition"}));
+            (FindingConfidence{FindingConfidence::Level::measured, "the kernel's CPU counters for the service's cgroup"}));
   ASSERT_EQ(f.queries.size(), 1u);
   EXPECT_EQ(f.queries[0].sql,
             "SELECT datetime(ts, 'unixepoch', 'localtime') AS time, cpu_s / interval_s AS cores, energy_j / "

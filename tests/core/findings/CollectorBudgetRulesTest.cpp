@@ -89,7 +89,7 @@ TEST(CollectorBudgetRulesTest, FindingFiguresTextsAndQuery) {
   EXPECT_EQ(f.cost, cost);
   EXPECT_EQ(f.costWattHours, 0.01);
   EXPECT_EQ(f.confidence, (FindingConfidence{FindingConfidence::Level::measured,
-                                             "the kernel's CPU counters for the collector's own coalition"}));
+                                             "the kernel's CPU counters for the collector's own cgroup"}));
   // The collector's one row, in the hour 0:00 to 1:00.
   EXPECT_EQ(queryRows(db.connection(), f), std::vector<std::string>{"the collector's CPU per hour: 1"});
 }

@@ -76,7 +76,7 @@ TEST(DiskWriteRulesTest, FindingRunsFromFirstToLastWriteWithItsFiguresTextsAndQu
   EXPECT_EQ(f.summary, "Xcode wrote 12 GB to disk in one day, within 30m 0s of awake time (24 GB per awake hour).");
   EXPECT_EQ(f.advice,
             "Find what Xcode keeps writing: logs at a verbose level, caches or build output rebuilt from scratch "
-            "(DerivedData, node_modules), a database or index rewritten in a loop, or a sync or download that "
+            "(build/, target/, node_modules), a database or index rewritten in a loop, or a sync or download that "
             "restarts. Constant writes wear the SSD and keep the computer from idling.");
   const std::vector<FindingValue> evidence{
       FindingValue("diskWrittenBytes", "written in the day", 12e9, "bytes", 10e9, ">"),
@@ -87,7 +87,7 @@ TEST(DiskWriteRulesTest, FindingRunsFromFirstToLastWriteWithItsFiguresTextsAndQu
   EXPECT_FALSE(f.costWattHours);
   EXPECT_TRUE(f.relatedApps.empty());
   EXPECT_EQ(f.confidence,
-            (FindingConfidence{FindingConfidence::Level::measured, "the kernel's disk counters for the app's coalition"}));
+            (FindingConfidence{FindingConfidence::Level::measured, "the kernel's disk counters for the app's cgroup or process tree"}));
   // One hour (1:00 to 1:30) with the app's rows only; the one process.
   EXPECT_EQ(queryRows(db.connection(), f), (std::vector<std::string>{"the app's writes per hour that day: 1",
                                                                      "its processes that wrote the most: 1"}));

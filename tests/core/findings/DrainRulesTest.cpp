@@ -371,7 +371,7 @@ TEST(DrainRulesTest, HighBackgroundNamesTheBusiestSystemServices) {
   EXPECT_EQ(f.costWattHours, 8.0 * 600 / 3600);
   EXPECT_EQ(f.confidence,
             (FindingConfidence{FindingConfidence::Level::measured,
-                               "discharge is measured; system services' CPU comes from their coalitions' counters"}));
+                               "discharge is measured; system services' CPU comes from their cgroups' counters"}));
   EXPECT_EQ(queryRowCounts(episode.db.connection(), f),
             (std::vector<std::string>{"discharge against the CPU readable apps account for: 10"}));
 }

@@ -92,7 +92,7 @@ TEST(MemoryGrowthTest, KernelRunGivesTheFindingWordForWord) {
             "document, session or language server that is never released. Restarting it frees the memory now; the "
             "processes listed below show which part grew.");
   EXPECT_EQ(f.confidence, (FindingConfidence{FindingConfidence::Level::measured,
-                                             "the kernel's footprint of the app's coalitions, covering all its "
+                                             "the kernel's footprint of the app's cgroups or process trees, covering all its "
                                              "processes"}));
   const std::vector<FindingValue> evidence{
       FindingValue("hoursGrowing", "hours growing in a row", 3, "count", 3, ">="),

@@ -107,7 +107,7 @@ TEST(ProcessStormRulesTest, FindingCoversTheMinutesWithTasksWithItsFiguresTextsA
   EXPECT_EQ(f.cost, cost);
   EXPECT_EQ(f.costWattHours, 1200.0 / 3600);
   EXPECT_EQ(f.confidence, (FindingConfidence{FindingConfidence::Level::measured,
-                                             "the kernel's coalition counters include processes that exited "
+                                             "the kernel's cgroup counters include processes that exited "
                                              "between samples"}));
   EXPECT_EQ(queryRows(db.connection(), f),
             (std::vector<std::string>{"tasks and unlisted CPU per hour: 1",

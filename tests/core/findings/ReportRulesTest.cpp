@@ -182,7 +182,7 @@ TEST(CrashLoopTest, LoopOnThisMachineWordForWord) {
       "after each crash. The last crash was at 2023-11-14 22:57.");
   EXPECT_EQ(f.advice,
             "Something starts agent again after every crash: systemd for a service that restarts on failure, or the "
-            "app that runs it. It ran in the coalition com.example.agent (an app's bundle id or a service's unit name; "
+            "app that runs it. It ran in the cgroup com.example.agent (an app's bundle id or a service's unit name; "
             "`systemctl --user status com.example.agent` shows such a service). If it belongs to a tool you "
             "installed, update it or stop its service; if it is part of the system, a restart or an update usually "
             "ends the loop. The latest report is agent-2023-11-14-225730.ips in ~/Library/Logs/DiagnosticReports, "
@@ -271,7 +271,7 @@ TEST(CrashLoopTest, CoalitionsOfOneSampleAddUpAndTheLargestIsNamed) {
   EXPECT_EQ(ReportRules::topCoalition({}), std::nullopt);
   const std::vector<Finding> findings = crashLoops(minutes.data);
   ASSERT_EQ(findings.size(), 1u);
-  EXPECT_NE(findings[0].advice.find(" It ran in the coalition a.job ("), std::string::npos);
+  EXPECT_NE(findings[0].advice.find(" It ran in the cgroup a.job ("), std::string::npos);
   // A single sample: the span is 49 s.
   EXPECT_EQ(
       findings[0].summary,

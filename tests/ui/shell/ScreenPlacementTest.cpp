@@ -58,3 +58,34 @@ TEST(ScreenPlacementTest, WindowsOpenWhollyOnTheirScreen) {
 }
 
 }  // namespace
+
+TEST(ScreenPlacementTest, APopUpOpensBelowItsControlElseAboveAndAlwaysWithinTheScreen) {
+  // A 1366 × 768 screen with a 24-pixel panel at the bottom.
+  const QRect available(0, 0, 1366, 744);
+  const QSize preview(460, 280);
+  const struct {
+    const char* name;
+    QRect anchor;
+    QRect frame;
+  } cases[] = {
+      // Room below: just under the link.
+      {"room below", QRect(100, 200, 120, 18), {100, 222, 460, 280}},
+      // A link near the bottom: above it, its bottom edge 4 above the link.
+      {"near the bottom", QRect(100, 600, 120, 18), {100, 316, 460, 280}},
+      // Near the bottom right corner: above, and moved left onto the screen.
+      {"bottom right", QRect(1300, 700, 60, 18), {906, 416, 460, 280}},
+      // A link at the top of the screen: below it.
+      {"at the top", QRect(100, 0, 120, 18), {100, 22, 460, 280}},
+  };
+  for (const auto& c : cases) {
+    const QRect frame = ScreenPlacement::dropDown(preview, c.anchor, 4, available);
+    EXPECT_EQ(frame, c.frame) << c.name;
+    EXPECT_TRUE(available.contains(frame)) << c.name;
+    EXPECT_FALSE(frame.intersects(c.anchor)) << c.name;
+  }
+  // A screen shorter than the pop-up: the side with more room, cut to it.
+  const QRect small(0, 0, 800, 300);
+  const QRect cut = ScreenPlacement::dropDown(preview, QRect(10, 200, 100, 18), 4, small);
+  EXPECT_EQ(cut, QRect(10, 0, 460, 196));
+  EXPECT_TRUE(small.contains(cut));
+}

@@ -1,0 +1,271 @@
+// Each pop-up of the windows opened near the bottom and right edges of a real
+// X screen (Xvfb with openbox and a tray host along the bottom, started
+// around this program by popup-shots): the prompt preview, the agent menu,
+// the popover's "…" menu, the Settings sheets and the real app's popover
+// under its tray icon. Each must lie wholly inside the screen's available
+// area; a screenshot of each goes to the folder given. Exit status 0 when all
+// are inside, 1 otherwise, 77 without an X display.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPixmap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolButton>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "design/AgentButton.h"
+#include "screens/FindingDetailCard.h"
+#include "screens/FindingsScreen.h"
+#include "screens/PopoverMenu.h"
+#include "screens/PopoverScreen.h"
+#include "screens/SettingsScreen.h"
+#include "screens/fixtures/Fixtures.h"
+#include "screens/fixtures/FindingsFixtures.h"
+#include "screens/gallery/GalleryEntry.h"
+
+namespace {
+
+QString out;
+int failures = 0;
+
+void settle(int milliseconds = 400) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < milliseconds) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(10);
+  }
+}
+
+QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// Saves the whole screen and checks that `popup`'s frame lies inside the
+// available area.
+void shoot(const std::string& name, const QRect& frame) {
+  settle();
+  const QString path = out + QStringLiteral("/%1.png").arg(QString::fromStdString(name));
+  QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+  const bool inside = available().contains(frame);
+  std::printf("%s: %d,%d %dx%d in %d,%d %dx%d: %s (%s)\n", name.c_str(), frame.x(), frame.y(), frame.width(),
+              frame.height(), available().x(), available().y(), available().width(), available().height(),
+              inside ? "inside" : "OUTSIDE", path.toStdString().c_str());
+  if (!inside) {
+    ++failures;
+  }
+}
+
+// A top-level window with `content`, its frame against the bottom right
+// corner of the available area.
+QWidget* cornerWindow(QWidget* content, QSize size, const QString& title) {
+  content->setWindowTitle(title);
+  content->resize(size);
+  content->show();
+  settle(600);
+  const QRect frame = content->frameGeometry();
+  const QRect area = available();
+  content->move(area.right() - frame.width() + 1 + (content->x() - frame.x()),
+                area.bottom() - frame.height() + 1 + (content->y() - frame.y()));
+  settle(600);
+  return content;
+}
+
+FindingsActions findingsActions() {
+  FindingsActions actions;
+  actions.prompt = [](const std::string& id) {
+    std::string prompt = "Investigate the finding " + id + ".\n";
+    for (int line = 0; line < 30; ++line) {
+      prompt += "Line " + std::to_string(line) + " of the prompt the agent is given.\n";
+    }
+    return prompt;
+  };
+  actions.agents = {{QStringLiteral("claude-code"), QStringLiteral("Claude Code"), std::nullopt},
+                    {QStringLiteral("codex"), QStringLiteral("Codex"), std::nullopt}};
+  actions.preferredAgentID = QStringLiteral("claude-code");
+  return actions;
+}
+
+void findingsPopups() {
+  auto* screen = new FindingsScreen({Fixtures::findingsList(), Fixtures::longTextsDetail(),
+                                     heldBinding(FindingsFilter::all()),
+                                     heldBinding(std::optional<std::string>("disk-long")), std::nullopt, {}, false,
+                                     findingsActions()});
+  cornerWindow(screen, {1000, 700}, QStringLiteral("Quillmere"));
+  FindingDetailCard* card = screen->detailCard();
+  // The "Preview prompt" link scrolled to the bottom edge of the window.
+  for (QScrollArea* scroll : screen->findChildren<QScrollArea*>()) {
+    if (scroll->isAncestorOf(card)) {
+      scroll->ensureWidgetVisible(card->findChild<QWidget*>(), 0, 0);
+    }
+  }
+  for (QAbstractButton* link : card->findChildren<QAbstractButton*>()) {
+    if (link->text().startsWith(QStringLiteral("Preview prompt"))) {
+      for (QScrollArea* scroll : screen->findChildren<QScrollArea*>()) {
+        if (scroll->isAncestorOf(link)) {
+          scroll->ensureWidgetVisible(link, 0, 8);
+        }
+      }
+    }
+  }
+  settle();
+  card->setShowsPrompt(true);
+  shoot("prompt-preview-bottom-right", card->promptPreview()->frameGeometry());
+  card->setShowsPrompt(false);
+
+  if (OpenInAgentButton* agent = card->agentButton()) {
+    QToolButton* arrow = nullptr;
+    for (QToolButton* button : agent->findChildren<QToolButton*>()) {
+      if (button->menu() != nullptr) {
+        arrow = button;
+      }
+    }
+    QMenu* menu = agent->menu();
+    if (menu != nullptr) {
+      QWidget* at = arrow != nullptr ? static_cast<QWidget*>(arrow) : agent;
+      menu->popup(at->mapToGlobal(QPoint(0, at->height())));
+      shoot("agent-menu-bottom-right", menu->frameGeometry());
+      menu->hide();
+    }
+  }
+  screen->close();
+  screen->deleteLater();
+}
+
+void popoverMenu() {
+  PopoverActions actions = PopoverActions::none();
+  actions.checkForUpdates = [] {};
+  auto* screen = new PopoverScreen({heldBinding(PopoverTab::now), Fixtures::popoverNow(), std::nullopt, {},
+                                    "Analyze with agent", actions, heldBinding(NowRange::oneHour), std::nullopt,
+                                    std::nullopt});
+  cornerWindow(screen, screen->sizeHint(), QStringLiteral("Popover"));
+  screen->menu()->click();
+  shoot("popover-more-menu-bottom-right", screen->menu()->menu()->frameGeometry());
+  screen->menu()->menu()->hide();
+  screen->close();
+  screen->deleteLater();
+}
+
+void settingsSheets() {
+  auto* screen = new SettingsScreen(SettingsContent{}, SettingsControls::sample());
+  cornerWindow(screen, {SettingsScreen::formWidth, SettingsScreen::minimumFormHeight}, QStringLiteral("Settings"));
+  for (QPushButton* button : screen->findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("Uninstall Quillmere\u2026")) {
+      button->click();
+    }
+  }
+  settle(800);
+  if (QDialog* sheet = screen->uninstallSheet()) {
+    shoot("settings-uninstall-sheet-bottom-right", sheet->frameGeometry());
+    sheet->reject();
+  } else {
+    std::printf("settings-uninstall-sheet: did not open\n");
+    ++failures;
+  }
+  settle();
+  for (QPushButton* button : screen->findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("Install\u2026")) {
+      button->click();
+      break;
+    }
+  }
+  settle(800);
+  if (QDialog* sheet = screen->guidePreviewSheet()) {
+    shoot("settings-guide-sheet-bottom-right", sheet->frameGeometry());
+    sheet->reject();
+  }
+  screen->close();
+  screen->deleteLater();
+}
+
+// The real app with its popover open under the tray icon at the bottom right.
+void appPopover(const QString& program) {
+  QTemporaryDir folder;
+  QDir(folder.path()).mkpath(QStringLiteral("runtime"));
+  QFile::setPermissions(folder.filePath(QStringLiteral("runtime")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("HOME", folder.path());
+  environment.insert("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")));
+  environment.insert("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")));
+  environment.insert("XDG_RUNTIME_DIR", folder.filePath(QStringLiteral("runtime")));
+  environment.insert("QT_QPA_PLATFORM", "xcb");
+  QProcess app;
+  app.setProcessEnvironment(environment);
+  app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  app.start(program, {"--leave-collector", "--db", folder.filePath(QStringLiteral("d/q.sqlite")),
+                      "--debug-show-popover"});
+  if (!app.waitForStarted(10000)) {
+    std::printf("app popover: the app did not start\n");
+    ++failures;
+    return;
+  }
+  // The popover is the app's frameless window; xwininfo names its frame.
+  QRect frame;
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 60000 && frame.isNull()) {
+    settle(1000);
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {"-root", "-tree"});
+    info.waitForFinished(10000);
+    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split('\n')) {
+      // Lines such as: 0x1e0000b "Quillmere": ("Quillmere" "Quillmere")  352x555+1010+189  +1010+189
+      // Its title is "Quillmere"; the tray icon's window is far smaller.
+      if (line.contains(QStringLiteral("\"Quillmere\":"))) {
+        const QStringList parts = line.simplified().split(' ');
+        for (const QString& part : parts) {
+          const QStringList size = part.split(QRegularExpression(QStringLiteral("[x+]")));
+          if (size.size() == 4 && part.contains('x') && part.count('+') == 2 && size[0].toInt() > 200) {
+            frame = QRect(size[2].toInt(), size[3].toInt(), size[0].toInt(), size[1].toInt());
+          }
+        }
+      }
+    }
+  }
+  if (frame.isNull()) {
+    std::printf("app popover: no popover window found\n");
+    ++failures;
+  } else {
+    shoot("app-popover-under-bottom-tray", frame);
+  }
+  app.kill();
+  app.waitForFinished(10000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    std::fprintf(stderr, "popup shots: skipped, no X display (run it with tests/smoke/popup-shots)\n");
+    return 77;
+  }
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication application(argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <Quillmere program> <folder for the screenshots>\n", argv[0]);
+    return 2;
+  }
+  out = QString::fromLocal8Bit(argv[2]);
+  QDir().mkpath(out);
+  settle(1000);
+  findingsPopups();
+  popoverMenu();
+  settingsSheets();
+  appPopover(QString::fromLocal8Bit(argv[1]));
+  std::printf("popup shots: %d outside the screen\n", failures);
+  return failures == 0 ? 0 : 1;
+}
