@@ -151,7 +151,8 @@ int32_t CgroupCoalitions::resourceUsage(uint64_t coalitionID, uint64_t* words, s
   }
   std::optional<uint64_t> footprint;
   if (const auto memory = procfs::readSmallFile(folder + "/memory.stat")) {
-    footprint = Numeric::saturatingAdd(keyedNumber(*memory, "anon").value_or(0), keyedNumber(*memory, "shmem").value_or(0));
+    footprint =
+        Numeric::saturatingAdd(keyedNumber(*memory, "anon").value_or(0), keyedNumber(*memory, "shmem").value_or(0));
     if (const auto swap = procfs::readSmallFile(folder + "/memory.swap.current")) {
       footprint = Numeric::saturatingAdd(*footprint, procfs::parseUnsigned(*swap).value_or(0));
     }

@@ -16,7 +16,9 @@ constexpr std::string_view simulatorSuffix = " (sim)";
 
 }  // namespace
 
-bool isSimulatorService(std::string_view name) { return name.substr(0, coreSimulatorPrefix.size()) == coreSimulatorPrefix; }
+bool isSimulatorService(std::string_view name) {
+  return name.substr(0, coreSimulatorPrefix.size()) == coreSimulatorPrefix;
+}
 
 std::string displayable(std::string_view name) { return DisplayText::name(name, nameLimit); }
 
