@@ -5,22 +5,12 @@
 
 #include "base/Numeric.h"
 #include "core/sampling/MachTime.h"
+#include "platform/CoalitionUsageWords.h"
 
 namespace CoalitionUsageLayout {
 
 namespace {
-constexpr size_t tasksStartedWord = 0;
-constexpr size_t tasksExitedWord = 1;
-constexpr size_t nonemptyWord = 2;
-constexpr size_t cpuTimeWord = 3;
-constexpr size_t bytesWrittenWord = 7;
-constexpr size_t gpuTimeWord = 8;
-constexpr size_t energyWord = 11;
-constexpr size_t qosCountWord = 23;
-constexpr size_t qosFirstWord = 24;
-constexpr size_t qosBuckets = 7;
-constexpr size_t footprintWord = 40;
-constexpr size_t gpuEnergyWord = 41;
+namespace Words = platform::CoalitionUsageWords;
 constexpr int64_t minimumWords = 12;
 }  // namespace
 
@@ -42,27 +32,27 @@ std::optional<CoalitionCounters> counters(std::span<const uint64_t> words, int64
     return std::nullopt;
   }
   const bool breakdownUsable =
-      n >= static_cast<int64_t>(qosFirstWord + qosBuckets) && words[qosCountWord] == qosBuckets;
-  uint64_t raw = words[cpuTimeWord];
+      n >= static_cast<int64_t>(Words::qosFirst + Words::qosBuckets) && words[Words::qosCount] == Words::qosBuckets;
+  uint64_t raw = words[Words::cpuTime];
   if (breakdownUsable) {
     raw = 0;
-    for (size_t bucket = 0; bucket < qosBuckets; ++bucket) {
-      raw = Numeric::saturatingAdd(raw, words[qosFirstWord + bucket]);
+    for (size_t bucket = 0; bucket < Words::qosBuckets; ++bucket) {
+      raw = Numeric::saturatingAdd(raw, words[Words::qosFirst + bucket]);
     }
   }
   CoalitionCounters result;
   result.cpuTimeNs = MachTime::nanoseconds(raw, timebaseNumer, timebaseDenom);
-  result.energyNj = words[energyWord];
-  result.gpuTimeNs = words[gpuTimeWord];
-  result.diskWrittenBytes = words[bytesWrittenWord];
-  result.tasksStarted = words[tasksStartedWord];
-  result.tasksExited = words[tasksExitedWord];
-  result.nonemptyNs = words[nonemptyWord];
-  if (breakdownUsable && n > static_cast<int64_t>(footprintWord)) {
-    result.physFootprintBytes = words[footprintWord];
+  result.energyNj = words[Words::energy];
+  result.gpuTimeNs = words[Words::gpuTime];
+  result.diskWrittenBytes = words[Words::bytesWritten];
+  result.tasksStarted = words[Words::tasksStarted];
+  result.tasksExited = words[Words::tasksExited];
+  result.nonemptyNs = words[Words::nonempty];
+  if (breakdownUsable && n > static_cast<int64_t>(Words::footprint)) {
+    result.physFootprintBytes = words[Words::footprint];
   }
-  if (breakdownUsable && n > static_cast<int64_t>(gpuEnergyWord)) {
-    result.gpuEnergyNj = words[gpuEnergyWord];
+  if (breakdownUsable && n > static_cast<int64_t>(Words::gpuEnergy)) {
+    result.gpuEnergyNj = words[Words::gpuEnergy];
   }
   return result;
 }

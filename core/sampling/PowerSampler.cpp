@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "base/UnicodeText.h"
+#include "platform/ServiceProperties.h"
+
+namespace Keys = platform::ServiceProperties;
 
 using platform::PropertyValue;
 
@@ -47,10 +50,10 @@ std::optional<std::string> PowerSampler::processName(int32_t pid) {
 
 DisplayController PowerSampler::displayController(const PropertyValue::Dictionary& properties) {
   DisplayController controller;
-  if (const auto* role = findProperty(properties, "role"); role && role->text()) {
+  if (const auto* role = findProperty(properties, Keys::role); role && role->text()) {
     controller.role = *role->text();
   }
-  if (const auto* state = findProperty(properties, "DCPPowerState")) {
+  if (const auto* state = findProperty(properties, Keys::dcpPowerState)) {
     controller.powerState = state->integer();
   }
   return controller;
@@ -81,7 +84,7 @@ std::optional<DisplayState> PowerSampler::displayState(const std::vector<Display
 }
 
 std::optional<DisplayState> PowerSampler::readDisplayState() {
-  const auto services = registry_.services("AppleDCPExpert");
+  const auto services = registry_.services(Keys::displayClass);
   if (!services) {
     return std::nullopt;
   }
@@ -94,11 +97,11 @@ std::optional<DisplayState> PowerSampler::readDisplayState() {
 }
 
 std::optional<uint64_t> PowerSampler::readUserIdleNs() {
-  const auto services = registry_.services("IOHIDSystem");
+  const auto services = registry_.services(Keys::inputClass);
   if (!services || services->empty()) {
     return std::nullopt;
   }
-  const auto* idle = findProperty(services->front(), "HIDIdleTime");
+  const auto* idle = findProperty(services->front(), Keys::hidIdleTime);
   const auto nanoseconds = idle ? idle->integer() : std::nullopt;
   if (!nanoseconds || *nanoseconds < 0) {
     return std::nullopt;

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ServiceProperties.h"
+
+namespace Keys = platform::ServiceProperties;
+
 using platform::PropertyValue;
 
 std::optional<PowerTelemetry> PowerTelemetry::read(platform::ServiceRegistry& registry) {
-  const auto services = registry.services("AppleSmartBattery");
+  const auto services = registry.services(Keys::batteryClass);
   if (!services || services->empty()) {
     return std::nullopt;
   }
   PropertyValue::Dictionary properties;
-  for (const char* name : {"PowerTelemetryData", "BatteryData", "Voltage", "AvgTimeToEmpty"}) {
+  for (std::string_view name : {Keys::powerTelemetryData, Keys::batteryData, Keys::voltage, Keys::avgTimeToEmpty}) {
     if (const auto* value = findProperty(services->front(), name)) {
       properties.emplace_back(name, *value);
     }
@@ -42,11 +46,12 @@ std::optional<double> scaledCount(const PropertyValue* value, int64_t low, int64
   return static_cast<double>(*number) / scale;
 }
 
-const PropertyValue* member(const PropertyValue::Dictionary* dictionary, const char* name) {
+const PropertyValue* member(const PropertyValue::Dictionary* dictionary, std::string_view name) {
   return dictionary ? findProperty(*dictionary, name) : nullptr;
 }
 
-const PropertyValue::Dictionary* dictionaryProperty(const PropertyValue::Dictionary& properties, const char* name) {
+const PropertyValue::Dictionary* dictionaryProperty(const PropertyValue::Dictionary& properties,
+                                                    std::string_view name) {
   const auto* value = findProperty(properties, name);
   return value ? value->dictionary() : nullptr;
 }
@@ -54,26 +59,26 @@ const PropertyValue::Dictionary* dictionaryProperty(const PropertyValue::Diction
 }  // namespace
 
 std::optional<PowerTelemetry> PowerTelemetry::decode(const PropertyValue::Dictionary& properties) {
-  const auto* telemetry = dictionaryProperty(properties, "PowerTelemetryData");
-  const auto* batteryData = dictionaryProperty(properties, "BatteryData");
+  const auto* telemetry = dictionaryProperty(properties, Keys::powerTelemetryData);
+  const auto* batteryData = dictionaryProperty(properties, Keys::batteryData);
   if (!telemetry && !batteryData) {
     return std::nullopt;
   }
   PowerTelemetry result;
-  result.systemWatts = scaledCount(member(telemetry, "SystemLoad"), 1, 999'999, 1'000.0);
-  result.adapterWatts = scaledCount(member(telemetry, "SystemPowerIn"), 0, 999'999, 1'000.0);
+  result.systemWatts = scaledCount(member(telemetry, Keys::systemLoad), 1, 999'999, 1'000.0);
+  result.adapterWatts = scaledCount(member(telemetry, Keys::systemPowerIn), 0, 999'999, 1'000.0);
 
-  const auto millivolts = count(findProperty(properties, "Voltage"));
+  const auto millivolts = count(findProperty(properties, Keys::voltage));
   if (millivolts && *millivolts >= 1) {
     const double cells = std::max(1.0, std::ceil(static_cast<double>(*millivolts) / 1'000.0 / 4.45));
     const double nominalVolts = cells * 3.85;
-    if (const auto full = scaledCount(member(batteryData, "FullChargeCapacity"), 1, 99'999, 1'000.0)) {
+    if (const auto full = scaledCount(member(batteryData, Keys::fullChargeCapacity), 1, 99'999, 1'000.0)) {
       result.fullChargeWattHours = nominalVolts * *full;
     }
-    if (const auto remaining = scaledCount(member(batteryData, "RemainingCapacity"), 0, 99'999, 1'000.0)) {
+    if (const auto remaining = scaledCount(member(batteryData, Keys::remainingCapacity), 0, 99'999, 1'000.0)) {
       result.remainingWattHours = nominalVolts * *remaining;
     }
   }
-  result.gaugeMinutesToEmpty = scaledCount(findProperty(properties, "AvgTimeToEmpty"), 1, 65'534, 1.0);
+  result.gaugeMinutesToEmpty = scaledCount(findProperty(properties, Keys::avgTimeToEmpty), 1, 65'534, 1.0);
   return result;
 }

@@ -6,6 +6,9 @@
 
 #include "base/Numeric.h"
 #include "platform/OneReading.h"
+#include "platform/ServiceProperties.h"
+
+namespace Keys = platform::ServiceProperties;
 
 using platform::PropertyValue;
 
@@ -26,7 +29,7 @@ SystemSnapshot SystemSampler::read() {
     snapshot.cpuTicks = CPUTicks::unreadTicks();
   }
   snapshot.cpuCount = host_.activeProcessorCount();
-  if (const auto services = registry_.services("AppleSmartBattery"); services && !services->empty()) {
+  if (const auto services = registry_.services(Keys::batteryClass); services && !services->empty()) {
     snapshot.battery = battery(services->front());
   }
   snapshot.memory = memory();
@@ -57,11 +60,11 @@ std::optional<int64_t> integer(const PropertyValue* value) {
 }  // namespace
 
 std::optional<BatteryState> SystemSampler::battery(const PropertyValue::Dictionary& properties) {
-  const auto current = integer(findProperty(properties, "CurrentCapacity"));
+  const auto current = integer(findProperty(properties, Keys::currentCapacity));
   if (!current) {
     return std::nullopt;
   }
-  const auto maximum = integer(findProperty(properties, "MaxCapacity"));
+  const auto maximum = integer(findProperty(properties, Keys::maxCapacity));
   double percent = 0;
   if (!maximum) {
     percent = static_cast<double>(*current) * 100.0 / 100.0;
@@ -73,12 +76,12 @@ std::optional<BatteryState> SystemSampler::battery(const PropertyValue::Dictiona
 
   BatteryState state;
   state.percent = percent;
-  const auto external = flag(findProperty(properties, "ExternalConnected"));
+  const auto external = flag(findProperty(properties, Keys::externalConnected));
   state.onBattery = external.has_value() && !*external;
-  state.isCharging = flag(findProperty(properties, "IsCharging")).value_or(false);
+  state.isCharging = flag(findProperty(properties, Keys::isCharging)).value_or(false);
 
-  const int64_t amperage = integer(findProperty(properties, "Amperage")).value_or(0);
-  if (const auto voltage = integer(findProperty(properties, "Voltage"))) {
+  const int64_t amperage = integer(findProperty(properties, Keys::amperage)).value_or(0);
+  if (const auto voltage = integer(findProperty(properties, Keys::voltage))) {
     int64_t microwatts = 0;
     if (!__builtin_mul_overflow(amperage, *voltage, &microwatts)) {
       state.dischargeWatts = -static_cast<double>(microwatts) / 1'000'000.0;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/Numeric.h"
+#include "platform/CoalitionUsageWords.h"
 #include "platform/linux/CgroupFolders.h"
 #include "platform/linux/LinuxProcessTable.h"
 #include "platform/linux/ProcFiles.h"
@@ -16,17 +18,7 @@ namespace {
 
 constexpr int32_t readFailed = 3;  // ESRCH: no such coalition
 constexpr uint64_t largest = std::numeric_limits<uint64_t>::max();
-// The kernel's mark for seven QoS CPU-time buckets, and where they start.
-constexpr uint64_t qosBucketCount = 7;
-constexpr size_t nonemptyWord = 2;
-constexpr size_t cpuWord = 3;
-constexpr size_t writtenWord = 7;
-constexpr size_t energyWord = 11;
-constexpr size_t qosCountWord = 23;
-constexpr size_t qosFirstWord = 24;
-constexpr size_t footprintWord = 40;
-
-uint64_t add(uint64_t a, uint64_t b) { return a + b < a ? largest : a + b; }
+namespace Words = CoalitionUsageWords;
 
 std::optional<uint64_t> keyedNumber(const std::string& text, std::string_view key) {
   const auto value = procfs::keyedValue(text, key, ' ');
@@ -43,7 +35,7 @@ uint64_t writtenBytes(std::string_view text) {
     size_t end = at;
     while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
     if (const auto bytes = procfs::parseUnsigned(text.substr(at, end - at))) {
-      total = add(total, *bytes);
+      total = Numeric::saturatingAdd(total, *bytes);
     }
   }
   return total;
@@ -53,14 +45,14 @@ uint64_t writtenBytes(std::string_view text) {
 int32_t fill(uint64_t* words, size_t bytes, uint64_t nonemptyNs, uint64_t cpuNs, uint64_t energyNj, uint64_t written,
              std::optional<uint64_t> footprint) {
   uint64_t record[CgroupCoalitions::filledWords] = {};
-  record[nonemptyWord] = nonemptyNs;
-  record[cpuWord] = cpuNs;
-  record[energyWord] = energyNj;
-  record[writtenWord] = written;
+  record[Words::nonempty] = nonemptyNs;
+  record[Words::cpuTime] = cpuNs;
+  record[Words::energy] = energyNj;
+  record[Words::bytesWritten] = written;
   if (footprint) {
-    record[qosCountWord] = qosBucketCount;
-    record[qosFirstWord] = cpuNs;
-    record[footprintWord] = *footprint;
+    record[Words::qosCount] = Words::qosBuckets;
+    record[Words::qosFirst] = cpuNs;
+    record[Words::footprint] = *footprint;
   }
   const size_t count = std::min(bytes / sizeof(uint64_t), CgroupCoalitions::filledWords);
   std::memcpy(words, record, count * sizeof(uint64_t));
@@ -159,9 +151,10 @@ int32_t CgroupCoalitions::resourceUsage(uint64_t coalitionID, uint64_t* words, s
   }
   std::optional<uint64_t> footprint;
   if (const auto memory = procfs::readSmallFile(folder + "/memory.stat")) {
-    footprint = add(keyedNumber(*memory, "anon").value_or(0), keyedNumber(*memory, "shmem").value_or(0));
+    footprint =
+        Numeric::saturatingAdd(keyedNumber(*memory, "anon").value_or(0), keyedNumber(*memory, "shmem").value_or(0));
     if (const auto swap = procfs::readSmallFile(folder + "/memory.swap.current")) {
-      footprint = add(*footprint, procfs::parseUnsigned(*swap).value_or(0));
+      footprint = Numeric::saturatingAdd(*footprint, procfs::parseUnsigned(*swap).value_or(0));
     }
   }
   return fill(words, bytes, largest, cpuNs, totals ? totals->energyNj : 0, written, footprint);

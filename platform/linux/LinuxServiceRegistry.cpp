@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/ServiceProperties.h"
 #include "platform/linux/Logind.h"
 #include "platform/linux/SysFiles.h"
 
 namespace platform {
+
+namespace Keys = ServiceProperties;
 
 namespace linuxservices {
 
@@ -105,15 +108,15 @@ std::optional<PropertyValue::Dictionary> readBattery(const std::filesystem::path
     maxCapacity = 100;
   }
   if (currentCapacity) {
-    properties.emplace_back("CurrentCapacity", *currentCapacity);
+    properties.emplace_back(Keys::currentCapacity, *currentCapacity);
   }
   if (maxCapacity) {
-    properties.emplace_back("MaxCapacity", *maxCapacity);
+    properties.emplace_back(Keys::maxCapacity, *maxCapacity);
   }
   if (const auto external = externalPowerOnline(folder, names)) {
-    properties.emplace_back("ExternalConnected", *external);
+    properties.emplace_back(Keys::externalConnected, *external);
   }
-  properties.emplace_back("IsCharging", status == "Charging");
+  properties.emplace_back(Keys::isCharging, status == "Charging");
 
   // The current in mA, from current_now or else power_now ÷ voltage.
   std::optional<int64_t> milliamperes;
@@ -130,23 +133,25 @@ std::optional<PropertyValue::Dictionary> readBattery(const std::filesystem::path
     signedMilliamperes = *milliamperes;
   }
   if (milliamperes) {
-    properties.emplace_back("Amperage", signedMilliamperes);
+    properties.emplace_back(Keys::amperage, signedMilliamperes);
   }
   if (voltageMicrovolts) {
-    properties.emplace_back("Voltage", *voltageMicrovolts / 1000);
+    properties.emplace_back(Keys::voltage, *voltageMicrovolts / 1000);
   }
   if (const auto seconds = reading(*battery, "time_to_empty_now")) {
-    properties.emplace_back("AvgTimeToEmpty", *seconds / 60);
+    properties.emplace_back(Keys::avgTimeToEmpty, *seconds / 60);
   }
   if (capacitiesInMilliampereHours) {
-    properties.emplace_back("BatteryData", PropertyValue::Dictionary{{"FullChargeCapacity", *maxCapacity},
-                                                                     {"RemainingCapacity", *currentCapacity}});
+    properties.emplace_back(Keys::batteryData,
+                            PropertyValue::Dictionary{{std::string(Keys::fullChargeCapacity), *maxCapacity},
+                                                      {std::string(Keys::remainingCapacity), *currentCapacity}});
   }
   // On battery the whole machine runs from it: its drain is the system load.
   if (signedMilliamperes < 0 && voltageMicrovolts) {
     const int64_t milliwatts =
         roundedDivision(static_cast<double>(-signedMilliamperes) * static_cast<double>(*voltageMicrovolts), 1'000'000.0);
-    properties.emplace_back("PowerTelemetryData", PropertyValue::Dictionary{{"SystemLoad", milliwatts}});
+    properties.emplace_back(Keys::powerTelemetryData,
+                            PropertyValue::Dictionary{{std::string(Keys::systemLoad), milliwatts}});
   }
   return properties;
 }
@@ -177,7 +182,8 @@ std::optional<std::vector<PropertyValue::Dictionary>> displayControllers(
     }
     const bool on = *status == "connected" && dpms == "On";
     const std::string role = isBuiltInConnector(*connector) ? "DCP" : "DCPEXT" + std::to_string(externalIndex++);
-    controllers.push_back(PropertyValue::Dictionary{{"role", role}, {"DCPPowerState", on ? 1 : 0}});
+    controllers.push_back(
+        PropertyValue::Dictionary{{std::string(Keys::role), role}, {std::string(Keys::dcpPowerState), on ? 1 : 0}});
   }
   return controllers;
 }
@@ -192,7 +198,8 @@ std::vector<PropertyValue::Dictionary> accelerators(const std::filesystem::path&
     }
     if (const auto percent = sysfiles::readInteger(folder / name / "device" / "gpu_busy_percent")) {
       found.push_back(PropertyValue::Dictionary{
-          {"PerformanceStatistics", PropertyValue::Dictionary{{"Device Utilization %", *percent}}}});
+          {std::string(Keys::performanceStatistics),
+           PropertyValue::Dictionary{{std::string(Keys::deviceUtilization), *percent}}}});
     }
   }
   return found;
@@ -249,18 +256,18 @@ std::optional<std::vector<PropertyValue::Dictionary>> LinuxServiceRegistry::serv
 
 std::optional<std::vector<PropertyValue::Dictionary>> LinuxServiceRegistry::lookUp(std::string_view className) {
   std::vector<PropertyValue::Dictionary> found;
-  if (className == "AppleSmartBattery") {
+  if (className == Keys::batteryClass) {
     if (auto battery = linuxservices::readBattery(sysRoot_)) {
       found.push_back(std::move(*battery));
     }
-  } else if (className == "AppleDCPExpert") {
+  } else if (className == Keys::displayClass) {
     return linuxservices::displayControllers(sysRoot_, drmNames());
-  } else if (className == "IOAccelerator") {
+  } else if (className == Keys::acceleratorClass) {
     found = linuxservices::accelerators(sysRoot_, drmNames());
-  } else if (className == "IOHIDSystem") {
+  } else if (className == Keys::inputClass) {
     if (logind_) {
       if (const auto idle = logind_->idleNs(monotonicNs_())) {
-        found.push_back(PropertyValue::Dictionary{{"HIDIdleTime", *idle}});
+        found.push_back(PropertyValue::Dictionary{{std::string(Keys::hidIdleTime), *idle}});
       }
     }
   }

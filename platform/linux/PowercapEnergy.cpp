@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "base/Numeric.h"
 #include "platform/linux/ProcFiles.h"
 
 namespace platform {
@@ -79,7 +80,7 @@ PowercapEnergy::Reading PowercapEnergy::read() {
       }
       if (used) {
         const uint64_t nanojoules = procfs::scaled(*used, nanojoulesPerMicrojoule, 1);
-        reading.energyNj = reading.energyNj + nanojoules < nanojoules ? UINT64_MAX : reading.energyNj + nanojoules;
+        reading.energyNj = Numeric::saturatingAdd(reading.energyNj, nanojoules);
       }
     }
     domain.lastUj = now;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "base/Numeric.h"
 #include "platform/linux/CgroupFolders.h"
 
 namespace platform {
@@ -39,8 +40,6 @@ constexpr uint64_t wholeListingPeriod = 16;
 // (below 2^22, the kernel's pid limit).
 constexpr int pidBits = 22;
 constexpr uint64_t startTicksMask = (1ULL << 41) - 1;
-
-uint64_t add(uint64_t a, uint64_t b) { return a + b < a ? largest : a + b; }
 
 // "<pid>/<file>" into a fixed buffer.
 struct PidPath {
@@ -233,7 +232,7 @@ void ProcessCensus::readDetails(int32_t pid, Entry& entry, bool checkExecutable)
     const std::string_view status(buffer, static_cast<size_t>(statusLength));
     entry.figures.uid = effectiveUIDIn(status);
     const uint64_t shared = kilobytesField(status, "RssShmem");
-    uint64_t footprint = add(kilobytesField(status, "RssAnon"), kilobytesField(status, "VmSwap"));
+    uint64_t footprint = Numeric::saturatingAdd(kilobytesField(status, "RssAnon"), kilobytesField(status, "VmSwap"));
     uint64_t sharedShare = shared;
     entry.notableShared = shared >= notableSharedBytes;
     if (entry.notableShared) {
@@ -243,7 +242,7 @@ void ProcessCensus::readDetails(int32_t pid, Entry& entry, bool checkExecutable)
         sharedShare = kilobytesField(std::string_view(buffer, static_cast<size_t>(rollupLength)), "Pss_Shmem");
       }
     }
-    entry.figures.footprint = add(footprint, sharedShare);
+    entry.figures.footprint = Numeric::saturatingAdd(footprint, sharedShare);
   } else {
     entry.figures.uid.reset();
   }
@@ -337,7 +336,7 @@ ProcessCensus::Outcome ProcessCensus::read(int32_t pid, uint64_t listing, Entry*
     *read = entry;
   }
   Process& figures = entry->figures;
-  const uint64_t reaped = add(line.reapedUserTicks, line.reapedSystemTicks);
+  const uint64_t reaped = Numeric::saturatingAdd(line.reapedUserTicks, line.reapedSystemTicks);
   const bool renamed = entry->comm != line.comm;
   const bool ran = entry->fresh || figures.userTicks != line.userTicks || figures.systemTicks != line.systemTicks ||
                    figures.reapedTicks != reaped || entry->minorFaults != line.minorFaults ||
@@ -415,8 +414,8 @@ uint64_t ProcessCensus::coalitionKey(int32_t pid, Entry& entry, uint64_t listing
 
 ProcessCensus::Weights ProcessCensus::energyWeights(const Entry& entry) {
   const Process& figures = entry.figures;
-  const uint64_t own = add(figures.userTicks, figures.systemTicks);
-  const uint64_t cpu = add(own, figures.reapedTicks);
+  const uint64_t own = Numeric::saturatingAdd(figures.userTicks, figures.systemTicks);
+  const uint64_t cpu = Numeric::saturatingAdd(own, figures.reapedTicks);
   const uint64_t growth = cpu - std::min(cpu, entry.chargedCpu);
   const uint64_t charged = growth - std::min(growth, entry.pendingCpu);
   const uint64_t ranOwn = own - std::min(own, entry.sharedCpu);
@@ -434,7 +433,7 @@ void ProcessCensus::charge(uint64_t listing) {
       continue;
     }
     const Process& last = child.figures;
-    const uint64_t cpu = add(add(last.userTicks, last.systemTicks), last.reapedTicks);
+    const uint64_t cpu = Numeric::saturatingAdd(Numeric::saturatingAdd(last.userTicks, last.systemTicks), last.reapedTicks);
     const Entry* at = &child;
     for (size_t steps = 0; steps < entries_.size(); ++steps) {
       const auto parent = entries_.find(at->figures.parentPid);
@@ -444,8 +443,8 @@ void ProcessCensus::charge(uint64_t listing) {
       Entry& up = parent->second;
       if (up.lastListing == listing) {
         if (up.firstListing != 0) {
-          up.pendingCpu = add(up.pendingCpu, cpu);
-          up.pendingWritten = add(up.pendingWritten, child.rawWritten.value_or(0));
+          up.pendingCpu = Numeric::saturatingAdd(up.pendingCpu, cpu);
+          up.pendingWritten = Numeric::saturatingAdd(up.pendingWritten, child.rawWritten.value_or(0));
         }
         break;
       }
@@ -471,7 +470,7 @@ void ProcessCensus::charge(uint64_t listing) {
   if (interval.source != ProcessEnergySource::none) {
     for (const auto& [pid, entry] : entries_) {
       const Weights weights = energyWeights(entry);
-      chargedTicks = add(chargedTicks, std::max(weights.own, weights.charged));
+      chargedTicks = Numeric::saturatingAdd(chargedTicks, std::max(weights.own, weights.charged));
     }
   }
   for (auto& [pid, entry] : entries_) {
@@ -483,13 +482,13 @@ void ProcessCensus::charge(uint64_t listing) {
     const uint64_t energyShared = energy_.share(interval, weights.own, chargedTicks);
     const uint64_t coalitionEnergy =
         weights.charged > weights.own ? energy_.share(interval, weights.charged, chargedTicks) : energyShared;
-    figures.energyNj = add(figures.energyNj, energyShared);
-    entry.sharedCpu = add(figures.userTicks, figures.systemTicks);
-    const uint64_t cpu = add(add(figures.userTicks, figures.systemTicks), figures.reapedTicks);
+    figures.energyNj = Numeric::saturatingAdd(figures.energyNj, energyShared);
+    entry.sharedCpu = Numeric::saturatingAdd(figures.userTicks, figures.systemTicks);
+    const uint64_t cpu = Numeric::saturatingAdd(Numeric::saturatingAdd(figures.userTicks, figures.systemTicks), figures.reapedTicks);
     const uint64_t written = entry.rawWritten.value_or(entry.chargedWritten);
     const uint64_t writtenGrowth = written - std::min(written, entry.chargedWritten);
     const uint64_t writtenCharged = writtenGrowth - std::min(writtenGrowth, entry.pendingWritten);
-    figures.ownWritten = add(figures.ownWritten, writtenCharged);
+    figures.ownWritten = Numeric::saturatingAdd(figures.ownWritten, writtenCharged);
     entry.chargedCpu = cpu;
     entry.chargedWritten = written;
     entry.pendingCpu = 0;
@@ -503,10 +502,10 @@ void ProcessCensus::charge(uint64_t listing) {
       continue;
     }
     Gathered& gathered = coalitions_[key];
-    gathered.cpuTicks = add(gathered.cpuTicks, cpuCharged);
-    gathered.totals.writtenBytes = add(gathered.totals.writtenBytes, writtenCharged);
-    gathered.totals.energyNj = add(gathered.totals.energyNj, coalitionEnergy);
-    gathered.totals.footprintBytes = add(gathered.totals.footprintBytes, figures.footprint);
+    gathered.cpuTicks = Numeric::saturatingAdd(gathered.cpuTicks, cpuCharged);
+    gathered.totals.writtenBytes = Numeric::saturatingAdd(gathered.totals.writtenBytes, writtenCharged);
+    gathered.totals.energyNj = Numeric::saturatingAdd(gathered.totals.energyNj, coalitionEnergy);
+    gathered.totals.footprintBytes = Numeric::saturatingAdd(gathered.totals.footprintBytes, figures.footprint);
     gathered.listing = listing;
   }
   std::erase_if(coalitions_, [&](const auto& entry) { return entry.second.listing != listing; });
@@ -626,7 +625,7 @@ std::optional<ProcessCensus::Process> ProcessCensus::process(int32_t pid) {
   // Bytes written since the last listing charged them, not yet split from
   // any children's.
   if (entry.rawWritten) {
-    figures.ownWritten = add(figures.ownWritten, *entry.rawWritten - std::min(*entry.rawWritten, entry.chargedWritten));
+    figures.ownWritten = Numeric::saturatingAdd(figures.ownWritten, *entry.rawWritten - std::min(*entry.rawWritten, entry.chargedWritten));
   }
   return figures;
 }

@@ -12,14 +12,9 @@
 namespace ConsumersPresentation {
 namespace {
 
-constexpr int64_t nameLimit = 256;
-constexpr std::string_view coreSimulatorPrefix = "com.apple.CoreSimulator";
-constexpr std::string_view simulatorSuffix = " (sim)";
 constexpr std::string_view missing = "\u2014";
 constexpr std::string_view energyNotMeasuredNote =
     "Energy was not measured here: apps are listed by their CPU time instead.";
-
-std::string displayable(std::string_view name) { return DisplayText::name(name, nameLimit); }
 
 double groupValue(const GroupTotal& group, ConsumerMetric metric) {
   switch (metric) {
@@ -73,8 +68,6 @@ bool isMeasured(const GroupTotal& group, ConsumerMetric metric) {
   return false;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 std::string unitWord(std::string_view columnTitle) {
   return columnTitle.size() >= 2 && columnTitle.substr(columnTitle.size() - 2) == "GB" ? "GB" : "MB";
 }
@@ -112,7 +105,7 @@ std::vector<GroupRowContent::SubRow> processRows(const GroupTotal& group, Consum
   const double peakDivisor = (peakScale ? *peakScale : scale).divisor;
   std::vector<GroupRowContent::SubRow> rows;
   for (const Entry& entry : entries) {
-    GroupRowContent::SubRow sub{entry.process->name, displayable(entry.process->name), "", std::nullopt};
+    GroupRowContent::SubRow sub{entry.process->name, GroupIdentity::displayable(entry.process->name), "", std::nullopt};
     if (metric == ConsumerMetric::memory) {
       sub.value = std::string(missing);
       sub.secondaryValue = valueText(static_cast<double>(entry.process->maxFootprintBytes), peakDivisor);
@@ -126,66 +119,11 @@ std::vector<GroupRowContent::SubRow> processRows(const GroupTotal& group, Consum
 
 }  // namespace
 
-bool isSimulator(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner) {
-  if (startsWith(name, coreSimulatorPrefix)) {
-    return true;
-  }
-  return owner == GroupOwner::user && !bundleID &&
-         (UnicodeText::hasSuffixByCharacters(simulatorSuffix, name) || name == "launchd_sim" ||
-          UnicodeText::hasPrefixByCharacters("Simulator", name));
-}
-
 ConsumerScope scopeOf(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner) {
   if (isSimulator(name, bundleID, owner)) {
     return ConsumerScope::simulators;
   }
   return owner == GroupOwner::user ? ConsumerScope::apps : ConsumerScope::system;
-}
-
-Identity identity(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner,
-                  int64_t processCount) {
-  using Kind = ConsumerRow::Kind;
-  if (isSimulator(name, bundleID, owner)) {
-    if (startsWith(name, coreSimulatorPrefix)) {
-      return {Kind::simulator, "Simulator service", "Simulator", "iphone", std::nullopt};
-    }
-    if (UnicodeText::hasSuffixByCharacters(simulatorSuffix, name)) {
-      return {Kind::simulator, displayable(UnicodeText::droppingLastCharacters(name, simulatorSuffix.size())),
-              "Simulator", "iphone", std::nullopt};
-    }
-    const std::optional<SystemServiceNames::SimulatorService> service = SystemServiceNames::simulatorService(name);
-    return {Kind::simulator, service ? service->displayName : displayable(name), "Simulator", "iphone",
-            std::nullopt};
-  }
-  switch (owner) {
-    case GroupOwner::system: {
-      const std::optional<std::string> readable = SystemServiceNames::readableName(name);
-      const std::optional<std::string> explained = SystemServiceNames::explanation(name);
-      return {
-          Kind::system, readable ? *readable : displayable(name),
-          readable ? displayable(name) + " \u00B7 part of " SYSTEM_WORD_THE_SYSTEM : "Part of " SYSTEM_WORD_THE_SYSTEM,
-          name == "WindowServer" ? "display" : "cpu",
-          (explained ? *explained : std::string("A service of " SYSTEM_WORD_THE_SYSTEM ".")) +
-              " Part of " SYSTEM_WORD_THE_SYSTEM " \u00B7 can't be quit."};
-    }
-    case GroupOwner::otherUser:
-      return {Kind::otherUsers, "Other users", "Other people logged in on this " SYSTEM_WORD_COMPUTER, "person.2",
-              std::nullopt};
-    case GroupOwner::user:
-      break;
-  }
-  std::string subtitle = processCount < 1    ? "App"
-                         : processCount == 1 ? "1 process"
-                                             : CLocale::decimal(processCount) + " processes";
-  std::string symbol = "gearshape";
-  if (bundleID) {
-    symbol = "app";
-  } else if (const auto service = SystemServiceNames::simulatorService(name)) {
-    symbol = service->symbol;
-  } else if (SystemServiceNames::isTerminalTool(name)) {
-    symbol = "apple.terminal";
-  }
-  return {Kind::app, displayable(name), std::move(subtitle), std::move(symbol), std::nullopt};
 }
 
 std::string rowID(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner) {
@@ -207,25 +145,6 @@ ConsumerRow identifiedRow(std::string_view name, const std::optional<std::string
   row.symbol = std::move(shown.symbol);
   row.explanation = std::move(shown.explanation);
   return row;
-}
-
-void makeUnique(std::vector<std::string>& ids) {
-  std::set<std::string, std::less<>> taken(ids.begin(), ids.end());
-  std::set<std::string, std::less<>> seen;
-  for (std::string& id : ids) {
-    if (seen.insert(id).second) {
-      continue;
-    }
-    for (int64_t number = 2;; ++number) {
-      std::string candidate = id + "#" + CLocale::decimal(number);
-      if (!taken.contains(candidate)) {
-        taken.insert(candidate);
-        seen.insert(candidate);
-        id = std::move(candidate);
-        break;
-      }
-    }
-  }
 }
 
 std::vector<ConsumersContent::ScopeItem> scopeItems(const std::vector<ConsumerScope>& scopes) {
@@ -358,7 +277,7 @@ ConsumersContent content(const UsageReport& report, ConsumerScope scope, Consume
   }
   const auto anyShown = [&](auto predicate) { return std::any_of(measured.begin(), measured.end(), predicate); };
   if (metric == ConsumerMetric::gpu &&
-      anyShown([](const GroupTotal* group) { return startsWith(group->name, coreSimulatorPrefix); })) {
+      anyShown([](const GroupTotal* group) { return isSimulatorService(group->name); })) {
     result.notes.push_back("Simulators draw through the Simulator service, so their GPU time is counted there.");
   }
   if (metric == ConsumerMetric::memory &&

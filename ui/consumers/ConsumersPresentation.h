@@ -14,6 +14,7 @@
 #include "ui/consumers/ConsumerRow.h"
 #include "ui/consumers/ConsumerScope.h"
 #include "ui/consumers/ConsumersContent.h"
+#include "ui/consumers/GroupIdentity.h"
 
 // Builds the Consumers list from a usage report (CPU, GPU, energy, memory,
 // disk) or from the battery drain attribution (battery): rows with bars and
@@ -25,16 +26,14 @@ namespace ConsumersPresentation {
 inline constexpr size_t rowLimit = 25;
 inline constexpr size_t processLimit = 5;
 
-// How one app group presents itself, whatever the metric.
-struct Identity {
-  ConsumerRow::Kind kind = ConsumerRow::Kind::app;
-  std::string name;
-  std::string subtitle;
-  std::string symbol;
-  std::optional<std::string> explanation;
-
-  friend bool operator==(const Identity&, const Identity&) = default;
-};
+// A group's name, kind, subtitle and symbol, and unique row ids, as the other
+// lists show them too.
+using GroupIdentity::Identity;
+using GroupIdentity::identity;
+using GroupIdentity::isSimulator;
+using GroupIdentity::isSimulatorService;
+using GroupIdentity::makeIDsUnique;
+using GroupIdentity::makeUnique;
 
 // The whole list; `battery` is read only for the battery metric.
 ConsumersContent content(const UsageReport& report, ConsumerScope scope, ConsumerMetric metric,
@@ -46,10 +45,6 @@ ConsumersContent content(const UsageReport& report, ConsumerScope scope, Consume
 ConsumerRow row(const GroupTotal& group, size_t index, ConsumerMetric metric, const ConsumerScale& scale,
                 const UsageReport& report, const std::optional<ConsumerScale>& peakScale, double reference);
 
-Identity identity(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner,
-                  int64_t processCount);
-// Simulator devices and the simulator service.
-bool isSimulator(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner);
 // The scope a group falls in (never `all`).
 ConsumerScope scopeOf(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner);
 // The four chips, counting the given scopes.
@@ -63,23 +58,6 @@ std::string rowID(std::string_view name, const std::optional<std::string>& bundl
 // A row of a group with its id and identity filled in and nothing else.
 ConsumerRow identifiedRow(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner,
                           int64_t processCount);
-// Makes the ids of a list unique: a repeated id gets "#2", "#3", … (the
-// first number no id of the list uses yet); its first occurrence keeps it.
-void makeUnique(std::vector<std::string>& ids);
-// The same for the rows of a list (anything with an `id` text).
-template <typename Row>
-void makeIDsUnique(std::vector<Row>& rows) {
-  std::vector<std::string> ids;
-  ids.reserve(rows.size());
-  for (const Row& row : rows) {
-    ids.push_back(row.id);
-  }
-  makeUnique(ids);
-  for (size_t index = 0; index < rows.size(); ++index) {
-    rows[index].id = std::move(ids[index]);
-  }
-}
-
 // The battery metric's list.
 ConsumersContent batteryContent(const std::optional<BatteryUsage>& battery, ConsumerScope scope,
                                 ConsumerPeriod period, std::string_view phrase, bool isOnBattery);

@@ -10,6 +10,7 @@
 #include "base/TimeZone.h"
 #include "core/findings/Finding.h"
 #include "core/findings/FindingState.h"
+#include "ui/findings/ChipContent.h"
 #include "ui/environment/AppEnvironment.h"
 #include "ui/findings/FindingChart.h"
 #include "ui/findings/FindingStatePresentation.h"
@@ -44,17 +45,6 @@ struct FindingsFilter {
   std::string id() const { return group ? std::string(toString(*group)) : "all"; }
 
   friend bool operator==(const FindingsFilter&, const FindingsFilter&) = default;
-};
-
-// The screens pick the colour of each tone.
-enum class ChipTone { severity, neutral, done };
-
-// Identified by `text`.
-struct ChipContent {
-  std::string text;
-  ChipTone tone = ChipTone::neutral;
-
-  friend bool operator==(const ChipContent&, const ChipContent&) = default;
 };
 
 // One finding in the list; identified by `id`.

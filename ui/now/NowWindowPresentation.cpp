@@ -9,7 +9,7 @@
 #include "core/reader/Format.h"
 #include "ui/now/LiveText.h"
 #include "ui/now/NowSeries.h"
-#include "ui/now/PopoverNowPresentation.h"
+#include "ui/now/PopoverNowHero.h"
 #include "ui/text/TimeLeftText.h"
 #include "base/SystemWords.h"
 

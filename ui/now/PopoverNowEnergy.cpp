@@ -8,7 +8,7 @@
 #include "core/reader/Format.h"
 #include "ui/now/GroupWattSums.h"
 #include "ui/now/NowSeries.h"
-#include "ui/now/PopoverNowPresentation.h"
+#include "ui/now/PopoverNowHero.h"
 #include "ui/text/SystemServiceNames.h"
 #include "base/SystemWords.h"
 

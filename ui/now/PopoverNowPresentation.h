@@ -7,8 +7,8 @@
 #include "ui/content/AttentionItem.h"
 #include "ui/now/PopoverNowContent.h"
 #include "ui/now/PopoverNowEnergy.h"
+#include "ui/now/PopoverNowHero.h"
 #include "ui/now/PopoverNowInputs.h"
-#include "ui/content/PowerHeroContent.h"
 
 // The builders of the popover's Now tab. Pure: the current time comes only
 // from the inputs, so the same inputs always give the same content.
@@ -25,11 +25,6 @@ inline constexpr size_t attentionLimit = 3;
 // whether the findings can be handed to a coding agent.
 PopoverNowContent content(const Inputs& inputs);
 
-// The big number (power now, apps' CPU power, or the battery's time left),
-// the battery line with the draw that would last a full day, and the chart of
-// the range up to the current date.
-PowerHeroContent hero(const Inputs& inputs);
-
 // At most three lines: the first sleep blocker held 15 minutes or more
 // (unless an ongoing sleep finding tells it already), then the findings.
 std::vector<AttentionItem> attention(const Inputs& inputs);
@@ -37,13 +32,5 @@ std::vector<AttentionItem> attention(const Inputs& inputs);
 // The line of a finding: its rule's symbol, its title made safe and the
 // first figure of its cost, when it has one.
 AttentionItem findingLine(const Finding& finding);
-
-// How long something has been held: "15 min" (at least "1 min") below an
-// hour, whole hours such as "1 h" from there on.
-std::string heldText(double seconds);
-
-// A multiple of the usual level: whole from 3 ("4×"), else one decimal
-// without a trailing ".0" ("2.9×", "2×").
-std::string multipleText(double ratio);
 
 }  // namespace PopoverNowPresentation

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/findings/FindingsScreenPresentation.h"
+#include "ui/findings/ChipContent.h"
 
 // One of the stat tiles above a chart: a symbol, a label, a big value with its
 // unit, and optionally a status chip and a gauge. Identified by `id`.

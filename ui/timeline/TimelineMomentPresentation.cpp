@@ -5,7 +5,7 @@
 
 #include "base/CLocale.h"
 #include "core/reader/Format.h"
-#include "ui/consumers/ConsumersPresentation.h"
+#include "ui/consumers/GroupIdentity.h"
 #include "ui/text/DateTexts.h"
 #include "ui/text/JoinedText.h"
 #include "ui/timeline/TimelinePresentation.h"
@@ -114,8 +114,8 @@ Rows rows(const UsageReport& report) {
   const double top = entries.empty() ? 0 : entries.front().value;
   for (const Entry& entry : entries) {
     const GroupTotal& group = *entry.group;
-    ConsumersPresentation::Identity identity =
-        ConsumersPresentation::identity(group.name, group.bundleID, group.owner, group.processCount);
+    GroupIdentity::Identity identity =
+        GroupIdentity::identity(group.name, group.bundleID, group.owner, group.processCount);
     BarRowContent row;
     row.id = std::string(toString(group.owner)) + "|" + group.name + "|" + group.bundleID.value_or("");
     row.name = std::move(identity.name);
@@ -132,7 +132,7 @@ Rows rows(const UsageReport& report) {
     result.rows.push_back(std::move(row));
   }
   // Simulator devices of one name are separate groups with one stored name.
-  ConsumersPresentation::makeIDsUnique(result.rows);
+  GroupIdentity::makeIDsUnique(result.rows);
   return result;
 }
 

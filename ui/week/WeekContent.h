@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ui/content/AttentionItem.h"
-#include "ui/findings/FindingsScreenPresentation.h"
+#include "ui/findings/ChipContent.h"
 
 // One of the Week screen's three tiles (energy, time on battery, findings).
 // Identified by `id`.

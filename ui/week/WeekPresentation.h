@@ -8,7 +8,7 @@
 #include "core/findings/Finding.h"
 #include "core/findings/FindingState.h"
 #include "ui/content/AttentionItem.h"
-#include "ui/findings/FindingsScreenPresentation.h"
+#include "ui/findings/ChipContent.h"
 #include "ui/week/WeekContent.h"
 #include "ui/week/WeekData.h"
 
