@@ -6,6 +6,7 @@
 #include "core/collector-support/CollectorPause.h"
 #include "core/reader/StoreReader.h"
 #include "core/storage/StoreError.h"
+#include "core/storage/StoreLocation.h"
 #include "desktop/CollectorFileError.h"
 #include "desktop/PathText.h"
 #include "ui/services/FileManager.h"
