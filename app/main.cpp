@@ -27,7 +27,9 @@
 #include "app/shell/QuillmereApp.h"
 #include "app/shell/SingleApp.h"
 #include "app/shell/Updates.h"
+#include "core/collector-support/StoreMove.h"
 #include "core/findings/UserStateLocation.h"
+#include "core/storage/StoreLocation.h"
 #include "design/AppIcon.h"
 #include "design/DesignStyle.h"
 #include "platform/HomeFolder.h"
@@ -80,9 +82,25 @@ std::optional<std::string> singleInstanceSocket(const std::map<std::string, std:
   return place.path;
 }
 
+// Moves the default database from an earlier version's place once, when the
+// app reads the default one; the outcome's line goes to stderr.
+void moveDefaultFiles(const LaunchOptions& options, const std::string& home,
+                      const std::map<std::string, std::string>& environment) {
+  const auto given = environment.find(std::string(StoreLocation::environmentVariable));
+  if (options.databasePath || (given != environment.end() && !given->second.empty())) {
+    return;
+  }
+  const StoreMove::Outcome outcome = StoreMove::moveDefaultFiles(environment, home);
+  if (!outcome.logLine.empty()) {
+    std::fprintf(stderr, "Quillmere: %s\n", outcome.logLine.c_str());
+    DebugLog::log([&] { return "launch: " + outcome.logLine; });
+  }
+}
+
 int runCollectorCommand(int argc, char** argv, const LaunchOptions& options, const std::string& home,
                         const std::map<std::string, std::string>& environment) {
   QCoreApplication application(argc, argv);
+  moveDefaultFiles(options, home, environment);
   logLaunch(options, options.resolvedDatabasePath(environment, home), environment);
   const std::unique_ptr<CollectorController> collector = makeCollectorController(options, home);
   // The update glue exists from the start, in this mode too.
@@ -157,6 +175,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  moveDefaultFiles(options, home, environment);
   logLaunch(options, options.resolvedDatabasePath(environment, home), environment);
   QuillmereApp app(QuillmereApp::Launch{options, home, environment, socket});
   return application.exec();

@@ -27,9 +27,12 @@
 #include "core/collector-support/ExecutableUUID.h"
 #include "core/findings/QuillmereInfo.h"
 #include "core/storage/DatabasePathCheck.h"
+#include "core/collector-support/StoreMove.h"
 #include "core/storage/StoreLocation.h"
 #include "core/storage/StoreWriter.h"
 #include "core/storage/WriterOpenCheck.h"
+#include "platform/HomeFolder.h"
+#include "platform/JournalEntries.h"
 
 namespace {
 
@@ -69,8 +72,48 @@ std::string reportFolderLine(const DiagnosticReportSampler* sampler) {
   if (!unreadable.empty()) {
     line += "; not readable: " + joined(unreadable);
   }
-  return line + "; " + std::to_string(sampler->statistics().backlogIgnored) +
-         " file(s) already there are not counted";
+  line += "; " + std::to_string(sampler->statistics().backlogIgnored) + " file(s) already there are not counted";
+  if (sampler->followsJournal()) {
+    line += sampler->journalReadable() ? "; reading core dumps and out-of-memory kills from the journal"
+                                       : "; the journal cannot be read";
+  }
+  return line;
+}
+
+// The database to record to: --db, else QUILLMERE_DB, else the default one,
+// moved once from an earlier version's place (logged when it moved or could
+// not move).
+std::string databasePathOf(const CollectorOptions& options) {
+  if (options.databasePath) {
+    return *options.databasePath;
+  }
+  const auto environment = StoreLocation::processEnvironment();
+  if (const auto given = environment.find(std::string(StoreLocation::environmentVariable));
+      given != environment.end() && !given->second.empty()) {
+    return given->second;
+  }
+  StoreMove::Outcome outcome = StoreMove::moveDefaultFiles(environment, platform::homeFolder());
+  if (!outcome.logLine.empty()) {
+    log(outcome.logLine);
+  }
+  return outcome.databasePath;
+}
+
+constexpr std::string_view reportsUnavailableLine =
+    "crash reports are not available here: no journal and no report folder can be read";
+
+// The report sampler: the --reports-dir folders; else apport's folder and the
+// journals this user may read; none with --no-reports.
+std::unique_ptr<DiagnosticReportSampler> makeReportSampler(const CollectorOptions& options) {
+  if (options.reportDirectories) {
+    if (options.reportDirectories->empty()) {
+      return nullptr;
+    }
+    return std::make_unique<DiagnosticReportSampler>(*options.reportDirectories, 256);
+  }
+  return std::make_unique<DiagnosticReportSampler>(DiagnosticReportSampler::defaultDirectories(), 256,
+                                                   DiagnosticReportSampler::defaultMaxPendingFiles,
+                                                   platform::localJournal());
 }
 
 // Exits 0 with the paused message when the marker exists.
@@ -109,7 +152,7 @@ int run(const CollectorOptions& options) {
         std::to_string(trimmed->bytesKept));
   }
 
-  const std::string databasePath = options.databasePath.value_or(StoreLocation::databasePath());
+  const std::string databasePath = databasePathOf(options);
   const std::string pauseMarker = CollectorPause::markerPath(databasePath);
   if (!options.maintainOnce && pausedAt(databasePath, CollectorPause::Point::start)) {
     return 0;
@@ -162,12 +205,7 @@ int run(const CollectorOptions& options) {
     return MaintainOnce::run(*writer, databasePath, options.agent, CollectorServices::machine({}));
   }
 
-  const std::vector<std::string> reportFolders =
-      options.reportDirectories.value_or(DiagnosticReportSampler::defaultDirectories(std::nullopt));
-  std::unique_ptr<DiagnosticReportSampler> reportSampler;
-  if (!reportFolders.empty()) {
-    reportSampler = std::make_unique<DiagnosticReportSampler>(reportFolders, 256);
-  }
+  std::unique_ptr<DiagnosticReportSampler> reportSampler = makeReportSampler(options);
   CollectorSamplers samplers(std::move(reportSampler));
   Reading baseline = samplers.read();
 
@@ -181,6 +219,9 @@ int run(const CollectorOptions& options) {
       ") recording to " + databasePath + " every " + std::to_string(options.intervalSeconds) +
       " s, writing every " + std::to_string(options.flushEvery) + " record(s)");
   log(reportFolderLine(samplers.reportSampler()));
+  if (const auto* sampler = samplers.reportSampler(); sampler != nullptr && !sampler->available()) {
+    log(std::string(reportsUnavailableLine));
+  }
   if (!samplers.processSampler().hasCoalitionReader()) {
     log("the kernel's per-app counters are not available; app totals will count sampled processes only");
   }

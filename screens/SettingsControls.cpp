@@ -15,7 +15,7 @@ const SettingsControls& SettingsControls::sample() {
        AgentChoice{QStringLiteral("codex"), QStringLiteral("Codex"), std::nullopt}},
       QStringLiteral("claudeCode"),
       [](const QString&) {},
-      "~/Library/Application Support/Quillmere/Agent",
+      "~/.local/share/Quillmere/Agent",
       [] {},
       RecordingSettings::sample(),
       RecordingActions::none(),

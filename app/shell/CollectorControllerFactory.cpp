@@ -94,7 +94,7 @@ std::unique_ptr<CollectorController> makeCollectorController(const LaunchOptions
 
   // The service records where the controller looks.
   const std::string serviceDatabase =
-      configuration.databasePath == StoreLocation::databasePath({}, home) ? std::string() : configuration.databasePath;
+      configuration.databasePath == StoreLocation::defaultDatabasePath(context.environment, home) ? std::string() : configuration.databasePath;
   std::shared_ptr<CollectorSystem> system =
       context.makeSystem(configuration.plistName, context.bundlePath, serviceDatabase);
   return std::make_unique<CollectorController>(std::move(configuration), std::move(legacy), home, filesHome,

@@ -53,7 +53,7 @@ QuillmereApp::QuillmereApp(Launch launch, std::unique_ptr<StatusItemBackend> bac
     : launch_(std::move(launch)), clock_(std::make_shared<SystemLiveClock>()) {
   const LaunchOptions& options = launch_.options;
   const std::string databasePath = options.resolvedDatabasePath(launch_.environment, launch_.home);
-  const bool isDefaultDatabase = databasePath == StoreLocation::databasePath({}, launch_.home);
+  const bool isDefaultDatabase = databasePath == StoreLocation::defaultDatabasePath(launch_.environment, launch_.home);
 
   UserDefaults& defaults = UserDefaults::standard();
   model_ = std::make_unique<AppModel>(options, databasePath, isDefaultDatabase, std::make_shared<SystemLiveSampler>(),

@@ -173,7 +173,10 @@ keeps the )" SYSTEM_WORD_COMPUTER R"( awake and the diagnostic reports )" SYSTEM
 hangs, CPU, wake-up and disk-write reports) into the Quillmere database.
 
   --db <path>           database file (default: $QUILLMERE_DB, or
-                        ~/Library/Application Support/Quillmere/quillmere.sqlite)
+                        $XDG_DATA_HOME/Quillmere/quillmere.sqlite, by default
+                        ~/.local/share/Quillmere/quillmere.sqlite; a database an
+                        earlier version kept in ~/Library/Application Support/
+                        Quillmere is moved there once)
   --interval <seconds>  awake seconds between readings, )" +
          std::to_string(intervalBounds.min) + "..." + std::to_string(intervalBounds.max) +
          R"( (default 60);
@@ -184,8 +187,8 @@ hangs, CPU, wake-up and disk-write reports) into the Quillmere database.
   --wait-for-lock       when another collector records to the database, wait
                         for it to stop instead of exiting with status 75
   --reports-dir <path>  watch this directory for new diagnostic reports instead of
-                        ~/Library/Logs/DiagnosticReports and
-                        /Library/Logs/DiagnosticReports; repeat for several (up to )" +
+                        the journal's core dumps and out-of-memory kills and
+                        apport's /var/crash; repeat for several (up to )" +
          std::to_string(maxReportDirectories) + R"()
   --no-reports          do not watch for diagnostic reports
   --log <path>          append the log to this file instead of stderr; a leading ~/

@@ -54,7 +54,7 @@ Finding finding(const RuleContext& context, int64_t dayStart, size_t app, const 
   };
   f.costWattHours = wattHours;
   f.advice =
-      "Read the collector's log (~/Library/Logs/Quillmere/quillmered.log) for retries or errors, and check the "
+      "Read the collector's log (~/.local/state/Quillmere/quillmered.log) for retries or errors, and check the "
       "database size with `quillmere status`; report it to the Quillmere developers with both.";
   f.confidence = {FindingConfidence::Level::measured, "the kernel's CPU counters for the collector's own " SYSTEM_WORD_CGROUP};
   f.queries = {

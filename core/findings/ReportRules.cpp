@@ -183,7 +183,6 @@ Finding crashLoopFinding(const RuleContext& context, const Key& key, const std::
                                      static_cast<double>(data.samples[lastSample].timestamp) <=
                                  configuration.crashLoopQuietSeconds;
   const std::optional<std::string> coalition = topCoalition(figures.coalitions);
-  const std::string reportFile = name + "-" + fileStamp(figures.last, context.timeZone) + ".ips";
   const bool simulator = key.origin == DiagnosticReportOrigin::simulator;
   std::string place = "on this " SYSTEM_WORD_COMPUTER;
   if (simulator) {
@@ -289,8 +288,10 @@ Finding crashLoopFinding(const RuleContext& context, const Key& key, const std::
              "are not using (`xcrun simctl list devices booted`, then `xcrun simctl shutdown <udid>`); erase one that "
              "keeps crash-looping after a boot (`xcrun simctl erase <udid>`).";
   }
-  advice += " The latest report is " + reportFile +
-            " in ~/Library/Logs/DiagnosticReports, the folder the collector watches, with the reason it crashed.";
+  // This system keeps crashes in the journal (systemd-coredump) or, with
+  // apport, in its crash folder.
+  advice += " The latest crash, with the reason it crashed, is in the journal (`coredumpctl info " +
+            (isPlainLabel(name) ? name : std::string("<pid>")) + "`) or, with apport, in /var/crash.";
   finding.advice = advice;
 
   std::string reason =

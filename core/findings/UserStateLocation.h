@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/storage/StoreLocation.h"
+
 // Where the user-state database and the folder of capture files live. Pure
 // path-string rules: nothing here touches the file system, expands "~" or
 // resolves links.
@@ -12,8 +14,8 @@ namespace UserStateLocation {
 
 inline constexpr std::string_view databaseEnvironmentVariable = "QUILLMERE_USER_DB";
 inline constexpr std::string_view capturesEnvironmentVariable = "QUILLMERE_CAPTURES_DIR";
-inline constexpr std::string_view databaseFileName = "user.sqlite";
-inline constexpr std::string_view capturesFolderName = "captures";
+inline constexpr std::string_view databaseFileName = StoreLocation::userStateFileName;
+inline constexpr std::string_view capturesFolderName = StoreLocation::capturesFolderName;
 
 // A non-empty explicit path; else a non-empty QUILLMERE_USER_DB; else
 // "user.sqlite" in the folder of the base path (the collector database).

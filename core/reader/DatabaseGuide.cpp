@@ -167,10 +167,11 @@ Rows exist only for samples with asleep_s NOT NULL (from version 4).
   oldest_age_s          Age of the oldest one, in wall-clock seconds (sleep included).
 
 diagnostic_report: one row per process, kind, origin, simulator device and coalition whose
-report files appeared during a sample's interval (from version 5). The collector watches
-/Library/Logs/DiagnosticReports and ~/Library/Logs/DiagnosticReports (and their Retired
-folders); only reports that appear while it runs are counted. Only the fields below are
-kept, never the report's text.
+reports appeared during a sample's interval (from version 5). The collector reads core
+dumps (systemd-coredump) and out-of-memory kills (the kernel's and systemd-oomd's, kind
+jetsam, process "kernel", the killed process or cgroup as coalition) from the journal, and
+apport's crash files in /var/crash; only reports that appear while it runs are counted.
+Only the fields below are kept, never the report's text.
   ts                    The sample in whose interval the files appeared.
   name_id               process_name.id of the process the report is about.
   kind                  'crash', 'hang', 'kernel-panic', 'jetsam', 'cpu-usage', 'wakeups' or

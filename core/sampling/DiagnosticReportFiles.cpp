@@ -9,6 +9,7 @@
 
 #include "base/Numeric.h"
 #include "base/UnicodeText.h"
+#include "core/sampling/ApportReports.h"
 
 namespace DiagnosticReportFiles {
 
@@ -136,6 +137,7 @@ std::optional<NameInfo> nameInfo(std::string_view name) {
     return info(Format::ips, std::nullopt, stem);
   }
   if (endsWith(name, ".panic")) return info(Format::panic, Kind::kernelPanic, "kernel");
+  if (endsWith(name, ApportReports::suffix)) return info(Format::apport, Kind::crash, ApportReports::nameStem(name));
   if (endsWith(name, ".hang") || endsWith(name, ".spin")) return info(Format::text, Kind::hang, stem);
   if (!endsWith(name, ".diag") || !localTime) {
     // A ".diag" name without a time in it is not a report.
@@ -441,6 +443,8 @@ Parsed parse(std::string_view name, std::string_view header, int64_t fileTime, c
       return parseIPSHeader(header, info->processName, nameTime, fileTime);
     case Format::text:
       return parseTextHeader(header, info->processName, info->kind, nameTime, fileTime);
+    case Format::apport:
+      return ApportReports::parseHeader(header, info->processName, fileTime, zone);
   }
   return Parsed::ignored();
 }

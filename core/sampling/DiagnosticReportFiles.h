@@ -18,8 +18,8 @@ namespace DiagnosticReportFiles {
 inline constexpr size_t headerBytes = 8192;
 
 // How the rest of a report is read: a JSON object on its first line, lines of
-// "key: value", or not at all.
-enum class Format { ips, text, panic };
+// "key: value", not at all, or as apport's crash file.
+enum class Format { ips, text, panic, apport };
 
 // The year, month, day, hour, minute and second written in a file name.
 using LocalTime = std::array<int, 6>;

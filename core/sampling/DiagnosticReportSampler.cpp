@@ -1,15 +1,14 @@
 #include "core/sampling/DiagnosticReportSampler.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 
 #include "base/Numeric.h"
 #include "base/UnicodeText.h"
 #include "core/sampling/DiagnosticReportFiles.h"
+#include "core/sampling/JournalReports.h"
 #include "platform/FileHeader.h"
 #include "platform/FolderListing.h"
-#include "platform/HomeFolder.h"
 
 namespace {
 
@@ -37,29 +36,15 @@ void increment(int64_t& counter, int64_t by = 1) { counter = Numeric::saturating
 
 }  // namespace
 
-std::vector<std::string> DiagnosticReportSampler::defaultDirectories(const std::optional<std::string>& home) {
-  std::optional<std::string> folder = home;
-  if (!folder) {
-    folder = platform::userHomeDirectory();
-  }
-  if (!folder) {
-    if (const char* environment = std::getenv("HOME"); environment != nullptr && environment[0] != '\0') {
-      folder = environment;
-    }
-  }
-  std::vector<std::string> result;
-  if (folder) {
-    result.push_back(*folder + std::string(reportFolder));
-  }
-  result.emplace_back(reportFolder);
-  return result;
-}
+std::vector<std::string> DiagnosticReportSampler::defaultDirectories() { return {std::string(reportFolder)}; }
 
 DiagnosticReportSampler::DiagnosticReportSampler(std::vector<std::string> directories, int64_t maxHeaderReadsPerPoll,
-                                                 size_t maxPendingFiles)
+                                                 size_t maxPendingFiles,
+                                                 std::unique_ptr<platform::JournalFollower> journal)
     : directories_(std::move(directories)),
       maxHeaderReadsPerPoll_(std::max<int64_t>(1, maxHeaderReadsPerPoll)),
-      maxPendingFiles_(std::max<size_t>(1, maxPendingFiles)) {
+      maxPendingFiles_(std::max<size_t>(1, maxPendingFiles)),
+      journal_(std::move(journal)) {
   for (const std::string& path : directories_) {
     Watched watched;
     watched.path = path;
@@ -74,6 +59,11 @@ std::optional<std::vector<DiagnosticReport>> DiagnosticReportSampler::poll(int64
     anyAnswered = checkDirectory(index, now) || anyAnswered;
   }
   std::vector<DiagnosticReport> reports = readPending(now, zone);
+  if (auto journalReports = readJournal()) {
+    anyAnswered = true;
+    increment(state_.statistics.reportsFound, static_cast<int64_t>(journalReports->size()));
+    std::move(journalReports->begin(), journalReports->end(), std::back_inserter(reports));
+  }
   increment(state_.statistics.polls);
   if (!anyAnswered) {
     // Reports counted as found are not lost: the next list carries them.
@@ -103,6 +93,35 @@ std::vector<std::string> DiagnosticReportSampler::unreadableDirectories() const 
     }
   }
   return result;
+}
+
+bool DiagnosticReportSampler::journalReadable() const {
+  const std::lock_guard lock(mutex_);
+  return state_.journalReadable;
+}
+
+bool DiagnosticReportSampler::available() const {
+  const std::lock_guard lock(mutex_);
+  return state_.journalReadable || std::any_of(state_.watched.begin(), state_.watched.end(),
+                                               [](const Watched& watched) { return watched.readable; });
+}
+
+std::optional<std::vector<DiagnosticReport>> DiagnosticReportSampler::readJournal() {
+  if (!journal_) {
+    return std::nullopt;
+  }
+  const auto entries = journal_->read(static_cast<size_t>(maxHeaderReadsPerPoll_));
+  state_.journalReadable = entries.has_value();
+  if (!entries) {
+    return std::nullopt;
+  }
+  std::vector<DiagnosticReport> reports;
+  for (const platform::JournalEntry& entry : *entries) {
+    if (auto report = JournalReports::reportOf(entry)) {
+      reports.push_back(std::move(*report));
+    }
+  }
+  return reports;
 }
 
 bool DiagnosticReportSampler::checkDirectory(size_t index, int64_t now) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "base/TimeZone.h"
 #include "core/sampling/DiagnosticReport.h"
+#include "platform/JournalEntries.h"
 
 // What the report sampler has done since it was made. The counters only grow.
 struct DiagnosticReportStatistics {
@@ -38,13 +40,16 @@ struct DiagnosticReportStatistics {
   friend bool operator==(const DiagnosticReportStatistics&, const DiagnosticReportStatistics&) = default;
 };
 
-// Watches the folders diagnostic reports are written to and hands out the
-// reports of files that appeared since the previous poll. Files already there
-// when a folder is first listed are never counted. One lock guards the whole
+// Watches the folders diagnostic reports are written to, and the journal
+// where one is given, and hands out the reports of files and journal entries
+// that appeared since the previous poll. Files already there when a folder is
+// first listed, and entries already in the journal at the first poll, are
+// never counted. One lock guards the whole
 // state for a whole poll, so the sampler may be shared across threads.
 class DiagnosticReportSampler {
  public:
-  static constexpr std::string_view reportFolder = "/Library/Logs/DiagnosticReports";
+  // apport's folder of crash reports.
+  static constexpr std::string_view reportFolder = "/var/crash";
   static constexpr int64_t defaultMaxHeaderReadsPerPoll = 256;
   // New files waiting to be read. A flood beyond this drops the oldest, so
   // memory stays bounded; 16 polls' worth at the collector's per-poll limit.
@@ -53,13 +58,15 @@ class DiagnosticReportSampler {
   // the poll that first saw it is at most this many seconds.
   static constexpr int64_t retryWindowSeconds = 29;
 
-  // The home folder's report folder (the given home, else the account's, else
-  // $HOME) followed by the system's; only the system's without a home.
-  static std::vector<std::string> defaultDirectories(const std::optional<std::string>& home);
+  // The system's report folders: apport's. (Core dumps and out-of-memory
+  // kills are in the journal.)
+  static std::vector<std::string> defaultDirectories();
 
-  // Touches no file. The per-poll limit is at least 1, the queue bound at least 1.
+  // Touches no file. The per-poll limit is at least 1, the queue bound at
+  // least 1; the journal, where given, is read up to the same limit per poll.
   DiagnosticReportSampler(std::vector<std::string> directories, int64_t maxHeaderReadsPerPoll,
-                          size_t maxPendingFiles = defaultMaxPendingFiles);
+                          size_t maxPendingFiles = defaultMaxPendingFiles,
+                          std::unique_ptr<platform::JournalFollower> journal = nullptr);
   DiagnosticReportSampler(const DiagnosticReportSampler&) = delete;
   DiagnosticReportSampler& operator=(const DiagnosticReportSampler&) = delete;
 
@@ -72,6 +79,12 @@ class DiagnosticReportSampler {
   DiagnosticReportStatistics statistics() const;
   // The folders whose last check failed, in watched order; all of them before the first poll.
   std::vector<std::string> unreadableDirectories() const;
+  // Whether a journal is followed, and whether its last read succeeded
+  // (false before the first poll).
+  bool followsJournal() const { return journal_ != nullptr; }
+  bool journalReadable() const;
+  // Whether the last poll could read any source: a folder or the journal.
+  bool available() const;
 
   const std::vector<std::string>& directories() const { return directories_; }
   int64_t maxHeaderReadsPerPoll() const { return maxHeaderReadsPerPoll_; }
@@ -104,15 +117,19 @@ class DiagnosticReportSampler {
     DiagnosticReportStatistics statistics;
     // Reports read in polls that returned nothing, for the next list.
     std::vector<DiagnosticReport> carried;
+    bool journalReadable = false;
   };
 
   bool checkDirectory(size_t index, int64_t now);
   void enqueue(Pending pending);
   std::vector<DiagnosticReport> readPending(int64_t now, const TimeZone& zone);
+  // The journal's new reports; none when it cannot be read.
+  std::optional<std::vector<DiagnosticReport>> readJournal();
 
   const std::vector<std::string> directories_;
   const int64_t maxHeaderReadsPerPoll_;
   const size_t maxPendingFiles_;
+  const std::unique_ptr<platform::JournalFollower> journal_;
   mutable std::mutex mutex_;
   State state_;
 };

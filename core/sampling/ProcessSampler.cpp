@@ -78,7 +78,9 @@ ProcessSampler::ProcessSampler(bool readsCoalitions, bool readsOtherUsers, doubl
   const platform::MachTimebase timebase = table_.timebase();
   timebaseNumer_ = timebase.numer;
   timebaseDenom_ = timebase.denom <= 1 ? 1 : timebase.denom;
-  state_.grouping.deviceLookup = SimulatorDevices::Lookup(homeDirectory_);
+  // This system has no simulator devices: no device set or profile folder is
+  // searched, and a device named by a coalition keeps only its UDID.
+  state_.grouping.deviceLookup = SimulatorDevices::Lookup::none();
   if (readsCoalitions) {
     const uint64_t probe = coalitionOf(table_.ownPID()).value_or(1);
     coalitionReader_ = CoalitionReader::make(probe, timebaseNumer_, timebaseDenom_, coalitions_);

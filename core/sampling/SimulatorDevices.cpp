@@ -5,7 +5,6 @@
 #include "base/Numeric.h"
 #include "base/UnicodeText.h"
 #include "platform/FileMetadata.h"
-#include "platform/HomeFolder.h"
 
 namespace SimulatorDevices {
 
@@ -53,7 +52,9 @@ std::vector<std::string> deviceSets(const std::string& home) {
   };
 }
 
-Lookup::Lookup() : Lookup(platform::userHomeDirectory()) {}
+Lookup::Lookup() : Lookup(none()) {}
+
+Lookup Lookup::none() { return Lookup(std::nullopt, {}); }
 
 Lookup::Lookup(const std::optional<std::string>& home, std::vector<std::string> profileDirectories)
     : sets(home ? deviceSets(*home) : std::vector<std::string>()), profileDirectories(std::move(profileDirectories)) {}

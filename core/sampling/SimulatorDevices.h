@@ -64,8 +64,11 @@ struct Lookup {
   // The profiles found; absent until first needed, then never scanned again.
   std::optional<std::vector<Profile>> profiles;
 
-  // For the current user (no sets without a home folder).
+  // For the current user: this system has no simulator devices, so none()
+  // (the folders of a home are searched only when a home is given).
   Lookup();
+  // Searches no device set and no profile folder.
+  static Lookup none();
   explicit Lookup(const std::optional<std::string>& home,
                   std::vector<std::string> profileDirectories = {std::string(defaultProfileDirectory)});
 

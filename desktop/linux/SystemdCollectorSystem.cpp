@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "core/collector-support/CollectorLock.h"
 #include "core/collector-support/ExecutableUUID.h"
 #include "base/UnicodeText.h"
+#include "core/storage/StoreLocation.h"
 #include "desktop/AtomicFile.h"
 #include "desktop/CollectorAgentConfiguration.h"
 #include "desktop/CollectorFileError.h"
@@ -85,6 +88,46 @@ std::vector<std::string> programArguments(const std::string& plistPath) {
   return *arguments;
 }
 
+// The unit the property list gives now: its program arguments after the
+// first, with the state home for "~/.local/state/" and "--db" for a database
+// other than the default.
+std::string unitText(const Context& context) {
+  const std::vector<std::string> arguments = programArguments(context.plistPath);
+  std::vector<std::string> collectorArguments;
+  const auto environment = StoreLocation::processEnvironment();
+  for (auto argument = arguments.begin() + 1; argument != arguments.end(); ++argument) {
+    collectorArguments.push_back(StoreLocation::withStateHome(*argument, environment));
+  }
+  if (!context.databasePath.empty() &&
+      std::find(collectorArguments.begin(), collectorArguments.end(), "--db") == collectorArguments.end()) {
+    collectorArguments.insert(collectorArguments.end(), {"--db", context.databasePath});
+  }
+  return SystemdUnit::text(context.collectorPath, collectorArguments);
+}
+
+// A unit of ours written by an earlier version (another log place, another
+// bundle) is written again before it starts, so the service records as this
+// version's collector would. A unit that is not a regular file (a mask) or a
+// property list that cannot be read leaves it as it is.
+void refreshUnit(const Context& context, const std::string& label) {
+  const std::string unit = unitPathOf(context, label);
+  std::error_code error;
+  if (!fs::is_regular_file(fs::symlink_status(unit, error))) {
+    return;
+  }
+  try {
+    const std::string text = unitText(context);
+    std::ifstream in(unit, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || written != text) {
+      AtomicFile::write(unit, text);
+      runUser(context, {"daemon-reload"});
+    }
+  } catch (const std::exception&) {
+    // Started as it stands; a failure shows in the service's state.
+  }
+}
+
 void registerUnit(const Context& context) {
   const std::string label = usableLabel(context);
   const std::string unit = unitPathOf(context, label);
@@ -94,13 +137,7 @@ void registerUnit(const Context& context) {
     throw CollectorFileError(name + " is masked, so Quillmere leaves it alone; systemctl --user unmask " + name +
                              " allows it again.");
   }
-  const std::vector<std::string> arguments = programArguments(context.plistPath);
-  std::vector<std::string> collectorArguments(arguments.begin() + 1, arguments.end());
-  if (!context.databasePath.empty() &&
-      std::find(collectorArguments.begin(), collectorArguments.end(), "--db") == collectorArguments.end()) {
-    collectorArguments.insert(collectorArguments.end(), {"--db", context.databasePath});
-  }
-  const std::string text = SystemdUnit::text(context.collectorPath, collectorArguments);
+  const std::string text = unitText(context);
   bool wrote = false;
   try {
     fs::create_directories(PathText::folder(link));
@@ -252,7 +289,12 @@ void SystemdCollectorSystem::kickstart(const std::string& label, bool kill, std:
   if (!SystemdUnit::isUsableLabel(label)) {
     return runIgnoring({}, std::move(done));
   }
-  runIgnoring({{"--no-block", kill ? "restart" : "start", SystemdUnit::name(label)}}, std::move(done));
+  runner_->run(
+      [context = context_, label, kill] {
+        refreshUnit(*context, label);
+        runUser(*context, {"--no-block", kill ? "restart" : "start", SystemdUnit::name(label)});
+      },
+      std::move(done));
 }
 
 void SystemdCollectorSystem::bootout(const std::string& label, std::function<void()> done) {

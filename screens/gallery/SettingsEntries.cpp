@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string databasePath = "~/Library/Application Support/Quillmere/quillmere.sqlite";
+const std::string databasePath = "~/.local/share/Quillmere/quillmere.sqlite";
 
 SettingsContent withDatabase() {
   SettingsContent content;

@@ -181,7 +181,7 @@ TEST(CollectorControllerFactoryTest, TheDebugAgentGetsATestPlaceOfItsOwn) {
     return std::make_shared<FakeCollectorSystem>();
   };
   const std::string home = (dir / "home").string();
-  const std::string defaultDatabase = home + "/Library/Application Support/Quillmere/quillmere.sqlite";
+  const std::string defaultDatabase = home + "/.local/share/Quillmere/quillmere.sqlite";
 
   // The shipped agent: the database the app reads ("--db", else
   // QUILLMERE_DB, else the default), the default older collector, the

@@ -69,7 +69,8 @@ class CollectorServiceTest : public ::testing::Test {
   }
 
   fs::path home() const { return manager->home(); }
-  fs::path database() const { return home() / "Library/Application Support/Quillmere/quillmere.sqlite"; }
+  fs::path database() const { return home() / ".local/share/Quillmere/quillmere.sqlite"; }
+  fs::path log() const { return home() / ".local/state/Quillmere/quillmered.log"; }
   fs::path unitFile() const { return home() / ".config/systemd/user" / unit; }
 
   std::string property(const std::string& name) const { return manager->property(unit, name); }
@@ -183,6 +184,10 @@ TEST_F(CollectorServiceTest, StartRecordsARestartWritesTheBufferAndUninstallKeep
   EXPECT_TRUE(fs::is_regular_file(unitFile()));
   const pid_t first = expectRecording();
   ASSERT_NE(first, 0);
+  // The files are where this system keeps them, and nothing of the other
+  // system's folders appears in the fresh home.
+  EXPECT_TRUE(eventually([&] { return fs::exists(log()); })) << log();
+  EXPECT_FALSE(fs::exists(home() / "Library"));
 
   // A restart ends the running collector, which writes what it buffered,
   // and systemd starts a new one.
@@ -274,13 +279,55 @@ TEST_F(CollectorServiceTest, TheWelcomeWindowsStartButtonSetsUpWhatTheStartReque
   const ChildProcess::Result valid = manager->run({"desktop-file-validate", autostart.string()});
   EXPECT_EQ(valid.status, 0) << valid.output;
   EXPECT_EQ(valid.output, "");
+  // The app and the collector it started made no Library folder.
+  EXPECT_TRUE(eventually([&] { return fs::exists(log()); })) << log();
+  EXPECT_FALSE(fs::exists(home() / "Library"));
+}
+
+TEST_F(CollectorServiceTest, AnEarlierVersionsDatabaseAndServiceMoveToThisSystemsPlaces) {
+  // A database an earlier version recorded at its old default place.
+  const fs::path old = home() / "Library/Application Support/Quillmere/quillmere.sqlite";
+  {
+    ChildProcess earlier(manager->asUser({(bundle / "Contents/Helpers/quillmered").string(), "--db", old.string(),
+                                          "--interval", "1", "--flush-every", "1", "--no-reports"}));
+    ASSERT_TRUE(eventually([&] { return samples(old) >= 2; }, 60s)) << earlier.output();
+    earlier.signal(SIGTERM);
+    ASSERT_TRUE(earlier.wait(30s)) << earlier.output();
+  }
+  const long recorded = samples(old);
+
+  // The app moves it before it sets the service up, which records on into it.
+  const ChildProcess::Result started = request("start");
+  ASSERT_EQ(started.status, 0) << started.output;
+  EXPECT_NE(started.output.find("database: " + database().string()), std::string::npos) << started.output;
+  ASSERT_NE(expectRecording(), 0);
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_FALSE(fs::exists(old.parent_path()));
+  EXPECT_TRUE(eventually([&] { return samples(database()) > recorded; }, 60s)) << samples(database());
+  EXPECT_EQ(integrity(database()), "ok\n");
+
+  // A unit an earlier version wrote, logging to its old place, is written
+  // again when the service next starts.
+  std::string text = readFile(unitFile());
+  const std::string current = text;
+  const std::string written = "~/.local/state/Quillmere/quillmered.log";
+  ASSERT_NE(text.find(written), std::string::npos) << text;
+  text.replace(text.find(written), written.size(), "~/Library/Logs/Quillmere/quillmered.log");
+  writeFile(unitFile(), text);
+  ASSERT_EQ(::chown(unitFile().c_str(), manager->uid(), manager->gid()), 0);
+  ASSERT_EQ(manager->systemctl({"daemon-reload"}).status, 0);
+  const ChildProcess::Result restarted = request("restart");
+  EXPECT_EQ(restarted.status, 0) << restarted.output;
+  EXPECT_EQ(readFile(unitFile()), current);
+  EXPECT_NE(waitForCollector(), 0);
+  EXPECT_FALSE(fs::exists(home() / "Library/Logs"));
+  EXPECT_TRUE(fs::exists(log()));
 }
 
 TEST_F(CollectorServiceTest, ADamagedDatabaseStopsTheServiceForGood) {
   writeFile(database(), std::string(4096, 'x'));
   // Made by root here; the user's own, as if the user had damaged it.
-  for (const fs::path& path : {home() / "Library", home() / "Library/Application Support",
-                               database().parent_path(), database()}) {
+  for (const fs::path& path : {home() / ".local", home() / ".local/share", database().parent_path(), database()}) {
     ASSERT_EQ(::chown(path.c_str(), manager->uid(), manager->gid()), 0) << path;
   }
   ASSERT_EQ(request("start").status, 0);

@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "ui/shell/AppBundle.h"
@@ -53,7 +55,8 @@ class DesktopLinksTest : public ::testing::Test {
 
   fs::path prefix() const { return dir / "prefix"; }
   fs::path runtime() const { return dir / "runtime"; }
-  fs::path program() const { return prefix() / "Quillmere.app/Contents/MacOS/Quillmere"; }
+  fs::path bundle() const { return prefix() / "lib/quillmere/Quillmere.app"; }
+  fs::path program() const { return bundle() / "Contents/MacOS/Quillmere"; }
   fs::path desktopFile() const { return prefix() / "share/applications" / desktopFileName; }
 
   // The desktop session the tools and the app see: this prefix's data
@@ -103,6 +106,34 @@ TEST_F(DesktopLinksTest, TheInstalledDesktopFileValidatesAndHandlesQuillmereLink
   const ChildProcess::Result handler = run({"xdg-mime", "query", "default", "x-scheme-handler/quillmere"});
   EXPECT_EQ(handler.status, 0) << handler.output;
   EXPECT_EQ(handler.output, std::string(desktopFileName) + "\n");
+}
+
+TEST_F(DesktopLinksTest, TheBundleLiesUnderLibAndTheManifestListsEveryFileWritten) {
+  // The bundle's inner tree as the build lays it out, and nothing of it
+  // straight in the prefix.
+  for (const char* inner : {"Contents/MacOS/Quillmere", "Contents/Helpers/quillmered", "Contents/Info.plist",
+                            "Contents/Library/LaunchAgents/app.quillmere.Quillmere.collector.plist",
+                            "Contents/Resources/app.quillmere.Quillmere.desktop"}) {
+    EXPECT_TRUE(fs::is_regular_file(bundle() / inner)) << inner;
+  }
+  EXPECT_FALSE(fs::exists(prefix() / "Quillmere.app"));
+
+  std::set<std::string> listed;
+  std::istringstream manifest(readFile(fs::path(QUILLMERE_BUILD_DIR) / "install_manifest.txt"));
+  for (std::string line; std::getline(manifest, line);) {
+    if (line.starts_with(prefix().string() + "/")) {
+      listed.insert(line);
+    }
+  }
+  EXPECT_TRUE(listed.contains(desktopFile().string()));
+  // Every file under the prefix, except the caches the install's tools
+  // wrote for the desktop, is in the manifest.
+  for (const auto& entry : fs::recursive_directory_iterator(prefix())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name != "icon-theme.cache" && name != "mimeinfo.cache") {
+      EXPECT_TRUE(listed.contains(entry.path().string())) << entry.path();
+    }
+  }
 }
 
 TEST_F(DesktopLinksTest, TheIconTheDesktopFileNamesIsFoundInTheHicolorTheme) {
@@ -157,7 +188,7 @@ TEST_F(DesktopLinksTest, XdgOpenStartsTheAppOnTheLinksSectionWhenNoneRuns) {
 TEST_F(DesktopLinksTest, TheAutostartEntryValidatesAndItsExecStartsTheInstalledApp) {
   // The entry the installed app writes when it is set to open at login.
   const fs::path autostart = dir / "config/autostart" / desktopFileName;
-  AutostartEntry(autostart.string(), AppBundle::executable((prefix() / "Quillmere.app").string())).enable();
+  AutostartEntry(autostart.string(), AppBundle::executable(bundle().string())).enable();
   const ChildProcess::Result valid = run({"desktop-file-validate", autostart.string()});
   EXPECT_EQ(valid.status, 0) << valid.output;
   EXPECT_EQ(valid.output, "");

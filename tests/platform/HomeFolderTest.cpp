@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/sampling/DiagnosticReportSampler.h"
 #include "core/storage/StoreLocation.h"
 
 namespace {
@@ -48,9 +47,6 @@ TEST(HomeFolderTest, EveryDerivedPathUsesTheSameHomeFolder) {
   EXPECT_EQ(platform::homeFolder(), *fromDatabase);
   const std::string path = StoreLocation::databasePath();
   EXPECT_EQ(path.rfind(*fromDatabase, 0), 0u) << path;
-  const auto reports = DiagnosticReportSampler::defaultDirectories(std::nullopt);
-  ASSERT_FALSE(reports.empty());
-  EXPECT_EQ(reports.front().rfind(*fromDatabase, 0), 0u) << reports.front();
 }
 
 }  // namespace

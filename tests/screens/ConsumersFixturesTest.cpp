@@ -14,8 +14,7 @@ TEST(ConsumersFixturesTest, ScopesColumnAndSummary) {
     labels.push_back(item.label);
     EXPECT_TRUE(item.isEnabled);
   }
-  EXPECT_EQ(labels, (std::vector<std::string>{"All", "Apps 31", "System 64", "Simulators 1"}));
-  EXPECT_EQ(content.scopes[3].scope, ConsumerScope::simulators);
+  EXPECT_EQ(labels, (std::vector<std::string>{"All", "Apps 31", "System 64"}));
   EXPECT_EQ(content.columns, std::vector<std::string>{"CPU, min"});
   EXPECT_EQ(content.emptyLine, std::nullopt);
   EXPECT_TRUE(content.notes.empty());

@@ -173,7 +173,7 @@ TEST(ConsumersScreenTest, FilterMenuSummaryNameTooltipAndSections) {
   EXPECT_EQ(menu->accessibleName(), QStringLiteral("Filter: Today"));
   EXPECT_EQ(menu->toolTip(), QStringLiteral("Period and which apps to show"));
   EXPECT_EQ(menuEntries(*menu), (std::vector<QString>{"[Period]", "Today", "24 hours", "7 days", "14 days", "[Show]",
-                                                      "All", "Apps 31", "System 64", "Simulators 1"}));
+                                                      "All", "Apps 31", "System 64"}));
   EXPECT_TRUE(menu->periodAction(ConsumerPeriod::today)->isChecked());
   EXPECT_TRUE(menu->scopeAction(ConsumerScope::all)->isChecked());
   EXPECT_EQ(menu->periodAction(ConsumerPeriod::sinceUnplugged), nullptr);
@@ -209,23 +209,24 @@ TEST(ConsumersScreenTest, SinceUnpluggedIsNamedByTheBatteryInTheMenuAndTheSummar
 TEST(ConsumersScreenTest, PickingInTheMenuWritesTheBindingsAndADisabledScopeCannotBePicked) {
   Host host;
   ConsumersContent content = Fixtures::consumers();
-  content.scopes[3].isEnabled = false;
+  content.scopes[2].isEnabled = false;
   ConsumersScreen screen(host.fields(content));
   show(screen);
   ConsumersFilterMenu* menu = screen.filterMenu();
-  EXPECT_EQ(menuEntries(*menu).back(), QStringLiteral("Simulators 1 (off)"));
+  EXPECT_EQ(menuEntries(*menu).back(), QStringLiteral("System 64 (off)"));
 
   clickEntry(*menu, menu->periodAction(ConsumerPeriod::last14Days));
   EXPECT_EQ(host.period, ConsumerPeriod::last14Days);
   EXPECT_EQ(menu->summaryText(), QStringLiteral("14 days"));
 
-  clickEntry(*menu, menu->scopeAction(ConsumerScope::system));
-  EXPECT_EQ(host.scope, ConsumerScope::system);
-  EXPECT_EQ(menu->summaryText(), QStringLiteral("14 days · System"));
+  clickEntry(*menu, menu->scopeAction(ConsumerScope::apps));
+  EXPECT_EQ(host.scope, ConsumerScope::apps);
+  EXPECT_EQ(menu->summaryText(), QStringLiteral("14 days · Apps"));
 
-  clickEntry(*menu, menu->scopeAction(ConsumerScope::simulators));
-  EXPECT_EQ(host.scope, ConsumerScope::system);
-  EXPECT_FALSE(menu->scopeAction(ConsumerScope::simulators)->isChecked());
+  clickEntry(*menu, menu->scopeAction(ConsumerScope::system));
+  EXPECT_EQ(host.scope, ConsumerScope::apps);
+  EXPECT_FALSE(menu->scopeAction(ConsumerScope::system)->isChecked());
+  EXPECT_EQ(menu->scopeAction(ConsumerScope::simulators), nullptr);
 }
 
 TEST(ConsumersScreenTest, BodyShowsTheNoticeOrTheContentOrTheLoadingCard) {

@@ -91,7 +91,7 @@ TEST(SettingsFormTest, TheAgentRowOffersThePickerOrSaysWhichAgentsWork) {
   SettingsControls controls = SettingsControls::sample();
   SettingsForm::Agents agents = SettingsForm::make({}, controls).agents;
   EXPECT_EQ(agents.agent,
-            (TwoLineText{"Agent", "Opens with the prompt filled in, in ~/Library/Application Support/Quillmere/Agent"}));
+            (TwoLineText{"Agent", "Opens with the prompt filled in, in ~/.local/share/Quillmere/Agent"}));
   EXPECT_EQ(agents.choices, (std::vector<std::pair<QString, QString>>{{"claudeCode", "Claude Code"}, {"codex", "Codex"}}));
   EXPECT_EQ(agents.instructions, (TwoLineText{"Agent instructions", "CLAUDE.md and AGENTS.md in the agent's folder"}));
   controls.agents.clear();

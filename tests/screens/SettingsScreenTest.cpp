@@ -135,7 +135,7 @@ TEST_F(SettingsScreenTest, TheAgentPickerStoresOnlyAnotherAgent) {
   SettingsScreen screen(SettingsContent{}, controls);
   screen.show();
   EXPECT_TRUE(showsText(screen,
-                        QStringLiteral("Opens with the prompt filled in, in ~/Library/Application Support/Quillmere/Agent")));
+                        QStringLiteral("Opens with the prompt filled in, in ~/.local/share/Quillmere/Agent")));
   const std::vector<QComboBox*> pickers = visible<QComboBox>(screen);
   ASSERT_EQ(pickers.size(), 1u);
   QComboBox* picker = pickers.front();

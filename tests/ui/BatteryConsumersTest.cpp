@@ -90,7 +90,8 @@ TEST(BatteryConsumersTest, NoTimeOnBatteryStillCountsTheChips) {
   }
   const ConsumersContent content = contentOf(idle);
   EXPECT_EQ(content.scopes[1].label, "Apps 1");
-  EXPECT_EQ(content.scopes[3].label, "Simulators 1");
+  // This system runs no simulators: they get no item of their own.
+  EXPECT_EQ(content.scopes.size(), 3u);
 }
 
 TEST(BatteryConsumersTest, RowsShareTheDrainWithTheirProcesses) {
@@ -163,7 +164,7 @@ TEST(BatteryConsumersTest, AllMergesSimulatorsAndAddsTheRowsNoAppAccountsFor) {
   const ConsumerRow& other = content.rows[4];
   EXPECT_EQ(other.accessibilityLabel, "Other apps and services, Each too small for its own row, 1.0 percent of "
                                       "battery, 5 minutes");
-  EXPECT_EQ(content.scopes[3].label, "Simulators 7");
+  EXPECT_EQ(content.scopes.size(), 3u);
 }
 
 TEST(BatteryConsumersTest, ThresholdsOfTheExtraRows) {

@@ -507,7 +507,7 @@ TEST_F(CollectorUninstallTest, UninstallRemovesTheAppsFilesAndTrashesOnlyQuillme
   defaults.setBool(CollectorController::wasSetUpKey, true);
   writeFile(marker(), "x");
   writeFile(configuration.databasePath, "db");
-  writeFile(dir / "home/Library/Logs/Quillmere/quillmered.log", "log");
+  writeFile(dir / "home/.local/state/Quillmere/quillmered.log", "log");
   // The user's own file where the link goes, and a guide of someone else.
   writeFile(dir / "home/.local/bin/quillmere", "mine");
   writeFile(dir / "home/.codex/skills/quillmere/SKILL.md", "not the app's");
@@ -519,7 +519,7 @@ TEST_F(CollectorUninstallTest, UninstallRemovesTheAppsFilesAndTrashesOnlyQuillme
   EXPECT_EQ(plan.guides, (std::vector<std::string>{"~/.claude/skills/quillmere/SKILL.md"}));
   EXPECT_FALSE(plan.removesCommandLineLink);
   EXPECT_EQ(plan.dataFolder, (dir / "data/Quillmere").string());
-  EXPECT_EQ(plan.logFolder, (dir / "home/Library/Logs/Quillmere").string());
+  EXPECT_EQ(plan.logFolder, (dir / "home/.local/state/Quillmere").string());
 
   drive(controller->uninstall(plan, true));
   EXPECT_FALSE(controller->lastError()) << *controller->lastError();
@@ -530,7 +530,7 @@ TEST_F(CollectorUninstallTest, UninstallRemovesTheAppsFilesAndTrashesOnlyQuillme
   EXPECT_EQ(readFile(dir / "home/.local/bin/quillmere"), "mine");
   EXPECT_EQ(readFile(dir / "home/.codex/skills/quillmere/SKILL.md"), "not the app's");
   EXPECT_FALSE(fs::exists(dir / "data/Quillmere"));
-  EXPECT_FALSE(fs::exists(dir / "home/Library/Logs/Quillmere"));
+  EXPECT_FALSE(fs::exists(dir / "home/.local/state/Quillmere"));
   EXPECT_EQ(readFile(trash() / "Quillmere/quillmere.sqlite"), "db");
   EXPECT_EQ(controller->filesVersion(), 2);
   EXPECT_EQ(controller->state(), CollectorState::of(Kind::firstRun));

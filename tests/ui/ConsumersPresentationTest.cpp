@@ -149,7 +149,7 @@ TEST(ConsumersPresentationTest, CpuRowsRankCountAndCarryTheirProcesses) {
   EXPECT_EQ(content.rows.front().id, "user|App 29");
   EXPECT_EQ(content.rows.back().id, "user|App 5");
   EXPECT_EQ(content.columns, std::vector<std::string>{"CPU, min"});
-  EXPECT_EQ(labels(content), (std::vector<std::string>{"All", "Apps 30", "System 1", "Simulators 0 (off)"}));
+  EXPECT_EQ(labels(content), (std::vector<std::string>{"All", "Apps 30", "System 1"}));
   EXPECT_EQ(content.summary, "CPU time each app used today. One minute is one core busy for a minute.");
   EXPECT_EQ(content.emptyLine, std::nullopt);
   EXPECT_TRUE(content.notes.empty());
@@ -197,7 +197,7 @@ TEST(ConsumersPresentationTest, NothingMeasuredLeavesTheEmptyLineAndTheChips) {
   EXPECT_TRUE(all.rows.empty());
   EXPECT_EQ(all.columns, std::vector<std::string>{"CPU, min"});
   EXPECT_EQ(all.emptyLine, "Nothing recorded today.");
-  EXPECT_EQ(labels(all), (std::vector<std::string>{"All", "Apps 1", "System 1", "Simulators 1"}));
+  EXPECT_EQ(labels(all), (std::vector<std::string>{"All", "Apps 1", "System 1"}));
 
   const ConsumersContent simulators = contentOf(usage, ConsumerMetric::disk, ConsumerScope::simulators);
   EXPECT_EQ(simulators.emptyLine, "Nothing recorded today in simulators.");

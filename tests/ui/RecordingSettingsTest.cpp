@@ -116,8 +116,8 @@ TEST(RecordingSettingsActionTest, Sample) {
   EXPECT_TRUE(sample.uninstall.removesCommandLineLink);
   EXPECT_EQ(sample.uninstall.guides, std::vector<std::string>{"~/.claude/skills/quillmere/SKILL.md"});
   EXPECT_FALSE(sample.uninstall.removesLegacyAgent);
-  EXPECT_EQ(sample.uninstall.dataFolder, "~/Library/Application Support/Quillmere");
-  EXPECT_EQ(sample.uninstall.logFolder, "~/Library/Logs/Quillmere");
+  EXPECT_EQ(sample.uninstall.dataFolder, "~/.local/share/Quillmere");
+  EXPECT_EQ(sample.uninstall.logFolder, "~/.local/state/Quillmere");
   EXPECT_EQ(sample.primaryAction(), (std::pair{std::string("Pause"), Action::pause}));
   EXPECT_EQ(&sample, &RecordingSettings::sample());
 }

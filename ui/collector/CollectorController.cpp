@@ -6,6 +6,7 @@
 #include "core/collector-support/CollectorPause.h"
 #include "core/reader/StoreReader.h"
 #include "core/storage/StoreError.h"
+#include "core/storage/StoreLocation.h"
 #include "desktop/CollectorFileError.h"
 #include "desktop/PathText.h"
 #include "ui/services/FileManager.h"
@@ -105,7 +106,11 @@ UninstallPlan CollectorController::uninstallPlan() const {
   }
   plan.removesLegacyAgent = legacy_.isInstalled();
   plan.dataFolder = PathText::folder(configuration_.databasePath);
-  plan.logFolder = PathText::appending(filesHome_, "Library/Logs/Quillmere");
+  // The real home's log follows XDG_STATE_HOME as the service's does; a
+  // test's files home keeps everything inside it.
+  plan.logFolder = StoreLocation::logFolder(filesHome_ == home_ ? StoreLocation::processEnvironment()
+                                                                : std::map<std::string, std::string>(),
+                                            filesHome_);
   return plan;
 }
 

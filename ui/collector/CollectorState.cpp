@@ -93,7 +93,7 @@ std::string CollectorState::explanation() const {
             "that set it up. Start registers it again.";
       }
       return "The collector stopped (exit code " + std::to_string(*lastExitCode) +
-             "). Quillmere can start it again; its log is in ~/Library/Logs/Quillmere.";
+             "). Quillmere can start it again; its log is in ~/.local/state/Quillmere.";
     case Kind::unavailable:
       return reason;
     case Kind::firstRun:

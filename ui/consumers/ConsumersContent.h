@@ -19,7 +19,8 @@ struct ConsumersContent {
     friend bool operator==(const ScopeItem&, const ScopeItem&) = default;
   };
 
-  // The four chips, in the order all, apps, system, simulators.
+  // The chips, in the order all, apps, system (this system runs no
+  // simulators, so they have none).
   std::vector<ScopeItem> scopes;
   // One heading per value column.
   std::vector<std::string> columns;

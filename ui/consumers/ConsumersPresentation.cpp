@@ -150,6 +150,9 @@ ConsumerRow identifiedRow(std::string_view name, const std::optional<std::string
 std::vector<ConsumersContent::ScopeItem> scopeItems(const std::vector<ConsumerScope>& scopes) {
   std::vector<ConsumersContent::ScopeItem> items;
   for (ConsumerScope scope : ConsumerScopes::all) {
+    if (scope == ConsumerScope::simulators) {
+      continue;  // this system runs no simulators
+    }
     if (scope == ConsumerScope::all) {
       items.push_back({scope, "All", true});
       continue;

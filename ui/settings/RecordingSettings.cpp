@@ -80,8 +80,8 @@ const RecordingSettings& RecordingSettings::sample() {
     settings.uninstall.removesCommandLineLink = true;
     settings.uninstall.guides = {"~/.claude/skills/quillmere/SKILL.md"};
     settings.uninstall.removesLegacyAgent = false;
-    settings.uninstall.dataFolder = "~/Library/Application Support/Quillmere";
-    settings.uninstall.logFolder = "~/Library/Logs/Quillmere";
+    settings.uninstall.dataFolder = "~/.local/share/Quillmere";
+    settings.uninstall.logFolder = "~/.local/state/Quillmere";
     return settings;
   }();
   return value;

@@ -214,7 +214,7 @@ std::string LaunchOptions::collectorDatabasePath(const std::string& home) const 
   if (debugAgentPlist && databasePath) {
     return *databasePath;
   }
-  return StoreLocation::databasePath({}, home);
+  return StoreLocation::defaultDatabasePath(StoreLocation::processEnvironment(), home);
 }
 
 namespace LaunchPaths {

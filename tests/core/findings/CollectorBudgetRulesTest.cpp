@@ -75,7 +75,7 @@ TEST(CollectorBudgetRulesTest, FindingFiguresTextsAndQuery) {
             "The Quillmere collector used 12.5 CPU seconds per awake hour (usually about 0.65 to 0.95), 13s of CPU "
             "in the day.");
   EXPECT_EQ(f.advice,
-            "Read the collector's log (~/Library/Logs/Quillmere/quillmered.log) for retries or errors, and check the "
+            "Read the collector's log (~/.local/state/Quillmere/quillmered.log) for retries or errors, and check the "
             "database size with `quillmere status`; report it to the Quillmere developers with both.");
   const std::vector<FindingValue> evidence{
       FindingValue("cpuSecondsPerHour", "CPU per awake hour", 12.5, "cpu_s", 2, ">"),

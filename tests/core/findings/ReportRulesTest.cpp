@@ -185,8 +185,8 @@ TEST(CrashLoopTest, LoopOnThisMachineWordForWord) {
             "app that runs it. It ran in the cgroup com.example.agent (an app's bundle id or a service's unit name; "
             "`systemctl --user status com.example.agent` shows such a service). If it belongs to a tool you "
             "installed, update it or stop its service; if it is part of the system, a restart or an update usually "
-            "ends the loop. The latest report is agent-2023-11-14-225730.ips in ~/Library/Logs/DiagnosticReports, "
-            "the folder the collector watches, with the reason it crashed.");
+            "ends the loop. The latest crash, with the reason it crashed, is in the journal (`coredumpctl info "
+            "agent`) or, with apport, in /var/crash.");
   const std::vector<FindingValue> evidence{
       FindingValue("crashReports", "crash reports in the episode", 21, "count"),
       FindingValue("peakCrashReportsPerWindow", "most in 1h", 21, "count", 20, ">"),
@@ -325,8 +325,8 @@ TEST(CrashLoopTest, LoopsInASimulatorDevice) {
     std::string advice;
   };
   const std::string closing =
-      " The latest report is SpringBoard-2023-11-14-221500.ips in "
-      "~/Library/Logs/DiagnosticReports, the folder the collector watches, with the reason it crashed.";
+      " The latest crash, with the reason it crashed, is in the journal (`coredumpctl info SpringBoard`) or, with "
+      "apport, in /var/crash.";
   const std::string unknown = "0A1B2C3D-0000-4000-8000-000000000001";
   const Case cases[] = {
       {"a known device", udid, "inside simulator iPhone 15 (iPhone16,1, iOS 17.2)",

@@ -120,7 +120,10 @@ TEST(DiagnosticReportFilesTest, NameRules) {
       {"Foo.cpu_resource.diag", std::nullopt},
       {"Foo.diag", std::nullopt},
       {"Safari-2024-03-05-140709.IPS", std::nullopt},
-      {"Safari-2024-03-05-140709.crash", std::nullopt},
+      // apport's crash files: the program from the name; their time is in the header.
+      {"Safari-2024-03-05-140709.crash", NameInfo{Format::apport, "Safari-2024-03-05-140709", Kind::crash, march5}},
+      {"_usr_bin_gedit.1000.crash", NameInfo{Format::apport, "gedit", Kind::crash, std::nullopt}},
+      {"_usr_bin_gedit.1000.upload", std::nullopt},
       {".hidden-2024-03-05-140709.ips", std::nullopt},
       {"ExcUserFault_Foo-2024-03-05-140709.ips", std::nullopt},
       {"ExcUserFault-Foo-2024-03-05-140709.ips", std::nullopt},
@@ -352,6 +355,30 @@ TEST(DiagnosticReportFilesTest, JsonStringValueAfterAKey) {
   EXPECT_EQ(Files::jsonStringValue("k", R"("k": "a\)"), std::nullopt);
   EXPECT_EQ(Files::jsonStringValue("k", R"("k":)"), std::nullopt);
   EXPECT_EQ(Files::jsonStringValue("k", "\"k\":\n\"v\""), std::nullopt);
+}
+
+TEST(DiagnosticReportFilesTest, ApportCrashFiles) {
+  const std::string name = "_usr_bin_gedit.1000.crash";
+  const std::string date = "Date: Tue Mar  5 14:07:09 2024\n";
+  struct Case {
+    std::string label;
+    std::string header;
+    Parsed expected;
+  };
+  const std::vector<Case> cases{
+      {"a crash at its local date", "ProblemType: Crash\nArchitecture: amd64\n" + date + "ExecutablePath: /usr/bin/gedit-3\n",
+       report("gedit-3", Kind::crash, t0)},
+      {"without an executable: the name's program", "ProblemType: Crash\n" + date, report("gedit", Kind::crash, t0)},
+      {"a date that cannot be read: the file time", "ProblemType: Crash\nDate: yesterday\n",
+       report("gedit", Kind::crash, fileTime)},
+      {"a kernel crash", "ProblemType: KernelCrash\n" + date, report("kernel", Kind::kernelPanic, t0)},
+      {"a package problem", "ProblemType: Package\n" + date, Parsed::ignored()},
+      {"still being written", "Proble", Parsed::incomplete()},
+      {"not apport's", std::string(200, 'x') + "\n", Parsed::ignored()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Files::parse(name, c.header, fileTime, berlin()), c.expected) << c.label;
+  }
 }
 
 }  // namespace

@@ -284,12 +284,25 @@ TEST(DiagnosticReportSamplerTest, ReportsReadWhenNoFolderAnswersComeWithTheNextL
   EXPECT_EQ(text, "[][A]none2[B][]");
 }
 
-TEST(DiagnosticReportSamplerTest, DefaultDirectories) {
-  EXPECT_EQ(DiagnosticReportSampler::defaultDirectories(std::string("/home/me")),
-            (std::vector<std::string>{"/home/me/Library/Logs/DiagnosticReports", "/Library/Logs/DiagnosticReports"}));
-  const auto found = DiagnosticReportSampler::defaultDirectories(std::nullopt);
-  ASSERT_FALSE(found.empty());
-  EXPECT_EQ(found.back(), "/Library/Logs/DiagnosticReports");
+TEST(DiagnosticReportSamplerTest, DefaultDirectoriesAreApportsFolder) {
+  EXPECT_EQ(DiagnosticReportSampler::defaultDirectories(), std::vector<std::string>{"/var/crash"});
+}
+
+TEST(DiagnosticReportSamplerTest, ApportCrashFilesInAWatchedFolderAreCrashes) {
+  TempDir temp;
+  const fs::path folder = temp / "crash";
+  fs::create_directories(folder);
+  DiagnosticReportSampler sampler({folder.string()}, 256);
+  ASSERT_EQ(names(sampler.poll(now, utc())), "[]");
+  writeFile(folder / "_usr_bin_gedit.1000.crash",
+            "ProblemType: Crash\nArchitecture: amd64\nDate: Tue Mar  5 13:07:09 2024\n"
+            "ExecutablePath: /usr/bin/gedit\nProcStatus:\n Name: gedit\n");
+  writeFile(folder / "_usr_bin_gedit.1000.upload", "");
+  const auto reports = sampler.poll(now, utc());
+  ASSERT_TRUE(reports);
+  EXPECT_EQ(*reports, (Reports{DiagnosticReport{"gedit", Kind::crash, DiagnosticReportOrigin::mac, std::nullopt,
+                                                std::nullopt, now}}));
+  EXPECT_TRUE(sampler.available());
 }
 
 }  // namespace

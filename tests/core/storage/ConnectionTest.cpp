@@ -225,12 +225,23 @@ TEST(SaturatingUInt64Test, Conversions) {
 }
 
 TEST(StoreLocationTest, DatabasePath) {
-  const std::string fallback = "/home/ann/Library/Application Support/Quillmere/quillmere.sqlite";
-  EXPECT_EQ(StoreLocation::databasePath({}, "/home/ann"), fallback);
-  EXPECT_EQ(StoreLocation::databasePath({}, "/home/ann/"), fallback);
-  EXPECT_EQ(StoreLocation::databasePath({{"QUILLMERE_DB", ""}}, "/home/ann"), fallback);
-  EXPECT_EQ(StoreLocation::databasePath({{"QUILLMERE_DB", "~/q.sqlite"}}, "/home/ann"), "~/q.sqlite");
-  EXPECT_EQ(StoreLocation::databasePath({{"QUILLMERE_DB", "relative.db"}, {"HOME", "/x"}}, "/home/ann"),
+  const std::string fallback = "/nonexistent/ann/.local/share/Quillmere/quillmere.sqlite";
+  EXPECT_EQ(StoreLocation::databasePath({}, "/nonexistent/ann"), fallback);
+  EXPECT_EQ(StoreLocation::databasePath({}, "/nonexistent/ann/"), fallback);
+  EXPECT_EQ(StoreLocation::databasePath({{"QUILLMERE_DB", ""}}, "/nonexistent/ann"), fallback);
+  EXPECT_EQ(StoreLocation::databasePath({{"XDG_DATA_HOME", "/data/"}}, "/nonexistent/ann"),
+            "/data/Quillmere/quillmere.sqlite");
+  // A relative XDG_DATA_HOME is ignored, as the XDG rules say.
+  EXPECT_EQ(StoreLocation::databasePath({{"XDG_DATA_HOME", "data"}}, "/nonexistent/ann"), fallback);
+  EXPECT_EQ(StoreLocation::logPath({}, "/nonexistent/ann"), "/nonexistent/ann/.local/state/Quillmere/quillmered.log");
+  EXPECT_EQ(StoreLocation::logPath({{"XDG_STATE_HOME", "/state"}}, "/h"), "/state/Quillmere/quillmered.log");
+  EXPECT_EQ(StoreLocation::withStateHome("~/.local/state/Quillmere/quillmered.log", {{"XDG_STATE_HOME", "/s"}}),
+            "/s/Quillmere/quillmered.log");
+  EXPECT_EQ(StoreLocation::withStateHome("~/.local/state/Quillmere/quillmered.log", {}),
+            "~/.local/state/Quillmere/quillmered.log");
+  EXPECT_EQ(StoreLocation::withStateHome("~/elsewhere.log", {{"XDG_STATE_HOME", "/s"}}), "~/elsewhere.log");
+  EXPECT_EQ(StoreLocation::databasePath({{"QUILLMERE_DB", "~/q.sqlite"}}, "/nonexistent/ann"), "~/q.sqlite");
+  EXPECT_EQ(StoreLocation::databasePath({{"QUILLMERE_DB", "relative.db"}, {"HOME", "/x"}}, "/nonexistent/ann"),
             "relative.db");
   EXPECT_EQ(StoreLocation::environmentVariable, "QUILLMERE_DB");
 }

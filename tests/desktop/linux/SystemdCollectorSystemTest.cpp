@@ -162,7 +162,7 @@ TEST_F(SystemdCollectorSystemTest, AServiceForAnotherDatabaseIsToldWhichOne) {
   SystemdCollectorSystem system(plistName, bundle(), options);
   EXPECT_EQ(registered(system), nullptr);
   const std::string text = readFile(unit());
-  EXPECT_NE(text.find("\"--agent\" \"--log\" \"~/Library/Logs/Quillmere/quillmered.log\" \"--db\" \"/data/my q.sqlite\"\n"),
+  EXPECT_NE(text.find("\"--agent\" \"--log\" \"~/.local/state/Quillmere/quillmered.log\" \"--db\" \"/data/my q.sqlite\"\n"),
             std::string::npos)
       << text;
 }
@@ -267,6 +267,31 @@ TEST_F(SystemdCollectorSystemTest, ArgumentsOfTheJobOperations) {
   system.kickstart("--force", false, [] {});
   EXPECT_EQ(jobOf(system, "../x").kind, JobLookup::Kind::couldNotAsk);
   EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(SystemdCollectorSystemTest, AUnitOfAnEarlierVersionIsWrittenAgainBeforeItStarts) {
+  addPlist();
+  SystemdCollectorSystem system = make();
+  const std::string label = "app.quillmere.Quillmere.collector";
+  ASSERT_EQ(registered(system), nullptr);
+  const std::string current = readFile(unit());
+  calls();
+  // The unit as an earlier version wrote it, logging to its old place.
+  std::string earlier = current;
+  const std::string log = "~/.local/state/Quillmere/quillmered.log";
+  ASSERT_NE(earlier.find(log), std::string::npos) << earlier;
+  earlier.replace(earlier.find(log), log.size(), "~/Library/Logs/Quillmere/quillmered.log");
+  writeFile(unit(), earlier);
+  system.kickstart(label, false, [] {});
+  EXPECT_EQ(readFile(unit()), current);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"--user daemon-reload", "--user --no-block start " + unitName}));
+  // A current unit is left as it is; a mask is never touched.
+  system.kickstart(label, false, [] {});
+  EXPECT_EQ(calls(), (std::vector<std::string>{"--user --no-block start " + unitName}));
+  fs::remove(unit());
+  fs::create_symlink("/dev/null", unit());
+  system.kickstart(label, false, [] {});
+  EXPECT_EQ(fs::read_symlink(unit()), "/dev/null");
 }
 
 TEST_F(SystemdCollectorSystemTest, JobFromTheServiceManagersAnswer) {

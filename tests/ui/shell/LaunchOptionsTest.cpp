@@ -208,8 +208,8 @@ TEST(LaunchOptionsTest, TheSevenFieldConstructorLeavesTheOthersAtTheirDefaults) 
 }
 
 TEST(LaunchOptionsTest, DatabasePathsForTheAppAndForTheManagedCollector) {
-  const std::string home = "/home/me";
-  const std::string standard = "/home/me/Library/Application Support/Quillmere/quillmere.sqlite";
+  const std::string home = "/nonexistent/me";
+  const std::string standard = "/nonexistent/me/.local/share/Quillmere/quillmere.sqlite";
   const std::map<std::string, std::string> withVariable{{"QUILLMERE_DB", "/env.sqlite"}};
   const std::map<std::string, std::string> emptyVariable{{"QUILLMERE_DB", ""}};
 

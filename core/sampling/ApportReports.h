@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/TimeZone.h"
+#include "core/sampling/DiagnosticReportFiles.h"
+
+// apport's crash files ("/var/crash/_usr_bin_gedit.1000.crash"): a header of
+// "Key: value" lines, ProblemType first.
+namespace ApportReports {
+
+inline constexpr std::string_view suffix = ".crash";
+
+// The program named by a crash file's name: the last "_"-separated part of
+// the name without ".crash" and its ".<uid>" ("_usr_bin_gedit.1000.crash"
+// gives "gedit"); empty when nothing is left.
+std::string nameStem(std::string_view name);
+
+// "Mon Dec 14 12:00:00 2026" (apport's Date, local time) as unix seconds.
+std::optional<int64_t> parseDate(std::string_view text, const TimeZone& zone);
+
+// ProblemType "Crash" is a `crash` of ExecutablePath's file name (else the
+// name's stem), "KernelCrash" a `kernelPanic` of "kernel"; any other type is
+// ignored. A header without ProblemType that may still grow is incomplete.
+// The time is Date when plausible, else the file time.
+DiagnosticReportFiles::Parsed parseHeader(std::string_view header, std::string_view processName, int64_t fileTime,
+                                          const TimeZone& zone);
+
+}  // namespace ApportReports
