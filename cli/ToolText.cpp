@@ -33,7 +33,8 @@ std::string indented(std::string_view text, const std::string& indent) {
   size_t start = 0;
   while (start <= text.size()) {
     const size_t end = text.find('\n', start);
-    const std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::string_view line =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     result += indent + std::string(line) + "\n";
     if (end == std::string_view::npos) {
       break;
@@ -92,8 +93,8 @@ std::string cell(const QueryValue& value) {
 
 }  // namespace
 
-std::string status(const StoreSummary& summary, bool collectorRunning, const std::string& userStatePath,
-                   int64_t now, const TimeZone& zone) {
+std::string status(const StoreSummary& summary, bool collectorRunning, const std::string& userStatePath, int64_t now,
+                   const TimeZone& zone) {
   std::string text = "Database: " + summary.path + "\n";
   text += "Schema version: " + std::to_string(summary.schemaVersion) + "\n";
   if (summary.firstSampleAt && summary.lastSampleAt) {
@@ -106,12 +107,11 @@ std::string status(const StoreSummary& summary, bool collectorRunning, const std
   }
   for (const TierSpan& span : summary.tiers) {
     text += "Tier " + std::string(toString(span.tier)) + ": " + counted(span.rows, "row", "rows") + " for " +
-            counted(span.samples, "reading", "readings") + ", " + Format::timeRange(span.from, span.until, zone) +
-            "\n";
+            counted(span.samples, "reading", "readings") + ", " + Format::timeRange(span.from, span.until, zone) + "\n";
   }
   text += "Size: " + Format::fileBytes(summary.sizeBytes) + " (" + Format::fileBytes(summary.freeBytes) + " free)\n";
-  text += collectorRunning ? "Collector: recording to this database\n"
-                           : "Collector: none is recording to this database\n";
+  text +=
+      collectorRunning ? "Collector: recording to this database\n" : "Collector: none is recording to this database\n";
   text += "Notes and statuses: " + userStatePath + "\n";
   return text;
 }
@@ -159,7 +159,8 @@ std::string finding(const Finding& finding, const FindingState& state, const Fin
   if (!finding.relatedApps.empty()) {
     text += "Related apps:\n";
     for (const FindingApp& app : finding.relatedApps) {
-      text += "  " + shown(app.role) + ": " + DisplayText::name(app.name) + " " + Format::value(app.value, app.unit, "");
+      text +=
+          "  " + shown(app.role) + ": " + DisplayText::name(app.name) + " " + Format::value(app.value, app.unit, "");
       if (app.share) {
         text += " (" + Format::share(*app.share) + ")";
       }
@@ -180,8 +181,8 @@ std::string finding(const Finding& finding, const FindingState& state, const Fin
     text += "\n";
   }
   text += "Advice: " + shown(finding.advice) + "\n";
-  text += "Confidence: " + std::string(toString(finding.confidence.level)) + ". " + shown(finding.confidence.reason) +
-          "\n";
+  text +=
+      "Confidence: " + std::string(toString(finding.confidence.level)) + ". " + shown(finding.confidence.reason) + "\n";
   if (!finding.queries.empty()) {
     text += "Evidence queries (run them with quillmere query):\n";
     for (const FindingQuery& query : finding.queries) {
@@ -191,8 +192,8 @@ std::string finding(const Finding& finding, const FindingState& state, const Fin
   if (!record.history.empty()) {
     text += "Status history:\n";
     for (const FindingStatusChange& change : record.history) {
-      text += "  " + Format::localTime(change.at, zone, false) + " " + std::string(toString(change.status)) +
-              " by " + shown(change.author) + " (" + shown(change.source) + ")\n";
+      text += "  " + Format::localTime(change.at, zone, false) + " " + std::string(toString(change.status)) + " by " +
+              shown(change.author) + " (" + shown(change.source) + ")\n";
     }
   }
   text += counted(state.noteCount, "note", "notes") + (record.notes.empty() ? "\n" : ":\n");
