@@ -15,20 +15,6 @@
 #include "ui/now/SystemLiveClock.h"
 #include "ui/services/UserDefaults.h"
 
-extern char** environ;
-
-std::map<std::string, std::string> processEnvironment() {
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    const size_t equals = text.find('=');
-    if (equals != std::string::npos) {
-      environment.emplace(text.substr(0, equals), text.substr(equals + 1));
-    }
-  }
-  return environment;
-}
-
 std::string testLabelPrefix() {
   const std::string identifier(AppLink::bundleIdentifier);
   return identifier.substr(0, identifier.find_last_of('.'));

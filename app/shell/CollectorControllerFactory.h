@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ProcessEnvironment.h"
 #include "ui/shell/LaunchOptions.h"
 #include "ui/collector/CollectorController.h"
 #include "ui/services/LiveClock.h"
@@ -32,7 +33,7 @@ struct CollectorControllerContext {
 };
 
 // This process's environment as a map.
-std::map<std::string, std::string> processEnvironment();
+using platform::processEnvironment;
 
 // The label prefix of test set-ups: the app's identifier without its last
 // part ("app.quillmere").

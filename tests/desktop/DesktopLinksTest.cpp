@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/findings/QuillmereInfo.h"
 #include "ui/shell/AppBundle.h"
 #include "desktop/linux/AutostartEntry.h"
 #include "desktop/linux/DesktopEntry.h"
@@ -209,6 +210,17 @@ TEST_F(DesktopLinksTest, TheAutostartEntryValidatesAndItsExecStartsTheInstalledA
   EXPECT_TRUE(listening) << app.output();
   std::error_code error;
   EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(app.pid()) + "/exe", error), program());
+}
+
+// The command-line tool: in bin/ for the shell, and in the bundle beside the
+// app, where Settings links it from.
+TEST_F(DesktopLinksTest, TheInstallPutsTheCommandLineToolInBinAndInTheBundle) {
+  const fs::path bundled = program().parent_path().parent_path() / "Helpers/quillmere";
+  for (const fs::path& tool : {prefix() / "bin/quillmere", bundled}) {
+    const ChildProcess::Result version = run({tool.string(), "--version"});
+    EXPECT_EQ(version.status, 0) << tool << "\n" << version.output;
+    EXPECT_EQ(version.output, "quillmere " + std::string(QuillmereInfo::version) + "\n") << tool;
+  }
 }
 
 }  // namespace

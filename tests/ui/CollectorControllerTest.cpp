@@ -602,13 +602,20 @@ TEST_F(CollectorControllerTest, FileActionsCountEveryAttemptAndKeepTheirError) {
   EXPECT_EQ(controller->lastError(), "~/.local/bin/quillmere exists and is not Quillmere's; remove it first.");
   EXPECT_EQ(controller->filesVersion(), 1);
   fs::remove(dir / "home/.local/bin/quillmere");
+  // A bundle without its tool gets no link.
+  controller->installCommandLine();
+  EXPECT_EQ(controller->lastError(), "This copy of Quillmere has no command-line tool at " +
+                                         configuration.commandLinePath + "; nothing was linked.");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "home/.local/bin/quillmere")));
+  writeFile(configuration.commandLinePath, "#!/bin/sh\n");
+  fs::permissions(configuration.commandLinePath, fs::perms::owner_all);
   controller->installCommandLine();
   EXPECT_FALSE(controller->lastError());
   EXPECT_EQ(fs::read_symlink(dir / "home/.local/bin/quillmere"), configuration.commandLinePath);
   controller->removeCommandLine();
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "home/.local/bin/quillmere")));
-  EXPECT_EQ(controller->filesVersion(), 3);
-  EXPECT_EQ(signalCount, 3);
+  EXPECT_EQ(controller->filesVersion(), 4);
+  EXPECT_EQ(signalCount, 4);
 }
 
 class CollectorSetAsideTest : public CollectorControllerTest {

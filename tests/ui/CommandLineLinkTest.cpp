@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "desktop/CollectorFileError.h"
 #include "tests/support/TempDir.h"
@@ -46,10 +48,17 @@ TEST(CommandLineLinkTest, ManualCommandAndPathHint) {
             "~/b\xC3\xBC" "cher_2.0-x/quillmere");
 }
 
+// Writes an executable script; the link's tests stand it in for the tool
+// (the Settings window's test links the real one).
+void writeScript(const fs::path& path, const std::string& body) {
+  testing_support::writeFile(path, "#!/bin/sh\n" + body + "\n");
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
 class CommandLineLinkFiles : public ::testing::Test {
  protected:
   CommandLineLinkFiles() {
-    testing_support::writeFile(dir / "This.app/Contents/Helpers/quillmere", "tool");
+    writeScript(dir / "This.app/Contents/Helpers/quillmere", "echo quillmere 0.1.6");
     link = CommandLineLink::make((dir / "This.app/Contents/Helpers/quillmere").string(), (dir / "home").string());
   }
 
@@ -133,6 +142,57 @@ TEST_F(CommandLineLinkFiles, LeavesTheUsersFilesAlone) {
   EXPECT_THROW(link.install(), CollectorFileError);
   link.remove();
   EXPECT_EQ(testing_support::readFile(link.linkPath()), "#!/bin/sh\n");
+}
+
+// The link is made, and counts as installed, only for a tool that is there
+// and runs; otherwise nothing changes and the error says why.
+TEST_F(CommandLineLinkFiles, OnlyAToolThatRunsIsLinked) {
+  const fs::path tool = link.target;
+  linkTo(link.target);
+  struct Case {
+    std::string name;
+    std::function<void()> prepare;
+    std::string message;
+  };
+  const std::string shown = (dir / "This.app/Contents/Helpers/quillmere").string();
+  const Case cases[] = {
+      {"missing", [&] { fs::remove(tool); },
+       "This copy of Quillmere has no command-line tool at " + shown + "; nothing was linked."},
+      {"not executable",
+       [&] {
+         testing_support::writeFile(tool, "data");
+         fs::permissions(tool, fs::perms::owner_read | fs::perms::owner_write);
+       },
+       "This copy of Quillmere has no command-line tool at " + shown + "; nothing was linked."},
+  };
+  for (const Case& c : cases) {
+    c.prepare();
+    // The old link to this copy's tool stays, but no longer counts as installed.
+    EXPECT_EQ(link.state(), (CommandLineLink::State{Kind::replaceable, link.target})) << c.name;
+    EXPECT_THROW(
+        try { link.install(); } catch (const CollectorFileError& error) {
+          EXPECT_EQ(error.description(), c.message) << c.name;
+          throw;
+        },
+        CollectorFileError)
+        << c.name;
+    EXPECT_EQ(destination(), link.target) << c.name;
+  }
+  // A tool that fails to answer --version is not linked either.
+  writeScript(tool, "exit 3");
+  fs::remove(link.linkPath());
+  EXPECT_THROW(
+      try { link.install(); } catch (const CollectorFileError& error) {
+        EXPECT_EQ(error.description(),
+                  "The command-line tool at " + shown + " does not run (it ended with status 3); nothing was linked.");
+        throw;
+      },
+      CollectorFileError);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link.linkPath())));
+
+  writeScript(tool, "echo quillmere 0.1.6");
+  link.install();
+  EXPECT_EQ(link.state().kind, Kind::installed);
 }
 
 }  // namespace

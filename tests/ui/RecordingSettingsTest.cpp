@@ -106,8 +106,10 @@ TEST(RecordingSettingsActionTest, Sample) {
   EXPECT_FALSE(sample.legacyInstalled);
   EXPECT_EQ(sample.commandLine.kind, CommandLineLink::State::Kind::installed);
   EXPECT_EQ(sample.commandLinePath, "~/.local/bin/quillmere");
-  // The texts are the ones a link for the home "/Users/you" would give.
-  const CommandLineLink link = CommandLineLink::make("/Applications/Quillmere.app/Contents/Helpers/quillmere", "/Users/you");
+  // The texts are the ones a link for the home "/home/you" would give, to a
+  // bundle installed under /usr/local.
+  const CommandLineLink link =
+      CommandLineLink::make("/usr/local/lib/quillmere/Quillmere.app/Contents/Helpers/quillmere", "/home/you");
   EXPECT_EQ(sample.commandLineManual, link.manualCommand());
   EXPECT_EQ(sample.commandLinePathHint, link.pathHint());
   EXPECT_EQ(sample.guides, (std::vector<RecordingSettings::GuideRow>{

@@ -1,7 +1,14 @@
 #include "ui/collector/CommandLineLink.h"
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <optional>
 #include <system_error>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 
 #include "desktop/CollectorFileError.h"
 #include "desktop/PathText.h"
@@ -14,6 +21,37 @@ namespace {
 // The tool of some copy of the app, or of an older installation's "bin" folder.
 bool isQuillmereTool(const std::string& destination) {
   return destination.ends_with(".app/Contents/Helpers/quillmere") || destination.ends_with("/Quillmere/bin/quillmere");
+}
+
+// An executable file at the path (links followed).
+bool isRunnableFile(const std::string& path) {
+  std::error_code error;
+  return fs::is_regular_file(fs::status(path, error)) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// How long the tool has to answer `--version` before the link is made.
+constexpr int runLimitMs = 10000;
+
+// Why the tool does not answer `--version` with status 0 in time; none when it does.
+std::optional<std::string> runProblem(const std::string& tool) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QString::fromStdString(tool), QStringList{QStringLiteral("--version")});
+  if (!process.waitForStarted(runLimitMs)) {
+    return "it does not start: " + process.errorString().toStdString();
+  }
+  if (!process.waitForFinished(runLimitMs)) {
+    process.kill();
+    process.waitForFinished(1000);
+    return "it did not answer within " + std::to_string(runLimitMs / 1000) + " s";
+  }
+  if (process.exitStatus() != QProcess::NormalExit) {
+    return std::string("it crashed");
+  }
+  if (process.exitCode() != 0) {
+    return "it ended with status " + std::to_string(process.exitCode());
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -36,8 +74,10 @@ CommandLineLink::State CommandLineLink::state() const {
   if (error) {
     return State{State::Kind::occupied, {}};
   }
+  // A link to this copy's tool counts as installed only while the tool is
+  // an executable file; a link to a missing or unrunnable one is replaceable.
   if (destination == target) {
-    return State{State::Kind::installed, {}};
+    return isRunnableFile(target) ? State{State::Kind::installed, {}} : State{State::Kind::replaceable, destination};
   }
   if (isQuillmereTool(destination)) {
     return State{State::Kind::replaceable, destination};
@@ -49,6 +89,9 @@ CommandLineLink::State CommandLineLink::state() const {
   return State{State::Kind::replaceable, destination};
 }
 
+// The link is made only once the target has run `--version` with status 0: a
+// tool that is missing or does not run throws CollectorFileError before
+// anything is changed.
 void CommandLineLink::install() const {
   const State current = state();
   switch (current.kind) {
@@ -57,6 +100,24 @@ void CommandLineLink::install() const {
     case State::Kind::occupied:
       throw CollectorFileError(PathText::abbreviatingHome(linkPath(), home) +
                                " exists and is not Quillmere's; remove it first.");
+    case State::Kind::replaceable:
+    case State::Kind::missing:
+      break;
+  }
+  // Nothing is touched until the tool has shown that it runs.
+  const std::string shownTarget = PathText::abbreviatingHome(target, home);
+  if (!isRunnableFile(target)) {
+    throw CollectorFileError("This copy of Quillmere has no command-line tool at " + shownTarget +
+                             "; nothing was linked.");
+  }
+  if (const std::optional<std::string> problem = runProblem(target)) {
+    throw CollectorFileError("The command-line tool at " + shownTarget + " does not run (" + *problem +
+                             "); nothing was linked.");
+  }
+  switch (current.kind) {
+    case State::Kind::installed:
+    case State::Kind::occupied:
+      return;
     case State::Kind::replaceable:
       fs::remove(linkPath());
       break;

@@ -70,7 +70,7 @@ const RecordingSettings& RecordingSettings::sample() {
     settings.commandLine = CommandLineLink::State{CommandLineLink::State::Kind::installed, {}};
     settings.commandLinePath = "~/.local/bin/quillmere";
     settings.commandLineManual =
-        "mkdir -p ~/.local/bin && ln -sf '/Applications/Quillmere.app/Contents/Helpers/quillmere' "
+        "mkdir -p ~/.local/bin && ln -sf '/usr/local/lib/quillmere/Quillmere.app/Contents/Helpers/quillmere' "
         "~/.local/bin/quillmere";
     settings.commandLinePathHint = "export PATH=\"$HOME/.local/bin:$PATH\"";
     settings.guides = {

@@ -1,0 +1,291 @@
+#include "cli/ToolCommands.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Numeric.h"
+#include "cli/AgentGuide.h"
+#include "cli/ToolError.h"
+#include "cli/ToolText.h"
+#include "core/collector-support/CollectorLock.h"
+#include "core/findings/FindingsConfiguration.h"
+#include "core/findings/FindingState.h"
+#include "core/findings/NoteText.h"
+#include "core/findings/StoreFindings.h"
+#include "core/findings/UserStateStore.h"
+#include "core/reader/StoreReader.h"
+#include "core/storage/StoreError.h"
+
+namespace ToolCommands {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void print(std::ostream& out, const Json& json) {
+  // Invalid UTF-8 from the data is written as U+FFFD rather than failing.
+  out << json.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+}
+
+ToolError readFailure(const Context& context, const StoreError& error) {
+  return ToolError::file("cannot read the database " + context.databasePath + ": " + error.what());
+}
+
+// The collector database, read-only; a file that cannot be read stops the command.
+std::unique_ptr<StoreReader> openReader(const Context& context) {
+  try {
+    return std::make_unique<StoreReader>(context.databasePath);
+  } catch (const StoreError& error) {
+    if (error.is<StoreError::DatabaseNotFound>()) {
+      throw ToolError::file("no database at " + context.databasePath +
+                            ": nothing was recorded there (pass --db with the database the collector records to)");
+    }
+    throw readFailure(context, error);
+  }
+}
+
+ToolError userStateFailure(const Context& context, const StoreError& error) {
+  return ToolError::file("cannot use the notes and statuses at " + context.userStatePath + ": " + error.what());
+}
+
+// The findings of the last 7 days, computed as the app's Findings section does.
+FindingsReport weekReport(StoreReader& reader, const Context& context) {
+  const int64_t since = std::max<int64_t>(0, Numeric::saturatingSubtract(context.now, findingsPeriodSeconds));
+  const int64_t until = std::max<int64_t>(context.now, 1);
+  const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
+  try {
+    return StoreFindings::findingsReport(reader, since, until, FindingsConfiguration::standard, context.timeZone,
+                                         rules);
+  } catch (const StoreError& error) {
+    throw readFailure(context, error);
+  }
+}
+
+FindingsReport weekReport(const Context& context) { return weekReport(*openReader(context), context); }
+
+// A user-state store to read, none when there is no file yet.
+std::unique_ptr<UserStateStore> existingUserState(const Context& context) {
+  try {
+    return UserStateStore::openExisting(context.userStatePath);
+  } catch (const StoreError& error) {
+    throw userStateFailure(context, error);
+  }
+}
+
+const Finding& findingOf(const FindingsReport& report, const std::string& id) {
+  const auto found =
+      std::find_if(report.findings.begin(), report.findings.end(), [&](const Finding& f) { return f.id == id; });
+  if (found == report.findings.end()) {
+    throw ToolError::refused("no finding " + id +
+                             " among the findings of the last 7 days; quillmere findings lists them");
+  }
+  return *found;
+}
+
+// The note or author as it would be stored; a refused one stops the command
+// before any file is opened.
+template <typename Check>
+std::string accepted(Check check, std::string_view text) {
+  try {
+    return check(text);
+  } catch (const NoteText::Problem& problem) {
+    throw ToolError::refused(problem.description());
+  }
+}
+
+std::string authorOf(const ToolArguments& arguments, const Context& context) {
+  return accepted([](std::string_view text) { return NoteText::author(text); },
+                  arguments.author.value_or(context.author));
+}
+
+// The store to write a finding's user state, created when missing.
+std::unique_ptr<UserStateStore> writableUserState(const Context& context) {
+  try {
+    return UserStateStore::openOrCreate(context.userStatePath);
+  } catch (const StoreError& error) {
+    throw userStateFailure(context, error);
+  }
+}
+
+void status(const ToolArguments& arguments, const Context& context, std::ostream& out) {
+  const bool collectorRunning = CollectorLock::isHeld(context.databasePath);
+  StoreSummary summary;
+  try {
+    summary = openReader(context)->summary();
+  } catch (const StoreError& error) {
+    throw readFailure(context, error);
+  }
+  if (arguments.json) {
+    Json json = Json::object();
+    json["summary"] = summary;
+    json["collectorRunning"] = collectorRunning;
+    json["userStatePath"] = context.userStatePath;
+    print(out, json);
+  } else {
+    out << ToolText::status(summary, collectorRunning, context.userStatePath, context.now, context.timeZone);
+  }
+}
+
+void findings(const ToolArguments& arguments, const Context& context, std::ostream& out) {
+  const FindingsReport report = weekReport(context);
+  std::vector<FindingReference> references;
+  for (const Finding& finding : report.findings) {
+    references.push_back(FindingReference::forFinding(finding));
+  }
+  std::map<std::string, FindingUserRecord> records;
+  if (const std::unique_ptr<UserStateStore> store = existingUserState(context)) {
+    try {
+      records = store->userRecords(references);
+    } catch (const StoreError& error) {
+      throw userStateFailure(context, error);
+    }
+  }
+  std::map<std::string, FindingState> states;
+  for (const Finding& finding : report.findings) {
+    const auto record = records.find(finding.id);
+    states[finding.id] =
+        ResurfaceRule::state(record == records.end() ? FindingUserRecord::empty() : record->second, finding.period.end);
+  }
+  if (arguments.json) {
+    Json json = Json::object();
+    json["database"] = context.databasePath;
+    json["report"] = report;
+    Json byID = Json::object();
+    for (const Finding& finding : report.findings) {
+      byID[finding.id] = states[finding.id];
+    }
+    json["states"] = std::move(byID);
+    print(out, json);
+  } else {
+    out << ToolText::findings(report, states, context.timeZone);
+  }
+}
+
+void finding(const ToolArguments& arguments, const Context& context, std::ostream& out) {
+  const FindingsReport report = weekReport(context);
+  const Finding& finding = findingOf(report, arguments.values.at(0));
+  FindingUserRecord record;
+  if (const std::unique_ptr<UserStateStore> store = existingUserState(context)) {
+    try {
+      record = store->userRecord(finding.id, FindingReference::forFinding(finding),
+                                 std::numeric_limits<int64_t>::max());
+    } catch (const StoreError& error) {
+      throw userStateFailure(context, error);
+    }
+  }
+  const FindingState state = ResurfaceRule::state(record, finding.period.end);
+  if (arguments.json) {
+    Json json = Json::object();
+    json["finding"] = finding;
+    json["state"] = state;
+    json["history"] = record.history;
+    json["notes"] = record.notes;
+    print(out, json);
+  } else {
+    out << ToolText::finding(finding, state, record, context.timeZone);
+  }
+}
+
+void note(const ToolArguments& arguments, const Context& context, std::ostream& out) {
+  const std::string text =
+      accepted([](std::string_view note) { return NoteText::text(note); }, arguments.values.at(1));
+  const std::string author = authorOf(arguments, context);
+  const FindingsReport report = weekReport(context);
+  const Finding& finding = findingOf(report, arguments.values.at(0));
+  FindingNote stored;
+  try {
+    stored = writableUserState(context)->addNote(FindingReference::forFinding(finding), text, context.now, author,
+                                                 source);
+  } catch (const StoreError& error) {
+    throw userStateFailure(context, error);
+  }
+  if (arguments.json) {
+    print(out, Json(stored));
+  } else {
+    out << "Noted on " << finding.id << " by " << stored.author << " (note " << stored.id
+        << "); the Quillmere app shows it with the finding.\n";
+  }
+}
+
+void resolve(const ToolArguments& arguments, const Context& context, std::ostream& out) {
+  const std::string author = authorOf(arguments, context);
+  const FindingsReport report = weekReport(context);
+  const Finding& finding = findingOf(report, arguments.values.at(0));
+  FindingStatusChange change;
+  try {
+    change = writableUserState(context)->setStatus(FindingStatus::resolved, FindingReference::forFinding(finding),
+                                                   context.now, author, source);
+  } catch (const StoreError& error) {
+    throw userStateFailure(context, error);
+  }
+  if (arguments.json) {
+    print(out, Json(change));
+  } else {
+    out << finding.id << " is resolved, by " << change.author
+        << ". If it goes on more than 30 minutes after this, it counts as open again.\n";
+  }
+}
+
+// Whether a query's failure is the statement's own: refused by the guard, too
+// slow, or an SQL error (a misspelt table, a value too big, an argument out
+// of range). Anything else is the file's.
+bool isStatementError(const StoreError& error) {
+  if (error.is<StoreError::QueryRejected>() || error.is<StoreError::QueryTimedOut>() ||
+      error.is<StoreError::InvalidArgument>()) {
+    return true;
+  }
+  const int primary = error.sqliteCode() & 0xff;
+  return error.is<StoreError::Sqlite>() && (primary == 1 || primary == 18 || primary == 20 || primary == 25);
+}
+
+void query(const ToolArguments& arguments, const Context& context, std::ostream& out, std::ostream& err) {
+  const std::unique_ptr<StoreReader> reader = openReader(context);
+  QueryResult result;
+  try {
+    result = reader->query(arguments.values.at(0), queryRowLimit);
+  } catch (const StoreError& error) {
+    if (isStatementError(error)) {
+      throw ToolError::refused(error.what());
+    }
+    throw readFailure(context, error);
+  }
+  if (arguments.json) {
+    print(out, Json(result));
+  } else {
+    out << ToolText::table(result);
+  }
+  if (result.truncated) {
+    err << "quillmere: only the first " << queryRowLimit
+        << " rows are shown; the statement has more (narrow it with WHERE or LIMIT)\n";
+  }
+}
+
+}  // namespace
+
+void run(const ToolArguments& arguments, const Context& context, std::ostream& out, std::ostream& err) {
+  switch (arguments.command.value_or(ToolArguments::Command::agentGuide)) {
+    case ToolArguments::Command::agentGuide:
+      out << AgentGuide::text(context.databasePath, context.userStatePath) << "\n";
+      return;
+    case ToolArguments::Command::status:
+      return status(arguments, context, out);
+    case ToolArguments::Command::findings:
+      return findings(arguments, context, out);
+    case ToolArguments::Command::finding:
+      return finding(arguments, context, out);
+    case ToolArguments::Command::note:
+      return note(arguments, context, out);
+    case ToolArguments::Command::resolve:
+      return resolve(arguments, context, out);
+    case ToolArguments::Command::query:
+      return query(arguments, context, out, err);
+  }
+}
+
+}  // namespace ToolCommands

@@ -1,0 +1,222 @@
+#include "cli/ToolText.h"
+
+#include <cstdio>
+
+#include "core/findings/NoteText.h"
+#include "core/findings/StoreFindings.h"
+#include "core/reader/DisplayText.h"
+#include "core/reader/Format.h"
+#include "core/storage/StoreTier.h"
+
+namespace ToolText {
+
+namespace {
+
+// A text from the data on one line.
+std::string shown(std::string_view text) { return DisplayText::singleLine(text); }
+
+std::string counted(int64_t count, const std::string& one, const std::string& many) {
+  return Format::count(count) + " " + (count == 1 ? one : many);
+}
+
+std::string statusText(const FindingState& state) {
+  std::string text(toString(state.status));
+  if (state.resurfaced) {
+    text += " (resolved, but still happening: resurfaced)";
+  }
+  return text;
+}
+
+// The lines of a text from the data, each indented.
+std::string indented(std::string_view text, const std::string& indent) {
+  std::string result;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = text.find('\n', start);
+    const std::string_view line =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    result += indent + std::string(line) + "\n";
+    if (end == std::string_view::npos) {
+      break;
+    }
+    start = end + 1;
+  }
+  return result;
+}
+
+void addValues(std::string& text, const std::string& heading, const std::vector<FindingValue>& values) {
+  if (values.empty()) {
+    return;
+  }
+  text += heading + ":\n";
+  for (const FindingValue& value : values) {
+    text += "  " + shown(value.label) + ": " + value.valueText();
+    if (const std::optional<std::string> threshold = value.thresholdText()) {
+      text += " (threshold " + *threshold + ")";
+    }
+    text += "\n";
+  }
+}
+
+// A query cell: backslashes and control characters escaped, so that a cell
+// is always one field of one line.
+std::string cell(const QueryValue& value) {
+  if (value.isNull()) {
+    return "NULL";
+  }
+  if (const auto* text = std::get_if<std::string>(&value.value)) {
+    std::string escaped;
+    for (const char c : *text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '\\') {
+        escaped += "\\\\";
+      } else if (c == '\t') {
+        escaped += "\\t";
+      } else if (c == '\n') {
+        escaped += "\\n";
+      } else if (c == '\r') {
+        escaped += "\\r";
+      } else if (byte < 0x20 || byte == 0x7f) {
+        char code[8];
+        std::snprintf(code, sizeof code, "\\x%02x", byte);
+        escaped += code;
+      } else {
+        escaped += c;
+      }
+    }
+    return escaped;
+  }
+  JsonForm::Json json;
+  to_json(json, value);
+  return json.is_string() ? json.get<std::string>() : json.dump();
+}
+
+}  // namespace
+
+std::string status(const StoreSummary& summary, bool collectorRunning, const std::string& userStatePath, int64_t now,
+                   const TimeZone& zone) {
+  std::string text = "Database: " + summary.path + "\n";
+  text += "Schema version: " + std::to_string(summary.schemaVersion) + "\n";
+  if (summary.firstSampleAt && summary.lastSampleAt) {
+    text += "Readings: " + Format::count(summary.sampleCount) + " minute readings, from " +
+            Format::localTime(*summary.firstSampleAt, zone, false) + " to " +
+            Format::localTime(*summary.lastSampleAt, zone, false) + " (" + Format::ago(*summary.lastSampleAt, now) +
+            ")\n";
+  } else {
+    text += "Readings: none yet\n";
+  }
+  for (const TierSpan& span : summary.tiers) {
+    text += "Tier " + std::string(toString(span.tier)) + ": " + counted(span.rows, "row", "rows") + " for " +
+            counted(span.samples, "reading", "readings") + ", " + Format::timeRange(span.from, span.until, zone) + "\n";
+  }
+  text += "Size: " + Format::fileBytes(summary.sizeBytes) + " (" + Format::fileBytes(summary.freeBytes) + " free)\n";
+  text +=
+      collectorRunning ? "Collector: recording to this database\n" : "Collector: none is recording to this database\n";
+  text += "Notes and statuses: " + userStatePath + "\n";
+  return text;
+}
+
+std::string findings(const FindingsReport& report, const std::map<std::string, FindingState>& states,
+                     const TimeZone& zone) {
+  std::string text;
+  if (report.sampleCount == 0) {
+    text += "Nothing was recorded in the last 7 days, so there are no findings.\n";
+    return text;
+  }
+  text += counted(static_cast<int64_t>(report.findings.size()), "finding", "findings") + " in the last 7 days (" +
+          counted(report.sampleCount, "reading", "readings");
+  if (report.firstSampleAt && report.lastSampleAt) {
+    text += ", " + Format::timeRange(*report.firstSampleAt, *report.lastSampleAt, zone);
+  }
+  text += ").\n";
+  for (const Finding& finding : report.findings) {
+    const auto found = states.find(finding.id);
+    const FindingState state = found == states.end() ? FindingState{} : found->second;
+    text += "\n" + finding.id + "  " + std::string(toString(finding.severity)) + "  " + shown(finding.title) + "\n";
+    text += "  " + shown(finding.summary) + "\n";
+    text += "  " + Format::timeRange(finding.period.start, finding.period.end, zone) +
+            (finding.period.ongoing ? ", ongoing" : "") + " · " + statusText(state) + " · " +
+            counted(state.noteCount, "note", "notes") + "\n";
+  }
+  if (!report.findings.empty()) {
+    text += "\n`quillmere finding <id>` shows one in full.\n";
+  }
+  return text;
+}
+
+std::string finding(const Finding& finding, const FindingState& state, const FindingUserRecord& record,
+                    const TimeZone& zone) {
+  std::string text = shown(finding.title) + "\n";
+  text += "id " + finding.id + " · rule " + std::string(toString(finding.rule)) + " · severity " +
+          std::string(toString(finding.severity)) + " · " + statusText(state) + "\n";
+  text += DisplayText::name(finding.subject.displayName()) + " · " +
+          Format::timeRange(finding.period.start, finding.period.end, zone) +
+          (finding.period.ongoing ? ", ongoing" : "") + " (" + Format::duration(finding.period.recordedSeconds) +
+          " recorded)\n";
+  text += "\n" + shown(finding.summary) + "\n\n";
+  addValues(text, "Evidence", finding.evidence);
+  addValues(text, "Cost", finding.cost);
+  if (!finding.relatedApps.empty()) {
+    text += "Related apps:\n";
+    for (const FindingApp& app : finding.relatedApps) {
+      text +=
+          "  " + shown(app.role) + ": " + DisplayText::name(app.name) + " " + Format::value(app.value, app.unit, "");
+      if (app.share) {
+        text += " (" + Format::share(*app.share) + ")";
+      }
+      text += "\n";
+    }
+  }
+  if (!finding.relatedProcesses.empty()) {
+    text += "Related processes:\n";
+    for (const FindingProcess& process : finding.relatedProcesses) {
+      text += "  " + shown(StoreFindings::detailText(process, finding.rule)) + "\n";
+    }
+  }
+  if (!finding.relatedFindings.empty()) {
+    text += "Related findings:";
+    for (const std::string& id : finding.relatedFindings) {
+      text += " " + id;
+    }
+    text += "\n";
+  }
+  text += "Advice: " + shown(finding.advice) + "\n";
+  text +=
+      "Confidence: " + std::string(toString(finding.confidence.level)) + ". " + shown(finding.confidence.reason) + "\n";
+  if (!finding.queries.empty()) {
+    text += "Evidence queries (run them with quillmere query):\n";
+    for (const FindingQuery& query : finding.queries) {
+      text += "  " + shown(query.purpose) + ":\n" + indented(query.sql, "    ");
+    }
+  }
+  if (!record.history.empty()) {
+    text += "Status history:\n";
+    for (const FindingStatusChange& change : record.history) {
+      text += "  " + Format::localTime(change.at, zone, false) + " " + std::string(toString(change.status)) + " by " +
+              shown(change.author) + " (" + shown(change.source) + ")\n";
+    }
+  }
+  text += counted(state.noteCount, "note", "notes") + (record.notes.empty() ? "\n" : ":\n");
+  for (const FindingNote& note : record.notes) {
+    text += "  " + Format::localTime(note.at, zone, false) + " " + shown(note.author) + " (" + shown(note.source) +
+            "):\n" + indented(NoteText::display(note.text), "    ");
+  }
+  return text;
+}
+
+std::string table(const QueryResult& result) {
+  std::string text;
+  for (size_t index = 0; index < result.columns.size(); ++index) {
+    text += (index == 0 ? "" : "\t") + cell(QueryValue::text(result.columns[index]));
+  }
+  text += "\n";
+  for (const std::vector<QueryValue>& row : result.rows) {
+    for (size_t index = 0; index < row.size(); ++index) {
+      text += (index == 0 ? "" : "\t") + cell(row[index]);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace ToolText

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "base/TimeZone.h"
+#include "core/findings/Finding.h"
+#include "core/findings/FindingState.h"
+#include "core/findings/FindingUserRecord.h"
+#include "core/findings/FindingsReport.h"
+#include "core/reader/QueryResult.h"
+#include "core/reader/StoreSummary.h"
+
+// The tool's text forms, for a person or an agent reading a terminal. Texts
+// from the data (names, titles, notes, query cells) are made safe to show:
+// no control characters reach the terminal. Each text ends with a line feed.
+namespace ToolText {
+
+// The database's state: path, readings, tiers, size, schema, collector.
+std::string status(const StoreSummary& summary, bool collectorRunning, const std::string& userStatePath,
+                   int64_t now, const TimeZone& zone);
+
+// One block per finding in the report's order, with its state.
+std::string findings(const FindingsReport& report, const std::map<std::string, FindingState>& states,
+                     const TimeZone& zone);
+
+// One finding in full, with its status history and notes.
+std::string finding(const Finding& finding, const FindingState& state, const FindingUserRecord& record,
+                    const TimeZone& zone);
+
+// A header line of column names and one line per row, tab-separated. NULL
+// is "NULL"; a backslash, tab, line break or other control character in a
+// text is written as an escape ("\t", "\n", "\x1b").
+std::string table(const QueryResult& result);
+
+}  // namespace ToolText

@@ -1,0 +1,119 @@
+// Settings › Command line › Install, pressed in the window (offscreen): the
+// link in the home folder's ~/.local/bin is made only to a tool that is in
+// the bundle and runs, and the real tool then answers through it.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/SettingsView.h"
+#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace shell_testing;
+
+class CommandLineInstallTest : public ShellTest {
+ protected:
+  CommandLineInstallTest() { make({}, (dir / "d/quillmere.sqlite").string()); }
+  ~CommandLineInstallTest() override {
+    settings.reset();
+    settle();
+  }
+
+  SettingsView& showSettings() {
+    settings = std::make_unique<SettingsView>(*model, services, nullptr);
+    settings->show();
+    turn();
+    return *settings;
+  }
+
+  // The window's visible buttons with this title.
+  std::vector<QPushButton*> buttons(const QString& title) const {
+    std::vector<QPushButton*> found;
+    for (QPushButton* button : settings->findChildren<QPushButton*>()) {
+      if (button->isVisible() && button->text() == title) {
+        found.push_back(button);
+      }
+    }
+    return found;
+  }
+
+  bool showsText(const std::string& text) const {
+    for (const QLabel* label : settings->findChildren<QLabel*>()) {
+      if (label->isVisible() && label->text().toStdString().find(text) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void pressInstall() {
+    const std::vector<QPushButton*> install = buttons(QStringLiteral("Install"));
+    ASSERT_EQ(install.size(), 1u);
+    QTest::mouseClick(install.front(), Qt::LeftButton);
+    settle();
+  }
+
+  std::unique_ptr<SettingsView> settings;
+  const fs::path home = dir / "home";
+  const fs::path link = home / ".local/bin/quillmere";
+  const fs::path tool = dir / "Quillmere.app/Contents/Helpers/quillmere";
+};
+
+TEST_F(CommandLineInstallTest, InstallLinksTheBundlesToolOnlyWhenItRuns) {
+  model->setCollector(collectorWith(AgentRegistration::enabled, true));
+  showSettings();
+
+  // A bundle without its tool: the window says so, links nothing and still
+  // offers Install.
+  pressInstall();
+  const std::string missing = "This copy of Quillmere has no command-line tool at " + tool.string() +
+                              "; nothing was linked.";
+  EXPECT_EQ(model->collector()->lastError(), missing);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_TRUE(buttons(QStringLiteral("Remove")).empty());
+
+  // With the real tool in the bundle, Install links it and shows Remove.
+  fs::create_directories(tool.parent_path());
+  fs::create_symlink(QUILLMERE_TOOL_PATH, tool);
+  pressInstall();
+  EXPECT_EQ(model->collector()->lastError(), std::nullopt);
+  ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(fs::read_symlink(link), tool);
+  EXPECT_EQ(buttons(QStringLiteral("Remove")).size(), 1u);
+  EXPECT_TRUE(buttons(QStringLiteral("Install")).empty());
+
+  const testing_support::ChildProcess::Result help = testing_support::ChildProcess::run(
+      {{link.string(), "--help"}, testing_support::environmentWith({"HOME=" + home.string()}), {}},
+      std::chrono::seconds(60));
+  EXPECT_EQ(help.status, 0) << help.output;
+  EXPECT_TRUE(help.output.starts_with("usage: quillmere <command>")) << help.output;
+
+  // A bundle whose tool went away: the link no longer counts as installed.
+  fs::remove(tool);
+  settings.reset();
+  showSettings();
+  EXPECT_EQ(buttons(QStringLiteral("Install")).size(), 1u);
+  EXPECT_TRUE(buttons(QStringLiteral("Remove")).empty());
+
+  // A file of the user's at the link path: the command to link it by hand
+  // names this bundle's own tool.
+  fs::remove(link);
+  testing_support::writeFile(link, "mine");
+  settings.reset();
+  showSettings();
+  EXPECT_TRUE(buttons(QStringLiteral("Install")).empty());
+  EXPECT_TRUE(showsText("mkdir -p ~/.local/bin && ln -sf '" + tool.string() + "' ~/.local/bin/quillmere"));
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// The `quillmere` program run as a person or an agent runs it, on a small
+// recorded database: every command's main path, its JSON read back with the
+// core's own forms, and bad input, which gets its status and message and
+// changes no file.
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "core/findings/FindingState.h"
+#include "core/findings/FindingUserRecord.h"
+#include "core/findings/FindingsReport.h"
+#include "core/findings/QuillmereInfo.h"
+#include "core/findings/UserStateStore.h"
+#include "core/storage/StoreLocation.h"
+#include "platform/HomeFolder.h"
+#include "tests/cli/ToolFixture.h"
+
+namespace {
+
+using namespace tool_testing;
+using Json = nlohmann::ordered_json;
+using testing_support::TempDir;
+
+class ToolProgramTest : public testing::Test {
+ protected:
+  ToolProgramTest() : lastReading(recordFastDrain(database)) {}
+
+  // A run on the fixture database through --db.
+  testing_support::ChildProcess::Result run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), {"--db", database.string()});
+    return runTool(arguments);
+  }
+
+  // The output of a run that must succeed.
+  std::string output(const std::vector<std::string>& arguments) {
+    const testing_support::ChildProcess::Result result = run(arguments);
+    EXPECT_EQ(result.status, 0) << result.output;
+    return result.output;
+  }
+
+  Json json(const std::vector<std::string>& arguments) { return Json::parse(output(arguments)); }
+
+  // The fast drain's id, from the JSON of the findings.
+  std::string drainID() {
+    const FindingsReport report = json({"findings", "--json"})["report"].get<FindingsReport>();
+    const auto drain = std::find_if(report.findings.begin(), report.findings.end(),
+                                    [](const Finding& finding) { return finding.rule == FindingRule::fastDrain; });
+    EXPECT_NE(drain, report.findings.end());
+    return drain == report.findings.end() ? std::string() : drain->id;
+  }
+
+  TempDir dir;
+  const std::filesystem::path database = dir / "data/quillmere.sqlite";
+  const std::filesystem::path userState = dir / "data/user.sqlite";
+  const int64_t lastReading;
+};
+
+TEST_F(ToolProgramTest, StatusDescribesTheRecordingInTextAndJson) {
+  const std::string text = output({"status"});
+  EXPECT_NE(text.find("Database: " + database.string()), std::string::npos) << text;
+  EXPECT_NE(text.find("Readings: 45 minute readings"), std::string::npos) << text;
+  EXPECT_NE(text.find("Collector: none is recording to this database"), std::string::npos) << text;
+  EXPECT_NE(text.find("Notes and statuses: " + userState.string()), std::string::npos) << text;
+
+  const Json status = json({"status", "--json"});
+  EXPECT_EQ(status["summary"]["path"], database.string());
+  EXPECT_EQ(status["summary"]["sampleCount"], kMinutes);
+  EXPECT_EQ(status["summary"]["lastSampleAt"], lastReading);
+  EXPECT_EQ(status["summary"]["tiers"][0]["tier"], "minute");
+  EXPECT_EQ(status["collectorRunning"], false);
+  EXPECT_EQ(status["userStatePath"], userState.string());
+}
+
+TEST_F(ToolProgramTest, TheAgentGuideExplainsTheWorkflowAndTheDatabase) {
+  const std::string guide = output({"agent-guide"});
+  for (const std::string& part :
+       {std::string("Quillmere agent guide"), std::string("What is measured"), std::string("Workflow"),
+        std::string("How to read a finding"), std::string("Quillmere database guide (schema version 9)"),
+        "The collector database: " + database.string(), "Notes and statuses: " + userState.string()}) {
+    EXPECT_NE(guide.find(part), std::string::npos) << part;
+  }
+  // The guide reads no database: it helps before anything was recorded too.
+  EXPECT_EQ(runTool({"agent-guide", "--db", (dir / "none/q.sqlite").string()}).status, 0);
+}
+
+TEST_F(ToolProgramTest, FindingsListTheWeeksFindingsWithTheirStates) {
+  const Json listed = json({"findings", "--json"});
+  EXPECT_EQ(listed["database"], database.string());
+  const FindingsReport report = listed["report"].get<FindingsReport>();
+  EXPECT_EQ(report.sampleCount, kMinutes);
+  EXPECT_EQ(report.until - report.since, 604800);
+  ASSERT_FALSE(report.findings.empty());
+  ASSERT_EQ(listed["states"].size(), report.findings.size());
+  for (const Finding& finding : report.findings) {
+    const FindingState state = listed["states"][finding.id].get<FindingState>();
+    EXPECT_EQ(state, FindingState{}) << finding.id;
+  }
+
+  const std::string text = output({"findings"});
+  EXPECT_NE(text.find("in the last 7 days (45 readings"), std::string::npos) << text;
+  for (const Finding& finding : report.findings) {
+    EXPECT_NE(text.find(finding.id + "  " + std::string(toString(finding.severity))), std::string::npos) << text;
+  }
+  // Listing creates no user-state file.
+  EXPECT_FALSE(std::filesystem::exists(userState));
+}
+
+TEST_F(ToolProgramTest, AFindingInFullCarriesItsEvidenceQueriesAndNotes) {
+  const std::string id = drainID();
+  ASSERT_FALSE(id.empty());
+  const Json shown = json({"finding", id, "--json"});
+  const Finding finding = shown["finding"].get<Finding>();
+  EXPECT_EQ(finding.id, id);
+  EXPECT_EQ(finding.rule, FindingRule::fastDrain);
+  EXPECT_EQ(shown["state"].get<FindingState>(), FindingState{});
+  EXPECT_TRUE(shown["history"].empty());
+  EXPECT_TRUE(shown["notes"].empty());
+
+  const std::string text = output({"finding", id});
+  EXPECT_NE(text.find("id " + id + " · rule fast-drain"), std::string::npos) << text;
+  EXPECT_NE(text.find("Evidence:"), std::string::npos) << text;
+  EXPECT_NE(text.find("Advice: "), std::string::npos) << text;
+  for (const FindingQuery& query : finding.queries) {
+    EXPECT_NE(text.find(query.purpose), std::string::npos) << text;
+  }
+  EXPECT_NE(text.find("0 notes"), std::string::npos) << text;
+}
+
+TEST_F(ToolProgramTest, NotesAndResolutionsAreWrittenWhereTheAppReadsThem) {
+  const std::string id = drainID();
+  ASSERT_FALSE(id.empty());
+  const Json note =
+      json({"note", id, "The nightly backup ran on battery.\nMoved it to 02:00.", "--author", "Agent K", "--json"});
+  const FindingNote stored = note.get<FindingNote>();
+  EXPECT_EQ(stored.author, "Agent K");
+  EXPECT_EQ(stored.source, "cli");
+  EXPECT_EQ(stored.text, "The nightly backup ran on battery.\nMoved it to 02:00.");
+  const std::string plain = output({"note", id, "Second look: still fine."});
+  EXPECT_NE(plain.find("Noted on " + id + " by "), std::string::npos) << plain;
+
+  const Json resolved = json({"resolve", id, "--author", "Agent K", "--json"});
+  const FindingStatusChange change = resolved.get<FindingStatusChange>();
+  EXPECT_EQ(change.status, FindingStatus::resolved);
+  EXPECT_EQ(change.source, "cli");
+
+  // The user-state database the app reads, beside the collector database.
+  const FindingUserRecord record = UserStateStore::openExisting(userState.string())->userRecord(id, std::nullopt, 50);
+  ASSERT_EQ(record.notes.size(), 2u);
+  EXPECT_EQ(record.notes[0], stored);
+  ASSERT_TRUE(record.latest.has_value());
+  EXPECT_EQ(record.latest->author, "Agent K");
+
+  const Json shown = json({"finding", id, "--json"});
+  const FindingState state = shown["state"].get<FindingState>();
+  EXPECT_EQ(state.status, FindingStatus::resolved);
+  EXPECT_EQ(state.noteCount, 2);
+  EXPECT_EQ(state.setVia, "cli");
+  EXPECT_EQ(shown["notes"].size(), 2u);
+  EXPECT_EQ(json({"findings", "--json"})["states"][id].get<FindingState>(), state);
+  const std::string text = output({"finding", id});
+  EXPECT_NE(text.find("2 notes:"), std::string::npos) << text;
+  EXPECT_NE(text.find("    Moved it to 02:00."), std::string::npos) << text;
+  EXPECT_NE(text.find("resolved by Agent K (cli)"), std::string::npos) << text;
+}
+
+TEST_F(ToolProgramTest, QueriesPrintTabSeparatedRowsOrJson) {
+  const std::string text = output({"query", "SELECT ts, battery_pct, 'a\tb' AS t, NULL AS n FROM sample "
+                                            "ORDER BY ts LIMIT 2"});
+  const std::string first = std::to_string(lastReading - 60 * (kMinutes - 1));
+  EXPECT_EQ(text.substr(0, text.find('\n')), "ts\tbattery_pct\tt\tn");
+  EXPECT_NE(text.find(first + "\t89.5\ta\\tb\tNULL\n"), std::string::npos) << text;
+
+  const Json counted = json({"query", "SELECT count(*) AS n FROM sample", "--json"});
+  EXPECT_EQ(counted["columns"], Json::array({"n"}));
+  EXPECT_EQ(counted["rows"], Json::array({Json::array({kMinutes})}));
+  EXPECT_EQ(counted["truncated"], false);
+
+  // More rows than the tool prints: the first 1000 and a remark.
+  const testing_support::ChildProcess::Result many =
+      run({"query", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 1500) SELECT i FROM n"});
+  EXPECT_EQ(many.status, 0);
+  EXPECT_EQ(std::count(many.output.begin(), many.output.end(), '\n'), 1 + 1000 + 1);
+  EXPECT_NE(many.output.find("only the first 1000 rows are shown"), std::string::npos);
+}
+
+TEST_F(ToolProgramTest, TheDatabaseComesFromTheOptionElseTheVariableElseTheDefault) {
+  // QUILLMERE_DB without --db; --db wins over it; notes follow QUILLMERE_USER_DB.
+  const std::filesystem::path other = dir / "other/q.sqlite";
+  recordFastDrain(other);
+  const auto status = [&](std::vector<std::string> arguments, std::vector<std::string> environment) {
+    arguments.insert(arguments.begin(), {"status", "--json"});
+    const testing_support::ChildProcess::Result result = runTool(arguments, toolEnvironment(environment));
+    EXPECT_EQ(result.status, 0) << result.output;
+    return Json::parse(result.output);
+  };
+  EXPECT_EQ(status({}, {"QUILLMERE_DB=" + other.string()})["summary"]["path"], other.string());
+  EXPECT_EQ(status({"--db", database.string()}, {"QUILLMERE_DB=" + other.string()})["summary"]["path"],
+            database.string());
+  EXPECT_EQ(status({}, {"QUILLMERE_DB=" + other.string(), "QUILLMERE_USER_DB=" + (dir / "u.sqlite").string()})
+                ["userStatePath"],
+            (dir / "u.sqlite").string());
+  // The default is the app's: the help names it.
+  const testing_support::ChildProcess::Result help = runTool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find(StoreLocation::databasePath({}, platform::homeFolder())), std::string::npos)
+      << help.output;
+  const testing_support::ChildProcess::Result version = runTool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "quillmere " + std::string(QuillmereInfo::version) + "\n");
+}
+
+// Every bad input: its status, its message, and no file changed.
+TEST_F(ToolProgramTest, BadInputGetsItsStatusAndMessageAndChangesNothing) {
+  const std::string id = drainID();
+  ASSERT_FALSE(id.empty());
+  // A user-state file to guard, with one note in it.
+  output({"note", id, "kept"});
+  const std::filesystem::path notADatabase = dir / "text.sqlite";
+  testing_support::writeFile(notADatabase, "just some text, not a database at all, longer than a header........");
+  const std::string missing = (dir / "nowhere/q.sqlite").string();
+
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  };
+  const std::string db = database.string();
+  const std::vector<Case> cases{
+      {{}, 64, "quillmere: no command given\nrun 'quillmere --help' for usage\n"},
+      {{"frobnicate"}, 64, "unknown command 'frobnicate'; the commands are agent-guide, status,"},
+      {{"finding", "--db", db}, 64, "finding takes one finding id, not 0 arguments"},
+      {{"note", id, "--db", db}, 64, "note takes a finding id and the note's text in quotes, not 1 argument"},
+      {{"query", "SELECT 1", "SELECT 2", "--db", db}, 64, "query takes the SQL as one argument in quotes"},
+      {{"status", "extra", "--db", db}, 64, "status takes no arguments, not 1 argument"},
+      {{"status", "--verbose"}, 64, "unknown option '--verbose'"},
+      {{"status", "--db"}, 64, "--db needs a value"},
+      {{"status", "--db", ""}, 64, "--db needs the path of a database"},
+      {{"findings", "--author", "me", "--db", db}, 64, "--author applies to note and resolve only"},
+      {{"agent-guide", "--json"}, 64, "agent-guide prints text only"},
+      {{"finding", "f-nosuch", "--db", db}, 65, "no finding f-nosuch among the findings of the last 7 days"},
+      {{"note", "f-nosuch", "a note", "--db", db}, 65, "no finding f-nosuch"},
+      {{"resolve", "f-nosuch", "--db", db}, 65, "no finding f-nosuch"},
+      {{"note", id, " \n ", "--db", db}, 65, "quillmere: "},
+      {{"note", id, "text", "--author", "", "--db", db}, 65, "quillmere: "},
+      {{"note", id, "text", "--author", "a\x1b[31mb", "--db", db}, 65, "quillmere: "},
+      {{"query", "DELETE FROM sample", "--db", db}, 65, "query rejected: "},
+      {{"query", "SELECT 1; DROP TABLE sample", "--db", db}, 65, "query rejected: only one statement is allowed"},
+      {{"query", "ATTACH '/tmp/x.sqlite' AS x", "--db", db}, 65, "query rejected: "},
+      {{"query", "PRAGMA user_version = 3", "--db", db}, 65, "query rejected: "},
+      {{"query", "SELECT * FROM no_such_table", "--db", db}, 65, "no such table: no_such_table"},
+      {{"query", "", "--db", db}, 65, "query rejected: no statement"},
+      {{"status", "--db", missing}, 74, "no database at " + missing + ": nothing was recorded there"},
+      {{"findings", "--db", missing}, 74, "no database at " + missing},
+      {{"note", id, "text", "--db", missing}, 74, "no database at " + missing},
+      {{"query", "SELECT 1", "--db", notADatabase.string()}, 74, "cannot read the database " + notADatabase.string()},
+  };
+  const std::string databaseBytes = testing_support::readFile(database);
+  const std::string userStateBytes = testing_support::readFile(userState);
+  ASSERT_FALSE(userStateBytes.empty());
+  for (const Case& entry : cases) {
+    std::string shown;
+    for (const std::string& argument : entry.arguments) {
+      shown += " [" + argument + "]";
+    }
+    const testing_support::ChildProcess::Result result = runTool(entry.arguments);
+    EXPECT_EQ(result.status, entry.status) << shown << "\n" << result.output;
+    EXPECT_NE(result.output.find(entry.message), std::string::npos) << shown << "\n" << result.output;
+    EXPECT_EQ(testing_support::readFile(database), databaseBytes) << shown;
+    EXPECT_EQ(testing_support::readFile(userState), userStateBytes) << shown;
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere")) << shown;
+  }
+  // A user-state file that is not one: the note is refused, the file untouched.
+  const testing_support::ChildProcess::Result refused =
+      runTool({"note", id, "text", "--db", db}, toolEnvironment({"QUILLMERE_USER_DB=" + notADatabase.string()}));
+  EXPECT_EQ(refused.status, 74) << refused.output;
+  EXPECT_NE(refused.output.find("cannot use the notes and statuses at " + notADatabase.string()), std::string::npos)
+      << refused.output;
+  EXPECT_EQ(testing_support::readFile(notADatabase),
+            "just some text, not a database at all, longer than a header........");
+  EXPECT_EQ(UserStateStore::openExisting(userState.string())->userRecord(id, std::nullopt, 50).notes.size(), 1u);
+}
+
+}  // namespace
