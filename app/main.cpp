@@ -21,8 +21,8 @@
 
 #include "app/shell/CollectorCommand.h"
 #include "app/shell/CollectorControllerFactory.h"
-#include "ui/shell/DebugLog.h"
-#include "ui/shell/LaunchOptions.h"
+#include "ui/foundations/program/DebugLog.h"
+#include "ui/foundations/program/LaunchOptions.h"
 #include "app/shell/LinkHandOff.h"
 #include "app/shell/QuillmereApp.h"
 #include "app/shell/SingleApp.h"

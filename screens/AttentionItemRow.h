@@ -4,7 +4,7 @@
 
 #include "design/Rows.h"
 #include "screens/PopoverActions.h"
-#include "ui/content/AttentionItem.h"
+#include "ui/foundations/content/AttentionItem.h"
 
 class Card;
 

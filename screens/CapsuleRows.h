@@ -7,7 +7,7 @@
 
 #include "design/TimelineParts.h"
 #include "screens/TimelineActions.h"
-#include "ui/timeline/TimelineScreenContent.h"
+#include "ui/features/timeline/TimelineScreenContent.h"
 
 // The lanes of labelled capsules under the Timeline chart: findings, crash
 // bursts and other stretches of time, on at most three lanes; a capsule that

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "ui/text/LocaleMonthDay.h"
+#include "ui/foundations/text/LocaleMonthDay.h"
 
 namespace ChartTexts {
 

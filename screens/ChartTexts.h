@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/TimeZone.h"
-#include "ui/content/NowChartMetric.h"
+#include "ui/foundations/content/NowChartMetric.h"
 
 // The texts the screens hand the design system's power charts.
 namespace ChartTexts {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/consumers/ConsumerRow.h"
+#include "ui/foundations/content/ConsumerRow.h"
 
 // The Consumers list's own view state: the rows shown open and the row the
 // keyboard acts on. It outlives the content: ids that are no longer listed

@@ -8,9 +8,9 @@
 
 #include "design/Binding.h"
 #include "design/TextStyle.h"
-#include "ui/consumers/ConsumerPeriod.h"
-#include "ui/consumers/ConsumerScope.h"
-#include "ui/consumers/ConsumersContent.h"
+#include "ui/features/consumers/ConsumerPeriod.h"
+#include "ui/features/consumers/ConsumerScope.h"
+#include "ui/features/consumers/ConsumersContent.h"
 
 class QAction;
 class QMenu;

@@ -7,7 +7,7 @@
 #include "design/ConsumerParts.h"
 #include "screens/ConsumerListState.h"
 #include "screens/KeyboardListCard.h"
-#include "ui/consumers/ConsumersContent.h"
+#include "ui/features/consumers/ConsumersContent.h"
 
 class TextLabel;
 

@@ -3,17 +3,17 @@
 #include <optional>
 #include <vector>
 
-#include "ui/shell/StateMessage.h"
+#include "ui/foundations/program/StateMessage.h"
 #include "design/Binding.h"
 #include "design/FindingParts.h"
 #include "screens/ConsumerListState.h"
 #include "screens/ScreenScroll.h"
 #include "screens/SectionBody.h"
 #include "screens/SectionBodyCards.h"
-#include "ui/consumers/ConsumerMetric.h"
-#include "ui/consumers/ConsumerPeriod.h"
-#include "ui/consumers/ConsumerScope.h"
-#include "ui/consumers/ConsumersContent.h"
+#include "ui/features/consumers/ConsumerMetric.h"
+#include "ui/features/consumers/ConsumerPeriod.h"
+#include "ui/features/consumers/ConsumerScope.h"
+#include "ui/features/consumers/ConsumersContent.h"
 
 class ConsumersFilterMenu;
 class ConsumersListCard;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/timeline/TimelineWindowControls.h"
+#include "ui/features/timeline/TimelineWindowControls.h"
 
 class LineText;
 

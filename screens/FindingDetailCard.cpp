@@ -23,7 +23,7 @@
 #include "screens/ContentText.h"
 #include "screens/FindingFacts.h"
 #include "screens/FindingPeriodChart.h"
-#include "ui/shell/ScreenPlacement.h"
+#include "ui/foundations/program/ScreenPlacement.h"
 
 namespace {
 

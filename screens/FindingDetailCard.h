@@ -9,7 +9,7 @@
 #include "design/Chip.h"
 #include "design/Rows.h"
 #include "screens/FindingsActions.h"
-#include "ui/findings/FindingsScreenPresentation.h"
+#include "ui/features/findings/FindingsScreenPresentation.h"
 
 class FindingFacts;
 class FindingPeriodChart;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/findings/FindingsScreenPresentation.h"
+#include "ui/features/findings/FindingsScreenPresentation.h"
 
 class QLabel;
 class TextLabel;

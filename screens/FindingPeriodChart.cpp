@@ -15,7 +15,7 @@
 #include "screens/ChartScaleColumn.h"
 #include "screens/ChartTexts.h"
 #include "screens/ContentText.h"
-#include "ui/content/PowerScale.h"
+#include "ui/foundations/content/PowerScale.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "ui/findings/FindingChart.h"
+#include "ui/features/findings/FindingChart.h"
 
 class PowerChart;
 class QLabel;

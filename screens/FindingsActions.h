@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/findings/FindingStatus.h"
-#include "ui/agent/AgentChoice.h"
+#include "ui/foundations/agent/AgentChoice.h"
 
 // What the finding detail card may ask of the findings host. Every callback
 // takes the finding's id; an empty callback does nothing.

@@ -7,7 +7,7 @@
 #include "design/Binding.h"
 #include "design/FindingParts.h"
 #include "screens/KeyboardListCard.h"
-#include "ui/findings/FindingsScreenPresentation.h"
+#include "ui/features/findings/FindingsScreenPresentation.h"
 
 class TextLabel;
 

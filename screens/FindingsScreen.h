@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell/StateMessage.h"
+#include "ui/foundations/program/StateMessage.h"
 #include "design/Binding.h"
 #include "screens/FindingsActions.h"
 #include "screens/ScreenScroll.h"
-#include "ui/findings/FindingsScreenPresentation.h"
+#include "ui/features/findings/FindingsScreenPresentation.h"
 
 class Card;
 class FindingDetailCard;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/settings/RecordingSettings.h"
+#include "ui/features/settings/RecordingSettings.h"
 
 class QPlainTextEdit;
 class QPushButton;

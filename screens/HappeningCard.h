@@ -4,7 +4,7 @@
 
 #include "design/Card.h"
 #include "screens/NowActions.h"
-#include "ui/now/HappeningItem.h"
+#include "ui/features/now/HappeningItem.h"
 
 class Backdrop;
 class PillButton;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/shell/AppSection.h"
+#include "ui/foundations/program/AppSection.h"
 #include "design/Binding.h"
 #include "design/SegmentedTabs.h"
 

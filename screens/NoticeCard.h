@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/StateMessage.h"
+#include "ui/foundations/program/StateMessage.h"
 #include "design/Card.h"
 
 class TextLabel;

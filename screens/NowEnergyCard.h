@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "design/Card.h"
-#include "ui/content/UsingEnergyContent.h"
+#include "ui/foundations/content/UsingEnergyContent.h"
 
 class GroupRow;
 class PillButton;

@@ -18,7 +18,7 @@
 #include "screens/ChartTexts.h"
 #include "screens/ContentText.h"
 #include "screens/NowRangeControl.h"
-#include "ui/content/PowerScale.h"
+#include "ui/foundations/content/PowerScale.h"
 
 namespace {
 

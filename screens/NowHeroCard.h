@@ -7,10 +7,10 @@
 #include "design/Binding.h"
 #include "design/Card.h"
 #include "design/RangeSegments.h"
-#include "ui/text/ClosedDateRange.h"
-#include "ui/content/NowChartMetric.h"
-#include "ui/now/NowRange.h"
-#include "ui/now/NowWindowContent.h"
+#include "ui/foundations/text/ClosedDateRange.h"
+#include "ui/foundations/content/NowChartMetric.h"
+#include "ui/foundations/live/NowRange.h"
+#include "ui/features/now/NowWindowContent.h"
 
 class PowerChart;
 class QBoxLayout;

@@ -5,7 +5,7 @@
 
 #include "design/Binding.h"
 #include "design/RangeSegments.h"
-#include "ui/now/NowRange.h"
+#include "ui/foundations/live/NowRange.h"
 
 // The small control that picks a power chart's time range: one "1h", "6h",
 // "12h" or "24h" segment per offered range, in order, each with its hover

@@ -9,10 +9,10 @@
 #include "screens/NowActions.h"
 #include "screens/NowLayout.h"
 #include "screens/ScreenScroll.h"
-#include "ui/text/ClosedDateRange.h"
-#include "ui/content/NowChartMetric.h"
-#include "ui/now/NowRange.h"
-#include "ui/now/NowWindowContent.h"
+#include "ui/foundations/text/ClosedDateRange.h"
+#include "ui/foundations/content/NowChartMetric.h"
+#include "ui/foundations/live/NowRange.h"
+#include "ui/features/now/NowWindowContent.h"
 
 class AwakeNoticeView;
 class HappeningCard;

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "screens/NowActions.h"
-#include "ui/now/NowWindowContent.h"
+#include "ui/features/now/NowWindowContent.h"
 
 class AwakeNoticeView;
 class HappeningCard;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ui/now/MiniTileContent.h"
+#include "ui/features/now/MiniTileContent.h"
 
 class MiniTile;
 

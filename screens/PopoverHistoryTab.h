@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "screens/PopoverActions.h"
-#include "ui/popover/PopoverHistoryContent.h"
+#include "ui/features/popover/PopoverHistoryContent.h"
 
 class Card;
 class PopoverPowerCard;

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QShortcut>
 
-#include "ui/shell/UpdateAvailability.h"
+#include "ui/foundations/program/UpdateAvailability.h"
 #include "design/DesignColor.h"
 #include "design/Symbols.h"
 

@@ -6,9 +6,9 @@
 
 #include "design/Binding.h"
 #include "screens/PopoverActions.h"
-#include "ui/environment/AppEnvironment.h"
-#include "ui/now/NowRange.h"
-#include "ui/now/PopoverNowContent.h"
+#include "ui/foundations/environment/AppEnvironment.h"
+#include "ui/foundations/live/NowRange.h"
+#include "ui/features/popover/PopoverNowContent.h"
 
 class Card;
 class NoticeCard;

@@ -5,9 +5,9 @@
 #include "design/Binding.h"
 #include "design/Card.h"
 #include "design/PowerChart.h"
-#include "ui/environment/AppEnvironment.h"
-#include "ui/now/NowRange.h"
-#include "ui/content/PowerHeroContent.h"
+#include "ui/foundations/environment/AppEnvironment.h"
+#include "ui/foundations/live/NowRange.h"
+#include "ui/foundations/content/PowerHeroContent.h"
 
 class RangeSegmentsControl;
 class ValueWithUnit;

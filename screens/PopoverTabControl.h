@@ -7,7 +7,7 @@
 
 #include "design/Binding.h"
 #include "design/SegmentedTabs.h"
-#include "ui/popover/PopoverTab.h"
+#include "ui/features/popover/PopoverTab.h"
 
 // The popover's tabs "Now", "Battery" and "Today" over the selected-tab
 // binding, across the width it is given. Now is the live tab; a disabled tab

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/settings/RecordingSettings.h"
+#include "ui/features/settings/RecordingSettings.h"
 
 // What the Settings window asks of the collector control: each button calls
 // one of these and the host runs the work, answering with new settings.

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/shell/StateMessage.h"
+#include "ui/foundations/program/StateMessage.h"
 #include "screens/SectionBody.h"
 
 class LoadingCard;

@@ -9,8 +9,8 @@
 
 #include "desktop/LoginItemState.h"
 #include "screens/RecordingActions.h"
-#include "ui/agent/AgentChoice.h"
-#include "ui/settings/RecordingSettings.h"
+#include "ui/foundations/agent/AgentChoice.h"
+#include "ui/features/settings/RecordingSettings.h"
 
 // The host's side of the Settings window: the values it shows that can change
 // while the window is open, and the callbacks through which every change

@@ -1,8 +1,8 @@
 #include "screens/SettingsForm.h"
 
 #include "desktop/PathText.h"
-#include "ui/collector/LegacyCollector.h"
-#include "ui/settings/LoginItemTexts.h"
+#include "ui/foundations/collector/LegacyCollector.h"
+#include "ui/features/settings/LoginItemTexts.h"
 
 namespace SettingsTexts {
 

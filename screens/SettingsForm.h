@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "screens/SettingsControls.h"
-#include "ui/text/LabeledValue.h"
-#include "ui/settings/RecordingSettings.h"
-#include "ui/settings/SettingsContent.h"
+#include "ui/foundations/text/LabeledValue.h"
+#include "ui/features/settings/RecordingSettings.h"
+#include "ui/features/settings/SettingsContent.h"
 
 // A row label of the Settings form: a title and, below it, an optional detail
 // that wraps.

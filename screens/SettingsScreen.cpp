@@ -27,7 +27,7 @@
 #include "screens/ToggleSwitch.h"
 #include "screens/UninstallConfirmation.h"
 #include "screens/ScreenScroll.h"
-#include "ui/agent/AgentGuideFile.h"
+#include "ui/foundations/agent/AgentGuideFile.h"
 #include "base/SystemWords.h"
 
 namespace {

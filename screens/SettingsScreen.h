@@ -5,7 +5,7 @@
 #include "screens/SettingsControls.h"
 #include "screens/SettingsForm.h"
 #include "screens/SettingsScreenState.h"
-#include "ui/settings/SettingsContent.h"
+#include "ui/features/settings/SettingsContent.h"
 
 class QComboBox;
 class QDialog;

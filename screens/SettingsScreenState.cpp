@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ui/settings/LoginItemTexts.h"
+#include "ui/features/settings/LoginItemTexts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "screens/SettingsControls.h"
-#include "ui/settings/RecordingSettings.h"
+#include "ui/features/settings/RecordingSettings.h"
 
 // The Settings window's own state (the switches, the chosen agent and which
 // confirmation is open) and the rules that keep it in step with the host's

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "ui/timeline/TimelineScope.h"
-#include "ui/timeline/TimelineSpan.h"
+#include "ui/features/timeline/TimelineScope.h"
+#include "ui/features/timeline/TimelineSpan.h"
 
 // Every choice the Timeline section passes out to its host. Each callback
 // does nothing until the host sets it.

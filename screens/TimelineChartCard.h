@@ -9,7 +9,7 @@
 #include "design/Card.h"
 #include "design/PowerChart.h"
 #include "screens/TimelineActions.h"
-#include "ui/timeline/TimelineScreenContent.h"
+#include "ui/features/timeline/TimelineScreenContent.h"
 
 class CapsuleButton;
 class CapsuleRows;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "design/TimelineParts.h"
-#include "ui/timeline/TimelineScreenContent.h"
+#include "ui/features/timeline/TimelineScreenContent.h"
 
 // Where the Timeline chart card puts things, as rules over its content and a
 // width: the time labels, the band chip and the capsules all place dates with

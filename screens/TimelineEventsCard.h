@@ -6,7 +6,7 @@
 #include "design/Card.h"
 #include "design/TimelineParts.h"
 #include "screens/TimelineActions.h"
-#include "ui/timeline/TimelineEvent.h"
+#include "ui/features/timeline/TimelineEvent.h"
 
 class RowButton;
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "design/Card.h"
-#include "ui/timeline/TimelineMomentContent.h"
+#include "ui/features/timeline/TimelineMomentContent.h"
 
 class CapsuleButton;
 class LineText;

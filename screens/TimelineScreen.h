@@ -4,12 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include "ui/shell/StateMessage.h"
+#include "ui/foundations/program/StateMessage.h"
 #include "design/Binding.h"
 #include "design/TimelineParts.h"
 #include "screens/ScreenScroll.h"
 #include "screens/TimelineActions.h"
-#include "ui/timeline/TimelineScreenContent.h"
+#include "ui/features/timeline/TimelineScreenContent.h"
 
 class Card;
 class NoticeCard;

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "design/Binding.h"
-#include "ui/collector/UninstallPlan.h"
+#include "ui/foundations/collector/UninstallPlan.h"
 
 class QCheckBox;
 class QPushButton;

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell/StateMessage.h"
+#include "ui/foundations/program/StateMessage.h"
 #include "design/TimelineParts.h"
 #include "screens/ScreenScroll.h"
 #include "screens/SectionBody.h"
 #include "screens/SectionBodyCards.h"
-#include "ui/week/WeekContent.h"
+#include "ui/features/week/WeekContent.h"
 
 class LoadingCard;
 class NoticeCard;

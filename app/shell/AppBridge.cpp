@@ -5,14 +5,14 @@
 #include <memory>
 #include <utility>
 
-#include "ui/shell/AppSection.h"
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/AppSection.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "app/shell/StatusItemController.h"
 #include "ui/model/AppModel.h"
-#include "ui/collector/CollectorController.h"
-#include "ui/collector/WelcomeRule.h"
-#include "ui/services/Task.h"
-#include "ui/services/UserDefaults.h"
+#include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/collector/WelcomeRule.h"
+#include "ui/foundations/services/Task.h"
+#include "ui/foundations/services/UserDefaults.h"
 
 namespace {
 

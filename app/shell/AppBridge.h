@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/services/CancellationToken.h"
+#include "ui/foundations/services/CancellationToken.h"
 
 class AppModel;
 class StatusItemController;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/services/Pasteboard.h"
+#include "ui/foundations/services/Pasteboard.h"
 
 // The desktop's general clipboard through Qt. Needs a running
 // QGuiApplication when text is set. Main thread only.

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ui/shell/LaunchOptions.h"
+#include "ui/foundations/program/LaunchOptions.h"
 #include "app/shell/LoginItem.h"
 #include "core/collector-support/CollectorLog.h"
 #include "desktop/AgentRegistration.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell/CollectorRequest.h"
+#include "ui/foundations/program/CollectorRequest.h"
 #include "desktop/LaunchJob.h"
-#include "ui/collector/CollectorController.h"
+#include "ui/foundations/collector/CollectorController.h"
 
 // The one-shot "--collector <request>": one request against the controller,
 // a report of nine lines (ten with an "error:" line) and an exit status.

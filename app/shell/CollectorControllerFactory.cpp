@@ -2,18 +2,18 @@
 
 #include <unistd.h>
 
-#include "ui/shell/AppBundle.h"
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/AppBundle.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "core/findings/AppLink.h"
 #include "core/storage/StoreLocation.h"
 #include "desktop/CollectorAgentConfiguration.h"
 #include "desktop/PathText.h"
 #include "desktop/linux/SystemdCollectorSystem.h"
-#include "ui/collector/AppLocation.h"
-#include "ui/services/FileManager.h"
-#include "ui/collector/LegacyCollector.h"
-#include "ui/now/SystemLiveClock.h"
-#include "ui/services/UserDefaults.h"
+#include "ui/foundations/collector/AppLocation.h"
+#include "ui/foundations/services/FileManager.h"
+#include "ui/foundations/collector/LegacyCollector.h"
+#include "ui/foundations/live/SystemLiveClock.h"
+#include "ui/foundations/services/UserDefaults.h"
 
 std::string testLabelPrefix() {
   const std::string identifier(AppLink::bundleIdentifier);

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/ProcessEnvironment.h"
-#include "ui/shell/LaunchOptions.h"
-#include "ui/collector/CollectorController.h"
-#include "ui/services/LiveClock.h"
+#include "ui/foundations/program/LaunchOptions.h"
+#include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/services/LiveClock.h"
 
 class CollectorSystem;
 class FileManager;

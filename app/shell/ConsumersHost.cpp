@@ -2,11 +2,11 @@
 
 #include <QObject>
 
-#include "ui/shell/AppSection.h"
+#include "ui/foundations/program/AppSection.h"
 #include "app/shell/SectionHosts.h"
 #include "screens/ConsumersScreen.h"
 #include "ui/model/AppModel.h"
-#include "ui/consumers/ReportContract.h"
+#include "ui/features/consumers/ReportContract.h"
 
 namespace {
 

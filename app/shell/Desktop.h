@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/services/Pasteboard.h"
+#include "ui/foundations/services/Pasteboard.h"
 
 class AppWorkspace;
 

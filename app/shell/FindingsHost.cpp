@@ -5,13 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "ui/hosts/SectionHostRules.h"
+#include "ui/model/SectionHostRules.h"
 #include "app/shell/ClipboardPasteboard.h"
 #include "app/shell/SectionHosts.h"
 #include "app/shell/SharedAgentHandOff.h"
-#include "ui/agent/AgentHandOff.h"
+#include "ui/foundations/agent/AgentHandOff.h"
 #include "ui/model/AppModel.h"
-#include "ui/findings/FindingsContract.h"
+#include "ui/features/findings/FindingsContract.h"
 
 FindingsHost::FindingsHost(AppModel& model, FindingsContract& findings, Services services, QWidget* parent)
     : QWidget(parent), model_(model), findings_(findings), services_(services), render_(this, [this] { render(); }) {

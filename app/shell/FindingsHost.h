@@ -5,7 +5,7 @@
 
 #include "app/shell/OncePerTurn.h"
 #include "screens/FindingsScreen.h"
-#include "ui/findings/FindingsScreenPresentation.h"
+#include "ui/features/findings/FindingsScreenPresentation.h"
 
 class AgentHandOff;
 class AppModel;

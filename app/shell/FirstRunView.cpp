@@ -14,8 +14,8 @@
 #include "app/shell/StatusItemActions.h"
 #include "screens/FirstRunScreen.h"
 #include "ui/model/AppModel.h"
-#include "ui/collector/CollectorController.h"
-#include "ui/services/Task.h"
+#include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/services/Task.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <utility>
 
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "app/shell/LinkReceiver.h"
 
 namespace {

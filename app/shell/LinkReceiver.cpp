@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "ui/model/AppModel.h"
 
 LinkReceiver::LinkReceiver(std::function<void()> activate) : activate_(std::move(activate)) {}

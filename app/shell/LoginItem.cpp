@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "ui/shell/AppBundle.h"
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/AppBundle.h"
+#include "ui/foundations/program/DebugLog.h"
 
 namespace LoginItem {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "ui/shell/AppSection.h"
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/AppSection.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "app/shell/SectionCommands.h"
 #include "app/shell/SectionHosts.h"
 #include "app/shell/VisibilityReporter.h"
@@ -18,7 +18,7 @@
 #include "screens/LivePill.h"
 #include "screens/MainWindowScreen.h"
 #include "ui/model/AppModel.h"
-#include "ui/services/LiveClock.h"
+#include "ui/foundations/services/LiveClock.h"
 
 MainWindowView::MainWindowView(AppModel& model, std::shared_ptr<LiveClock> clock,
                                std::function<void()> openSettings, QWidget* parent)

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "ui/services/CancellationToken.h"
+#include "ui/foundations/services/CancellationToken.h"
 
 class AppModel;
 class LiveClock;

@@ -10,15 +10,15 @@
 
 #include <utility>
 
-#include "ui/shell/AppSection.h"
-#include "ui/shell/ScreenPlacement.h"
+#include "ui/foundations/program/AppSection.h"
+#include "ui/foundations/program/ScreenPlacement.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemActions.h"
 #include "screens/PopoverScreen.h"
 #include "screens/ScreenScroll.h"
-#include "ui/agent/AgentHandOff.h"
+#include "ui/foundations/agent/AgentHandOff.h"
 #include "ui/model/AppModel.h"
-#include "ui/services/LiveClock.h"
+#include "ui/foundations/services/LiveClock.h"
 
 namespace {
 

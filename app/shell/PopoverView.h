@@ -11,12 +11,12 @@
 #include "app/shell/OncePerTurn.h"
 #include "design/Binding.h"
 #include "screens/PopoverActions.h"
-#include "ui/environment/AppEnvironment.h"
-#include "ui/services/CancellationToken.h"
-#include "ui/now/NowRange.h"
-#include "ui/popover/PopoverHistoryContent.h"
-#include "ui/now/PopoverNowContent.h"
-#include "ui/popover/PopoverTab.h"
+#include "ui/foundations/environment/AppEnvironment.h"
+#include "ui/foundations/services/CancellationToken.h"
+#include "ui/foundations/live/NowRange.h"
+#include "ui/features/popover/PopoverHistoryContent.h"
+#include "ui/features/popover/PopoverNowContent.h"
+#include "ui/features/popover/PopoverTab.h"
 
 class AppModel;
 class QScrollArea;

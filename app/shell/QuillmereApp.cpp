@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/shell/CollectorControllerFactory.h"
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "app/shell/AppBridge.h"
 #include "app/shell/Desktop.h"
 #include "app/shell/LinkHandOff.h"
@@ -18,13 +18,13 @@
 #include "app/shell/WindowRouter.h"
 #include "core/findings/AppLink.h"
 #include "core/storage/StoreLocation.h"
-#include "ui/agent/AgentHandOff.h"
+#include "ui/foundations/agent/AgentHandOff.h"
 #include "ui/model/AppModel.h"
-#include "ui/collector/CollectorController.h"
-#include "ui/now/LiveMonitor.h"
-#include "ui/now/SystemLiveClock.h"
-#include "ui/now/SystemLiveSampler.h"
-#include "ui/services/UserDefaults.h"
+#include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/live/LiveMonitor.h"
+#include "ui/foundations/live/SystemLiveClock.h"
+#include "ui/foundations/live/SystemLiveSampler.h"
+#include "ui/foundations/services/UserDefaults.h"
 
 std::vector<std::string> QuillmereApp::commandLineLinks(const LaunchOptions& options) {
   std::vector<std::string> links;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell/LaunchOptions.h"
+#include "ui/foundations/program/LaunchOptions.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemBackend.h"
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "ui/shell/AppSection.h"
+#include "ui/foundations/program/AppSection.h"
 #include "ui/model/AppModel.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "app/shell/SectionHostActions.h"
 
-#include "ui/shell/AppSection.h"
-#include "ui/shell/DebugLog.h"
-#include "ui/agent/AgentHandOff.h"
+#include "ui/foundations/program/AppSection.h"
+#include "ui/foundations/program/DebugLog.h"
+#include "ui/foundations/agent/AgentHandOff.h"
 #include "ui/model/AppModel.h"
-#include "ui/now/NowHistoryContract.h"
+#include "ui/features/now/NowHistoryContract.h"
 
 namespace SectionHostActions {
 

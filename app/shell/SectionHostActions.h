@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/now/NowRange.h"
+#include "ui/foundations/live/NowRange.h"
 
 class AgentHandOff;
 class AppModel;

@@ -3,13 +3,13 @@
 #include <array>
 #include <utility>
 
-#include "ui/hosts/SectionHostRules.h"
-#include "ui/services/StateMessages.h"
+#include "ui/model/SectionHostRules.h"
+#include "ui/foundations/services/StateMessages.h"
 #include "screens/SectionPlaceholder.h"
 #include "ui/model/AppModel.h"
-#include "ui/timeline/DayTimelineContract.h"
-#include "ui/findings/FindingsContract.h"
-#include "ui/consumers/ReportContract.h"
+#include "ui/features/timeline/DayTimelineContract.h"
+#include "ui/features/findings/FindingsContract.h"
+#include "ui/features/consumers/ReportContract.h"
 
 namespace SectionHosts {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "ui/shell/AppSection.h"
-#include "ui/shell/StateMessage.h"
+#include "ui/foundations/program/AppSection.h"
+#include "ui/foundations/program/StateMessage.h"
 
 class AppModel;
 class QWidget;

@@ -8,23 +8,23 @@
 #include <memory>
 #include <utility>
 
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "app/shell/ShellServices.h"
 #include "screens/WindowMenu.h"
 #include "app/shell/StatusItemActions.h"
 #include "desktop/PathText.h"
 #include "screens/SettingsScreen.h"
-#include "ui/agent/AgentGuideFile.h"
-#include "ui/agent/AgentHandOff.h"
-#include "ui/agent/AgentWorkspace.h"
+#include "ui/foundations/agent/AgentGuideFile.h"
+#include "ui/foundations/agent/AgentHandOff.h"
+#include "ui/foundations/agent/AgentWorkspace.h"
 #include "ui/model/AppModel.h"
-#include "ui/collector/CollectorController.h"
-#include "ui/services/LiveClock.h"
-#include "ui/services/SchemaGuard.h"
-#include "ui/settings/SettingsContent.h"
-#include "ui/popover/ShortStatus.h"
-#include "ui/services/Task.h"
-#include "ui/services/UserDefaults.h"
+#include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/services/LiveClock.h"
+#include "ui/foundations/services/SchemaGuard.h"
+#include "ui/features/settings/SettingsContent.h"
+#include "ui/features/popover/ShortStatus.h"
+#include "ui/foundations/services/Task.h"
+#include "ui/foundations/services/UserDefaults.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/shell/OncePerTurn.h"
 #include "desktop/LoginItemState.h"
 #include "screens/SettingsControls.h"
-#include "ui/settings/RecordingSettings.h"
+#include "ui/features/settings/RecordingSettings.h"
 
 class AppModel;
 class SettingsScreen;

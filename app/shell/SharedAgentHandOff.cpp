@@ -8,8 +8,8 @@
 #include "app/shell/ClipboardPasteboard.h"
 #include "desktop/linux/XdgWorkspace.h"
 #include "platform/HomeFolder.h"
-#include "ui/agent/AgentHandOff.h"
-#include "ui/services/UserDefaults.h"
+#include "ui/foundations/agent/AgentHandOff.h"
+#include "ui/foundations/services/UserDefaults.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "ui/shell/AppBundle.h"
+#include "ui/foundations/program/AppBundle.h"
 #include "app/shell/LoginItem.h"
 #include "app/shell/Desktop.h"
 #include "app/shell/Updates.h"
 #include "desktop/PathText.h"
 #include "desktop/linux/AutostartEntry.h"
 #include "platform/HomeFolder.h"
-#include "ui/services/FileManager.h"
-#include "ui/services/UserDefaults.h"
+#include "ui/foundations/services/FileManager.h"
+#include "ui/foundations/services/UserDefaults.h"
 
 ShellServices ShellServices::standard(AgentHandOff& agents, std::shared_ptr<LiveClock> clock) {
   ShellServices services;

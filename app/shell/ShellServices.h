@@ -6,7 +6,7 @@
 #include <string>
 
 #include "desktop/LoginItemState.h"
-#include "ui/environment/AppEnvironment.h"
+#include "ui/foundations/environment/AppEnvironment.h"
 
 class AgentHandOff;
 class FileManager;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/shell/MenuBarState.h"
+#include "ui/foundations/program/MenuBarState.h"
 
 // What the status item shows for a state and an optional short status: a
 // monochrome image tinted in the desktop's text colour (the template tint),

@@ -8,18 +8,18 @@
 
 #include <utility>
 
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "app/shell/PopoverView.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusIcon.h"
 #include "app/shell/StatusItemBackend.h"
 #include "ui/model/AppModel.h"
-#include "ui/collector/CollectorController.h"
-#include "ui/collector/WelcomeRule.h"
-#include "ui/services/LiveClock.h"
-#include "ui/popover/ShortStatus.h"
-#include "ui/services/Task.h"
-#include "ui/services/UserDefaults.h"
+#include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/collector/WelcomeRule.h"
+#include "ui/foundations/services/LiveClock.h"
+#include "ui/features/popover/ShortStatus.h"
+#include "ui/foundations/services/Task.h"
+#include "ui/foundations/services/UserDefaults.h"
 
 namespace {
 

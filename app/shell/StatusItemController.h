@@ -11,7 +11,7 @@
 
 #include "app/shell/OncePerTurn.h"
 #include "app/shell/StatusItemActions.h"
-#include "ui/shell/MenuBarState.h"
+#include "ui/foundations/program/MenuBarState.h"
 
 class AppModel;
 class CollectorController;

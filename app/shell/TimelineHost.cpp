@@ -2,11 +2,11 @@
 
 #include <QVBoxLayout>
 
-#include "ui/hosts/SectionHostRules.h"
+#include "ui/model/SectionHostRules.h"
 #include "app/shell/SectionHostActions.h"
 #include "app/shell/SectionHosts.h"
 #include "ui/model/AppModel.h"
-#include "ui/timeline/DayTimelineContract.h"
+#include "ui/features/timeline/DayTimelineContract.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "app/shell/OncePerTurn.h"
 #include "screens/TimelineScreen.h"
-#include "ui/services/CancellationToken.h"
+#include "ui/foundations/services/CancellationToken.h"
 
 class AppModel;
 class DayTimelineContract;

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "ui/shell/AppBundle.h"
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/AppBundle.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "platform/PropertyList.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "ui/shell/UpdateAvailability.h"
+#include "ui/foundations/program/UpdateAvailability.h"
 #include "app/shell/Updater.h"
-#include "ui/environment/AppEnvironment.h"
+#include "ui/foundations/environment/AppEnvironment.h"
 
 class QAction;
 

@@ -1,6 +1,6 @@
 #include "app/shell/WeekHost.h"
 
-#include "ui/shell/AppSection.h"
+#include "ui/foundations/program/AppSection.h"
 #include "app/shell/SectionHostActions.h"
 #include "app/shell/SectionHosts.h"
 #include "screens/WeekScreen.h"

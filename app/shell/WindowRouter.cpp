@@ -9,7 +9,7 @@
 
 #include <utility>
 
-#include "ui/shell/ScreenPlacement.h"
+#include "ui/foundations/program/ScreenPlacement.h"
 #include "app/shell/AppBridge.h"
 #include "app/shell/FirstRunView.h"
 #include "app/shell/MainWindowView.h"

@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "app/shell/CollectorControllerFactory.h"
-#include "ui/shell/LaunchOptions.h"
+#include "ui/foundations/program/LaunchOptions.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/QuillmereApp.h"
 #include "app/shell/StatusItemBackend.h"
@@ -54,13 +54,13 @@
 #include "core/reader/UsageTotalsCache.h"
 #include "platform/linux/HeapRelease.h"
 #include "ui/model/AppModel.h"
-#include "ui/shell/DebugLog.h"
-#include "ui/timeline/DayTimelineContract.h"
-#include "ui/findings/FindingsModel.h"
-#include "ui/text/LocalCalendar.h"
-#include "ui/now/NowHistoryContract.h"
-#include "ui/consumers/ReportModel.h"
-#include "ui/week/WeekContract.h"
+#include "ui/foundations/program/DebugLog.h"
+#include "ui/features/timeline/DayTimelineContract.h"
+#include "ui/features/findings/FindingsModel.h"
+#include "ui/foundations/text/LocalCalendar.h"
+#include "ui/features/now/NowHistoryContract.h"
+#include "ui/features/consumers/ReportModel.h"
+#include "ui/features/week/WeekContract.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/now/PopoverNowInputs.h"
+#include "ui/foundations/live/PopoverNowInputs.h"
 
 namespace BusyNowInputs {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/recording/Recorder.h"
-#include "ui/now/LiveFrame.h"
+#include "ui/foundations/live/LiveFrame.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BusyNowInputs.h"
-#include "ui/now/NowWindowPresentation.h"
+#include "ui/features/now/NowWindowPresentation.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BusyNowInputs.h"
-#include "ui/now/PopoverNowPresentation.h"
+#include "ui/features/popover/PopoverNowPresentation.h"
 
 namespace {
 

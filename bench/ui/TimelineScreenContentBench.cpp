@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/timeline/TimelinePresentation.h"
+#include "ui/features/timeline/TimelinePresentation.h"
 
 namespace {
 

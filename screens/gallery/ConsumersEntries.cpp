@@ -12,8 +12,8 @@
 #include "screens/ConsumersScreen.h"
 #include "screens/fixtures/ConsumersFixtures.h"
 #include "screens/gallery/GalleryEntry.h"
-#include "ui/consumers/ConsumerMetric.h"
-#include "ui/consumers/ConsumerPeriod.h"
+#include "ui/features/consumers/ConsumerMetric.h"
+#include "ui/features/consumers/ConsumerPeriod.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "screens/SettingsScreen.h"
 #include "screens/UninstallConfirmation.h"
 #include "screens/gallery/GalleryEntry.h"
-#include "ui/agent/AgentGuideFile.h"
-#include "ui/collector/AppLocation.h"
+#include "ui/foundations/agent/AgentGuideFile.h"
+#include "ui/foundations/collector/AppLocation.h"
 
 namespace {
 

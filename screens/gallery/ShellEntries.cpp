@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/shell/AppSection.h"
+#include "ui/foundations/program/AppSection.h"
 #include "screens/LivePill.h"
 #include "screens/MainWindowScreen.h"
 #include "screens/NoticeCard.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/storage/StoreLocation.h"
-#include "ui/shell/LaunchOptions.h"
+#include "ui/foundations/program/LaunchOptions.h"
 #include "platform/HomeFolder.h"
 #include "tests/support/TempDir.h"
 

@@ -9,12 +9,12 @@
 
 #include "app/shell/CollectorControllerFactory.h"
 #include "tests/support/TempDir.h"
-#include "ui/collector/AppLocation.h"
+#include "ui/foundations/collector/AppLocation.h"
 #include "tests/support/qt/FakeCollectorSystem.h"
 #include "tests/support/qt/TaskDriver.h"
-#include "ui/services/FileManager.h"
-#include "ui/services/UserDefaults.h"
-#include "ui/now/VirtualLiveClock.h"
+#include "ui/foundations/services/FileManager.h"
+#include "ui/foundations/services/UserDefaults.h"
+#include "ui/foundations/live/VirtualLiveClock.h"
 
 namespace {
 

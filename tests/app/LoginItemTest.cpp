@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "ui/shell/AppBundle.h"
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/AppBundle.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "tests/support/TempDir.h"
 
 namespace {

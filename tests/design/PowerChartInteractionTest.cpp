@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/text/LocaleMonthDay.h"
+#include "ui/foundations/text/LocaleMonthDay.h"
 
 namespace {
 

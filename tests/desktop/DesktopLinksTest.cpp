@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "core/findings/QuillmereInfo.h"
-#include "ui/shell/AppBundle.h"
+#include "ui/foundations/program/AppBundle.h"
 #include "desktop/linux/AutostartEntry.h"
 #include "desktop/linux/DesktopEntry.h"
 #include "tests/support/ChildProcess.h"

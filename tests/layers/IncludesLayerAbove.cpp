@@ -1,3 +1,3 @@
 // Built against quillmere_core alone: a core file that includes the ui layer
 // above it finds no such header.
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/DebugLog.h"

@@ -25,7 +25,7 @@
 #include "tests/design/RowTestSupport.h"
 #include "tests/screens/PopoverTestSupport.h"
 #include "tests/screens/ScreenTestSupport.h"
-#include "ui/content/PowerScale.h"
+#include "ui/foundations/content/PowerScale.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "screens/NewDatabaseConfirmation.h"
 #include "screens/ToggleSwitch.h"
 #include "tests/screens/ScreenTestSupport.h"
-#include "ui/settings/LoginItemTexts.h"
+#include "ui/features/settings/LoginItemTexts.h"
 
 namespace {
 

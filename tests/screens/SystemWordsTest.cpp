@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "ui/services/StateMessages.h"
+#include "ui/foundations/services/StateMessages.h"
 #include "core/collector-support/CollectorArguments.h"
 #include "core/findings/FindingRule.h"
 #include "design/TextLabel.h"
 #include "screens/gallery/GalleryEntry.h"
-#include "ui/collector/AppLocation.h"
-#include "ui/collector/CollectorState.h"
-#include "ui/settings/LoginItemTexts.h"
-#include "ui/settings/RecordingSettings.h"
+#include "ui/foundations/collector/AppLocation.h"
+#include "ui/foundations/collector/CollectorState.h"
+#include "ui/features/settings/LoginItemTexts.h"
+#include "ui/features/settings/RecordingSettings.h"
 
 namespace {
 

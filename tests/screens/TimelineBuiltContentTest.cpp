@@ -14,7 +14,7 @@
 #include "screens/fixtures/Fixtures.h"
 #include "tests/support/qt/WidgetRender.h"
 #include "tests/ui/TimelineFixtures.h"
-#include "ui/timeline/TimelinePresentation.h"
+#include "ui/features/timeline/TimelinePresentation.h"
 
 namespace {
 

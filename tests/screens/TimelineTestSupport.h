@@ -1,7 +1,7 @@
 #pragma once
 
 #include "screens/fixtures/Fixtures.h"
-#include "ui/timeline/TimelineMomentContent.h"
+#include "ui/features/timeline/TimelineMomentContent.h"
 
 namespace TimelineTest {
 

@@ -11,8 +11,8 @@
 #include "desktop/CollectorFileError.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
-#include "ui/collector/AppLocation.h"
-#include "ui/collector/LegacyCollector.h"
+#include "ui/foundations/collector/AppLocation.h"
+#include "ui/foundations/collector/LegacyCollector.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/agent/AgentGuideFile.h"
+#include "ui/foundations/agent/AgentGuideFile.h"
 
 #include <sys/stat.h>
 

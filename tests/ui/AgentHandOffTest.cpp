@@ -1,7 +1,7 @@
 // The hand-off to coding agents over a fake desktop and clipboard, with the
 // user defaults in memory and the workspace in a temporary folder.
 
-#include "ui/agent/AgentHandOff.h"
+#include "ui/foundations/agent/AgentHandOff.h"
 
 #include <QSignalSpy>
 
@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <map>
 
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "tests/support/TempDir.h"
-#include "ui/agent/AgentWorkspace.h"
-#include "ui/services/UserDefaults.h"
+#include "ui/foundations/agent/AgentWorkspace.h"
+#include "ui/foundations/services/UserDefaults.h"
 
 namespace {
 

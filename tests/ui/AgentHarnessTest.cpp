@@ -1,11 +1,11 @@
-#include "ui/agent/AgentHarness.h"
+#include "ui/foundations/agent/AgentHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "ui/agent/LinkEncoding.h"
+#include "ui/foundations/agent/LinkEncoding.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 
 #include "tests/cli/ToolFixture.h"
 #include "tests/ui/DatabaseStatuses.h"
-#include "ui/agent/AgentGuideFile.h"
-#include "ui/agent/AgentWorkspace.h"
-#include "ui/collector/CommandLineLink.h"
-#include "ui/findings/FindingsModel.h"
-#include "ui/services/StoreService.h"
-#include "ui/services/UserStateService.h"
+#include "ui/foundations/agent/AgentGuideFile.h"
+#include "ui/foundations/agent/AgentWorkspace.h"
+#include "ui/foundations/collector/CommandLineLink.h"
+#include "ui/features/findings/FindingsModel.h"
+#include "ui/foundations/services/StoreService.h"
+#include "ui/foundations/services/UserStateService.h"
 
 namespace {
 

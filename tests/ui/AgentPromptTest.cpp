@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/agent/AgentPrompt.h"
+#include "ui/foundations/agent/AgentPrompt.h"
 
 namespace {
 

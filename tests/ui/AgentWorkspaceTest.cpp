@@ -1,4 +1,4 @@
-#include "ui/agent/AgentWorkspace.h"
+#include "ui/foundations/agent/AgentWorkspace.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

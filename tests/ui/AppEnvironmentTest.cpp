@@ -1,4 +1,4 @@
-#include "ui/environment/AppEnvironment.h"
+#include "ui/foundations/environment/AppEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "ui/shell/MenuBarState.h"
+#include "ui/foundations/program/MenuBarState.h"
 
 namespace {
 

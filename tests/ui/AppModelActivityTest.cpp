@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/AppModelFixture.h"
-#include "ui/week/WeekModel.h"
+#include "ui/features/week/WeekModel.h"
 
 using namespace app_model_testing;
 using namespace std::chrono_literals;

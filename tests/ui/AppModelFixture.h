@@ -17,12 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/services/StateMessages.h"
+#include "ui/foundations/services/StateMessages.h"
 #include "tests/ui/LogCapture.h"
 #include "ui/model/AppModel.h"
-#include "ui/services/InlineRunner.h"
-#include "ui/services/UserDefaults.h"
-#include "ui/now/VirtualLiveClock.h"
+#include "ui/foundations/services/InlineRunner.h"
+#include "ui/foundations/services/UserDefaults.h"
+#include "ui/foundations/live/VirtualLiveClock.h"
 
 namespace app_model_testing {
 

@@ -11,13 +11,13 @@
 
 #include "tests/ui/AppModelFixture.h"
 #include "tests/ui/TimelineFixtures.h"
-#include "ui/timeline/DayTimelineModel.h"
-#include "ui/text/LocalCalendar.h"
-#include "ui/timeline/TimelineMomentPresentation.h"
-#include "ui/timeline/TimelinePresentation.h"
-#include "ui/timeline/TimelineWindowControls.h"
-#include "ui/week/WeekModel.h"
-#include "ui/week/WeekPresentation.h"
+#include "ui/features/timeline/DayTimelineModel.h"
+#include "ui/foundations/text/LocalCalendar.h"
+#include "ui/features/timeline/TimelineMomentPresentation.h"
+#include "ui/features/timeline/TimelinePresentation.h"
+#include "ui/features/timeline/TimelineWindowControls.h"
+#include "ui/features/week/WeekModel.h"
+#include "ui/features/week/WeekPresentation.h"
 
 namespace {
 

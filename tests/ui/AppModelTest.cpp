@@ -13,9 +13,9 @@
 #include "tests/support/qt/FakeCollectorSystem.h"
 #include "tests/support/qt/TaskDriver.h"
 #include "tests/ui/AppModelFixture.h"
-#include "ui/agent/AgentPrompt.h"
-#include "ui/collector/CollectorController.h"
-#include "ui/services/FileManager.h"
+#include "ui/foundations/agent/AgentPrompt.h"
+#include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/services/FileManager.h"
 
 using namespace app_model_testing;
 using namespace std::chrono_literals;

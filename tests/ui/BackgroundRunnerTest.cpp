@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/services/InlineRunner.h"
-#include "ui/services/ManualRunner.h"
+#include "ui/foundations/services/InlineRunner.h"
+#include "ui/foundations/services/ManualRunner.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/consumers/ConsumersPresentation.h"
+#include "ui/features/consumers/ConsumersPresentation.h"
 
 namespace {
 

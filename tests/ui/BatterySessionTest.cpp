@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "ui/timeline/BatterySession.h"
-#include "ui/text/LocalCalendar.h"
+#include "ui/foundations/content/BatterySession.h"
+#include "ui/foundations/text/LocalCalendar.h"
 
 namespace {
 

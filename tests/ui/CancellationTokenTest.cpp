@@ -1,4 +1,4 @@
-#include "ui/services/CancellationToken.h"
+#include "ui/foundations/services/CancellationToken.h"
 
 #include <string>
 #include <vector>

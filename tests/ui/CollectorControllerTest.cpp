@@ -1,7 +1,7 @@
 // The collector controller on a fake collector system, a virtual clock, real
 // temporary files and user defaults in memory.
 
-#include "ui/collector/CollectorController.h"
+#include "ui/foundations/collector/CollectorController.h"
 
 #include <QCoreApplication>
 
@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "core/collector-support/CollectorPause.h"
 #include "core/storage/Connection.h"
 #include "core/storage/StoreWriter.h"
@@ -19,9 +19,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/FakeCollectorSystem.h"
 #include "tests/support/qt/TaskDriver.h"
-#include "ui/services/FileManager.h"
-#include "ui/services/UserDefaults.h"
-#include "ui/now/VirtualLiveClock.h"
+#include "ui/foundations/services/FileManager.h"
+#include "ui/foundations/services/UserDefaults.h"
+#include "ui/foundations/live/VirtualLiveClock.h"
 
 namespace {
 

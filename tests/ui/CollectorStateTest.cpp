@@ -1,4 +1,4 @@
-#include "ui/collector/CollectorState.h"
+#include "ui/foundations/collector/CollectorState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/collector/CommandLineLink.h"
+#include "ui/foundations/collector/CommandLineLink.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/consumers/ConsumerMetric.h"
-#include "ui/consumers/ConsumerPeriod.h"
-#include "ui/consumers/ConsumerScope.h"
+#include "ui/features/consumers/ConsumerMetric.h"
+#include "ui/features/consumers/ConsumerPeriod.h"
+#include "ui/features/consumers/ConsumerScope.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/consumers/ConsumersPresentation.h"
+#include "ui/features/consumers/ConsumersPresentation.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "ui/services/DatabaseStatus.h"
+#include "ui/foundations/services/DatabaseStatus.h"
 
 // The status of a readable database with a running collector, `samples`
 // samples and this newest one.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/text/DateTexts.h"
+#include "ui/foundations/text/DateTexts.h"
 
 namespace {
 

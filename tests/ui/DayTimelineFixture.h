@@ -12,8 +12,8 @@
 #include "tests/ui/LogCapture.h"
 #include "tests/ui/ScriptedStore.h"
 #include "tests/ui/TimelineFixtures.h"
-#include "ui/timeline/DayTimelineModel.h"
-#include "ui/text/LocalCalendar.h"
+#include "ui/features/timeline/DayTimelineModel.h"
+#include "ui/foundations/text/LocalCalendar.h"
 
 namespace DayTimelineTesting {
 

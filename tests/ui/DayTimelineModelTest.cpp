@@ -1,4 +1,4 @@
-#include "ui/timeline/DayTimelineModel.h"
+#include "ui/features/timeline/DayTimelineModel.h"
 
 #include <cstdlib>
 #include <memory>
@@ -12,9 +12,9 @@
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/DayTimelineFixture.h"
 #include "core/storage/StoreError.h"
-#include "ui/text/LocalCalendar.h"
-#include "ui/services/StoreMessages.h"
-#include "ui/services/UserDefaults.h"
+#include "ui/foundations/text/LocalCalendar.h"
+#include "ui/foundations/services/StoreMessages.h"
+#include "ui/foundations/services/UserDefaults.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/BatteryMinutes.h"
 #include "tests/ui/DatabaseStatuses.h"
-#include "ui/timeline/DayTimelineModel.h"
-#include "ui/text/LocalCalendar.h"
-#include "ui/services/StoreService.h"
+#include "ui/features/timeline/DayTimelineModel.h"
+#include "ui/foundations/text/LocalCalendar.h"
+#include "ui/foundations/services/StoreService.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "core/recording/Reading.h"
 #include "tests/ui/NowFixtures.h"
 #include "tests/ui/ReportFixtures.h"
-#include "ui/consumers/ConsumersPresentation.h"
-#include "ui/now/NowWindowPresentation.h"
-#include "ui/now/PopoverNowPresentation.h"
-#include "ui/week/WeekData.h"
-#include "ui/week/WeekPresentation.h"
+#include "ui/features/consumers/ConsumersPresentation.h"
+#include "ui/features/now/NowWindowPresentation.h"
+#include "ui/features/popover/PopoverNowPresentation.h"
+#include "ui/features/week/WeekData.h"
+#include "ui/features/week/WeekPresentation.h"
 
 namespace {
 

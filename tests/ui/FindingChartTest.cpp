@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/reader/Format.h"
-#include "ui/findings/FindingChart.h"
-#include "ui/findings/FindingsScreenPresentation.h"
+#include "ui/features/findings/FindingChart.h"
+#include "ui/features/findings/FindingsScreenPresentation.h"
 
 namespace {
 

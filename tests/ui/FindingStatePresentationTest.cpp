@@ -5,7 +5,7 @@
 
 #include "core/findings/FindingState.h"
 #include "core/reader/DisplayText.h"
-#include "ui/findings/FindingStatePresentation.h"
+#include "ui/features/findings/FindingStatePresentation.h"
 
 namespace {
 

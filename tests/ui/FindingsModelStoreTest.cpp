@@ -13,15 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "core/findings/UserStateStore.h"
 #include "core/storage/StoreWriter.h"
 #include "platform/linux/LinuxAccounts.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BatteryMinutes.h"
 #include "tests/ui/DatabaseStatuses.h"
-#include "ui/findings/FindingsModel.h"
-#include "ui/services/StoreService.h"
+#include "ui/features/findings/FindingsModel.h"
+#include "ui/foundations/services/StoreService.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The findings model on fake services whose reads stay pending until a test
 // answers them, in any order, and a fixed clock.
 
-#include "ui/findings/FindingsModel.h"
+#include "ui/features/findings/FindingsModel.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,13 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/services/StateMessages.h"
+#include "ui/foundations/services/StateMessages.h"
 #include "core/reader/Format.h"
 #include "core/storage/StoreError.h"
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/LogCapture.h"
-#include "ui/agent/AgentPrompt.h"
-#include "ui/services/StoreMessages.h"
+#include "ui/foundations/agent/AgentPrompt.h"
+#include "ui/foundations/services/StoreMessages.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/findings/FindingState.h"
-#include "ui/findings/FindingsPresentation.h"
+#include "ui/features/findings/FindingsPresentation.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/findings/FindingsScreenPresentation.h"
+#include "ui/features/findings/FindingsScreenPresentation.h"
 
 namespace {
 

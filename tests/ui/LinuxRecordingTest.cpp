@@ -20,9 +20,9 @@
 #include "core/storage/Connection.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/DatabaseStatuses.h"
-#include "ui/services/StoreService.h"
-#include "ui/week/WeekModel.h"
-#include "ui/week/WeekPresentation.h"
+#include "ui/foundations/services/StoreService.h"
+#include "ui/features/week/WeekModel.h"
+#include "ui/features/week/WeekPresentation.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/now/SystemLiveClock.h"
-#include "ui/now/VirtualLiveClock.h"
+#include "ui/foundations/live/SystemLiveClock.h"
+#include "ui/foundations/live/VirtualLiveClock.h"
 
 using namespace std::chrono_literals;
 

@@ -1,4 +1,4 @@
-#include "ui/now/LiveFrame.h"
+#include "ui/foundations/live/LiveFrame.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ui/now/LiveMonitor.h"
+#include "ui/foundations/live/LiveMonitor.h"
 
 #include <chrono>
 #include <memory>
@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "tests/core/recording/RecorderFixtures.h"
-#include "ui/services/InlineRunner.h"
-#include "ui/services/ManualRunner.h"
-#include "ui/now/VirtualLiveClock.h"
+#include "ui/foundations/services/InlineRunner.h"
+#include "ui/foundations/services/ManualRunner.h"
+#include "ui/foundations/live/VirtualLiveClock.h"
 
 using namespace std::chrono_literals;
 using namespace RecorderFixtures;

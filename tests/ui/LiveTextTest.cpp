@@ -1,4 +1,4 @@
-#include "ui/now/LiveText.h"
+#include "ui/features/now/LiveText.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "ui/environment/LoadGeneration.h"
+#include "ui/foundations/environment/LoadGeneration.h"
 
 #include <limits>
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/DebugLog.h"
 
 // Turns the debug log on while it lives and keeps the messages written, from
 // any thread, without their time prefix and line feed.

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "tests/support/ProcessLocale.h"
-#include "ui/content/NowChartMetric.h"
-#include "ui/now/PopoverNowPresentation.h"
-#include "ui/text/RateFormat.h"
-#include "ui/now/UsualBaseline.h"
+#include "ui/foundations/content/NowChartMetric.h"
+#include "ui/features/popover/PopoverNowPresentation.h"
+#include "ui/foundations/text/RateFormat.h"
+#include "ui/foundations/live/UsualBaseline.h"
 
 namespace {
 

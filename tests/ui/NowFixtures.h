@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/sampling/ProcessGroup.h"
-#include "ui/environment/AppEnvironment.h"
-#include "ui/now/LiveFrame.h"
-#include "ui/now/LiveHistoryPoint.h"
-#include "ui/content/TimelineContent.h"
+#include "ui/foundations/environment/AppEnvironment.h"
+#include "ui/foundations/live/LiveFrame.h"
+#include "ui/foundations/live/LiveHistoryPoint.h"
+#include "ui/foundations/content/TimelineContent.h"
 
 // Small builders of the Now views' inputs, shared by their tests.
 namespace NowFixtures {

@@ -1,4 +1,4 @@
-#include "ui/now/NowHistoryModel.h"
+#include "ui/features/now/NowHistoryModel.h"
 
 #include <memory>
 #include <optional>
@@ -17,8 +17,8 @@
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/LogCapture.h"
 #include "tests/ui/PendingStore.h"
-#include "ui/services/StoreMessages.h"
-#include "ui/services/StoreService.h"
+#include "ui/foundations/services/StoreMessages.h"
+#include "ui/foundations/services/StoreService.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "NowFixtures.h"
-#include "ui/now/NowMoment.h"
+#include "ui/foundations/live/NowMoment.h"
 
 namespace {
 

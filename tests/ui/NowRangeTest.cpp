@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/content/NowChartMetric.h"
-#include "ui/now/NowRange.h"
+#include "ui/foundations/content/NowChartMetric.h"
+#include "ui/foundations/live/NowRange.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/NowFixtures.h"
 #include "tests/ui/PendingStore.h"
-#include "ui/now/NowHistoryModel.h"
-#include "ui/services/StoreMessages.h"
-#include "ui/services/StoreService.h"
+#include "ui/features/now/NowHistoryModel.h"
+#include "ui/foundations/services/StoreMessages.h"
+#include "ui/foundations/services/StoreService.h"
 
 namespace {
 

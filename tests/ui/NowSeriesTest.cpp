@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "NowFixtures.h"
-#include "ui/now/NowSeries.h"
+#include "ui/foundations/live/NowSeries.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/now/PopoverNowPresentation.h"
-#include "ui/text/TimeLeftText.h"
+#include "ui/features/popover/PopoverNowPresentation.h"
+#include "ui/foundations/text/TimeLeftText.h"
 
 namespace {
 

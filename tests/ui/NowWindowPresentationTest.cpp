@@ -6,8 +6,8 @@
 
 #include "NowFixtures.h"
 #include "core/reader/Format.h"
-#include "ui/now/NowWindowPresentation.h"
-#include "ui/now/PopoverNowPresentation.h"
+#include "ui/features/now/NowWindowPresentation.h"
+#include "ui/features/popover/PopoverNowPresentation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/environment/ObservedValue.h"
+#include "ui/foundations/environment/ObservedValue.h"
 
 #include <optional>
 #include <vector>

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/storage/StoreError.h"
-#include "ui/services/StoreReads.h"
+#include "ui/foundations/services/StoreReads.h"
 
 // A store whose timeline and report reads stay pending until the test
 // completes or fails them, in any order. `asked` counts every read:

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/popover/PopoverHistoryContent.h"
-#include "ui/now/PopoverNowContent.h"
-#include "ui/popover/PopoverTab.h"
+#include "ui/features/popover/PopoverHistoryContent.h"
+#include "ui/features/popover/PopoverNowContent.h"
+#include "ui/features/popover/PopoverTab.h"
 
 namespace {
 

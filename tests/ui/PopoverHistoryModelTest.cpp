@@ -1,4 +1,4 @@
-#include "ui/popover/PopoverHistoryModel.h"
+#include "ui/features/popover/PopoverHistoryModel.h"
 
 #include <memory>
 #include <optional>
@@ -11,7 +11,7 @@
 
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/PendingStore.h"
-#include "ui/services/StoreMessages.h"
+#include "ui/foundations/services/StoreMessages.h"
 
 namespace {
 

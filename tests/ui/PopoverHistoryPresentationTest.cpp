@@ -1,4 +1,4 @@
-#include "ui/popover/PopoverHistoryPresentation.h"
+#include "ui/features/popover/PopoverHistoryPresentation.h"
 
 #include <optional>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "tests/ui/NowFixtures.h"
 #include "tests/ui/ReportFixtures.h"
-#include "ui/now/PopoverNowPresentation.h"
+#include "ui/features/popover/PopoverNowPresentation.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "NowFixtures.h"
-#include "ui/now/NowSeries.h"
-#include "ui/now/PopoverNowPresentation.h"
+#include "ui/foundations/live/NowSeries.h"
+#include "ui/features/popover/PopoverNowPresentation.h"
 
 namespace {
 

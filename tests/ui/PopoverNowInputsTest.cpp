@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "NowFixtures.h"
-#include "ui/now/PopoverNowInputs.h"
+#include "ui/foundations/live/PopoverNowInputs.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "NowFixtures.h"
 #include "base/CLocale.h"
 #include "core/reader/Format.h"
-#include "ui/now/PopoverNowPresentation.h"
+#include "ui/features/popover/PopoverNowPresentation.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/content/PowerScale.h"
+#include "ui/foundations/content/PowerScale.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/text/RateFormat.h"
+#include "ui/foundations/text/RateFormat.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // A read started ahead and awaited later, with replies the test holds.
 
-#include "ui/services/ReadAhead.h"
+#include "ui/foundations/services/ReadAhead.h"
 
 #include <memory>
 #include <optional>

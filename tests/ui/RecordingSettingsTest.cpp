@@ -1,7 +1,7 @@
 // The Settings window's collector, command-line and guide rows, read from a
 // collector controller over a fake collector system and a temporary home.
 
-#include "ui/settings/RecordingSettings.h"
+#include "ui/features/settings/RecordingSettings.h"
 
 #include <QCoreApplication>
 
@@ -11,9 +11,9 @@
 
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/FakeCollectorSystem.h"
-#include "ui/collector/CollectorController.h"
-#include "ui/services/FileManager.h"
-#include "ui/services/UserDefaults.h"
+#include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/services/FileManager.h"
+#include "ui/foundations/services/UserDefaults.h"
 
 namespace {
 

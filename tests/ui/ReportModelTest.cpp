@@ -1,4 +1,4 @@
-#include "ui/consumers/ReportModel.h"
+#include "ui/features/consumers/ReportModel.h"
 
 #include <deque>
 #include <memory>
@@ -15,7 +15,7 @@
 #include "core/storage/StoreWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/DatabaseStatuses.h"
-#include "ui/services/StoreService.h"
+#include "ui/foundations/services/StoreService.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/services/SchemaGuard.h"
+#include "ui/foundations/services/SchemaGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "core/collector-support/CollectorLock.h"
 #include "desktop/CollectorFileError.h"
 #include "tests/support/TempDir.h"
-#include "ui/services/FileManager.h"
+#include "ui/foundations/services/FileManager.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/storage/StoreError.h"
-#include "ui/services/StoreReads.h"
+#include "ui/foundations/services/StoreReads.h"
 
 // A collector database made of rules: the timeline, report and findings
 // reads answer from the functions the test sets (as they are when the read

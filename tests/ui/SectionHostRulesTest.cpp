@@ -1,4 +1,4 @@
-#include "ui/hosts/SectionHostRules.h"
+#include "ui/model/SectionHostRules.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/ui/LogCapture.h"
-#include "ui/services/Pasteboard.h"
+#include "ui/foundations/services/Pasteboard.h"
 
 namespace {
 

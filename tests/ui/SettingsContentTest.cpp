@@ -1,9 +1,9 @@
-#include "ui/settings/SettingsContent.h"
+#include "ui/features/settings/SettingsContent.h"
 
 #include <gtest/gtest.h>
 
-#include "ui/settings/LoginItemTexts.h"
-#include "ui/popover/ShortStatus.h"
+#include "ui/features/settings/LoginItemTexts.h"
+#include "ui/features/popover/ShortStatus.h"
 
 namespace {
 

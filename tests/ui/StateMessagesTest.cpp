@@ -1,4 +1,4 @@
-#include "ui/services/StateMessages.h"
+#include "ui/foundations/services/StateMessages.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ui/services/StoreService.h"
+#include "ui/foundations/services/StoreService.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -30,10 +30,10 @@
 #include "tests/ui/BatteryMinutes.h"
 #include "tests/ui/LogCapture.h"
 #include "tests/ui/ReadChecks.h"
-#include "ui/services/InlineRunner.h"
-#include "ui/services/ManualRunner.h"
-#include "ui/services/StoreMessages.h"
-#include "ui/services/UserStateMessages.h"
+#include "ui/foundations/services/InlineRunner.h"
+#include "ui/foundations/services/ManualRunner.h"
+#include "ui/foundations/services/StoreMessages.h"
+#include "ui/foundations/services/UserStateMessages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/now/SystemLiveSampler.h"
+#include "ui/foundations/live/SystemLiveSampler.h"
 
 #include <unistd.h>
 
@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/now/LiveFrame.h"
-#include "ui/now/LiveMonitor.h"
-#include "ui/now/SystemLiveClock.h"
+#include "ui/foundations/live/LiveFrame.h"
+#include "ui/foundations/live/LiveMonitor.h"
+#include "ui/foundations/live/SystemLiveClock.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/reader/DisplayText.h"
-#include "ui/text/SymbolNames.h"
-#include "ui/text/SystemServiceNames.h"
+#include "ui/foundations/text/SymbolNames.h"
+#include "ui/foundations/text/SystemServiceNames.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/text/LocalCalendar.h"
-#include "ui/timeline/TimelineAxisLabels.h"
+#include "ui/foundations/text/LocalCalendar.h"
+#include "ui/features/timeline/TimelineAxisLabels.h"
 
 namespace {
 

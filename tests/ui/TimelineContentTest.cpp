@@ -9,8 +9,8 @@
 #include "core/recording/IntervalRecord.h"
 #include "core/storage/StoreWriter.h"
 #include "tests/support/TempDir.h"
-#include "ui/text/LocalCalendar.h"
-#include "ui/content/TimelineContent.h"
+#include "ui/foundations/text/LocalCalendar.h"
+#include "ui/foundations/content/TimelineContent.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/ui/TimelineFixtures.h"
-#include "ui/timeline/TimelineEvents.h"
+#include "ui/features/timeline/TimelineEvents.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "core/findings/Finding.h"
 #include "core/reader/DiagnosticReportTotal.h"
-#include "ui/timeline/DayTimelineData.h"
-#include "ui/now/LiveFrame.h"
-#include "ui/text/LocalCalendar.h"
+#include "ui/features/timeline/DayTimelineData.h"
+#include "ui/foundations/live/LiveFrame.h"
+#include "ui/foundations/text/LocalCalendar.h"
 
 // Small builders of loaded Timeline windows, shared by the Timeline tests.
 namespace TimelineFixtures {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/ui/TimelineFixtures.h"
-#include "ui/timeline/TimelineMomentPresentation.h"
+#include "ui/features/timeline/TimelineMomentPresentation.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/text/LocalCalendar.h"
-#include "ui/timeline/TimelinePresentation.h"
+#include "ui/foundations/text/LocalCalendar.h"
+#include "ui/features/timeline/TimelinePresentation.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/ui/TimelineFixtures.h"
-#include "ui/timeline/TimelinePresentation.h"
+#include "ui/features/timeline/TimelinePresentation.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/ui/TimelineFixtures.h"
-#include "ui/timeline/TimelineStatTiles.h"
+#include "ui/features/timeline/TimelineStatTiles.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/text/LocalCalendar.h"
-#include "ui/timeline/TimelineWindow.h"
-#include "ui/timeline/TimelineWindowControls.h"
+#include "ui/foundations/text/LocalCalendar.h"
+#include "ui/features/timeline/TimelineWindow.h"
+#include "ui/features/timeline/TimelineWindowControls.h"
 
 namespace {
 

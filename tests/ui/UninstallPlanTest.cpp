@@ -1,4 +1,4 @@
-#include "ui/collector/UninstallPlan.h"
+#include "ui/foundations/collector/UninstallPlan.h"
 
 #include <gtest/gtest.h>
 

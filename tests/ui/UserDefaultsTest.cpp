@@ -1,4 +1,4 @@
-#include "ui/services/UserDefaults.h"
+#include "ui/foundations/services/UserDefaults.h"
 
 #include <gtest/gtest.h>
 

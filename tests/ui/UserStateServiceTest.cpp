@@ -1,4 +1,4 @@
-#include "ui/services/UserStateService.h"
+#include "ui/foundations/services/UserStateService.h"
 
 #include <filesystem>
 #include <optional>
@@ -14,7 +14,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/LogCapture.h"
 #include "tests/ui/ReadChecks.h"
-#include "ui/services/InlineRunner.h"
+#include "ui/foundations/services/InlineRunner.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "core/storage/StoreWriter.h"
 #include "desktop/AsyncTask.h"
 #include "tests/support/TempDir.h"
-#include "ui/services/StoreService.h"
-#include "ui/now/UsualBaseline.h"
+#include "ui/foundations/services/StoreService.h"
+#include "ui/foundations/live/UsualBaseline.h"
 
 // Windows print as their two ends in failure messages.
 void PrintTo(const UsualWindow& window, std::ostream* out) { *out << "(" << window.since << ", " << window.until << "]"; }

@@ -1,4 +1,4 @@
-#include "ui/week/WeekModel.h"
+#include "ui/features/week/WeekModel.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,8 +10,8 @@
 
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/ScriptedStore.h"
-#include "ui/text/LocalCalendar.h"
-#include "ui/services/StoreMessages.h"
+#include "ui/foundations/text/LocalCalendar.h"
+#include "ui/foundations/services/StoreMessages.h"
 
 namespace {
 

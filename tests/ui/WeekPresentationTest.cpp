@@ -8,9 +8,9 @@
 
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
-#include "ui/text/LocalCalendar.h"
-#include "ui/text/SymbolNames.h"
-#include "ui/week/WeekPresentation.h"
+#include "ui/foundations/text/LocalCalendar.h"
+#include "ui/foundations/text/SymbolNames.h"
+#include "ui/features/week/WeekPresentation.h"
 
 namespace {
 

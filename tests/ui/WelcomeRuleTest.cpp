@@ -1,6 +1,6 @@
 // When the welcome window opens by itself at launch.
 
-#include "ui/collector/WelcomeRule.h"
+#include "ui/foundations/collector/WelcomeRule.h"
 
 #include <gtest/gtest.h>
 

@@ -10,14 +10,14 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include "ui/shell/AppDestination.h"
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/AppDestination.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "base/UnicodeText.h"
 #include "core/findings/AppLink.h"
 #include "core/findings/UserStateLocation.h"
-#include "ui/agent/AgentPrompt.h"
-#include "ui/collector/CollectorController.h"
-#include "ui/week/WeekModel.h"
+#include "ui/foundations/agent/AgentPrompt.h"
+#include "ui/foundations/collector/CollectorController.h"
+#include "ui/features/week/WeekModel.h"
 
 namespace {
 

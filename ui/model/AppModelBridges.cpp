@@ -2,13 +2,13 @@
 // section's content builders.
 // The builders come before any Qt header: Qt defines the macro `slots`,
 // a name they use.
-#include "ui/now/NowWindowPresentation.h"
-#include "ui/popover/PopoverHistoryPresentation.h"
-#include "ui/now/PopoverNowPresentation.h"
+#include "ui/features/now/NowWindowPresentation.h"
+#include "ui/features/popover/PopoverHistoryPresentation.h"
+#include "ui/features/popover/PopoverNowPresentation.h"
 
 #include <QLocale>
 
-#include "ui/services/StateMessages.h"
+#include "ui/foundations/services/StateMessages.h"
 #include "ui/model/AppModel.h"
 
 void AppModel::observeContentSources() {

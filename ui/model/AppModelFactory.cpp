@@ -3,14 +3,14 @@
 #include <unistd.h>
 
 #include "platform/Accounts.h"
-#include "ui/timeline/DayTimelineModel.h"
-#include "ui/findings/FindingsModel.h"
-#include "ui/now/NowHistoryModel.h"
-#include "ui/popover/PopoverHistoryModel.h"
-#include "ui/consumers/ReportModel.h"
-#include "ui/services/StoreService.h"
-#include "ui/services/UserStateService.h"
-#include "ui/week/WeekModel.h"
+#include "ui/features/timeline/DayTimelineModel.h"
+#include "ui/features/findings/FindingsModel.h"
+#include "ui/features/now/NowHistoryModel.h"
+#include "ui/features/popover/PopoverHistoryModel.h"
+#include "ui/features/consumers/ReportModel.h"
+#include "ui/foundations/services/StoreService.h"
+#include "ui/foundations/services/UserStateService.h"
+#include "ui/features/week/WeekModel.h"
 
 AppModelFactory AppModelFactory::standard() {
   AppModelFactory factory;

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "desktop/BackgroundRunner.h"
-#include "ui/environment/AppEnvironment.h"
-#include "ui/timeline/DayTimelineContract.h"
-#include "ui/findings/FindingsContract.h"
-#include "ui/now/NowHistoryContract.h"
-#include "ui/popover/PopoverHistoryContract.h"
-#include "ui/consumers/ReportContract.h"
-#include "ui/services/StoreReads.h"
-#include "ui/week/WeekContract.h"
+#include "ui/foundations/environment/AppEnvironment.h"
+#include "ui/features/timeline/DayTimelineContract.h"
+#include "ui/features/findings/FindingsContract.h"
+#include "ui/features/now/NowHistoryContract.h"
+#include "ui/features/popover/PopoverHistoryContract.h"
+#include "ui/features/consumers/ReportContract.h"
+#include "ui/foundations/services/StoreReads.h"
+#include "ui/features/week/WeekContract.h"
 
 class UserDefaults;
 

@@ -2,11 +2,11 @@
 // rest of the app into their screens' content.
 // The builders come before any Qt header: Qt defines the macro `slots`,
 // a name they use.
-#include "ui/timeline/TimelineMomentPresentation.h"
-#include "ui/timeline/TimelineEvents.h"
-#include "ui/timeline/TimelinePresentation.h"
-#include "ui/timeline/TimelineWindowControls.h"
-#include "ui/week/WeekPresentation.h"
+#include "ui/features/timeline/TimelineMomentPresentation.h"
+#include "ui/features/timeline/TimelineEvents.h"
+#include "ui/features/timeline/TimelinePresentation.h"
+#include "ui/features/timeline/TimelineWindowControls.h"
+#include "ui/features/week/WeekPresentation.h"
 
 #include "ui/model/AppModel.h"
 

@@ -4,9 +4,9 @@
 
 #include <QPointer>
 
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "core/reader/BatteryForecast.h"
-#include "ui/services/StoreMessages.h"
+#include "ui/foundations/services/StoreMessages.h"
 
 BatteryForecastModel::BatteryForecastModel(std::shared_ptr<StoreReads> store, AppEnvironment environment,
                                            QObject* parent)

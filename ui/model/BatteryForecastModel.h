@@ -9,10 +9,10 @@
 #include <QObject>
 
 #include "desktop/AsyncTask.h"
-#include "ui/environment/AppEnvironment.h"
-#include "ui/services/DatabaseStatus.h"
-#include "ui/environment/ObservedValue.h"
-#include "ui/services/StoreReads.h"
+#include "ui/foundations/environment/AppEnvironment.h"
+#include "ui/foundations/services/DatabaseStatus.h"
+#include "ui/foundations/environment/ObservedValue.h"
+#include "ui/foundations/services/StoreReads.h"
 
 // The battery draw to plan with when the app estimates how long the battery
 // lasts: the recent draw of the current run blended with the usual draw of

@@ -19,7 +19,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/ui/AppModelFixture.h"
 #include "tests/ui/ReportFixtures.h"
-#include "ui/consumers/ReportModel.h"
+#include "ui/features/consumers/ReportModel.h"
 
 namespace {
 

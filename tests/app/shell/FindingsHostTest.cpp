@@ -31,8 +31,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/WidgetRender.h"
 #include "tests/ui/AppModelFixture.h"
-#include "ui/agent/AgentHandOff.h"
-#include "ui/findings/FindingsModel.h"
+#include "ui/foundations/agent/AgentHandOff.h"
+#include "ui/features/findings/FindingsModel.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "screens/NowHeroCard.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/ui/AppModelFixture.h"
-#include "ui/agent/AgentHandOff.h"
-#include "ui/services/Pasteboard.h"
+#include "ui/foundations/agent/AgentHandOff.h"
+#include "ui/foundations/services/Pasteboard.h"
 
 namespace {
 

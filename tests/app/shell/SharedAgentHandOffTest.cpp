@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/shell/SharedAgentHandOff.h"
-#include "ui/agent/AgentHarness.h"
+#include "ui/foundations/agent/AgentHarness.h"
 
 namespace {
 

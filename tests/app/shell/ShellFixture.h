@@ -21,11 +21,11 @@
 #include "tests/support/qt/FakeCollectorSystem.h"
 #include "tests/support/qt/TaskDriver.h"
 #include "tests/ui/AppModelFixture.h"
-#include "ui/agent/AgentHandOff.h"
-#include "ui/agent/AgentHarness.h"
-#include "ui/collector/CollectorController.h"
-#include "ui/services/FileManager.h"
-#include "ui/services/Pasteboard.h"
+#include "ui/foundations/agent/AgentHandOff.h"
+#include "ui/foundations/agent/AgentHarness.h"
+#include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/services/FileManager.h"
+#include "ui/foundations/services/Pasteboard.h"
 
 namespace shell_testing {
 

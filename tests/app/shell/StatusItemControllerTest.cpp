@@ -7,7 +7,7 @@
 #include "app/shell/PopoverView.h"
 #include "app/shell/StatusIcon.h"
 #include "tests/app/shell/ShellFixture.h"
-#include "ui/popover/ShortStatus.h"
+#include "ui/features/popover/ShortStatus.h"
 
 namespace {
 

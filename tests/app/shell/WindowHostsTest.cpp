@@ -21,7 +21,7 @@
 #include "screens/FirstRunScreen.h"
 #include "screens/SettingsScreen.h"
 #include "tests/app/shell/ShellFixture.h"
-#include "ui/popover/ShortStatus.h"
+#include "ui/features/popover/ShortStatus.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/shell/CollectorControllerFactory.h"
-#include "ui/shell/DebugLog.h"
-#include "ui/shell/LaunchOptions.h"
+#include "ui/foundations/program/DebugLog.h"
+#include "ui/foundations/program/LaunchOptions.h"
 #include "app/shell/FirstRunView.h"
 #include "app/shell/QuillmereApp.h"
 #include "app/shell/WindowRouter.h"
@@ -24,7 +24,7 @@
 #include "platform/HomeFolder.h"
 #include "screens/FirstRunScreen.h"
 #include "ui/model/AppModel.h"
-#include "ui/collector/CollectorController.h"
+#include "ui/foundations/collector/CollectorController.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "desktop/linux/XdgWorkspace.h"
 #include "tests/support/TempDir.h"
-#include "ui/agent/AgentHandOff.h"
-#include "ui/services/UserDefaults.h"
+#include "ui/foundations/agent/AgentHandOff.h"
+#include "ui/foundations/services/UserDefaults.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <filesystem>
 #include <mutex>
 
-#include "ui/shell/DebugLog.h"
+#include "ui/foundations/program/DebugLog.h"
 #include "core/collector-support/CollectorLock.h"
 #include "core/collector-support/ExecutableUUID.h"
 #include "desktop/AsyncTask.h"
 #include "desktop/CollectorFileError.h"
 #include "platform/HomeFolder.h"
 #include "tests/support/TempDir.h"
-#include "ui/services/InlineRunner.h"
+#include "ui/foundations/services/InlineRunner.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <QCoreApplication>
 
-#include "ui/services/Task.h"
-#include "ui/now/VirtualLiveClock.h"
+#include "ui/foundations/services/Task.h"
+#include "ui/foundations/live/VirtualLiveClock.h"
 
 namespace testing_support {
 

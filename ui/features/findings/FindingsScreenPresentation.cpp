@@ -1,0 +1,365 @@
+#include "ui/features/findings/FindingsScreenPresentation.h"
+
+#include <algorithm>
+
+#include <utf8proc.h>
+
+#include "base/EnumText.h"
+#include "base/Numeric.h"
+#include "base/UnicodeText.h"
+#include "core/reader/DisplayText.h"
+#include "core/reader/Format.h"
+#include "base/SystemWords.h"
+#include "ui/foundations/text/DateTexts.h"
+#include "ui/foundations/text/JoinedText.h"
+#include "ui/foundations/text/SymbolNames.h"
+
+namespace {
+
+constexpr EnumText::Table<FindingGroup, 4> groupTexts{{
+    {FindingGroup::open, "open"},
+    {FindingGroup::ended, "ended"},
+    {FindingGroup::fixed, "fixed"},
+    {FindingGroup::ignored, "ignored"},
+}};
+
+}  // namespace
+
+std::string_view toString(FindingGroup group) {
+  return EnumText::text(groupTexts, group, FindingGroup::open);
+}
+
+std::optional<FindingGroup> parseFindingGroup(std::string_view text) {
+  return EnumText::value(groupTexts, text);
+}
+
+std::string_view title(FindingGroup group) {
+  switch (group) {
+    case FindingGroup::open:
+      return "Open";
+    case FindingGroup::ended:
+      return "Ended";
+    case FindingGroup::fixed:
+      return "Fixed";
+    case FindingGroup::ignored:
+      return "Ignored";
+  }
+  return "Open";
+}
+
+FindingGroup findingGroup(const Finding& finding, FindingStatus status) {
+  switch (status) {
+    case FindingStatus::resolved:
+      return FindingGroup::fixed;
+    case FindingStatus::ignored:
+      return FindingGroup::ignored;
+    case FindingStatus::open:
+      break;
+  }
+  return finding.period.ongoing ? FindingGroup::open : FindingGroup::ended;
+}
+
+std::vector<std::string> FindingsListContent::itemIDs() const {
+  std::vector<std::string> ids;
+  for (const Section& section : sections) {
+    for (const FindingListItem& item : section.items) ids.push_back(item.id);
+  }
+  return ids;
+}
+
+namespace FindingsScreenPresentation {
+
+namespace {
+
+constexpr int64_t maxNameCharacters = FindingsPresentation::maxNameCharacters;
+
+bool holdsNumeric(std::string_view text, bool countingZero = true) {
+  for (char32_t scalar : UnicodeText::scalars(text)) {
+    if (UnicodeText::isNumeric(scalar) && (countingZero || scalar != U'0')) return true;
+  }
+  return false;
+}
+
+// The subject as a list row and a chip name it.
+std::string subjectName(const FindingSubject& subject) {
+  if (subject.kind == FindingSubject::Kind::system) return "System";
+  return DisplayText::name(subject.name.value_or("an app"), maxNameCharacters);
+}
+
+// The first character upper-cased when it is a lower-case letter.
+std::string withCapitalLetter(const std::string& text) {
+  const std::u32string scalars = UnicodeText::scalars(text);
+  if (scalars.empty() ||
+      utf8proc_category(static_cast<utf8proc_int32_t>(scalars[0])) != UTF8PROC_CATEGORY_LL) {
+    return text;
+  }
+  std::u32string result = scalars;
+  result[0] = static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(scalars[0])));
+  return UnicodeText::fromScalars(result);
+}
+
+std::string valueText(const FindingValue& figure) { return Format::value(figure.value, figure.unit, figure.name); }
+
+bool sameFigure(const DetailTile& a, const DetailTile& b) { return a.value == b.value && a.unit == b.unit; }
+
+bool repeatsATile(const std::vector<DetailTile>& tiles, const DetailTile& candidate) {
+  return std::any_of(tiles.begin(), tiles.end(), [&](const DetailTile& tile) { return sameFigure(tile, candidate); });
+}
+
+std::vector<DetailTile> tilesOf(const Finding& finding) {
+  std::vector<DetailTile> candidates;
+  for (const FindingValue& figure : finding.evidence) {
+    candidates.push_back(
+        tile(withCapitalLetter(DisplayText::singleLine(figure.label, maxNameCharacters)), valueText(figure)));
+  }
+  std::vector<DetailTile> tiles;
+  if (!candidates.empty()) tiles.push_back(candidates.front());
+  bool costShown = false;
+  if (const std::optional<FindingValue> cost = costTileValue(finding.cost)) {
+    const DetailTile costTile = tile("Cost", valueText(*cost));
+    if (!repeatsATile(tiles, costTile)) {
+      tiles.push_back(costTile);
+      costShown = true;
+    }
+  }
+  if (!costShown) {
+    for (size_t index = 1; index < candidates.size(); ++index) {
+      if (!repeatsATile(tiles, candidates[index])) {
+        tiles.push_back(candidates[index]);
+        break;
+      }
+    }
+  }
+  tiles.push_back(DetailTile{"Confidence", FindingsPresentation::confidenceLevelText(finding.confidence.level), std::nullopt});
+  return tiles;
+}
+
+}  // namespace
+
+std::string dayText(int64_t unixSeconds, const TimeZone& timeZone) {
+  return DateTexts::monthDay(dateFromUnixSeconds(static_cast<double>(unixSeconds)), timeZone);
+}
+
+std::string endedRangeText(int64_t start, int64_t end, Date now, const TimeZone& timeZone) {
+  const std::string range = clockTimeText(dateFromUnixSeconds(static_cast<double>(start)), timeZone) + "\u2013" +
+                            clockTimeText(dateFromUnixSeconds(static_cast<double>(end)), timeZone);
+  if (timeZone.startOfLocalDay(start) == timeZone.startOfLocalDay(wholeUnixSeconds(now))) return range;
+  return dayText(start, timeZone) + ", " + range;
+}
+
+std::optional<FindingValue> costTileValue(const std::vector<FindingValue>& cost) {
+  if (cost.empty()) return std::nullopt;
+  const FindingValue& first = cost.front();
+  if (first.unit == "s" || first.unit == "cpu_s") {
+    for (const FindingValue& figure : cost) {
+      if ((figure.unit == "Wh" || figure.unit == "percent") && holdsNumeric(valueText(figure), false)) return figure;
+    }
+  }
+  return first;
+}
+
+DetailTile tile(const std::string& label, const std::string& text) {
+  const size_t space = text.find(' ');
+  if (space != std::string::npos) {
+    const std::string head = text.substr(0, space);
+    const std::string tail = text.substr(space + 1);
+    if (!tail.empty() && !holdsNumeric(tail) && holdsNumeric(head)) return DetailTile{label, head, tail};
+  }
+  return DetailTile{label, text, std::nullopt};
+}
+
+FindingListItem listItem(const Finding& finding, const std::optional<FindingState>& state, Date now,
+                         const TimeZone& timeZone) {
+  FindingListItem item;
+  item.id = finding.id;
+  item.group = findingGroup(finding, state ? state->status : FindingStatus::open);
+  item.symbol = std::string(symbolName(finding.rule));
+  item.title = DisplayText::singleLine(finding.title, maxNameCharacters);
+  item.subtitle = subjectName(finding.subject);
+  switch (item.group) {
+    case FindingGroup::fixed:
+    case FindingGroup::ignored:
+      item.subtitle += " · " + dayText(finding.period.end, timeZone);
+      break;
+    case FindingGroup::ended:
+      item.subtitle += " · " + endedRangeText(finding.period.start, finding.period.end, now, timeZone);
+      break;
+    case FindingGroup::open:
+      break;
+  }
+  if (!finding.cost.empty()) item.cost = valueText(finding.cost.front());
+  if (state) {
+    std::vector<std::string> parts;
+    const std::optional<std::string> label = FindingStatePresentation::statusLabel(*state);
+    if (label && (item.group == FindingGroup::open || item.group == FindingGroup::ended)) parts.push_back(*label);
+    if (state->noteCount > 0) {
+      parts.push_back(std::to_string(state->noteCount) + " " + (state->noteCount == 1 ? "note" : "notes"));
+    }
+    if (!parts.empty()) item.badge = joinedText(parts, " · ");
+  }
+  std::vector<std::string> spoken{std::string(title(item.group)), item.title, item.subtitle};
+  if (item.cost) spoken.push_back(*item.cost);
+  if (item.badge) spoken.push_back(*item.badge);
+  item.accessibilityLabel = joinedText(spoken, ", ");
+  return item;
+}
+
+FindingsListContent listContent(const std::vector<Finding>& findings, const std::map<std::string, FindingState>& states,
+                                const FindingsFilter& filter, Date now, const TimeZone& timeZone) {
+  std::vector<FindingListItem> items;
+  for (const Finding& finding : findings) {
+    const auto found = states.find(finding.id);
+    items.push_back(listItem(finding, found == states.end() ? std::nullopt : std::optional(found->second), now,
+                             timeZone));
+  }
+  const auto countOf = [&](FindingGroup group) {
+    return std::count_if(items.begin(), items.end(), [&](const FindingListItem& item) { return item.group == group; });
+  };
+
+  FindingsListContent content;
+  content.filters.push_back({FindingsFilter::all(), "All"});
+  for (FindingGroup group : FindingGroups::all) {
+    const auto count = countOf(group);
+    if (group == FindingGroup::ignored && count == 0) continue;
+    content.filters.push_back({FindingsFilter::only(group), std::string(title(group)) + " " + std::to_string(count)});
+  }
+  for (FindingGroup group : FindingGroups::all) {
+    if (filter.group && *filter.group != group) continue;
+    FindingsListContent::Section section{group, {}};
+    for (const FindingListItem& item : items) {
+      if (item.group == group) section.items.push_back(item);
+    }
+    if (!section.items.empty()) content.sections.push_back(std::move(section));
+  }
+  if (content.sections.empty()) {
+    content.emptyLine = filter.group ? "No " + UnicodeText::lowerCased(title(*filter.group)) + " findings " +
+                                           std::string(windowText) + "."
+                                     : "No findings " + std::string(windowText) + ".";
+  }
+  return content;
+}
+
+FindingDetailContent detailContent(const Finding& finding, const FindingDetail& detail, const TimeZone& timeZone,
+                                   const FindingChartState& chart) {
+  const FindingRow& row = detail.row;
+  const bool openAgain = row.statusLabel == "Open again";
+  FindingDetailContent content;
+  content.id = finding.id;
+  ChipContent statusChip;
+  switch (row.status) {
+    case FindingStatus::resolved:
+      content.group = FindingGroup::fixed;
+      // Marked fixed while it still goes on (not yet back by the resurfacing
+      // rule): said as the Timeline says it.
+      statusChip = {finding.period.ongoing ? "Fixed \u00B7 still going" : "Fixed", ChipTone::done};
+      break;
+    case FindingStatus::ignored:
+      content.group = FindingGroup::ignored;
+      statusChip = {"Ignored", ChipTone::neutral};
+      break;
+    case FindingStatus::open:
+      if (finding.period.ongoing) {
+        content.group = FindingGroup::open;
+        statusChip = {openAgain ? "Open again" : "Open", ChipTone::severity};
+      } else {
+        content.group = FindingGroup::ended;
+        statusChip = {openAgain ? "Open again" : "Ended", ChipTone::neutral};
+      }
+      break;
+  }
+  content.symbol = std::string(symbolName(finding.rule));
+  content.title = row.title;
+  content.chips = {statusChip, {subjectName(finding.subject), ChipTone::neutral},
+                   {dayText(finding.period.start, timeZone), ChipTone::neutral}};
+  content.summary = row.summary;
+  content.tiles = tilesOf(finding);
+  content.advice = detail.advice;
+  const FindingStateDetail& userState = detail.userState;
+  content.statusLine = userState.statusLine;
+  content.earlierLine = userState.earlierLine;
+  content.notes = userState.notes;
+  content.notesCaption = userState.notesCaption();
+  content.actions = userState.actions;
+  content.facts = {{"Period", detail.period, std::nullopt},
+                   {"Rule", detail.rule, std::nullopt},
+                   {"Confidence", detail.confidence, std::nullopt},
+                   {"Id", row.id, std::nullopt}};
+  if (detail.linkedText) content.facts.push_back({"Linked", *detail.linkedText, std::nullopt});
+  content.evidence = detail.evidence;
+  content.relatedApps = detail.relatedApps;
+  content.processes = detail.processes;
+  content.queries = detail.queries;
+  content.history = userState.history;
+  content.chart = chart;
+  return content;
+}
+
+FindingChartContent chartContent(const FindingChartData& data, Date now, const TimeZone& timeZone) {
+  const FindingChartRange& range = data.range;
+  const int64_t cut = Numeric::saturatingSubtract(wholeUnixSeconds(now), range.bucketSeconds);
+  const bool endIsNow = range.until >= cut;
+  const bool withDay = timeZone.startOfLocalDay(range.since) != timeZone.startOfLocalDay(range.until);
+  const auto axisLabel = [&](int64_t seconds) {
+    const std::string clock = clockTimeText(dateFromUnixSeconds(static_cast<double>(seconds)), timeZone);
+    return withDay ? dayText(seconds, timeZone) + ", " + clock : clock;
+  };
+
+  FindingChartContent content;
+  content.series = data.samples;
+  content.start = dateFromUnixSeconds(static_cast<double>(range.since));
+  content.end = dateFromUnixSeconds(static_cast<double>(range.until));
+  content.bandStart = dateFromUnixSeconds(static_cast<double>(data.start));
+  content.bandEnd = dateFromUnixSeconds(static_cast<double>(data.end));
+  content.startLabel = axisLabel(range.since);
+  content.endLabel = endIsNow ? "Now" : axisLabel(range.until);
+  content.endIsNow = endIsNow;
+  content.showsEndDot = data.ongoing && !data.samples.empty();
+
+  if (data.error) {
+    content.summary = "The power readings cannot be read: " + *data.error;
+    content.placeholder = content.summary;
+    return content;
+  }
+  if (data.samples.empty()) {
+    content.summary = "No power readings in this period.";
+    content.placeholder = content.summary;
+    return content;
+  }
+  const Date bandStart = content.bandStart;
+  const Date bandEnd = content.bandEnd;
+  double insideSum = 0;
+  double outsideSum = 0;
+  size_t insideCount = 0;
+  size_t outsideCount = 0;
+  double lowest = data.samples.front().watts;
+  double highest = lowest;
+  for (const PowerSample& sample : data.samples) {
+    if (sample.date >= bandStart && sample.date <= bandEnd) {
+      insideSum += sample.watts;
+      ++insideCount;
+    } else {
+      outsideSum += sample.watts;
+      ++outsideCount;
+    }
+    lowest = std::min(lowest, sample.watts);
+    highest = std::max(highest, sample.watts);
+  }
+  std::string subtitle;
+  if (insideCount == 0) {
+    subtitle = "No readings during the finding (shaded)";
+  } else if (outsideCount == 0) {
+    subtitle = Format::watts(insideSum / static_cast<double>(insideCount)) + " on average during the finding (shaded)";
+  } else {
+    const std::vector<std::string> means = Format::alignedWatts(
+        {insideSum / static_cast<double>(insideCount), outsideSum / static_cast<double>(outsideCount)});
+    subtitle = means[0] + " on average during the finding (shaded), " + means[1] + " around it";
+  }
+  const std::vector<std::string> bounds = Format::alignedWatts({lowest, highest});
+  content.subtitle = subtitle;
+  content.summary = "The " SYSTEM_WORD_COMPUTER "'s power from " + content.startLabel + " to " +
+                    (endIsNow ? "now" : content.endLabel) + ", between " + bounds[0] + " and " + bounds[1] + ". " +
+                    subtitle + ".";
+  return content;
+}
+
+}  // namespace FindingsScreenPresentation

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/TimeZone.h"
+#include "core/findings/Finding.h"
+#include "core/findings/FindingState.h"
+#include "ui/foundations/content/ChipContent.h"
+#include "ui/foundations/environment/AppEnvironment.h"
+#include "ui/features/findings/FindingChart.h"
+#include "ui/features/findings/FindingStatePresentation.h"
+#include "ui/features/findings/FindingsPresentation.h"
+#include "ui/foundations/text/LabeledValue.h"
+
+// Where a finding stands for the user; identified by its raw value.
+enum class FindingGroup { open, ended, fixed, ignored };
+
+namespace FindingGroups {
+inline constexpr FindingGroup all[] = {FindingGroup::open, FindingGroup::ended, FindingGroup::fixed,
+                                       FindingGroup::ignored};
+}  // namespace FindingGroups
+
+// "open", "ended", "fixed", "ignored".
+std::string_view toString(FindingGroup group);
+// The group of exactly one of the raw values, or none.
+std::optional<FindingGroup> parseFindingGroup(std::string_view text);
+// "Open", "Ended", "Fixed", "Ignored".
+std::string_view title(FindingGroup group);
+// Resolved is fixed, ignored is ignored; open is open while the finding goes
+// on and ended after that.
+FindingGroup findingGroup(const Finding& finding, FindingStatus status);
+
+// All findings, or those of one group.
+struct FindingsFilter {
+  std::optional<FindingGroup> group;
+
+  static FindingsFilter all() { return {}; }
+  static FindingsFilter only(FindingGroup group) { return {group}; }
+  // "all" or the group's raw value.
+  std::string id() const { return group ? std::string(toString(*group)) : "all"; }
+
+  friend bool operator==(const FindingsFilter&, const FindingsFilter&) = default;
+};
+
+// One finding in the list; identified by `id`.
+struct FindingListItem {
+  std::string id;
+  FindingGroup group = FindingGroup::open;
+  std::string symbol;
+  std::string title;
+  // Subject and time.
+  std::string subtitle;
+  // The first cost figure.
+  std::optional<std::string> cost;
+  // Status label and note count.
+  std::optional<std::string> badge;
+  std::string accessibilityLabel;
+
+  friend bool operator==(const FindingListItem&, const FindingListItem&) = default;
+};
+
+struct FindingsListContent {
+  // Identified by the filter's id.
+  struct Filter {
+    FindingsFilter filter;
+    std::string label;
+    friend bool operator==(const Filter&, const Filter&) = default;
+  };
+  // Identified by the group's raw value.
+  struct Section {
+    FindingGroup group = FindingGroup::open;
+    std::vector<FindingListItem> items;
+    friend bool operator==(const Section&, const Section&) = default;
+  };
+
+  std::vector<Filter> filters;
+  std::vector<Section> sections;
+  std::optional<std::string> emptyLine;
+
+  // The ids of all items, section after section: the keyboard selection's path.
+  std::vector<std::string> itemIDs() const;
+
+  friend bool operator==(const FindingsListContent&, const FindingsListContent&) = default;
+};
+
+// One figure: its number and, when it could be split off, its unit.
+// Identified by `label`.
+struct DetailTile {
+  std::string label;
+  std::string value;
+  std::optional<std::string> unit;
+
+  friend bool operator==(const DetailTile&, const DetailTile&) = default;
+};
+
+// The finding detail page.
+struct FindingDetailContent {
+  std::string id;
+  FindingGroup group = FindingGroup::open;
+  std::string symbol;
+  std::string title;
+  // Status, subject and start day.
+  std::vector<ChipContent> chips;
+  std::string summary;
+  // Up to three figures.
+  std::vector<DetailTile> tiles;
+  std::string advice;
+  std::string statusLine;
+  std::optional<std::string> earlierLine;
+  std::vector<NoteRow> notes;
+  std::optional<std::string> notesCaption;
+  std::vector<StatusAction> actions;
+  // Period, Rule, Confidence, Id and Linked.
+  std::vector<LabeledValue> facts;
+  std::vector<FindingDetail::Value> evidence;
+  std::vector<FindingDetail::RelatedApp> relatedApps;
+  std::vector<FindingDetail::Process> processes;
+  std::vector<FindingDetail::Query> queries;
+  std::vector<std::string> history;
+  FindingChartState chart;
+
+  friend bool operator==(const FindingDetailContent&, const FindingDetailContent&) = default;
+};
+
+// The Findings section's list and detail, built from the findings of the
+// last seven days and their user states.
+namespace FindingsScreenPresentation {
+
+inline constexpr std::string_view windowText = "in the last 7 days";
+
+// `states` maps finding ids to their effective states. The counts cover all
+// findings; the filter picks the sections only.
+FindingsListContent listContent(const std::vector<Finding>& findings, const std::map<std::string, FindingState>& states,
+                                const FindingsFilter& filter, Date now, const TimeZone& timeZone);
+
+FindingListItem listItem(const Finding& finding, const std::optional<FindingState>& state, Date now,
+                         const TimeZone& timeZone);
+
+FindingDetailContent detailContent(const Finding& finding, const FindingDetail& detail, const TimeZone& timeZone,
+                                   const FindingChartState& chart);
+
+// "Nov 13" of unix seconds in the zone.
+std::string dayText(int64_t unixSeconds, const TimeZone& timeZone);
+
+// "12:40–13:30", with "Nov 12, " before it when the start is not today.
+std::string endedRangeText(int64_t start, int64_t end, Date now, const TimeZone& timeZone);
+
+// The cost figure a tile shows: after a processor time, the first energy or
+// percentage that is not zero, else the first figure.
+std::optional<FindingValue> costTileValue(const std::vector<FindingValue>& cost);
+
+// "12.3 W" splits into "12.3" and "W"; texts with numbers on both sides of
+// their first space, or none before it, stay whole.
+DetailTile tile(const std::string& label, const std::string& text);
+
+// The finding's power chart from the loaded data.
+FindingChartContent chartContent(const FindingChartData& data, Date now, const TimeZone& timeZone);
+
+}  // namespace FindingsScreenPresentation

@@ -1,0 +1,252 @@
+// The Now section's energy card, live or for a picked moment.
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
+#include "base/CLocale.h"
+#include "base/Numeric.h"
+#include "core/reader/DisplayText.h"
+#include "core/reader/Format.h"
+#include "ui/foundations/text/DateTexts.h"
+#include "ui/foundations/text/LocaleMonthDay.h"
+#include "ui/features/now/NowWindowPresentation.h"
+#include "ui/foundations/live/PopoverNowEnergy.h"
+
+// After our headers: Qt defines the macro `slots`, a name they use.
+#include <QLocale>
+
+namespace NowWindowPresentation {
+
+namespace {
+
+constexpr int64_t textLimit = 256;
+constexpr size_t shownProcesses = 3;
+constexpr std::string_view popoverFootnote = "CPU energy only";
+constexpr std::string_view windowFootnote = "App figures are estimated from CPU energy";
+// One live reading's interval (s): a live moment covers it too.
+constexpr double liveReadingSeconds = 2;
+
+std::string withWindowFootnote(std::string footnote) {
+  for (size_t at = footnote.find(popoverFootnote); at != std::string::npos;
+       at = footnote.find(popoverFootnote, at + windowFootnote.size())) {
+    footnote.replace(at, popoverFootnote.size(), windowFootnote);
+  }
+  return footnote;
+}
+
+bool isAppRow(const GroupRowContent& row) { return row.id.starts_with("app:"); }
+
+// The row with its first three items as process lines and, past three, a
+// line "more" of the rest's summed values named `moreName`; `meta` counts
+// `total` processes unless the row has one. `valueOf` gives an item's value
+// (its watts, or its CPU), `text` writes one.
+template <typename Item, typename IdOf, typename ValueOf>
+GroupRowContent expanded(const GroupRowContent& row, const std::vector<Item>& items, int64_t total, IdOf idOf,
+                         const std::string& moreName, ValueOf valueOf, const std::function<std::string(double)>& text) {
+  GroupRowContent result = row;
+  if (!result.meta) {
+    result.meta = CLocale::decimal(total) + " processes";
+  }
+  result.subRows.clear();
+  double rest = 0;
+  for (size_t index = 0; index < items.size(); ++index) {
+    if (index < shownProcesses) {
+      result.subRows.push_back(GroupRowContent::SubRow{idOf(index), DisplayText::name(items[index].name, textLimit),
+                                                       text(valueOf(items[index])), std::nullopt});
+    } else {
+      rest += valueOf(items[index]);
+    }
+  }
+  if (items.size() > shownProcesses) {
+    result.subRows.push_back(GroupRowContent::SubRow{"more", moreName, text(rest), std::nullopt});
+  }
+  return result;
+}
+
+std::function<std::string(double)> wattsText(const RateFormat& rateFormat) {
+  return [rateFormat](double watts) { return rateFormat.valueText(watts); };
+}
+
+std::string cpuPercentText(double percent) { return CLocale::printed("%.1f%%", percent > 0 ? percent : 0.0); }
+
+// The processes beyond the shown ones: "1 more process", "2 more processes".
+std::string moreProcessesText(size_t count) {
+  const size_t more = count > shownProcesses ? count - shownProcesses : 0;
+  return CLocale::decimal(static_cast<int64_t>(more)) + (more == 1 ? " more process" : " more processes");
+}
+
+GroupRowContent systemProcessesRow(const LiveFrame& frame) {
+  const double other = frame.otherCpuPercent();
+  const std::string cpu = (other > 0 && other < 0.5 ? std::string("<1%") : Format::percent(other)) + " CPU";
+  GroupRowContent row;
+  row.id = "system-processes";
+  row.name = "System processes";
+  row.symbol = "cpu";
+  row.valueText = "\u2014";
+  row.emphasis = GroupRowContent::Emphasis::rest;
+  row.accessibilityLabel = "System processes, " + cpu + "; their power is part of the rest";
+  row.meta = cpu;
+  return row;
+}
+
+bool listsOnlyUserApps(const LiveFrame& frame) {
+  for (const LiveApp& app : frame.apps) {
+    if (!app.group.isUser()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+UsingEnergyContent energy(const PopoverNowPresentation::Inputs& inputs) {
+  UsingEnergyContent card = PopoverNowPresentation::energy(inputs, maxEnergyRows);
+  const RateFormat rateFormat = inputs.rateFormat();
+  card.title = "Using energy";
+  card.unitChip = rateFormat.usesPercent() ? "% of battery per hour \u00B7 last 5 min \u00B7 est."
+                                           : "last 5 min \u00B7 est.";
+  card.footnote = withWindowFootnote(std::move(card.footnote));
+  if (!inputs.frame) {
+    return card;
+  }
+  const LiveFrame& frame = *inputs.frame;
+  for (GroupRowContent& row : card.rows) {
+    row = liveRow(row, frame, rateFormat);
+  }
+  if (!frame.energyMeasured && !card.placeholder) {
+    // The apps by CPU now (see PopoverNowPresentation::energy), each
+    // opening to its processes' CPU.
+    card.unitChip = "% CPU \u00B7 now";
+    return card;
+  }
+  if (frame.unreadableProcessCount >= 1 && listsOnlyUserApps(frame)) {
+    card.rows.push_back(systemProcessesRow(frame));
+  }
+  return card;
+}
+
+UsingEnergyContent momentEnergy(const NowMoment& moment, const PopoverNowPresentation::Inputs& inputs, Date now) {
+  const RateFormat rateFormat = inputs.rateFormat();
+  UsingEnergyContent card = PopoverNowPresentation::energyRows(moment.wattsByApp, maxEnergyRows, std::nullopt, {},
+                                                               moment.macWatts, rateFormat);
+  if (moment.isRange) {
+    card.title = "Using energy " + momentTimeText(moment.start, now, inputs.timeZone, inputs.locale) + "\u2013" +
+                 clockTimeText(moment.end, inputs.timeZone);
+  } else {
+    card.title = "Using energy at " + momentTimeText(moment.date, now, inputs.timeZone, inputs.locale);
+  }
+  card.unitChip = (rateFormat.usesPercent() ? "%/h \u00B7 " : "") + averagingCaption(moment) + " \u00B7 est.";
+  card.footnote = withWindowFootnote(std::move(card.footnote));
+  for (GroupRowContent& row : card.rows) {
+    row = momentRow(row, moment, rateFormat);
+  }
+  const bool measured = moment.source == NowMoment::Source::stored
+                            ? moment.energyMeasured
+                            : !inputs.frame || inputs.frame->energyMeasured;
+  if (moment.message) {
+    card.rows.clear();
+    card.placeholder = "Cannot read that moment. " + *moment.message;
+  } else if (!measured) {
+    // The apps by their CPU over that moment, as the live card lists them.
+    UsingEnergyContent cpu = PopoverNowPresentation::cpuCard(moment.cpuByApp, maxEnergyRows);
+    cpu.title = std::move(card.title);
+    cpu.unitChip = "% CPU \u00B7 " + averagingCaption(moment);
+    if (cpu.rows.empty()) {
+      cpu.placeholder = "Nothing was recorded at that moment.";
+    }
+    return cpu;
+  } else if (card.rows.empty()) {
+    card.placeholder = "Nothing was recorded at that moment.";
+  }
+  return card;
+}
+
+GroupRowContent liveRow(const GroupRowContent& row, const LiveFrame& frame, const RateFormat& rateFormat) {
+  if (!isAppRow(row)) {
+    return row;
+  }
+  const std::string_view key = std::string_view(row.id).substr(4);
+  const LiveApp* app = nullptr;
+  for (const LiveApp& candidate : frame.apps) {
+    if (candidate.group.key() == key) {
+      app = &candidate;
+      break;
+    }
+  }
+  if (!app || app->processes.size() < 2) {
+    return row;
+  }
+  const std::vector<LiveProcess>& processes = app->processes;
+  const auto pidOf = [&processes](size_t index) { return CLocale::decimal(processes[index].pid); };
+  const std::string moreName = moreProcessesText(processes.size());
+  const auto total = static_cast<int64_t>(processes.size());
+  if (!frame.energyMeasured) {
+    // Without energy the processes go by their CPU, busiest first.
+    std::vector<LiveProcess> busiest = processes;
+    std::stable_sort(busiest.begin(), busiest.end(),
+                     [](const LiveProcess& a, const LiveProcess& b) { return a.cpuPercent > b.cpuPercent; });
+    const auto busiestPid = [&busiest](size_t index) { return CLocale::decimal(busiest[index].pid); };
+    return expanded(row, busiest, total, busiestPid, moreName, [](const LiveProcess& item) { return item.cpuPercent; },
+                    cpuPercentText);
+  }
+  return expanded(row, processes, total, pidOf, moreName, [](const LiveProcess& item) { return item.watts; },
+                  wattsText(rateFormat));
+}
+
+GroupRowContent momentRow(const GroupRowContent& row, const NowMoment& moment, const RateFormat& rateFormat) {
+  if (!isAppRow(row)) {
+    return row;
+  }
+  const std::string_view key = std::string_view(row.id).substr(4);
+  const ProcessGroup* group = nullptr;
+  for (const auto& entry : moment.wattsByApp) {
+    if (entry.first.key() == key) {
+      group = &entry.first;
+      break;
+    }
+  }
+  if (!group) {
+    return row;
+  }
+  const auto listed = moment.processes.find(group->name);
+  if (listed == moment.processes.end() || listed->second.empty()) {
+    return row;
+  }
+  const std::vector<ProcessWatts>& list = listed->second;
+  const auto countedEntry = moment.processCounts.find(group->name);
+  const int64_t counted = countedEntry == moment.processCounts.end() ? 0 : countedEntry->second;
+  const int64_t length = static_cast<int64_t>(list.size());
+  const int64_t total = std::max(counted, length);
+  if (total < 2) {
+    return row;
+  }
+  const auto positionOf = [](size_t index) { return CLocale::decimal(static_cast<int64_t>(index)); };
+  // More processes ran than the report lists: the line cannot count them.
+  const std::string moreName = counted > length ? std::string("Other processes") : moreProcessesText(list.size());
+  return expanded(row, list, total, positionOf, moreName, [](const ProcessWatts& item) { return item.watts; },
+                  wattsText(rateFormat));
+}
+
+std::string momentTimeText(Date date, Date now, const TimeZone& zone, const std::string& locale) {
+  const std::string clock = clockTimeText(date, zone);
+  const LocalDateTime local = zone.localDateTime(wholeUnixSeconds(date));
+  const LocalDateTime today = zone.localDateTime(wholeUnixSeconds(now));
+  if (local.year == today.year && local.month == today.month && local.day == today.day) {
+    return clock;
+  }
+  return localeMonthDay(local, QLocale(QString::fromStdString(locale))) + ", " + clock;
+}
+
+std::string averagingCaption(const NowMoment& moment) {
+  const bool live = moment.source == NowMoment::Source::live;
+  const int64_t seconds =
+      Numeric::roundToInt64(secondsBetween(moment.end, moment.start) + (live ? liveReadingSeconds : 0));
+  if (seconds < 60 || (live && seconds % 60 != 0)) {
+    return CLocale::decimal(std::max<int64_t>(seconds, 1)) + "-s average";
+  }
+  const int64_t minutes = Numeric::roundToInt64(static_cast<double>(seconds) / 60);
+  return CLocale::decimal(std::max<int64_t>(minutes, 1)) + "-min average";
+}
+
+}  // namespace NowWindowPresentation

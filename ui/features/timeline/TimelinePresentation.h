@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/TimeZone.h"
+#include "ui/foundations/environment/AppEnvironment.h"
+#include "ui/features/timeline/DayTimelineData.h"
+#include "ui/foundations/live/LiveFrame.h"
+#include "ui/foundations/content/TimelineContent.h"
+#include "ui/features/timeline/TimelineScreenContent.h"
+
+// Pure rules that turn a loaded Timeline window into what its screen shows.
+namespace TimelinePresentation {
+
+// Where a point is drawn: the middle of its bucket, or of the recorded part of
+// a bucket that runs past `until`; a point ending before its start is drawn at
+// its start.
+Date sampleDate(const TimelinePoint& point, Date until);
+
+// The point drawn nearest the date; of two equally near, the earlier one.
+std::optional<TimelinePoint> nearestPoint(Date date, const DayTimelineData& data);
+
+// "Tue, Mar 3" in the zone.
+std::string dayTitle(Date date, const TimeZone& zone);
+
+// Everything the Timeline screen draws for a loaded window (by its CPU where
+// no point carries power: chart, title, tiles and peak), but its date
+// stepper (a fixed default) and its moment card (none), which the caller
+// fills in. `endsNow` is the data's own flag, `latest` the newest live
+// reading, `forecastWatts` the battery forecast's draw.
+TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const std::optional<LiveFrame>& latest,
+                              Date now, const TimeZone& timeZone, std::optional<double> forecastWatts);
+
+// The 20th percentile of the plotted watts: none below six values.
+std::optional<double> backgroundWatts(const std::vector<double>& watts);
+
+// The chart title of an hour span: "Power in the last 6 hours" while it ends
+// now, else "Power today, 08:00–14:00" or "Power on Mon, Mar 2, 14:00–20:00"
+// by the day of the last second shown.
+std::string chartTitle(const DayTimelineData& data, bool endsNow, Date now, const TimeZone& timeZone);
+
+// "The Mac's power from 3.2 W to 18 W".
+std::string chartSummary(double minimum, double maximum);
+// "The Mac's CPU from 0.2 cores to 7.9 cores", for a window without power.
+std::string cpuChartSummary(double minimum, double maximum);
+
+}  // namespace TimelinePresentation

@@ -1,0 +1,39 @@
+#include "ui/features/timeline/TimelineWindowControls.h"
+
+#include "ui/foundations/text/DateTexts.h"
+#include "ui/foundations/text/LocalCalendar.h"
+#include "ui/features/timeline/TimelinePresentation.h"
+
+namespace {
+
+std::string hourSpanTitle(const TimelineWindow& window, Date now, const TimeZone& calendar) {
+  const TimelineWindow::Range range = window.range(now, calendar);
+  // A pinned end at midnight belongs to the day before it.
+  const Date reference = window.isLatest() ? range.end : LocalCalendar::addingSeconds(range.end, -1);
+  std::string day;
+  if (LocalCalendar::sameDay(reference, now, calendar)) {
+    day = "Today";
+  } else if (LocalCalendar::sameDay(reference, LocalCalendar::addingDays(now, -1, calendar), calendar)) {
+    day = "Yesterday";
+  } else {
+    day = DateTexts::weekdayMonthDay(reference, calendar);
+  }
+  return day + ", " + clockTimeText(range.start, calendar) + "\u2013" + clockTimeText(range.end, calendar);
+}
+
+}  // namespace
+
+TimelineWindowControls TimelineWindowControls::make(const TimelineWindow& window, Date now, const TimeZone& calendar) {
+  TimelineWindowControls controls;
+  controls.span = window.span;
+  controls.title = TimelineSpans::isDay(window.span)
+                       ? TimelinePresentation::dayTitle(window.dayStart(now, calendar), calendar)
+                       : hourSpanTitle(window, now, calendar);
+  controls.canGoBack = window.canGoBack(now, calendar);
+  controls.canGoForward = window.canGoForward();
+  controls.isLatest = window.isLatest();
+  controls.backLabel = "Previous " + std::string(TimelineSpans::unitWord(window.span));
+  controls.forwardLabel = "Next " + std::string(TimelineSpans::unitWord(window.span));
+  controls.latestLabel = std::string(TimelineSpans::latestLabel(window.span));
+  return controls;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "base/TimeZone.h"
+#include "ui/features/timeline/TimelineSpan.h"
+#include "ui/features/timeline/TimelineWindow.h"
+
+// The date stepper's state and texts for one window.
+struct TimelineWindowControls {
+  TimelineSpan span = TimelineSpan::day;
+  // A day window: its day ("Fri, Nov 13"), today included. An hour-span
+  // window: "Today", "Yesterday" or its day, then its clock times
+  // ("Today, 09:30–10:30").
+  std::string title;
+  bool canGoBack = false;
+  bool canGoForward = false;
+  bool isLatest = true;
+  // "Previous hour", "Previous day", …
+  std::string backLabel;
+  // "Next hour", "Next day", …
+  std::string forwardLabel;
+  // "Show the last hour", "Show today", …
+  std::string latestLabel;
+
+  static TimelineWindowControls make(const TimelineWindow& window, Date now, const TimeZone& calendar);
+
+  friend bool operator==(const TimelineWindowControls&, const TimelineWindowControls&) = default;
+};

@@ -1,0 +1,219 @@
+#include "ui/features/week/WeekModel.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <utility>
+
+#include <QPointer>
+
+#include "ui/foundations/services/StateMessages.h"
+#include "base/CLocale.h"
+#include "core/storage/StoreError.h"
+#include "ui/foundations/text/LocalCalendar.h"
+#include "ui/foundations/services/StoreMessages.h"
+#include "ui/foundations/services/Task.h"
+
+namespace {
+
+constexpr int64_t weekSeconds = 604'800;
+constexpr int64_t daysPerWeek = 7;
+
+// The days of the week that starts at `weekStart` as of `nowSeconds`: each
+// day's start, with the period its report covers (up to the end of the day or
+// now) for the days begun by then.
+struct DayRead {
+  Date start;
+  std::optional<StoreReads::Window> period;
+};
+
+std::vector<DayRead> dayReads(Date weekStart, int64_t nowSeconds, const TimeZone& zone) {
+  std::vector<DayRead> days;
+  days.reserve(daysPerWeek);
+  for (int64_t offset = 0; offset < daysPerWeek; ++offset) {
+    const Date dayStart = LocalCalendar::addingDays(weekStart, offset, zone);
+    const Date dayEnd = LocalCalendar::addingDays(dayStart, 1, zone);
+    const int64_t since = wholeUnixSeconds(dayStart);
+    const int64_t until = std::min(wholeUnixSeconds(dayEnd), nowSeconds);
+    days.push_back(DayRead{dayStart, since < until ? std::optional(StoreReads::Window{since, until}) : std::nullopt});
+  }
+  return days;
+}
+
+// The Monday that starts the week of `now` (whatever the locale).
+Date mondayOf(Date now, const TimeZone& zone) {
+  const Date today = LocalCalendar::startOfDay(now, zone);
+  // 0 on Monday, 6 on Sunday.
+  const int64_t sinceMonday = (zone.localDateTime(wholeUnixSeconds(now)).weekday + 6) % daysPerWeek;
+  return LocalCalendar::addingDays(today, -sinceMonday, zone);
+}
+
+// Today's weekday of last week, up to this moment one week ago: what this
+// week so far is compared with.
+std::optional<DayRead> sameTimeLastWeek(Date now, const TimeZone& zone) {
+  const int64_t nowSeconds = wholeUnixSeconds(now);
+  // 0 on Monday, 6 on Sunday.
+  const int64_t sinceMonday = (zone.localDateTime(nowSeconds).weekday + 6) % daysPerWeek;
+  const Date lastWeekStart = LocalCalendar::addingDays(mondayOf(now, zone), -daysPerWeek, zone);
+  const std::vector<DayRead> sameTime = dayReads(lastWeekStart, nowSeconds - weekSeconds, zone);
+  if (static_cast<size_t>(sinceMonday) >= sameTime.size()) {
+    return std::nullopt;
+  }
+  return sameTime[static_cast<size_t>(sinceMonday)];
+}
+
+// The days of the week that starts at `weekStart`: those begun by
+// `nowSeconds` from their report up to the end of the day or now, the rest
+// with nothing recorded and without a read. Holds only the store, so it
+// outlives the model if need be; the first failing read ends it.
+Task readDays(std::shared_ptr<StoreReads> store, TimeZone zone, Date weekStart, int64_t nowSeconds,
+              std::vector<WeekDayData>* days, std::exception_ptr* failure) {
+  for (const DayRead& day : dayReads(weekStart, nowSeconds, zone)) {
+    if (!day.period) {
+      days->push_back(WeekDayData{day.start, std::nullopt, 0});
+      continue;
+    }
+    ReadResult<UsageReport> report =
+        co_await store->report(day.period->since, day.period->until, WeekModel::reportLimit);
+    if (!report.hasValue()) {
+      *failure = report.error();
+      co_return;
+    }
+    days->push_back(WeekDayData::fromReport(day.start, report.value()));
+  }
+}
+
+// The number of findings the rules report over (since, until], with until
+// kept after since: in the first second of a Monday, or in the hour after a
+// spring-forward week, the period would otherwise be empty or reversed and
+// the read refused.
+Task countFindings(std::shared_ptr<StoreReads> store, TimeZone zone, int64_t since, int64_t until, int* count,
+                   std::exception_ptr* failure) {
+  ReadResult<FindingsReport> report = co_await store->findings(since, std::max(until, since + 1), zone);
+  if (!report.hasValue()) {
+    *failure = report.error();
+    co_return;
+  }
+  const size_t found = report.value().findings.size();
+  *count = static_cast<int>(std::min<size_t>(found, std::numeric_limits<int>::max()));
+}
+
+// This week (Monday first, whatever the locale) and the week before, read
+// one after the other as of `now`.
+Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::optional<WeekData>* result,
+              std::exception_ptr* failure) {
+  const int64_t nowSeconds = wholeUnixSeconds(now);
+  // 0 on Monday, 6 on Sunday.
+  const int64_t sinceMonday = (zone.localDateTime(nowSeconds).weekday + 6) % daysPerWeek;
+  WeekData data;
+  data.start = mondayOf(now, zone);
+  data.daysElapsed = static_cast<int>(sinceMonday + 1);
+  const Date lastWeekStart = LocalCalendar::addingDays(data.start, -daysPerWeek, zone);
+
+  co_await readDays(store, zone, data.start, nowSeconds, &data.thisWeek, failure);
+  if (*failure) {
+    co_return;
+  }
+  co_await readDays(store, zone, lastWeekStart, nowSeconds, &data.lastWeek, failure);
+  if (*failure) {
+    co_return;
+  }
+  if (const std::optional<DayRead> day = sameTimeLastWeek(now, zone)) {
+    data.lastWeekSameTime = WeekDayData{day->start, std::nullopt, 0, false};
+    if (day->period) {
+      ReadResult<UsageReport> report =
+          co_await store->report(day->period->since, day->period->until, WeekModel::reportLimit);
+      if (!report.hasValue()) {
+        *failure = report.error();
+        co_return;
+      }
+      data.lastWeekSameTime = WeekDayData::fromReport(day->start, report.value());
+    }
+  }
+  co_await countFindings(store, zone, wholeUnixSeconds(data.start), nowSeconds, &data.findingsThisWeek, failure);
+  if (*failure) {
+    co_return;
+  }
+  co_await countFindings(store, zone, wholeUnixSeconds(lastWeekStart), nowSeconds - weekSeconds,
+                         &data.findingsLastWeek, failure);
+  if (*failure) {
+    co_return;
+  }
+  *result = std::move(data);
+}
+
+}  // namespace
+
+std::vector<StoreReads::Window> WeekModel::reportPeriods(Date now, const TimeZone& zone) {
+  const Date thisWeek = mondayOf(now, zone);
+  const int64_t nowSeconds = wholeUnixSeconds(now);
+  std::vector<StoreReads::Window> periods;
+  for (const Date start : {thisWeek, LocalCalendar::addingDays(thisWeek, -daysPerWeek, zone)}) {
+    for (const DayRead& day : dayReads(start, nowSeconds, zone)) {
+      if (day.period) {
+        periods.push_back(*day.period);
+      }
+    }
+  }
+  if (const std::optional<DayRead> day = sameTimeLastWeek(now, zone); day && day->period) {
+    periods.push_back(*day->period);
+  }
+  return periods;
+}
+
+WeekModel::WeekModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, QObject* parent)
+    : QObject(parent),
+      data_([this] { emit dataChanged(); }),
+      error_([this] { emit errorChanged(); }),
+      store_(std::move(store)),
+      environment_(std::move(environment)) {}
+
+void WeekModel::observe(QObject* context, std::function<void()> changed) {
+  for (const auto signal : {&WeekModel::dataChanged, &WeekModel::errorChanged}) {
+    connect(this, signal, context, changed);
+  }
+}
+
+void WeekModel::load(const std::optional<DatabaseStatus>& status, std::function<void()> done) {
+  if (!DatabaseStatus::hasSamples(status)) {
+    if (done) {
+      done();
+    }
+    return;
+  }
+  const Date now = environment_.now();
+  const Date today = LocalCalendar::startOfDay(now, environment_.calendar);
+  std::string key =
+      shortestDecimal(unixSeconds(today)) + "|" + CLocale::decimal(status->summary->lastSampleAt.value_or(0));
+  if (loadedKey_ == key) {
+    if (done) {
+      done();
+    }
+    return;
+  }
+  loadWeek(now, std::move(key), std::move(done));
+}
+
+AsyncTask WeekModel::loadWeek(Date now, std::string key, std::function<void()> done) {
+  const QPointer<WeekModel> self(this);
+  std::optional<WeekData> data;
+  std::exception_ptr failure;
+  co_await readWeek(store_, environment_.timeZone(), now, &data, &failure);
+  if (!self) {
+    co_return;
+  }
+  if (data) {
+    data_.set(std::move(*data));
+    error_.set(std::nullopt);
+    loadedKey_ = std::move(key);
+  } else {
+    error_.set(StoreMessages::message(failure));
+  }
+  if (done) {
+    done();
+  }
+}
+
+std::optional<StateMessage> WeekModel::notice(const std::optional<DatabaseStatus>& status) const {
+  return StateMessages::databaseOrFailure(status, "Cannot read the week", error_.get());
+}

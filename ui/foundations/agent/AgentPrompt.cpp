@@ -1,0 +1,58 @@
+#include "ui/foundations/agent/AgentPrompt.h"
+
+#include "ui/foundations/text/ShellQuoting.h"
+#include "ui/foundations/text/JoinedText.h"
+#include "base/SystemWords.h"
+
+namespace AgentPrompt {
+
+namespace {
+
+// " --db " and the quoted path; nothing for the default database.
+std::string databaseArgument(const std::optional<std::string>& databasePath) {
+  if (!databasePath) return {};
+  return " --db " + ShellQuoting::singleQuoted(*databasePath);
+}
+
+}  // namespace
+
+std::string text(const std::optional<std::string>& findingID, const std::vector<std::string>& topFindings,
+                 const std::optional<std::string>& databasePath) {
+  const std::string db = databaseArgument(databasePath);
+  std::vector<std::string> lines;
+  lines.push_back("Quillmere records what uses this " SYSTEM_WORD_COMPUTER
+                  "'s CPU, energy, memory and disk, and its rules turn that into findings. "
+                  "Please help me find and fix the causes.");
+  lines.emplace_back();
+  lines.push_back(
+      "1. Run `quillmere agent-guide` and read it: it explains what is measured and how to read findings.");
+  lines.push_back("2. Run `quillmere findings --json" + db + "`.");
+  if (findingID) {
+    lines.push_back("3. Investigate finding " + *findingID + " (`quillmere finding " + *findingID + " --json" + db +
+                    "`): find its cause in my projects, scripts, apps and settings.");
+  } else if (!topFindings.empty()) {
+    lines.push_back("3. Investigate the top findings (" + joinedText(topFindings, ", ") +
+                    "), most severe first: find their causes in my projects, scripts, apps and settings.");
+  } else {
+    lines.push_back(
+        "3. Investigate the most severe findings, if there are any: find their causes in my projects, scripts, apps "
+        "and settings.");
+  }
+  lines.emplace_back();
+  lines.push_back("Say what is measured and what you infer, and propose fixes. Ask before changing anything.");
+  lines.push_back(
+      "When you are done, leave a note on each finding you worked on with what you found and changed "
+      "(`quillmere note <id> \"<text>\" --author <your name>" +
+      db + "`). Do not resolve or ignore findings unless I ask.");
+  if (databasePath) {
+    lines.push_back("Pass --db " + ShellQuoting::singleQuoted(*databasePath) + " to every quillmere command.");
+  }
+  lines.push_back(std::string("If `quillmere` is not on the PATH, it is at \"") + toolFallbackPath + "\".");
+  return joinedText(lines, "\n");
+}
+
+std::string queryCommand(const std::string& sql, const std::optional<std::string>& databasePath) {
+  return "quillmere query" + databaseArgument(databasePath) + " " + ShellQuoting::singleQuoted(sql);
+}
+
+}  // namespace AgentPrompt

@@ -1,0 +1,116 @@
+#include "ui/foundations/agent/AgentWorkspace.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "base/UnicodeText.h"
+#include "desktop/AtomicFile.h"
+#include "platform/FileMetadata.h"
+#include "base/SystemWords.h"
+
+namespace fs = std::filesystem;
+
+namespace AgentWorkspace {
+
+namespace {
+
+// The marker without its version: what every version's files begin with.
+constexpr std::string_view markerStem = "<!-- quillmere-agent-workspace";
+
+[[noreturn]] void throwFileError(const std::string& what, const fs::path& path, int code) {
+  throw fs::filesystem_error(what, path, std::error_code(code, std::generic_category()));
+}
+
+// Creates each missing folder of the path with mode 0700, whatever the umask.
+void createFolders(const fs::path& folder) {
+  std::vector<fs::path> missing;
+  for (fs::path current = folder; !current.empty(); current = current.parent_path()) {
+    std::error_code error;
+    if (fs::is_directory(current, error)) {
+      break;
+    }
+    missing.push_back(current);
+    if (current == current.parent_path()) {
+      break;
+    }
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0700) != 0) {
+      const int code = errno;
+      std::error_code error;
+      if (code == EEXIST && fs::is_directory(*it, error)) {
+        continue;
+      }
+      // Something else in the folder's place.
+      throwFileError("cannot create the folder", *it, code == EEXIST ? ENOTDIR : code);
+    }
+    if (::chmod(it->c_str(), 0700) != 0) {
+      throwFileError("cannot set the folder's permissions", *it, errno);
+    }
+  }
+}
+
+// Whether the file at `path` should get the current instructions.
+bool needsWriting(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (status.type() == fs::file_type::not_found) {
+    return true;
+  }
+  // Links, folders and other things in place of the file are the user's,
+  // and so is a file we cannot read or that is not text.
+  if (status.type() != fs::file_type::regular) {
+    return false;
+  }
+  const std::optional<std::string> text = platform::readRegularFile(path.string());
+  if (!text || UnicodeText::replacingInvalidUtf8(*text) != *text) {
+    return false;
+  }
+  return text->starts_with(markerStem) && !text->starts_with(marker);
+}
+
+}  // namespace
+
+const std::string marker = "<!-- quillmere-agent-workspace v" + std::to_string(version) + " -->";
+
+const std::string instructions =
+    marker +
+    "\n# Quillmere\n\n"
+    "Quillmere opened this folder for you. It records what uses this " SYSTEM_WORD_COMPUTER
+    "'s CPU, energy, memory and disk, and its "
+    "rules turn that into findings.\n\n"
+    "- Start with `quillmere agent-guide`: it explains what is measured and how to read findings.\n"
+    "- `quillmere findings --json` lists them; `quillmere finding <id> --json` has one in full.\n"
+    "- The causes are usually outside this folder: in the person's projects, scripts, apps and settings. Read them "
+    "by absolute path. Ask before changing anything.\n"
+    "- When you are done, leave a note on each finding you worked on: `quillmere note <id> \"<what you found and "
+    "changed>\" --author <your name>`.\n\n"
+    "This folder holds nothing else; Quillmere rewrites this file when it changes.\n";
+
+std::string folder(const std::string& databasePath) {
+  std::error_code error;
+  fs::path database = fs::absolute(fs::path(databasePath), error);
+  if (error) {
+    database = databasePath;
+  }
+  return (database.parent_path() / "Agent").string();
+}
+
+void prepare(const std::string& folderPath) {
+  const fs::path folder = folderPath;
+  createFolders(folder);
+  for (const std::string_view name : fileNames) {
+    const fs::path file = folder / name;
+    if (needsWriting(file)) {
+      AtomicFile::write(file.string(), instructions);
+    }
+  }
+}
+
+}  // namespace AgentWorkspace

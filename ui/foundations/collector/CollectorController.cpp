@@ -1,0 +1,453 @@
+#include "ui/foundations/collector/CollectorController.h"
+
+#include <filesystem>
+
+#include "ui/foundations/program/DebugLog.h"
+#include "core/collector-support/CollectorPause.h"
+#include "core/reader/StoreReader.h"
+#include "core/storage/StoreError.h"
+#include "core/storage/StoreLocation.h"
+#include "desktop/CollectorFileError.h"
+#include "desktop/PathText.h"
+#include "ui/foundations/services/FileManager.h"
+#include "ui/foundations/services/SchemaGuard.h"
+#include "ui/foundations/services/UserDefaults.h"
+
+namespace {
+
+// The facts before the first refresh: nothing observed yet.
+CollectorFacts initialFacts(const UserDefaults& defaults) {
+  CollectorFacts facts;
+  facts.registration = AgentRegistration::notRegistered;
+  facts.wasSetUp = defaults.boolValue(CollectorController::wasSetUpKey).value_or(false);
+  return facts;
+}
+
+void throwIfFailed(const CollectorSystem::Failure& failure) {
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
+}
+
+// A read that could not ask the service manager proves nothing: an operation
+// that needs its answer fails with the reason instead of taking it as "gone".
+[[noreturn]] void failForServiceProblem(const JobLookup& lookup) {
+  throw CollectorFileError(lookup.problem.empty() ? std::string(CollectorStates::serviceManagerReason)
+                                                  : lookup.problem);
+}
+
+std::string lastComponent(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string_view CollectorController::activityText(Activity activity) {
+  switch (activity) {
+    case Activity::starting:
+      return "Starting\u2026";
+    case Activity::pausing:
+      return "Pausing\u2026";
+    case Activity::resuming:
+      return "Resuming\u2026";
+    case Activity::restarting:
+      return "Restarting\u2026";
+    case Activity::uninstalling:
+      return "Uninstalling\u2026";
+  }
+  return "";
+}
+
+CollectorController::Sleep CollectorController::sleepOn(std::shared_ptr<LiveClock> clock) {
+  return [clock](std::chrono::nanoseconds duration, std::function<void()> done) {
+    clock->sleep(duration, CancellationToken(), [done = std::move(done)](SleepResult) { done(); });
+  };
+}
+
+CollectorController::CollectorController(CollectorAgentConfiguration configuration, LegacyCollector legacy,
+                                         std::string home, std::optional<std::string> filesHome,
+                                         std::optional<std::string> locationProblem,
+                                         std::shared_ptr<CollectorSystem> system, FileManager& fileManager,
+                                         UserDefaults& defaults, Sleep sleep, QObject* parent)
+    : QObject(parent),
+      configuration_(std::move(configuration)),
+      legacy_(std::move(legacy)),
+      home_(std::move(home)),
+      filesHome_(filesHome.value_or(home_)),
+      locationProblem_(std::move(locationProblem)),
+      system_(std::move(system)),
+      fileManager_(fileManager),
+      defaults_(defaults),
+      sleep_(std::move(sleep)),
+      facts_([this] { emit factsChanged(); }, initialFacts(defaults)),
+      state_([this] { emit stateChanged(); }, CollectorState::derive(facts_.get())),
+      activity_([this] { emit activityChanged(); }),
+      lastError_([this] { emit lastErrorChanged(); }),
+      filesVersion_([this] { emit filesVersionChanged(); }, 0) {}
+
+CollectorController::~CollectorController() = default;
+
+CommandLineLink CollectorController::commandLineLink() const {
+  return CommandLineLink::make(configuration_.commandLinePath, filesHome_);
+}
+
+std::vector<AgentGuideFile> CollectorController::guides() const { return AgentGuideFile::all(filesHome_); }
+
+UninstallPlan CollectorController::uninstallPlan() const {
+  UninstallPlan plan;
+  const CommandLineLink::State::Kind link = commandLineLink().state().kind;
+  plan.removesCommandLineLink =
+      link == CommandLineLink::State::Kind::installed || link == CommandLineLink::State::Kind::replaceable;
+  for (const AgentGuideFile& guide : guides()) {
+    if (guide.state() == AgentGuideFile::State::installed) {
+      plan.guides.push_back(PathText::abbreviatingHome(guide.path(), filesHome_));
+    }
+  }
+  plan.removesLegacyAgent = legacy_.isInstalled();
+  plan.dataFolder = PathText::folder(configuration_.databasePath);
+  // The real home's log follows XDG_STATE_HOME as the service's does; a
+  // test's files home keeps everything inside it.
+  plan.logFolder = StoreLocation::logFolder(filesHome_ == home_ ? StoreLocation::processEnvironment()
+                                                                : std::map<std::string, std::string>(),
+                                            filesHome_);
+  return plan;
+}
+
+std::string CollectorController::message(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const CollectorFileError& error) {
+    return error.description();
+  } catch (const std::filesystem::filesystem_error& error) {
+    if (error.path1().empty()) {
+      return error.code().message();
+    }
+    return error.path1().string() + ": " + error.code().message();
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "An unknown error occurred.";
+  }
+}
+
+Task CollectorController::refresh() {
+  const JobLookup lookup = co_await system_->awaitJob(configuration_.label);
+  CollectorFacts next;
+  next.registration = system_->registration();
+  next.paused = fileManager_.exists(CollectorPause::markerPath(configuration_.databasePath));
+  next.job = lookup.job;
+  if (!lookup.couldAsk()) {
+    next.serviceProblem = lookup.problem;
+  }
+  next.bundledBuild = system_->bundledBuild(configuration_.collectorPath);
+  if (next.job && next.job->isRunning()) {
+    next.runningBuild = system_->runningBuild(*next.job->pid);
+  }
+  next.databaseLocked = system_->databaseLocked(configuration_.databasePath);
+  next.legacyInstalled = legacy_.isInstalled();
+  next.wasSetUp = defaults_.boolValue(wasSetUpKey).value_or(false);
+  next.locationProblem = locationProblem_;
+  facts_.set(next);
+  state_.set(CollectorState::derive(next));
+}
+
+Task CollectorController::guarded(Activity activity, Task body) {
+  if (activity_.get().has_value()) {
+    co_return;
+  }
+  activity_.set(activity);
+  lastError_.set(std::nullopt);
+  std::exception_ptr failure;
+  try {
+    co_await body;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    lastError_.set(message(failure));
+  }
+  co_await refresh();
+  activity_.set(std::nullopt);
+}
+
+Task CollectorController::checkAtLaunch() {
+  co_await refresh();
+  const CollectorFacts facts = facts_.get();
+  const CollectorState::Kind kind = state_.get().kind;
+  if (kind == CollectorState::Kind::outdated) {
+    co_await restart();
+  } else if (kind == CollectorState::Kind::paused && facts.job && facts.job->isRunning()) {
+    co_await guarded(Activity::pausing, stopRunningCollector());
+  } else if (!facts.paused && facts.registration == AgentRegistration::enabled && facts.job && facts.job->failed()) {
+    co_await guarded(Activity::restarting, registerAgain());
+  }
+}
+
+Task CollectorController::start() {
+  switch (state_.get().kind) {
+    case CollectorState::Kind::paused:
+      co_await resume();
+      break;
+    case CollectorState::Kind::needsApproval:
+      system_->openLoginItems();
+      break;
+    case CollectorState::Kind::stopped:
+    case CollectorState::Kind::firstRun:
+    case CollectorState::Kind::notRegistered:
+      co_await guarded(Activity::starting, startBody());
+      break;
+    case CollectorState::Kind::unavailable:
+    case CollectorState::Kind::recording:
+    case CollectorState::Kind::starting:
+    case CollectorState::Kind::outdated:
+      break;
+  }
+}
+
+Task CollectorController::startBody() {
+  removePauseMarker();
+  const CollectorFacts facts = facts_.get();
+  if (facts.registration != AgentRegistration::enabled) {
+    const CollectorSystem::Failure failure = co_await system_->awaitRegister();
+    throwIfFailed(failure);
+  } else if (facts.job && !facts.job->failed()) {
+    co_await system_->awaitKickstart(configuration_.label, false);
+  } else {
+    co_await registerAgain();
+  }
+  defaults_.setBool(wasSetUpKey, true);
+  if (legacy_.isInstalled()) {
+    co_await removeLegacy(true);
+  }
+}
+
+Task CollectorController::pause() {
+  if (isPaused()) {
+    co_return;
+  }
+  co_await guarded(Activity::pausing, pauseBody());
+}
+
+Task CollectorController::pauseBody() {
+  writePauseMarker();
+  co_await stopRunningCollector();
+}
+
+Task CollectorController::resume() { co_await guarded(Activity::resuming, resumeBody()); }
+
+Task CollectorController::resumeBody() {
+  removePauseMarker();
+  switch (system_->registration()) {
+    case AgentRegistration::enabled: {
+      const JobLookup lookup = co_await system_->awaitJob(configuration_.label);
+      if (lookup.job && !lookup.job->failed()) {
+        co_await system_->awaitKickstart(configuration_.label, false);
+      } else {
+        co_await registerAgain();
+      }
+      break;
+    }
+    case AgentRegistration::notRegistered: {
+      const CollectorSystem::Failure failure = co_await system_->awaitRegister();
+      throwIfFailed(failure);
+      break;
+    }
+    case AgentRegistration::requiresApproval:
+      system_->openLoginItems();
+      break;
+    case AgentRegistration::notFound:
+      throw CollectorFileError(CollectorStates::noCollectorReason);
+  }
+}
+
+Task CollectorController::restart() { co_await guarded(Activity::restarting, restartBody()); }
+
+Task CollectorController::restartBody() {
+  co_await system_->awaitKickstart(configuration_.label, true);
+  for (int poll = 0; poll < restartPolls; ++poll) {
+    const JobLookup lookup = co_await system_->awaitJob(configuration_.label);
+    if (!lookup.couldAsk() || !lookup.job || lookup.job->isRunning() || lookup.job->failed()) {
+      break;
+    }
+    co_await sleepFor(pollInterval);
+  }
+  const JobLookup last = co_await system_->awaitJob(configuration_.label);
+  if (!last.couldAsk()) {
+    failForServiceProblem(last);
+  }
+  if (last.job && last.job->failed()) {
+    co_await registerAgain();
+  }
+}
+
+void CollectorController::openLoginItems() { system_->openLoginItems(); }
+
+Task CollectorController::stopRunningCollector() {
+  const JobLookup lookup = co_await system_->awaitJob(configuration_.label);
+  if (!lookup.job || !lookup.job->isRunning()) {
+    co_return;
+  }
+  co_await system_->awaitTerminate(configuration_.label);
+  for (int poll = 0; poll < stopPolls; ++poll) {
+    const JobLookup current = co_await system_->awaitJob(configuration_.label);
+    if (!current.couldAsk() || !current.job || !current.job->isRunning()) {
+      co_return;
+    }
+    co_await sleepFor(pollInterval);
+  }
+}
+
+Task CollectorController::registerAgain() {
+  const CollectorSystem::Failure unregistered = co_await system_->awaitUnregister();
+  throwIfFailed(unregistered);
+  co_await sleepFor(unregisterPause);
+  const JobLookup lookup = co_await system_->awaitJob(configuration_.label);
+  if (lookup.job) {
+    DebugLog::bootingOutCollector(configuration_.label);
+    co_await system_->awaitBootout(configuration_.label);
+    for (int poll = 0; poll < stopPolls; ++poll) {
+      const JobLookup current = co_await system_->awaitJob(configuration_.label);
+      if (!current.couldAsk() || !current.job) {
+        break;
+      }
+      co_await sleepFor(pollInterval);
+    }
+  }
+  const CollectorSystem::Failure registered = co_await system_->awaitRegister();
+  throwIfFailed(registered);
+}
+
+Task CollectorController::removeLegacy(bool relink) {
+  const LegacyCollector::Files files = legacy_.files();
+  co_await system_->awaitBootout(legacy_.label);
+  for (int poll = 0; poll < stopPolls; ++poll) {
+    const JobLookup lookup = co_await system_->awaitJob(legacy_.label);
+    if (!lookup.couldAsk() || !lookup.job) {
+      break;
+    }
+    co_await sleepFor(pollInterval);
+  }
+  const JobLookup last = co_await system_->awaitJob(legacy_.label);
+  if (!last.couldAsk()) {
+    failForServiceProblem(last);
+  }
+  if (last.job) {
+    throw CollectorFileError("The developer script's collector (" + legacy_.label + ") did not stop.");
+  }
+  LegacyCollector::remove(files);
+  if (relink && files.link && legacy_.linkDirectory == PathText::appending(filesHome_, ".local/bin")) {
+    try {
+      commandLineLink().install();
+    } catch (...) {
+      // The app's own link is a courtesy here; the removal itself succeeded.
+    }
+  }
+  bumpFilesVersion();
+}
+
+Task CollectorController::uninstall(UninstallPlan plan, bool deletingData) {
+  co_await guarded(Activity::uninstalling, uninstallBody(std::move(plan), deletingData));
+}
+
+Task CollectorController::uninstallBody(UninstallPlan plan, bool deletingData) {
+  removePauseMarker();
+  if (system_->registration() != AgentRegistration::notRegistered) {
+    const CollectorSystem::Failure failure = co_await system_->awaitUnregister();
+    throwIfFailed(failure);
+  }
+  if (legacy_.isInstalled()) {
+    co_await removeLegacy(false);
+  }
+  commandLineLink().remove();
+  for (const AgentGuideFile& guide : guides()) {
+    guide.remove();
+  }
+  defaults_.remove(wasSetUpKey);
+  if (deletingData) {
+    // Only folders of the app's own name go: a database chosen in some other
+    // folder never takes that folder with it.
+    for (const std::string& folder : {plan.dataFolder, plan.logFolder}) {
+      if (lastComponent(folder) == "Quillmere" && fileManager_.exists(folder)) {
+        fileManager_.trashItem(folder);
+      }
+    }
+  }
+  bumpFilesVersion();
+}
+
+Task CollectorController::removeLegacyCollector() { co_await guarded(Activity::starting, removeLegacy(true)); }
+
+Task CollectorController::setDatabaseAside(int64_t schema) {
+  co_await guarded(Activity::restarting, setAsideBody(schema));
+}
+
+Task CollectorController::setAsideBody(int64_t schema) {
+  const std::string& path = configuration_.databasePath;
+  // Only a database that really carries that newer schema moves: the status
+  // the user saw may have been of another file, or out of date.
+  bool newer = false;
+  try {
+    StoreReader reader(path);
+  } catch (const StoreError& error) {
+    const auto* unsupported = error.as<StoreError::UnsupportedSchemaVersion>();
+    newer = unsupported != nullptr && unsupported->found == schema;
+  } catch (...) {
+  }
+  if (!newer) {
+    throw CollectorFileError(path + " was not written by a newer Quillmere; it was left in place.");
+  }
+  SchemaGuard::setAside(path, schema, std::chrono::system_clock::now(), fileManager_, *system_);
+  const CollectorFacts& facts = facts_.get();
+  if (facts.registration == AgentRegistration::enabled && !facts.paused) {
+    co_await system_->awaitKickstart(configuration_.label, true);
+  }
+}
+
+void CollectorController::installCommandLine() {
+  fileAction([this] { commandLineLink().install(); });
+}
+
+void CollectorController::removeCommandLine() {
+  fileAction([this] { commandLineLink().remove(); });
+}
+
+void CollectorController::installGuide(const AgentGuideFile& guide) {
+  fileAction([&guide] { guide.install(); });
+}
+
+void CollectorController::removeGuide(const AgentGuideFile& guide) {
+  fileAction([&guide] { guide.remove(); });
+}
+
+void CollectorController::fileAction(const std::function<void()>& action) {
+  lastError_.set(std::nullopt);
+  try {
+    action();
+  } catch (...) {
+    lastError_.set(message(std::current_exception()));
+  }
+  bumpFilesVersion();
+}
+
+void CollectorController::bumpFilesVersion() {
+  filesVersion_.edit([](int64_t& version) { ++version; });
+}
+
+void CollectorController::writePauseMarker() {
+  const std::string path = CollectorPause::markerPath(configuration_.databasePath);
+  fileManager_.createDirectories(PathText::folder(path), 0700);
+  try {
+    fileManager_.writeFile(path, std::string(pauseMarkerText), 0600);
+  } catch (...) {
+    throw CollectorFileError("Could not write " + path + ".");
+  }
+}
+
+void CollectorController::removePauseMarker() {
+  try {
+    fileManager_.removeItem(CollectorPause::markerPath(configuration_.databasePath));
+  } catch (...) {
+    // A missing marker is the usual case.
+  }
+}

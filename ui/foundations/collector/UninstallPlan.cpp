@@ -1,0 +1,35 @@
+#include "ui/foundations/collector/UninstallPlan.h"
+#include "base/SystemWords.h"
+
+namespace {
+
+constexpr const char* moveAppNote = "Then move Quillmere itself to the Trash.";
+
+}  // namespace
+
+std::vector<std::string> UninstallPlan::items(bool deletingData) const {
+  std::vector<std::string> lines = {
+      "The background collector: it stops and its " SYSTEM_WORD_USER_SERVICE " is removed.", "Open at login."};
+  if (removesCommandLineLink) {
+    lines.push_back("The quillmere command in ~/.local/bin.");
+  }
+  for (const std::string& guide : guides) {
+    lines.push_back("The agent guide at " + guide + ".");
+  }
+  if (removesLegacyAgent) {
+    lines.push_back("The collector installed by the developer script.");
+  }
+  if (deletingData) {
+    lines.push_back("Recorded history, statuses and notes: " + dataFolder + " goes to the Trash.");
+    lines.push_back("The collector's log: " + logFolder + " goes to the Trash.");
+  }
+  return lines;
+}
+
+std::string UninstallPlan::closingNote(bool deletingData) const {
+  if (deletingData) {
+    return moveAppNote;
+  }
+  return "Recorded history stays in " + dataFolder + " and the log in " + logFolder +
+         "; installing Quillmere again picks them up. " + moveAppNote;
+}

@@ -1,0 +1,108 @@
+#include "ui/foundations/services/FileManager.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QString>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/collector-support/CollectorLog.h"
+#include "desktop/CollectorFileError.h"
+
+namespace {
+
+[[noreturn]] void failWithErrno(const std::string& path, int error) {
+  throw CollectorFileError(path + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+bool FileManager::exists(const std::string& path) const {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+void FileManager::moveItem(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    failWithErrno(from, errno);
+  }
+}
+
+void FileManager::removeItem(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) {
+    failWithErrno(path, errno);
+  }
+}
+
+void FileManager::createDirectories(const std::string& path, mode_t mode) {
+  if (path.empty()) {
+    return;
+  }
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    if (!S_ISDIR(status.st_mode)) {
+      failWithErrno(path, ENOTDIR);
+    }
+    return;
+  }
+  const size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    createDirectories(path.substr(0, slash), mode);
+  }
+  if (::mkdir(path.c_str(), mode) != 0) {
+    if (errno == EEXIST && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      return;
+    }
+    failWithErrno(path, errno);
+  }
+  // The umask may have taken bits away.
+  ::chmod(path.c_str(), mode);
+}
+
+void FileManager::writeFile(const std::string& path, const std::string& contents, mode_t mode) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (descriptor < 0) {
+    failWithErrno(path, errno);
+  }
+  int error = 0;
+  if (::fchmod(descriptor, mode) != 0) {
+    error = errno;
+  }
+  errno = 0;
+  if (error == 0 && CollectorLog::writeAll(descriptor, contents) != contents.size()) {
+    error = errno != 0 ? errno : EIO;
+  }
+  if (::close(descriptor) != 0 && error == 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    failWithErrno(path, error);
+  }
+}
+
+void FileManager::trashItem(const std::string& path) {
+  // Qt gives up on the home Trash when the data folder above it is missing,
+  // as in a fresh home, and then picks a Trash at the top of the volume.
+  const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (!dataHome.isEmpty()) {
+    try {
+      createDirectories(dataHome.toStdString(), 0700);
+    } catch (const CollectorFileError&) {
+      // Qt reports the failure below.
+    }
+  }
+  QFile file(QString::fromStdString(path));
+  if (!file.moveToTrash()) {
+    throw CollectorFileError("Could not move " + path + " to the Trash.");
+  }
+}
+
+FileManager& FileManager::standard() {
+  static FileManager manager;
+  return manager;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/foundations/program/ReportPeriod.h"
+#include "ui/foundations/program/StateMessage.h"
+#include "ui/foundations/environment/AppEnvironment.h"
+#include "ui/foundations/services/DatabaseStatus.h"
+
+// The standard notices that screens show in place of their content, built
+// from the database status. An absent status means none has been read yet.
+namespace StateMessages {
+
+// The notice that replaces the content while the database itself is not
+// usable (being read, missing, newer, unreadable, without samples); none
+// once it holds samples.
+std::optional<StateMessage> database(const std::optional<DatabaseStatus>& status);
+
+// The database's notice for the status; else, after a failed read, the
+// notice titled `title` ("Cannot read the week") with the read's `error`
+// text; else none.
+std::optional<StateMessage> databaseOrFailure(const std::optional<DatabaseStatus>& status, std::string_view title,
+                                              const std::optional<std::string>& error);
+
+// "Not recording" for a readable database that no collector writes; none
+// otherwise. Screens ask `database` first and show this only when that
+// gives none.
+std::optional<StateMessage> notRecording(const std::optional<DatabaseStatus>& status, Date now);
+
+// That the period named by `phrase` ("today", "in the last 7 days", …) holds
+// no sample, with how old the newest sample is when the status knows it, and
+// then, with `suggestsLonger`, the advice to pick a longer period.
+StateMessage emptyPeriod(std::string_view phrase, const std::optional<DatabaseStatus>& status, Date now,
+                         bool suggestsLonger);
+
+// The same for a report period: a longer one is suggested for today and the
+// last 24 hours.
+StateMessage emptyPeriod(ReportPeriod period, const std::optional<DatabaseStatus>& status, Date now);
+
+}  // namespace StateMessages

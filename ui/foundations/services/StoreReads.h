@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/TimeZone.h"
+#include "core/findings/FindingsReport.h"
+#include "core/reader/BatteryDrawHistory.h"
+#include "core/reader/BatteryStatus.h"
+#include "core/reader/BatteryUsage.h"
+#include "core/reader/Timeline.h"
+#include "core/reader/UsageReport.h"
+#include "desktop/AsyncTask.h"
+#include "ui/foundations/services/DatabaseStatus.h"
+#include "ui/foundations/environment/ReadResult.h"
+
+// The labelled questions that the app's models ask of the collector
+// database. StoreService answers them from the file, in the background;
+// model tests answer them with a fake.
+//
+// Each `readX` call answers through `reply`, on the main thread and never
+// before the question was asked of the database; a fake may answer at once.
+// A reply nobody wants any more is simply ignored: a started read is never
+// stopped. The throwing reads hand back the reader's error unchanged inside
+// the ReadResult (StoreMessages turns it into the user's sentence).
+//
+// Coroutines use the `co_await` forms below the virtual calls:
+//
+//   ReadResult<BatteryDrawHistory> draw = co_await store->batteryDraw(at);
+class StoreReads {
+ public:
+  template <typename T>
+  using Reply = ReadReply<T>;
+
+  // One past period whose usage report goes into a baseline: unix seconds.
+  struct Window {
+    int64_t since = 0;
+    int64_t until = 0;
+    friend bool operator==(const Window&, const Window&) = default;
+  };
+  // Builds a baseline from the windows' usage reports (in window order) and
+  // its label. Called in the background, at most once per read.
+  using ReportsMaker = std::function<void(const std::vector<UsageReport>& reports, std::string label)>;
+
+  StoreReads() = default;
+  StoreReads(const StoreReads&) = delete;
+  StoreReads& operator=(const StoreReads&) = delete;
+  virtual ~StoreReads() = default;
+
+  // "status": the database's status. Never fails.
+  virtual void readStatus(std::function<void(DatabaseStatus)> reply) = 0;
+  // "baseline": one usage report per window (limit 500), handed to `make`
+  // with the label. Never fails: an error of any report leaves `make`
+  // uncalled and writes the debug log's baseline failure. No windows: no
+  // read at all, and `reply` comes at once.
+  virtual void readBaseline(std::vector<Window> windows, std::string label, ReportsMaker make,
+                            std::function<void()> reply) = 0;
+  // "battery draw": the recent and usual draw as of `at`.
+  virtual void readBatteryDraw(int64_t at, Reply<BatteryDrawHistory> reply) = 0;
+  // "battery status": the battery and its latest run as of `at`.
+  virtual void readBatteryStatus(int64_t at, Reply<BatteryStatus> reply) = 0;
+  // "report": what used the machine in (since, until].
+  virtual void readReport(int64_t since, int64_t until, int64_t limit, Reply<UsageReport> reply) = 0;
+  // "battery usage": what used the battery in (since, until].
+  virtual void readBatteryUsage(int64_t since, int64_t until, Reply<BatteryUsage> reply) = 0;
+  // "timeline": (since, until] in buckets laid out in `timeZone`.
+  virtual void readTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone,
+                            Reply<Timeline> reply) = 0;
+  // "findings": every rule over (since, until] with the standard thresholds.
+  virtual void readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) = 0;
+
+  // Reads the usage reports of `periods` one after the other in the
+  // background at the lowest priority, only so that the same reports asked
+  // later are repeated answers; nothing is handed back and failures are
+  // dropped. Any other read asked meanwhile ends it before its next report.
+  // A store without a cache of its own has nothing to warm.
+  virtual void warmUsage(std::vector<Window> periods) { (void)periods; }
+
+  // Lets go of what the store keeps only to answer repeated reads sooner
+  // (hours of usage, findings data) and of what a warm-up read, handing the
+  // freed memory back to the system; later reads read the file again. For
+  // when nothing is on screen. A store that keeps nothing has nothing to drop.
+  virtual void dropKeptData() {}
+
+  auto status() {
+    return awaitCompletion<DatabaseStatus>(
+        [this](Completion<DatabaseStatus> done) { readStatus(std::move(done)); });
+  }
+
+  // The baseline that `make(reports, label)` builds, or none (an empty
+  // optional of `make`'s result type) when any report failed or there are
+  // no windows. `AnyWindow` is any type with `since` and `until`.
+  template <typename AnyWindow, typename Make>
+  auto baseline(const std::vector<AnyWindow>& windows, std::string label, Make make) {
+    using Baseline = std::invoke_result_t<Make&, const std::vector<UsageReport>&, std::string>;
+    std::vector<Window> spans;
+    spans.reserve(windows.size());
+    for (const AnyWindow& window : windows) {
+      spans.push_back(Window{window.since, window.until});
+    }
+    return awaitCompletion<Baseline>([this, spans = std::move(spans), label = std::move(label),
+                                      make = std::move(make)](Completion<Baseline> done) mutable {
+      auto made = std::make_shared<Baseline>();
+      readBaseline(
+          std::move(spans), std::move(label),
+          [made, make](const std::vector<UsageReport>& reports, std::string text) mutable {
+            *made = make(reports, std::move(text));
+          },
+          [made, done] { done(std::move(*made)); });
+    });
+  }
+
+  auto batteryDraw(int64_t at) {
+    return awaitRead<BatteryDrawHistory>([this, at](Reply<BatteryDrawHistory> done) { readBatteryDraw(at, done); });
+  }
+  auto batteryStatus(int64_t at) {
+    return awaitRead<BatteryStatus>([this, at](Reply<BatteryStatus> done) { readBatteryStatus(at, done); });
+  }
+  auto report(int64_t since, int64_t until, int64_t limit) {
+    return awaitRead<UsageReport>(
+        [this, since, until, limit](Reply<UsageReport> done) { readReport(since, until, limit, done); });
+  }
+  auto batteryUsage(int64_t since, int64_t until) {
+    return awaitRead<BatteryUsage>(
+        [this, since, until](Reply<BatteryUsage> done) { readBatteryUsage(since, until, done); });
+  }
+  auto timeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone) {
+    return awaitRead<Timeline>([this, since, until, bucketSeconds, timeZone](Reply<Timeline> done) {
+      readTimeline(since, until, bucketSeconds, timeZone, done);
+    });
+  }
+  auto findings(int64_t since, int64_t until, TimeZone timeZone) {
+    return awaitRead<FindingsReport>([this, since, until, timeZone](Reply<FindingsReport> done) {
+      readFindings(since, until, timeZone, done);
+    });
+  }
+
+};

@@ -1,0 +1,283 @@
+#include "ui/foundations/services/StoreService.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "core/findings/FindingRule.h"
+#include "core/findings/FindingsConfiguration.h"
+#include "core/findings/StoreFindings.h"
+#include "platform/linux/HeapRelease.h"
+#include "platform/linux/LinuxPowerManagement.h"
+#include "ui/foundations/services/StoreMessages.h"
+
+namespace {
+
+// The list limit of a warm-up's reports: the totals it keeps do not depend on it.
+constexpr int64_t warmReportLimit = 1;
+
+// The warm-ups' runner: one thread of the lowest priority (the scan threads
+// its work starts inherit it), made on first use as a child of the
+// application object, whose end waits for the work while it can still take
+// the results. Main thread only.
+std::shared_ptr<BackgroundRunner> idleRunner() {
+  static QPointer<QThreadPool> pool;
+  static std::shared_ptr<BackgroundRunner> runner;
+  if (!pool) {
+    pool = new QThreadPool(QCoreApplication::instance());
+    pool->setMaxThreadCount(1);
+    pool->setThreadPriority(QThread::IdlePriority);
+    runner = std::make_shared<ThreadPoolRunner>(pool.data());
+  }
+  return runner;
+}
+
+// How long the findings data stay kept after the last findings read.
+constexpr int findingsDataKeptMs = 120'000;
+
+}  // namespace
+
+// The caches of every service on one database path: the app's models each
+// read through a service of their own, and the same hours and findings data
+// serve them all.
+struct StoreService::PathCaches {
+  UsageTotalsCache usageTotals;
+  FindingsDataCache findingsData;
+  // Findings reads asked so far; the kept data go once a while passed
+  // without a new one.
+  std::atomic<uint64_t> findingsReads{0};
+  // Reads under way on this path, and the signal of their end.
+  std::mutex readsMutex;
+  std::condition_variable readsEnded;
+  int readsUnderWay = 0;
+
+  // Waits until no read is under way or `asked` moved on from `seen`; false
+  // for the latter.
+  bool waitForQuiet(const std::atomic<uint64_t>& asked, uint64_t seen) {
+    std::unique_lock lock(readsMutex);
+    while (readsUnderWay > 0) {
+      if (asked.load(std::memory_order_relaxed) != seen) {
+        return false;
+      }
+      // A read asked meanwhile moves `asked` without a signal.
+      readsEnded.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return asked.load(std::memory_order_relaxed) == seen;
+  }
+
+  static std::shared_ptr<PathCaches> of(const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<PathCaches>> byPath;
+    const std::lock_guard lock(mutex);
+    std::erase_if(byPath, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<PathCaches>& kept = byPath[path];
+    std::shared_ptr<PathCaches> caches = kept.lock();
+    if (!caches) {
+      caches = std::make_shared<PathCaches>();
+      kept = caches;
+    }
+    return caches;
+  }
+};
+
+StoreService::ReadUnderWay::ReadUnderWay(PathCaches& caches) : caches_(caches) {
+  const std::lock_guard lock(caches_.readsMutex);
+  ++caches_.readsUnderWay;
+}
+
+StoreService::ReadUnderWay::~ReadUnderWay() {
+  {
+    const std::lock_guard lock(caches_.readsMutex);
+    --caches_.readsUnderWay;
+  }
+  caches_.readsEnded.notify_all();
+}
+
+StoreService::StoreService(std::string path, std::shared_ptr<BackgroundRunner> runner,
+                           std::shared_ptr<BackgroundRunner> warmRunner)
+    : caches_(PathCaches::of(path)),
+      source_{std::move(path), std::shared_ptr<UsageTotalsCache>(caches_, &caches_->usageTotals),
+              std::shared_ptr<FindingsDataCache>(caches_, &caches_->findingsData)},
+      runner_(std::move(runner)),
+      warmRunner_(std::move(warmRunner)) {}
+
+std::unique_ptr<StoreReader> StoreService::Source::open() const {
+  auto reader = std::make_unique<StoreReader>(path);
+  reader->setUsageTotalsCache(usageTotals);
+  return reader;
+}
+
+void StoreService::closeReader(std::unique_ptr<StoreReader> reader) {
+  reader->close();
+  reader.reset();
+  platform::releaseFreeHeapMemory();
+}
+
+std::chrono::nanoseconds StoreService::monotonicNow() {
+  return std::chrono::nanoseconds(static_cast<int64_t>(platform::bootClockNs()));
+}
+
+void StoreService::readStatus(std::function<void(DatabaseStatus)> reply) {
+  asked_->fetch_add(1, std::memory_order_relaxed);
+  // The status never fails: it carries its failure inside.
+  read<DatabaseStatus>(
+      *runner_, "status", [path = source_.path] { return DatabaseStatus::load(path); },
+      [reply = std::move(reply)](ReadResult<DatabaseStatus> result) { reply(std::move(result).value()); });
+}
+
+void StoreService::readBaseline(std::vector<Window> windows, std::string label, ReportsMaker make,
+                                std::function<void()> reply) {
+  if (windows.empty()) {
+    reply();
+    return;
+  }
+  readWithReader<bool>(
+      "baseline",
+      [windows = std::move(windows), label = std::move(label), make = std::move(make)](StoreReader& reader) mutable {
+        std::vector<UsageReport> reports;
+        reports.reserve(windows.size());
+        for (const Window& window : windows) {
+          reports.push_back(reader.usageReport(window.since, window.until, baselineReportLimit));
+        }
+        make(reports, std::move(label));
+        return true;
+      },
+      [reply = std::move(reply)](ReadResult<bool> result) {
+        if (!result.hasValue()) {
+          DebugLog::baselineFailed(StoreMessages::message(result.error()));
+        }
+        reply();
+      });
+}
+
+void StoreService::readBatteryDraw(int64_t at, Reply<BatteryDrawHistory> reply) {
+  readWithReader<BatteryDrawHistory>(
+      "battery draw", [at](StoreReader& reader) { return reader.batteryDrawHistory(at); }, std::move(reply));
+}
+
+void StoreService::readBatteryStatus(int64_t at, Reply<BatteryStatus> reply) {
+  readWithReader<BatteryStatus>(
+      "battery status", [at](StoreReader& reader) { return reader.batteryStatus(at); }, std::move(reply));
+}
+
+void StoreService::readReport(int64_t since, int64_t until, int64_t limit, Reply<UsageReport> reply) {
+  readWithReader<UsageReport>(
+      "report", [since, until, limit](StoreReader& reader) { return reader.usageReport(since, until, limit); },
+      std::move(reply));
+}
+
+void StoreService::readBatteryUsage(int64_t since, int64_t until, Reply<BatteryUsage> reply) {
+  readWithReader<BatteryUsage>(
+      "battery usage", [since, until](StoreReader& reader) { return reader.batteryUsage(since, until); },
+      std::move(reply));
+}
+
+void StoreService::readTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone,
+                                Reply<Timeline> reply) {
+  readWithReader<Timeline>(
+      "timeline",
+      [since, until, bucketSeconds, timeZone = std::move(timeZone)](StoreReader& reader) {
+        return reader.timeline(since, until, bucketSeconds, timeZone);
+      },
+      std::move(reply));
+}
+
+void StoreService::readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) {
+  readWithReader<FindingsReport>(
+      "findings",
+      [since, until, timeZone = std::move(timeZone), cache = source_.findingsData](StoreReader& reader) {
+        const FindingsConfiguration thresholds = FindingsConfiguration::standard;
+        const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
+        return StoreFindings::findingsReport(reader, since, until, thresholds, timeZone, rules,
+                                             FindingsEngine::RuleFamilies::standard(), cache.get());
+      },
+      [reply = std::move(reply), caches = std::weak_ptr<PathCaches>(caches_),
+       read = caches_->findingsReads.fetch_add(1, std::memory_order_relaxed) + 1](
+          ReadResult<FindingsReport> result) mutable {
+        // The data stay for the next section's or refresh's read, not for good.
+        QTimer::singleShot(findingsDataKeptMs, [caches, read] {
+          if (const std::shared_ptr<PathCaches> kept = caches.lock();
+              kept && kept->findingsReads.load(std::memory_order_relaxed) == read) {
+            kept->findingsData.clear();
+            platform::releaseFreeHeapMemory();
+          }
+        });
+        reply(std::move(result));
+      });
+}
+
+void StoreService::warmUsage(std::vector<Window> periods) {
+  std::vector<int64_t> starts;
+  starts.reserve(periods.size());
+  for (const Window& period : periods) {
+    starts.push_back(period.since);
+  }
+  if (periods.empty() || warming_->running || warming_->warmed == starts) {
+    return;
+  }
+  warming_->running = true;
+  BackgroundRunner& runner = warmRunner_ ? *warmRunner_ : *idleRunner();
+  runner.run(
+      [source = source_, caches = caches_, asked = asked_, seen = asked_->load(std::memory_order_relaxed),
+       periods = std::move(periods)] { return warmReports(source, *caches, *asked, seen, periods); },
+      [warming = warming_, starts = std::move(starts), drops = warming_->drops,
+       caches = std::weak_ptr<PathCaches>(caches_)](bool complete) mutable {
+        warming->running = false;
+        if (warming->drops != drops) {
+          // Dropped while it read: what it kept since goes as well.
+          if (const std::shared_ptr<PathCaches> kept = caches.lock()) {
+            dropFrom(*kept);
+          }
+        } else if (complete) {
+          warming->warmed = std::move(starts);
+        }
+      });
+}
+
+void StoreService::dropKeptData() {
+  // A warm-up under way stops before its next report.
+  asked_->fetch_add(1, std::memory_order_relaxed);
+  warming_->warmed.clear();
+  ++warming_->drops;
+  dropFrom(*caches_);
+}
+
+size_t StoreService::keptHours() const { return caches_->usageTotals.size(); }
+
+void StoreService::dropFrom(PathCaches& caches) {
+  caches.usageTotals.clear();
+  caches.findingsData.clear();
+  platform::releaseFreeHeapMemory();
+}
+
+bool StoreService::warmReports(const Source& source, PathCaches& caches, const std::atomic<uint64_t>& asked,
+                               uint64_t seen, const std::vector<Window>& periods) {
+  std::unique_ptr<StoreReader> reader;
+  bool complete = true;
+  try {
+    for (const Window& period : periods) {
+      if (!caches.waitForQuiet(asked, seen)) {
+        complete = false;
+        break;
+      }
+      if (!reader) {
+        reader = source.open();
+      }
+      measure("usage warm-up", [&] { return reader->usageReport(period.since, period.until, warmReportLimit); });
+    }
+  } catch (...) {
+    // A failed warm-up only leaves the cache as it was; the real read reports the failure.
+    complete = false;
+  }
+  if (reader) {
+    closeReader(std::move(reader));
+  }
+  return complete;
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ui/foundations/program/DebugLog.h"
+#include "core/findings/FindingsDataCache.h"
+#include "core/reader/StoreReader.h"
+#include "core/reader/UsageTotalsCache.h"
+#include "desktop/BackgroundRunner.h"
+#include "ui/foundations/services/StoreReads.h"
+
+// The app's way into the collector database. Every read runs on the
+// background runner, opens a read-only reader of its own, asks one question,
+// closes the reader and writes its timing line to the debug log ("store
+// <label> read in <n>ms (main thread: false)"), whether it succeeded or not.
+// No connection is kept between reads, and several reads may run at once.
+// The service holds no state of its own beyond the path: each read takes a
+// copy of what it needs, so the service may go away while its reads run.
+// Usage warm-ups give way to the reads of every service on the same path.
+class StoreService final : public StoreReads {
+ public:
+  // The list limit of a baseline window's usage report.
+  static constexpr int64_t baselineReportLimit = 500;
+
+  // `warmRunner` runs the usage warm-ups; none means a thread of the lowest
+  // priority.
+  explicit StoreService(std::string path, std::shared_ptr<BackgroundRunner> runner = ThreadPoolRunner::shared(),
+                        std::shared_ptr<BackgroundRunner> warmRunner = nullptr);
+
+  // The collector database's path.
+  const std::string& path() const { return source_.path; }
+
+  void readStatus(std::function<void(DatabaseStatus)> reply) override;
+  void readBaseline(std::vector<Window> windows, std::string label, ReportsMaker make,
+                    std::function<void()> reply) override;
+  void readBatteryDraw(int64_t at, Reply<BatteryDrawHistory> reply) override;
+  void readBatteryStatus(int64_t at, Reply<BatteryStatus> reply) override;
+  void readReport(int64_t since, int64_t until, int64_t limit, Reply<UsageReport> reply) override;
+  void readBatteryUsage(int64_t since, int64_t until, Reply<BatteryUsage> reply) override;
+  void readTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone,
+                    Reply<Timeline> reply) override;
+  void readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) override;
+  // Each report's timing line is "usage warm-up". The same periods (by their
+  // starts) are warmed once; a warm-up that another read ended is taken up
+  // again by the next call.
+  void warmUsage(std::vector<Window> periods) override;
+  void dropKeptData() override;
+  // The hours of usage kept for repeated reports, shared by the services on
+  // this path.
+  size_t keptHours() const;
+
+  // The routine under every labelled read of the app's databases: runs
+  // `body` (a callable returning T) on `runner` inside `measure`, and hands
+  // its value, or the error it threw, to `reply` on the main thread.
+  template <typename T, typename Body>
+  static void read(BackgroundRunner& runner, std::string label, Body body, Reply<T> reply) {
+    runner.run(
+        [label = std::move(label), body = std::move(body)]() mutable {
+          return ReadResult<T>::of([&] { return measure(label, body); });
+        },
+        std::move(reply));
+  }
+
+  // Runs `body` and writes the timing line of `label`, also when `body`
+  // throws (the error goes on unchanged).
+  template <typename Body>
+  static auto measure(std::string_view label, Body&& body) {
+    const std::chrono::nanoseconds start = monotonicNow();
+    try {
+      auto result = std::forward<Body>(body)();
+      DebugLog::storeRead(label, monotonicNow() - start);
+      return result;
+    } catch (...) {
+      DebugLog::storeRead(label, monotonicNow() - start);
+      throw;
+    }
+  }
+
+ private:
+  // What a read takes along into the background to open its reader: the
+  // database's path and the totals of completed hours that every reader of
+  // the services on this path shares, so the minute refresh's repeated usage reports read
+  // only the hours that changed. The cache drops itself when the file, its
+  // schema or its roll-ups change, and is safe to share across threads.
+  // The findings data of the last findings read are kept the same way, so
+  // the sections' findings reads of overlapping periods load their rows once.
+  struct Source {
+    std::string path;
+    std::shared_ptr<UsageTotalsCache> usageTotals;
+    std::shared_ptr<FindingsDataCache> findingsData;
+    std::unique_ptr<StoreReader> open() const;
+  };
+
+  // The clock of the timing lines: keeps counting while the machine sleeps.
+  static std::chrono::nanoseconds monotonicNow();
+
+  // Opens a reader, runs `ask` with it and closes it, also when `ask`
+  // throws. An error of opening is the read's error; nothing is closed then.
+  // What the question freed goes back to the system.
+  template <typename Ask>
+  static auto withReader(const Source& source, Ask& ask) {
+    std::unique_ptr<StoreReader> reader = source.open();
+    try {
+      auto answer = ask(*reader);
+      closeReader(std::move(reader));
+      return answer;
+    } catch (...) {
+      closeReader(std::move(reader));
+      throw;
+    }
+  }
+  static void closeReader(std::unique_ptr<StoreReader> reader);
+
+  // The caches shared by the services on one path.
+  struct PathCaches;
+  // Counts a read of the path as under way for as long as it lives.
+  class ReadUnderWay {
+   public:
+    explicit ReadUnderWay(PathCaches& caches);
+    ~ReadUnderWay();
+    ReadUnderWay(const ReadUnderWay&) = delete;
+    ReadUnderWay& operator=(const ReadUnderWay&) = delete;
+
+   private:
+    PathCaches& caches_;
+  };
+
+  // One labelled question of a fresh reader.
+  template <typename T, typename Ask>
+  void readWithReader(std::string label, Ask ask, Reply<T> reply) {
+    asked_->fetch_add(1, std::memory_order_relaxed);
+    read<T>(
+        *runner_, std::move(label),
+        [source = source_, caches = caches_, ask = std::move(ask)]() mutable {
+          const ReadUnderWay underWay(*caches);
+          return withReader(source, ask);
+        },
+        std::move(reply));
+  }
+  // Empties the caches and hands the freed heap back.
+  static void dropFrom(PathCaches& caches);
+
+  // The warm-ups' state, on the main thread: whether one runs, and the
+  // starts of the periods the last complete one read.
+  struct Warming {
+    bool running = false;
+    std::vector<int64_t> warmed;
+    // Counts the drops of kept data: a warm-up that a drop overtook did not
+    // leave its reports warm.
+    uint64_t drops = 0;
+  };
+
+  // Reads the reports of `periods` on one reader until `asked` moves on
+  // from `seen`; true when every one was read. A report waits while a read
+  // of the path by any service is under way: its scans would stand in that
+  // read's way and count their share of the file in memory beside its own.
+  static bool warmReports(const Source& source, PathCaches& caches, const std::atomic<uint64_t>& asked,
+                          uint64_t seen, const std::vector<Window>& periods);
+
+  std::shared_ptr<PathCaches> caches_;
+  Source source_;
+  std::shared_ptr<BackgroundRunner> runner_;
+  std::shared_ptr<BackgroundRunner> warmRunner_;
+  // How many reads were asked for so far; a warm-up stops when it moves.
+  std::shared_ptr<std::atomic<uint64_t>> asked_ = std::make_shared<std::atomic<uint64_t>>(0);
+  std::shared_ptr<Warming> warming_ = std::make_shared<Warming>();
+};

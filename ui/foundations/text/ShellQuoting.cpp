@@ -1,0 +1,29 @@
+#include "ui/foundations/text/ShellQuoting.h"
+
+#include "base/UnicodeText.h"
+
+namespace ShellQuoting {
+
+std::string quoted(const std::string& text) {
+  for (const char32_t scalar : UnicodeText::scalars(text)) {
+    if (!UnicodeText::isAlphanumeric(scalar) && scalar != U'/' && scalar != U'.' && scalar != U'_' &&
+        scalar != U'-') {
+      return singleQuoted(text);
+    }
+  }
+  return text;
+}
+
+std::string singleQuoted(const std::string& text) {
+  std::string result = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      result += "'\\''";
+    } else {
+      result += c;
+    }
+  }
+  return result + "'";
+}
+
+}  // namespace ShellQuoting

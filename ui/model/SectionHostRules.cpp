@@ -1,0 +1,57 @@
+#include "ui/model/SectionHostRules.h"
+
+#include "ui/features/findings/FindingsLeadIns.h"
+
+#include "ui/foundations/program/DebugLog.h"
+#include "base/UnicodeText.h"
+#include "core/storage/StoreError.h"
+#include "ui/foundations/services/Pasteboard.h"
+
+namespace SectionHostRules {
+
+std::string timelineWindowKey(const TimelineWindow& window, std::optional<TimelineScope> chosenScope) {
+  std::string key(toString(window.span));
+  key += '|';
+  key += window.pinnedEnd ? shortestDecimal(unixSeconds(*window.pinnedEnd)) : "latest";
+  key += '|';
+  key += chosenScope ? std::string(toString(*chosenScope)) : "automatic";
+  return key;
+}
+
+FindingsListContent findingsList(FindingsListContent list, bool hasReport) {
+  if (!hasReport && list.sections.empty()) {
+    list.emptyLine = readingFindingsLine;
+  }
+  return list;
+}
+
+bool findingsShowMessage(const std::optional<FindingsReport>& report, bool hasError) {
+  const bool quietlyEmpty = report && report->findings.empty() && report->sampleCount > 0 && !hasError;
+  return !quietlyEmpty;
+}
+
+std::vector<std::string> findingsFootnotes(const std::optional<std::string>& missingRequestedID,
+                                           const std::optional<std::string>& userStateError, bool detailShown) {
+  std::vector<std::string> footnotes;
+  if (missingRequestedID) {
+    footnotes.push_back("Finding " + *missingRequestedID + " is not among the findings in the last 7 days.");
+  }
+  if (userStateError && !statusSaveFailure(userStateError, detailShown)) {
+    footnotes.push_back(*userStateError);
+  }
+  return footnotes;
+}
+
+std::optional<std::string> statusSaveFailure(const std::optional<std::string>& userStateError, bool detailShown) {
+  if (!detailShown || !userStateError || !userStateError->starts_with(FindingsLeadIns::cannotSave)) {
+    return std::nullopt;
+  }
+  return userStateError;
+}
+
+void copyPrompt(Pasteboard& pasteboard, const std::string& prompt) {
+  pasteboard.setText(prompt);
+  DebugLog::log([&prompt] { return "copied " + std::to_string(UnicodeText::characterCount(prompt)) + " characters"; });
+}
+
+}  // namespace SectionHostRules

@@ -1,6 +1,0 @@
-#include "ui/services/InlineRunner.h"
-
-void InlineRunner::post(std::function<void()> work, std::function<void()> done) {
-  work();
-  done();
-}
