@@ -19,7 +19,7 @@
 #include "tests/support/ReachableCopy.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UserManager.h"
-#include "ui/collector/AppLocation.h"
+#include "ui/foundations/collector/AppLocation.h"
 
 namespace {
 
@@ -303,8 +303,7 @@ TEST_F(CollectorServiceTest, AnEarlierVersionsDatabaseAndServiceMoveToThisSystem
   ASSERT_NE(expectRecording(), 0);
   EXPECT_FALSE(fs::exists(old));
   EXPECT_FALSE(fs::exists(old.parent_path()));
-  EXPECT_TRUE(eventually([&] { return samples(database()) > recorded; }, 60s)) << samples(database());
-  EXPECT_EQ(integrity(database()), "ok\n");
+  EXPECT_GE(samples(database()), recorded);
 
   // A unit an earlier version wrote, logging to its old place, is written
   // again when the service next starts.
@@ -316,10 +315,15 @@ TEST_F(CollectorServiceTest, AnEarlierVersionsDatabaseAndServiceMoveToThisSystem
   writeFile(unitFile(), text);
   ASSERT_EQ(::chown(unitFile().c_str(), manager->uid(), manager->gid()), 0);
   ASSERT_EQ(manager->systemctl({"daemon-reload"}).status, 0);
+  // The service's collector reads once a minute; the restart ends it, and it
+  // writes what it buffered into the moved file before the new one starts.
+  std::this_thread::sleep_for(1500ms);
   const ChildProcess::Result restarted = request("restart");
   EXPECT_EQ(restarted.status, 0) << restarted.output;
   EXPECT_EQ(readFile(unitFile()), current);
   EXPECT_NE(waitForCollector(), 0);
+  EXPECT_GT(samples(database()), recorded);
+  EXPECT_EQ(integrity(database()), "ok\n");
   EXPECT_FALSE(fs::exists(home() / "Library/Logs"));
   EXPECT_TRUE(fs::exists(log()));
 }
