@@ -240,7 +240,8 @@ std::optional<IntervalRecord> record(const Reading& previous, const Reading& cur
   record.system = systemUsage(previous.system, current.system);
   record.unreadableProcessCount = current.processes.unreadableCount;
   record.groupTotals = groupTotals(previous.processes.coalitions, current.processes.coalitions, intervalNs, deltas,
-                                   policy, !current.processes.otherProcesses.empty());
+                                   policy,
+                                   !current.processes.otherProcesses.empty() || current.processes.listsEveryProcess);
   record.power = powerUsage(previous, current, record.intervalSeconds);
   if (current.diagnosticReports) {
     record.diagnosticReports = DiagnosticReportCount::counts(*current.diagnosticReports);

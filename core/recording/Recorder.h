@@ -24,7 +24,8 @@ std::optional<IntervalRecord> record(const Reading& previous, const Reading& cur
 // The per-app totals: absent without a current coalition table (an absent
 // previous table counts as empty). `intervalNs` is the awake interval (above
 // 0); `hasOtherProcesses` tells whether the current reading lists other
-// users' or system processes, which decides whether `quietSystem` is present.
+// users' or system processes, or holds every process of the machine (a
+// collector run by root), which decides whether `quietSystem` is present.
 std::optional<GroupTotals> groupTotals(const std::optional<GroupMath::CoalitionTable>& previousCoalitions,
                                        const std::optional<GroupMath::CoalitionTable>& currentCoalitions,
                                        uint64_t intervalNs, const std::vector<ProcessDelta>& deltas,

@@ -239,6 +239,7 @@ Snapshot ProcessSampler::sample(State& state) {
   if (uid != 0 && readsOtherUsers_) {
     snapshot.otherProcesses = sampleOtherProcesses(state, uid, others, now, regroup);
   }
+  snapshot.listsEveryProcess = uid == 0;
   snapshot.coalitions = sampleCoalitions(state, now);
   snapshot.unreadableCount = unreadable;
   return snapshot;

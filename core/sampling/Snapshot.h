@@ -23,6 +23,10 @@ struct Snapshot {
   std::optional<std::unordered_map<uint64_t, CoalitionSample>> coalitions;
   // Other users' and system processes, by pid; empty when not read.
   std::unordered_map<int32_t, OtherProcess> otherProcesses;
+  // Whether `processes` already holds every process of the machine (a
+  // sampler run by root lists them all as its own), so that no other
+  // processes are left to read.
+  bool listsEveryProcess = false;
   // Whether the processes' and coalitions' energy counters measure
   // anything: false where the system measures no CPU energy (they stay 0).
   bool energyMeasured = true;

@@ -361,6 +361,14 @@ TEST(RecorderTest, QuietSystemAppsNeedOtherProcessesInTheCurrentReading) {
   const IntervalRecord idle =
       recordOf(reading(0, {}, earlier), reading(minuteNs, {}, earlier, {otherProcess(90, daemon)}));
   EXPECT_EQ(idle.groupTotals->quietSystem, QuietGroups::zero);
+
+  // A reading of every process (a collector run by root) leaves no other
+  // processes to read: its system rows are there, with count 0, so that the
+  // period is not taken for one recorded before system rows existed.
+  Reading everything = reading(minuteNs, {}, earlier);
+  everything.processes.listsEveryProcess = true;
+  const IntervalRecord root = recordOf(reading(0, {}, earlier), everything);
+  EXPECT_EQ(root.groupTotals->quietSystem, QuietGroups::zero);
 }
 
 TEST(RecorderTest, SumsSaturate) {

@@ -147,6 +147,7 @@ TEST(ProcessSamplerTest, RootSamplesEveryPidAboveZeroAndListsNoOthers) {
   EXPECT_EQ(snapshot.unreadableCount, 1);  // only the failed read
   EXPECT_EQ(rig.table.usageCalls, 3);      // never for -1 or 0
   EXPECT_TRUE(snapshot.otherProcesses.empty());
+  EXPECT_TRUE(snapshot.listsEveryProcess);
   EXPECT_EQ(rig.table.tableCalls + rig.table.uidCalls, 0);
 }
 
@@ -161,6 +162,7 @@ TEST(ProcessSamplerTest, NonRootCountsOtherUsersPidsAsUnreadable) {
   EXPECT_EQ(snapshot.unreadableCount, 3 + 1);
   EXPECT_EQ(snapshot.processes.size(), 1u);
   EXPECT_TRUE(snapshot.otherProcesses.empty());  // not read by this sampler
+  EXPECT_FALSE(snapshot.listsEveryProcess);
   EXPECT_EQ(rig.table.usageCalls, 2);
 }
 
