@@ -158,7 +158,8 @@ TEST_F(AppProgramTest, LeavingTheCollectorAloneOpensTheWindowOnTheAskedSection) 
   ASSERT_TRUE(app->waitFor("window opened on ")) << testing::PrintToString(app->messages());
   ASSERT_TRUE(app->waitFor("opening the window at launch on "));
   ASSERT_TRUE(app->waitFor("collector: left alone at launch (--leave-collector)"));
-  const std::string defaultPath = StoreLocation::databasePath({}, platform::homeFolder());
+  const std::string defaultPath =
+      StoreLocation::databasePath({{"XDG_DATA_HOME", (dir / "data").string()}}, platform::homeFolder());
   const long launch = app->index("launch: database " + defaultPath + ", window week");
   const long collector = app->index("collector: app.quillmere.Quillmere.collector from ");
   const long updates = app->index("updates: off (debug build or no update key)");

@@ -180,30 +180,31 @@ TEST_F(CollectorRecording, RecordsThisMachineAndStopsOnSIGTERM) {
   EXPECT_GE(used, 1.5);
 }
 
-// Damage found while recording (here by the first maintenance run, in the
-// oldest rows) stops the collector with the data status; what it had not
-// written yet is in a side file next to the database.
-TEST(CollectorDamage, DamageFoundWhileRecordingStopsItWithTheBufferKept) {
+// Damage in the oldest rows, which only a full read reaches, is found by the
+// check at open, before anything could write the file: the collector stops
+// with the data status, makes no side file and leaves the file as it was.
+// (Damage that appears while it records is the maintenance test's.)
+TEST(CollectorDamage, DamageInOldRowsIsFoundAtOpenAndTheFileIsLeftAsItWas) {
   TempDir dir;
   const fs::path db = dir / "q.sqlite";
   const int64_t newest = currentMinute() - 60;
   writeSamples(db, newest - 17 * day, newest, 300);
   damageOldestPage(db, "sample");
   const std::string damaged = testing_support::readFile(db);
+  const bool hadWal = fs::exists(dir / "q.sqlite-wal");
   CollectorProcess collector(dir.path(), recording(db, "60"));
   EXPECT_EQ(collector.wait(), 65) << collector.log();
   const std::string log = collector.log();
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(log, match,
-                                std::regex("cannot write to " + db.string() +
-                                           R"(: SQLite error \d+: database disk image is malformed; stopping with )"
-                                           R"((\d+) record\(s\) unwritten, kept in ()" +
-                                           (dir / "q-unwritten-").string() + R"(\d+\.sqlite); )" + db.string() +
-                                           " is damaged or not a database and is left as it is: set it aside")))
+  EXPECT_TRUE(std::regex_search(log, std::regex("cannot open the store at " + db.string() +
+                                                R"(: SQLite error \d+: database disk image is malformed)")))
       << log;
-  EXPECT_EQ(log.find("stopped on"), std::string::npos) << log;
-  EXPECT_GE(std::stoll(match[1]), 1);
-  EXPECT_EQ(samples(match[2].str()), std::stoll(match[1]));
+  EXPECT_NE(log.find(db.string() + " is damaged or not a database and is left as it is: set it aside"),
+            std::string::npos)
+      << log;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find("q-unwritten-"), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(fs::exists(dir / "q.sqlite-wal"), hadWal);
   EXPECT_TRUE(testing_support::readFile(db) == damaged) << "something was written into the damaged file";
 }
 

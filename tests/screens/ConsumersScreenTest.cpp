@@ -242,7 +242,7 @@ TEST(ConsumersScreenTest, BodyShowsTheNoticeOrTheContentOrTheLoadingCard) {
   EXPECT_TRUE(screen.noteLabels().empty());
   EXPECT_EQ(screen.loadingCard(), nullptr);
   EXPECT_TRUE(screen.filterMenu()->isEnabled());
-  EXPECT_EQ(menuEntries(*screen.filterMenu()).size(), 10u);
+  EXPECT_EQ(menuEntries(*screen.filterMenu()).size(), 9u);
   QTest::mouseClick(screen.metricChips()->chips()[1], Qt::LeftButton);
   EXPECT_EQ(host.metric, ConsumerMetric::gpu);
 

@@ -159,7 +159,10 @@ TEST_F(AgentPromptCommandsTest, EveryCommandOfTheCopiedPromptRunsAndItsNotesReac
     ASSERT_EQ(model.states().count(id), 1u);
     EXPECT_EQ(model.states().at(id).noteCount, 2);
     model.setSelectedID(id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectedRecord().has_value(); }, 60000));
+    // The selection also reads the finding's chart: wait for both, so that
+    // no read is left running when the model goes.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model.selectedRecord().has_value() && model.selectedChart().has_value(); }, 60000));
     ASSERT_EQ(model.selectedRecord()->notes.size(), 2u);
     const FindingNote& note = model.selectedRecord()->notes.back();
     EXPECT_EQ(note.text, "Checked: the drain was a test recording.");

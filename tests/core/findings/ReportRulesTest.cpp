@@ -304,7 +304,7 @@ TEST(CrashLoopTest, ACommandCarriesTheCoalitionOnlyWhenItIsAPlainLabel) {
     const std::string& advice = findings[0].advice;
     EXPECT_EQ(ReportRules::isPlainLabel(c.coalition), c.command) << c.coalition;
     const std::string named =
-        " It ran in the coalition " + c.coalition + " (an app's bundle id or a service's unit name";
+        " It ran in the cgroup " + c.coalition + " (an app's bundle id or a service's unit name";
     EXPECT_NE(advice.find(named), std::string::npos) << c.coalition;
     if (c.command) {
       EXPECT_NE(advice.find(named + "; `systemctl --user status " + c.coalition + "` shows such a service)."),
