@@ -409,6 +409,7 @@ UsageReport StoreReader::usageReport(int64_t since, int64_t until, int64_t limit
               system.systemPowerSeconds - system.systemPowerOnBatterySeconds);
     report.systemPowerSeconds = system.systemPowerSeconds;
     report.averageGpuUtilizationPercent = ratio(system.gpuUtilizationPercentSeconds, system.gpuUtilizationSeconds);
+    report.samplesReportsChecked = system.samplesReportsChecked;
     return report;
   });
 }

@@ -44,5 +44,6 @@ void to_json(JsonForm::Json& json, const UsageReport& report) {
   JsonForm::put(object, "averageSystemWattsOnExternalPower", report.averageSystemWattsOnExternalPower);
   JsonForm::put(object, "systemPowerSeconds", report.systemPowerSeconds);
   JsonForm::put(object, "averageGpuUtilizationPercent", report.averageGpuUtilizationPercent);
+  JsonForm::put(object, "samplesReportsChecked", report.samplesReportsChecked);
   json = std::move(object);
 }

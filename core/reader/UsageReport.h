@@ -68,8 +68,11 @@ struct UsageReport {
   std::optional<double> averageSystemWattsOnExternalPower;
   double systemPowerSeconds = 0;
   std::optional<double> averageGpuUtilizationPercent;
+  // Samples in which the collector could look for new diagnostic reports; 0
+  // over recorded samples means the period's reports could not be known.
+  int64_t samplesReportsChecked = 0;
 
-  static constexpr std::array<std::string_view, 40> jsonKeys{
+  static constexpr std::array<std::string_view, 41> jsonKeys{
       "since",
       "until",
       "sampleCount",
@@ -109,12 +112,17 @@ struct UsageReport {
       "averageSystemWattsOnBattery",
       "averageSystemWattsOnExternalPower",
       "systemPowerSeconds",
-      "averageGpuUtilizationPercent"};
+      "averageGpuUtilizationPercent",
+      "samplesReportsChecked"};
 
   // Whether the period's CPU energy was measured: the recorder keeps 0 where
   // the machine measures none, so energy that sums to 0 while CPU time does
   // not is no measurement.
   bool energyMeasured() const { return totalEnergyJoules > 0 || !(totalCpuSeconds > 0); }
+
+  // Whether the period was recorded without any look for diagnostic reports,
+  // so that no report listed is no evidence of none.
+  bool reportsUnavailable() const { return sampleCount > 0 && samplesReportsChecked == 0; }
 
   friend bool operator==(const UsageReport&, const UsageReport&) = default;
 };

@@ -1,8 +1,10 @@
 // The day timeline model on the real store service, over a database written
 // by the collector's writer in a temporary folder.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "tests/ui/BatteryMinutes.h"
 #include "tests/ui/DatabaseStatuses.h"
 #include "ui/features/timeline/DayTimelineModel.h"
+#include "ui/features/timeline/TimelineEvents.h"
 #include "ui/foundations/text/LocalCalendar.h"
 #include "ui/foundations/services/StoreService.h"
 
@@ -87,6 +90,72 @@ TEST(DayTimelineStoreTest, TodayAfterUnpluggingAndTheWholeDay) {
   // The session is still known for the whole day.
   ASSERT_TRUE(day.session);
   EXPECT_EQ(day.session->start, at(kUnplugged));
+}
+
+// The day's rows when every minute was recorded with `reports` as its look
+// for diagnostic reports: none (no look), an empty list or reports.
+std::vector<TimelineEvent> dayEventsWithReports(const std::optional<std::vector<DiagnosticReportCount>>& reports,
+                                                int64_t& samplesReportsChecked) {
+  TempDir dir;
+  const std::string path = dir / "quillmere.sqlite";
+  std::vector<IntervalRecord> records = batteryMinutes(kMidnight, 12 * 60, 6.0, 0.0);
+  for (IntervalRecord& record : records) {
+    record.system.battery = BatteryState{100.0, false, false, 0};
+    record.diagnosticReports = std::vector<DiagnosticReportCount>{};
+    if (!reports) {
+      record.diagnosticReports.reset();
+    }
+  }
+  if (reports) {
+    records[120].diagnosticReports = reports;
+  }
+  StoreWriter(path).append(records);
+  DayTimelineModel model(std::make_shared<StoreService>(path), AppEnvironment::fixed(at(kNoon + 30), TimeZone::utc()));
+  model.setChosenScope(TimelineScope::wholeDay);
+  loadToTheEnd(model);
+  EXPECT_EQ(model.error(), std::nullopt);
+  if (!model.data()) {
+    ADD_FAILURE() << "no day loaded";
+    return {};
+  }
+  samplesReportsChecked = model.data()->report.samplesReportsChecked;
+  return TimelinePresentation::events(*model.data(), false, std::nullopt, "12", TimeZone::utc());
+}
+
+TEST(DayTimelineStoreTest, SaysCrashReportsAreNotAvailableOnlyWhereNoMinuteLookedForThem) {
+  const DiagnosticReportCount crash{"Builder", DiagnosticReportKind::crash, DiagnosticReportOrigin::mac, std::nullopt,
+                                    std::nullopt, 2, kMidnight + 7000, kMidnight + 7100};
+  struct Case {
+    const char* name;
+    std::optional<std::vector<DiagnosticReportCount>> reports;
+    int64_t samplesReportsChecked;
+    bool unavailable;
+    std::optional<std::string> reportTitle;
+  };
+  const std::vector<Case> cases{
+      {"never looked", std::nullopt, 0, true, std::nullopt},
+      {"looked, found none", std::vector<DiagnosticReportCount>{}, 720, false, std::nullopt},
+      {"looked, found two crashes", std::vector<DiagnosticReportCount>{crash}, 720, false, "2 crashes"},
+  };
+  for (const Case& c : cases) {
+    int64_t checked = -1;
+    const std::vector<TimelineEvent> rows = dayEventsWithReports(c.reports, checked);
+    EXPECT_EQ(checked, c.samplesReportsChecked) << c.name;
+    const auto unavailable = std::find_if(rows.begin(), rows.end(), [](const TimelineEvent& row) {
+      return row.id == "reports:unavailable";
+    });
+    EXPECT_EQ(unavailable != rows.end(), c.unavailable) << c.name;
+    if (unavailable != rows.end()) {
+      EXPECT_EQ(unavailable, rows.begin()) << c.name;
+      EXPECT_EQ(unavailable->title, "Crash reports are not available on this computer");
+      EXPECT_EQ(unavailable->time, "00:00");
+    }
+    const auto report = std::find_if(rows.begin(), rows.end(), [](const TimelineEvent& row) {
+      return row.id.starts_with("reports:") && row.id != "reports:unavailable";
+    });
+    EXPECT_EQ(report != rows.end() ? std::optional<std::string>(report->title) : std::nullopt, c.reportTitle)
+        << c.name;
+  }
 }
 
 }  // namespace

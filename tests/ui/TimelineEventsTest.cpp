@@ -213,6 +213,32 @@ TEST(TimelineEventsTest, TheLatestEventsAreKeptAndNowIsAppended) {
   EXPECT_TRUE(eventsOf(data).empty());
 }
 
+TEST(TimelineEventsTest, APeriodRecordedWithoutReportsBeginsWithTheRowThatSaysSo) {
+  DayTimelineData data = today();
+  data.report.samplesReportsChecked = 0;
+  for (int index = 0; index < 20; ++index) {
+    data.findings.push_back(finding("f" + std::to_string(100 + index), FindingRule::memoryGrowth,
+                                    midnight + std::chrono::minutes(10 * index), noon));
+  }
+  // A full list keeps the row first and gives up the earliest finding for it.
+  std::vector<TimelineEvent> events = eventsOf(data);
+  ASSERT_EQ(events.size(), 14u);
+  EXPECT_EQ(events[0].id, "reports:unavailable");
+  EXPECT_EQ(events[0].title, "Crash reports are not available on this computer");
+  EXPECT_EQ(events[0].date, midnight);
+  EXPECT_EQ(events[0].time, "00:00");
+  EXPECT_EQ(events[1].id, "finding:f108");
+  EXPECT_EQ(events.back().id, "now");
+
+  // Nothing recorded is not a period without reports; one look is enough.
+  data.findings.clear();
+  data.report.sampleCount = 0;
+  EXPECT_EQ(idsOf(eventsOf(data)), std::vector<std::string>{"now"});
+  data.report.sampleCount = 100;
+  data.report.samplesReportsChecked = 1;
+  EXPECT_EQ(idsOf(eventsOf(data)), std::vector<std::string>{"now"});
+}
+
 TEST(TimelineEventsTest, NowRowTellsTheLiveBattery) {
   struct Case {
     const char* name;

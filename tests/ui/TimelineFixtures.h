@@ -51,6 +51,7 @@ inline DayTimelineData today() {
   data.scope = TimelineScope::wholeDay;
   data.endsNow = true;
   data.report.sampleCount = 100;
+  data.report.samplesReportsChecked = 100;
   return data;
 }
 

@@ -98,6 +98,10 @@ TEST(UsageReportTest, RolledHourPlusCurrentMinutesCountsEachMinuteOnce) {
   EXPECT_EQ(report.sampleCount, hour.sampleCount + minutes.sampleCount);
   EXPECT_DOUBLE_EQ(report.totalEnergyJoules, hour.totalEnergyJoules + minutes.totalEnergyJoules);
   EXPECT_DOUBLE_EQ(report.totalCpuSeconds, hour.totalCpuSeconds + minutes.totalCpuSeconds);
+  // One minute of each hour looked for diagnostic reports, the rolled one included.
+  EXPECT_EQ(hour.samplesReportsChecked, 1);
+  EXPECT_EQ(minutes.samplesReportsChecked, 1);
+  EXPECT_EQ(report.samplesReportsChecked, 2);
   ASSERT_EQ(report.tiers.size(), 2u);
   EXPECT_EQ(report.tiers[0].tier, StoreTier::hour);
   EXPECT_EQ(report.tiers[1].tier, StoreTier::minute);

@@ -22,6 +22,7 @@ constexpr int64_t nameLimit = 256;
 constexpr std::string_view reportSymbol = "exclamationmark.triangle";
 // Id prefixes in the order that breaks ties between events of one date.
 constexpr std::array<std::string_view, 5> eventKinds{"power:", "peak:", "wake:", "finding:", "reports:"};
+constexpr std::string_view reportsUnavailableID = "reports:unavailable";
 // A CPU peak is named from one busy core on.
 constexpr double leastPeakPercent = 100;
 
@@ -144,6 +145,18 @@ void addReports(const DayTimelineData& data, const TimeZone& timeZone, std::vect
   }
 }
 
+// The row that stands in for the period's reports when the collector could not
+// look for any: it heads the list, whatever else the period holds.
+TimelineEvent reportsUnavailable(const DayTimelineData& data) {
+  TimelineEvent event;
+  event.id = std::string(reportsUnavailableID);
+  event.date = data.since;
+  event.dot = TimelineEvent::Dot::neutral;
+  event.title = "Crash reports are not available on this computer";
+  event.detail = "No journal or report folder could be read while recording";
+  return event;
+}
+
 std::string nowTitle(const DayTimelineData& data, const std::optional<LiveFrame>& latest,
                      std::string_view awakeHours) {
   const std::optional<BatteryState> battery = latest ? latest->battery : std::nullopt;
@@ -207,9 +220,13 @@ std::vector<TimelineEvent> events(const DayTimelineData& data, bool endsNow, con
     const size_t right = kindRank(b.id);
     return left != right ? left < right : a.id < b.id;
   });
-  const size_t kept = endsNow ? eventLimit - 1 : eventLimit;
+  const bool unavailable = data.report.reportsUnavailable() && reportTotals(data).empty();
+  const size_t kept = eventLimit - (endsNow ? 1 : 0) - (unavailable ? 1 : 0);
   if (result.size() > kept) {
     result.erase(result.begin(), result.end() - static_cast<std::ptrdiff_t>(kept));
+  }
+  if (unavailable) {
+    result.insert(result.begin(), reportsUnavailable(data));
   }
   std::optional<std::string> previousTime;
   for (TimelineEvent& event : result) {

@@ -30,8 +30,9 @@ std::vector<TimelineCapsule> capsules(const DayTimelineData& data);
 // Power changes, the CPU peak where power is not measured (its busiest point,
 // from one core on), wakes, findings and report totals by date (ties by kind,
 // then id), the latest kept, then a "now" row when the data ends now. A
-// row's time is left out when it repeats the row before. `awakeHours` is
-// the Sleep tile's value, read by the "now" row of a day.
+// period recorded without any look for diagnostic reports begins with a row
+// that says so. A row's time is left out when it repeats the row before.
+// `awakeHours` is the Sleep tile's value, read by the "now" row of a day.
 std::vector<TimelineEvent> events(const DayTimelineData& data, bool endsNow, const std::optional<LiveFrame>& latest,
                                   std::string_view awakeHours, const TimeZone& timeZone);
 
