@@ -89,6 +89,7 @@ TEST(EnergyNotMeasuredTest, PopoverShowsNoWattsAndListsAppsByCpu) {
   const UsingEnergyContent& card = content.energy;
   EXPECT_EQ(rowTexts(card), (std::vector<std::string>{"Editor 80.0%", "Browser 40.0%", "System 12.0%"}));
   EXPECT_EQ(card.unitChip, "% CPU");
+  EXPECT_EQ(card.title, "Using CPU now");
   EXPECT_EQ(card.footnote, "CPU time only \u00B7 energy is not measured here");
   EXPECT_EQ(card.rows.front().accessibilityLabel, "Editor, 80.0 percent CPU");
   ASSERT_EQ(card.rows.back().subRows.size(), 1u);
@@ -130,6 +131,7 @@ TEST(EnergyNotMeasuredTest, NowWindowSaysPowerIsNotMeasuredAndShowsNoWatts) {
   EXPECT_EQ(content.tiles.back().value, "1.6");
   EXPECT_EQ(content.subline, "Editor uses the most");
   EXPECT_EQ(content.energy.unitChip, "% CPU \u00B7 now");
+  EXPECT_EQ(content.energy.title, "Using CPU");
   // An app of several processes opens to them, busiest first, by their CPU.
   const GroupRowContent& editor = content.energy.rows.front();
   ASSERT_EQ(editor.subRows.size(), 2u);
@@ -204,6 +206,7 @@ TEST(EnergyNotMeasuredTest, AMomentWithoutEnergyListsTheAppsCpuThen) {
   // 300 s and 100 s of CPU over 600 s recorded.
   EXPECT_EQ(rowTexts(card), (std::vector<std::string>{"Editor 50.0%", "Browser 16.7%"}));
   EXPECT_EQ(card.unitChip, "% CPU \u00B7 10-min average");
+  EXPECT_EQ(card.title.rfind("Using CPU at ", 0), 0u) << card.title;
   EXPECT_FALSE(card.placeholder.has_value());
 
   // A live moment goes by the frame, and lists the apps' CPU of its readings.

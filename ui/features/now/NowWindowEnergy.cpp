@@ -117,6 +117,7 @@ UsingEnergyContent energy(const PopoverNowPresentation::Inputs& inputs) {
   if (!frame.energyMeasured && !card.placeholder) {
     // The apps by CPU now (see PopoverNowPresentation::energy), each
     // opening to its processes' CPU.
+    card.title = "Using CPU";
     card.unitChip = "% CPU \u00B7 now";
     return card;
   }
@@ -150,7 +151,8 @@ UsingEnergyContent momentEnergy(const NowMoment& moment, const PopoverNowPresent
   } else if (!measured) {
     // The apps by their CPU over that moment, as the live card lists them.
     UsingEnergyContent cpu = PopoverNowPresentation::cpuCard(moment.cpuByApp, maxEnergyRows);
-    cpu.title = std::move(card.title);
+    // "Using energy at 12:00" becomes "Using CPU at 12:00".
+    cpu.title = "Using CPU" + card.title.substr(std::string_view("Using energy").size());
     cpu.unitChip = "% CPU \u00B7 " + averagingCaption(moment);
     if (cpu.rows.empty()) {
       cpu.placeholder = "Nothing was recorded at that moment.";

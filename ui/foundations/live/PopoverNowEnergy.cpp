@@ -17,6 +17,7 @@ namespace PopoverNowPresentation {
 namespace {
 
 constexpr std::string_view cardTitle = "Using energy now";
+constexpr std::string_view cpuCardTitle = "Using CPU now";
 constexpr std::string_view placeholderText = "Measuring what your " SYSTEM_WORD_COMPUTER " is doing\u2026";
 constexpr std::string_view footnotePrefix = "CPU energy only \u00B7 ";
 constexpr std::string_view notMeasuredFootnote = "CPU time only \u00B7 energy is not measured here";
@@ -190,6 +191,8 @@ std::string cpuText(double percent) { return CLocale::printed("%.1f", percent > 
 
 UsingEnergyContent cpuCard(const std::unordered_map<ProcessGroup, double>& cpuByApp, int64_t maxRows) {
   UsingEnergyContent card = energyRows(cpuByApp, maxRows, std::nullopt, {}, std::nullopt, RateFormat::watts());
+  // Its figures are CPU, so its title says so.
+  card.title = cpuCardTitle;
   card.unitChip = "% CPU";
   card.valueSuffix = "%";
   card.footnote = std::string(notMeasuredFootnote);
