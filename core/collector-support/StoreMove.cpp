@@ -59,7 +59,8 @@ std::optional<std::string> checkpoint(const std::string& path) {
   }
   try {
     const auto connection = Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-    connection->execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    // A reader (the app) may hold the log for a moment.
+    connection->execute("PRAGMA busy_timeout = 5000; PRAGMA wal_checkpoint(TRUNCATE)");
   } catch (const std::exception& error) {
     return std::string("its write-ahead log could not be written into it: ") + error.what();
   }

@@ -9,6 +9,7 @@
 #include "core/storage/Connection.h"
 #include "core/storage/DatabaseIdentity.h"
 #include "core/storage/ReadOnlyOpen.h"
+#include "core/storage/StoreWriter.h"
 
 namespace WriterOpenCheck {
 
@@ -66,6 +67,11 @@ bool require(const std::string& givenPath, std::chrono::milliseconds limit) {
   }
   const auto connection = Connection::open(*uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
   connection->execute("PRAGMA query_only = 1; PRAGMA trusted_schema = 0");
+  // A reader that is rebuilding the log's index (the first to open a file
+  // whose writer was killed) or a writer's lock holds this connection up
+  // for a moment: it waits as long as the writer would, not failing the
+  // collector's start.
+  sqlite3_busy_timeout(connection->handle(), StoreWriter::busyTimeoutMs);
   // A file cut short is damaged before anything else is asked of it.
   DatabaseIdentity::requireWholePages(*connection);
   CollectorSchema::verifiedSchemaVersion(*connection, givenPath);

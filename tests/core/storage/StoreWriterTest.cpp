@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/storage/IntervalRecordLoader.h"
@@ -154,6 +155,33 @@ TEST(StoreWriter, ADamagedPageIsRefusedBeforeAnyWriteAndTheCheckIsBounded) {
   EXPECT_TRUE(testing_support::readFile(path) == bytes) << "the damaged file was written";
   EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
   EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+}
+
+// The checks at open meet other connections: a reader rebuilding the log's
+// index after a killed writer, or a writer's lock. They wait for it, as the
+// writer's own connection does, rather than refusing to start.
+TEST(StoreWriter, TheChecksAtOpenWaitForAnotherConnectionsLock) {
+  TempDir dir;
+  const std::string path = (dir / "q.sqlite").string();
+  auto holder = Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+  {
+    StoreWriter writer(path);
+    writer.append({fullRecord(1700000060)});
+    holder->execute("SELECT count(*) FROM sample");
+  }
+  ASSERT_GT(std::filesystem::file_size(path + "-wal"), 32u) << "the log keeps its frames while the holder is open";
+  // An exclusive lock, taken by a write that changes nothing.
+  holder->execute("PRAGMA locking_mode = EXCLUSIVE; UPDATE sample SET ts = ts");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    holder->execute("PRAGMA locking_mode = NORMAL; SELECT count(*) FROM sample");
+  });
+  const auto started = std::chrono::steady_clock::now();
+  bool complete = false;
+  EXPECT_NO_THROW(complete = WriterOpenCheck::require(path));
+  release.join();
+  EXPECT_TRUE(complete);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300)) << "it waited for the lock";
 }
 
 TEST(StoreWriter, ARollbackJournalFileOfOursIsSwitchedToWAL) {
