@@ -40,7 +40,7 @@ class FindingsScreen : public ScreenScroll {
     FindingsActions actions;
     // Why the last status change could not be saved: shown in the detail
     // card, under the buttons that asked for it.
-    std::optional<std::string> saveFailure;
+    std::optional<std::string> saveFailure{};
   };
 
   static constexpr int sideBySideThreshold = 720;

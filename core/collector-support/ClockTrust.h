@@ -37,9 +37,9 @@ struct ClockTrust {
   // The newest stored timestamp at start, for the first look.
   std::optional<int64_t> newestAtStart;
   // Wall clock minus the continuous clock, in seconds, at the last look.
-  std::optional<double> offset;
+  std::optional<double> offset{};
   // The awake clock (ns) at the last jump; none when none was seen.
-  std::optional<uint64_t> jumpedAtNs;
+  std::optional<uint64_t> jumpedAtNs{};
 
   // Looks at the clocks: the first look measures the gap after the newest
   // stored reading, later ones the wall clock against the continuous clock.

@@ -17,7 +17,7 @@ struct TimestampSequence {
   std::optional<int64_t> last;
   // While following a clock set back: the oldest stamp given out ahead of it,
   // and the newest, after which the sequence continues once it reaches them.
-  std::optional<int64_t> ceiling;
+  std::optional<int64_t> ceiling{};
   int64_t resumeAfter = 0;
 
   // The wall clock (seconds) rounded down, 0 for a negative value or NaN, at

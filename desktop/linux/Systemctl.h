@@ -29,7 +29,7 @@ struct Tool {
   // Told the arguments and exit status of every run that ended (the app
   // writes its debug-log line); null: nobody is told. Called on the thread
   // that ran the tool.
-  std::function<void(const std::vector<std::string>& arguments, int32_t status)> log;
+  std::function<void(const std::vector<std::string>& arguments, int32_t status)> log{};
 };
 
 // Runs the tool with these arguments, its environment, working folder and

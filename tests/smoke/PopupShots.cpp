@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPixmap>
@@ -37,6 +36,7 @@
 #include "screens/fixtures/Fixtures.h"
 #include "screens/fixtures/FindingsFixtures.h"
 #include "screens/gallery/GalleryEntry.h"
+#include "tests/smoke/IsolatedHome.h"
 
 namespace {
 
@@ -194,15 +194,7 @@ void settingsSheets() {
 // The real app with its popover open under the tray icon at the bottom right.
 void appPopover(const QString& program) {
   QTemporaryDir folder;
-  QDir(folder.path()).mkpath(QStringLiteral("runtime"));
-  QFile::setPermissions(folder.filePath(QStringLiteral("runtime")),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("HOME", folder.path());
-  environment.insert("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")));
-  environment.insert("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")));
-  environment.insert("XDG_RUNTIME_DIR", folder.filePath(QStringLiteral("runtime")));
-  environment.insert("QT_QPA_PLATFORM", "xcb");
+  const QProcessEnvironment environment = isolatedHomeEnvironment(folder);
   QProcess app;
   app.setProcessEnvironment(environment);
   app.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -4,8 +4,6 @@
 // on success, 1 on failure, 77 when the display or trayer is missing.
 
 #include <QColor>
-#include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -19,6 +17,8 @@
 
 #include <cstdio>
 #include <set>
+
+#include "tests/smoke/IsolatedHome.h"
 
 namespace {
 
@@ -89,15 +89,7 @@ int main(int argc, char** argv) {
   }
 
   QTemporaryDir folder;
-  QDir(folder.path()).mkpath(QStringLiteral("runtime"));
-  QFile::setPermissions(folder.filePath(QStringLiteral("runtime")),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("HOME", folder.path());
-  environment.insert("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")));
-  environment.insert("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")));
-  environment.insert("XDG_RUNTIME_DIR", folder.filePath(QStringLiteral("runtime")));
-  environment.insert("QT_QPA_PLATFORM", "xcb");
+  const QProcessEnvironment environment = isolatedHomeEnvironment(folder);
   QProcess app;
   app.setProcessEnvironment(environment);
   app.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -184,7 +184,7 @@ TEST_F(AgentPromptCommandsTest, EveryCommandOfTheGuideFilesRuns) {
   std::vector<std::string> commands = promptCommands(AgentGuideFile::content, id);
   const std::vector<std::string> workspace = promptCommands(AgentWorkspace::instructions, id);
   commands.insert(commands.end(), workspace.begin(), workspace.end());
-  for (const std::string& name : {"status", "findings", "finding", "note", "resolve"}) {
+  for (const char* name : {"status", "findings", "finding", "note", "resolve"}) {
     EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [&](const std::string& command) {
       return command.starts_with("quillmere " + std::string(name));
     })) << name;

@@ -22,6 +22,14 @@ using namespace TimelineFixtures;
 using namespace DayTimelineTesting;
 using testing_support::TempDir;
 
+// A findings run of a period that found nothing.
+FindingsReport reportOf(int64_t since, int64_t until) {
+  FindingsReport report;
+  report.since = since;
+  report.until = until;
+  return report;
+}
+
 // The app's user defaults file in a temporary XDG_CONFIG_HOME.
 class ConfigHome {
  public:
@@ -300,7 +308,7 @@ TEST_F(DayTimelineModelTest, AFailureOfOneOfTheThreeReadsEndsTheLoad) {
         return ScriptedTimelines::recorded(since, until, bucket, {});
       };
       store->reports = [](int64_t since, int64_t until) { return ScriptedStore::reportOf(since, until); };
-      store->findingsRuns = [](int64_t since, int64_t until) { return FindingsReport{since, until}; };
+      store->findingsRuns = [](int64_t since, int64_t until) { return reportOf(since, until); };
       fresh.load(statusWithNewest(kNoon - 60));
       const std::optional<DayTimelineData> shown = fresh.data();
       ASSERT_TRUE(shown);
@@ -335,7 +343,7 @@ TEST_F(DayTimelineModelTest, AFailureOfOneOfTheThreeReadsEndsTheLoad) {
         if (findingsError) {
           return ReadResult<FindingsReport>::failure(findingsError);
         }
-        return FindingsReport{since, until};
+        return reportOf(since, until);
       };
       store->holding = true;
       int ended = 0;
