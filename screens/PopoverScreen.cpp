@@ -33,6 +33,9 @@ PopoverScreen::PopoverScreen(Fields fields, QWidget* parent)
   column->addWidget(header);
 
   column->addWidget(body_);
+  // Given more height than it asks for (the popover holds its tallest
+  // height while open), the room goes above the buttons.
+  column->addStretch(1);
 
   auto* buttons = new QWidget;
   auto* buttonRow = RowLayout::row(buttons, 8);

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include "ui/foundations/program/AppSection.h"
@@ -94,7 +95,7 @@ void PopoverView::showUnder(const QRect& anchor) {
   cursor_ = QCursor::pos();
   // What changed while it was closed is drawn before it is placed.
   if (stale_) {
-    render();
+    draw();
   }
   place();
   show();
@@ -104,7 +105,18 @@ void PopoverView::showUnder(const QRect& anchor) {
 
 void PopoverView::place() {
   layout_->activate();
-  const QSize natural = body_->sizeHint().expandedTo(body_->minimumSizeHint());
+  QSize natural = body_->sizeHint().expandedTo(body_->minimumSizeHint());
+  // Open on one tab, the popover keeps the tallest height its content has
+  // had (the content's buttons stay at its bottom): a live reading that adds or drops a row
+  // would otherwise move its far edge, and its tabs with it, every few
+  // seconds (under a tray at the bottom of the screen, the tabs are the far
+  // edge). Another tab, or the next opening, starts from its content again.
+  const PopoverTab tab = model_.popoverHistory().tab();
+  if (isVisible() && heldTab_ == tab) {
+    natural.setHeight(std::max(natural.height(), heldHeight_));
+  }
+  heldTab_ = tab;
+  heldHeight_ = natural.height();
   const QScreen* screen = QGuiApplication::screenAt(anchor_.isEmpty() ? cursor_ : anchor_.center());
   if (screen == nullptr) {
     screen = QGuiApplication::primaryScreen();
@@ -249,6 +261,10 @@ void PopoverView::render() {
     stale_ = true;
     return;
   }
+  draw();
+}
+
+void PopoverView::draw() {
   stale_ = false;
   const Arguments current = arguments();
   if (content_ && hooks_.update) {

@@ -98,7 +98,9 @@ class PopoverView final : public QWidget {
 
  private:
   Actions actions();
+  // Draws the content when the popover shows, else notes that it is behind.
   void render();
+  void draw();
   void scheduleRender();
   void setCopied(bool copied);
   void analyze();
@@ -122,6 +124,9 @@ class PopoverView final : public QWidget {
   QRect anchor_;
   QPoint cursor_;
   OncePerTurn placing_;
+  // The tab last placed and the content height held for it while open.
+  std::optional<PopoverTab> heldTab_;
+  int heldHeight_ = 0;
   ContentHooks hooks_;
   // Cancelled when the view goes away, ending its timed resets early.
   CancellationToken alive_;

@@ -206,6 +206,60 @@ TEST_F(PopoverViewTest, AfterATabChangeThePopoverStaysOnTheScreenAndOffTheIcon) 
   PopoverView::setContentHooks({});
 }
 
+// Live readings that add and drop a row of the Now tab do not move the
+// popover's tabs up and down under a tray at the bottom: it keeps its
+// tallest height while it stays open on the tab, and only there.
+TEST_F(PopoverViewTest, OpenOnOneTabThePopoverKeepsItsTallestHeight) {
+  int nowHeight = 400;
+  const auto heightOf = [&](const PopoverView::Arguments& arguments) {
+    return arguments.tab.get() == PopoverTab::now ? nowHeight : 300;
+  };
+  PopoverView::setContentHooks({[&](const PopoverView::Arguments& arguments) {
+                                  auto* content = new QWidget;
+                                  content->setFixedSize(352, heightOf(arguments));
+                                  return content;
+                                },
+                                [&](QWidget* content, const PopoverView::Arguments& arguments) {
+                                  content->setFixedSize(352, heightOf(arguments));
+                                }});
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  PopoverView& popover = open(QRect(available.right() - 30, available.bottom() - 23, 24, 24));
+  ASSERT_TRUE(popover.isVisible());
+  const auto reading = [&](int height) {
+    nowHeight = height;
+    emit model->popoverContentChanged();
+    turn();
+    turn();
+    return popover.geometry();
+  };
+  const QRect first = popover.geometry();
+  EXPECT_EQ(first.height(), 400);
+  const QRect taller = reading(434);
+  EXPECT_EQ(taller.height(), 434) << "a row more: it grows";
+  EXPECT_EQ(taller.bottom(), first.bottom());
+  EXPECT_EQ(reading(400), taller) << "the row gone again: nothing moves";
+  EXPECT_EQ(reading(420), taller);
+
+  popover.arguments().tab.set(PopoverTab::today);
+  turn();
+  turn();
+  EXPECT_EQ(popover.geometry().height(), 300) << "another tab starts from its content";
+  popover.arguments().tab.set(PopoverTab::now);
+  turn();
+  turn();
+  EXPECT_EQ(popover.geometry().height(), 420);
+
+  controller->closePopover();
+  nowHeight = 400;
+  emit model->popoverContentChanged();
+  turn();
+  controller->togglePopover();
+  turn();
+  EXPECT_EQ(popover.geometry().height(), 400)
+      << "a new opening starts from its content, drawn with what changed while it was closed";
+  PopoverView::setContentHooks({});
+}
+
 TEST_F(PopoverViewTest, ThePopoverScreenFitsTheScreenOnEveryTab) {
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect icon(available.right() - 30, available.top(), 24, 24);
