@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "app/shell/StatusItemController.h"
@@ -11,6 +13,18 @@
 namespace {
 
 using namespace shell_testing;
+
+// Plain content as tall as `heightOf` says for the arguments.
+void useContentOfHeight(const std::function<int(const PopoverView::Arguments&)>& heightOf) {
+  PopoverView::setContentHooks({[heightOf](const PopoverView::Arguments& arguments) {
+                                  auto* content = new QWidget;
+                                  content->setFixedSize(352, heightOf(arguments));
+                                  return content;
+                                },
+                                [heightOf](QWidget* content, const PopoverView::Arguments& arguments) {
+                                  content->setFixedSize(352, heightOf(arguments));
+                                }});
+}
 
 class PopoverViewTest : public ShellTest {
  protected:
@@ -170,14 +184,7 @@ TEST_F(PopoverViewTest, AfterATabChangeThePopoverStaysOnTheScreenAndOffTheIcon) 
   const auto heightOf = [](const PopoverView::Arguments& arguments) {
     return arguments.tab.get() == PopoverTab::now ? 400 : 900;
   };
-  PopoverView::setContentHooks({[&](const PopoverView::Arguments& arguments) {
-                                  auto* content = new QWidget;
-                                  content->setFixedSize(352, heightOf(arguments));
-                                  return content;
-                                },
-                                [&](QWidget* content, const PopoverView::Arguments& arguments) {
-                                  content->setFixedSize(352, heightOf(arguments));
-                                }});
+  useContentOfHeight(heightOf);
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect topIcon(available.right() - 30, available.top(), 24, 24);
   const QRect bottomIcon(available.right() - 30, available.bottom() - 23, 24, 24);
@@ -214,14 +221,7 @@ TEST_F(PopoverViewTest, OpenOnOneTabThePopoverKeepsItsTallestHeight) {
   const auto heightOf = [&](const PopoverView::Arguments& arguments) {
     return arguments.tab.get() == PopoverTab::now ? nowHeight : 300;
   };
-  PopoverView::setContentHooks({[&](const PopoverView::Arguments& arguments) {
-                                  auto* content = new QWidget;
-                                  content->setFixedSize(352, heightOf(arguments));
-                                  return content;
-                                },
-                                [&](QWidget* content, const PopoverView::Arguments& arguments) {
-                                  content->setFixedSize(352, heightOf(arguments));
-                                }});
+  useContentOfHeight(heightOf);
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   PopoverView& popover = open(QRect(available.right() - 30, available.bottom() - 23, 24, 24));
   ASSERT_TRUE(popover.isVisible());
