@@ -169,8 +169,8 @@ std::string buildUsage() {
        quillmered --version | --help
 
 Records per-process CPU, energy, memory and disk usage, sleep, the display, what
-keeps the )" SYSTEM_WORD_COMPUTER R"( awake and the diagnostic reports )" SYSTEM_WORD_THE_SYSTEM R"( writes (crashes,
-hangs, CPU, wake-up and disk-write reports) into the Quillmere database.
+keeps the )" SYSTEM_WORD_COMPUTER R"( awake and the diagnostic reports )" SYSTEM_WORD_THE_SYSTEM R"( writes (crashes
+and out-of-memory kills) into the Quillmere database.
 
   --db <path>           database file (default: $QUILLMERE_DB, or
                         $XDG_DATA_HOME/Quillmere/quillmere.sqlite, by default
