@@ -60,9 +60,12 @@ void PopoverHistoryTab::setFields(Fields fields) {
   }
   // History is recorded: no range to pick and nothing to hover.
   power_->setFields({content.hero, std::nullopt, false, std::nullopt});
+  // A tab with nothing of this computer to show says why in their place.
+  power_->setVisible(!content.unavailable);
   if (!shown_ || shown_->title != content.title || shown_->unitChip != content.unitChip ||
-      shown_->placeholder != content.placeholder || shown_->bars != content.bars) {
-    bars_->set(makeBarsCard());
+      shown_->placeholder != content.placeholder || shown_->bars != content.bars ||
+      shown_->unavailable != content.unavailable) {
+    bars_->set(content.unavailable ? makeUnavailableCard() : makeBarsCard());
   }
   if (!shown_ || shown_->findings != content.findings) {
     findings_->set(content.findings.empty() ? nullptr : AttentionItemRow::card(content.findings, actions));
@@ -80,6 +83,14 @@ Card* PopoverHistoryTab::makeBarsCard() const {
   for (const BarRowContent& bar : content.bars) {
     card->addWidget(barRow(bar));
   }
+  return card;
+}
+
+Card* PopoverHistoryTab::makeUnavailableCard() const {
+  auto* card = new Card({14, 16, 14, 16}, 18, 10);
+  TextLabel* text = ContentText::label(*fields_.content.unavailable, systemFont(13), Palette::secondaryLabel());
+  text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  card->addWidget(text);
   return card;
 }
 

@@ -14,8 +14,9 @@ class WidgetSlot;
 
 // The popover's Battery and Today tabs, a column of cards 8 apart: the note
 // (outside any card, inset 6 at the sides), the power card without range
-// control or hover, the card of bars ranking the apps, which is always there,
-// and the period's findings when there are any.
+// control or hover, the card of bars ranking the apps, and the period's
+// findings when there are any. A tab with nothing of this computer to show
+// (no battery) has one card saying so in place of the power and bars cards.
 class PopoverHistoryTab : public QWidget {
   Q_OBJECT
 
@@ -36,12 +37,14 @@ class PopoverHistoryTab : public QWidget {
   // Null without a note.
   TextLabel* note() const { return note_; }
   PopoverPowerCard* powerCard() const { return power_; }
+  // The bars card, or the card saying why the tab has nothing to show.
   Card* barsCard() const;
   // Null without findings.
   Card* findingsCard() const;
 
  private:
   Card* makeBarsCard() const;
+  Card* makeUnavailableCard() const;
 
   Fields fields_;
   std::optional<PopoverHistoryContent> shown_;

@@ -1,5 +1,6 @@
 // The popover with each Now sample on the Now tab, the Battery and Today
-// samples on their tabs, the Now tab drawn from live history (with a chart,
+// samples on their tabs (also on a desktop that measures no power and has no
+// battery), the Now tab drawn from live history (with a chart,
 // and still waiting for one), and the full sample with an update available.
 #include <QMenu>
 
@@ -51,6 +52,14 @@ void addPopoverEntries(GalleryEntries& entries) {
                      }});
   entries.push_back({"popover", "todayHistory", width, 0, false, [] {
                        return popover(PopoverTab::today, Fixtures::popoverNow(), Fixtures::todayHistory());
+                     }});
+  entries.push_back({"popover", "todayHistoryNotMeasured", width, 0, false, [] {
+                       return popover(PopoverTab::today, Fixtures::popoverNowNotMeasured(),
+                                      Fixtures::todayHistoryNotMeasured());
+                     }});
+  entries.push_back({"popover", "batteryHistoryNoBattery", width, 0, false, [] {
+                       return popover(PopoverTab::battery, Fixtures::popoverNowNotMeasured(),
+                                      Fixtures::batteryHistoryNoBattery());
                      }});
   entries.push_back({"popover", "historyPopoverNow", width, 0, false,
                      [] { return popover(PopoverTab::now, Fixtures::historyPopoverNow(), std::nullopt); }});

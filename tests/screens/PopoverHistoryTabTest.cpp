@@ -2,6 +2,8 @@
 // range or hover, the bars card and the findings card.
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "design/Card.h"
@@ -124,6 +126,53 @@ TEST_F(PopoverHistoryTabTest, WithoutBarsTheCardKeepsItsHeaderAndPlaceholder) {
   tab.setFields({content, calls.actions()});
   ASSERT_NE(tab.barsCard(), nullptr);
   EXPECT_EQ(ScreenTest::texts(*tab.barsCard()), (std::vector<QString>{QString::fromStdString(content.title)}));
+}
+
+TEST_F(PopoverHistoryTabTest, WherePowerIsNotMeasuredTodaysChartCountsCores) {
+  const PopoverHistoryContent content = Fixtures::todayHistoryNotMeasured();
+  PopoverHistoryTab tab({content, calls.actions()});
+  layOut(tab);
+  PopoverPowerCard& card = *tab.powerCard();
+  EXPECT_EQ(card.valueView()->value(), QString::fromStdString(*content.hero.value));
+  EXPECT_TRUE(ScreenTest::showsText(card, QStringLiteral("Average CPU today")));
+  const PowerChartFields& chart = card.chart()->fields();
+  // The cores' scale and callouts, as on the Now tab.
+  ASSERT_TRUE(chart.valueText);
+  EXPECT_EQ(chart.valueText(2.25), "2.2 cores");
+  double highest = 0;
+  for (const PowerPoint& point : chart.points) {
+    highest = std::max(highest, point.watts);
+  }
+  EXPECT_GE(chart.maximum, highest);
+  EXPECT_LT(chart.maximum, 10);
+  EXPECT_FALSE(chart.reference);
+
+  // The measured Today keeps its watts.
+  tab.setFields({Fixtures::todayHistory(), calls.actions()});
+  EXPECT_FALSE(tab.powerCard()->chart()->fields().valueText);
+}
+
+TEST_F(PopoverHistoryTabTest, WithoutABatteryOneCardSaysSoInPlaceOfThePowerAndBarsCards) {
+  PopoverHistoryContent content = Fixtures::batteryHistoryNoBattery();
+  ASSERT_TRUE(content.unavailable);
+  content.findings = Fixtures::batteryHistory().findings;
+  PopoverHistoryTab tab({content, calls.actions()});
+  layOut(tab);
+  EXPECT_FALSE(tab.powerCard()->isVisible());
+  ASSERT_NE(tab.barsCard(), nullptr);
+  EXPECT_EQ(ScreenTest::texts(*tab.barsCard()), (std::vector<QString>{QStringLiteral("This computer has no battery.")}));
+  EXPECT_EQ(top(*tab.barsCard(), tab), 0);
+  // Said once on the whole tab, and the findings still follow.
+  const std::vector<QString> shown = ScreenTest::texts(tab);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), QStringLiteral("This computer has no battery.")), 1);
+  ASSERT_NE(tab.findingsCard(), nullptr);
+  EXPECT_GT(top(*tab.findingsCard(), tab), top(*tab.barsCard(), tab));
+
+  // A battery brings the power and bars cards back.
+  tab.setFields({Fixtures::batteryHistory(), calls.actions()});
+  QApplication::processEvents();
+  EXPECT_TRUE(tab.powerCard()->isVisible());
+  EXPECT_FALSE(visible<PopoverBarRow>(*tab.barsCard()).empty());
 }
 
 TEST_F(PopoverHistoryTabTest, FindingsCardOnlyWithFindingsAndItsRowsOpenThem) {

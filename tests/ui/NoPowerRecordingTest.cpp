@@ -167,13 +167,50 @@ TEST(NoPowerRecordingTest, ThePopoverSaysThisComputerHasNoBatteryAndNoBatteryOnl
   data.tab = PopoverTab::battery;
   const PopoverHistoryContent battery = PopoverHistoryPresentation::content(
       data, PopoverTab::battery, NowFixtures::frameAt(now), {}, now, TimeZone::utc(), std::nullopt);
-  EXPECT_EQ(battery.placeholder, "This computer has no battery.");
+  // Said once, in place of the hero and its chart.
+  EXPECT_EQ(battery.unavailable, "This computer has no battery.");
+  EXPECT_EQ(battery.placeholder, std::nullopt);
 
   data.tab = PopoverTab::today;
   const PopoverHistoryContent today = PopoverHistoryPresentation::content(
       data, PopoverTab::today, NowFixtures::frameAt(now), {}, now, TimeZone::utc(), std::nullopt);
   EXPECT_EQ(today.note, std::nullopt);
   EXPECT_EQ(today.hero.batteryDetail, std::nullopt);
+  EXPECT_EQ(today.unavailable, std::nullopt);
+}
+
+TEST(NoPowerRecordingTest, ThePopoversTodayShowsTheDaysCpuInCoresAsTheTimelineDoes) {
+  TempDir dir;
+  const std::string path = recording(dir);
+  StoreReader reader(path);
+  const Date now = at(kLastSample + 5);
+  // The Today tab's own read: from midnight in five-minute buckets.
+  PopoverHistoryData data;
+  data.tab = PopoverTab::today;
+  data.since = at(kMidnight);
+  data.until = now;
+  data.points = TimelineContent::make(reader.timeline(kMidnight, kLastSample + 5, 300, TimeZone::utc())).points;
+  data.report = reader.usageReport(kMidnight, kLastSample + 5, 50);
+  ASSERT_TRUE(data.report->averageCpuPercent);
+  const PopoverHistoryContent tab = PopoverHistoryPresentation::content(
+      data, PopoverTab::today, NowFixtures::frameAt(now), {}, now, TimeZone::utc(), std::nullopt);
+  const PowerHeroContent& hero = tab.hero;
+  EXPECT_EQ(hero.label, "Average CPU today");
+  EXPECT_EQ(hero.unit, "cores");
+  EXPECT_EQ(hero.metric, NowChartMetric::cpu);
+  EXPECT_EQ(hero.value, CLocale::printed("%.1f", *data.report->averageCpuPercent / 100));
+  ASSERT_FALSE(hero.series.empty());
+  EXPECT_EQ(hero.series.size(), data.points.size());
+  EXPECT_EQ(hero.chartSummary.rfind("The computer's CPU from ", 0), 0U) << hero.chartSummary;
+
+  // The Timeline's day reads the same recording by its CPU too.
+  const DayTimelineData day = today(path, std::nullopt);
+  const TimelineScreenContent timeline =
+      TimelinePresentation::content(day, day.endsNow, std::nullopt, now, TimeZone::utc(), std::nullopt);
+  EXPECT_EQ(timeline.metric, hero.metric);
+  ASSERT_FALSE(timeline.tiles.empty());
+  EXPECT_EQ(timeline.tiles.front().id, "cpu");
+  EXPECT_EQ(timeline.tiles.front().value, hero.value);
 }
 
 TEST(NoPowerRecordingTest, APickedMomentWithoutEnergyListsTheAppsCpu) {

@@ -207,6 +207,136 @@ TEST(PopoverHistoryPresentationTest, OnBatteryTheDetailIsTheTimeLeftAndTheRefere
       std::nullopt);
 }
 
+// Three five-minute points of a day with this CPU (percent) and, when
+// given, the machine's power in the middle one.
+std::vector<TimelinePoint> cpuPoints(std::optional<double> middleWatts = std::nullopt) {
+  std::vector<TimelinePoint> points;
+  const std::vector<double> percents{40, 310, 125};
+  for (size_t index = 0; index < percents.size(); ++index) {
+    const double start = -900 + 300.0 * static_cast<double>(index);
+    TimelinePoint point = NowFixtures::storedPoint(after(start), after(start + 300), std::nullopt);
+    point.cpuPercent = percents[index];
+    points.push_back(point);
+  }
+  points[1].systemWatts = middleWatts;
+  return points;
+}
+
+TEST(PopoverHistoryPresentationTest, WherePowerIsNotMeasuredTodayShowsTheDaysCpuInCores) {
+  UsageReport report = reportWith(std::nullopt);
+  report.averageCpuPercent = 237;
+  report.groups = {cpu("bash", 468)};
+  PopoverHistoryData data = dataOf(PopoverTab::today, report);
+  data.points = cpuPoints();
+  // A desktop: no battery, no power gauge, energy not measured.
+  LiveFrame frame = frameWith(std::nullopt);
+  frame.energyMeasured = false;
+
+  const PopoverHistoryContent result = build(data, PopoverTab::today, frame);
+  const PowerHeroContent& hero = result.hero;
+  EXPECT_EQ(hero.label, "Average CPU today");
+  EXPECT_EQ(hero.value, "2.4");
+  EXPECT_EQ(hero.unit, "cores");
+  EXPECT_EQ(hero.metric, NowChartMetric::cpu);
+  ASSERT_EQ(hero.series.size(), 3U);
+  EXPECT_DOUBLE_EQ(hero.series[0].watts, 0.4);
+  EXPECT_DOUBLE_EQ(hero.series[1].watts, 3.1);
+  EXPECT_DOUBLE_EQ(hero.series[2].watts, 1.25);
+  EXPECT_EQ(hero.series[1].date, after(-600));
+  EXPECT_EQ(hero.chartSummary, "The computer's CPU from 0.4 cores to 3.1 cores");
+  EXPECT_EQ(hero.startLabel, "00:00");
+  EXPECT_EQ(hero.endLabel, "Now");
+  EXPECT_EQ(hero.referenceWatts, std::nullopt);
+  EXPECT_EQ(hero.batteryPercent, std::nullopt);
+  EXPECT_EQ(result.note, std::nullopt);
+  EXPECT_EQ(result.unavailable, std::nullopt);
+  ASSERT_EQ(result.bars.size(), 1U);
+  EXPECT_EQ(result.bars[0].value, "7.8");
+
+  // A day without a CPU average still says its unit.
+  data.report->averageCpuPercent.reset();
+  EXPECT_EQ(build(data, PopoverTab::today, frame).hero.value, std::nullopt);
+  EXPECT_EQ(build(data, PopoverTab::today, frame).hero.unit, "cores");
+}
+
+TEST(PopoverHistoryPresentationTest, OnePointWithPowerKeepsTheMeasuredForm) {
+  UsageReport report = reportWith(std::nullopt, 6.25);
+  report.averageCpuPercent = 237;
+  struct Case {
+    std::vector<TimelinePoint> points;
+    std::string label;
+    std::optional<std::string> value;
+    std::string unit;
+    NowChartMetric metric;
+    std::string summary;
+  };
+  const std::vector<Case> cases{
+      {cpuPoints(), "Average CPU today", "2.4", "cores", NowChartMetric::cpu,
+       "The computer's CPU from 0.4 cores to 3.1 cores"},
+      {cpuPoints(8), "Average today", "6.2", "W", NowChartMetric::power, "The computer's power from 8.0 W to 8.0 W"},
+      // Nothing recorded yet: the power form, as the Timeline's.
+      {{}, "Average today", "6.2", "W", NowChartMetric::power, "No power readings in this period"},
+  };
+  for (const Case& test : cases) {
+    PopoverHistoryData data = dataOf(PopoverTab::today, report);
+    data.points = test.points;
+    const PowerHeroContent hero = build(data, PopoverTab::today, frameWith(std::nullopt)).hero;
+    EXPECT_EQ(hero.label, test.label);
+    EXPECT_EQ(hero.value, test.value);
+    EXPECT_EQ(hero.unit, test.unit);
+    EXPECT_EQ(hero.metric, test.metric);
+    EXPECT_EQ(hero.chartSummary, test.summary);
+  }
+}
+
+TEST(PopoverHistoryPresentationTest, OnBatteryWithoutPowerTheStretchIsShownByItsCpu) {
+  const BatterySession session{after(-900), kNow, true};
+  UsageReport report = reportWith(std::nullopt);
+  report.averageCpuPercent = 90;
+  PopoverHistoryData data = dataOf(PopoverTab::battery, report, session);
+  data.points = cpuPoints();
+  const PopoverHistoryContent result =
+      build(data, PopoverTab::battery, frameWith(batteryAt(64, true), 48, 20));
+  EXPECT_EQ(result.hero.label, "Average CPU on battery");
+  EXPECT_EQ(result.hero.value, "0.9");
+  EXPECT_EQ(result.hero.unit, "cores");
+  EXPECT_EQ(result.hero.metric, NowChartMetric::cpu);
+  // The battery's own forms stay, without a line in watts on the cores chart.
+  EXPECT_EQ(result.hero.batteryText, "64%");
+  EXPECT_EQ(result.hero.referenceWatts, std::nullopt);
+  EXPECT_EQ(result.hero.referenceLabel, std::nullopt);
+  EXPECT_EQ(result.unavailable, std::nullopt);
+}
+
+TEST(PopoverHistoryPresentationTest, WithoutABatteryTheBatteryTabSaysSoOnceInPlaceOfTheHero) {
+  // The collector's Battery data without a stretch, as a desktop has it.
+  const PopoverHistoryData data = dataOf(PopoverTab::battery, std::nullopt);
+  Finding finding;
+  finding.id = "f1";
+  finding.title = "Fast battery drain";
+  const std::vector<Finding> findings{finding};
+
+  const PopoverHistoryContent none = build(data, PopoverTab::battery, frameWith(std::nullopt), findings);
+  EXPECT_EQ(none.unavailable, "This computer has no battery.");
+  EXPECT_EQ(none.placeholder, std::nullopt);
+  EXPECT_TRUE(none.bars.empty());
+  EXPECT_EQ(none.note, std::nullopt);
+  EXPECT_EQ(none.findings.size(), 1U);
+
+  // With a battery, or before the first live reading, the tab is as it was.
+  for (const std::optional<LiveFrame>& frame : {std::optional(frameWith(batteryAt(80, false))),
+                                               std::optional<LiveFrame>()}) {
+    const PopoverHistoryContent battery = build(data, PopoverTab::battery, frame);
+    EXPECT_EQ(battery.unavailable, std::nullopt);
+    EXPECT_EQ(battery.placeholder, "No time on battery in the last day.");
+    EXPECT_EQ(battery.hero.label, "Average on battery");
+    EXPECT_EQ(battery.hero.unit, "W");
+  }
+  // Today on the same desktop has no such sentence.
+  EXPECT_EQ(build(dataOf(PopoverTab::today, std::nullopt), PopoverTab::today, frameWith(std::nullopt)).unavailable,
+            std::nullopt);
+}
+
 TEST(PopoverHistoryPresentationTest, TheListShowsTheFiveAppsWithTheMostCpuTimeAndThreeFindings) {
   UsageReport report;
   report.groups = {cpu("a", 60), cpu("idle", 0), cpu("b", 120), cpu("c", 60),

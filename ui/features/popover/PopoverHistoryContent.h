@@ -23,6 +23,9 @@ struct PopoverHistoryContent {
   std::vector<AttentionItem> findings;
   // A line under the list.
   std::optional<std::string> note;
+  // Shown in place of the hero, its chart and the list, when the tab has
+  // nothing of this computer to show ("This computer has no battery.").
+  std::optional<std::string> unavailable = std::nullopt;
 
   friend bool operator==(const PopoverHistoryContent&, const PopoverHistoryContent&) = default;
 };

@@ -7,6 +7,7 @@
 #include "base/CLocale.h"
 #include "core/reader/BatteryForecast.h"
 #include "core/reader/Format.h"
+#include "ui/foundations/live/RecordedForms.h"
 #include "ui/foundations/text/DateTexts.h"
 #include "ui/features/popover/PopoverNowPresentation.h"
 #include "ui/foundations/text/SystemServiceNames.h"
@@ -40,6 +41,11 @@ std::string_view heroLabel(PopoverTab tab) {
   return tab == PopoverTab::battery ? "Average on battery" : "Average today";
 }
 
+// The hero's caption where the period is shown by its CPU.
+std::string_view cpuHeroLabel(PopoverTab tab) {
+  return tab == PopoverTab::battery ? "Average CPU on battery" : "Average CPU today";
+}
+
 std::vector<AttentionItem> findingLines(const std::vector<Finding>& findings) {
   std::vector<AttentionItem> items;
   for (size_t index = 0; index < findings.size() && index < findingLimit; ++index) {
@@ -70,6 +76,21 @@ PopoverHistoryContent placeholderContent(PopoverTab tab, const LiveValues& live,
   hero.chartSummary = "Not read yet";
   return PopoverHistoryContent{std::move(hero),        whoUsedIt,   cpuMinutes, {}, "Reading the history\u2026",
                                findingLines(findings), std::nullopt};
+}
+
+// The Battery tab of a machine without a battery: the sentence stands in for
+// the hero, its chart and the list, which have nothing to tell.
+PopoverHistoryContent noBatteryContent(PopoverTab tab, const LiveValues& live, const std::vector<Finding>& findings,
+                                       const PopoverHistoryData& data) {
+  PowerHeroContent hero = baseHero(tab, live);
+  hero.seriesStart = data.since;
+  hero.seriesEnd = data.until;
+  hero.endLabel = "Now";
+  hero.chartSummary = "No power readings in this period";
+  PopoverHistoryContent content{std::move(hero),        whoUsedIt,   cpuMinutes, {}, std::nullopt,
+                                findingLines(findings), std::nullopt};
+  content.unavailable = "This " SYSTEM_WORD_COMPUTER " has no battery.";
+  return content;
 }
 
 // "%.1f", with a negative or undefined figure shown as 0.
@@ -119,14 +140,24 @@ PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, Pop
   const bool isBattery = tab == PopoverTab::battery;
   // A machine whose live reading and history report no charge has no
   // battery to speak of; before the first reading it may still have one.
-  const bool hasBattery = !frame || live.battery || (report && report->batteryPercentAtEnd) ||
-                          std::any_of(data->points.begin(), data->points.end(),
-                                      [](const TimelinePoint& point) { return point.batteryPercent.has_value(); });
+  const bool hasBattery =
+      RecordedForms::hasBattery(data->points, report ? report->batteryPercentAtEnd : std::nullopt, frame);
+  if (isBattery && !hasBattery) {
+    return noBatteryContent(tab, live, findings, *data);
+  }
+  // Where power is not measured the period is shown by its CPU, in cores,
+  // as the Timeline shows it.
+  const bool cpuForm = RecordedForms::chartsCpu(data->points);
 
   PowerHeroContent hero = baseHero(tab, live);
+  if (cpuForm) {
+    hero.label = std::string(cpuHeroLabel(tab));
+    hero.metric = NowChartMetric::cpu;
+  }
   for (const TimelinePoint& point : data->points) {
-    if (const std::optional<double> watts = point.watts()) {
-      hero.series.push_back(PowerSample{point.start, *watts, std::nullopt});
+    const std::optional<double> value = cpuForm ? std::optional(point.cpuPercent / 100) : point.watts();
+    if (value) {
+      hero.series.push_back(PowerSample{point.start, *value, std::nullopt});
     }
   }
 
@@ -147,7 +178,8 @@ PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, Pop
     }
   } else {
     hero.startLabel = "00:00";
-    if (hasBattery && report && report->onBatterySeconds < onBatteryShownSeconds && !report->averageSystemWatts) {
+    if (hasBattery && !cpuForm && report && report->onBatterySeconds < onBatteryShownSeconds &&
+        !report->averageSystemWatts) {
       note = "On power all day: older samples have the battery's power only.";
     }
   }
@@ -167,14 +199,22 @@ PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, Pop
   if (isBattery && live.telemetry && live.telemetry->fullChargeWattHours && *live.telemetry->fullChargeWattHours > 0) {
     capacity = live.telemetry->fullChargeWattHours;
   }
-  if (average) {
-    hero.value = oneDecimal(capacity ? *average / *capacity * 100 : *average);
+  if (cpuForm) {
+    if (report && report->averageCpuPercent) {
+      hero.value = oneDecimal(*report->averageCpuPercent / 100);
+    }
+    hero.unit = std::string(NowChartMetrics::unit(NowChartMetric::cpu));
+  } else {
+    if (average) {
+      hero.value = oneDecimal(capacity ? *average / *capacity * 100 : *average);
+    }
+    hero.unit = capacity ? "%/h" : "W";
   }
-  hero.unit = capacity ? "%/h" : "W";
   if (onBattery && *onBattery > drainingFastWatts) {
     hero.severityChip = "Draining fast";
   }
-  if (live.fullDayWatts) {
+  // A line in watts has no place on a chart in cores.
+  if (live.fullDayWatts && !cpuForm) {
     hero.referenceWatts = live.fullDayWatts;
     hero.referenceLabel = Format::watts(*live.fullDayWatts) + " lasts a full day";
   }
@@ -185,17 +225,14 @@ PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, Pop
     const auto [lowest, highest] =
         std::minmax_element(hero.series.begin(), hero.series.end(),
                             [](const PowerSample& a, const PowerSample& b) { return a.watts < b.watts; });
-    hero.chartSummary = "The " SYSTEM_WORD_COMPUTER "'s power from " + Format::watts(lowest->watts) + " to " +
-                        Format::watts(highest->watts);
+    hero.chartSummary = NowChartMetrics::rangeSummary(hero.metric, lowest->watts, highest->watts);
   }
   hero.seriesStart = data->since;
   hero.seriesEnd = data->until;
 
   std::vector<BarRowContent> rows = bars(report);
   std::optional<std::string> placeholder;
-  if (isBattery && !hasBattery) {
-    placeholder = "This " SYSTEM_WORD_COMPUTER " has no battery.";
-  } else if (isBattery && !session) {
+  if (isBattery && !session) {
     placeholder = "No time on battery in the last day.";
   } else if (rows.empty()) {
     placeholder = "No recorded CPU time in this period yet.";

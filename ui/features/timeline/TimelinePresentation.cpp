@@ -154,12 +154,11 @@ std::string chartTitle(const DayTimelineData& data, bool endsNow, Date now, cons
 }
 
 std::string chartSummary(double minimum, double maximum) {
-  return "The " SYSTEM_WORD_COMPUTER "'s power from " + Format::watts(minimum) + " to " + Format::watts(maximum);
+  return NowChartMetrics::rangeSummary(NowChartMetric::power, minimum, maximum);
 }
 
 std::string cpuChartSummary(double minimum, double maximum) {
-  return "The " SYSTEM_WORD_COMPUTER "'s CPU from " + NowChartMetrics::format(NowChartMetric::cpu, minimum) + " to " +
-         NowChartMetrics::format(NowChartMetric::cpu, maximum);
+  return NowChartMetrics::rangeSummary(NowChartMetric::cpu, minimum, maximum);
 }
 
 TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const std::optional<LiveFrame>& latest,

@@ -9,6 +9,7 @@
 #include "core/reader/BatteryForecast.h"
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
+#include "ui/foundations/live/RecordedForms.h"
 #include "ui/foundations/text/TimeLeftText.h"
 
 namespace TimelinePresentation {
@@ -179,16 +180,10 @@ std::vector<StatTileContent> statTiles(const DayTimelineData& data, bool endsNow
 }
 
 bool hasBattery(const DayTimelineData& data, const std::optional<LiveFrame>& latest) {
-  return !latest || latest->battery || data.report.batteryPercentAtEnd ||
-         std::any_of(data.points.begin(), data.points.end(),
-                     [](const TimelinePoint& point) { return point.batteryPercent.has_value(); });
+  return RecordedForms::hasBattery(data.points, data.report.batteryPercentAtEnd, latest);
 }
 
-bool chartsCpu(const DayTimelineData& data) {
-  return !data.points.empty() && std::none_of(data.points.begin(), data.points.end(), [](const TimelinePoint& point) {
-    return point.watts().has_value();
-  });
-}
+bool chartsCpu(const DayTimelineData& data) { return RecordedForms::chartsCpu(data.points); }
 
 StatTileValue daySleepValue(const DayTimelineData& data, bool endsNow, Date now) {
   if (!endsNow) {

@@ -3,6 +3,7 @@
 #include "base/CLocale.h"
 #include "base/EnumText.h"
 #include "core/reader/Format.h"
+#include "base/SystemWords.h"
 
 namespace {
 
@@ -44,6 +45,24 @@ std::string format(NowChartMetric metric, double value) {
       break;
   }
   return Format::watts(value);
+}
+
+std::string_view subject(NowChartMetric metric) {
+  switch (metric) {
+    case NowChartMetric::cpu:
+      return "The " SYSTEM_WORD_COMPUTER "'s CPU";
+    case NowChartMetric::gpu:
+      return "The GPU's load";
+    case NowChartMetric::memory:
+      return "Memory in use";
+    case NowChartMetric::power:
+      break;
+  }
+  return "The " SYSTEM_WORD_COMPUTER "'s power";
+}
+
+std::string rangeSummary(NowChartMetric metric, double lowest, double highest) {
+  return std::string(subject(metric)) + " from " + format(metric, lowest) + " to " + format(metric, highest);
 }
 
 }  // namespace NowChartMetrics

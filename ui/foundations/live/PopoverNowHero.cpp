@@ -10,7 +10,6 @@
 #include "core/reader/Format.h"
 #include "ui/foundations/live/NowSeries.h"
 #include "ui/foundations/text/TimeLeftText.h"
-#include "base/SystemWords.h"
 
 namespace PopoverNowPresentation {
 
@@ -29,22 +28,8 @@ Date secondsBefore(Date date, double seconds) {
   return Date(Date::duration(Numeric::saturatingSubtract(date.time_since_epoch().count(), ticks)));
 }
 
-std::string_view chartSubject(NowChartMetric metric) {
-  switch (metric) {
-    case NowChartMetric::power:
-      return "The " SYSTEM_WORD_COMPUTER "'s power";
-    case NowChartMetric::cpu:
-      return "The " SYSTEM_WORD_COMPUTER "'s CPU";
-    case NowChartMetric::gpu:
-      return "The GPU's load";
-    case NowChartMetric::memory:
-      return "Memory in use";
-  }
-  return "The " SYSTEM_WORD_COMPUTER "'s power";
-}
-
 std::string chartSummary(const std::vector<PowerSample>& series, NowChartMetric metric, NowRange range) {
-  std::string summary = std::string(chartSubject(metric)) + " over " + NowRanges::spanPhrase(range);
+  std::string summary = std::string(NowChartMetrics::subject(metric)) + " over " + NowRanges::spanPhrase(range);
   if (series.empty()) {
     return summary + ": not measured yet";
   }

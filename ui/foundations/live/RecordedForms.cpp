@@ -1,0 +1,19 @@
+#include "ui/foundations/live/RecordedForms.h"
+
+#include <algorithm>
+
+namespace RecordedForms {
+
+bool chartsCpu(std::span<const TimelinePoint> points) {
+  return !points.empty() &&
+         std::none_of(points.begin(), points.end(), [](const TimelinePoint& point) { return point.watts().has_value(); });
+}
+
+bool hasBattery(std::span<const TimelinePoint> points, std::optional<double> batteryPercentAtEnd,
+                const std::optional<LiveFrame>& latest) {
+  return !latest || latest->battery || batteryPercentAtEnd ||
+         std::any_of(points.begin(), points.end(),
+                     [](const TimelinePoint& point) { return point.batteryPercent.has_value(); });
+}
+
+}  // namespace RecordedForms

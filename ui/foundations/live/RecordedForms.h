@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "ui/foundations/content/TimelineContent.h"
+#include "ui/foundations/live/LiveFrame.h"
+
+// What a recorded period is shown by on a machine that may measure no power
+// or have no battery. The Timeline and the popover's history tabs decide by
+// these rules alike, so the sections agree.
+namespace RecordedForms {
+
+// The period has points and none carries the machine's power (measured or
+// the battery's discharge): it is shown by its CPU, in cores.
+bool chartsCpu(std::span<const TimelinePoint> points);
+
+// A point of the period, the charge at its end or the newest live reading
+// carries a battery charge; before the first live reading the machine may
+// still have one.
+bool hasBattery(std::span<const TimelinePoint> points, std::optional<double> batteryPercentAtEnd,
+                const std::optional<LiveFrame>& latest);
+
+}  // namespace RecordedForms
