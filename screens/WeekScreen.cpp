@@ -43,6 +43,9 @@ std::string WeekScreen::tileSymbol(const std::string& id) {
   if (id == "energy") {
     return "bolt";
   }
+  if (id == "cpu") {
+    return "cpu";
+  }
   if (id == "battery") {
     return "battery.75percent";
   }
@@ -105,7 +108,7 @@ void WeekScreen::buildContent(const WeekContent& content) {
   blocks_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* blocks = RowLayout::column(blocks_, spacing);
   buildTiles();
-  blocks->addWidget(energyCard(content));
+  blocks->addWidget(chartCard(content));
   blocks->addWidget(regressionsCard(content));
   for (const std::string& note : content.notes) {
     notes_.push_back(text(note, TextStyle::regular11, Palette::secondaryLabel(), true));
@@ -146,11 +149,11 @@ void WeekScreen::buildTiles() {
   tiles_ = std::move(tiles);
 }
 
-QWidget* WeekScreen::energyCard(const WeekContent& content) {
+QWidget* WeekScreen::chartCard(const WeekContent& content) {
   auto* card = new Card({18, 20, 18, 20}, 18, 16);
   auto* titles = new QWidget;
   auto* titleColumn = RowLayout::column(titles, 3);
-  titleColumn->addWidget(text("Energy by day", TextStyle::rounded17, Palette::label(), false));
+  titleColumn->addWidget(text(content.chartTitle, TextStyle::rounded17, Palette::label(), false));
   titleColumn->addWidget(text(content.chartCaption, captionStyle, Palette::secondaryLabel(), false));
   auto* legend = new QWidget;
   auto* legendRow = RowLayout::row(legend, 14);

@@ -23,8 +23,8 @@ class TextLabel;
 
 // The Week section: this week against last week. Below the header, the
 // notice; or the tiles (three per row from a content width of 560, else one),
-// the energy card with the paired day bars, the fixed findings that came back
-// and the notes; or while no week has been read, the loading card. A
+// the chart card (energy, or CPU where energy is not measured) with the
+// paired day bars, the fixed findings that came back and the notes; or while no week has been read, the loading card. A
 // regression's row opens its finding through `openFinding`.
 class WeekScreen : public ScreenScroll {
   Q_OBJECT
@@ -52,7 +52,7 @@ class WeekScreen : public ScreenScroll {
   // The tile positions of each grid row: rows start at 0, perRow, 2 × perRow
   // and so on; the last may hold fewer.
   static std::vector<std::vector<size_t>> tileRows(size_t count, int perRow);
-  // "bolt" for energy, "battery.75percent" for battery, else
+  // "bolt" for energy, "cpu" for CPU, "battery.75percent" for battery, else
   // "exclamationmark.magnifyingglass".
   static std::string tileSymbol(const std::string& id);
   // A tile as drawn: its chip from the comparison, severity or else neutral.
@@ -79,7 +79,7 @@ class WeekScreen : public ScreenScroll {
   const std::vector<RowButton*>& regressionRows() const { return regressionRows_; }
   const std::vector<TextLabel*>& noteLabels() const { return notes_; }
   // The widgets of the content column, top to bottom: the tile grid, the
-  // energy card, the regressions card, then one per note.
+  // chart card, the regressions card, then one per note.
   std::vector<QWidget*> blockWidgets() const;
 
  protected:
@@ -89,7 +89,7 @@ class WeekScreen : public ScreenScroll {
   void build();
   void buildContent(const WeekContent& content);
   void buildTiles();
-  QWidget* energyCard(const WeekContent& content);
+  QWidget* chartCard(const WeekContent& content);
   QWidget* regressionsCard(const WeekContent& content);
 
   Fields fields_;

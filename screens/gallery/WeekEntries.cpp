@@ -1,6 +1,7 @@
 // The Week section with its sample at the window's default width and on both
-// sides of the three-tile threshold (a content width of 560), with no
-// regressions, with a message and while reading.
+// sides of the three-tile threshold (a content width of 560), its CPU form on
+// a desktop without energy or battery, with no regressions, with a message
+// and while reading.
 #include <optional>
 #include <string>
 
@@ -27,6 +28,8 @@ void addWeekEntries(GalleryEntries& entries) {
   entries.push_back({"week", "week", wideWidth, 560, true, [] { return week(Fixtures::week()); }});
   entries.push_back({"week", "week", threeTilesWidth, 580, true, [] { return week(Fixtures::week()); }});
   entries.push_back({"week", "week", oneTileWidth, 840, true, [] { return week(Fixtures::week()); }});
+  entries.push_back({"week", "weekCpu", wideWidth, 560, true, [] { return week(Fixtures::weekCpu()); }});
+  entries.push_back({"week", "weekCpu", oneTileWidth, 840, true, [] { return week(Fixtures::weekCpu()); }});
   entries.push_back({"week", "week-noRegressions", wideWidth, 560, true, [] {
                        WeekContent content = Fixtures::week();
                        content.regressions.clear();

@@ -130,6 +130,7 @@ TEST(WeekScreenTest, ThreeTilesPerRowFrom560ElseOne) {
 
 TEST(WeekScreenTest, TilesTakeTheirSymbolAndChipFromTheContent) {
   EXPECT_EQ(WeekScreen::tileSymbol("energy"), "bolt");
+  EXPECT_EQ(WeekScreen::tileSymbol("cpu"), "cpu");
   EXPECT_EQ(WeekScreen::tileSymbol("battery"), "battery.75percent");
   EXPECT_EQ(WeekScreen::tileSymbol("findings"), "exclamationmark.magnifyingglass");
   EXPECT_EQ(WeekScreen::tileSymbol("anything"), "exclamationmark.magnifyingglass");
@@ -171,6 +172,24 @@ TEST(WeekScreenTest, EnergyCardPassesTheDaysToTheBars) {
     EXPECT_TRUE(ScreenTest::showsText(screen, text)) << text.toStdString();
   }
   EXPECT_EQ(screen.findChildren<LegendDot*>().size(), 2u);
+}
+
+TEST(WeekScreenTest, TheCpuFormTitlesItsCardAndTilesByTheCpu) {
+  Host host;
+  WeekScreen screen(host.fields(Fixtures::weekCpu()));
+  showAtContentWidth(screen, 800);
+  for (const QString& text :
+       {QStringLiteral("CPU by day"), QStringLiteral("Your apps' CPU time per day; one hour is one core busy for an hour"),
+        QStringLiteral("Power is not measured on this computer, so CPU is shown.")}) {
+    EXPECT_TRUE(ScreenTest::showsText(screen, text)) << text.toStdString();
+  }
+  EXPECT_FALSE(ScreenTest::showsText(screen, QStringLiteral("Energy by day")));
+  ASSERT_EQ(screen.tiles().size(), 3u);
+  EXPECT_EQ(screen.tiles()[0]->fields().symbol, "cpu");
+  EXPECT_EQ(screen.tiles()[0]->fields().label, QStringLiteral("CPU"));
+  EXPECT_EQ(screen.tiles()[0]->fields().unit, QStringLiteral("CPU hours"));
+  EXPECT_EQ(screen.tiles()[1]->fields().chipText, QStringLiteral("No battery"));
+  EXPECT_EQ(screen.tiles()[1]->fields().chipKind, Chip::Kind::neutral);
 }
 
 TEST(WeekScreenTest, RegressionRowsOpenTheirFindingAndTheEmptyTextShowsWithoutRows) {

@@ -135,6 +135,9 @@ TEST_F(AppModelTest, WeekContentJoinsTheWeekWithTheFindings) {
   EXPECT_EQ(signal.count(), 1);
   findings->changed();
   EXPECT_EQ(signal.count(), 2);
+  // A live reading that leaves the battery as it was does not redraw the week.
+  emit app.live().latestChanged();
+  EXPECT_EQ(signal.count(), 2);
 }
 
 TEST_F(AppModelTest, TheStandardFactoryMakesTheTimelineAndWeekModels) {

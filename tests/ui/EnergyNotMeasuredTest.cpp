@@ -166,7 +166,8 @@ TEST(EnergyNotMeasuredTest, RecordedPeriodsWithCpuButNoEnergyReadAsNotMeasured) 
   EXPECT_TRUE(measured.energyMeasured());
   EXPECT_TRUE(UsageReport{}.energyMeasured());  // nothing ran: a true 0
 
-  // Week: no energy figure for such a day, so "—" instead of "0 Wh".
+  // Week: no energy figure for such a day, never "0 Wh"; the week is shown
+  // by the user's apps' 400 s of CPU.
   const WeekDayData day = WeekDayData::fromReport(after(0), report);
   EXPECT_FALSE(day.appEnergyJoules.has_value());
   WeekData week;
@@ -175,9 +176,9 @@ TEST(EnergyNotMeasuredTest, RecordedPeriodsWithCpuButNoEnergyReadAsNotMeasured) 
   week.daysElapsed = 1;
   const WeekContent content = WeekPresentation::make(week, {}, {});
   ASSERT_FALSE(content.tiles.empty());
-  EXPECT_EQ(content.tiles.front().id, "energy");
-  EXPECT_EQ(content.tiles.front().value, "\u2014");
-  EXPECT_EQ(content.tiles.front().unit, "");
+  EXPECT_EQ(content.tiles.front().id, "cpu");
+  EXPECT_EQ(content.tiles.front().value, "0.1");
+  EXPECT_EQ(content.tiles.front().unit, "CPU hours");
 
   // Consumers under Energy: the apps by CPU time, with CPU figures, said so.
   const ConsumersContent consumers = ConsumersPresentation::content(report, ConsumerScope::all, ConsumerMetric::energy,

@@ -115,6 +115,18 @@ TEST(NoPowerRecordingTest, TheTimelineLeadsWithTheCpuWherePowerIsNotMeasured) {
   EXPECT_EQ(power->chip, (ChipContent{"Not measured", ChipTone::neutral}));
   EXPECT_EQ(tile(content, "background"), nullptr);
 
+  // No battery: the Battery tile says so once a live reading shows none.
+  const StatTileContent* battery = tile(content, "battery");
+  ASSERT_NE(battery, nullptr);
+  EXPECT_EQ(battery->value, "\u2014");
+  EXPECT_EQ(battery->chip, std::nullopt);
+  const TimelineScreenContent live =
+      TimelinePresentation::content(data, data.endsNow, NowFixtures::frameAt(now), now, TimeZone::utc(), std::nullopt);
+  const StatTileContent* liveBattery = tile(live, "battery");
+  ASSERT_NE(liveBattery, nullptr);
+  EXPECT_EQ(liveBattery->value, "\u2014");
+  EXPECT_EQ(liveBattery->chip, (ChipContent{"No battery", ChipTone::neutral}));
+
   // Booted twenty minutes before the recording ended: no hour awake yet, and
   // no "+" since the boot lies within today.
   const StatTileContent* sleep = tile(content, "sleep");
@@ -288,14 +300,74 @@ TEST(NoPowerRecordingTest, TheNowHeroChartAndHeadlineReadOneCpuFigure) {
   EXPECT_EQ(chosen.energy.placeholder, std::nullopt);
 }
 
-TEST(NoPowerRecordingTest, TheWeekComparesFindingsOnlyWithARecordedLastWeek) {
-  TempDir dir;
-  WeekModel model(std::make_shared<StoreService>(recording(dir)), justAfter());
+// The week of the recording, loaded by the Week section's model.
+WeekData recordedWeek(const std::string& path) {
+  WeekModel model(std::make_shared<StoreService>(path), justAfter());
   bool loaded = false;
   model.load(statusWithNewest(kLastSample, kSamples), [&loaded] { loaded = true; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 60000));
-  ASSERT_TRUE(model.data()) << model.error().value_or("");
-  WeekData data = *model.data();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return loaded; }, 60000));
+  EXPECT_TRUE(model.data()) << model.error().value_or("");
+  return model.data().value_or(WeekData{});
+}
+
+TEST(NoPowerRecordingTest, TheWeekShowsTheAppsCpuTimeWhereEnergyIsNotMeasured) {
+  TempDir dir;
+  const std::string path = recording(dir);
+  const WeekData data = recordedWeek(path);
+  // Monday 14 December is the week's first day and the recording's.
+  ASSERT_EQ(data.thisWeek.size(), 7u);
+  EXPECT_EQ(data.daysElapsed, 1);
+  const WeekDayData& monday = data.thisWeek[0];
+  EXPECT_TRUE(monday.recorded);
+  EXPECT_EQ(monday.appEnergyJoules, std::nullopt);
+  EXPECT_FALSE(monday.batteryKnown);
+  // The user's apps' CPU over the day so far, as the store reports it.
+  const UsageReport report = StoreReader(path).usageReport(kMidnight, kLastSample + 5, WeekModel::reportLimit);
+  double userCpu = 0;
+  for (const GroupTotal& group : report.groups) {
+    if (group.owner == GroupOwner::user) {
+      userCpu += group.cpuSeconds;
+    }
+  }
+  ASSERT_GT(userCpu, 0);
+  ASSERT_TRUE(monday.appCpuSeconds);
+  EXPECT_DOUBLE_EQ(*monday.appCpuSeconds, userCpu);
+  for (size_t day = 1; day < data.thisWeek.size(); ++day) {
+    EXPECT_EQ(data.thisWeek[day].appCpuSeconds, std::nullopt) << day;
+  }
+
+  // The week by its CPU: the tile in CPU hours, Monday's bar the tallest, the
+  // note in the Timeline's words; no battery once a live reading shows none.
+  ASSERT_TRUE(WeekPresentation::chartsCpu(data));
+  const WeekContent content =
+      WeekPresentation::make(data, {}, {}, NowFixtures::frameAt(at(kLastSample + 5)));
+  ASSERT_EQ(content.tiles.size(), 3u);
+  EXPECT_EQ(content.tiles[0],
+            (WeekTile{"cpu", "CPU", CLocale::printed("%.1f", userCpu / 3600), "CPU hours", std::nullopt}));
+  EXPECT_EQ(content.tiles[1],
+            (WeekTile{"battery", "On battery", "\u2014", "", ChipContent{"No battery", ChipTone::neutral}}));
+  EXPECT_EQ(content.chartTitle, "CPU by day");
+  ASSERT_EQ(content.days.size(), 7u);
+  EXPECT_EQ(content.days[0].thisWeek, 1.0);
+  EXPECT_EQ(content.days[0].lastWeek, std::nullopt);
+  EXPECT_EQ(content.days[0].accessibilityLabel,
+            "Monday: " + CLocale::printed("%.1f", userCpu / 3600) + " CPU hours this week");
+  EXPECT_EQ(content.notes, (std::vector<std::string>{
+                               "Power is not measured on this computer, so CPU is shown.",
+                               "Nothing was recorded last week, so there is nothing to compare with yet."}));
+
+  // Against a last week recorded the same way, the tile compares.
+  WeekData twoWeeks = data;
+  twoWeeks.lastWeekSameTime = monday;
+  twoWeeks.lastWeekSameTime->appCpuSeconds = userCpu / 2;
+  twoWeeks.lastWeek[0] = *twoWeeks.lastWeekSameTime;
+  EXPECT_EQ(WeekPresentation::make(twoWeeks, {}, {}).tiles[0].comparison,
+            (ChipContent{"+100% vs last week", ChipTone::severity}));
+}
+
+TEST(NoPowerRecordingTest, TheWeekComparesFindingsOnlyWithARecordedLastWeek) {
+  TempDir dir;
+  WeekData data = recordedWeek(recording(dir));
   ASSERT_FALSE(data.thisWeek.empty());
   EXPECT_TRUE(data.thisWeek[0].recorded);
 

@@ -151,6 +151,47 @@ TEST(TimelineStatTilesTest, BatteryTileReadsTheLiveBatteryWhileTheDataEndsNow) {
   EXPECT_EQ(tile.gauge, std::nullopt);
 }
 
+TEST(TimelineStatTilesTest, BatteryTileSaysNoBatteryWhereTheMachineHasNone) {
+  struct Case {
+    const char* name;
+    std::optional<LiveFrame> latest;
+    bool endsNow;
+    bool pointCharge;
+    std::string value;
+    std::optional<ChipContent> chip;
+  };
+  const ChipContent noBattery{"No battery", ChipTone::neutral};
+  const std::vector<Case> cases{
+      {"before the first live reading", std::nullopt, true, false, std::string(missing), std::nullopt},
+      {"a live reading without a battery", liveFrame(std::nullopt), true, false, std::string(missing), noBattery},
+      {"an earlier day on that machine", liveFrame(std::nullopt), false, false, std::string(missing), noBattery},
+      {"a charge recorded in the window", liveFrame(std::nullopt), true, true, std::string(missing), std::nullopt},
+      {"a live battery", liveFrame(battery(64, false)), true, false, "64", ChipContent{"On power", ChipTone::neutral}},
+  };
+  for (const bool cpu : {true, false}) {
+    for (const Case& c : cases) {
+      DayTimelineData data = today();
+      data.endsNow = c.endsNow;
+      TimelinePoint point;
+      point.start = noon - 1h;
+      point.end = noon;
+      point.cpuPercent = 120;
+      if (!cpu) {
+        point.systemWatts = 9;
+      }
+      if (c.pointCharge) {
+        point.batteryPercent = 70;
+      }
+      data.points = {point};
+      ASSERT_EQ(TimelinePresentation::chartsCpu(data), cpu);
+      const StatTileContent tile = tileOf("battery", data, c.latest);
+      EXPECT_EQ(tile.value, c.value) << c.name;
+      EXPECT_EQ(tile.chip, c.chip) << c.name << (cpu ? ", CPU" : ", power");
+      EXPECT_EQ(TimelinePresentation::hasBattery(data, c.latest), c.chip != noBattery) << c.name;
+    }
+  }
+}
+
 TEST(TimelineStatTilesTest, BatteryTileOnBatteryShowsTheTimeLeft) {
   struct Case {
     const char* name;

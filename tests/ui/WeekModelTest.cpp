@@ -22,22 +22,24 @@ constexpr int64_t kMonday = 1794182400;
 
 Date at(int64_t seconds) { return LocalCalendar::dateFromWholeSeconds(seconds); }
 
-GroupTotal group(GroupOwner owner, double joules) {
+GroupTotal group(GroupOwner owner, double joules, double cpuSeconds = 0) {
   GroupTotal total;
   total.name = "app";
   total.owner = owner;
   total.energyJoules = joules;
+  total.cpuSeconds = cpuSeconds;
   return total;
 }
 
 class WeekModelTest : public testing::Test {
  protected:
   WeekModelTest() {
-    // Every day 10 J of the user's apps, 5 J of the system, an hour on battery.
+    // Every day 10 J and 600 s of CPU of the user's apps, 5 J and 300 s of
+    // the system, an hour on battery.
     store->reports = [](int64_t since, int64_t until) {
       UsageReport report = ScriptedStore::reportOf(since, until, 60);
       report.onBatterySeconds = 3600;
-      report.groups = {group(GroupOwner::user, 10), group(GroupOwner::system, 5)};
+      report.groups = {group(GroupOwner::user, 10, 600), group(GroupOwner::system, 5, 300)};
       return report;
     };
   }
@@ -83,13 +85,13 @@ TEST_F(WeekModelTest, OnAMondayReadsTodaySoFarAndLastWeekWhole) {
   EXPECT_EQ(data.daysElapsed, 1);
   ASSERT_EQ(data.thisWeek.size(), 7u);
   ASSERT_EQ(data.lastWeek.size(), 7u);
-  EXPECT_EQ(data.thisWeek[0], (WeekDayData{at(kMonday), 10.0, 3600, true, true}));
+  EXPECT_EQ(data.thisWeek[0], (WeekDayData{at(kMonday), 10.0, 3600, true, true, 600.0}));
   for (size_t day = 1; day < 7; ++day) {
     EXPECT_EQ(data.thisWeek[day],
               (WeekDayData{at(kMonday + static_cast<int64_t>(day) * kDay), std::nullopt, 0, false}));
   }
-  EXPECT_EQ(data.lastWeek[6], (WeekDayData{at(kMonday - kDay), 10.0, 3600, true, true}));
-  EXPECT_EQ(data.lastWeekSameTime, (WeekDayData{at(kMonday - kWeek), 10.0, 3600, true, true}));
+  EXPECT_EQ(data.lastWeek[6], (WeekDayData{at(kMonday - kDay), 10.0, 3600, true, true, 600.0}));
+  EXPECT_EQ(data.lastWeekSameTime, (WeekDayData{at(kMonday - kWeek), 10.0, 3600, true, true, 600.0}));
   EXPECT_EQ(model.loadedKey(), "1794182400.0|" + std::to_string(kMonday + 36000 - 30));
   EXPECT_EQ(model.error(), std::nullopt);
 }
@@ -145,13 +147,22 @@ TEST_F(WeekModelTest, DaysFromTheirReports) {
   empty.groups = {group(GroupOwner::user, 4)};
   UsageReport systemOnly = ScriptedStore::reportOf(0, 1, 3);
   systemOnly.onBatterySeconds = 120;
-  systemOnly.groups = {group(GroupOwner::system, 4), group(GroupOwner::otherUser, 6)};
+  systemOnly.groups = {group(GroupOwner::system, 4, 40), group(GroupOwner::otherUser, 6, 60)};
   UsageReport mixed = systemOnly;
-  mixed.groups.push_back(group(GroupOwner::user, 1.5));
-  mixed.groups.push_back(group(GroupOwner::user, 2));
+  mixed.groups.push_back(group(GroupOwner::user, 1.5, 30));
+  mixed.groups.push_back(group(GroupOwner::user, 2, 45));
   EXPECT_EQ(WeekDayData::fromReport(at(kMonday), empty), (WeekDayData{at(kMonday), std::nullopt, 0, false}));
-  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), systemOnly), (WeekDayData{at(kMonday), 0.0, 120, true, true}));
-  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), mixed), (WeekDayData{at(kMonday), 3.5, 120, true, true}));
+  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), systemOnly), (WeekDayData{at(kMonday), 0.0, 120, true, true, 0.0}));
+  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), mixed), (WeekDayData{at(kMonday), 3.5, 120, true, true, 75.0}));
+  // CPU time without energy: no energy figure, the user's CPU time all the same.
+  UsageReport unmeasured = mixed;
+  for (GroupTotal& total : unmeasured.groups) {
+    total.energyJoules = 0;
+  }
+  unmeasured.totalCpuSeconds = 175;
+  ASSERT_FALSE(unmeasured.energyMeasured());
+  EXPECT_EQ(WeekDayData::fromReport(at(kMonday), unmeasured),
+            (WeekDayData{at(kMonday), std::nullopt, 120, true, true, 75.0}));
 }
 
 TEST_F(WeekModelTest, AFailedLoadKeepsTheDataAndIsRetried) {

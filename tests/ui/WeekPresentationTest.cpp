@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -45,6 +46,34 @@ WeekData week(const std::vector<std::optional<double>>& thisWeek, const std::vec
 std::vector<std::optional<double>> padded(std::vector<std::optional<double>> joules) {
   joules.resize(7);
   return joules;
+}
+
+// A week recorded without energy: the days given (none: nothing recorded)
+// with that many hours of the user's apps' CPU and no battery.
+WeekData cpuWeek(const std::vector<std::optional<double>>& thisWeek, const std::vector<std::optional<double>>& lastWeek,
+                 int daysElapsed) {
+  WeekData data = week(padded({}), padded({}), daysElapsed);
+  const auto fill = [](std::vector<WeekDayData>& days, const std::vector<std::optional<double>>& hours) {
+    for (size_t i = 0; i < std::min(days.size(), hours.size()); ++i) {
+      days[i].recorded = hours[i].has_value();
+      if (hours[i]) {
+        days[i].appCpuSeconds = *hours[i] * 3600;
+      }
+    }
+  };
+  fill(data.thisWeek, thisWeek);
+  fill(data.lastWeek, lastWeek);
+  return data;
+}
+
+// A live reading with or without a battery.
+LiveFrame frame(bool battery) {
+  LiveFrame result;
+  result.date = monday;
+  if (battery) {
+    result.battery = BatteryState{80, false, true, 0};
+  }
+  return result;
 }
 
 TEST(WeekPresentationTest, ComparisonChips) {
@@ -225,7 +254,106 @@ TEST(WeekPresentationTest, BarsOnAWednesday) {
   EXPECT_EQ(content.days[0].accessibilityLabel, "Monday: 2.00 Wh this week, 1.00 Wh last week");
   EXPECT_EQ(content.days[1].accessibilityLabel, "Tuesday: 1.00 Wh this week");
   EXPECT_EQ(content.days[3].accessibilityLabel, "Thursday: 1.00 Wh last week");
+  EXPECT_EQ(content.chartTitle, "Energy by day");
   EXPECT_EQ(content.chartCaption, "Your apps' CPU energy per day");
+}
+
+TEST(WeekPresentationTest, WithoutEnergyTheWeekIsShownByTheAppsCpuTime) {
+  // Wednesday: 3 + 6 + 1.5 hours of CPU against 2 + 4 hours and last
+  // Wednesday's 3 hours; last Sunday's 12 hours set the scale.
+  const WeekData data = cpuWeek({3, 6, 1.5}, {2, 4, 3, std::nullopt, 1, 1, 12}, 3);
+  EXPECT_TRUE(WeekPresentation::chartsCpu(data));
+  const WeekContent content = WeekPresentation::make(data, {}, {}, frame(false));
+  ASSERT_EQ(content.tiles.size(), 3u);
+  EXPECT_EQ(content.tiles[0],
+            (WeekTile{"cpu", "CPU", "10.5", "CPU hours", ChipContent{"+17% vs last week", ChipTone::neutral}}));
+  EXPECT_EQ(content.chartTitle, "CPU by day");
+  EXPECT_EQ(content.chartCaption, "Your apps' CPU time per day; one hour is one core busy for an hour");
+  ASSERT_EQ(content.days.size(), 7u);
+  EXPECT_EQ(content.days[0].thisWeek, 0.25);
+  EXPECT_EQ(content.days[1].thisWeek, 0.5);
+  EXPECT_EQ(content.days[2].lastWeek, 0.25);
+  EXPECT_EQ(content.days[3].lastWeek, std::nullopt);
+  EXPECT_EQ(content.days[6].lastWeek, 1.0);
+  EXPECT_EQ(content.days[3].thisWeek, std::nullopt);
+  EXPECT_EQ(content.days[0].accessibilityLabel, "Monday: 3.0 CPU hours this week, 2.0 CPU hours last week");
+  EXPECT_EQ(content.days[3].accessibilityLabel, "Thursday: nothing recorded");
+  EXPECT_EQ(content.notes,
+            std::vector<std::string>{"Power is not measured on this computer, so CPU is shown."});
+  // A rise of more than a fifth is flagged as energy's is.
+  EXPECT_EQ(WeekPresentation::make(cpuWeek({3}, {2}, 1), {}, {}).tiles[0].comparison,
+            (ChipContent{"+50% vs last week", ChipTone::severity}));
+  // Nothing recorded last week: no chip, and the second note.
+  const WeekContent first = WeekPresentation::make(cpuWeek({3}, {}, 1), {}, {});
+  EXPECT_EQ(first.tiles[0].comparison, std::nullopt);
+  EXPECT_EQ(first.notes.size(), 2u);
+}
+
+TEST(WeekPresentationTest, AnyDayWithEnergyKeepsTheEnergyForm) {
+  struct Case {
+    const char* name;
+    std::function<void(WeekData&)> change;
+    bool cpu;
+  };
+  const std::vector<Case> cases{
+      {"CPU only", [](WeekData&) {}, true},
+      {"energy on a day of this week", [](WeekData& data) { data.thisWeek[1].appEnergyJoules = 0.0; }, false},
+      {"energy on a day of last week", [](WeekData& data) { data.lastWeek[5].appEnergyJoules = 40.0; }, false},
+      {"energy last week up to now",
+       [](WeekData& data) { data.lastWeekSameTime = WeekDayData{data.lastWeek[0].start, 2.0, 0, false, true}; }, false},
+      {"nothing recorded", [](WeekData& data) { data = cpuWeek({}, {}, 2); }, false},
+  };
+  for (const Case& c : cases) {
+    WeekData data = cpuWeek({1, 2}, {1, 1, 1, 1, 1, 1, 1}, 2);
+    c.change(data);
+    EXPECT_EQ(WeekPresentation::chartsCpu(data), c.cpu) << c.name;
+    const WeekContent content = WeekPresentation::make(data, {}, {});
+    EXPECT_EQ(content.tiles[0].id, c.cpu ? "cpu" : "energy") << c.name;
+    EXPECT_EQ(content.chartTitle, c.cpu ? "CPU by day" : "Energy by day") << c.name;
+    EXPECT_EQ(content.notes.front().starts_with("Energy is your apps' CPU energy"), !c.cpu) << c.name;
+  }
+}
+
+TEST(WeekPresentationTest, OnBatterySaysNoBatteryOnlyWhereTheMachineHasNone) {
+  struct Case {
+    const char* name;
+    std::optional<LiveFrame> latest;
+    bool dayKnewBattery;
+    std::optional<ChipContent> chip;
+  };
+  const ChipContent noBattery{"No battery", ChipTone::neutral};
+  const std::vector<Case> cases{
+      {"no live reading yet", std::nullopt, false, std::nullopt},
+      {"a live reading without a battery", frame(false), false, noBattery},
+      {"a live battery", frame(true), false, std::nullopt},
+      {"a battery recorded on a day", frame(false), true, std::nullopt},
+  };
+  for (const bool cpu : {true, false}) {
+    for (const Case& c : cases) {
+      WeekData data = cpu ? cpuWeek({1, 2}, {1, 1}, 2) : week(padded({1, 2}), padded({1, 1}), 2);
+      for (auto* days : {&data.thisWeek, &data.lastWeek}) {
+        for (WeekDayData& day : *days) {
+          day.onBatterySeconds = 0;
+          day.batteryKnown = false;
+        }
+      }
+      data.lastWeek[1].batteryKnown = c.dayKnewBattery;
+      const WeekTile tile = WeekPresentation::make(data, {}, {}, c.latest).tiles[1];
+      EXPECT_EQ(tile.id, "battery");
+      EXPECT_EQ(tile.value, "\u2014") << c.name;
+      EXPECT_EQ(tile.comparison, c.chip) << c.name << (cpu ? ", CPU" : ", energy");
+    }
+  }
+  // A laptop whose energy is not measured: its days' time on battery counts
+  // over the days with CPU time.
+  WeekData laptop = cpuWeek({1, 2}, {1, 1}, 2);
+  laptop.thisWeek[0].batteryKnown = true;
+  laptop.thisWeek[0].onBatterySeconds = 1800;
+  laptop.lastWeek[0].batteryKnown = true;
+  laptop.lastWeek[0].onBatterySeconds = 3600;
+  const WeekTile battery = WeekPresentation::make(laptop, {}, {}, frame(true)).tiles[1];
+  EXPECT_EQ(battery.value, Format::duration(1800));
+  EXPECT_EQ(battery.comparison, (ChipContent{minus + "50% vs last week", ChipTone::neutral}));
 }
 
 TEST(WeekPresentationTest, SmallEnergiesUseAScaleOfOneJoule) {

@@ -198,7 +198,8 @@ class AppModel final : public QObject {
     return awaitDone([this](std::function<void()> done) { reloadTimeline(std::move(done)); });
   }
   // What the Week section shows: the loaded weeks with the findings of the
-  // last seven days that came back after a fix; none before the first load.
+  // last seven days that came back after a fix, and whether the newest live
+  // reading leaves room for a battery; none before the first load.
   // Signalled by `weekContentChanged`.
   std::optional<WeekContent> weekContent() const;
   // What the status item shows.

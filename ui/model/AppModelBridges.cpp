@@ -8,6 +8,7 @@
 
 #include <QLocale>
 
+#include "ui/foundations/live/BatteryPresence.h"
 #include "ui/foundations/services/StateMessages.h"
 #include "ui/model/AppModel.h"
 
@@ -36,6 +37,15 @@ void AppModel::observeContentSources() {
   connect(batteryForecast_.get(), &BatteryForecastModel::wattsChanged, this, timeline);
   week_->observe(this, week);
   findings_->observe(this, week);
+  // The week reads of the live reading only whether it leaves room for a
+  // battery, so it is drawn anew only when that changes.
+  connect(live_.get(), &LiveMonitor::latestChanged, this,
+          [this, week, battery = BatteryPresence::possible(live_->latest())]() mutable {
+            if (const bool now = BatteryPresence::possible(live_->latest()); now != battery) {
+              battery = now;
+              week();
+            }
+          });
 }
 
 std::optional<StateMessage> AppModel::contentNotice(Date now) const {

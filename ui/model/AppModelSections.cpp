@@ -37,5 +37,5 @@ std::optional<WeekContent> AppModel::weekContent() const {
   }
   const std::optional<FindingsReport>& report = findings_->report();
   static const std::vector<Finding> none;
-  return WeekPresentation::make(*data, report ? report->findings : none, findings_->states());
+  return WeekPresentation::make(*data, report ? report->findings : none, findings_->states(), live_->latest());
 }

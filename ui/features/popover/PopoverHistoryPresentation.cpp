@@ -9,6 +9,7 @@
 #include "core/reader/Format.h"
 #include "ui/foundations/live/RecordedForms.h"
 #include "ui/foundations/text/DateTexts.h"
+#include "ui/foundations/text/MeasureTexts.h"
 #include "ui/features/popover/PopoverNowPresentation.h"
 #include "ui/foundations/text/SystemServiceNames.h"
 #include "ui/foundations/text/TimeLeftText.h"
@@ -89,7 +90,7 @@ PopoverHistoryContent noBatteryContent(PopoverTab tab, const LiveValues& live, c
   hero.chartSummary = "No power readings in this period";
   PopoverHistoryContent content{std::move(hero),        whoUsedIt,   cpuMinutes, {}, std::nullopt,
                                 findingLines(findings), std::nullopt};
-  content.unavailable = "This " SYSTEM_WORD_COMPUTER " has no battery.";
+  content.unavailable = std::string(MeasureTexts::noBatterySentence);
   return content;
 }
 

@@ -8,6 +8,7 @@
 #include "core/reader/Format.h"
 #include "ui/foundations/text/DateTexts.h"
 #include "ui/foundations/text/LocalCalendar.h"
+#include "ui/foundations/text/MeasureTexts.h"
 #include "ui/foundations/content/PowerScale.h"
 #include "ui/features/timeline/TimelineAxisLabels.h"
 #include "ui/features/timeline/TimelineEvents.h"
@@ -23,7 +24,6 @@ constexpr double scaleFloor = 5;
 constexpr double leastBatterySeconds = 60;
 // The CPU chart's axis never tops out below one core.
 constexpr double cpuScaleFloor = 1;
-constexpr std::string_view cpuSubtitle = "Power is not measured on this " SYSTEM_WORD_COMPUTER ", so CPU is shown";
 // Background watts need at least this many plotted values.
 constexpr size_t leastBackgroundValues = 6;
 constexpr std::string_view enDash = "\u2013";
@@ -202,7 +202,7 @@ TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const s
                                                   : std::nullopt;
   if (cpuForm) {
     result.chartTitle = cpuTitle(std::move(result.chartTitle));
-    result.chartSubtitle = std::string(cpuSubtitle);
+    result.chartSubtitle = std::string(MeasureTexts::cpuShown);
   }
   result.start = data.since;
   result.end = data.until;

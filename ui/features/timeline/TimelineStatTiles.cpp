@@ -10,6 +10,7 @@
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
 #include "ui/foundations/live/RecordedForms.h"
+#include "ui/foundations/text/MeasureTexts.h"
 #include "ui/foundations/text/TimeLeftText.h"
 
 namespace TimelinePresentation {
@@ -103,9 +104,15 @@ StatTileContent cpuTile(const UsageReport& report, double maximum) {
   return result;
 }
 
-StatTileContent batteryTile(const UsageReport& report, bool endsNow, const std::optional<LiveFrame>& latest,
+StatTileContent batteryTile(const DayTimelineData& data, bool endsNow, const std::optional<LiveFrame>& latest,
                             std::optional<double> forecastWatts) {
+  const UsageReport& report = data.report;
   StatTileContent result = tile("battery", "battery.75percent", "Battery");
+  // A machine without a battery says so in place of a bare dash.
+  if (!hasBattery(data, latest)) {
+    result.chip = ChipContent{std::string(MeasureTexts::noBattery), ChipTone::neutral};
+    return result;
+  }
   std::optional<std::string> chip;
   std::optional<double> percent;
   if (endsNow && latest && latest->battery) {
@@ -170,7 +177,7 @@ std::vector<StatTileContent> statTiles(const DayTimelineData& data, bool endsNow
                                        const std::optional<LiveFrame>& latest, Date now,
                                        std::optional<double> forecastWatts, std::optional<double> background,
                                        double maximum) {
-  StatTileContent battery = batteryTile(data.report, endsNow, latest, forecastWatts);
+  StatTileContent battery = batteryTile(data, endsNow, latest, forecastWatts);
   if (chartsCpu(data)) {
     return {cpuTile(data.report, maximum), std::move(battery), powerTile(data.report, maximum),
             sleepTile(data, endsNow, now)};

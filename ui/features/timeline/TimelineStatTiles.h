@@ -18,7 +18,8 @@ namespace TimelinePresentation {
 bool chartsCpu(const DayTimelineData& data);
 
 // The window or the newest live reading carries a battery charge; before
-// the first live reading the machine may still have one.
+// the first live reading the machine may still have one. Without one the
+// Battery tile's chip says "No battery".
 bool hasBattery(const DayTimelineData& data, const std::optional<LiveFrame>& latest);
 
 // Always the four tiles, in that order. `endsNow` is the data's own flag;

@@ -7,17 +7,18 @@
 #include "ui/foundations/content/AttentionItem.h"
 #include "ui/foundations/content/ChipContent.h"
 
-// One of the Week screen's three tiles (energy, time on battery, findings).
-// Identified by `id`.
+// One of the Week screen's three tiles (energy, or CPU where energy is not
+// measured; time on battery; findings). Identified by `id`.
 struct WeekTile {
-  // "energy", "battery" or "findings".
+  // "energy" or "cpu", "battery", "findings".
   std::string id;
   std::string label;
   // The number, or "—" when there is none.
   std::string value;
   // Written after the number; empty when none.
   std::string unit;
-  // The chip against last week.
+  // The chip against last week, or the word for why there is no figure
+  // ("No battery").
   std::optional<ChipContent> comparison;
 
   friend bool operator==(const WeekTile&, const WeekTile&) = default;
@@ -40,10 +41,12 @@ struct WeekDayBars {
 
 // What the Week screen draws, as ready-to-show values.
 struct WeekContent {
-  // Always three: energy, battery, findings.
+  // Always three: energy (or CPU), battery, findings.
   std::vector<WeekTile> tiles;
   // Always seven, Monday first.
   std::vector<WeekDayBars> days;
+  // "Energy by day", or "CPU by day" where energy is not measured.
+  std::string chartTitle;
   std::string chartCaption;
   // Findings that came back after being marked fixed.
   std::vector<AttentionItem> regressions;

@@ -20,9 +20,13 @@ struct WeekDayData {
   bool batteryKnown = false;
   // The day holds a reading.
   bool recorded = false;
+  // CPU time of the user's apps, in seconds of one core; absent when nothing
+  // was recorded or the day has not begun.
+  std::optional<double> appCpuSeconds = std::nullopt;
 
-  // The day from its usage report: the energy of the user's own groups and
-  // the report's time on battery; nothing when the report holds no sample.
+  // The day from its usage report: the energy and CPU time of the user's own
+  // groups and the report's time on battery; nothing when the report holds
+  // no sample.
   static WeekDayData fromReport(Date start, const UsageReport& report);
 
   friend bool operator==(const WeekDayData&, const WeekDayData&) = default;

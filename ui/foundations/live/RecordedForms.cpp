@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/foundations/live/BatteryPresence.h"
+
 namespace RecordedForms {
 
 bool chartsCpu(std::span<const TimelinePoint> points) {
@@ -11,9 +13,10 @@ bool chartsCpu(std::span<const TimelinePoint> points) {
 
 bool hasBattery(std::span<const TimelinePoint> points, std::optional<double> batteryPercentAtEnd,
                 const std::optional<LiveFrame>& latest) {
-  return !latest || latest->battery || batteryPercentAtEnd ||
-         std::any_of(points.begin(), points.end(),
-                     [](const TimelinePoint& point) { return point.batteryPercent.has_value(); });
+  return BatteryPresence::has(latest, batteryPercentAtEnd.has_value() ||
+                                          std::any_of(points.begin(), points.end(), [](const TimelinePoint& point) {
+                                            return point.batteryPercent.has_value();
+                                          }));
 }
 
 }  // namespace RecordedForms
