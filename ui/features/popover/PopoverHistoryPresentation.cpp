@@ -13,7 +13,6 @@
 #include "ui/features/popover/PopoverNowPresentation.h"
 #include "ui/foundations/text/SystemServiceNames.h"
 #include "ui/foundations/text/TimeLeftText.h"
-#include "base/SystemWords.h"
 
 namespace PopoverHistoryPresentation {
 
