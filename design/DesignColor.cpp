@@ -281,6 +281,13 @@ CurvePath smoothPath(std::span<const QPointF> points) {
     const double high = std::max(p1.y(), p2.y());
     control1.setY(std::clamp(control1.y(), low, high));
     control2.setY(std::clamp(control2.y(), low, high));
+    // Nor its horizontal range: between points unevenly far apart (a day's
+    // last, shorter stretch) a control beyond the segment's end would turn
+    // the line back in time. Evenly spaced points keep their sixths.
+    const double left = std::min(p1.x(), p2.x());
+    const double right = std::max(p1.x(), p2.x());
+    control1.setX(std::clamp(control1.x(), left, right));
+    control2.setX(std::clamp(control2.x(), left, right));
     path.segments.push_back({control1, control2, p2});
   }
   return path;

@@ -128,7 +128,8 @@ struct CurvePath {
 
 namespace Curve {
 // A smooth line through the points (Catmull-Rom with a sixth of the neighbour
-// difference) that never leaves a segment's vertical range: each control
-// point's y is clamped between the y of the segment's two ends.
+// difference) that never leaves a segment's range: each control point is
+// clamped between the segment's two ends, in y and in x, so that the line
+// never turns back in time.
 CurvePath smoothPath(std::span<const QPointF> points);
 }  // namespace Curve

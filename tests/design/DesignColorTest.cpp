@@ -208,6 +208,31 @@ TEST(CurveTest, ControlsStayInsideEachSegmentsVerticalRange) {
   EXPECT_EQ(Curve::smoothPath(plateau).segments[1], (CubicSegment{{4.0 / 3, 10}, {5.0 / 3, 10}, {2, 10}}));
 }
 
+// Points unevenly far apart (a short last stretch after long ones) would put
+// a control beyond its segment's end and turn the line back; the controls
+// stay between the segment's ends, and evenly spaced points keep theirs.
+TEST(CurveTest, ControlsStayInsideEachSegmentsHorizontalRange) {
+  const std::vector<std::vector<QPointF>> lines{
+      {{0, 0}, {15, 40}, {30, 5}, {31, 30}},
+      {{0, 10}, {1, 40}, {16, 5}, {31, 30}},
+      {{0, 0}, {0.5, 10}, {20, 0}, {20.5, 10}, {40, 0}},
+  };
+  for (const std::vector<QPointF>& points : lines) {
+    const CurvePath path = Curve::smoothPath(points);
+    ASSERT_EQ(path.segments.size(), points.size() - 1);
+    for (size_t i = 0; i < path.segments.size(); ++i) {
+      for (const QPointF& control : {path.segments[i].control1, path.segments[i].control2}) {
+        EXPECT_GE(control.x(), points[i].x()) << "segment " << i;
+        EXPECT_LE(control.x(), points[i + 1].x()) << "segment " << i;
+      }
+    }
+  }
+  const std::vector<QPointF> even{{0, 0}, {3, 9}, {6, 3}, {9, 6}};
+  const CurvePath evenPath = Curve::smoothPath(even);
+  EXPECT_DOUBLE_EQ(evenPath.segments[1].control1.x(), 4);
+  EXPECT_DOUBLE_EQ(evenPath.segments[1].control2.x(), 5);
+}
+
 TEST(CurveTest, LevelPointsGiveAStraightLine) {
   const std::vector<QPointF> points{{0, 5}, {2, 5}, {4, 5}, {9, 5}};
   for (const CubicSegment& segment : Curve::smoothPath(points).segments) {
