@@ -22,8 +22,8 @@ struct ProcessTotal {
   uint64_t diskWrittenBytes = 0;
   // Samples with a process of that name (summed over its apps for rolled-up rows).
   int64_t sampleCount = 0;
-  // The app in which the name used the most energy; absent when it ran only
-  // outside known apps.
+  // The app in which the name used the most energy (at equal energy the most
+  // CPU time); absent when it ran only outside known apps.
   std::optional<std::string> groupName;
   // Known apps in which the name ran.
   int64_t groupCount = 0;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/Numeric.h"
-#include "base/UnicodeText.h"
 #include "core/reader/ReaderArguments.h"
 #include "core/reader/ReportMath.h"
 #include "core/reader/ReportApps.h"
@@ -28,9 +27,12 @@ namespace {
 // Periods of minute rows from which timelines read over several connections.
 constexpr int64_t parallelTimelineFromSeconds = 6 * 3600;
 
-// The process name id or app-list index with the most CPU energy, and that energy.
+using ReportMath::EnergyAndCpu;
+
+// The process name id or app-list index with the most CPU energy (at equal
+// energy the most CPU time), and what it used.
 template <typename Key>
-using TopEnergy = std::optional<std::pair<Key, double>>;
+using TopEnergy = std::optional<std::pair<Key, EnergyAndCpu>>;
 
 // What one bucket received.
 struct BucketTotals {
@@ -38,9 +40,10 @@ struct BucketTotals {
   SampleAccumulator system;
   // The coarsest roll-up tier placed in the bucket.
   std::optional<StoreTier> tier;
-  // CPU energy of the rolled-up rows by process name id and by app-list index.
-  std::unordered_map<int64_t, double> nameEnergy;
-  std::unordered_map<size_t, double> appEnergy;
+  // CPU energy and CPU time of the rolled-up rows by process name id and by
+  // app-list index.
+  std::unordered_map<int64_t, EnergyAndCpu> nameEnergy;
+  std::unordered_map<size_t, EnergyAndCpu> appEnergy;
   // Once the bucket's minute rows are read: its top process and app over
   // all of its rows (the rolled-up sums above included), decided while its
   // sums were at hand, so no bucket keeps a sum per name.
@@ -118,23 +121,22 @@ class BucketMap {
   std::map<int64_t, BucketTotals>::iterator last_ = buckets_.end();
 };
 
-using ReportMath::rankValue;
 using ReportMath::ratio;
 
-// The key with the most energy; at equal energy the one whose name sorts first.
+// The key with the most energy; at equal energy the one with the most CPU
+// time, then the one whose name sorts first.
 template <typename Key, typename NameOf>
-void offerTop(TopEnergy<Key>& best, const Key& key, double joules, const NameOf& nameOf) {
-  if (!best || rankValue(joules) > rankValue(best->second) ||
-      (rankValue(joules) == rankValue(best->second) && UnicodeText::isOrderedBefore(nameOf(key), nameOf(best->first)))) {
-    best = std::pair<Key, double>(key, joules);
+void offerTop(TopEnergy<Key>& best, const Key& key, const EnergyAndCpu& used, const NameOf& nameOf) {
+  if (!best || ReportMath::rankedBefore(used, nameOf(key), best->second, nameOf(best->first))) {
+    best = std::pair<Key, EnergyAndCpu>(key, used);
   }
 }
 
 template <typename Key, typename NameOf>
-TopEnergy<Key> top(const std::unordered_map<Key, double>& energy, const NameOf& nameOf) {
+TopEnergy<Key> top(const std::unordered_map<Key, EnergyAndCpu>& used, const NameOf& nameOf) {
   TopEnergy<Key> best;
-  for (const auto& [key, joules] : energy) {
-    offerTop(best, key, joules, nameOf);
+  for (const auto& [key, sums] : used) {
+    offerTop(best, key, sums, nameOf);
   }
   return best;
 }
@@ -167,12 +169,12 @@ TimelineBucket bucketOf(int64_t start, const BucketTotals& totals, const ReportA
   const TopEnergy<size_t> app = totals.topsDecided ? totals.topApp : top(totals.appEnergy, appNameOf);
   if (process) {
     bucket.topProcessName = std::string(nameOf(process->first));
-    bucket.topProcessEnergyJoules = process->second;
+    bucket.topProcessEnergyJoules = process->second.energyJoules;
   }
   if (app) {
     bucket.topGroupName = std::string(apps.name(app->first));
     bucket.topGroupBundleID = apps.bundleID(app->first);
-    bucket.topGroupEnergyJoules = app->second;
+    bucket.topGroupEnergyJoules = app->second.energyJoules;
     bucket.topGroupOwner = apps.owner(app->first);
   }
   if (system.samplesWithPower >= 1) {
@@ -192,11 +194,11 @@ TimelineBucket bucketOf(int64_t start, const BucketTotals& totals, const ReportA
 }
 
 
-// The energy sums of the bucket whose rows are being read. Minute rows come
-// in ts order and a bucket's rows arrive together, so one dense array serves
-// every bucket in turn: it starts from the bucket's rolled-up sums, takes
-// the bucket's rows in the order a map of its own would, and tells the top
-// key when the bucket is done.
+// The energy and CPU sums of the bucket whose rows are being read. Minute
+// rows come in ts order and a bucket's rows arrive together, so one dense
+// array serves every bucket in turn: it starts from the bucket's rolled-up
+// sums, takes the bucket's rows in the order a map of its own would, and
+// tells the top key when the bucket is done.
 template <typename Key>
 class DenseSums {
  public:
@@ -205,7 +207,7 @@ class DenseSums {
   DenseSums& operator=(const DenseSums&) = delete;
 
   // Starts a bucket from its rolled-up sums (none: from nothing).
-  void open(const std::unordered_map<Key, double>* rolled) {
+  void open(const std::unordered_map<Key, EnergyAndCpu>* rolled) {
     clear();
     if (rolled != nullptr) {
       for (const auto& [key, sum] : *rolled) {
@@ -214,10 +216,10 @@ class DenseSums {
     }
   }
 
-  void add(const Key& key, double value) { at(slotOf(key)) += value; }
+  void add(const Key& key, double joules, double seconds) { at(slotOf(key)).add(joules, seconds); }
 
   // The key with the most energy among the bucket's sums; at equal energy
-  // the one whose name sorts first.
+  // the one with the most CPU time, then the one whose name sorts first.
   template <typename NameOf>
   TopEnergy<Key> top(const NameOf& nameOf) const {
     TopEnergy<Key> best;
@@ -229,7 +231,7 @@ class DenseSums {
 
   void clear() {
     for (const uint32_t slot : touched_) {
-      sums_[slot] = 0;
+      sums_[slot] = {};
       seen_[slot] = false;
     }
     touched_.clear();
@@ -260,11 +262,11 @@ class DenseSums {
 
   void newSlot(const Key& key) {
     keys_.push_back(key);
-    sums_.push_back(0);
+    sums_.emplace_back();
     seen_.push_back(false);
   }
 
-  double& at(uint32_t slot) {
+  EnergyAndCpu& at(uint32_t slot) {
     if (!seen_[slot]) {
       seen_[slot] = true;
       touched_.push_back(slot);
@@ -277,7 +279,7 @@ class DenseSums {
   std::vector<uint32_t> smallSlots_;
   std::unordered_map<Key, uint32_t> otherSlots_;
   std::vector<Key> keys_;
-  std::vector<double> sums_;
+  std::vector<EnergyAndCpu> sums_;
   std::vector<bool> seen_;
   std::vector<uint32_t> touched_;
 };
@@ -319,11 +321,12 @@ void decideMinuteTops(Connection& connection, int64_t since, int64_t until, Buck
     return TsStream(std::move(statement));
   };
   TsStream processes = select(std::string("SELECT ts, name_id, ") + (version >= 2 ? "group_id" : "NULL") +
-                              ", energy_j FROM process_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts");
+                              ", energy_j, cpu_s FROM process_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts");
   // Before version 3 there are no app rows: a query that returns none.
-  TsStream appRows = select(version >= 3
-                                ? "SELECT ts, group_id, energy_j FROM group_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts"
-                                : "SELECT 0, 0, 0.0 WHERE ?1 IS NULL AND ?2 IS NULL");
+  TsStream appRows =
+      select(version >= 3
+                 ? "SELECT ts, group_id, energy_j, cpu_s FROM group_usage WHERE ts > ?1 AND ts <= ?2 ORDER BY ts"
+                 : "SELECT 0, 0, 0.0, 0.0 WHERE ?1 IS NULL AND ?2 IS NULL");
   processes.next();
   appRows.next();
 
@@ -363,11 +366,12 @@ void decideMinuteTops(Connection& connection, int64_t since, int64_t until, Buck
     for (; processes.pendingThrough(through); processes.next()) {
       const Statement& row = processes.row();
       const double energy = row.real(3);
-      nameSums.add(row.int64(1), energy);
+      const double cpu = row.real(4);
+      nameSums.add(row.int64(1), energy, cpu);
       if (!hasTotals(processes.ts())) {
         const size_t index = apps.index(row.optionalInt64(2));
         if (index != ReportApps::ungrouped) {
-          appSums.add(index, energy);
+          appSums.add(index, energy, cpu);
         }
       }
     }
@@ -378,7 +382,7 @@ void decideMinuteTops(Connection& connection, int64_t since, int64_t until, Buck
       const Statement& row = appRows.row();
       const size_t index = apps.index(row.int64(1));
       if (index != ReportApps::ungrouped) {
-        appSums.add(index, row.real(2));
+        appSums.add(index, row.real(2), row.real(3));
       }
     }
     bucket.topsDecided = true;
@@ -417,11 +421,11 @@ Timeline StoreReader::timeline(int64_t since, int64_t until, int64_t bucketSecon
         for (const auto& [groupID, app] : span.totals.apps) {
           const size_t index = apps.index(groupID);
           if (index != ReportApps::ungrouped) {
-            bucket.appEnergy[index] += app.energyJoules;
+            bucket.appEnergy[index].add(app.energyJoules, app.cpuSeconds);
           }
         }
         for (const auto& [key, usage] : span.totals.names) {
-          bucket.nameEnergy[key.nameID] += usage.energyJoules;
+          bucket.nameEnergy[key.nameID].add(usage.energyJoules, usage.cpuSeconds);
         }
       }
     }

@@ -55,16 +55,12 @@ using ReportMath::rankValue;
 using ReportMath::ratio;
 using ReportMath::share;
 
-// Energy descending, then CPU seconds descending, then name ascending.
-bool rankedBefore(double energyA, double cpuA, std::string_view nameA, double energyB, double cpuB,
-                  std::string_view nameB) {
-  if (rankValue(energyA) != rankValue(energyB)) {
-    return rankValue(energyA) > rankValue(energyB);
-  }
-  if (rankValue(cpuA) != rankValue(cpuB)) {
-    return rankValue(cpuA) > rankValue(cpuB);
-  }
-  return UnicodeText::isOrderedBefore(nameA, nameB);
+using ReportMath::EnergyAndCpu;
+using ReportMath::rankedBefore;
+
+template <typename Total>
+EnergyAndCpu usedBy(const Total& total) {
+  return {total.energyJoules, total.cpuSeconds};
 }
 
 size_t limited(size_t count, int64_t limit) {
@@ -163,8 +159,7 @@ GroupRanking rankGroups(const SpanTotals& running, const MinuteTotals& minutes, 
     }
   }
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return rankedBefore(merged[a]->energyJoules, merged[a]->cpuSeconds, apps.name(a), merged[b]->energyJoules,
-                        merged[b]->cpuSeconds, apps.name(b));
+    return rankedBefore(usedBy(*merged[a]), apps.name(a), usedBy(*merged[b]), apps.name(b));
   });
   order.resize(limited(order.size(), limit));
 
@@ -199,10 +194,11 @@ GroupRanking rankGroups(const SpanTotals& running, const MinuteTotals& minutes, 
   return ranking;
 }
 
-// The app in which a process name used the most energy, and how many apps it ran in.
+// The app in which a process name used the most energy (at equal energy the
+// most CPU time), and how many apps it ran in.
 struct MainApp {
   std::optional<size_t> group;
-  double energyJoules = 0;
+  EnergyAndCpu used;
   int64_t groupCount = 0;
 };
 
@@ -222,23 +218,20 @@ std::vector<ProcessTotal> rankProcesses(const SpanTotals& running, const SpanTot
     byName[key.nameID].merge(usage);
   }
 
-  std::unordered_map<NameInGroup, double, NameInGroupHash> energyInGroup;
+  std::unordered_map<NameInGroup, EnergyAndCpu, NameInGroupHash> usedInGroup;
   for (const auto& [key, usage] : running.names) {
-    energyInGroup[NameInGroup{key.nameID, apps.index(key.groupID)}] += usage.energyJoules;
+    usedInGroup[NameInGroup{key.nameID, apps.index(key.groupID)}].add(usage.energyJoules, usage.cpuSeconds);
   }
   std::unordered_map<int64_t, MainApp> mainApps;
-  for (const auto& [key, energy] : energyInGroup) {
+  for (const auto& [key, used] : usedInGroup) {
     if (key.group == ReportApps::ungrouped) {
       continue;
     }
     MainApp& main = mainApps[key.nameID];
     main.groupCount = Numeric::saturatingAdd(main.groupCount, int64_t{1});
-    const bool wins = !main.group || rankValue(energy) > rankValue(main.energyJoules) ||
-                      (rankValue(energy) == rankValue(main.energyJoules) &&
-                       UnicodeText::isOrderedBefore(apps.name(key.group), apps.name(*main.group)));
-    if (wins) {
+    if (!main.group || rankedBefore(used, apps.name(key.group), main.used, apps.name(*main.group))) {
       main.group = key.group;
-      main.energyJoules = energy;
+      main.used = used;
     }
   }
 
@@ -253,8 +246,7 @@ std::vector<ProcessTotal> rankProcesses(const SpanTotals& running, const SpanTot
     order.emplace_back(nameID, &usage);
   }
   std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-    return rankedBefore(a.second->energyJoules, a.second->cpuSeconds, nameOf(a.first), b.second->energyJoules,
-                        b.second->cpuSeconds, nameOf(b.first));
+    return rankedBefore(usedBy(*a.second), nameOf(a.first), usedBy(*b.second), nameOf(b.first));
   });
   order.resize(limited(order.size(), limit));
 

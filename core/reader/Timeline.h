@@ -28,6 +28,9 @@ struct TimelineBucket {
   double onBatteryFraction = 0;
   // 1, 2 or 4; 0 when none was recorded.
   int64_t maxMemoryPressureLevel = 0;
+  // The process name and the app with the most energy in the bucket (at
+  // equal energy, as everywhere energy is not measured, the most CPU time),
+  // with that energy.
   std::optional<std::string> topProcessName;
   std::optional<double> topProcessEnergyJoules;
   std::optional<std::string> topGroupName;

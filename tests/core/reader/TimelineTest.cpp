@@ -203,6 +203,25 @@ TEST(TimelineTest, ProcessOutsideKnownAppsCanBeTopProcessButNoTopApp) {
   EXPECT_FALSE(timeline.buckets[1].topGroupOwner.has_value());
 }
 
+// Eight hours of minutes from h0: `first` runs in the first hour, `later` in
+// the other seven, every other one of those minutes with the app totals
+// `totals`. The first hour is rolled up into `tier`.
+void writeEightHours(const std::string& path, const std::vector<ProcessRecord>& first,
+                     const std::vector<ProcessRecord>& later, const std::vector<GroupRecord>& totals,
+                     RollupTier tier = RollupTier::hourly) {
+  std::vector<IntervalRecord> records;
+  for (int64_t index = 0; index < 8 * 60; ++index) {
+    IntervalRecord record = minute(h0 + 60 * (index + 1));
+    record.processes = index < 60 ? first : later;
+    if (index >= 60 && index % 2 == 0) {
+      withAppTotals(record, totals);
+    }
+    records.push_back(record);
+  }
+  write(path, records);
+  rollUp(path, tier, h0, h0 + 3600);
+}
+
 // One day bucket over a rolled-up hour and seven hours of minutes, every
 // other minute with app totals: the tops are decided over the rolled-up and
 // the minute energies together (neither part alone decides them), on one
@@ -210,21 +229,9 @@ TEST(TimelineTest, ProcessOutsideKnownAppsCanBeTopProcessButNoTopApp) {
 TEST(TimelineTest, TopsOfABucketAddRolledUpAndMinuteEnergies) {
   TempDir dir;
   const std::string path = (dir / "tops.sqlite").string();
-  std::vector<IntervalRecord> records;
-  for (int64_t index = 0; index < 8 * 60; ++index) {
-    IntervalRecord record = minute(h0 + 60 * (index + 1));
-    if (index < 60) {
-      record.processes = {process(1, "alpha", mail, 1, 10)};
-    } else {
-      record.processes = {process(1, "alpha", mail, 0.01, 0.05), process(2, "beta", xcode, 1, 1.45)};
-      if (index % 2 == 0) {
-        withAppTotals(record, {appTotal(mail, 0.1, 0.1), appTotal(xcode, 1, 1.5)});
-      }
-    }
-    records.push_back(record);
-  }
-  write(path, records);
-  rollUp(path, RollupTier::hourly, h0, h0 + 3600);
+  writeEightHours(path, {process(1, "alpha", mail, 1, 10)},
+                  {process(1, "alpha", mail, 0.01, 0.05), process(2, "beta", xcode, 1, 1.45)},
+                  {appTotal(mail, 0.1, 0.1), appTotal(xcode, 1, 1.5)});
 
   // alpha: 600 + 420 x 0.05 against beta's 420 x 1.45; Mail: 600 + 210 x
   // 0.05 + 210 x 0.1 against Xcode's 210 x 1.45 + 210 x 1.5.
@@ -253,6 +260,82 @@ TEST(TimelineTest, EqualEnergyTopsGoToTheNameThatSortsFirst) {
   ASSERT_EQ(timeline.buckets.size(), 1u);
   EXPECT_EQ(timeline.buckets[0].topProcessName, "bash");
   EXPECT_EQ(timeline.buckets[0].topGroupName, "Alacritty");
+}
+
+const ProcessGroup zed = app("Zed", "dev.zed.Zed");
+const ProcessGroup alacritty = app("Alacritty", "org.alacritty.Alacritty");
+
+// Where energy is not measured every energy is 0: the top is the key with
+// the most CPU time, in rolled-up rows, in minute rows and over both, with
+// the same counting rules as energy (a process row counts for its app only
+// in minutes without app totals). The names that sort first (awk,
+// Alacritty) are not the busiest over the day.
+TEST(TimelineTest, TopsWithoutEnergyGoToTheMostCpuTime) {
+  for (const RollupTier tier : {RollupTier::hourly, RollupTier::daily}) {
+    TempDir dir;
+    const std::string path = (dir / "busy.sqlite").string();
+    // No energy anywhere: zsh (in Zed) is busy in the first hour, awk (in
+    // Alacritty) in the other seven.
+    writeEightHours(path, {process(1, "zsh", zed, 11, 0), process(2, "awk", alacritty, 1, 0)},
+                    {process(1, "zsh", zed, 0.05, 0), process(2, "awk", alacritty, 1.45, 0)},
+                    {appTotal(zed, 0.1, 0), appTotal(alacritty, 1.5, 0)}, tier);
+    const std::string label = std::string(tableSuffix(tier));
+
+    // zsh: 660 + 420 x 0.05 against awk's 60 + 420 x 1.45; Zed: 660 + 210 x
+    // 0.05 + 210 x 0.1 against Alacritty's 60 + 210 x 1.45 + 210 x 1.5.
+    for (const int connections : {1, 4}) {
+      StoreReader reader(path);
+      reader.setScanConnections(connections);
+      const Timeline day = reader.timeline(h0, h0 + 86400, 86400, TimeZone::utc());
+      ASSERT_EQ(day.buckets.size(), 1u) << label << connections;
+      const TimelineBucket& bucket = day.buckets[0];
+      EXPECT_EQ(bucket.tier, tier == RollupTier::daily ? StoreTier::day : StoreTier::hour) << label;
+      EXPECT_EQ(bucket.topProcessName, "zsh") << label << connections;
+      EXPECT_EQ(bucket.topGroupName, "Zed") << label << connections;
+      EXPECT_EQ(bucket.topGroupBundleID, "dev.zed.Zed") << label << connections;
+      EXPECT_EQ(bucket.topGroupOwner, GroupOwner::user) << label << connections;
+      // The top's energy stays its energy.
+      EXPECT_EQ(bucket.topProcessEnergyJoules, 0) << label << connections;
+      EXPECT_EQ(bucket.topGroupEnergyJoules, 0) << label << connections;
+    }
+
+    // The rolled-up hour alone, then the minutes alone.
+    StoreReader reader(path);
+    const Timeline hours = reader.timeline(h0, h0 + 8 * 3600, 3600, TimeZone::utc());
+    ASSERT_EQ(hours.buckets.size(), 8u) << label;
+    EXPECT_TRUE(hours.buckets[0].tier.has_value()) << label;
+    EXPECT_EQ(hours.buckets[0].topProcessName, "zsh") << label;
+    EXPECT_EQ(hours.buckets[0].topGroupName, "Zed") << label;
+    for (size_t index = 1; index < hours.buckets.size(); ++index) {
+      EXPECT_FALSE(hours.buckets[index].tier.has_value()) << label << index;
+      EXPECT_EQ(hours.buckets[index].topProcessName, "awk") << label << index;
+      EXPECT_EQ(hours.buckets[index].topGroupName, "Alacritty") << label << index;
+    }
+  }
+}
+
+// Where energy is measured it still decides, whatever the CPU time: awk
+// (in Alacritty) uses less CPU than zsh (in Zed) but more energy, in the
+// rolled-up hour and in the minutes after it.
+TEST(TimelineTest, EnergyDecidesTheTopsBeforeCpuTime) {
+  TempDir dir;
+  const std::string path = (dir / "energy.sqlite").string();
+  const std::vector<ProcessRecord> processes = {process(1, "zsh", zed, 10, 1), process(2, "awk", alacritty, 1, 3)};
+  writeEightHours(path, processes, processes, {appTotal(zed, 10, 1), appTotal(alacritty, 1, 3)});
+
+  StoreReader reader(path);
+  const Timeline day = reader.timeline(h0, h0 + 86400, 86400, TimeZone::utc());
+  ASSERT_EQ(day.buckets.size(), 1u);
+  EXPECT_EQ(day.buckets[0].topProcessName, "awk");
+  EXPECT_NEAR(day.buckets[0].topProcessEnergyJoules.value_or(0), 1440, 1e-9);
+  EXPECT_EQ(day.buckets[0].topGroupName, "Alacritty");
+  EXPECT_NEAR(day.buckets[0].topGroupEnergyJoules.value_or(0), 1440, 1e-9);
+  const Timeline hours = reader.timeline(h0, h0 + 8 * 3600, 3600, TimeZone::utc());
+  ASSERT_EQ(hours.buckets.size(), 8u);
+  for (const TimelineBucket& bucket : hours.buckets) {
+    EXPECT_EQ(bucket.topProcessName, "awk") << bucket.start;
+    EXPECT_EQ(bucket.topGroupName, "Alacritty") << bucket.start;
+  }
 }
 
 TEST(TimelineTest, BadArgumentsGiveTheirMessages) {

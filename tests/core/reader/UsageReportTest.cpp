@@ -260,6 +260,39 @@ TEST(UsageReportTest, ProcessNameInTwoAppsNamesTheOneWithMoreEnergy) {
   EXPECT_EQ(report.processes[1].groupCount, 2);
 }
 
+// A name's app is the one where it used the most energy, at equal energy
+// (all 0 where energy is not measured) the most CPU time, then the app
+// whose name sorts first.
+TEST(UsageReportTest, ProcessNameInTwoAppsRanksItsAppsByEnergyThenCpuTime) {
+  struct Case {
+    double emacsCpu, emacsEnergy, zedCpu, zedEnergy;
+    const char* app;
+  };
+  for (const Case& c : {
+           Case{1, 0, 9, 0, "Zed"},
+           Case{9, 0, 1, 0, "Emacs"},
+           Case{9, 2, 1, 3, "Zed"},
+           Case{1, 3, 9, 2, "Emacs"},
+           Case{2, 0, 2, 0, "Emacs"},
+       }) {
+    TempDir dir;
+    const std::string path = (dir / "main-app.sqlite").string();
+    IntervalRecord record = minute(h0 + 60);
+    record.processes = {process(1, "make", app("Emacs"), c.emacsCpu, c.emacsEnergy),
+                        process(2, "make", app("Zed"), c.zedCpu, c.zedEnergy)};
+    // A second minute rolled up, so that rolled-up rows count alike.
+    IntervalRecord later = minute(h0 + 3660);
+    later.processes = record.processes;
+    write(path, {record, later});
+    rollUp(path, RollupTier::hourly, h0 + 3600, h0 + 7200);
+    StoreReader reader(path);
+    const UsageReport report = reader.usageReport(h0, h0 + 7200, 10);
+    ASSERT_EQ(report.processes.size(), 1u);
+    EXPECT_EQ(report.processes[0].groupName, c.app) << c.emacsCpu << " " << c.zedCpu;
+    EXPECT_EQ(report.processes[0].groupCount, 2);
+  }
+}
+
 TEST(UsageReportTest, FootprintSourceFollowsKernelFootprintSamples) {
   TempDir dir;
   const std::string path = (dir / "footprints.sqlite").string();
