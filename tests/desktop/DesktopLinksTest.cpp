@@ -11,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -47,12 +52,25 @@ class DesktopLinksTest : public ::testing::Test {
     fs::permissions(runtime(), fs::perms::owner_all);
   }
 
+  // Every install rewrites the build tree's one install_manifest.txt, and
+  // these tests install into prefixes of their own at once: each install
+  // runs under a lock on the build tree, which also covers the copy of the
+  // manifest it wrote.
   void SetUp() override {
+    const int lock = ::open((fs::path(QUILLMERE_BUILD_DIR) / ".install-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0) << std::strerror(errno);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0) << std::strerror(errno);
     const ChildProcess::Result installed = ChildProcess::run(
         {{QUILLMERE_CMAKE, "--install", QUILLMERE_BUILD_DIR, "--prefix", prefix().string()}, environmentWith({}), ""},
         120s);
+    std::error_code copied;
+    fs::copy_file(fs::path(QUILLMERE_BUILD_DIR) / "install_manifest.txt", manifest(), copied);
+    ::close(lock);
     ASSERT_EQ(installed.status, 0) << installed.output;
+    ASSERT_FALSE(copied) << copied.message();
   }
+
+  fs::path manifest() const { return dir / "install_manifest.txt"; }
 
   fs::path prefix() const { return dir / "prefix"; }
   fs::path runtime() const { return dir / "runtime"; }
@@ -120,8 +138,8 @@ TEST_F(DesktopLinksTest, TheBundleLiesUnderLibAndTheManifestListsEveryFileWritte
   EXPECT_FALSE(fs::exists(prefix() / "Quillmere.app"));
 
   std::set<std::string> listed;
-  std::istringstream manifest(readFile(fs::path(QUILLMERE_BUILD_DIR) / "install_manifest.txt"));
-  for (std::string line; std::getline(manifest, line);) {
+  std::istringstream lines(readFile(manifest()));
+  for (std::string line; std::getline(lines, line);) {
     if (line.starts_with(prefix().string() + "/")) {
       listed.insert(line);
     }
