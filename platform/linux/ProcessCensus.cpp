@@ -32,6 +32,11 @@ constexpr size_t statusCapacity = 16384;
 // the processes that map it (smaps_rollup walks every mapping, so it is
 // read only where it matters).
 constexpr uint64_t notableSharedBytes = 4ULL << 20;
+// A share of shared memory is read again once the processes' shared memory
+// moved by more than this fraction of the footprint since its last read,
+// and once in this many listings in any case.
+constexpr uint64_t shareDriftDivisor = 32;
+constexpr uint64_t sharePeriod = 64;
 // A process that did not run is still read in full once in this many listings.
 constexpr uint64_t refreshPeriod = 8;
 // The whole process folder is read at least once in this many listings.
@@ -149,6 +154,9 @@ void ProcessCensus::forget(std::unordered_map<int32_t, Entry>::iterator entry) {
   if (entry->second.statFd >= 0) {
     --keptCount_;
   }
+  // Its mappings are gone (or the pid changed hands): the other mappers'
+  // shares grew.
+  sharedChurn_ += entry->second.residentShared;
   for (const int fd : {entry->second.statFd, entry->second.schedstatFd, entry->second.statusFd, entry->second.ioFd}) {
     if (fd >= 0) {
       ::close(fd);
@@ -232,17 +240,15 @@ void ProcessCensus::readDetails(int32_t pid, Entry& entry, bool checkExecutable)
     const std::string_view status(buffer, static_cast<size_t>(statusLength));
     entry.figures.uid = effectiveUIDIn(status);
     const uint64_t shared = kilobytesField(status, "RssShmem");
-    uint64_t footprint = Numeric::saturatingAdd(kilobytesField(status, "RssAnon"), kilobytesField(status, "VmSwap"));
-    uint64_t sharedShare = shared;
+    sharedChurn_ += std::max(shared, entry.residentShared) - std::min(shared, entry.residentShared);
+    entry.residentShared = shared;
+    entry.privateBytes = Numeric::saturatingAdd(kilobytesField(status, "RssAnon"), kilobytesField(status, "VmSwap"));
     entry.notableShared = shared >= notableSharedBytes;
-    if (entry.notableShared) {
-      const ssize_t rollupLength = procfs::readAt(proc_.fd(), PidPath(pid, "smaps_rollup").text, buffer, statCapacity);
-      if (rollupLength > 0 && procfs::keyedValue(std::string_view(buffer, static_cast<size_t>(rollupLength)),
-                                                 "Pss_Shmem")) {
-        sharedShare = kilobytesField(std::string_view(buffer, static_cast<size_t>(rollupLength)), "Pss_Shmem");
-      }
+    if (!entry.notableShared) {
+      entry.sharedShare.reset();
     }
-    entry.figures.footprint = Numeric::saturatingAdd(footprint, sharedShare);
+    // The last share read stands until shareSharedMemory() finds it due.
+    entry.figures.footprint = Numeric::saturatingAdd(entry.privateBytes, entry.sharedShare.value_or(shared));
   } else {
     entry.figures.uid.reset();
   }
@@ -272,6 +278,25 @@ void ProcessCensus::readDetails(int32_t pid, Entry& entry, bool checkExecutable)
   }
   entry.fresh = false;
   entry.detailsSkipped = false;
+}
+
+void ProcessCensus::shareSharedMemory(int32_t pid, Entry& entry, uint64_t listing) {
+  if (!entry.notableShared) {
+    return;
+  }
+  const bool periodic = listing != 0 && (listing + static_cast<uint64_t>(pid)) % sharePeriod == 0;
+  const bool moved = sharedChurn_ - entry.shareChurn > entry.figures.footprint / shareDriftDivisor;
+  if (entry.sharedShare && !periodic && !moved) {
+    return;
+  }
+  // Where smaps_rollup cannot be read (another user's process), the shared
+  // memory counts as it stands.
+  char buffer[statCapacity];
+  const ssize_t length = procfs::readAt(proc_.fd(), PidPath(pid, "smaps_rollup").text, buffer, statCapacity);
+  const std::string_view rollup(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+  entry.sharedShare = procfs::keyedValue(rollup, "Pss_Shmem") ? kilobytesField(rollup, "Pss_Shmem") : entry.residentShared;
+  entry.shareChurn = sharedChurn_;
+  entry.figures.footprint = Numeric::saturatingAdd(entry.privateBytes, *entry.sharedShare);
 }
 
 bool ProcessCensus::stayedAsleep(int32_t pid, Entry& entry) {
@@ -374,6 +399,10 @@ ProcessCensus::Outcome ProcessCensus::read(int32_t pid, uint64_t listing, Entry*
   } else {
     entry->detailsSkipped = true;
   }
+  // A listing reads shares once all its processes are read (see charge()).
+  if (listing == 0) {
+    shareSharedMemory(pid, *entry, listing);
+  }
   return Outcome::read;
 }
 
@@ -474,6 +503,8 @@ void ProcessCensus::charge(uint64_t listing) {
     }
   }
   for (auto& [pid, entry] : entries_) {
+    // Every change of shared memory this listing saw is counted by now.
+    shareSharedMemory(pid, entry, listing);
     Process& figures = entry.figures;
     const Weights weights = energyWeights(entry);
     const uint64_t cpuCharged = weights.charged;

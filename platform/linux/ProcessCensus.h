@@ -50,8 +50,8 @@ namespace platform {
 // written. What may still change without it running: pages swapped out
 // move from resident anonymous memory to swap (the footprint sum stays the
 // same, and the resident pages in stat move, so it is re-read anyway);
-// another process can change its share of shared memory, so processes that
-// map notable shared memory are re-read every listing; a child it waited
+// processes that map notable shared memory are re-read every listing, so
+// that every change of it shows (see below); a child it waited
 // for without running a whole tick adds to its io, so a process whose child
 // vanished is re-read. A process whose schedstat did not move certainly did
 // not run; one told by stat (several threads, or no schedstat) is re-read in
@@ -62,6 +62,23 @@ namespace platform {
 // (the pid belongs to another process). At most an eighth of the open-file
 // limit in processes keeps its files; past it the files are opened for
 // each read.
+//
+// Shared memory. A footprint takes a little shared memory (RssShmem) as it
+// stands, and notable shared memory in proportion to the processes that map
+// it (Pss_Shmem of smaps_rollup), so that memory several processes map is
+// counted once between them, and a buffer a display server shares with its
+// clients does not make each of them look as large as all of it. smaps_rollup
+// makes the kernel walk every page of every mapping of the process, so it is
+// read again only where the share may have moved. A share moves only when
+// processes map or unmap shared memory (the process itself, or others, also
+// by starting or ending), and by no more than the resident shared memory
+// they gained or lost. A listing adds up these changes as it sees them: the
+// moves of each RssShmem read, and all of it for a process that appears or
+// is gone. A process's smaps_rollup is read again once they add up to more
+// than a 32nd of its footprint since its last read, so that its footprint
+// stays within about 3 % of the kernel's; and once in 64 listings in any
+// case, for what no listing sees (a process that unmaps and maps as much
+// between two listings, or one this census cannot read).
 //
 // Counters of children. A process's io write_bytes and its cutime and
 // cstime include what its children wrote and ran once it waited for them.
@@ -197,6 +214,14 @@ class ProcessCensus {
     // whether it maps notable shared memory.
     bool detailsSkipped = false;
     bool notableShared = false;
+    // From status at its last read: private anonymous memory with swap, and
+    // resident shared memory. For notable shared memory, its share as
+    // smaps_rollup gave it (none until read), and the shared-memory churn
+    // (see sharedChurn_) at that read.
+    uint64_t privateBytes = 0;
+    uint64_t residentShared = 0;
+    std::optional<uint64_t> sharedShare;
+    uint64_t shareChurn = 0;
     // Threads, from stat; and for a single-threaded process, its run time
     // and times scheduled from schedstat (0: not read).
     uint64_t threads = 0;
@@ -253,6 +278,10 @@ class ProcessCensus {
   // Status and io; the executable's identity too when `checkExecutable`.
   void readDetails(int32_t pid, Entry& entry, bool checkExecutable);
   ssize_t readKept(int32_t pid, int& fd, const char* file, char* buffer, size_t capacity);
+  // Reads the share of notable shared memory from smaps_rollup where it may
+  // have moved (see above) and sets the footprint. Listing 0, a read outside
+  // the listings, leaves out the periodic read.
+  void shareSharedMemory(int32_t pid, Entry& entry, uint64_t listing);
   void forget(std::unordered_map<int32_t, Entry>::iterator entry);
   void charge(uint64_t listing);
   // The CPU ticks of a process by which a listing shares energy: its own
@@ -276,6 +305,9 @@ class ProcessCensus {
   // Whether procRoot is a real /proc (not a fixture tree).
   bool procfs_ = false;
   size_t keptCount_ = 0;
+  // The resident shared memory processes gained or lost, summed over the
+  // census's reads (wrapping; only differences are used).
+  uint64_t sharedChurn_ = 0;
 
   std::mutex mutex_;
   std::unordered_map<int32_t, Entry> entries_;

@@ -3,11 +3,14 @@
 // other users' processes. Figures are compared with the kernel's own
 // accounts of the same processes, never with the wall clock.
 #include <fcntl.h>
+#include <linux/sched.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,11 +18,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +98,12 @@ struct Channel {
     }
     return value;
   }
+  // Whether a message waits within `limit` (a hung peer fails the test
+  // instead of hanging it).
+  bool waiting(std::chrono::milliseconds limit) const {
+    pollfd ready{.fd = fds[0], .events = POLLIN, .revents = 0};
+    return poll(&ready, 1, static_cast<int>(limit.count())) == 1;
+  }
 };
 
 // A process of the test, killed and waited for when the test ends. An
@@ -99,6 +111,24 @@ struct Channel {
 // that it is adopted by pid 1 and roots a process tree of its own.
 class Spawned {
  public:
+  // A pid to start the process on (as a checkpoint restore does); pid() is
+  // -1 when the kernel refuses it.
+  struct AtPid {
+    pid_t pid;
+  };
+  Spawned(const std::function<void()>& body, AtPid at) {
+    clone_args args{};
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<uintptr_t>(&at.pid);
+    args.set_tid_size = 1;
+    const long pid = syscall(SYS_clone3, &args, sizeof args);
+    if (pid == 0) {
+      body();
+      _exit(0);
+    }
+    pid_ = static_cast<pid_t>(pid);
+    own_ = true;
+  }
   Spawned(const std::function<void()>& body, bool orphan) {
     if (!orphan) {
       pid_ = fork();
@@ -564,6 +594,172 @@ TEST(ProcessAccountingTest, SharedMemoryMappedByFourIsCountedOnce) {
   }
   expectWithin(static_cast<double>(footprints - private_), static_cast<double>(size), 0.05,
                "the memfd after one of its four mappers ended");
+}
+
+// The kernel's own account of a process's footprint: private anonymous
+// memory and swap from status, and its share of shared memory from a fresh
+// smaps_rollup.
+uint64_t kernelFootprint(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  uint64_t sharedShareKb = 0;
+  while (std::getline(rollup, line)) {
+    if (line.rfind("Pss_Shmem:", 0) == 0) {
+      sharedShareKb = std::stoull(line.substr(10));
+    }
+  }
+  return (statusKilobytes(pid, "RssAnon") + statusKilobytes(pid, "VmSwap") + sharedShareKb) * 1024;
+}
+
+// A process that maps a shared memory file whole, touches as much of it as
+// it is told (a page in every 4096 bytes from the start), or unmaps it, and
+// answers each request once done; it sleeps in between.
+class Mapper {
+ public:
+  static constexpr uint64_t unmapAll = 0;
+  static constexpr std::chrono::seconds patience{60};
+
+  // `at`: the pid to start on; none: any.
+  Mapper(int memory, size_t size, size_t touched, std::optional<pid_t> at = std::nullopt)
+      : process_(at ? Spawned([&] { serve(memory, size, touched); }, Spawned::AtPid{*at})
+                    : Spawned([&] { serve(memory, size, touched); }, false)) {}
+  pid_t pid() const { return process_.pid(); }
+  // Whether it mapped and touched what it was first told.
+  bool ready() const { return answer(); }
+  bool touch(size_t bytes) const {
+    requests_.send(bytes);
+    return answer();
+  }
+  bool unmap() const {
+    requests_.send(unmapAll);
+    return answer();
+  }
+
+ private:
+  bool answer() const { return pid() > 0 && done_.waiting(patience) && done_.receive() == 1; }
+  void serve(int memory, size_t size, size_t touched) const {
+    auto* bytes = static_cast<volatile char*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0));
+    if (bytes == MAP_FAILED) _exit(1);
+    for (size_t at = 0; at < touched; at += 4096) bytes[at] = 1;
+    done_.send(1);
+    for (;;) {
+      const uint64_t request = requests_.receive();
+      if (request == unmapAll) {
+        munmap(const_cast<char*>(bytes), size);
+      } else {
+        for (size_t at = 0; at < std::min<size_t>(request, size); at += 4096) bytes[at] = 1;
+      }
+      done_.send(1);
+    }
+  }
+
+  Channel requests_;
+  Channel done_;
+  Spawned process_;
+};
+
+// A shared memory file of `size` bytes; -1 when none could be made.
+int sharedMemoryFile(size_t size) {
+  const int memory = memfd_create("quillmere-test", MFD_CLOEXEC);
+  if (memory >= 0 && ftruncate(memory, static_cast<off_t>(size)) != 0) {
+    close(memory);
+    return -1;
+  }
+  return memory;
+}
+
+// Every listing gives each mapper about the footprint the kernel gives it,
+// also to mappers that sleep while the others map, unmap, start and end.
+TEST(ProcessAccountingTest, ShareOfSharedMemoryFollowsTheKernelsAcrossListings) {
+  constexpr size_t size = 256 * mebibyte;
+  const int memory = sharedMemoryFile(size);
+  ASSERT_GE(memory, 0);
+  std::vector<std::unique_ptr<Mapper>> mappers;
+  for (const size_t touched : {size, size, size / 2}) {
+    mappers.push_back(std::make_unique<Mapper>(memory, size, touched));
+    ASSERT_TRUE(mappers.back()->ready());
+  }
+  LinuxProcessTable table;
+  const auto expectTheKernels = [&](const std::string& step) {
+    table.allProcessIDs();
+    for (const auto& mapper : mappers) {
+      if (!mapper) continue;
+      const auto listed = table.census().listed(mapper->pid());
+      ASSERT_TRUE(listed.has_value()) << step;
+      expectWithin(static_cast<double>(listed->footprint), static_cast<double>(kernelFootprint(mapper->pid())),
+                   0.03, step + ": mapper " + std::to_string(mapper->pid()));
+    }
+  };
+  for (int listing = 0; listing < 3; ++listing) {
+    expectTheKernels("nothing moved");
+  }
+  ASSERT_TRUE(mappers[2]->touch(size));
+  expectTheKernels("the third touched the second half too");
+  ASSERT_TRUE(mappers[0]->unmap());
+  expectTheKernels("the first unmapped it");
+  mappers[1].reset();
+  expectTheKernels("the second ended");
+  mappers.push_back(std::make_unique<Mapper>(memory, size, size));
+  ASSERT_TRUE(mappers.back()->ready());
+  expectTheKernels("a fourth started and touched it whole");
+  close(memory);
+}
+
+// A process on a pid that another one had carries nothing of that one's
+// share, whether a listing saw the other end first or not; and the process
+// that shared with the one that ended holds the memory alone.
+TEST(ProcessAccountingTest, ProcessOnAReusedPidHasItsOwnShareOfSharedMemory) {
+  constexpr size_t size = 128 * mebibyte;
+  for (const bool listedBetween : {true, false}) {
+    SCOPED_TRACE(listedBetween ? "a listing between" : "no listing between");
+    const int shared = sharedMemoryFile(size);
+    const int alone = sharedMemoryFile(size);
+    ASSERT_GE(shared, 0);
+    ASSERT_GE(alone, 0);
+    const Mapper partner(shared, size, size);
+    auto first = std::make_unique<Mapper>(shared, size, size);
+    ASSERT_TRUE(partner.ready());
+    ASSERT_TRUE(first->ready());
+    LinuxProcessTable table;
+    table.allProcessIDs();
+    const pid_t pid = first->pid();
+    const uint64_t firstStart = table.census().listed(pid)->startTicks;
+    // As much shared memory resident as the next process on the pid, but
+    // half of it its share.
+    expectWithin(static_cast<double>(table.census().listed(pid)->footprint),
+                 static_cast<double>(kernelFootprint(pid)), 0.03, "the first process");
+    first.reset();
+    if (listedBetween) {
+      table.allProcessIDs();
+    }
+    // A start time of its own (stat's, in clock ticks since boot): past the first's.
+    const uint64_t nsPerTick = 1'000'000'000ull / static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
+    timespec now{};
+    while (clock_gettime(CLOCK_BOOTTIME, &now) == 0 &&
+           (static_cast<uint64_t>(now.tv_sec) * 1'000'000'000ull + static_cast<uint64_t>(now.tv_nsec)) / nsPerTick <=
+               firstStart + 1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const Mapper second(alone, size, size, pid);
+    if (second.pid() != pid) {
+      GTEST_SKIP() << "the kernel starts no process on a chosen pid here: " << std::strerror(errno);
+    }
+    ASSERT_TRUE(second.ready());
+    // A pid handed out out of turn is found by the next listing of the whole
+    // folder (within 16 listings) where the last listing did not list it.
+    table.allProcessIDs();
+    for (int listing = 1; listing < 16 && !table.census().listed(pid); ++listing) {
+      table.allProcessIDs();
+    }
+    ASSERT_TRUE(table.census().listed(pid).has_value());
+    EXPECT_NE(table.census().listed(pid)->startTicks, firstStart);
+    expectWithin(static_cast<double>(table.census().listed(pid)->footprint),
+                 static_cast<double>(kernelFootprint(pid)), 0.03, "the process on the reused pid");
+    expectWithin(static_cast<double>(table.census().listed(partner.pid())->footprint),
+                 static_cast<double>(kernelFootprint(partner.pid())), 0.03, "the partner");
+    close(shared);
+    close(alone);
+  }
 }
 
 TEST(ProcessAccountingTest, OtherUsersReadableProcessesAreNotUnreadable) {

@@ -314,18 +314,47 @@ TEST(ProcessCensusTest, ProcessThatDidNotRunKeepsItsStatusAndIoFiguresUntilItRun
   EXPECT_EQ(table.usage(11)->diskBytesWritten, 0u);
 }
 
+// smaps_rollup, costly for the kernel, is read again when the processes'
+// shared memory moved (here: another mapper ended), and otherwise only at
+// its periodic read.
 TEST(ProcessCensusTest, SleeperWithNotableSharedMemoryFollowsItsShare) {
   Fixture fixture;
-  FixtureProcess mapper{.pid = 10, .anonKb = 100, .sharedKb = 204800, .sharedShareKb = 51200};
+  FixtureProcess mapper{.pid = 10, .anonKb = 100, .sharedKb = 204800, .sharedShareKb = 102400};
   fixture.write(mapper);
+  fixture.write({.pid = 11, .anonKb = 100, .sharedKb = 204800, .sharedShareKb = 102400});
   LinuxProcessTable table(fixture.proc().string());
-  table.allProcessIDs();
-  EXPECT_EQ(table.census().listed(10)->footprint, (100u + 51200u) * 1024);
-  // Another mapper went away: this one's share grows while it sleeps.
-  mapper.sharedShareKb = 68266;
+  const auto footprintKb = [&] {
+    table.allProcessIDs();
+    return table.census().listed(10)->footprint / 1024;
+  };
+  EXPECT_EQ(footprintKb(), 100u + 102400u);
+  // The other mapper ended: this one's share grows while it sleeps.
+  fixture.remove(11);
+  mapper.sharedShareKb = 204800;
   fixture.write(mapper);
-  table.allProcessIDs();
-  EXPECT_EQ(table.census().listed(10)->footprint, (100u + 68266u) * 1024);
+  EXPECT_EQ(footprintKb(), 100u + 204800u);
+
+  // A move no listing sees (a process it cannot read) shows at the periodic
+  // read, within 64 listings, and not before it.
+  mapper.sharedShareKb = 150000;
+  fixture.write(mapper);
+  EXPECT_EQ(footprintKb(), 100u + 204800u);
+  int listings = 1;
+  while (footprintKb() != 100u + 150000u && listings < 64) {
+    ++listings;
+  }
+  EXPECT_EQ(table.census().listed(10)->footprint / 1024, 100u + 150000u);
+
+  // Its own shared memory moving by more than a 32nd of its footprint reads it again.
+  mapper.sharedKb = 190000;
+  mapper.sharedShareKb = 140000;
+  fixture.write(mapper);
+  EXPECT_EQ(footprintKb(), 100u + 140000u);
+  // A smaller move keeps the share read last.
+  mapper.sharedKb = 189000;
+  mapper.sharedShareKb = 139000;
+  fixture.write(mapper);
+  EXPECT_EQ(footprintKb(), 100u + 140000u);
 }
 
 TEST(ProcessCensusTest, KeptFilesStayWithinAnEighthOfTheOpenFileLimit) {
