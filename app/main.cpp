@@ -97,6 +97,18 @@ void moveDefaultFiles(const LaunchOptions& options, const std::string& home,
   }
 }
 
+// Whether Qt has a display to open: an X or Wayland session, or a platform
+// named outright (QT_QPA_PLATFORM, as tests and remote sessions set it).
+bool hasGraphicalSession(const std::map<std::string, std::string>& environment) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const auto found = environment.find(name);
+    if (found != environment.end() && !found->second.empty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 int runCollectorCommand(int argc, char** argv, const LaunchOptions& options, const std::string& home,
                         const std::map<std::string, std::string>& environment) {
   QCoreApplication application(argc, argv);
@@ -146,6 +158,13 @@ int main(int argc, char** argv) {
     return runCollectorCommand(argc, argv, options, home, environment);
   }
 
+  // Without a display Qt would abort; one line says what is missing instead.
+  if (!hasGraphicalSession(environment)) {
+    std::fputs("Quillmere: needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+               "--collector, --help and the quillmere tool work without one\n",
+               stderr);
+    return 1;
+  }
   QApplication application(argc, argv);
   // A menu-bar app: closing its last window does not end it.
   application.setQuitOnLastWindowClosed(false);

@@ -1,5 +1,7 @@
 #include "cli/ToolText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/findings/NoteText.h"
@@ -17,6 +19,18 @@ std::string shown(std::string_view text) { return DisplayText::singleLine(text);
 
 std::string counted(int64_t count, const std::string& one, const std::string& many) {
   return Format::count(count) + " " + (count == 1 ? one : many);
+}
+
+// " about 5s apart": the awake seconds a reading stands for on average,
+// which is the collector's interval; empty for fewer than two readings.
+std::string readingInterval(const StoreSummary& summary) {
+  for (const TierSpan& span : summary.tiers) {
+    if (span.tier == StoreTier::minute && span.samples >= 2 && span.recordedSeconds >= 0.5) {
+      const auto seconds = static_cast<int64_t>(std::llround(span.recordedSeconds / static_cast<double>(span.samples)));
+      return " about " + Format::roundedDuration(std::max<int64_t>(seconds, 1)) + " apart";
+    }
+  }
+  return "";
 }
 
 std::string statusText(const FindingState& state) {
@@ -98,7 +112,7 @@ std::string status(const StoreSummary& summary, bool collectorRunning, const std
   std::string text = "Database: " + summary.path + "\n";
   text += "Schema version: " + std::to_string(summary.schemaVersion) + "\n";
   if (summary.firstSampleAt && summary.lastSampleAt) {
-    text += "Readings: " + Format::count(summary.sampleCount) + " minute readings, from " +
+    text += "Readings: " + counted(summary.sampleCount, "reading", "readings") + readingInterval(summary) + ", from " +
             Format::localTime(*summary.firstSampleAt, zone, false) + " to " +
             Format::localTime(*summary.lastSampleAt, zone, false) + " (" + Format::ago(*summary.lastSampleAt, now) +
             ")\n";

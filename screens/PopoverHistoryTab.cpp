@@ -35,8 +35,11 @@ PopoverHistoryTab::PopoverHistoryTab(Fields fields, QWidget* parent)
   auto* column = RowLayout::column(this, spacing);
   for (QWidget* child : {static_cast<QWidget*>(noteSlot_), static_cast<QWidget*>(power_),
                          static_cast<QWidget*>(bars_), static_cast<QWidget*>(findings_)}) {
-    column->addWidget(child);
+    // Room beyond what the cards ask for goes to the power card's chart,
+    // then below the cards.
+    column->addWidget(child, child == power_ ? 1 : 0);
   }
+  column->addStretch(0);
   setFields(std::move(fields_));
 }
 

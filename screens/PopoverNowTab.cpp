@@ -18,8 +18,11 @@ PopoverNowTab::PopoverNowTab(Fields fields, QWidget* parent)
   auto* column = RowLayout::column(this, spacing);
   for (QWidget* card : {static_cast<QWidget*>(notice_), static_cast<QWidget*>(power_),
                         static_cast<QWidget*>(energy_), static_cast<QWidget*>(attention_)}) {
-    column->addWidget(card);
+    // Room beyond what the cards ask for goes to the power card's chart,
+    // then below the cards.
+    column->addWidget(card, card == power_ ? 1 : 0);
   }
+  column->addStretch(0);
   setFields(std::move(fields_));
 }
 

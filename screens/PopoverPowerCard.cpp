@@ -44,11 +44,12 @@ PopoverPowerCard::PopoverPowerCard(Fields fields, QWidget* parent)
 
   // The chart is one element, read as its summary, 6 below the headline.
   auto* chartFrame = new QWidget;
-  chartFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  chartFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* chartColumn = RowLayout::column(chartFrame, 0, QMargins(0, 6, 0, 0));
   AccessibleElement::combine(*chart_);
-  chart_->setFixedHeight(chartHeight);
-  chart_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  chart_->setMinimumHeight(chartHeight);
+  chart_->setMaximumHeight(tallestChartHeight);
+  chart_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   chartColumn->addWidget(chart_);
   addWidget(chartFrame);
 

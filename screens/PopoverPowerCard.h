@@ -31,7 +31,10 @@ class PopoverPowerCard : public Card {
     std::optional<Date> previewHover;
   };
 
+  // The chart's height, and the most it grows to when the popover gives
+  // the card more room than it asks for.
   static constexpr int chartHeight = 58;
+  static constexpr int tallestChartHeight = 4 * chartHeight;
   static constexpr int gaugeHeight = 84;
 
   explicit PopoverPowerCard(Fields fields, QWidget* parent = nullptr);

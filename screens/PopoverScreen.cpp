@@ -1,8 +1,12 @@
 #include "screens/PopoverScreen.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "design/Buttons.h"
 #include "design/DesignColor.h"
@@ -13,10 +17,35 @@
 #include "screens/PopoverMenu.h"
 #include "screens/PopoverNowTab.h"
 #include "screens/PopoverTabControl.h"
+#include "screens/ScreenScroll.h"
 #include "screens/WidgetSlot.h"
 
+namespace {
+
+// The scroll area between the tabs and the buttons: it asks for its cards'
+// whole height and gives way down to `PopoverScreen::minimumBodyHeight`.
+class BodyScroll : public QScrollArea {
+ public:
+  QSize sizeHint() const override {
+    const QWidget* cards = widget();
+    const int width = PopoverScreen::screenWidth - 2 * PopoverScreen::padding;
+    const int height = cards->hasHeightForWidth() ? cards->heightForWidth(width) : cards->sizeHint().height();
+    return {width, height};
+  }
+  QSize minimumSizeHint() const override {
+    return {PopoverScreen::screenWidth - 2 * PopoverScreen::padding,
+            std::min(sizeHint().height(), PopoverScreen::minimumBodyHeight)};
+  }
+};
+
+}  // namespace
+
 PopoverScreen::PopoverScreen(Fields fields, QWidget* parent)
-    : QWidget(parent), fields_(std::move(fields)), body_(new WidgetSlot), analyzeSlot_(new WidgetSlot) {
+    : QWidget(parent),
+      fields_(std::move(fields)),
+      scroll_(new BodyScroll),
+      body_(new WidgetSlot),
+      analyzeSlot_(new WidgetSlot) {
   setFixedWidth(screenWidth);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   auto* column = RowLayout::column(this, spacing, QMargins(padding, padding, padding, padding));
@@ -32,10 +61,17 @@ PopoverScreen::PopoverScreen(Fields fields, QWidget* parent)
   headerRow->addWidget(menu_, 0, Qt::AlignVCenter);
   column->addWidget(header);
 
-  column->addWidget(body_);
-  // Given more height than it asks for (the popover holds its tallest
-  // height while open), the room goes above the buttons.
-  column->addStretch(1);
+  // The cards scroll when the screen has less room than they need; given
+  // more (the popover holds one height for all its tabs while open), they
+  // take the room. The page's colour shows through.
+  scrollVerticallyOnly(*scroll_, body_);
+  scroll_->setAutoFillBackground(false);
+  scroll_->viewport()->setAutoFillBackground(false);
+  body_->setAutoFillBackground(false);
+  scroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  // The cards' new height is the scroll area's new size hint.
+  body_->installEventFilter(this);
+  column->addWidget(scroll_, 1);
 
   auto* buttons = new QWidget;
   auto* buttonRow = RowLayout::row(buttons, 8);
@@ -109,6 +145,19 @@ void PopoverScreen::showButtons() {
 
 QSize PopoverScreen::sizeHint() const {
   return {screenWidth, heightForWidth(screenWidth) > 0 ? heightForWidth(screenWidth) : QWidget::sizeHint().height()};
+}
+
+int PopoverScreen::naturalHeight(const Fields& fields) {
+  PopoverScreen measured(fields);
+  measured.ensurePolished();
+  return measured.sizeHint().height();
+}
+
+bool PopoverScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == body_ && event->type() == QEvent::LayoutRequest) {
+    scroll_->updateGeometry();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void PopoverScreen::paintEvent(QPaintEvent*) {

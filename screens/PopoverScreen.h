@@ -19,14 +19,17 @@ class PopoverHistoryTab;
 class PopoverMenu;
 class PopoverNowTab;
 class PopoverTabControl;
+class QScrollArea;
 class WidgetSlot;
 
 // Everything the status item's popover shows, 352 wide and as high as its
 // content: the tabs and the More menu, the selected tab's cards, and the
-// "Details" and analyze buttons. It keeps no state of its own: the tab and
-// the chart range live behind their bindings, and the host hands in new
-// fields whenever its models change. What stays on screen keeps its widgets
-// (the open menu, the chart's hover).
+// "Details" and analyze buttons. Given less height than that, the tabs and
+// the buttons stay whole and the cards between them scroll; given more, the
+// cards take it (the power card's chart grows). It keeps no state of its own:
+// the tab and the chart range live behind their bindings, and the host hands
+// in new fields whenever its models change. What stays on screen keeps its
+// widgets (the open menu, the chart's hover).
 class PopoverScreen : public QWidget {
   Q_OBJECT
 
@@ -53,6 +56,8 @@ class PopoverScreen : public QWidget {
   static constexpr int padding = 10;
   static constexpr int spacing = 8;
   static constexpr int buttonHeight = 38;
+  // The least height the cards between the tabs and the buttons get.
+  static constexpr int minimumBodyHeight = 96;
 
   explicit PopoverScreen(Fields fields, QWidget* parent = nullptr);
 
@@ -75,10 +80,17 @@ class PopoverScreen : public QWidget {
   PillButton* detailsButton() const { return details_; }
   PillButton* analyzeButton() const { return analyze_; }
 
+  // The height the screen asks for with these fields, measured on a screen
+  // made for the purpose (the host weighs the tabs it does not show).
+  static int naturalHeight(const Fields& fields);
+  // The scroll area that holds the selected tab's cards.
+  QScrollArea* bodyScroll() const { return scroll_; }
+
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void showTab();
@@ -87,6 +99,7 @@ class PopoverScreen : public QWidget {
   Fields fields_;
   PopoverTabControl* tabs_;
   PopoverMenu* menu_;
+  QScrollArea* scroll_;
   WidgetSlot* body_;
   WidgetSlot* analyzeSlot_;
   PillButton* details_;

@@ -45,7 +45,8 @@ PopoverView::ContentHooks screenHooks() {
   return {[](const PopoverView::Arguments& arguments) -> QWidget* { return new PopoverScreen(fieldsOf(arguments)); },
           [](QWidget* content, const PopoverView::Arguments& arguments) {
             static_cast<PopoverScreen*>(content)->setFields(fieldsOf(arguments));
-          }};
+          },
+          [](const PopoverView::Arguments& arguments) { return PopoverScreen::naturalHeight(fieldsOf(arguments)); }};
 }
 
 }  // namespace
@@ -97,6 +98,8 @@ void PopoverView::showUnder(const QRect& anchor) {
   if (stale_) {
     draw();
   }
+  // One height for every tab from the start: the tallest of them.
+  heldHeight_ = otherTabsHeight();
   place();
   show();
   raise();
@@ -106,16 +109,13 @@ void PopoverView::showUnder(const QRect& anchor) {
 void PopoverView::place() {
   layout_->activate();
   QSize natural = body_->sizeHint().expandedTo(body_->minimumSizeHint());
-  // Open on one tab, the popover keeps the tallest height its content has
-  // had (the content's buttons stay at its bottom): a live reading that adds or drops a row
-  // would otherwise move its far edge, and its tabs with it, every few
-  // seconds (under a tray at the bottom of the screen, the tabs are the far
-  // edge). Another tab, or the next opening, starts from its content again.
-  const PopoverTab tab = model_.popoverHistory().tab();
-  if (isVisible() && heldTab_ == tab) {
-    natural.setHeight(std::max(natural.height(), heldHeight_));
-  }
-  heldTab_ = tab;
+  // Open, the popover keeps one height, the tallest its tabs have had (the
+  // content's buttons stay at its bottom): a tab of another height, or a
+  // live reading that adds or drops a row, would otherwise move its far
+  // edge, and its tabs with it, under the pointer (under a tray at the
+  // bottom of the screen, the tabs are the far edge). The next opening
+  // starts again from its contents.
+  natural.setHeight(std::max(natural.height(), heldHeight_));
   heldHeight_ = natural.height();
   const QScreen* screen = QGuiApplication::screenAt(anchor_.isEmpty() ? cursor_ : anchor_.center());
   if (screen == nullptr) {
@@ -123,13 +123,28 @@ void PopoverView::place() {
   }
   const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(cursor_, natural);
   QRect frame = ScreenPlacement::popover(natural, anchor_, cursor_, available);
-  if (frame.height() < natural.height()) {
-    // Room for the scroll bar beside the content.
+  if (frame.height() < body_->minimumSizeHint().height()) {
+    // The content cannot give way: it scrolls, with room for the scroll bar.
     const QSize scrolled = natural + QSize(scroll_->verticalScrollBar()->sizeHint().width(), 0);
     frame = ScreenPlacement::popover(scrolled, anchor_, cursor_, available);
   }
   setFixedSize(frame.size());
   move(frame.topLeft());
+}
+
+int PopoverView::otherTabsHeight() {
+  if (!hooks_.measure) {
+    return 0;
+  }
+  const PopoverTab shown = model_.popoverHistory().tab();
+  const std::set<PopoverTab> disabled = model_.disabledPopoverTabs();
+  int tallest = 0;
+  for (const PopoverTab tab : PopoverTabs::all) {
+    if (tab != shown && !disabled.contains(tab)) {
+      tallest = std::max(tallest, hooks_.measure(arguments(tab)));
+    }
+  }
+  return tallest;
 }
 
 bool PopoverView::eventFilter(QObject* watched, QEvent* event) {
@@ -187,6 +202,14 @@ PopoverView::Actions PopoverView::actions() {
   };
   actions.quit = [services] { services->quit(); };
   return actions;
+}
+
+PopoverView::Arguments PopoverView::arguments(PopoverTab tab) {
+  Arguments weighed = arguments();
+  // Weighed, never shown: the tab cannot be changed from it.
+  weighed.tab = {[tab] { return tab; }, [](PopoverTab) {}};
+  weighed.history = tab == PopoverTab::now ? std::nullopt : std::optional(model_.popoverHistoryContent(tab));
+  return weighed;
 }
 
 PopoverView::Arguments PopoverView::arguments() {

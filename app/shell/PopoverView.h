@@ -29,7 +29,11 @@ struct ShellServices;
 // model's popover models to the popover's content and carries out its
 // actions. It closes when the user clicks elsewhere. It stays within the
 // screen's available area and off the icon: when its content changes height
-// it grows toward the free side, and a content taller than the room scrolls.
+// it grows toward the free side, and a content taller than the room gets the
+// room (the popover screen then scrolls its cards between the tabs and the
+// buttons; a content that cannot give way scrolls as a whole). While open it
+// keeps one height for all its tabs, the tallest any has had, so that its
+// tabs stay where they are under the pointer.
 //
 // Its only state is `copied`: true for 1.5 s on the continuous clock after
 // "Analyze with agent" put the prompt on the clipboard instead of opening an
@@ -67,6 +71,9 @@ class PopoverView final : public QWidget {
   struct ContentHooks {
     std::function<QWidget*(const Arguments&)> make;
     std::function<void(QWidget* content, const Arguments&)> update;
+    // The height a content made from these arguments asks for; unset: the
+    // tabs not shown are weighed once they are shown.
+    std::function<int(const Arguments&)> measure = nullptr;
   };
   // The content of every popover made afterwards; empty hooks bring back the
   // popover screen.
@@ -83,6 +90,9 @@ class PopoverView final : public QWidget {
   void showUnder(const QRect& anchor);
 
   Arguments arguments();
+  // The arguments of `tab`'s content, with its history, as the popover
+  // would show it now.
+  Arguments arguments(PopoverTab tab);
   bool isCopied() const { return copied_; }
   QWidget* content() const { return content_; }
 
@@ -106,6 +116,9 @@ class PopoverView final : public QWidget {
   void analyze();
   // Sizes and moves the popover for its content's present size.
   void place();
+  // The tallest height the contents of the other tabs ask for, as far as
+  // the hooks can tell (0 when they cannot).
+  int otherTabsHeight();
 
   AppModel& model_;
   ShellServices& services_;
@@ -124,8 +137,7 @@ class PopoverView final : public QWidget {
   QRect anchor_;
   QPoint cursor_;
   OncePerTurn placing_;
-  // The tab last placed and the content height held for it while open.
-  std::optional<PopoverTab> heldTab_;
+  // The content height held while open, for every tab.
   int heldHeight_ = 0;
   ContentHooks hooks_;
   // Cancelled when the view goes away, ending its timed resets early.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
@@ -16,12 +17,18 @@ namespace {
 // Marks the actions that `makeMenuItem` made, so validation can tell them apart.
 constexpr const char* updateCommandProperty = "quillmereUpdateCommand";
 
+constexpr int dialogMargin = 20;
+
 void showMessageBox(const std::string& message, const std::string& informativeText) {
   QMessageBox box;
   box.setWindowTitle(QStringLiteral("Quillmere"));
   box.setText(QString::fromStdString(message));
   box.setInformativeText(QString::fromStdString(informativeText));
   box.setStandardButtons(QMessageBox::Ok);
+  // The style's margins leave the text at the window's edge.
+  if (QLayout* layout = box.layout()) {
+    layout->setContentsMargins(dialogMargin, dialogMargin, dialogMargin, dialogMargin);
+  }
   box.exec();
 }
 

@@ -263,7 +263,8 @@ TEST_F(AppProgramTest, AnArgumentWithALineBreakIsRefusedAtLaunchAndWhenHandedOve
 }
 
 // The usage, the version and an option the app does not know are answered
-// without a display: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM.
+// without a display: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM. The app
+// itself, asked for without one, says in one line what it needs and ends.
 TEST_F(AppProgramTest, HelpVersionAndUnknownOptionsNeedNoDisplay) {
   QProcessEnvironment noDisplay = environment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -276,6 +277,9 @@ TEST_F(AppProgramTest, HelpVersionAndUnknownOptionsNeedNoDisplay) {
     std::string error;
   };
   const std::string usage = LaunchOptions::usage();
+  const std::string noSession =
+      "Quillmere: needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+      "--collector, --help and the quillmere tool work without one\n";
   const Case cases[] = {
       {{"--help"}, 0, usage, ""},
       {{"-h", "--open-window", "week"}, 0, usage, ""},
@@ -283,6 +287,8 @@ TEST_F(AppProgramTest, HelpVersionAndUnknownOptionsNeedNoDisplay) {
       {{"--version", "--help", "--bogus"}, 0, usage, ""},
       {{"--open-window", "week", "--verbose"}, 64, "", "Quillmere: unknown option '--verbose'\n\n" + usage},
       {{"--collector", "status", "-x"}, 64, "", "Quillmere: unknown option '-x'\n\n" + usage},
+      {{}, 1, "", noSession},
+      {{"--open-window", "week"}, 1, "", noSession},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));

@@ -64,7 +64,7 @@ class ToolProgramTest : public testing::Test {
 TEST_F(ToolProgramTest, StatusDescribesTheRecordingInTextAndJson) {
   const std::string text = output({"status"});
   EXPECT_NE(text.find("Database: " + database.string()), std::string::npos) << text;
-  EXPECT_NE(text.find("Readings: 45 minute readings"), std::string::npos) << text;
+  EXPECT_NE(text.find("Readings: 45 readings about 1m apart, from "), std::string::npos) << text;
   EXPECT_NE(text.find("Collector: none is recording to this database"), std::string::npos) << text;
   EXPECT_NE(text.find("Notes and statuses: " + userState.string()), std::string::npos) << text;
 
@@ -75,6 +75,33 @@ TEST_F(ToolProgramTest, StatusDescribesTheRecordingInTextAndJson) {
   EXPECT_EQ(status["summary"]["tiers"][0]["tier"], "minute");
   EXPECT_EQ(status["collectorRunning"], false);
   EXPECT_EQ(status["userStatePath"], userState.string());
+}
+
+// The readings are counted as they are, whatever the collector's interval,
+// and the interval is named.
+TEST_F(ToolProgramTest, StatusCountsReadingsAndNamesTheirInterval) {
+  struct Case {
+    int count;
+    int64_t seconds;
+    std::string line;
+  };
+  const Case cases[] = {{105, 5, "Readings: 105 readings about 5s apart, from "},
+                        {3, 300, "Readings: 3 readings about 5m apart, from "},
+                        {1, 5, "Readings: 1 reading, from "}};
+  for (const Case& c : cases) {
+    const std::filesystem::path other = dir / ("every-" + std::to_string(c.seconds) + "-" + std::to_string(c.count)) /
+                                        "q.sqlite";
+    std::filesystem::create_directories(other.parent_path());
+    std::vector<IntervalRecord> records = batteryMinutes(unixNow() - 3600, c.count, 10.0, 0.01);
+    for (size_t i = 0; i < records.size(); ++i) {
+      records[i].timestamp = unixNow() - 3600 + c.seconds * static_cast<int64_t>(i + 1);
+      records[i].intervalSeconds = static_cast<double>(c.seconds);
+    }
+    StoreWriter(other.string()).append(records);
+    const testing_support::ChildProcess::Result result = runTool({"status", "--db", other.string()});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find(c.line), std::string::npos) << result.output;
+  }
 }
 
 TEST_F(ToolProgramTest, TheAgentGuideExplainsTheWorkflowAndTheDatabase) {

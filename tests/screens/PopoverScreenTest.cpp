@@ -1,6 +1,8 @@
 // The popover screen: its width, tabs, which tab's cards show, its two
 // buttons, and that new fields keep what stays on screen.
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -175,6 +177,47 @@ TEST_F(PopoverScreenTest, DetailsAndAnalyzeButtons) {
   // The title goes back once the host's timer has run.
   screen.setFields(fields());
   EXPECT_EQ(screen.analyzeButton()->title(), QStringLiteral("Analyze with agent"));
+}
+
+// The popover caps its height at the screen's room: the tabs and the buttons
+// stay whole at its edges and the cards between them scroll. Given more
+// than it asks for, the power card's chart takes the room.
+TEST_F(PopoverScreenTest, TheCardsGiveWayBetweenWholeTabsAndButtons) {
+  PopoverNowContent tall = Fixtures::popoverNowCollectorStopped();
+  tall.attention.push_back({"disk", "internaldrive", "Heavy disk writes", "2.1 GB", "f2"});
+  PopoverScreen screen(fields(tall));
+  showActive(screen);
+  const int natural = screen.sizeHint().height();
+  ASSERT_LT(screen.minimumSizeHint().height(), natural - 200);
+  const auto edgesAreWhole = [&] {
+    const QRect tabs(screen.tabControl()->mapTo(&screen, QPoint()), screen.tabControl()->size());
+    const QRect details(screen.detailsButton()->mapTo(&screen, QPoint()), screen.detailsButton()->size());
+    EXPECT_EQ(tabs.top(), PopoverScreen::padding);
+    EXPECT_EQ(tabs.height(), screen.tabControl()->sizeHint().height());
+    EXPECT_EQ(details.height(), PopoverScreen::buttonHeight);
+    EXPECT_EQ(details.bottom(), screen.height() - PopoverScreen::padding - 1);
+  };
+  for (const int height : {natural - 200, natural, natural + 150}) {
+    SCOPED_TRACE(height);
+    screen.resize(PopoverScreen::screenWidth, height);
+    QApplication::processEvents();
+    edgesAreWhole();
+    QScrollBar* bar = screen.bodyScroll()->verticalScrollBar();
+    if (height < natural) {
+      EXPECT_GT(bar->maximum(), 0) << "the cards scroll";
+    } else {
+      EXPECT_EQ(bar->maximum(), 0);
+    }
+    const int chart = screen.nowTab()->powerCard()->chart()->height();
+    if (height > natural) {
+      EXPECT_GT(chart, PopoverPowerCard::chartHeight) << "the chart takes the room";
+      EXPECT_LE(chart, PopoverPowerCard::tallestChartHeight);
+    } else {
+      EXPECT_EQ(chart, PopoverPowerCard::chartHeight);
+    }
+  }
+  // A screen made to weigh these fields asks for the same height.
+  EXPECT_EQ(PopoverScreen::naturalHeight(fields(tall)), natural);
 }
 
 TEST_F(PopoverScreenTest, AnalyzeIsEnabledWhenTheNowContentAllowsItOrTheHistoryHasFindings) {

@@ -14,8 +14,9 @@ namespace {
 
 using namespace shell_testing;
 
-// Plain content as tall as `heightOf` says for the arguments.
-void useContentOfHeight(const std::function<int(const PopoverView::Arguments&)>& heightOf) {
+// Plain content as tall as `heightOf` says for the arguments; with `weighs`
+// the popover can weigh the tabs it does not show.
+void useContentOfHeight(const std::function<int(const PopoverView::Arguments&)>& heightOf, bool weighs = false) {
   PopoverView::setContentHooks({[heightOf](const PopoverView::Arguments& arguments) {
                                   auto* content = new QWidget;
                                   content->setFixedSize(352, heightOf(arguments));
@@ -23,7 +24,8 @@ void useContentOfHeight(const std::function<int(const PopoverView::Arguments&)>&
                                 },
                                 [heightOf](QWidget* content, const PopoverView::Arguments& arguments) {
                                   content->setFixedSize(352, heightOf(arguments));
-                                }});
+                                },
+                                weighs ? std::function<int(const PopoverView::Arguments&)>(heightOf) : nullptr});
 }
 
 class PopoverViewTest : public ShellTest {
@@ -213,10 +215,10 @@ TEST_F(PopoverViewTest, AfterATabChangeThePopoverStaysOnTheScreenAndOffTheIcon) 
   PopoverView::setContentHooks({});
 }
 
-// Live readings that add and drop a row of the Now tab do not move the
-// popover's tabs up and down under a tray at the bottom: it keeps its
-// tallest height while it stays open on the tab, and only there.
-TEST_F(PopoverViewTest, OpenOnOneTabThePopoverKeepsItsTallestHeight) {
+// Live readings that add and drop a row of the Now tab, and a change of tab,
+// do not move the popover's tabs up and down under a tray at the bottom: it
+// keeps one height while it stays open, the tallest it has had.
+TEST_F(PopoverViewTest, OpenThePopoverKeepsOneHeightForAllItsTabs) {
   int nowHeight = 400;
   const auto heightOf = [&](const PopoverView::Arguments& arguments) {
     return arguments.tab.get() == PopoverTab::now ? nowHeight : 300;
@@ -243,11 +245,11 @@ TEST_F(PopoverViewTest, OpenOnOneTabThePopoverKeepsItsTallestHeight) {
   popover.arguments().tab.set(PopoverTab::today);
   turn();
   turn();
-  EXPECT_EQ(popover.geometry().height(), 300) << "another tab starts from its content";
+  EXPECT_EQ(popover.geometry(), taller) << "a shorter tab keeps the height";
   popover.arguments().tab.set(PopoverTab::now);
   turn();
   turn();
-  EXPECT_EQ(popover.geometry().height(), 420);
+  EXPECT_EQ(popover.geometry(), taller);
 
   controller->closePopover();
   nowHeight = 400;
@@ -257,6 +259,33 @@ TEST_F(PopoverViewTest, OpenOnOneTabThePopoverKeepsItsTallestHeight) {
   turn();
   EXPECT_EQ(popover.geometry().height(), 400)
       << "a new opening starts from its content, drawn with what changed while it was closed";
+  PopoverView::setContentHooks({});
+}
+
+// Where the contents of the other tabs can be weighed, the popover opens as
+// tall as the tallest of them, and a change of tab moves nothing.
+TEST_F(PopoverViewTest, ThePopoverOpensAsTallAsItsTallestTab) {
+  const auto heightOf = [](const PopoverView::Arguments& arguments) {
+    return arguments.tab.get() == PopoverTab::battery ? 450 : 300;
+  };
+  useContentOfHeight(heightOf, true);
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  PopoverView& popover = open(QRect(available.right() - 30, available.bottom() - 23, 24, 24));
+  store->nextStatus = statusWith(kStart);
+  model->refreshStatus();
+  turn();
+  controller->closePopover();
+  controller->togglePopover();
+  turn();
+  ASSERT_TRUE(popover.isVisible());
+  const QRect opened = popover.geometry();
+  EXPECT_EQ(opened.height(), 450);
+  for (const PopoverTab tab : {PopoverTab::battery, PopoverTab::today, PopoverTab::now}) {
+    popover.arguments().tab.set(tab);
+    turn();
+    turn();
+    EXPECT_EQ(popover.geometry(), opened) << toString(tab);
+  }
   PopoverView::setContentHooks({});
 }
 
