@@ -206,37 +206,47 @@ std::optional<std::pair<off_t, std::pair<time_t, long>>> stamp(const std::string
   return std::pair{status.st_size, std::pair{status.st_mtim.tv_sec, status.st_mtim.tv_nsec}};
 }
 
+bool exists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
 // The checks the collector database gets before it is written
 // (WriterOpenCheck): whole pages, the identity and SQLite's quick check, on
 // a connection that creates and writes nothing, so that a damaged file is
-// refused as it lies. The app and the tool write this file at the same time:
-// a check that another process's write overlapped read pages of two moments,
-// so its refusal counts only when the file stayed as it was, else it runs
-// again (at most three times).
-void requireIntact(const std::string& path) {
-  for (int attempt = 1;; ++attempt) {
-    const auto before = stamp(path);
-    try {
-      WriterOpenCheck::require(path, expectedIdentity);
-      return;
-    } catch (const StoreError& error) {
-      if (attempt == 3 || stamp(path) == before) {
-        throw withForeignFiles(error, path);
-      }
+// refused as it lies. The app and the tool write this file at the same time,
+// and that connection takes no locks: while another process may have the
+// file open (a companion lies beside it) or wrote it during the check, a
+// refusal may come from pages of two moments. Then the refusal is not
+// trusted and false is returned: the checks are to be made again under
+// SQLite's locks, inside the writer's read transaction.
+bool requireIntact(const std::string& path) {
+  const auto before = stamp(path);
+  try {
+    WriterOpenCheck::require(path, expectedIdentity);
+    return true;
+  } catch (const StoreError& error) {
+    const bool shared =
+        exists(path + "-wal") || exists(path + "-shm") || exists(path + "-journal") || stamp(path) != before;
+    if (!shared || (error.sqliteCode() & 0xFF) != SQLITE_CORRUPT) {
+      throw withForeignFiles(error, path);
     }
+    return false;
   }
 }
 
 // Whether the file holds the user-state schema (false for an empty
-// database), with the identity check of WriterOpenCheck::check. Only reads,
-// in one read transaction; this runs before anything may be written, the
-// switch to write-ahead logging included.
-bool checkedIdentity(Connection& connection, const std::string& path) {
+// database), with the checks of WriterOpenCheck::check (the quick check
+// within `intactLimit` when given). Only reads, in one read transaction, so
+// another process's write cannot change the file under them; this runs
+// before anything may be written, the switch to write-ahead logging included.
+bool checkedIdentity(Connection& connection, const std::string& path,
+                     std::optional<std::chrono::milliseconds> intactLimit = std::nullopt) {
   return withBusyRetry([&] {
     connection.execute("BEGIN");
     int64_t version = 0;
     try {
-      version = WriterOpenCheck::check(connection, path, expectedIdentity, std::nullopt).schemaVersion;
+      version = WriterOpenCheck::check(connection, path, expectedIdentity, intactLimit).schemaVersion;
     } catch (const StoreError& error) {
       commitIgnoringFailure(connection);
       throw withForeignFiles(error, path);
@@ -409,11 +419,12 @@ std::unique_ptr<UserStateStore> UserStateStore::openOrCreate(const std::string& 
   DatabasePathCheck::require(path, DatabasePathCheck::Use::writing);
   preparePlace(path);
   checkHeader(path);
-  requireIntact(path);
+  const bool checked = requireIntact(path);
   std::shared_ptr<Connection> connection = openWritingConnection(path);
   // The file must be ours, or empty, before the switch to write-ahead
   // logging, which would already rewrite another program's file header.
-  checkedIdentity(*connection, path);
+  checkedIdentity(*connection, path,
+                  checked ? std::nullopt : std::optional(WriterOpenCheck::intactCheckLimit));
   enableWAL(*connection);
   connection->execute("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
   DatabaseIdentity::migrate(*connection, path, applicationID, {schemaText});
