@@ -69,13 +69,21 @@ FindingsReport weekReport(StoreReader& reader, const Context& context) {
 
 FindingsReport weekReport(const Context& context) { return weekReport(*openReader(context), context); }
 
-// A user-state store to read, none when there is no file yet.
-std::unique_ptr<UserStateStore> existingUserState(const Context& context) {
+// Reads the user state with `read` from a store opened read-only, and
+// returns `none` when there is no file yet. The findings come from the
+// collector database and are shown all the same when the notes and statuses
+// cannot be read: a remark on `err` says which file and why.
+template <typename Result, typename Read>
+Result readUserState(const Context& context, std::ostream& err, Result none, Read read) {
   try {
-    return UserStateStore::openExisting(context.userStatePath);
+    if (const std::unique_ptr<UserStateStore> store = UserStateStore::openExisting(context.userStatePath)) {
+      return read(*store);
+    }
   } catch (const StoreError& error) {
-    throw userStateFailure(context, error);
+    err << "quillmere: " << userStateFailure(context, error).what()
+        << "; the findings are shown without their statuses and notes\n";
   }
+  return none;
 }
 
 const Finding& findingOf(const FindingsReport& report, const std::string& id) {
@@ -132,20 +140,15 @@ void status(const ToolArguments& arguments, const Context& context, std::ostream
   }
 }
 
-void findings(const ToolArguments& arguments, const Context& context, std::ostream& out) {
+void findings(const ToolArguments& arguments, const Context& context, std::ostream& out, std::ostream& err) {
   const FindingsReport report = weekReport(context);
   std::vector<FindingReference> references;
   for (const Finding& finding : report.findings) {
     references.push_back(FindingReference::forFinding(finding));
   }
-  std::map<std::string, FindingUserRecord> records;
-  if (const std::unique_ptr<UserStateStore> store = existingUserState(context)) {
-    try {
-      records = store->userRecords(references);
-    } catch (const StoreError& error) {
-      throw userStateFailure(context, error);
-    }
-  }
+  const std::map<std::string, FindingUserRecord> records = readUserState(
+      context, err, std::map<std::string, FindingUserRecord>{},
+      [&](UserStateStore& store) { return store.userRecords(references); });
   std::map<std::string, FindingState> states;
   for (const Finding& finding : report.findings) {
     const auto record = records.find(finding.id);
@@ -167,18 +170,13 @@ void findings(const ToolArguments& arguments, const Context& context, std::ostre
   }
 }
 
-void finding(const ToolArguments& arguments, const Context& context, std::ostream& out) {
+void finding(const ToolArguments& arguments, const Context& context, std::ostream& out, std::ostream& err) {
   const FindingsReport report = weekReport(context);
   const Finding& finding = findingOf(report, arguments.values.at(0));
-  FindingUserRecord record;
-  if (const std::unique_ptr<UserStateStore> store = existingUserState(context)) {
-    try {
-      record = store->userRecord(finding.id, FindingReference::forFinding(finding),
-                                 std::numeric_limits<int64_t>::max());
-    } catch (const StoreError& error) {
-      throw userStateFailure(context, error);
-    }
-  }
+  const FindingUserRecord record =
+      readUserState(context, err, FindingUserRecord::empty(), [&](UserStateStore& store) {
+        return store.userRecord(finding.id, FindingReference::forFinding(finding), std::numeric_limits<int64_t>::max());
+      });
   const FindingState state = ResurfaceRule::state(record, finding.period.end);
   if (arguments.json) {
     Json json = Json::object();
@@ -240,8 +238,11 @@ bool isStatementError(const StoreError& error) {
       error.is<StoreError::InvalidArgument>()) {
     return true;
   }
+  // SQLite reports some statements it cannot resolve ("select nosuchcol")
+  // as a schema error (17) after its retry.
   const int primary = error.sqliteCode() & 0xff;
-  return error.is<StoreError::Sqlite>() && (primary == 1 || primary == 18 || primary == 20 || primary == 25);
+  return error.is<StoreError::Sqlite>() &&
+         (primary == 1 || primary == 17 || primary == 18 || primary == 20 || primary == 25);
 }
 
 void query(const ToolArguments& arguments, const Context& context, std::ostream& out, std::ostream& err) {
@@ -276,9 +277,9 @@ void run(const ToolArguments& arguments, const Context& context, std::ostream& o
     case ToolArguments::Command::status:
       return status(arguments, context, out);
     case ToolArguments::Command::findings:
-      return findings(arguments, context, out);
+      return findings(arguments, context, out, err);
     case ToolArguments::Command::finding:
-      return finding(arguments, context, out);
+      return finding(arguments, context, out, err);
     case ToolArguments::Command::note:
       return note(arguments, context, out);
     case ToolArguments::Command::resolve:

@@ -85,8 +85,13 @@ Outcome keptInPlace(const std::string& previous, const std::string& reason) {
 Outcome moveDefaultFiles(const std::map<std::string, std::string>& environment, const std::string& home) {
   const std::string current = StoreLocation::currentDatabasePath(environment, home);
   const std::string previous = StoreLocation::previousDatabasePath(home);
-  if (current == previous || exists(current) || !exists(previous)) {
+  if (current == previous || !exists(previous)) {
     return Outcome{Outcome::Kind::nothing, StoreLocation::defaultDatabasePath(environment, home), ""};
+  }
+  if (exists(current)) {
+    return Outcome{Outcome::Kind::leftAside, current,
+                   "the database of an earlier version at " + previous + " is left where it is and not read: " +
+                       current + " is in use (move the earlier one away to keep it, or delete it)"};
   }
   if (const auto reason = refusal(previous)) {
     return keptInPlace(previous, *reason);

@@ -11,8 +11,11 @@ namespace StoreMove {
 
 struct Outcome {
   enum class Kind {
-    // No file at the previous place, or one already at the current place.
+    // No file at the previous place.
     nothing,
+    // A database at both places: the current one is used, the previous one
+    // is left where it is, unread.
+    leftAside,
     moved,
     // The previous files stay in use where they are.
     keptInPlace,
@@ -20,11 +23,13 @@ struct Outcome {
   Kind kind = Kind::nothing;
   // The database to use from now on.
   std::string databasePath;
-  // One line for the log; empty for `nothing`.
+  // One line for the log, naming the files; empty for `nothing`.
   std::string logLine;
 };
 
-// When a database is at the previous place and none at the current place:
+// When a database is at the previous place and one at the current place too,
+// the previous one is left aside with a line that names both. When it is at
+// the previous place and none at the current place:
 // takes the collector's lock of the previous database (kept in place while
 // another process holds it), makes sure its write-ahead log is written into
 // it, and renames it, the user-state database "user.sqlite" (with its -wal and

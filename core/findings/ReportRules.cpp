@@ -83,6 +83,17 @@ FindingSubject processSubject(const std::string& name) {
 
 const char* plural(int64_t count, const char* one, const char* many) { return count == 1 ? one : many; }
 
+// How often a process crashed over `span` seconds (at least 1), in words
+// a person reads at once: the time between crashes down to a tenth of a
+// second, else how many crashes a second.
+std::string crashRate(int64_t total, int64_t span, double average) {
+  if (average >= 0.1) {
+    return "one crash every " + Format::duration(average) + " on average";
+  }
+  const double perSecond = static_cast<double>(total) / static_cast<double>(span);
+  return "about " + Format::count(Numeric::roundToInt64(perSecond)) + " crashes a second";
+}
+
 }  // namespace
 
 bool KeyOrder::operator()(const Key& a, const Key& b) const {
@@ -211,10 +222,13 @@ Finding crashLoopFinding(const RuleContext& context, const Key& key, const std::
   finding.severity = static_cast<double>(total) >= configuration.crashLoopHighReports ? FindingSeverity::high
                                                                                       : FindingSeverity::medium;
 
-  std::string summary = name + " crashed " + Format::count(total) + " times in " +
-                        Format::duration(static_cast<double>(span)) + " " + place;
-  if (total >= 2) {
-    summary += " (one crash every " + Format::duration(average) + " on average)";
+  // Reports carry whole seconds: crashes that share one have no time between them to tell.
+  std::string summary = name + " crashed " + Format::count(total) + " times " +
+                        (span == 0 ? std::string("within the same second")
+                                   : "in " + Format::duration(static_cast<double>(span))) +
+                        " " + place;
+  if (total >= 2 && span > 0) {
+    summary += " (" + crashRate(total, span, average) + ")";
   }
   summary += ", and was started again after each crash.";
   if (stillCrashing) {

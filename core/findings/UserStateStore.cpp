@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -16,7 +15,10 @@
 #include "core/findings/NoteText.h"
 #include "core/findings/UserStateLocation.h"
 #include "core/storage/DatabaseIdentity.h"
+#include "core/storage/DatabasePathCheck.h"
+#include "core/storage/ReadOnlyOpen.h"
 #include "core/storage/Statement.h"
+#include "core/storage/WriterOpenCheck.h"
 
 namespace {
 
@@ -171,50 +173,107 @@ void preparePlace(const std::string& path) {
   }
 }
 
-// Refuses a file whose SQLite header names another application, before any
-// statement runs. A file that cannot be read, is short or has no SQLite
-// header is left to the identity check.
-void checkHeader(Connection& connection, const std::string& path) {
-  std::array<unsigned char, 100> header{};
-  if (!DatabaseIdentity::readFileStart(connection, header)) {
+constexpr DatabaseIdentity::Expected expectedIdentity{UserStateStore::applicationID, UserStateStore::schemaVersion};
+
+// Refuses a file whose SQLite header names another application, or a newer
+// schema of ours, before any connection to it runs a statement: nothing is
+// created beside it and nothing written. A file that cannot be read, is
+// short or has no SQLite header is left to the identity check.
+void checkHeader(const std::string& path) {
+  const std::optional<DatabaseIdentity::Header> header = DatabaseIdentity::fileHeader(path);
+  if (!header) {
     return;
   }
-  const std::optional<uint32_t> identity = DatabaseIdentity::headerApplicationID(header);
+  const std::optional<uint32_t> identity = DatabaseIdentity::headerApplicationID(*header);
   if (identity && *identity != 0 && *identity != UserStateStore::applicationID) {
     throw StoreError::invalidArgument(path +
                                       " is another SQLite database (such as the collector's), not a user-state database");
   }
+  DatabaseIdentity::requireHeaderIdentity(*header, path, expectedIdentity);
 }
 
-std::shared_ptr<Connection> openConnection(const std::string& path) {
-  std::shared_ptr<Connection> connection = Connection::open(path, openFlags);
-  // Opening reads nothing; the header is looked at before any statement.
-  checkHeader(*connection, path);
-  connection->execute("PRAGMA busy_timeout = 5000; PRAGMA trusted_schema = 0");
-  return connection;
+// A file that is not a database at all is another program's.
+StoreError withForeignFiles(const StoreError& error, const std::string& path) {
+  return (error.sqliteCode() & 0xFF) == SQLITE_NOTADB ? StoreError::notAQuillmereDatabase(path) : error;
+}
+
+// What tells whether the file was written: its size and last change.
+std::optional<std::pair<off_t, std::pair<time_t, long>>> stamp(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  return std::pair{status.st_size, std::pair{status.st_mtim.tv_sec, status.st_mtim.tv_nsec}};
+}
+
+bool exists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+// The checks the collector database gets before it is written
+// (WriterOpenCheck): whole pages, the identity and SQLite's quick check, on
+// a connection that creates and writes nothing, so that a damaged file is
+// refused as it lies. The app and the tool write this file at the same time,
+// and that connection takes no locks: while another process may have the
+// file open (a companion lies beside it) or wrote it during the check, a
+// refusal may come from pages of two moments. Then the refusal is not
+// trusted and false is returned: the checks are to be made again under
+// SQLite's locks, inside the writer's read transaction.
+bool requireIntact(const std::string& path) {
+  const auto before = stamp(path);
+  try {
+    WriterOpenCheck::require(path, expectedIdentity);
+    return true;
+  } catch (const StoreError& error) {
+    const bool shared =
+        exists(path + "-wal") || exists(path + "-shm") || exists(path + "-journal") || stamp(path) != before;
+    if (!shared || (error.sqliteCode() & 0xFF) != SQLITE_CORRUPT) {
+      throw withForeignFiles(error, path);
+    }
+    return false;
+  }
 }
 
 // Whether the file holds the user-state schema (false for an empty
-// database). Only reads: this runs before anything may be written, the
-// switch to write-ahead logging included.
-bool checkedIdentity(Connection& connection, const std::string& path) {
+// database), with the checks of WriterOpenCheck::check (the quick check
+// within `intactLimit` when given). Only reads, in one read transaction, so
+// another process's write cannot change the file under them; this runs
+// before anything may be written, the switch to write-ahead logging included.
+bool checkedIdentity(Connection& connection, const std::string& path,
+                     std::optional<std::chrono::milliseconds> intactLimit = std::nullopt) {
   return withBusyRetry([&] {
     connection.execute("BEGIN");
     int64_t version = 0;
     try {
-      version = DatabaseIdentity::verifiedSchemaVersion(connection, path, UserStateStore::applicationID,
-                                                        UserStateStore::schemaVersion);
+      version = WriterOpenCheck::check(connection, path, expectedIdentity, intactLimit).schemaVersion;
     } catch (const StoreError& error) {
       commitIgnoringFailure(connection);
-      if ((error.sqliteCode() & 0xFF) == SQLITE_NOTADB) {
-        // Some other, non-empty file.
-        throw StoreError::notAQuillmereDatabase(path);
-      }
-      throw;
+      throw withForeignFiles(error, path);
     }
     commitIgnoringFailure(connection);
     return version == UserStateStore::schemaVersion;
   });
+}
+
+// A read-only connection, as readers of the collector database open it
+// (ReadOnlyOpen): it also reads a file this process may not write, and one
+// in a folder where it may not create the write-ahead log's companions.
+std::shared_ptr<Connection> openReadingConnection(const std::string& path) {
+  std::shared_ptr<Connection> connection;
+  try {
+    connection = ReadOnlyOpen::open(path, ReadOnlyOpen::mode(path));
+  } catch (const StoreError& error) {
+    throw withForeignFiles(error, path);
+  }
+  connection->execute("PRAGMA busy_timeout = 5000");
+  return connection;
+}
+
+std::shared_ptr<Connection> openWritingConnection(const std::string& path) {
+  std::shared_ptr<Connection> connection = Connection::open(path, openFlags);
+  connection->execute("PRAGMA busy_timeout = 5000; PRAGMA trusted_schema = 0");
+  return connection;
 }
 
 void enableWAL(Connection& connection) {
@@ -340,13 +399,16 @@ std::unique_ptr<UserStateStore> UserStateStore::openExisting(const std::string& 
   if (path.empty()) {
     throw StoreError::invalidArgument("empty user-state database path");
   }
+  // A folder, a named pipe, a file this process may not read or a closed
+  // folder on the way says so; nothing at the path is no user state.
+  DatabasePathCheck::require(path, DatabasePathCheck::Use::reading);
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     return nullptr;
   }
-  std::shared_ptr<Connection> connection = openConnection(path);
+  checkHeader(path);
+  std::shared_ptr<Connection> connection = openReadingConnection(path);
   const bool hasSchema = checkedIdentity(*connection, path);
-  connection->execute("PRAGMA query_only = 1");
   return std::unique_ptr<UserStateStore>(new UserStateStore(path, std::move(connection), hasSchema));
 }
 
@@ -354,11 +416,15 @@ std::unique_ptr<UserStateStore> UserStateStore::openOrCreate(const std::string& 
   if (path.empty()) {
     throw StoreError::invalidArgument("empty user-state database path");
   }
+  DatabasePathCheck::require(path, DatabasePathCheck::Use::writing);
   preparePlace(path);
-  std::shared_ptr<Connection> connection = openConnection(path);
+  checkHeader(path);
+  const bool checked = requireIntact(path);
+  std::shared_ptr<Connection> connection = openWritingConnection(path);
   // The file must be ours, or empty, before the switch to write-ahead
   // logging, which would already rewrite another program's file header.
-  checkedIdentity(*connection, path);
+  checkedIdentity(*connection, path,
+                  checked ? std::nullopt : std::optional(WriterOpenCheck::intactCheckLimit));
   enableWAL(*connection);
   connection->execute("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
   DatabaseIdentity::migrate(*connection, path, applicationID, {schemaText});

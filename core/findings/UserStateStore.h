@@ -25,12 +25,18 @@ class UserStateStore {
   static constexpr int64_t applicationID = 0x514D5553;
   static constexpr int64_t schemaVersion = 1;
 
-  // A read-only store, or none when no file exists at the path. An empty
-  // file or empty database gives a store without schema, whose reads are empty.
+  // A read-only store, or none when no file exists at the path. The file is
+  // opened read-only, as readers of the collector database open it, so a
+  // file this process may not write is read all the same. An empty file or
+  // empty database gives a store without schema, whose reads are empty. A
+  // file of another program or of a newer schema is refused before anything
+  // is created beside it.
   static std::unique_ptr<UserStateStore> openExisting(const std::string& path);
 
   // A writable store; the folder (0700), the file (0600) and the schema are
-  // created when missing. A file that is not a user-state database is refused
+  // created when missing. A file that is not a user-state database, is of a
+  // newer schema, cannot be written or is damaged (cut short, or failing
+  // SQLite's quick check) is refused with the collector database's checks
   // before anything is written to it.
   static std::unique_ptr<UserStateStore> openOrCreate(const std::string& path);
 

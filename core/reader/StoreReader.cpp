@@ -28,7 +28,9 @@ bool isCantOpen(const StoreError& error) { return error.is<StoreError::Sqlite>()
 
 // Chooses the mode and opens; the mode is chosen afresh for each attempt.
 std::pair<std::shared_ptr<Connection>, ReadOnlyOpen::Mode> openOnce(const std::string& path) {
-  const ReadOnlyOpen::Mode mode = ReadOnlyOpen::mode(path);
+  // A file of another program or of a newer Quillmere is refused before a
+  // companion is made beside it.
+  const ReadOnlyOpen::Mode mode = ReadOnlyOpen::mode(path, CollectorSchema::identity);
   return {ReadOnlyOpen::open(path, mode), mode};
 }
 
@@ -77,10 +79,11 @@ StoreReader::StoreReader(std::string path) : path_(std::move(path)) {
   if (path_.empty()) {
     throw StoreError::invalidArgument("empty database path");
   }
+  // First: a path behind a closed folder says so rather than "not found".
+  DatabasePathCheck::require(path_, DatabasePathCheck::Use::reading);
   if (!pathExists(path_)) {
     throw StoreError::databaseNotFound(path_);
   }
-  DatabasePathCheck::require(path_, DatabasePathCheck::Use::reading);
   const std::optional<FileIdentity> before = FileIdentity::ofPath(path_);
   auto [connection, mode] = openWithRetry(path_);
   openMode_ = mode;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/storage/Connection.h"
+#include "core/storage/DatabaseIdentity.h"
 
 // The collector database's layout: its identity, the migration steps that
 // build schema version 9 from an empty file or any older version, and the
@@ -14,6 +15,7 @@ namespace CollectorSchema {
 // "QMCD".
 inline constexpr int64_t applicationID = 0x514D4344;
 inline constexpr int64_t supportedSchemaVersion = 9;
+inline constexpr DatabaseIdentity::Expected identity{applicationID, supportedSchemaVersion};
 
 // The nine migration scripts; entry k - 1 turns a file at version k - 1 into
 // version k. Each is several statements run in one execute.

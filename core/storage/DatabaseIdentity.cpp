@@ -11,6 +11,16 @@
 
 namespace DatabaseIdentity {
 
+namespace {
+
+// The big-endian 32-bit number at `offset`.
+uint32_t headerNumber(std::span<const unsigned char> header, size_t offset) {
+  return (static_cast<uint32_t>(header[offset]) << 24) | (static_cast<uint32_t>(header[offset + 1]) << 16) |
+         (static_cast<uint32_t>(header[offset + 2]) << 8) | static_cast<uint32_t>(header[offset + 3]);
+}
+
+}  // namespace
+
 bool readFileStart(Connection& connection, std::span<unsigned char> out) {
   if (!connection.isOpen()) {
     return false;
@@ -24,6 +34,20 @@ bool readFileStart(Connection& connection, std::span<unsigned char> out) {
   return file->pMethods->xRead(file, out.data(), static_cast<int>(out.size()), 0) == SQLITE_OK;
 }
 
+std::optional<Header> fileHeader(const std::string& path) {
+  std::shared_ptr<Connection> connection;
+  try {
+    connection = Connection::open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  } catch (const StoreError&) {
+    return std::nullopt;
+  }
+  Header header{};
+  if (!readFileStart(*connection, header)) {
+    return std::nullopt;
+  }
+  return header;
+}
+
 bool hasSQLiteMagic(std::span<const unsigned char> header) {
   static constexpr char magic[16] = "SQLite format 3";
   return header.size() >= sizeof magic && std::memcmp(header.data(), magic, sizeof magic) == 0;
@@ -34,8 +58,29 @@ std::optional<uint32_t> headerApplicationID(std::span<const unsigned char> heade
     return std::nullopt;
   }
   // Big-endian at bytes 68 to 71.
-  return (static_cast<uint32_t>(header[68]) << 24) | (static_cast<uint32_t>(header[69]) << 16) |
-         (static_cast<uint32_t>(header[70]) << 8) | static_cast<uint32_t>(header[71]);
+  return headerNumber(header, 68);
+}
+
+std::optional<int64_t> headerUserVersion(std::span<const unsigned char> header) {
+  if (header.size() < 100 || !hasSQLiteMagic(header)) {
+    return std::nullopt;
+  }
+  // Signed, at bytes 60 to 63.
+  return static_cast<int32_t>(headerNumber(header, 60));
+}
+
+void requireHeaderIdentity(std::span<const unsigned char> header, const std::string& path, const Expected& expected) {
+  const std::optional<uint32_t> identity = headerApplicationID(header);
+  const std::optional<int64_t> version = headerUserVersion(header);
+  if (!identity || !version || *identity == 0) {
+    return;
+  }
+  if (*identity != expected.applicationID) {
+    throw StoreError::notAQuillmereDatabase(path);
+  }
+  if (*version > expected.supportedVersion) {
+    throw StoreError::unsupportedSchemaVersion(*version, expected.supportedVersion);
+  }
 }
 
 namespace {

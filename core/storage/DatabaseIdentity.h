@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -14,11 +15,27 @@
 // and schema version, and the loop that applies schema steps.
 namespace DatabaseIdentity {
 
+// What a file of one of our databases must say about itself.
+struct Expected {
+  int64_t applicationID = 0;
+  // The newest schema version this build reads and writes.
+  int64_t supportedVersion = 0;
+};
+
+// An SQLite file's first 100 bytes.
+using Header = std::array<unsigned char, 100>;
+
 // Reads the first bytes of the connection's main database file into `out`
 // through SQLite's own file handle. Opening and closing a descriptor of our
 // own would drop every POSIX lock this process holds on the file. False
 // when fewer bytes than asked for could be read.
 bool readFileStart(Connection& connection, std::span<unsigned char> out);
+
+// The file's first 100 bytes, read through a read-only connection of its own
+// on which no statement runs: nothing is created beside the file (no "-wal",
+// no "-shm") and nothing is written. None when the file cannot be opened or
+// holds fewer bytes.
+std::optional<Header> fileHeader(const std::string& path);
 
 // Whether the bytes begin with the SQLite header text "SQLite format 3" and NUL.
 bool hasSQLiteMagic(std::span<const unsigned char> header);
@@ -26,6 +43,18 @@ bool hasSQLiteMagic(std::span<const unsigned char> header);
 // The application id in a file's first 100 bytes when they hold an SQLite
 // header (the 16 bytes "SQLite format 3" and NUL), else none.
 std::optional<uint32_t> headerApplicationID(std::span<const unsigned char> header);
+
+// The user version in a file's first 100 bytes when they hold an SQLite
+// header, else none.
+std::optional<int64_t> headerUserVersion(std::span<const unsigned char> header);
+
+// Refuses a file from its header alone, before anything is opened that could
+// create or write a file: `notAQuillmereDatabase` when it names another
+// application, `unsupportedSchemaVersion` when it names ours at a version
+// above the supported one. A header without an application id (a new file,
+// whose identity may still be in its write-ahead log) or without the SQLite
+// header text passes: the full identity check decides.
+void requireHeaderIdentity(std::span<const unsigned char> header, const std::string& path, const Expected& expected);
 
 // Throws `sqlite` with code 11 (SQLITE_CORRUPT) when the connection's main
 // file holds an SQLite header and ends inside a page: SQLite only ever writes

@@ -30,15 +30,42 @@ const char* notAFile(mode_t mode) {
   }
 }
 
+// The first folder on the way to `path` that this process may not enter
+// (search permission), or the path's own folder when none is found.
+std::string closedFolder(const std::string& path) {
+  const size_t last = path.find_last_of('/');
+  const std::string folder = last == std::string::npos ? "." : last == 0 ? "/" : path.substr(0, last);
+  for (size_t slash = path.find('/', 1); slash != std::string::npos && slash <= last; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (::faccessat(AT_FDCWD, prefix.c_str(), X_OK, AT_EACCESS) != 0) {
+      return prefix;
+    }
+  }
+  return folder;
+}
+
 }  // namespace
 
 std::optional<StoreError> problem(const std::string& path, Use use) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
+    const int error = errno;
+    if (error == EACCES) {
+      return StoreError::fileSystem(path, error,
+                                    std::string("cannot be reached: ") + std::strerror(error) + " on the folder " +
+                                        closedFolder(path));
+    }
     return std::nullopt;
   }
   if (const char* what = notAFile(status.st_mode)) {
     return StoreError::fileSystem(path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, what);
+  }
+  // The write-ahead log and its index are read with the file.
+  for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+    if (::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+      const int error = errno;
+      return StoreError::fileSystem(file, error, std::string("cannot be read: ") + std::strerror(error));
+    }
   }
   if (use == Use::writing && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
     const int error = errno;

@@ -18,11 +18,15 @@ enum class Use {
 
 // The problem with the path for this use, or none. A folder, a named pipe, a
 // socket or a device gives `fileSystem` with the path and a sentence such as
-// "is a folder, not a database file"; for writing, an existing file that this
-// process may not write gives `fileSystem` with "cannot be written: " and the
-// system's text. Nothing at the path (or a path that cannot be examined) is
-// no problem here: the reader reports a missing database, the writer creates
-// one, and the open reports the rest.
+// "is a folder, not a database file"; a path behind a folder this process may
+// not enter gives `fileSystem` with "cannot be reached: Permission denied on
+// the folder " and that folder; an existing file this process may not read
+// (or its "-wal" or "-shm") gives `fileSystem` with that file's path, "cannot
+// be read: " and the system's text, and for writing one it may
+// not write "cannot be written: " and the system's text. Nothing at the path
+// (or a path that cannot be examined for another reason) is no problem here:
+// the reader reports a missing database, the writer creates one, and the
+// open reports the rest.
 std::optional<StoreError> problem(const std::string& path, Use use);
 
 // Throws the problem, if any.

@@ -28,23 +28,14 @@ std::string resolvedPath(const std::string& path) {
   return buffer;
 }
 
-// Whether the file's header names a WAL database: the magic text and file
-// format versions 2. The header is read through SQLite's own file handle:
-// opening and closing a descriptor of our own would drop every POSIX lock that
-// this process's connections hold on the file, and another process could then
-// take itself for the last connection and checkpoint or delete the WAL under a
-// live reader. SQLite keeps such a descriptor open until those locks go.
-bool isWALDatabase(const std::string& realPath) {
-  std::shared_ptr<Connection> connection;
-  try {
-    connection = Connection::open(realPath, sharedFlags);
-  } catch (const StoreError&) {
-    return false;
-  }
-  unsigned char header[20] = {};
-  if (!DatabaseIdentity::readFileStart(*connection, header)) {
-    return false;
-  }
+// Whether the header names a WAL database: the magic text and file format
+// versions 2. The header is read through SQLite's own file handle
+// (DatabaseIdentity::fileHeader): opening and closing a descriptor of our
+// own would drop every POSIX lock that this process's connections hold on the
+// file, and another process could then take itself for the last connection
+// and checkpoint or delete the WAL under a live reader. SQLite keeps such a
+// descriptor open until those locks go.
+bool isWALDatabase(const DatabaseIdentity::Header& header) {
   return DatabaseIdentity::hasSQLiteMagic(header) && header[18] == 2 && header[19] == 2;
 }
 
@@ -88,9 +79,16 @@ CompanionResult createCompanion(const std::string& path, const struct stat& data
 
 }  // namespace
 
-Mode mode(const std::string& path) {
+Mode mode(const std::string& path, const std::optional<DatabaseIdentity::Expected>& expected) {
   const std::string realPath = resolvedPath(path);
-  if (!isWALDatabase(realPath)) {
+  const std::optional<DatabaseIdentity::Header> header = DatabaseIdentity::fileHeader(realPath);
+  if (!header) {
+    return Mode::shared;
+  }
+  if (expected) {
+    DatabaseIdentity::requireHeaderIdentity(*header, path, *expected);
+  }
+  if (!isWALDatabase(*header)) {
     return Mode::shared;
   }
   struct stat database {};

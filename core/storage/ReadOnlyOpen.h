@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/storage/Connection.h"
+#include "core/storage/DatabaseIdentity.h"
 
 // How a reader opens the collector database without ever writing to it, also
 // while the collector writes it in WAL mode, and also where the reader may not
@@ -20,10 +22,13 @@ enum class Mode {
 };
 
 // The mode to open `path` with. May create empty "-wal" and "-shm" companions
-// next to a WAL database. A missing, unreadable or non-WAL file gives `shared`;
-// throws `fileSystem` only when creating a needed companion fails for another
-// reason than "exists" or "not permitted".
-Mode mode(const std::string& path);
+// next to a WAL database, but not beside a file whose header names another
+// application or a newer schema than `expected`'s (when given): that file
+// is refused first, as DatabaseIdentity::requireHeaderIdentity says. A
+// missing, unreadable or non-WAL file gives `shared`; throws `fileSystem`
+// only when creating a needed companion fails for another reason than
+// "exists" or "not permitted".
+Mode mode(const std::string& path, const std::optional<DatabaseIdentity::Expected>& expected = std::nullopt);
 
 // A ready read-only connection (busy timeout 2000 ms, query_only, untrusted
 // schema, pages read into its own page cache rather than mapped) on which a

@@ -51,7 +51,25 @@ std::optional<std::string> checkingURI(const std::string& path) {
 
 }  // namespace
 
-bool require(const std::string& givenPath, std::chrono::milliseconds limit) {
+Verdict check(Connection& connection, const std::string& path, const DatabaseIdentity::Expected& expected,
+              std::optional<std::chrono::milliseconds> intactLimit) {
+  // A file cut short is damaged before anything else is asked of it.
+  DatabaseIdentity::requireWholePages(connection);
+  Verdict verdict;
+  verdict.schemaVersion =
+      DatabaseIdentity::verifiedSchemaVersion(connection, path, expected.applicationID, expected.supportedVersion);
+  if (intactLimit) {
+    verdict.intactCheckComplete = DatabaseIdentity::requireIntactWithin(connection, *intactLimit);
+  }
+  return verdict;
+}
+
+bool require(const std::string& path, std::chrono::milliseconds limit) {
+  return require(path, CollectorSchema::identity, limit);
+}
+
+bool require(const std::string& givenPath, const DatabaseIdentity::Expected& expected,
+             std::chrono::milliseconds limit) {
   // SQLite keeps the companions beside the file a link leads to.
   std::string path = givenPath;
   if (char* real = ::realpath(givenPath.c_str(), nullptr)) {
@@ -72,10 +90,7 @@ bool require(const std::string& givenPath, std::chrono::milliseconds limit) {
   // for a moment: it waits as long as the writer would, not failing the
   // collector's start.
   sqlite3_busy_timeout(connection->handle(), StoreWriter::busyTimeoutMs);
-  // A file cut short is damaged before anything else is asked of it.
-  DatabaseIdentity::requireWholePages(*connection);
-  CollectorSchema::verifiedSchemaVersion(*connection, givenPath);
-  return DatabaseIdentity::requireIntactWithin(*connection, limit);
+  return check(*connection, givenPath, expected, limit).intactCheckComplete;
 }
 
 }  // namespace WriterOpenCheck

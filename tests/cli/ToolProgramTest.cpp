@@ -3,8 +3,13 @@
 // core's own forms, and bad input, which gets its status and message and
 // changes no file.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,15 +22,30 @@
 #include "core/findings/FindingsReport.h"
 #include "core/findings/QuillmereInfo.h"
 #include "core/findings/UserStateStore.h"
+#include "core/storage/CollectorSchema.h"
+#include "core/storage/Connection.h"
 #include "core/storage/StoreLocation.h"
 #include "platform/HomeFolder.h"
 #include "tests/cli/ToolFixture.h"
+#include "tests/support/ReachableCopy.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
 using namespace tool_testing;
 using Json = nlohmann::ordered_json;
 using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+// Overwrites whole pages of an SQLite file with garbage, as `dd` over a
+// page would: pages `first` to `last`, counted from 1.
+void damagePages(const fs::path& path, int first, int last) {
+  const int64_t pageSize = 4096;
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp((first - 1) * pageSize);
+  const std::string garbage(static_cast<size_t>(pageSize * (last - first + 1)), '\xA5');
+  file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
 
 class ToolProgramTest : public testing::Test {
  protected:
@@ -281,6 +301,7 @@ TEST_F(ToolProgramTest, BadInputGetsItsStatusAndMessageAndChangesNothing) {
       {{"query", "ATTACH '/tmp/x.sqlite' AS x", "--db", db}, 65, "query rejected: "},
       {{"query", "PRAGMA user_version = 3", "--db", db}, 65, "query rejected: "},
       {{"query", "SELECT * FROM no_such_table", "--db", db}, 65, "no such table: no_such_table"},
+      {{"query", "select nosuchcol", "--db", db}, 65, ": no such column: nosuchcol\n"},
       {{"query", "", "--db", db}, 65, "query rejected: no statement"},
       {{"status", "--db", missing}, 74, "no database at " + missing + ": nothing was recorded there"},
       {{"findings", "--db", missing}, 74, "no database at " + missing},
@@ -311,6 +332,199 @@ TEST_F(ToolProgramTest, BadInputGetsItsStatusAndMessageAndChangesNothing) {
   EXPECT_EQ(testing_support::readFile(notADatabase),
             "just some text, not a database at all, longer than a header........");
   EXPECT_EQ(UserStateStore::openExisting(userState.string())->userRecord(id, std::nullopt, 50).notes.size(), 1u);
+}
+
+// A notes file with damaged pages is never written: note and resolve stop
+// with 74 and leave it byte for byte as it was, nothing made beside it;
+// findings and finding still show the findings and say why their notes and
+// statuses are missing.
+TEST_F(ToolProgramTest, ADamagedNotesFileIsNeverWrittenAndTheFindingsStillShow) {
+  const std::string id = drainID();
+  ASSERT_FALSE(id.empty());
+  output({"resolve", id});
+  for (int k = 0; k < 3; ++k) {
+    output({"note", id, "note " + std::to_string(k) + ": " + std::string(1500, 'x')});
+  }
+  ASSERT_FALSE(fs::exists(userState.string() + "-wal"));
+  ASSERT_GT(fs::file_size(userState), 4u * 4096);
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::string why;
+  };
+  const std::string before = testing_support::readFile(userState);
+  const Case cases[] = {
+      {"two pages overwritten", [&] { damagePages(userState, 2, 3); }, "database disk image is malformed"},
+      {"cut short", [&] { fs::resize_file(userState, fs::file_size(userState) - 1000); },
+       "database disk image is malformed: the file ends inside a page"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Readers of a write-ahead-log file may leave empty companions beside it.
+    fs::remove(userState.string() + "-wal");
+    fs::remove(userState.string() + "-shm");
+    testing_support::writeFile(userState, before);
+    c.damage();
+    const std::string damaged = testing_support::readFile(userState);
+    for (const std::vector<std::string>& write :
+         {std::vector<std::string>{"note", id, "one more"}, std::vector<std::string>{"resolve", id}}) {
+      const testing_support::ChildProcess::Result refused = run(write);
+      EXPECT_EQ(refused.status, 74) << write[0] << "\n" << refused.output;
+      EXPECT_NE(refused.output.find("quillmere: cannot use the notes and statuses at " + userState.string() +
+                                    ": SQLite error 11: " + c.why),
+                std::string::npos)
+          << refused.output;
+      EXPECT_TRUE(testing_support::readFile(userState) == damaged) << write[0] << " changed the file";
+      EXPECT_FALSE(fs::exists(userState.string() + "-wal")) << write[0];
+      EXPECT_FALSE(fs::exists(userState.string() + "-shm")) << write[0];
+    }
+    // The findings are listed all the same, with a remark.
+    const testing_support::ChildProcess::Result listed = run({"findings"});
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_NE(listed.output.find(id + "  "), std::string::npos) << listed.output;
+    const testing_support::ChildProcess::Result shown = run({"finding", id});
+    EXPECT_EQ(shown.status, 0) << shown.output;
+    EXPECT_NE(shown.output.find("id " + id + " · rule fast-drain"), std::string::npos) << shown.output;
+    for (const std::string& text : {listed.output, shown.output}) {
+      if (text.find("the findings are shown without their statuses and notes") != std::string::npos) {
+        EXPECT_NE(text.find("quillmere: cannot use the notes and statuses at " + userState.string() + ": "),
+                  std::string::npos)
+            << text;
+      } else {
+        // Read as far as it could be: the statuses and notes are there.
+        EXPECT_NE(text.find("resolved"), std::string::npos) << text;
+      }
+    }
+    EXPECT_TRUE(testing_support::readFile(userState) == damaged) << "reading changed the file";
+  }
+}
+
+// A collector database or notes file of another program or of a newer
+// Quillmere, in write-ahead-log mode, is refused before anything is made
+// beside it.
+TEST_F(ToolProgramTest, FilesOfOthersAndOfNewerVersionsGetNoCompanions) {
+  const std::string id = drainID();
+  ASSERT_FALSE(id.empty());
+  const auto walFile = [&](const std::string& name, int64_t applicationID, int64_t version) {
+    const fs::path path = dir / name;
+    {
+      const auto connection = Connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+      connection->execute("PRAGMA journal_mode = WAL; CREATE TABLE t (x); PRAGMA application_id = " +
+                          std::to_string(applicationID) + "; PRAGMA user_version = " + std::to_string(version));
+    }
+    return path;
+  };
+  const fs::path foreign = walFile("foreign.sqlite", 0x12345678, 3);
+  const fs::path newerCollector = walFile("newer.sqlite", CollectorSchema::applicationID, 10);
+  const fs::path newerNotes = walFile("newer-user.sqlite", UserStateStore::applicationID, 2);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    fs::path guarded;
+    std::string message;
+  };
+  const std::string db = database.string();
+  const std::vector<Case> cases{
+      {{"status", "--db", foreign.string()}, {}, foreign, foreign.string() + " is not a Quillmere database"},
+      {{"findings", "--db", foreign.string()}, {}, foreign, foreign.string() + " is not a Quillmere database"},
+      {{"query", "SELECT 1", "--db", newerCollector.string()}, {}, newerCollector,
+       "database schema version 10 is newer than the supported version 9"},
+      {{"note", id, "text", "--db", db}, {"QUILLMERE_USER_DB=" + newerNotes.string()}, newerNotes,
+       "database schema version 2 is newer than the supported version 1"},
+      {{"note", id, "text", "--db", db}, {"QUILLMERE_USER_DB=" + foreign.string()}, foreign,
+       "is another SQLite database"},
+      {{"findings", "--db", db}, {"QUILLMERE_USER_DB=" + newerNotes.string()}, newerNotes,
+       "database schema version 2 is newer than the supported version 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.guarded.filename().string());
+    const std::string before = testing_support::readFile(c.guarded);
+    const testing_support::ChildProcess::Result result = runTool(c.arguments, toolEnvironment(c.environment));
+    EXPECT_EQ(result.status, c.arguments.front() == "findings" && c.guarded == newerNotes ? 0 : 74) << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    EXPECT_TRUE(testing_support::readFile(c.guarded) == before);
+    EXPECT_FALSE(fs::exists(c.guarded.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(c.guarded.string() + "-shm"));
+  }
+}
+
+// Run as a user who may not write the notes file (tests run as root, for
+// whom permission bits mean nothing): the findings come with their statuses,
+// a note is refused naming the file and the cause, and a database behind a
+// closed folder or unreadable says which and why.
+TEST_F(ToolProgramTest, FilesThatCannotBeWrittenOrReadSayWhichAndWhy) {
+  const std::string id = drainID();
+  ASSERT_FALSE(id.empty());
+  output({"resolve", id});
+  const std::string program = testing_support::reachableCopy(toolPath).string();
+  // Everyone may enter and read, no one but root may write.
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path data = database.parent_path();
+  fs::permissions(data, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  for (const fs::path& file : fs::directory_iterator(data)) {
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+  }
+  const fs::path outputFolder = dir / "out";
+  fs::create_directory(outputFolder);
+  fs::permissions(outputFolder, fs::perms::all);
+  const fs::path closed = dir / "closed";
+  fs::create_directory(closed);
+  fs::permissions(closed, fs::perms::owner_all);
+  fs::copy_file(database, closed / "q.sqlite");
+  const fs::path unreadable = dir / "unreadable.sqlite";
+  fs::copy_file(database, unreadable);
+  fs::permissions(unreadable, fs::perms::owner_read | fs::perms::owner_write);
+
+  const auto runAsOther = [&](const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const fs::path out = outputFolder / "output";
+    const int status = testing_support::runUnprivileged([&] {
+      const testing_support::ChildProcess::Result result =
+          testing_support::ChildProcess::run({command, toolEnvironment(), {}}, std::chrono::seconds(120));
+      std::ofstream(out) << result.output;
+      return result.status < 0 ? 120 : result.status;
+    });
+    return testing_support::ChildProcess::Result{status, testing_support::readFile(out)};
+  };
+  const std::string before = testing_support::readFile(userState);
+  const std::string db = database.string();
+
+  const testing_support::ChildProcess::Result listed = runAsOther({"findings", "--json", "--db", db});
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  EXPECT_EQ(Json::parse(listed.output)["states"][id]["status"], "resolved") << listed.output;
+  const testing_support::ChildProcess::Result shown = runAsOther({"finding", id, "--db", db});
+  EXPECT_EQ(shown.status, 0) << shown.output;
+  EXPECT_NE(shown.output.find("resolved by "), std::string::npos) << shown.output;
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{"note", id, "text", "--db", db},
+       "quillmere: cannot use the notes and statuses at " + userState.string() + ": " + userState.string() +
+           ": cannot be written: Permission denied (errno 13)\n"},
+      {{"resolve", id, "--db", db}, userState.string() + ": cannot be written: Permission denied (errno 13)\n"},
+      {{"status", "--db", (closed / "q.sqlite").string()},
+       "quillmere: cannot read the database " + (closed / "q.sqlite").string() + ": " +
+           (closed / "q.sqlite").string() + ": cannot be reached: Permission denied on the folder " +
+           closed.string() + " (errno 13)\n"},
+      {{"findings", "--db", unreadable.string()},
+       "quillmere: cannot read the database " + unreadable.string() + ": " + unreadable.string() +
+           ": cannot be read: Permission denied (errno 13)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const testing_support::ChildProcess::Result result = runAsOther(c.arguments);
+    EXPECT_EQ(result.status, 74) << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("unable to open database file"), std::string::npos) << result.output;
+  }
+  EXPECT_TRUE(testing_support::readFile(userState) == before);
+  EXPECT_FALSE(fs::exists(userState.string() + "-wal"));
 }
 
 }  // namespace

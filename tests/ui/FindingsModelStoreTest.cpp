@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,4 +92,49 @@ TEST(FindingsModelStoreTest, FindsAFastDrainAndRecordsItsResolution) {
   EXPECT_EQ(stored.history[0].source, "app");
   EXPECT_EQ(stored.history[0].author, loginName());
   EXPECT_EQ(stored.history[0].at, kLastSample + 30);
+}
+
+// A notes file with two pages overwritten: the findings are listed all the
+// same, a Resolve says why it could not be saved, and the file is left byte
+// for byte as it was.
+TEST(FindingsModelStoreTest, ADamagedNotesFileIsNotWrittenAndTheStatusSaysWhy) {
+  TempDir dir;
+  const std::string collectorPath = dir / "quillmere.sqlite";
+  const std::filesystem::path statePath = dir / "user.sqlite";
+  StoreWriter(collectorPath).append(batteryMinutes(kStart, kMinutes, 22.0, 0.5));
+  {
+    FindingSubject subject;
+    subject.kind = FindingSubject::Kind::system;
+    const auto store = UserStateStore::openOrCreate(statePath);
+    for (int k = 0; k < 4; ++k) {
+      store->addNote(FindingReference{"other-" + std::to_string(k), "fast-drain", "Fast drain", subject, 1, 2},
+                     std::string(1500, 'n'), 3, "me", "cli");
+    }
+  }
+  {
+    std::fstream file(statePath, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4096);
+    const std::string garbage(2 * 4096, '\xA5');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  }
+  const std::string damaged = testing_support::readFile(statePath);
+
+  FindingsModel model(std::make_shared<StoreService>(collectorPath),
+                      AppEnvironment::fixed(dateFromUnixSeconds(kLastSample + 30), TimeZone::utc()), std::nullopt,
+                      std::make_shared<UserStateService>(statePath, loginName()));
+  finish([&](auto done) { model.refresh(statusWithNewest(kLastSample, kMinutes), done); });
+  ASSERT_TRUE(model.report().has_value());
+  ASSERT_FALSE(model.report()->findings.empty());
+  const Finding drain = model.report()->findings.front();
+  model.setSelectedID(drain.id);
+
+  finish([&](auto done) { model.setStatus(FindingStatus::resolved, drain.id, done); });
+  ASSERT_TRUE(model.userStateError().has_value());
+  const std::string& why = *model.userStateError();
+  EXPECT_TRUE(why.starts_with("The status could not be saved: The file of statuses and notes (" +
+                              statePath.string() + ") is damaged (database disk image is malformed"))
+      << why;
+  EXPECT_EQ(model.status(drain), FindingStatus::open);
+  EXPECT_FALSE(model.isSavingStatus());
+  EXPECT_TRUE(testing_support::readFile(statePath) == damaged) << "the damaged file was written";
 }

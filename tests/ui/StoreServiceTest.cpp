@@ -286,7 +286,7 @@ TEST(StoreMessagesTest, SaveFailuresOfTheUserStateFileSayWhatToDoForTheirCause) 
                               fs::perms::group_read | fs::perms::others_read);
   fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string expected = "The file of statuses and notes (" + readOnly +
-                               ") cannot be written (attempt to write a readonly database). Give your user write "
+                               ") cannot be written (Permission denied). Give your user write "
                                "access to it and to its folder, then try again.";
   const int status = testing_support::runUnprivileged([&] { return saveFailureText(readOnly) == expected ? 0 : 1; });
   EXPECT_EQ(status, 0) << "as another user: " << expected;

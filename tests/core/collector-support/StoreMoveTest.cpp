@@ -70,7 +70,7 @@ TEST(StoreMoveTest, TheDefaultDatabaseMovesOnceWithEverythingBesideIt) {
   const std::vector<Case> cases{
       {"old only", 7, -1, false, Kind::moved, true, -1, 7},
       {"new only", -1, 5, false, Kind::nothing, true, -1, 5},
-      {"both", 7, 5, false, Kind::nothing, true, 7, 5},
+      {"both", 7, 5, false, Kind::leftAside, true, 7, 5},
       {"neither", -1, -1, false, Kind::nothing, true, -1, -1},
       {"old locked by a running collector", 7, -1, true, Kind::keptInPlace, false, 7, -1},
   };
@@ -111,6 +111,12 @@ TEST(StoreMoveTest, TheDefaultDatabaseMovesOnceWithEverythingBesideIt) {
       EXPECT_TRUE(fs::exists(current.string() + ".paused"));
       EXPECT_FALSE(fs::exists(previous.parent_path()));
       EXPECT_EQ(fs::status(current.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    if (c.kind == Kind::leftAside) {
+      EXPECT_EQ(outcome.logLine, "the database of an earlier version at " + previous.string() +
+                                     " is left where it is and not read: " + current.string() +
+                                     " is in use (move the earlier one away to keep it, or delete it)");
+      EXPECT_TRUE(fs::exists(previous.parent_path() / "user.sqlite"));
     }
     if (c.kind == Kind::keptInPlace) {
       EXPECT_EQ(outcome.logLine, "the database stays at " + previous.string() +

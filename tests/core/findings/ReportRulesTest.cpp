@@ -229,6 +229,18 @@ TEST(CrashLoopTest, LoopOnThisMachineWordForWord) {
                                             condition + " GROUP BY ts / 3600 ORDER BY hour"}));
 }
 
+// Faster than one crash a tenth of a second, the summary gives crashes a second.
+TEST(CrashLoopTest, CrashesFasterThanATenthOfASecondReadAsARate) {
+  Minutes minutes;
+  const int64_t start = minutes.t + 60;
+  minutes.add({report("agent", 30, start, start + 2)});
+  const std::vector<Finding> findings = crashLoops(minutes.data);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_NE(findings[0].summary.find("agent crashed 30 times in 2.0s on this computer (about 15 crashes a second), "),
+            std::string::npos)
+      << findings[0].summary;
+}
+
 TEST(CrashLoopTest, StillCrashingWithinTheQuietTimeOfTheNewestSample) {
   for (int quiet : {10, 11}) {
     Minutes minutes;
@@ -361,9 +373,9 @@ TEST(CrashLoopTest, LoopsInASimulatorDevice) {
     const std::vector<Finding> findings = crashLoops(minutes.data);
     ASSERT_EQ(findings.size(), 1u) << c.what;
     const Finding& f = findings[0];
-    EXPECT_EQ(f.summary, "SpringBoard crashed 30 times in 0.0s " + c.summaryPlace +
-                             " (one crash every 0.0s on average), and was started again after each crash. It was "
-                             "still crashing at the newest sample.")
+    // Reports of the same second: no "one crash every 0.0s".
+    EXPECT_EQ(f.summary, "SpringBoard crashed 30 times within the same second " + c.summaryPlace +
+                             ", and was started again after each crash. It was still crashing at the newest sample.")
         << c.what;
     EXPECT_EQ(f.advice, c.advice + closing) << c.what;
     EXPECT_EQ(f.id, FindingID::derive(FindingRule::crashLoop, f.subject, f.period.start,

@@ -180,6 +180,17 @@ TEST(UserStateStoreTest, FilesOfOthersAreRefusedAndLeftUnchanged) {
       {"another program's versioned file without an id", sqliteFile("PRAGMA user_version = 1"), notOurs},
       {"our id without a version", sqliteFile("PRAGMA application_id = 1364022611"), notOurs},
       {"a newer version", sqliteFile("PRAGMA application_id = 1364022611; PRAGMA user_version = 2"), newer(2)},
+      {"a newer version in write-ahead-log mode",
+       sqliteFile("PRAGMA journal_mode = WAL; PRAGMA application_id = 1364022611; PRAGMA user_version = 2; "
+                  "CREATE TABLE t (x)"),
+       newer(2)},
+      {"another program's file in write-ahead-log mode",
+       sqliteFile("PRAGMA journal_mode = WAL; PRAGMA application_id = 7; PRAGMA user_version = 3; CREATE TABLE t (x)"),
+       [](const StoreError& error, const std::string& path) {
+         EXPECT_EQ(error.description(), "invalid argument: " + path +
+                                            " is another SQLite database (such as the collector's), not a "
+                                            "user-state database");
+       }},
       {"a negative version", sqliteFile("PRAGMA application_id = 1364022611; PRAGMA user_version = -1"), notOurs},
       {"a short text file", [](const std::string& path) { writeFile(path, "just some notes\n"); }, notOurs},
       {"a long text file", [](const std::string& path) { writeFile(path, std::string(5000, 'n')); }, notOurs},
@@ -196,6 +207,91 @@ TEST(UserStateStoreTest, FilesOfOthersAreRefusedAndLeftUnchanged) {
     // Not a byte written: in particular not switched to write-ahead logging.
     EXPECT_TRUE(readFile(path) == before) << "the file changed";
     EXPECT_FALSE(fs::exists(path + "-wal"));
+    EXPECT_FALSE(fs::exists(path + "-shm"));
+  }
+}
+
+// Overwrites pages `first` to `last` (from 1) with garbage, as `dd` would.
+void damagePages(const std::string& path, int first, int last) {
+  std::string bytes = readFile(path);
+  for (size_t index = static_cast<size_t>(first - 1) * 4096; index < static_cast<size_t>(last) * 4096; ++index) {
+    bytes[index] = '\xA5';
+  }
+  writeFile(path, bytes);
+}
+
+// A file with damaged pages, or cut short, is refused before anything is
+// written to it, and left byte for byte as it was with nothing beside it.
+TEST(UserStateStoreTest, ADamagedFileIsRefusedBeforeAnyWrite) {
+  TempDir dir;
+  const std::string path = (dir / "user.sqlite").string();
+  {
+    const auto store = UserStateStore::openOrCreate(path);
+    for (int k = 0; k < 4; ++k) {
+      store->addNote(reference("sleep-000000000" + std::to_string(k), 1, 2), std::string(1500, 'n'), 3, "me", "cli");
+    }
+  }
+  ASSERT_FALSE(fs::exists(path + "-wal"));
+  ASSERT_GT(fs::file_size(path), 4u * 4096);
+  const std::string intact = readFile(path);
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  };
+  const Case cases[] = {
+      {"two pages overwritten", [&] { damagePages(path, 2, 3); }},
+      {"cut short", [&] { fs::resize_file(path, intact.size() - 1000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path, intact);
+    c.damage();
+    const std::string damaged = readFile(path);
+    const StoreError error = storeError([&] { UserStateStore::openOrCreate(path); });
+    EXPECT_EQ(error.sqliteCode() & 0xFF, SQLITE_CORRUPT) << error.what();
+    EXPECT_TRUE(readFile(path) == damaged) << "the file changed";
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+    EXPECT_FALSE(fs::exists(path + "-shm"));
+  }
+}
+
+// A file this user may not write is read all the same (as another user:
+// root may write anything), also where no companion can be made beside it;
+// a write says it cannot be written.
+TEST(UserStateStoreTest, AFileThatCannotBeWrittenIsReadOnly) {
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path folder = dir / "state";
+  fs::create_directory(folder);
+  const std::string path = (folder / "user.sqlite").string();
+  UserStateStore::openOrCreate(path)->setStatus(FindingStatus::resolved, reference("sleep-0000000001", 1, 2), 3,
+                                                "dana", "app");
+  ASSERT_FALSE(fs::exists(path + "-wal"));
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string before = readFile(path);
+  for (const bool folderWritable : {false, true}) {
+    SCOPED_TRACE(folderWritable ? "in a folder the user may write" : "in a folder the user may not write");
+    fs::permissions(folder, folderWritable ? fs::perms::all
+                                           : fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
+    const int status = runUnprivileged([&] {
+      const auto store = UserStateStore::openExisting(path);
+      if (!store || store->userRecord("sleep-0000000001", std::nullopt, 5).latest->author != "dana") {
+        return 1;
+      }
+      try {
+        UserStateStore::openOrCreate(path);
+        return 2;
+      } catch (const StoreError& error) {
+        const auto* failure = error.as<StoreError::FileSystem>();
+        return failure != nullptr && failure->path == path && failure->errorNumber == EACCES &&
+                       failure->message == "cannot be written: Permission denied"
+                   ? 0
+                   : 3;
+      }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(readFile(path) == before) << "the file changed";
   }
 }
 

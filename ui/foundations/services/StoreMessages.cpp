@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <string_view>
+
 #include "core/storage/StoreError.h"
 #include "ui/foundations/text/ProductWebsite.h"
 
@@ -87,6 +90,14 @@ std::string userStateMessage(const std::exception_ptr& error, const std::string&
     // the person can do about this file.
     if (const auto* newer = store.as<StoreError::UnsupportedSchemaVersion>()) {
       return newerSchemaLead(*newer) + ": no status or note is lost.";
+    }
+    if (const auto* file = store.as<StoreError::FileSystem>();
+        file != nullptr && (file->errorNumber == EACCES || file->errorNumber == EPERM || file->errorNumber == EROFS)) {
+      constexpr std::string_view written = "cannot be written: ";
+      const std::string why =
+          file->message.starts_with(written) ? file->message.substr(written.size()) : file->message;
+      return "The file of statuses and notes" + named(path) + " cannot be written (" + why +
+             "). Give your user write access to it and to its folder, then try again.";
     }
     if (const auto* sqlite = store.as<StoreError::Sqlite>()) {
       switch (sqlite->code & 0xFF) {
