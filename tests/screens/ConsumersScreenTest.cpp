@@ -376,7 +376,7 @@ TEST(ConsumersScreenTest, AClickSelectsFocusesAndOpensOnlyRowsThatOpen) {
   QTest::mouseClick(&xcode, Qt::LeftButton, {}, xcode.rect().center());
   ScreenTest::flushDeletes();
   EXPECT_EQ(drawnRows(*card)[0], "Xcode+*");
-  EXPECT_EQ(card->rowViews()[0]->processLines().size(), 2u);
+  EXPECT_EQ(card->rowViews()[0]->processLines().size(), 7u);
   // A second click closes it again.
   QWidget& again = card->rowViews()[0]->mainLine();
   QTest::mouseClick(&again, Qt::LeftButton, {}, again.rect().center());
