@@ -284,8 +284,10 @@ TEST(ConsumersScreenTest, ListCardShowsTheHeaderOnlyWithRowsAndTheEmptyLine) {
   EXPECT_EQ(xcode.name, QStringLiteral("Xcode"));
   EXPECT_EQ(xcode.value, QStringLiteral("212"));
   EXPECT_TRUE(xcode.isLeader);
-  ASSERT_EQ(xcode.processes.size(), 2u);
+  ASSERT_EQ(xcode.processes.size(), 7u);
   EXPECT_EQ(xcode.processes[0], (SubRowValue{"1", "swift-frontend", "131", std::nullopt}));
+  EXPECT_EQ(xcode.processes[6],
+            (SubRowValue{"rest", "Processes not recorded one by one", "25.3", std::nullopt}));
   // No installed app has these identifiers here: the row's symbol stands in.
   EXPECT_EQ(xcode.icon, GroupIcon::symbol("app"));
   EXPECT_EQ(card->rowViews()[3]->fields().icon, GroupIcon::symbol("cpu"));
@@ -374,7 +376,7 @@ TEST(ConsumersScreenTest, AClickSelectsFocusesAndOpensOnlyRowsThatOpen) {
   QTest::mouseClick(&xcode, Qt::LeftButton, {}, xcode.rect().center());
   ScreenTest::flushDeletes();
   EXPECT_EQ(drawnRows(*card)[0], "Xcode+*");
-  EXPECT_EQ(card->rowViews()[0]->processLines().size(), 2u);
+  EXPECT_EQ(card->rowViews()[0]->processLines().size(), 7u);
   // A second click closes it again.
   QWidget& again = card->rowViews()[0]->mainLine();
   QTest::mouseClick(&again, Qt::LeftButton, {}, again.rect().center());

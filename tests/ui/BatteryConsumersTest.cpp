@@ -127,6 +127,37 @@ TEST(BatteryConsumersTest, RowsShareTheDrainWithTheirProcesses) {
   EXPECT_EQ(none.emptyLine, "Nothing used the battery today in simulators.");
 }
 
+TEST(BatteryConsumersTest, ProcessLinesAddUpToTheAppsShare) {
+  using SubRows = std::vector<GroupRowContent::SubRow>;
+  const std::string rest = "Processes not recorded one by one";
+  struct Case {
+    const char* name;
+    double appJoules;
+    std::vector<double> processJoules;
+    SubRows lines;
+  };
+  // 1000 J is 20 % and 100 minutes: 10 J is 0.2 % and one minute.
+  const std::vector<Case> cases = {
+      {"energy beyond the processes", 400, {200, 100}, {{"p0", "p0", "4.0", "20"}, {"p1", "p1", "2.0", "10"},
+                                                        {"rest", rest, "2.0", "10"}}},
+      {"within rounding", 302, {200, 100}, {{"p0", "p0", "4.0", "20"}, {"p1", "p1", "2.0", "10"}}},
+      {"a small rest", 303, {200, 100}, {{"p0", "p0", "4.0", "20"}, {"p1", "p1", "2.0", "10"},
+                                         {"rest", rest, "<0.1", "<1"}}},
+      {"seven processes", 400, {100, 90, 80, 50, 30, 20, 10},
+       {{"p0", "p0", "2.0", "10"}, {"p1", "p1", "1.8", "9"}, {"p2", "p2", "1.6", "8"}, {"p3", "p3", "1.0", "5"},
+        {"p4", "p4", "0.6", "3"}, {"more", "2 more processes", "0.6", "3"}, {"rest", rest, "0.4", "2"}}},
+  };
+  for (const Case& c : cases) {
+    BatteryUsage battery = usage({app("Editor", c.appJoules)});
+    for (size_t index = 0; index < c.processJoules.size(); ++index) {
+      battery.processes.push_back({"p" + std::to_string(index), "Editor", c.processJoules[index]});
+    }
+    const ConsumersContent content = contentOf(battery, ConsumerScope::apps);
+    ASSERT_EQ(content.rows.size(), 1u) << c.name;
+    EXPECT_EQ(content.rows[0].processes, c.lines) << c.name;
+  }
+}
+
 TEST(BatteryConsumersTest, AllMergesSimulatorsAndAddsTheRowsNoAppAccountsFor) {
   std::vector<BatteryGroupUsage> groups{app("Editor", 100)};
   for (int index = 1; index <= 7; ++index) {

@@ -1,6 +1,7 @@
 #include "ui/features/consumers/ConsumersPresentation.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,73 @@ TEST(ConsumersPresentationTest, CpuRowsRankCountAndCarryTheirProcesses) {
                                                                     {"worker", "worker", "10.0", std::nullopt}}));
   EXPECT_TRUE(leader.isExpandable());
   EXPECT_FALSE(content.rows[1].isExpandable());
+}
+
+TEST(ConsumersPresentationTest, ProcessLinesAddUpToTheAppsFigure) {
+  using Lines = std::vector<std::pair<std::string, std::string>>;
+  const std::string rest = "Processes not recorded one by one";
+  struct Case {
+    const char* name;
+    ConsumerMetric metric;
+    // The app's figure (CPU s, J or bytes) and its processes', in the metric.
+    double figure;
+    std::vector<double> processes;
+    Lines lines;
+  };
+  const std::vector<Case> cases = {
+      {"CPU beyond the processes", ConsumerMetric::cpu, 600, {120, 60}, {{"p0", "2.0"}, {"p1", "1.0"}, {rest, "7.0"}}},
+      {"CPU within rounding", ConsumerMetric::cpu, 182.9, {120, 60}, {{"p0", "2.0"}, {"p1", "1.0"}}},
+      {"CPU: processes above the app", ConsumerMetric::cpu, 150, {120, 60}, {{"p0", "2.0"}, {"p1", "1.0"}}},
+      {"a small rest", ConsumerMetric::cpu, 184, {120, 60}, {{"p0", "2.0"}, {"p1", "1.0"}, {rest, "<0.1"}}},
+      {"seven processes", ConsumerMetric::cpu, 1200, {300, 240, 180, 120, 60, 30, 30},
+       {{"p0", "5.0"}, {"p1", "4.0"}, {"p2", "3.0"}, {"p3", "2.0"}, {"p4", "1.0"}, {"2 more processes", "1.0"},
+        {rest, "4.0"}}},
+      {"six processes, nothing else", ConsumerMetric::cpu, 960, {300, 240, 180, 120, 60, 60},
+       {{"p0", "5.0"}, {"p1", "4.0"}, {"p2", "3.0"}, {"p3", "2.0"}, {"p4", "1.0"}, {"1 more process", "1.0"}}},
+      {"energy", ConsumerMetric::energy, 36000, {7200, 3600}, {{"p0", "2.0"}, {"p1", "1.0"}, {rest, "7.0"}}},
+      {"disk writes", ConsumerMetric::disk, 5e6, {3e6, 1e6}, {{"p0", "3.0"}, {"p1", "1.0"}, {rest, "1.0"}}},
+      {"disk within rounding", ConsumerMetric::disk, 4.04e6, {3e6, 1e6}, {{"p0", "3.0"}, {"p1", "1.0"}}},
+  };
+  for (const Case& c : cases) {
+    GroupTotal app = group("App", GroupOwner::user, std::nullopt, 0);
+    std::vector<ProcessTotal> processes;
+    for (size_t index = 0; index < c.processes.size(); ++index) {
+      ProcessTotal total = process("p" + std::to_string(index), "App", 0);
+      const double value = c.processes[index];
+      switch (c.metric) {
+        case ConsumerMetric::cpu:
+          total.cpuSeconds = value;
+          break;
+        case ConsumerMetric::energy:
+          total.energyJoules = value;
+          break;
+        default:
+          total.diskWrittenBytes = static_cast<uint64_t>(value);
+          break;
+      }
+      processes.push_back(total);
+    }
+    app.cpuSeconds = c.metric == ConsumerMetric::cpu ? c.figure : 1;
+    app.energyJoules = c.metric == ConsumerMetric::energy ? c.figure : 0;
+    app.diskWrittenBytes = c.metric == ConsumerMetric::disk ? static_cast<uint64_t>(c.figure) : 0;
+    const ConsumersContent content = contentOf(report({app}, processes), c.metric);
+    ASSERT_EQ(content.rows.size(), 1u) << c.name;
+    Lines lines;
+    for (const GroupRowContent::SubRow& sub : content.rows[0].processes) {
+      lines.emplace_back(sub.name, sub.value);
+    }
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+
+  // Peak footprints do not add up: memory lists the processes alone.
+  GroupTotal app = group("App");
+  app.maxFootprintBytes = 900 << 20;
+  app.averageFootprintBytes = 800 << 20;
+  const ConsumersContent memory =
+      contentOf(report({app}, {process("a", "App", 0, 100 << 20), process("b", "App", 0, 200 << 20)}),
+                ConsumerMetric::memory);
+  ASSERT_EQ(memory.rows.size(), 1u);
+  EXPECT_EQ(memory.rows[0].processes.size(), 2u);
 }
 
 TEST(ConsumersPresentationTest, EqualValuesOrderByNameThenKeepTheReportsOrder) {

@@ -133,6 +133,28 @@ TEST(LiveFrameTest, KernelCountersGiveTheAppFiguresAndAGroupWithoutListedProcess
   EXPECT_DOUBLE_EQ(frame.diskWrittenBytesPerSecond, 2000.0);
 }
 
+TEST(LiveFrameTest, AnAppCountsItsProcessesSeenInOnlyOneOfTheReadings) {
+  const ProcessGroup browser = bundled("Browser", "org.example.browser");
+  const ProcessGroup daemon = app("daemon");
+  CoalitionCounters after;
+  after.cpuTimeNs = 3 * secondNs;
+  const Reading previous =
+      reading(10 * secondNs,
+              {idle(20, browser), idle(21, browser), idle(22, browser, 100), idle(30, daemon), idle(31, daemon)},
+              std::vector<CoalitionSample>{coalition(1, browser, {}), coalition(2, daemon, {})});
+  // 21 and 30 ended, 22 is another process by now, 23 is new.
+  const Reading current = reading(
+      12 * secondNs, {sample(20, browser, 1), idle(22, browser, 200), idle(23, browser), idle(31, daemon)},
+      std::vector<CoalitionSample>{coalition(1, browser, after), coalition(2, daemon, after)});
+  const LiveFrame frame = makeFrame(previous, current);
+  ASSERT_EQ(appNames(frame), (std::vector<std::string>{"user|b:org.example.browser", "user|n:daemon"}));
+  EXPECT_EQ(frame.apps[0].startedOrEndedCount, 4);
+  EXPECT_EQ(frame.apps[1].startedOrEndedCount, 1);
+  // Its listed processes are those of both readings.
+  ASSERT_EQ(frame.apps[0].processes.size(), 1u);
+  EXPECT_EQ(frame.apps[0].processes[0].pid, 20);
+}
+
 TEST(LiveFrameTest, AppsByWattsThenCpuThenNameBundleAndOwner) {
   std::vector<ProcessSample> before;
   std::vector<ProcessSample> after;

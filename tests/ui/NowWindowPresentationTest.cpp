@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NowFixtures.h"
@@ -304,6 +305,85 @@ TEST(NowWindowPresentationTest, LiveCardProcessLines) {
   EXPECT_EQ(simulatorRow.subRows.size(), 3u);
 }
 
+// The names and values of a row's process lines.
+std::vector<std::pair<std::string, std::string>> linesOf(const GroupRowContent& row) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (const GroupRowContent::SubRow& sub : row.subRows) {
+    lines.emplace_back(sub.name, sub.value);
+  }
+  return lines;
+}
+
+TEST(NowWindowPresentationTest, LiveCardLinesAddUpToTheAppsFigure) {
+  const ProcessGroup app = userApp("bash");
+  using Lines = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* name;
+    // The app's figure in the frame: watts, or CPU percent without energy.
+    double figure;
+    // Its listed processes' figures.
+    std::vector<double> processes;
+    int64_t startedOrEnded;
+    bool energyMeasured;
+    bool onBattery;
+    std::optional<std::string> meta;
+    Lines lines;
+  };
+  const std::vector<Case> cases = {
+      {"ended processes, counted", 10, {2, 1}, 3, true, false, "2 processes",
+       {{"proc0", "2.0 W"}, {"proc1", "1.0 W"}, {"At least 3 processes started or ended", "7.0 W"}}},
+      {"one counted", 5, {2, 1}, 1, true, false, "2 processes",
+       {{"proc0", "2.0 W"}, {"proc1", "1.0 W"}, {"At least 1 process started or ended", "2.0 W"}}},
+      {"none seen: they came and went between the readings", 5, {2, 1}, 0, true, false, "2 processes",
+       {{"proc0", "2.0 W"}, {"proc1", "1.0 W"}, {"Processes that started or ended", "2.0 W"}}},
+      {"within rounding", 3.04, {2, 1}, 2, true, false, "2 processes", {{"proc0", "2.0 W"}, {"proc1", "1.0 W"}}},
+      {"processes above the app", 2, {2, 1}, 2, true, false, "2 processes", {{"proc0", "2.0 W"}, {"proc1", "1.0 W"}}},
+      // 0.03 W of a 50 Wh battery is 0.06 %/h: shown, where 0.03 W would not be.
+      {"rounding in the shown unit", 3.03, {2, 1}, 0, true, true, "2 processes",
+       {{"proc0", "4.0%/h"}, {"proc1", "2.0%/h"}, {"Processes that started or ended", "0.1%/h"}}},
+      {"one process and a rest", 4, {1}, 2, true, false, std::nullopt,
+       {{"proc0", "1.0 W"}, {"At least 2 processes started or ended", "3.0 W"}}},
+      {"one process, nothing else", 1, {1}, 0, true, false, std::nullopt, {}},
+      // Other users' processes are not listed: nothing to add up.
+      {"no listed process", 6, {}, 4, true, false, std::nullopt, {}},
+      {"five processes and a rest", 20, {5, 4, 3, 2, 1}, 12, true, false, "5 processes",
+       {{"proc0", "5.0 W"},
+        {"proc1", "4.0 W"},
+        {"proc2", "3.0 W"},
+        {"2 more processes", "3.0 W"},
+        {"At least 12 processes started or ended", "5.0 W"}}},
+      {"CPU without energy", 632.6, {9.4, 1.9, 0, 0}, 18, false, false, "4 processes",
+       {{"proc0", "9.4%"},
+        {"proc1", "1.9%"},
+        {"proc2", "0.0%"},
+        {"1 more process", "0.0%"},
+        {"At least 18 processes started or ended", "621.3%"}}},
+      {"CPU within rounding", 11.34, {9.4, 1.9}, 5, false, false, "2 processes",
+       {{"proc0", "9.4%"}, {"proc1", "1.9%"}}},
+  };
+  for (const Case& c : cases) {
+    Inputs inputs = c.onBattery ? drawing(20, onBattery(), capacity(50)) : drawing(20);
+    LiveApp live{app, c.energyMeasured ? 1.0 : c.figure, c.energyMeasured ? c.figure : 0, 0, 0, {}};
+    for (size_t index = 0; index < c.processes.size(); ++index) {
+      const double value = c.processes[index];
+      live.processes.push_back(LiveProcess{static_cast<int32_t>(100 + index), "proc" + std::to_string(index),
+                                           c.energyMeasured ? 0 : value, c.energyMeasured ? value : 0, 0, 0});
+    }
+    live.startedOrEndedCount = c.startedOrEnded;
+    inputs.frame->apps = {live};
+    inputs.frame->energyMeasured = c.energyMeasured;
+    inputs.history.back().wattsByApp = {{app, c.energyMeasured ? c.figure : 0}};
+    const UsingEnergyContent card = NowWindowPresentation::energy(inputs);
+    ASSERT_FALSE(card.rows.empty()) << c.name;
+    const GroupRowContent& row = card.rows[0];
+    EXPECT_EQ(row.meta, c.meta) << c.name;
+    EXPECT_EQ(linesOf(row), c.lines) << c.name;
+    if (!c.lines.empty() && c.lines.back().first.find("started or ended") != std::string::npos) {
+      EXPECT_EQ(row.subRows.back().id, "rest") << c.name;
+    }
+  }
+}
+
 TEST(NowWindowPresentationTest, LiveCardTexts) {
   Inputs inputs = drawing(20);
   inputs.history.back().wattsByApp = {{userApp("Safari"), 3}};
@@ -440,16 +520,24 @@ TEST(NowWindowPresentationTest, MomentCard) {
     size_t listed;
     std::optional<std::string> meta;
     std::vector<std::string> names;
+    // The app's watts; the five processes hold 7.5 W.
+    double xcodeWatts = 6;
   };
+  const std::string rest = "Processes not recorded one by one";
   const std::vector<Case> cases = {
       {10, 5, "10 processes", {"p0", "p1", "p2", "Other processes"}},
       {5, 5, "5 processes", {"p0", "p1", "p2", "2 more processes"}},
       {0, 4, "4 processes", {"p0", "p1", "p2", "1 more process"}},
-      {7, 1, "7 processes", {"p0"}},
-      {1, 1, std::nullopt, {}},
+      // The app's watts beyond its recorded processes close the lines.
+      {7, 1, "7 processes", {"p0", rest}},
+      {1, 1, std::nullopt, {"p0", rest}},
+      {10, 5, "10 processes", {"p0", "p1", "p2", "Other processes", rest}, 8},
+      {1, 1, std::nullopt, {}, 2.04},
+      {5, 5, "5 processes", {"p0", "p1", "p2", "2 more processes"}, 7.54},
   };
   for (const Case& c : cases) {
     NowMoment picked = moment;
+    picked.wattsByApp[xcode] = c.xcodeWatts;
     picked.processes["Xcode"].resize(c.listed);
     picked.processCounts = {{"Xcode", c.counted}};
     const UsingEnergyContent card = NowWindowPresentation::momentEnergy(picked, inputs, after(0));
@@ -466,6 +554,11 @@ TEST(NowWindowPresentationTest, MomentCard) {
       EXPECT_EQ(row.subRows[2].id, "2");
       EXPECT_EQ(row.subRows[3].id, "more");
       EXPECT_EQ(row.subRows[3].value, "2.2 W");  // 1.25 + 1.0
+    }
+    if (!names.empty() && names.back() == rest) {
+      EXPECT_EQ(row.subRows.back().id, "rest");
+      // 6 W less p0's 2 W; 8 W less the five's 7.5 W.
+      EXPECT_EQ(row.subRows.back().value, c.listed == 1 ? "4.0 W" : "0.5 W");
     }
     EXPECT_TRUE(card.rows.at(1).subRows.empty());
     EXPECT_EQ(row.chip, std::nullopt);

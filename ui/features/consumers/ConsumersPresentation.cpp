@@ -6,6 +6,7 @@
 #include "base/CLocale.h"
 #include "base/UnicodeText.h"
 #include "core/reader/DisplayText.h"
+#include "ui/foundations/content/ProcessLines.h"
 #include "ui/foundations/text/SystemServiceNames.h"
 #include "base/SystemWords.h"
 
@@ -99,20 +100,38 @@ std::vector<GroupRowContent::SubRow> processRows(const GroupTotal& group, Consum
     }
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.value > b.value; });
-  if (entries.size() > processLimit) {
-    entries.resize(processLimit);
-  }
   const double peakDivisor = (peakScale ? *peakScale : scale).divisor;
+  const auto text = [&scale](double value) { return valueText(value, scale.divisor); };
   std::vector<GroupRowContent::SubRow> rows;
-  for (const Entry& entry : entries) {
+  double listed = 0;
+  double more = 0;
+  for (size_t index = 0; index < entries.size(); ++index) {
+    const Entry& entry = entries[index];
+    listed += entry.value;
+    if (index >= processLimit) {
+      more += entry.value;
+      continue;
+    }
     GroupRowContent::SubRow sub{entry.process->name, GroupIdentity::displayable(entry.process->name), "", std::nullopt};
     if (metric == ConsumerMetric::memory) {
       sub.value = std::string(missing);
       sub.secondaryValue = valueText(static_cast<double>(entry.process->maxFootprintBytes), peakDivisor);
     } else {
-      sub.value = valueText(entry.value, scale.divisor);
+      sub.value = text(entry.value);
     }
     rows.push_back(std::move(sub));
+  }
+  // Peak footprints do not add up to the app's average: memory lists its
+  // processes alone.
+  if (metric == ConsumerMetric::memory || rows.empty()) {
+    return rows;
+  }
+  if (entries.size() > processLimit) {
+    rows.push_back({"more", ProcessLines::moreName(entries.size() - processLimit), text(more), std::nullopt});
+  }
+  if (auto rest = ProcessLines::restLine(std::string(ProcessLines::unrecordedName), groupValue(group, metric), listed,
+                                         1 / scale.divisor, text)) {
+    rows.push_back(std::move(*rest));
   }
   return rows;
 }

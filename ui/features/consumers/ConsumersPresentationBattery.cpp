@@ -7,6 +7,7 @@
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
 #include "ui/features/consumers/ConsumersPresentation.h"
+#include "ui/foundations/content/ProcessLines.h"
 #include "base/SystemWords.h"
 
 namespace ConsumersPresentation {
@@ -78,14 +79,39 @@ ConsumerRow batteryRow(const BatteryGroupUsage& group, const BatteryUsage& batte
   row.secondaryValue = share.minutesLabel();
   row.fraction = share.percent;
   if (row.kind == ConsumerRow::Kind::app) {
+    double listed = 0;
+    size_t beyond = 0;
+    double beyondEnergy = 0;
     for (const BatteryProcessUsage& process : battery.processes) {
-      if (row.processes.size() == processLimit) {
-        break;
+      if (process.groupName != group.name || !(process.energyJoules > 0)) {
+        continue;
       }
-      if (process.groupName == group.name && process.energyJoules > 0) {
-        const Share own = shareOf(process.energyJoules, total, percentAwake, awakeSeconds);
-        row.processes.push_back(
-            {process.name, DisplayText::name(process.name, 256), own.percentLabel(), own.minutesLabel()});
+      listed += process.energyJoules;
+      if (row.processes.size() == processLimit) {
+        ++beyond;
+        beyondEnergy += process.energyJoules;
+        continue;
+      }
+      const Share own = shareOf(process.energyJoules, total, percentAwake, awakeSeconds);
+      row.processes.push_back(
+          {process.name, DisplayText::name(process.name, 256), own.percentLabel(), own.minutesLabel()});
+    }
+    // The lines add up to the app's share: the processes past the shown ones,
+    // then the energy no recorded process holds.
+    const auto shareLine = [&](std::string id, std::string name, double energy) {
+      const Share share = shareOf(energy, total, percentAwake, awakeSeconds);
+      return GroupRowContent::SubRow{std::move(id), std::move(name), share.percentLabel(), share.minutesLabel()};
+    };
+    if (beyond > 0) {
+      row.processes.push_back(shareLine("more", ProcessLines::moreName(beyond), beyondEnergy));
+    }
+    const auto percentOf = [&](double energy) {
+      return shareOf(energy, total, percentAwake, awakeSeconds).percentLabel();
+    };
+    if (!row.processes.empty()) {
+      if (auto rest = ProcessLines::restLine(std::string(ProcessLines::unrecordedName), group.energyJoules, listed,
+                                             total > 0 ? percentAwake / total : 0, percentOf)) {
+        row.processes.push_back(shareLine(rest->id, rest->name, group.energyJoules - listed));
       }
     }
   }

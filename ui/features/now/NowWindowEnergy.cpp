@@ -7,6 +7,7 @@
 #include "base/Numeric.h"
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
+#include "ui/foundations/content/ProcessLines.h"
 #include "ui/foundations/text/DateTexts.h"
 #include "ui/foundations/text/LocaleMonthDay.h"
 #include "ui/features/now/NowWindowPresentation.h"
@@ -36,29 +37,51 @@ std::string withWindowFootnote(std::string footnote) {
 
 bool isAppRow(const GroupRowContent& row) { return row.id.starts_with("app:"); }
 
-// The row with its first three items as process lines and, past three, a
-// line "more" of the rest's summed values named `moreName`; `meta` counts
-// `total` processes unless the row has one. `valueOf` gives an item's value
-// (its watts, or its CPU), `text` writes one.
+// The row with its first three items as process lines, past three a line
+// "more" of the rest's summed values named `moreName`, and last the line for
+// what the row's figure `rowValue` holds beyond all its items, named
+// `restName` (see ProcessLines::restLine; `shownPerUnit` for its rounding).
+// `meta` counts `total` processes unless the row has one or lists fewer than
+// two. `valueOf` gives an item's value (its watts, or its CPU), `text` writes
+// one. The row is unchanged without items, and when it would get no line
+// beyond a single item.
 template <typename Item, typename IdOf, typename ValueOf>
 GroupRowContent expanded(const GroupRowContent& row, const std::vector<Item>& items, int64_t total, IdOf idOf,
-                         const std::string& moreName, ValueOf valueOf, const std::function<std::string(double)>& text) {
+                         const std::string& moreName, ValueOf valueOf, const std::function<std::string(double)>& text,
+                         double rowValue, const std::string& restName, double shownPerUnit) {
+  // Without a listed process nothing is known of the row's processes (other
+  // users' are not readable): the row stays as it is.
+  if (items.empty()) {
+    return row;
+  }
+  double listed = 0;
+  for (const Item& item : items) {
+    listed += valueOf(item);
+  }
+  std::optional<GroupRowContent::SubRow> rest =
+      ProcessLines::restLine(restName, rowValue, listed, shownPerUnit, text);
+  if (total < 2 && !rest) {
+    return row;
+  }
   GroupRowContent result = row;
-  if (!result.meta) {
+  if (!result.meta && total >= 2) {
     result.meta = CLocale::decimal(total) + " processes";
   }
   result.subRows.clear();
-  double rest = 0;
+  double more = 0;
   for (size_t index = 0; index < items.size(); ++index) {
     if (index < shownProcesses) {
       result.subRows.push_back(GroupRowContent::SubRow{idOf(index), DisplayText::name(items[index].name, textLimit),
                                                        text(valueOf(items[index])), std::nullopt});
     } else {
-      rest += valueOf(items[index]);
+      more += valueOf(items[index]);
     }
   }
   if (items.size() > shownProcesses) {
-    result.subRows.push_back(GroupRowContent::SubRow{"more", moreName, text(rest), std::nullopt});
+    result.subRows.push_back(GroupRowContent::SubRow{"more", moreName, text(more), std::nullopt});
+  }
+  if (rest) {
+    result.subRows.push_back(std::move(*rest));
   }
   return result;
 }
@@ -71,8 +94,7 @@ std::string cpuPercentText(double percent) { return CLocale::printed("%.1f%%", p
 
 // The processes beyond the shown ones: "1 more process", "2 more processes".
 std::string moreProcessesText(size_t count) {
-  const size_t more = count > shownProcesses ? count - shownProcesses : 0;
-  return CLocale::decimal(static_cast<int64_t>(more)) + (more == 1 ? " more process" : " more processes");
+  return ProcessLines::moreName(count > shownProcesses ? count - shownProcesses : 0);
 }
 
 GroupRowContent systemProcessesRow(const LiveFrame& frame) {
@@ -176,12 +198,12 @@ GroupRowContent liveRow(const GroupRowContent& row, const LiveFrame& frame, cons
       break;
     }
   }
-  if (!app || app->processes.size() < 2) {
+  if (!app) {
     return row;
   }
   const std::vector<LiveProcess>& processes = app->processes;
-  const auto pidOf = [&processes](size_t index) { return CLocale::decimal(processes[index].pid); };
   const std::string moreName = moreProcessesText(processes.size());
+  const std::string restName = ProcessLines::startedOrEndedText(app->startedOrEndedCount);
   const auto total = static_cast<int64_t>(processes.size());
   if (!frame.energyMeasured) {
     // Without energy the processes go by their CPU, busiest first.
@@ -190,10 +212,11 @@ GroupRowContent liveRow(const GroupRowContent& row, const LiveFrame& frame, cons
                      [](const LiveProcess& a, const LiveProcess& b) { return a.cpuPercent > b.cpuPercent; });
     const auto busiestPid = [&busiest](size_t index) { return CLocale::decimal(busiest[index].pid); };
     return expanded(row, busiest, total, busiestPid, moreName, [](const LiveProcess& item) { return item.cpuPercent; },
-                    cpuPercentText);
+                    cpuPercentText, app->cpuPercent, restName, 1);
   }
+  const auto pidOf = [&processes](size_t index) { return CLocale::decimal(processes[index].pid); };
   return expanded(row, processes, total, pidOf, moreName, [](const LiveProcess& item) { return item.watts; },
-                  wattsText(rateFormat));
+                  wattsText(rateFormat), app->watts, restName, rateFormat.shownValue(1));
 }
 
 GroupRowContent momentRow(const GroupRowContent& row, const NowMoment& moment, const RateFormat& rateFormat) {
@@ -202,9 +225,11 @@ GroupRowContent momentRow(const GroupRowContent& row, const NowMoment& moment, c
   }
   const std::string_view key = std::string_view(row.id).substr(4);
   const ProcessGroup* group = nullptr;
+  double appWatts = 0;
   for (const auto& entry : moment.wattsByApp) {
     if (entry.first.key() == key) {
       group = &entry.first;
+      appWatts = entry.second;
       break;
     }
   }
@@ -220,14 +245,12 @@ GroupRowContent momentRow(const GroupRowContent& row, const NowMoment& moment, c
   const int64_t counted = countedEntry == moment.processCounts.end() ? 0 : countedEntry->second;
   const int64_t length = static_cast<int64_t>(list.size());
   const int64_t total = std::max(counted, length);
-  if (total < 2) {
-    return row;
-  }
   const auto positionOf = [](size_t index) { return CLocale::decimal(static_cast<int64_t>(index)); };
   // More processes ran than the report lists: the line cannot count them.
   const std::string moreName = counted > length ? std::string("Other processes") : moreProcessesText(list.size());
   return expanded(row, list, total, positionOf, moreName, [](const ProcessWatts& item) { return item.watts; },
-                  wattsText(rateFormat));
+                  wattsText(rateFormat), appWatts, std::string(ProcessLines::unrecordedName),
+                  rateFormat.shownValue(1));
 }
 
 std::string momentTimeText(Date date, Date now, const TimeZone& zone, const std::string& locale) {

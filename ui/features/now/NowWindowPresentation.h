@@ -51,12 +51,16 @@ UsingEnergyContent energy(const PopoverNowPresentation::Inputs& inputs);
 UsingEnergyContent momentEnergy(const NowMoment& moment, const PopoverNowPresentation::Inputs& inputs, Date now);
 
 // An app row with its first processes from the live frame, by their watts
-// (where the frame's energy is not measured by their CPU, busiest first);
-// other rows, and apps of fewer than two processes, unchanged.
+// (where the frame's energy is not measured by their CPU, busiest first),
+// closed by a line for the part of the app's figure in the frame that no
+// listed process holds (processes that started or ended between the
+// readings); other rows, apps without listed processes, and apps of one
+// process without such a part, unchanged.
 GroupRowContent liveRow(const GroupRowContent& row, const LiveFrame& frame, const RateFormat& rateFormat);
 
-// An app row with its first processes from a stored moment; unchanged
-// without at least two processes.
+// An app row with its first processes from a stored moment, closed by a line
+// for the part of the app's watts that no recorded process holds; unchanged
+// without processes, and with one process and no such part.
 GroupRowContent momentRow(const GroupRowContent& row, const NowMoment& moment, const RateFormat& rateFormat);
 
 // "14:05" on the day of `now`, else the locale's month and day and the

@@ -70,6 +70,22 @@ std::vector<LiveBlocker> blockersOf(const std::vector<PowerAssertion>& assertion
   return result;
 }
 
+// By group key: the processes of one reading that the other does not hold
+// (by pid and start time), counted for each group they belonged to.
+void countUnmatched(const Snapshot& from, const Snapshot& other, std::unordered_map<std::string, int64_t>& counts) {
+  for (const auto& [pid, sample] : from.processes) {
+    const auto found = other.processes.find(pid);
+    if (found == other.processes.end() || found->second.startTime != sample.startTime) {
+      ++counts[sample.group.key()];
+    }
+  }
+}
+
+int64_t countOf(const std::unordered_map<std::string, int64_t>& counts, const std::string& key) {
+  const auto found = counts.find(key);
+  return found == counts.end() ? 0 : found->second;
+}
+
 }  // namespace
 
 std::optional<LiveFrame> LiveFrame::make(const Reading& previous, const Reading& current, Date date) {
@@ -81,6 +97,10 @@ std::optional<LiveFrame> LiveFrame::make(const Reading& previous, const Reading&
   if (!(interval > 0)) {
     return std::nullopt;
   }
+
+  std::unordered_map<std::string, int64_t> startedOrEnded;
+  countUnmatched(previous.processes, current.processes, startedOrEnded);
+  countUnmatched(current.processes, previous.processes, startedOrEnded);
 
   std::vector<GroupEntry> entries;
   std::unordered_map<std::string, size_t> entryOfKey;
@@ -118,16 +138,18 @@ std::optional<LiveFrame> LiveFrame::make(const Reading& previous, const Reading&
         }
       }
       const uint64_t footprint = footprintSum(processes);
+      const int64_t unmatched = countOf(startedOrEnded, total.group.key());
       apps.push_back(LiveApp{std::move(total.group), total.cpuSeconds / interval * 100, total.energyJoules / interval,
                              static_cast<double>(total.diskWrittenBytes) / interval, footprint,
-                             std::move(processes)});
+                             std::move(processes), unmatched});
     }
   }
   for (auto& entry : entries) {
     if (entry.taken) {
       continue;
     }
-    LiveApp app{std::move(entry.group), 0, 0, 0, footprintSum(entry.processes), std::move(entry.processes)};
+    const int64_t unmatched = countOf(startedOrEnded, entry.group.key());
+    LiveApp app{std::move(entry.group), 0, 0, 0, footprintSum(entry.processes), std::move(entry.processes), unmatched};
     for (const auto& process : app.processes) {
       app.cpuPercent += process.cpuPercent;
       app.watts += process.watts;

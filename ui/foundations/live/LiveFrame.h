@@ -41,6 +41,10 @@ struct LiveApp {
   uint64_t footprintBytes = 0;
   // Highest watts first, then CPU, then lower pid; may be empty.
   std::vector<LiveProcess> processes;
+  // Its processes seen in only one of the two readings (gone by the current
+  // one, or new in it): their work is in the app's figures but in no listed
+  // process. Processes that came and went between the readings are not seen.
+  int64_t startedOrEndedCount = 0;
 
   friend bool operator==(const LiveApp&, const LiveApp&) = default;
 };

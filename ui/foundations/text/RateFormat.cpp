@@ -23,6 +23,8 @@ double rate(const RateFormat& format, double watts) {
 
 }  // namespace
 
+double RateFormat::shownValue(double watts) const { return rate(*this, watts); }
+
 std::string RateFormat::valueText(double watts) const {
   const double shown = rate(*this, watts);
   std::string text;

@@ -23,6 +23,8 @@ struct RateFormat {
 
   bool usesPercent() const { return fullChargeWattHours.has_value(); }
 
+  // The number `valueText` writes for `watts`, before rounding.
+  double shownValue(double watts) const;
   // "<0.1 W", "2.5 W", "0 W"; "4.0%/h" with a capacity.
   std::string valueText(double watts) const;
   // For spoken labels: the watts text, or "4.0 percent of the battery per hour".
