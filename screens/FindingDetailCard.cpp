@@ -186,12 +186,7 @@ void PromptPreview::hideEvent(QHideEvent* event) {
   emit closed();
 }
 
-FindingDetailCard::ResetTimer FindingDetailCard::singleShotTimer() {
-  return [](QObject* owner, int milliseconds, std::function<void()> done) {
-    // Tied to the owner: a card destroyed earlier drops its timers.
-    QTimer::singleShot(milliseconds, owner, std::move(done));
-  };
-}
+FindingDetailCard::ResetTimer FindingDetailCard::singleShotTimer() { return ResetTimers::singleShot(); }
 
 FindingDetailCard::FindingDetailCard(FindingDetailContent content, bool isSaving, FindingsActions actions,
                                      QWidget* parent, ResetTimer timer)
@@ -246,6 +241,22 @@ bool FindingDetailCard::showsStatusArea(const FindingDetailContent& content) {
 }
 
 void FindingDetailCard::setContent(FindingDetailContent content, bool isSaving, FindingsActions actions) {
+  // Time passing changes only the relative times of the status lines: those
+  // two labels take their new text, and the rest of the page (its buttons,
+  // the hover and focus on them) stays as it is.
+  if (isSaving == isSaving_ && actions.agents == actions_.agents &&
+      actions.preferredAgentID == actions_.preferredAgentID && content.differsOnlyInTimes(content_)) {
+    content_ = std::move(content);
+    actions_ = std::move(actions);
+    if (statusLine_ != nullptr) {
+      statusLine_->setText(ContentText::text(content_.statusLine));
+    }
+    if (earlierLine_ != nullptr && content_.earlierLine) {
+      earlierLine_->setText(ContentText::text(*content_.earlierLine));
+    }
+    updatePreview();
+    return;
+  }
   content_ = std::move(content);
   isSaving_ = isSaving;
   actions_ = std::move(actions);
@@ -324,15 +335,19 @@ QWidget* FindingDetailCard::makeStatusArea() {
   noteTexts_.clear();
   noteHeaders_.clear();
   notesCaption_ = nullptr;
+  statusLine_ = nullptr;
+  earlierLine_ = nullptr;
   if (!showsStatusArea(content_)) {
     return nullptr;
   }
   auto* area = new QWidget;
   area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* column = RowLayout::column(area, 6);
-  column->addWidget(wrapping(content_.statusLine, TextStyle::regular13, Palette::secondaryLabel()));
+  statusLine_ = wrapping(content_.statusLine, TextStyle::regular13, Palette::secondaryLabel());
+  column->addWidget(statusLine_);
   if (content_.earlierLine) {
-    column->addWidget(wrapping(*content_.earlierLine, TextStyle::regular13, Palette::secondaryLabel()));
+    earlierLine_ = wrapping(*content_.earlierLine, TextStyle::regular13, Palette::secondaryLabel());
+    column->addWidget(earlierLine_);
   }
   const size_t shown = std::min(content_.notes.size(), size_t(maxNotesShown));
   for (size_t index = 0; index < shown; ++index) {

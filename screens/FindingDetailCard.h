@@ -9,6 +9,7 @@
 #include "design/Chip.h"
 #include "design/Rows.h"
 #include "screens/FindingsActions.h"
+#include "screens/ResetTimer.h"
 #include "ui/features/findings/FindingsScreenPresentation.h"
 
 class FindingFacts;
@@ -56,8 +57,7 @@ class FindingDetailCard : public Card {
   Q_OBJECT
 
  public:
-  // Calls `done` once, `milliseconds` from now, unless `owner` is gone by then.
-  using ResetTimer = std::function<void(QObject* owner, int milliseconds, std::function<void()> done)>;
+  using ResetTimer = ::ResetTimer;
   // A Qt single-shot timer.
   static ResetTimer singleShotTimer();
 
@@ -95,6 +95,9 @@ class FindingDetailCard : public Card {
   FindingPeriodChart* periodChart() const { return chart_; }
   // Null when the status area is hidden.
   QWidget* statusArea() const { return statusArea_; }
+  // The status line and the earlier-episode line; null when not shown.
+  TextLabel* statusLineLabel() const { return statusLine_; }
+  TextLabel* earlierLineLabel() const { return earlierLine_; }
   const std::vector<QLabel*>& noteTexts() const { return noteTexts_; }
   const std::vector<TextLabel*>& noteHeaders() const { return noteHeaders_; }
   TextLabel* notesCaptionLabel() const { return notesCaption_; }
@@ -134,6 +137,8 @@ class FindingDetailCard : public Card {
   std::vector<Chip*> chips_;
   FindingPeriodChart* chart_ = nullptr;
   QWidget* statusArea_ = nullptr;
+  TextLabel* statusLine_ = nullptr;
+  TextLabel* earlierLine_ = nullptr;
   std::vector<QLabel*> noteTexts_;
   std::vector<TextLabel*> noteHeaders_;
   TextLabel* notesCaption_ = nullptr;

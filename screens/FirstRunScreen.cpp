@@ -51,7 +51,7 @@ QWidget* header() {
   texts->addWidget(new TextLabel(QStringLiteral("Quillmere records what uses your " SYSTEM_WORD_COMPUTER),
                                  TextStyle{20, 600, false, 0, 0}, Palette::label()));
   texts->addWidget(new TextLabel(
-      QStringLiteral("So you and your coding agent can see what drained the battery, kept it awake or slowed it down."),
+      QStringLiteral("So you and your coding agent can see what kept it busy or awake and what slowed it down."),
       TextStyle::regular13, Palette::secondaryLabel()));
   line->addLayout(texts, 1);
   return header;

@@ -9,6 +9,7 @@
 #include "design/Symbols.h"
 #include "design/TextLabel.h"
 #include "screens/ContentText.h"
+#include "ui/foundations/agent/PromptCopied.h"
 
 namespace {
 
@@ -58,8 +59,11 @@ QWidget* inset(QWidget* child) {
 
 }  // namespace
 
-HappeningCard::HappeningCard(std::vector<HappeningItem> items, NowActions actions, QWidget* parent)
-    : Card({14, sidePadding, 14, sidePadding}, 18, 12, parent), items_(std::move(items)), actions_(std::move(actions)) {
+HappeningCard::HappeningCard(std::vector<HappeningItem> items, NowActions actions, QWidget* parent, ResetTimer timer)
+    : Card({14, sidePadding, 14, sidePadding}, 18, 12, parent),
+      items_(std::move(items)),
+      actions_(std::move(actions)),
+      timer_(std::move(timer)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   addWidget(inset(wrapping("Happening now", TextStyle::rounded17, Palette::label())));
   if (items_.empty()) {
@@ -88,16 +92,46 @@ HappeningCard::HappeningCard(std::vector<HappeningItem> items, NowActions action
     rows_.push_back(row);
     column->addWidget(row);
 
-    auto* analyze = new PillButton(QStringLiteral("Analyze with agent"), PillRole::primary, 28, false, [this, id] {
-      if (actions_.analyze) {
-        actions_.analyze(id);
-      }
-    });
-    analyze->setToolTip(QStringLiteral("Copies a prompt for your agent about this finding"));
+    PillButton* analyze = analyzeButton(analyzeButtons_.size(), QString::fromUtf8(analyzeTitle));
     analyzeButtons_.push_back(analyze);
+    copies_.push_back(0);
     auto* analyzeRow = new QWidget;
     RowLayout::row(analyzeRow, 0, QMargins(int(rowOutset), 0, int(rowOutset), 0))->addWidget(analyze, 0, Qt::AlignLeading);
     column->addWidget(analyzeRow);
     addWidget(block);
   }
+}
+
+PillButton* HappeningCard::analyzeButton(size_t index, const QString& title) {
+  auto* button = new PillButton(title, PillRole::primary, 28, false, [this, index] { analyze(index); });
+  button->setToolTip(QStringLiteral("Copies a prompt for your agent about this finding"));
+  return button;
+}
+
+void HappeningCard::retitle(size_t index, const QString& title) {
+  PillButton* old = analyzeButtons_[index];
+  if (old->title() == title) {
+    return;
+  }
+  // A button's title is fixed: a new one takes its place in the row.
+  PillButton* next = analyzeButton(index, title);
+  delete old->parentWidget()->layout()->replaceWidget(old, next);
+  old->hide();
+  // It may be in the middle of its own click.
+  old->deleteLater();
+  analyzeButtons_[index] = next;
+  next->show();
+}
+
+void HappeningCard::analyze(size_t index) {
+  if (!actions_.analyze || !actions_.analyze(items_[index].id)) {
+    return;
+  }
+  const int copy = ++copies_[index];
+  retitle(index, ContentText::text(std::string(PromptCopied::title)));
+  timer_(this, PromptCopied::shownMilliseconds, [this, index, copy] {
+    if (copies_[index] == copy) {
+      retitle(index, QString::fromUtf8(analyzeTitle));
+    }
+  });
 }

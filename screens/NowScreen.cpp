@@ -137,9 +137,7 @@ void NowScreen::dropLowerBlocks() {
 NowActions NowScreen::forwardedActions() {
   // The blocks kept across updates call the actions of the newest fields.
   return NowActions{[this](const std::string& id) {
-                      if (fields_.actions.analyze) {
-                        fields_.actions.analyze(id);
-                      }
+                      return fields_.actions.analyze && fields_.actions.analyze(id);
                     },
                     [this](const std::string& id) {
                       if (fields_.actions.openFinding) {

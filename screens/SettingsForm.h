@@ -75,7 +75,8 @@ struct SettingsForm {
 
   struct Agents {
     TwoLineText agent;
-    // Id and name of each picker entry; none shows "Copy prompt" instead.
+    // Id and name of each picker entry; none shows `SettingsTexts::noAgentValue`
+    // instead.
     std::vector<std::pair<QString, QString>> choices;
     TwoLineText instructions;
     CommandLine commandLine;
@@ -114,6 +115,9 @@ inline constexpr const char* uninstallDetail =
     "choose otherwise.";
 inline constexpr const char* noAgents =
     "No coding agent with prompt links found: Claude Code, Codex, Cursor, VS Code, Zed";
+// Where prompts go without an agent, as the value of the Agent row: a plain
+// value, since nothing in the row can be clicked.
+inline constexpr const char* noAgentValue = "Clipboard";
 
 TwoLineText legacy();
 TwoLineText agent(const std::string& agentFolder, bool hasAgents);

@@ -232,7 +232,7 @@ QWidget* SettingsScreen::agentSection() {
 
   if (form.choices.empty()) {
     agentPicker_ = nullptr;
-    section->addRow(FormParts::row(FormParts::twoLineLabel(form.agent), secondaryValue("Copy prompt")));
+    section->addRow(FormParts::row(FormParts::twoLineLabel(form.agent), secondaryValue(SettingsTexts::noAgentValue)));
   } else {
     agentPicker_ = new QComboBox;
     agentPicker_->setAccessibleName(QStringLiteral("Agent"));

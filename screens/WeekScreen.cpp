@@ -180,7 +180,7 @@ QWidget* WeekScreen::regressionsCard(const WeekContent& content) {
   auto* card = new Card({14, 16 - outset, 14, 16 - outset}, 18, 4);
   const QMargins sides(outset, 0, outset, 0);
   card->addWidget(
-      RowLayout::padded(text("Fixed findings that came back", TextStyle::semibold13, Palette::label(), true), sides));
+      RowLayout::padded(text("Resolved findings that came back", TextStyle::semibold13, Palette::label(), true), sides));
   if (content.regressions.empty()) {
     regressionsEmpty_ = text(content.regressionsEmpty, captionStyle, Palette::secondaryLabel(), true);
     card->addWidget(RowLayout::padded(regressionsEmpty_, sides));

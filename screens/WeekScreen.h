@@ -24,7 +24,7 @@ class TextLabel;
 // The Week section: this week against last week. Below the header, the
 // notice; or the tiles (three per row from a content width of 560, else one),
 // the chart card (energy, or CPU where energy is not measured) with the
-// paired day bars, the fixed findings that came back and the notes; or while no week has been read, the loading card. A
+// paired day bars, the resolved findings that came back and the notes; or while no week has been read, the loading card. A
 // regression's row opens its finding through `openFinding`.
 class WeekScreen : public ScreenScroll {
   Q_OBJECT

@@ -1,6 +1,7 @@
 #include "app/shell/FindingsHost.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +25,9 @@ FindingsHost::FindingsHost(AppModel& model, FindingsContract& findings, Services
   findings_.observeSection(this, [this] { renderLater(); });
   connect(&model_, &AppModel::statusChanged, this, &FindingsHost::renderLater);
   connect(services_.handOff, &AgentHandOff::installedChanged, this, &FindingsHost::renderLater);
+  timesTimer_.setSingleShot(true);
+  timesTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&timesTimer_, &QTimer::timeout, this, &FindingsHost::renderLater);
 }
 
 FindingsScreen::Fields FindingsHost::fields() {
@@ -90,7 +94,18 @@ void FindingsHost::showEvent(QShowEvent* event) {
 
 void FindingsHost::renderLater() { render_.schedule(); }
 
-void FindingsHost::render() { screen_->update(fields()); }
+void FindingsHost::render() {
+  FindingsScreen::Fields next = fields();
+  // Relative times ("Resolved by … 35s ago") advance on their own: the page
+  // is built again when they next read differently.
+  if (next.detail && next.detail->textsChangeAt) {
+    const double due = static_cast<double>(*next.detail->textsChangeAt) - unixSeconds(model_.environment().now());
+    timesTimer_.start(std::max(0, static_cast<int>(due * 1000) + timesMarginMilliseconds));
+  } else {
+    timesTimer_.stop();
+  }
+  screen_->update(std::move(next));
+}
 
 namespace SectionHosts {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -19,6 +20,9 @@ class Pasteboard;
 // section is shown (a new host); the selection is the model's, so a finding
 // opened from another section shows selected. Every change of what the
 // screen shows redraws it once, on the next turn of the event loop.
+//
+// The detail's relative times advance: the screen is drawn again when they
+// next read differently (each second, minute or hour, as they count).
 //
 // Coming on screen it detects the installed agents again when the last
 // detection is missing or at least `AgentHandOff::redetectAfter` old.
@@ -56,6 +60,10 @@ class FindingsHost final : public QWidget {
   Services services_;
   FindingsFilter filter_ = FindingsFilter::all();
   OncePerTurn render_;
+  // Past the second at which the relative times change, so the clock has
+  // reached it when the page is built.
+  static constexpr int timesMarginMilliseconds = 20;
+  QTimer timesTimer_;
   FindingsScreen* screen_;
 };
 

@@ -14,7 +14,7 @@ NowScreen::Fields nowScreenFields(AppModel& model, std::function<AgentHandOff*()
   NowScreen::Fields fields;
   fields.content = model.nowWindowContent();
   fields.actions.analyze = [owner, handOff = std::move(handOff)](const std::string& id) {
-    SectionHostActions::analyzeFinding(*owner, handOff ? handOff() : nullptr, id);
+    return SectionHostActions::analyzeFinding(*owner, handOff ? handOff() : nullptr, id);
   };
   fields.actions.openFinding = [owner](const std::string& id) { SectionHostActions::openFinding(*owner, id); };
   fields.range = Binding<NowRange>{[history] { return history->windowRange(); },

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/shell/OncePerTurn.h"
+#include "ui/foundations/agent/PromptCopied.h"
 #include "design/Binding.h"
 #include "screens/PopoverActions.h"
 #include "ui/foundations/environment/AppEnvironment.h"
@@ -44,8 +45,8 @@ class PopoverView final : public QWidget {
 
  public:
   static constexpr const char* analyzeTitle = "Analyze with agent";
-  static constexpr const char* copiedTitle = "Prompt copied";
-  static constexpr std::chrono::milliseconds copiedDuration{1500};
+  static constexpr const char* copiedTitle = PromptCopied::title.data();
+  static constexpr std::chrono::milliseconds copiedDuration{PromptCopied::shownMilliseconds};
 
   // The content's callbacks: the popover screen's own.
   using Actions = PopoverActions;

@@ -22,12 +22,12 @@ void setNowRange(AppModel& model, NowRange range) {
   model.loadNowHistory();
 }
 
-void analyzeFinding(AppModel& model, AgentHandOff* handOff, const std::string& findingID) {
+bool analyzeFinding(AppModel& model, AgentHandOff* handOff, const std::string& findingID) {
   if (handOff == nullptr) {
     DebugLog::log([&] { return "analyze " + findingID + ": no agent hand-off"; });
-    return;
+    return false;
   }
-  handOff->open(model.findings().agentPrompt(findingID), std::nullopt, model.userStatePath());
+  return !handOff->open(model.findings().agentPrompt(findingID), std::nullopt, model.userStatePath()).has_value();
 }
 
 }  // namespace SectionHostActions

@@ -22,6 +22,7 @@ void setNowRange(AppModel& model, NowRange range);
 // From Now: hands the finding's prompt to the remembered coding agent (the
 // clipboard when there is none), its workspace beside the user-state
 // database. Without a hand-off it writes a debug line and does nothing.
-void analyzeFinding(AppModel& model, AgentHandOff* handOff, const std::string& findingID);
+// True when the prompt went to the clipboard (no agent was opened).
+bool analyzeFinding(AppModel& model, AgentHandOff* handOff, const std::string& findingID);
 
 }  // namespace SectionHostActions

@@ -25,7 +25,7 @@ constexpr WindowSize narrowTwoTiles{548, 1400};
 // The metric control shows the metric the content was built for.
 NowScreen* now(NowWindowContent content, NowRange range, std::optional<Date> selection = std::nullopt) {
   const NowChartMetric metric = content.hero.metric;
-  return new NowScreen({std::move(content), {[](const std::string&) {}, [](const std::string&) {}},
+  return new NowScreen({std::move(content), {[](const std::string&) { return false; }, [](const std::string&) {}},
                         heldBinding(range), heldBinding(selection),
                         heldBinding(metric), heldBinding(std::optional<ClosedDateRange>()),
                         std::nullopt});

@@ -39,6 +39,8 @@ void addTimelineEntries(GalleryEntries& entries) {
   entries.push_back({"timeline", "timelineCpu", wideWidth, 660, true, [] { return timeline(Fixtures::timelineCpu()); }});
   entries.push_back({"timeline", "timelineCpuNoReports", wideWidth, 660, true,
                      [] { return timeline(Fixtures::timelineCpuNoReports()); }});
+  entries.push_back({"timeline", "timelineCpuPastDay", wideWidth, 660, true,
+                     [] { return timeline(Fixtures::timelineCpuPastDay()); }});
   entries.push_back({"timeline", "message", wideWidth, 200, false, [] {
                        return timeline(Fixtures::timeline(),
                                        StateMessage{"Cannot read the day",

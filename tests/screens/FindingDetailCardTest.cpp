@@ -95,7 +95,7 @@ TEST(FindingDetailCardTest, IconToneAndChipKindsFollowTheContent) {
     chips.emplace_back(chip->text(), chip->kind());
     EXPECT_EQ(chip->chipSize(), Chip::Size::window);
   }
-  EXPECT_EQ(chips, (std::vector<std::pair<QString, Chip::Kind>>{{"Fixed", Chip::Kind::done},
+  EXPECT_EQ(chips, (std::vector<std::pair<QString, Chip::Kind>>{{"Resolved", Chip::Kind::done},
                                                                 {"Xcode", Chip::Kind::neutral},
                                                                 {"Nov 9", Chip::Kind::neutral},
                                                                 {"High", Chip::Kind::severity}}));
@@ -116,7 +116,7 @@ TEST(FindingDetailCardTest, StatusAreaShowsForAllButAQuietOpenFinding) {
     quiet.group = group;
     FindingDetailCard card(quiet, false, {});
     ASSERT_NE(card.statusArea(), nullptr) << toString(group);
-    EXPECT_EQ(card.statusArea()->findChildren<TextLabel*>()[0]->text(), QStringLiteral("Open."));
+    EXPECT_EQ(card.statusArea()->findChildren<TextLabel*>()[0]->text(), QStringLiteral("Not resolved or ignored yet."));
   }
 }
 
@@ -162,6 +162,44 @@ TEST(FindingDetailCardTest, SavingDisablesOnlyTheStatusButtonsWhichReportTheirSt
   card.statusButtons()[1]->click();
   card.agentButton()->pillButton()->click();
   EXPECT_EQ(calls.log, (std::vector<std::string>{"status bg ignored", "agent bg claude-code"}));
+}
+
+// Time passing changes the relative times of the status lines in place: the
+// page, its buttons and its flags stay; any other change builds it anew.
+TEST(FindingDetailCardTest, NewRelativeTimesChangeOnlyTheStatusLines) {
+  Calls calls;
+  FindingDetailContent resolved = Fixtures::diskWritesDetail();
+  resolved.earlierLine = "An earlier episode (d-1) was resolved by ann 9s ago; the problem came back.";
+  resolved.textsChangeAt = 100;
+  FindingDetailCard card(resolved, false, calls.actions());
+  card.setShowsDetails(true);
+  const QPointer<QWidget> area = card.statusArea();
+  const QPointer<PillButton> reopen = card.statusButtons().at(0);
+
+  FindingDetailContent later = resolved;
+  later.statusLine = "Resolved by claude-code 3d 3h ago.";
+  later.earlierLine = "An earlier episode (d-1) was resolved by ann 10s ago; the problem came back.";
+  later.textsChangeAt = 101;
+  card.setContent(later, false, calls.actions());
+  EXPECT_EQ(card.statusArea(), area.data());
+  EXPECT_EQ(card.statusButtons().at(0), reopen.data());
+  EXPECT_TRUE(card.showsDetails());
+  ASSERT_NE(card.statusLineLabel(), nullptr);
+  ASSERT_NE(card.earlierLineLabel(), nullptr);
+  EXPECT_EQ(card.statusLineLabel()->text(), QStringLiteral("Resolved by claude-code 3d 3h ago."));
+  EXPECT_EQ(card.earlierLineLabel()->text(),
+            QStringLiteral("An earlier episode (d-1) was resolved by ann 10s ago; the problem came back."));
+  EXPECT_EQ(card.content(), later);
+
+  // Reopened: other actions, so other buttons.
+  FindingDetailContent reopened = Fixtures::highDrainDetail();
+  reopened.group = FindingGroup::ended;
+  card.setContent(reopened, false, calls.actions());
+  ASSERT_EQ(card.statusButtons().size(), 2u);
+  EXPECT_EQ(card.statusButtons()[0]->title(), QStringLiteral("Resolve"));
+  EXPECT_EQ(card.earlierLineLabel(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(reopen.isNull());
 }
 
 // A status that could not be saved is said under the buttons that asked

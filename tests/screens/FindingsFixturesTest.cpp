@@ -22,7 +22,7 @@ const FindingChartContent& chartOf(const FindingDetailContent& detail) {
 
 TEST(FindingsFixturesTest, ListsCarryTheirCountsAndKeyRepeatedTitlesById) {
   const FindingsListContent list = Fixtures::findingsList();
-  EXPECT_EQ(filterLabels(list), (std::vector<std::string>{"All", "Open 2", "Ended 2", "Fixed 1"}));
+  EXPECT_EQ(filterLabels(list), (std::vector<std::string>{"All", "Open 2", "Ended 2", "Resolved 1"}));
   EXPECT_EQ(list.itemIDs(), (std::vector<std::string>{"bg", "storm", "drain", "crash", "disk"}));
   EXPECT_EQ(list.filters[0].filter, FindingsFilter::all());
   EXPECT_EQ(list.filters[3].filter, FindingsFilter::only(FindingGroup::fixed));
@@ -31,7 +31,7 @@ TEST(FindingsFixturesTest, ListsCarryTheirCountsAndKeyRepeatedTitlesById) {
   EXPECT_EQ(list.sections[1].items[1].cost, "31×");
 
   const FindingsListContent longList = Fixtures::findingsListLong();
-  EXPECT_EQ(filterLabels(longList), (std::vector<std::string>{"All", "Open 4", "Ended 8", "Fixed 2"}));
+  EXPECT_EQ(filterLabels(longList), (std::vector<std::string>{"All", "Open 4", "Ended 8", "Resolved 2"}));
   ASSERT_EQ(longList.sections.size(), 3u);
   EXPECT_EQ(longList.sections[0].items.size(), 4u);
   EXPECT_EQ(longList.sections[1].items.size(), 8u);
@@ -96,7 +96,7 @@ TEST(FindingsFixturesTest, DiskWritesIsFixedWithANoteAndNoChart) {
   EXPECT_FALSE(detail.notes[0].cut);
   ASSERT_EQ(detail.actions.size(), 1u);
   EXPECT_EQ(detail.actions[0].title, "Reopen");
-  EXPECT_EQ(detail.chips[0], (ChipContent{"Fixed", ChipTone::done}));
+  EXPECT_EQ(detail.chips[0], (ChipContent{"Resolved", ChipTone::done}));
 }
 
 TEST(FindingsFixturesTest, AChartWindowShorterThanABucketHasNoSamples) {

@@ -200,7 +200,7 @@ TEST(FindingsScreenTest, RowsHeadersFootnotesAndTheEmptyLine) {
   list.sections.push_back({FindingGroup::ignored, {ignored}});
   FindingsListCard card(list, Binding<FindingsFilter>::to(host.filter),
                         Binding<std::optional<std::string>>::to(host.selection), {"Could not save the status."});
-  EXPECT_EQ(texts(card.headers()), (std::vector<QString>{"Open", "Ended", "Fixed", "Ignored"}));
+  EXPECT_EQ(texts(card.headers()), (std::vector<QString>{"Open", "Ended", "Resolved", "Ignored"}));
   ASSERT_EQ(card.rows().size(), 6u);
   EXPECT_EQ(card.rows()[0]->fields().tone, FindingListRow::Tone::open);
   EXPECT_EQ(card.rows()[2]->fields().tone, FindingListRow::Tone::ended);

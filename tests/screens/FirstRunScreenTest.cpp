@@ -65,7 +65,7 @@ TEST_F(FirstRunScreenTest, ThePlainScreenHasTheFourRowsAndAnEnabledButton) {
   const std::vector<QString> shown = texts(screen);
   const std::vector<QString> expected{
       QStringLiteral("Quillmere records what uses your computer"),
-      QStringLiteral("So you and your coding agent can see what drained the battery, kept it awake or slowed it down."),
+      QStringLiteral("So you and your coding agent can see what kept it busy or awake and what slowed it down."),
       QStringLiteral("What is recorded"),
       QString::fromUtf8(FirstRunScreen::fixedRows()[0].text.data()),
       QStringLiteral("What is not"),

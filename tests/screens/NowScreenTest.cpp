@@ -299,7 +299,10 @@ TEST(NowScreenTest, HandsTheBindingsToTheHeroAndTheActionsToTheHappeningCard) {
   std::vector<std::string> calls;
   NowScreen::Fields fields = host.fields();
   fields.actions.openFinding = [&](const std::string& id) { calls.push_back("open " + id); };
-  fields.actions.analyze = [&](const std::string& id) { calls.push_back("analyze " + id); };
+  fields.actions.analyze = [&](const std::string& id) {
+    calls.push_back("analyze " + id);
+    return false;
+  };
   NowScreen screen(std::move(fields));
   showAtContentWidth(screen, 952);
 

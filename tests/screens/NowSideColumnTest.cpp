@@ -89,7 +89,10 @@ TEST(HappeningCardTest, DividersGoBetweenItems) {
 
 TEST(HappeningCardTest, TheRowOpensTheFindingAndTheButtonOnlyAnalyzes) {
   std::vector<std::string> calls;
-  NowActions actions{[&](const std::string& id) { calls.push_back("analyze " + id); },
+  NowActions actions{[&](const std::string& id) {
+                       calls.push_back("analyze " + id);
+                       return false;
+                     },
                      [&](const std::string& id) { calls.push_back("open " + id); }};
   HappeningCard card(Fixtures::nowWindow().happening, actions);
   card.resize(300, 400);
@@ -106,6 +109,34 @@ TEST(HappeningCardTest, TheRowOpensTheFindingAndTheButtonOnlyAnalyzes) {
   calls.clear();
   QTest::mouseClick(card.analyzeButtons()[1], Qt::LeftButton);
   EXPECT_EQ(calls, (std::vector<std::string>{"analyze f2"}));
+  // An agent took the prompt: nothing to say on the button.
+  EXPECT_EQ(card.analyzeButtons()[1]->title(), QStringLiteral("Analyze with agent"));
+}
+
+// A prompt that went to the clipboard shows on its button as the popover's
+// does, until the reset of the newest copy ends; the other buttons keep
+// their title.
+TEST(HappeningCardTest, ACopiedPromptReadsPromptCopiedForAMoment) {
+  std::vector<std::function<void()>> resets;
+  std::vector<int> waits;
+  ResetTimer timer = [&](QObject*, int milliseconds, std::function<void()> done) {
+    waits.push_back(milliseconds);
+    resets.push_back(std::move(done));
+  };
+  NowActions actions{[](const std::string&) { return true; }, {}};
+  HappeningCard card(Fixtures::nowWindow().happening, actions, nullptr, timer);
+  ASSERT_EQ(card.analyzeButtons().size(), 2u);
+
+  card.analyzeButtons()[0]->click();
+  EXPECT_EQ(card.analyzeButtons()[0]->title(), QStringLiteral("Prompt copied"));
+  EXPECT_EQ(card.analyzeButtons()[1]->title(), QStringLiteral("Analyze with agent"));
+  card.analyzeButtons()[0]->click();
+  ASSERT_EQ(resets.size(), 2u);
+  EXPECT_EQ(waits, (std::vector<int>{1500, 1500}));
+  resets[0]();
+  EXPECT_EQ(card.analyzeButtons()[0]->title(), QStringLiteral("Prompt copied"));
+  resets[1]();
+  EXPECT_EQ(card.analyzeButtons()[0]->title(), QStringLiteral("Analyze with agent"));
 }
 
 TEST(NowSideColumnTest, AwakeNoticeFirstWhenThereIsOne) {

@@ -169,7 +169,9 @@ TEST_F(SettingsScreenTest, WithoutAgentsTheRowSaysWhichWorkAndThePromptIsCopied)
   EXPECT_TRUE(visible<QComboBox>(screen).empty());
   EXPECT_TRUE(showsText(screen, QStringLiteral("No coding agent with prompt links found: Claude Code, Codex, Cursor, "
                                                "VS Code, Zed")));
-  EXPECT_TRUE(showsText(screen, QStringLiteral("Copy prompt")));
+  // Where the prompt goes, as a value: no text that reads like a button.
+  EXPECT_TRUE(showsText(screen, QStringLiteral("Clipboard")));
+  EXPECT_FALSE(showsText(screen, QStringLiteral("Copy prompt")));
   EXPECT_TRUE(showsText(screen, QStringLiteral("CLAUDE.md and AGENTS.md in the agent's folder")));
   click(button(screen, QStringLiteral("Show in Folder")));
   EXPECT_EQ(log.take(), Calls{"revealAgentFolder"});

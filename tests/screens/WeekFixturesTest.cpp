@@ -24,7 +24,7 @@ TEST(WeekFixturesTest, TilesRegressionAndNote) {
   EXPECT_EQ(week.tiles[1].unit, "");
   EXPECT_EQ(week.tiles[2].comparison->tone, ChipTone::severity);
   ASSERT_EQ(week.regressions.size(), 1u);
-  EXPECT_EQ(week.regressions[0].value, "Fixed by claude-code");
+  EXPECT_EQ(week.regressions[0].value, "Resolved by claude-code");
   EXPECT_EQ(week.regressions[0].findingID, "disk");
   EXPECT_EQ(week.notes.size(), 1u);
 }

@@ -199,7 +199,7 @@ TEST(WeekScreenTest, RegressionRowsOpenTheirFindingAndTheEmptyTextShowsWithoutRo
   WeekScreen screen(host.fields(content));
   showAtContentWidth(screen, 800);
   EXPECT_EQ(screen.regressionsEmptyLabel(), nullptr);
-  EXPECT_TRUE(ScreenTest::showsText(screen, QStringLiteral("Fixed findings that came back")));
+  EXPECT_TRUE(ScreenTest::showsText(screen, QStringLiteral("Resolved findings that came back")));
   ASSERT_EQ(screen.regressionRows().size(), 2u);
   QAbstractButton* fixedByAgent = screen.regressionRows()[0];
   EXPECT_EQ(fixedByAgent->accessibleName(), QStringLiteral("Heavy disk writes"));
@@ -215,7 +215,7 @@ TEST(WeekScreenTest, RegressionRowsOpenTheirFindingAndTheEmptyTextShowsWithoutRo
   EXPECT_TRUE(screen.regressionRows().empty());
   ASSERT_NE(screen.regressionsEmptyLabel(), nullptr);
   EXPECT_EQ(screen.regressionsEmptyLabel()->text(),
-            QStringLiteral("None of the findings marked fixed came back this week."));
+            QStringLiteral("None of the resolved findings came back this week."));
 }
 
 }  // namespace

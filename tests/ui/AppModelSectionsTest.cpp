@@ -128,7 +128,7 @@ TEST_F(AppModelTest, WeekContentJoinsTheWeekWithTheFindings) {
   state.setBy = "Ann";
   findings->userStates = {{"f1", state}};
   ASSERT_EQ(app.weekContent()->regressions.size(), 1u);
-  EXPECT_EQ(app.weekContent()->regressions[0].value, "Fixed by Ann");
+  EXPECT_EQ(app.weekContent()->regressions[0].value, "Resolved by Ann");
 
   ASSERT_TRUE(week->changed);
   week->changed();

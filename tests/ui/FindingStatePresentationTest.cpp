@@ -42,22 +42,28 @@ TEST(FindingStatePresentationTest, StatusLineLabelAndActionsFollowTheEffectiveSt
     std::string statusLine;
     std::optional<std::string> label;
     std::vector<std::string> actions;
+    // When the relative times shown next change.
+    std::optional<int64_t> textsChangeAt;
   };
   FindingUserRecord earlierOnly;
   earlierOnly.earlier = EarlierResolution{"drain-1", now - 86400, "ann"};
   const std::vector<Case> cases{
-      {"nothing recorded", FindingUserRecord::empty(), now, "Open.", std::nullopt, openActions},
-      // Resolved an hour ago on a period that ended then; the finding went on until now.
+      {"nothing recorded", FindingUserRecord::empty(), now, "Not resolved or ignored yet.", std::nullopt, openActions,
+       std::nullopt},
+      // Resolved an hour ago on a period that ended then; the finding went on
+      // until now. "1h 0m" turns to "1h 1m" at 1 h 0 m 30 s.
       {"resurfaced", recordWith(change(FindingStatus::resolved, now - 3600, "ann", "app", now - 3600)), now,
        "Open again: resolved by ann 1h 0m ago, but it went on more than 30 min after that.", "Open again",
-       openActions},
+       openActions, now + 30},
       {"resolved", recordWith(change(FindingStatus::resolved, now - 600, "ann", "app", now - 600)), now - 600,
-       "Resolved by ann 10m 0s ago.", "Resolved", closedActions},
+       "Resolved by ann 10m 0s ago.", "Resolved", closedActions, now + 1},
       {"ignored", recordWith(change(FindingStatus::ignored, now - 5, "bob")), now - 7200, "Ignored by bob 5s ago.",
-       "Ignored", closedActions},
+       "Ignored", closedActions, now + 1},
       {"reopened", recordWith(change(FindingStatus::open, now - 60, "bob")), now - 7200,
-       "Open; reopened by bob 1m 0s ago.", std::nullopt, openActions},
-      {"earlier resolution only", earlierOnly, now, "Open.", "Came back", openActions},
+       "Reopened by bob 1m 0s ago.", std::nullopt, openActions, now + 1},
+      // "1d 0h ago" in the earlier line turns at 1 d 0 h 30 m.
+      {"earlier resolution only", earlierOnly, now, "Not resolved or ignored yet.", "Came back", openActions,
+       now + 1800},
   };
   for (const Case& c : cases) {
     const FindingState state = ResurfaceRule::state(c.record, c.periodEnd);
@@ -65,6 +71,7 @@ TEST(FindingStatePresentationTest, StatusLineLabelAndActionsFollowTheEffectiveSt
     EXPECT_EQ(detail.statusLine, c.statusLine) << c.name;
     EXPECT_EQ(FindingStatePresentation::statusLabel(state), c.label) << c.name;
     EXPECT_EQ(titlesOf(detail.actions), c.actions) << c.name;
+    EXPECT_EQ(detail.textsChangeAt, c.textsChangeAt) << c.name;
   }
 }
 

@@ -120,7 +120,7 @@ TEST(FindingsPresentationTest, WithoutARecordTheDetailIsUntouchedAndOpen) {
       FindingsPresentation::detail(drainFinding(), std::nullopt, laterDate, TimeZone::utc(), std::nullopt);
   EXPECT_EQ(detail.row.status, FindingStatus::open);
   EXPECT_EQ(detail.row.statusLabel, std::nullopt);
-  EXPECT_EQ(detail.userState.statusLine, "Open.");
+  EXPECT_EQ(detail.userState.statusLine, "Not resolved or ignored yet.");
   ASSERT_EQ(detail.userState.actions.size(), 2u);
   EXPECT_EQ(detail.userState.actions[0].title, "Resolve");
 }

@@ -43,7 +43,7 @@ std::vector<std::string> labelsOf(const FindingsListContent& content) {
 TEST(FindingsScreenPresentationTest, GroupsHaveRawValuesAndTitles) {
   EXPECT_EQ(parseFindingGroup("ended"), FindingGroup::ended);
   EXPECT_EQ(parseFindingGroup("Ended"), std::nullopt);
-  EXPECT_EQ(title(FindingGroup::fixed), "Fixed");
+  EXPECT_EQ(title(FindingGroup::fixed), "Resolved");
   EXPECT_EQ(FindingsFilter::all().id(), "all");
   EXPECT_EQ(FindingsFilter::only(FindingGroup::ignored).id(), "ignored");
   EXPECT_EQ(findingGroup(finding("a", true), FindingStatus::open), FindingGroup::open);
@@ -54,15 +54,15 @@ TEST(FindingsScreenPresentationTest, GroupsHaveRawValuesAndTitles) {
 
 TEST(FindingsScreenPresentationTest, AnEmptyListHasTheFiltersAndAnEmptyLine) {
   const FindingsListContent all = FindingsScreenPresentation::listContent({}, {}, FindingsFilter::all(), nowDate, utc);
-  EXPECT_EQ(labelsOf(all), (std::vector<std::string>{"All", "Open 0", "Ended 0", "Fixed 0"}));
+  EXPECT_EQ(labelsOf(all), (std::vector<std::string>{"All", "Open 0", "Ended 0", "Resolved 0"}));
   EXPECT_TRUE(all.sections.empty());
   EXPECT_EQ(all.emptyLine, "No findings in the last 7 days.");
 
   const FindingsListContent fixed = FindingsScreenPresentation::listContent(
       {finding("a", true)}, {}, FindingsFilter::only(FindingGroup::fixed), nowDate, utc);
-  EXPECT_EQ(labelsOf(fixed), (std::vector<std::string>{"All", "Open 1", "Ended 0", "Fixed 0"}));
+  EXPECT_EQ(labelsOf(fixed), (std::vector<std::string>{"All", "Open 1", "Ended 0", "Resolved 0"}));
   EXPECT_TRUE(fixed.sections.empty());
-  EXPECT_EQ(fixed.emptyLine, "No fixed findings in the last 7 days.");
+  EXPECT_EQ(fixed.emptyLine, "No resolved findings in the last 7 days.");
 }
 
 TEST(FindingsScreenPresentationTest, FindingsAreCountedAndSortedIntoSections) {
@@ -72,7 +72,7 @@ TEST(FindingsScreenPresentationTest, FindingsAreCountedAndSortedIntoSections) {
                                                    {"quiet", stateWith(FindingStatus::ignored)}};
   const FindingsListContent all =
       FindingsScreenPresentation::listContent(findings, states, FindingsFilter::all(), nowDate, utc);
-  EXPECT_EQ(labelsOf(all), (std::vector<std::string>{"All", "Open 2", "Ended 1", "Fixed 1", "Ignored 1"}));
+  EXPECT_EQ(labelsOf(all), (std::vector<std::string>{"All", "Open 2", "Ended 1", "Resolved 1", "Ignored 1"}));
   EXPECT_EQ(all.itemIDs(), (std::vector<std::string>{"live", "live2", "past", "done", "quiet"}));
   ASSERT_EQ(all.sections.size(), 4u);
   EXPECT_EQ(all.sections[2].group, FindingGroup::fixed);
@@ -89,7 +89,7 @@ TEST(FindingsScreenPresentationTest, FindingsAreCountedAndSortedIntoSections) {
   // Reopening the ignored finding takes the ignored chip away again.
   const FindingsListContent reopened = FindingsScreenPresentation::listContent(
       findings, {{"quiet", stateWith(FindingStatus::open)}}, FindingsFilter::all(), nowDate, utc);
-  EXPECT_EQ(labelsOf(reopened), (std::vector<std::string>{"All", "Open 2", "Ended 3", "Fixed 0"}));
+  EXPECT_EQ(labelsOf(reopened), (std::vector<std::string>{"All", "Open 2", "Ended 3", "Resolved 0"}));
 }
 
 TEST(FindingsScreenPresentationTest, ListItemsNameSubjectTimeCostAndBadge) {
@@ -222,7 +222,7 @@ TEST(FindingsScreenPresentationTest, TheDetailContentCarriesChipsFactsAndTheDeta
                                                        {"Nov 13", ChipTone::neutral}}));
   EXPECT_EQ(content.summary, "Drained fast.");
   EXPECT_EQ(content.advice, "Unplug less.");
-  EXPECT_EQ(content.statusLine, "Open.");
+  EXPECT_EQ(content.statusLine, "Not resolved or ignored yet.");
   EXPECT_EQ(content.notes.size(), 50u);
   EXPECT_EQ(content.notesCaption, detail.userState.notesCaption());
   EXPECT_EQ(content.actions, detail.userState.actions);
@@ -256,7 +256,7 @@ TEST(FindingsScreenPresentationTest, TheStatusChipFollowsStatusAndWhetherTheFind
       {false, FindingUserRecord::empty(), FindingGroup::ended, {"Ended", ChipTone::neutral}},
       {true, resurfaced, FindingGroup::open, {"Open again", ChipTone::severity}},
       {false, resurfaced, FindingGroup::ended, {"Open again", ChipTone::neutral}},
-      {false, recordOf(FindingStatus::resolved, end, end), FindingGroup::fixed, {"Fixed", ChipTone::done}},
+      {false, recordOf(FindingStatus::resolved, end, end), FindingGroup::fixed, {"Resolved", ChipTone::done}},
       {true, recordOf(FindingStatus::ignored, end, end), FindingGroup::ignored, {"Ignored", ChipTone::neutral}},
   };
   for (const Case& c : cases) {

@@ -395,6 +395,52 @@ TEST(NowWindowPresentationTest, LiveCardTexts) {
   EXPECT_EQ(card.footnote.find("CPU energy only"), std::string::npos);
 }
 
+// The list beside the chart follows the chart's metric: CPU and memory list
+// the apps (and their processes) by that figure, largest first.
+TEST(NowWindowPresentationTest, TheLiveListFollowsTheChartsMetric) {
+  constexpr uint64_t gib = 1024ull * 1024 * 1024;
+  Inputs inputs = drawing(20);
+  inputs.history.back().wattsByApp = {{userApp("Safari"), 3}, {userApp("Mail"), 1}};
+  inputs.frame->apps = {
+      LiveApp{userApp("Safari"), 10, 3, 0, gib, {}},
+      LiveApp{userApp("Mail"), 40, 1, 0, 3 * gib,
+              {LiveProcess{11, "mail-a", 5, 0.5, gib / 2, 0}, LiveProcess{12, "mail-b", 35, 0.5, 5 * gib / 2, 0}}},
+  };
+  const auto namesAndValues = [](const UsingEnergyContent& card) {
+    std::vector<std::string> shown;
+    for (const GroupRowContent& row : card.rows) {
+      shown.push_back(row.name + " " + row.valueText);
+      for (const GroupRowContent::SubRow& sub : row.subRows) shown.push_back("  " + sub.name + " " + sub.value);
+    }
+    return shown;
+  };
+
+  inputs.chartMetric = NowChartMetric::memory;
+  const UsingEnergyContent memory = NowWindowPresentation::energy(inputs);
+  EXPECT_EQ(memory.title, "Using memory");
+  EXPECT_EQ(memory.unitChip, "memory \u00B7 now");
+  EXPECT_EQ(memory.footnote, "");
+  EXPECT_EQ(namesAndValues(memory), (std::vector<std::string>{"Mail 3.0 GB", "  mail-b 2.5 GB", "  mail-a 0.5 GB",
+                                                                "Safari 1.0 GB"}));
+
+  inputs.chartMetric = NowChartMetric::cpu;
+  const UsingEnergyContent cpu = NowWindowPresentation::energy(inputs);
+  EXPECT_EQ(cpu.title, "Using CPU");
+  EXPECT_EQ(cpu.unitChip, "% CPU \u00B7 now");
+  EXPECT_EQ(cpu.footnote, "");
+  ASSERT_EQ(cpu.rows.size(), 2u);
+  EXPECT_EQ(cpu.rows[0].name, "Mail");
+  ASSERT_EQ(cpu.rows[0].subRows.size(), 2u);
+  EXPECT_EQ(cpu.rows[0].subRows[0].name, "mail-b");
+  EXPECT_EQ(cpu.rows[1].name, "Safari");
+
+  // Power, and GPU (which has no figure per app), keep the energy list.
+  for (const NowChartMetric metric : {NowChartMetric::power, NowChartMetric::gpu}) {
+    inputs.chartMetric = metric;
+    EXPECT_EQ(NowWindowPresentation::energy(inputs).title, "Using energy") << toString(metric);
+  }
+}
+
 TEST(NowWindowPresentationTest, SystemProcessesRow) {
   struct Case {
     const char* name;

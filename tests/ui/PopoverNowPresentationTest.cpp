@@ -53,6 +53,14 @@ TEST(PopoverNowPresentationTest, HeroWithNothingMeasured) {
   Inputs gpu{.range = NowRange::sixHours, .chartMetric = NowChartMetric::gpu};
   EXPECT_EQ(PopoverNowPresentation::hero(gpu).chartSummary, "The GPU's load over the last 6 hours: not measured yet");
   EXPECT_EQ(PopoverNowPresentation::hero(gpu).startLabel, "6 h ago");
+
+  // A live reading that measures no power: the power chart will stay empty.
+  LiveFrame noPower;
+  noPower.date = at(-1);
+  noPower.energyMeasured = false;
+  Inputs never{.frame = noPower, .now = at(0), .chartMetric = NowChartMetric::power};
+  EXPECT_EQ(PopoverNowPresentation::hero(never).chartSummary,
+            "The computer's power over the last hour: not measured on this computer");
 }
 
 TEST(PopoverNowPresentationTest, OnBatteryTheChipComparesTheDrawWithWhatLastsADay) {

@@ -101,6 +101,29 @@ TEST(TimelineEventsTest, FindingsGiveEventsAndAllButFastDrainsGiveCapsules) {
                                           midnight + 3h + 30min}));
 }
 
+// A resolved finding's row says "Resolved", as its chip in Findings does;
+// open and ignored findings keep their rows as they were.
+TEST(TimelineEventsTest, ResolvedFindingsSayResolvedAndWhetherTheyStillGoOn) {
+  DayTimelineData data = today();
+  data.endsNow = false;
+  Finding over = finding("over", FindingRule::highBackground, midnight, midnight + 3h, "Over");
+  Finding going = finding("going", FindingRule::fastDrain, midnight + 1h, noon, "Going");
+  going.period.ongoing = true;
+  Finding ignored = finding("ignored", FindingRule::highBackground, midnight + 2h, midnight + 4h, "Ignored");
+  data.findings = {over, going, ignored};
+  FindingState resolved;
+  resolved.status = FindingStatus::resolved;
+  FindingState ignoring;
+  ignoring.status = FindingStatus::ignored;
+
+  std::vector<TimelineEvent> events = eventsOf(data);
+  TimelinePresentation::markFixed(events, data, {{"over", resolved}, {"going", resolved}, {"ignored", ignoring}});
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].detail, "Resolved");
+  EXPECT_EQ(events[1].detail, "Resolved \u00B7 still going");
+  EXPECT_EQ(events[2].detail, "Until 04:00");
+}
+
 TEST(TimelineEventsTest, ReportTotalsGiveEventsAndBurstsGiveCapsules) {
   DayTimelineData data = today();
   data.endsNow = false;

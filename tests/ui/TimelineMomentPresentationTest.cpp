@@ -6,6 +6,8 @@
 
 #include "tests/ui/TimelineFixtures.h"
 #include "ui/features/timeline/TimelineMomentPresentation.h"
+#include "ui/features/timeline/TimelinePresentation.h"
+#include "ui/foundations/text/DateTexts.h"
 
 namespace {
 
@@ -89,6 +91,21 @@ TEST(TimelineMomentPresentationTest, TitleSubtitleAndLabelOfThePoint) {
   // Cut to a minute, the last point reads as one time.
   data.until = moment + 5min;
   EXPECT_EQ(TimelineMomentPresentation::content(moment + 6min, data, std::nullopt, utc)->title, "At 10:35");
+}
+
+// A point that does not start on the minute: the chart draws (and its hover
+// names) it at its middle, and the card it opens names that same time.
+TEST(TimelineMomentPresentationTest, TheTitleNamesTheTimeTheChartShowsForThePoint) {
+  DayTimelineData data = today();
+  data.points = {point(moment + 40s, 60s, 12)};
+  const TimelineScreenContent chart =
+      TimelinePresentation::content(data, data.endsNow, std::nullopt, data.until, utc, std::nullopt);
+  ASSERT_EQ(chart.series.size(), 1u);
+  const Date drawnAt = chart.series[0].date;
+  EXPECT_EQ(clockTimeText(drawnAt, utc), "10:32");
+  const std::optional<TimelineMomentContent> card = TimelineMomentPresentation::content(drawnAt, data, std::nullopt, utc);
+  ASSERT_TRUE(card.has_value());
+  EXPECT_EQ(card->title, "At 10:32");
 }
 
 TEST(TimelineMomentPresentationTest, PlaceholderUntilThisSelectionsMomentIsRead) {

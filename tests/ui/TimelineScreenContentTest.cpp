@@ -127,6 +127,35 @@ TEST(TimelineScreenContentTest, TheBandIsTheLongestFastDrainInsideThePeriod) {
   EXPECT_EQ(content.bandEnd, noon);
 }
 
+// A day without samples (before recording began) reads as the machine's
+// other days do: by its CPU once a live reading measured no power, by its
+// power while one did or before the first.
+TEST(TimelineScreenContentTest, ADayWithoutSamplesTakesTheFormTheMachineShows) {
+  DayTimelineData data = today();
+  data.endsNow = false;
+  data.points.clear();
+  data.report.sampleCount = 0;
+  LiveFrame noPower;
+  noPower.date = noon + 24h;
+  noPower.energyMeasured = false;
+  const TimelineScreenContent cpu = contentOf(data, noPower, noon + 24h);
+  EXPECT_EQ(cpu.metric, NowChartMetric::cpu);
+  EXPECT_TRUE(cpu.chartTitle.starts_with("CPU on ")) << cpu.chartTitle;
+  EXPECT_EQ(cpu.chartSubtitle, "Power is not measured on this computer, so CPU is shown");
+  ASSERT_FALSE(cpu.tiles.empty());
+  EXPECT_EQ(cpu.tiles[0].id, "cpu");
+  EXPECT_EQ(cpu.emptyEvents, "Nothing on this day.");
+
+  LiveFrame measured = noPower;
+  measured.energyMeasured = true;
+  for (const std::optional<LiveFrame>& latest : {std::optional<LiveFrame>(), std::optional(measured)}) {
+    const TimelineScreenContent power = contentOf(data, latest, noon + 24h);
+    EXPECT_EQ(power.metric, NowChartMetric::power);
+    EXPECT_TRUE(power.chartTitle.starts_with("Power on ")) << power.chartTitle;
+    EXPECT_EQ(power.tiles.at(0).id, "power");
+  }
+}
+
 TEST(TimelineScreenContentTest, NoSamplesSetThePlaceholderAndFillTheRest) {
   for (bool isDay : {true, false}) {
     DayTimelineData data = isDay ? today() : sixHours(true);
@@ -134,6 +163,11 @@ TEST(TimelineScreenContentTest, NoSamplesSetThePlaceholderAndFillTheRest) {
     const TimelineScreenContent content = contentOf(data);
     EXPECT_EQ(content.placeholder, isDay ? "No samples on this day." : "No samples in this period.");
     EXPECT_EQ(content.emptyEvents, isDay ? "Nothing on this day yet." : "Nothing in this period.");
+    if (isDay) {
+      // A day that has passed has nothing "yet".
+      data.endsNow = false;
+      EXPECT_EQ(contentOf(data).emptyEvents, "Nothing on this day.");
+    }
     EXPECT_EQ(content.tiles.size(), 4u);
     EXPECT_EQ(content.chartTitle, isDay ? "Power today" : "Power in the last 6 hours");
     EXPECT_EQ(content.chartSubtitle, "On power: older samples have the battery's power only");

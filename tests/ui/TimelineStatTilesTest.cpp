@@ -183,7 +183,7 @@ TEST(TimelineStatTilesTest, BatteryTileSaysNoBatteryWhereTheMachineHasNone) {
         point.batteryPercent = 70;
       }
       data.points = {point};
-      ASSERT_EQ(TimelinePresentation::chartsCpu(data), cpu);
+      ASSERT_EQ(TimelinePresentation::chartsCpu(data, c.latest), cpu);
       const StatTileContent tile = tileOf("battery", data, c.latest);
       EXPECT_EQ(tile.value, c.value) << c.name;
       EXPECT_EQ(tile.chip, c.chip) << c.name << (cpu ? ", CPU" : ", power");

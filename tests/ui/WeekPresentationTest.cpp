@@ -400,23 +400,23 @@ TEST(WeekPresentationTest, Regressions) {
          })}},
        std::nullopt},
       {"resurfaced, naming nobody", {{"f1", stateOf([](FindingState& s) { s.resurfaced = true; })}},
-       "Fixed by someone"},
+       "Resolved by someone"},
       {"resurfaced", {{"f1", stateOf([](FindingState& s) {
                          s.resurfaced = true;
                          s.setBy = "Bo";
                        })}},
-       "Fixed by Bo"},
+       "Resolved by Bo"},
       {"an earlier resolution wins", {{"f1", stateOf([&](FindingState& s) {
                                          s.resurfaced = true;
                                          s.setBy = "Bo";
                                          s.earlierResolved = earlier;
                                        })}},
-       "Fixed by Ann"},
+       "Resolved by Ann"},
       {"a long name is cut", {{"f1", stateOf([](FindingState& s) {
                                  s.resurfaced = true;
                                  s.setBy = std::string(60, 'x');
                                })}},
-       "Fixed by " + DisplayText::singleLine(std::string(60, 'x'), 40)},
+       "Resolved by " + DisplayText::singleLine(std::string(60, 'x'), 40)},
   };
   for (const Case& c : cases) {
     const std::optional<AttentionItem> item = WeekPresentation::regression(finding, c.states);
@@ -442,7 +442,7 @@ TEST(WeekPresentationTest, RegressionsFollowTheListOrder) {
   ASSERT_EQ(content.regressions.size(), 2u);
   EXPECT_EQ(content.regressions[0].id, "regression:b");
   EXPECT_EQ(content.regressions[1].id, "regression:a");
-  EXPECT_EQ(content.regressionsEmpty, "None of the findings marked fixed came back this week.");
+  EXPECT_EQ(content.regressionsEmpty, "None of the resolved findings came back this week.");
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ TEST_F(NowHostTest, HappeningActionsOpenTheFindingOrHandItToTheAgent) {
   open();
   handOff = std::make_unique<AgentHandOff>(std::make_shared<FakeWorkspace>(), clipboard, defaults);
 
-  screen->fields().actions.analyze("f7");
+  // No agent is installed: the prompt is copied, and the screen is told so.
+  EXPECT_TRUE(screen->fields().actions.analyze("f7"));
   EXPECT_EQ(clipboard->texts, (std::vector<std::string>{"prompt about f7"}));
   EXPECT_EQ(model->section(), AppSection::now);
 
@@ -135,7 +136,7 @@ TEST_F(NowHostTest, HappeningActionsOpenTheFindingOrHandItToTheAgent) {
 
   // Without a hand-off nothing is copied or opened.
   handOff.reset();
-  screen->fields().actions.analyze("f8");
+  EXPECT_FALSE(screen->fields().actions.analyze("f8"));
   EXPECT_EQ(clipboard->texts.size(), 1u);
 }
 

@@ -4,6 +4,8 @@
 
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
+#include "ui/foundations/text/AgoRefresh.h"
+#include "ui/foundations/text/FindingStatusWords.h"
 
 std::optional<std::string> FindingStateDetail::notesCaption() const {
   if (static_cast<int64_t>(notes.size()) >= noteCount) return std::nullopt;
@@ -12,6 +14,14 @@ std::optional<std::string> FindingStateDetail::notesCaption() const {
 }
 
 namespace FindingStatePresentation {
+
+namespace {
+
+// Nothing recorded: the finding is open, which beside an ended finding's
+// chip must not read as if the problem still went on.
+constexpr std::string_view untouchedLine = "Not resolved or ignored yet.";
+
+}  // namespace
 
 std::string sourceName(std::string_view source) {
   if (source == "cli") return "CLI";
@@ -47,6 +57,11 @@ FindingStateDetail detail(const FindingUserRecord& record, const FindingState& s
   }
   result.noteCount = record.noteCount;
   result.actions = actions(state.status);
+  const bool saysWhen = state.resurfaced || state.recordedStatus.has_value();
+  result.textsChangeAt = AgoRefresh::nextChange(
+      {saysWhen ? state.setAt : std::nullopt,
+       state.earlierResolved ? std::optional<int64_t>(state.earlierResolved->resolvedAt) : std::nullopt},
+      nowSeconds);
   return result;
 }
 
@@ -57,25 +72,25 @@ std::string statusLine(const FindingState& state, int64_t now) {
     return "Open again: resolved by " + who + " " + when + ", but it went on more than " +
            std::to_string(ResurfaceRule::graceSeconds / 60) + " min after that.";
   }
-  if (!state.recordedStatus) return "Open.";
+  if (!state.recordedStatus) return std::string(untouchedLine);
   switch (*state.recordedStatus) {
     case FindingStatus::open:
-      return "Open; reopened by " + who + " " + when + ".";
+      return "Reopened by " + who + " " + when + ".";
     case FindingStatus::resolved:
       return "Resolved by " + who + " " + when + ".";
     case FindingStatus::ignored:
       return "Ignored by " + who + " " + when + ".";
   }
-  return "Open.";
+  return std::string(untouchedLine);
 }
 
 std::optional<std::string> statusLabel(const FindingState& state) {
-  if (state.resurfaced) return "Open again";
+  if (state.resurfaced) return std::string(FindingStatusWords::openAgain);
   switch (state.status) {
     case FindingStatus::resolved:
-      return "Resolved";
+      return std::string(FindingStatusWords::resolved);
     case FindingStatus::ignored:
-      return "Ignored";
+      return std::string(FindingStatusWords::ignored);
     case FindingStatus::open:
       if (state.earlierResolved) return "Came back";
       return std::nullopt;
@@ -86,11 +101,11 @@ std::optional<std::string> statusLabel(const FindingState& state) {
 std::vector<StatusAction> actions(FindingStatus status) {
   if (status == FindingStatus::open) {
     return {
-        StatusAction{FindingStatus::resolved, "Resolve", "checkmark.circle"},
-        StatusAction{FindingStatus::ignored, "Ignore", "eye.slash"},
+        StatusAction{FindingStatus::resolved, std::string(FindingStatusWords::resolve), "checkmark.circle"},
+        StatusAction{FindingStatus::ignored, std::string(FindingStatusWords::ignore), "eye.slash"},
     };
   }
-  return {StatusAction{FindingStatus::open, "Reopen", "arrow.uturn.backward.circle"}};
+  return {StatusAction{FindingStatus::open, std::string(FindingStatusWords::reopen), "arrow.uturn.backward.circle"}};
 }
 
 std::string earlierLine(const EarlierResolution& earlier, int64_t now) {

@@ -50,6 +50,9 @@ struct FindingStateDetail {
   // The notes the finding has in total.
   int64_t noteCount = 0;
   std::vector<StatusAction> actions;
+  // The unix second at which the relative times of the status and earlier
+  // lines ("5m ago") next read differently; none when they hold none.
+  std::optional<int64_t> textsChangeAt;
 
   // Says that not all notes are shown; absent when they are.
   std::optional<std::string> notesCaption() const;
@@ -72,7 +75,9 @@ inline constexpr int64_t maxSourceCharacters = 8;
 FindingStateDetail detail(const FindingUserRecord& record, const FindingState& state, Date now,
                           const TimeZone& timeZone);
 
-// Who set the current status and how long ago.
+// Who set the current status and how long ago. It speaks of the status in
+// words that hold beside the chip of a finding that has ended: an untouched
+// finding is "Not resolved or ignored yet.", not "Open.".
 std::string statusLine(const FindingState& state, int64_t now);
 
 // "Open again", "Resolved", "Ignored", "Came back", or none.

@@ -11,6 +11,7 @@
 #include "core/reader/Format.h"
 #include "base/SystemWords.h"
 #include "ui/foundations/text/DateTexts.h"
+#include "ui/foundations/text/FindingStatusWords.h"
 #include "ui/foundations/text/JoinedText.h"
 #include "ui/foundations/text/SymbolNames.h"
 
@@ -36,15 +37,15 @@ std::optional<FindingGroup> parseFindingGroup(std::string_view text) {
 std::string_view title(FindingGroup group) {
   switch (group) {
     case FindingGroup::open:
-      return "Open";
+      return FindingStatusWords::open;
     case FindingGroup::ended:
-      return "Ended";
+      return FindingStatusWords::ended;
     case FindingGroup::fixed:
-      return "Fixed";
+      return FindingStatusWords::resolved;
     case FindingGroup::ignored:
-      return "Ignored";
+      return FindingStatusWords::ignored;
   }
-  return "Open";
+  return FindingStatusWords::open;
 }
 
 FindingGroup findingGroup(const Finding& finding, FindingStatus status) {
@@ -65,6 +66,14 @@ std::vector<std::string> FindingsListContent::itemIDs() const {
     for (const FindingListItem& item : section.items) ids.push_back(item.id);
   }
   return ids;
+}
+
+bool FindingDetailContent::differsOnlyInTimes(const FindingDetailContent& other) const {
+  FindingDetailContent same = other;
+  same.statusLine = statusLine;
+  same.earlierLine = earlierLine;
+  same.textsChangeAt = textsChangeAt;
+  return earlierLine.has_value() == other.earlierLine.has_value() && same == *this;
 }
 
 namespace FindingsScreenPresentation {
@@ -242,28 +251,30 @@ FindingsListContent listContent(const std::vector<Finding>& findings, const std:
 FindingDetailContent detailContent(const Finding& finding, const FindingDetail& detail, const TimeZone& timeZone,
                                    const FindingChartState& chart) {
   const FindingRow& row = detail.row;
-  const bool openAgain = row.statusLabel == "Open again";
+  const bool openAgain = row.statusLabel == FindingStatusWords::openAgain;
   FindingDetailContent content;
   content.id = finding.id;
   ChipContent statusChip;
   switch (row.status) {
     case FindingStatus::resolved:
       content.group = FindingGroup::fixed;
-      // Marked fixed while it still goes on (not yet back by the resurfacing
+      // Resolved while it still goes on (not yet back by the resurfacing
       // rule): said as the Timeline says it.
-      statusChip = {finding.period.ongoing ? "Fixed \u00B7 still going" : "Fixed", ChipTone::done};
+      statusChip = {FindingStatusWords::resolvedNow(finding.period.ongoing), ChipTone::done};
       break;
     case FindingStatus::ignored:
       content.group = FindingGroup::ignored;
-      statusChip = {"Ignored", ChipTone::neutral};
+      statusChip = {std::string(FindingStatusWords::ignored), ChipTone::neutral};
       break;
     case FindingStatus::open:
       if (finding.period.ongoing) {
         content.group = FindingGroup::open;
-        statusChip = {openAgain ? "Open again" : "Open", ChipTone::severity};
+        statusChip = {std::string(openAgain ? FindingStatusWords::openAgain : FindingStatusWords::open),
+                      ChipTone::severity};
       } else {
         content.group = FindingGroup::ended;
-        statusChip = {openAgain ? "Open again" : "Ended", ChipTone::neutral};
+        statusChip = {std::string(openAgain ? FindingStatusWords::openAgain : FindingStatusWords::ended),
+                      ChipTone::neutral};
       }
       break;
   }
@@ -277,6 +288,7 @@ FindingDetailContent detailContent(const Finding& finding, const FindingDetail& 
   const FindingStateDetail& userState = detail.userState;
   content.statusLine = userState.statusLine;
   content.earlierLine = userState.earlierLine;
+  content.textsChangeAt = userState.textsChangeAt;
   content.notes = userState.notes;
   content.notesCaption = userState.notesCaption();
   content.actions = userState.actions;

@@ -29,7 +29,8 @@ inline constexpr FindingGroup all[] = {FindingGroup::open, FindingGroup::ended, 
 std::string_view toString(FindingGroup group);
 // The group of exactly one of the raw values, or none.
 std::optional<FindingGroup> parseFindingGroup(std::string_view text);
-// "Open", "Ended", "Fixed", "Ignored".
+// "Open", "Ended", "Resolved", "Ignored": the group of resolved findings
+// keeps its raw value "fixed" but reads as the status.
 std::string_view title(FindingGroup group);
 // Resolved is fixed, ignored is ignored; open is open while the finding goes
 // on and ended after that.
@@ -123,8 +124,14 @@ struct FindingDetailContent {
   std::vector<FindingDetail::Query> queries;
   std::vector<std::string> history;
   FindingChartState chart;
+  // When the relative times of the status and earlier lines next read
+  // differently (unix seconds): the host builds the content again then.
+  std::optional<int64_t> textsChangeAt;
 
   friend bool operator==(const FindingDetailContent&, const FindingDetailContent&) = default;
+
+  // The same page but for its status and earlier lines (what time changes).
+  bool differsOnlyInTimes(const FindingDetailContent& other) const;
 };
 
 // The Findings section's list and detail, built from the findings of the

@@ -1,6 +1,7 @@
 // The Now section's energy card, live or for a picked moment.
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <string_view>
 
 #include "base/CLocale.h"
@@ -24,6 +25,8 @@ constexpr int64_t textLimit = 256;
 constexpr size_t shownProcesses = 3;
 constexpr std::string_view popoverFootnote = "CPU energy only";
 constexpr std::string_view windowFootnote = "App figures are estimated from CPU energy";
+// Memory figures are in units of 2^30 bytes, as the memory chart's.
+constexpr double gibibyte = 1024.0 * 1024.0 * 1024.0;
 // One live reading's interval (s): a live moment covers it too.
 constexpr double liveReadingSeconds = 2;
 
@@ -120,6 +123,103 @@ bool listsOnlyUserApps(const LiveFrame& frame) {
   return true;
 }
 
+// What an app's process lines show.
+enum class ProcessFigure { watts, cpu, memory };
+
+std::string memoryText(double gigabytes) { return NowChartMetrics::format(NowChartMetric::memory, gigabytes); }
+
+double gigabytesOf(uint64_t bytes) { return static_cast<double>(bytes) / gibibyte; }
+
+// An app row with its first processes from the live frame: by their watts
+// in the frame's order, else by the figure, the largest first, and a closing
+// line for what they do not hold (see expanded()). Other rows unchanged.
+GroupRowContent withProcesses(const GroupRowContent& row, const LiveFrame& frame, ProcessFigure figure,
+                              const RateFormat& rateFormat) {
+  if (!isAppRow(row)) {
+    return row;
+  }
+  const std::string_view key = std::string_view(row.id).substr(4);
+  const LiveApp* app = nullptr;
+  for (const LiveApp& candidate : frame.apps) {
+    if (candidate.group.key() == key) {
+      app = &candidate;
+      break;
+    }
+  }
+  if (!app) {
+    return row;
+  }
+  const std::vector<LiveProcess>& processes = app->processes;
+  const std::string moreName = moreProcessesText(processes.size());
+  const std::string restName = ProcessLines::startedOrEndedText(app->startedOrEndedCount);
+  const auto total = static_cast<int64_t>(processes.size());
+  if (figure == ProcessFigure::watts) {
+    const auto pidOf = [&processes](size_t index) { return CLocale::decimal(processes[index].pid); };
+    return expanded(row, processes, total, pidOf, moreName, [](const LiveProcess& item) { return item.watts; },
+                    wattsText(rateFormat), app->watts, restName, rateFormat.shownValue(1));
+  }
+  const auto valueOf = [figure](const LiveProcess& item) {
+    return figure == ProcessFigure::cpu ? item.cpuPercent : gigabytesOf(item.footprintBytes);
+  };
+  std::vector<LiveProcess> largest = processes;
+  std::stable_sort(largest.begin(), largest.end(),
+                   [&valueOf](const LiveProcess& a, const LiveProcess& b) { return valueOf(a) > valueOf(b); });
+  const auto largestPid = [&largest](size_t index) { return CLocale::decimal(largest[index].pid); };
+  return expanded(row, largest, total, largestPid, moreName, valueOf,
+                  figure == ProcessFigure::cpu ? std::function<std::string(double)>(cpuPercentText)
+                                               : std::function<std::string(double)>(memoryText),
+                  // Footprints share memory, so they need not add up to
+                  // the app's: memory gets no closing line.
+                  figure == ProcessFigure::cpu ? app->cpuPercent : 0.0, restName, 1);
+}
+
+// The live apps by their CPU, as the card of a machine without energy
+// lists them.
+UsingEnergyContent cpuCard(const LiveFrame& frame) {
+  std::unordered_map<ProcessGroup, double> cpuByApp;
+  for (const LiveApp& app : frame.apps) {
+    cpuByApp[app.group] += app.cpuPercent;
+  }
+  UsingEnergyContent card = PopoverNowPresentation::cpuCard(cpuByApp, maxEnergyRows);
+  card.title = "Using CPU";
+  card.unitChip = "% CPU \u00B7 now";
+  if (frame.energyMeasured) {
+    // Its footnote says energy is not measured, which holds only there.
+    card.footnote.clear();
+  }
+  for (GroupRowContent& row : card.rows) {
+    row = withProcesses(row, frame, ProcessFigure::cpu, RateFormat::watts());
+  }
+  return card;
+}
+
+// The live apps by their memory footprint, the largest first.
+UsingEnergyContent memoryCard(const LiveFrame& frame) {
+  std::unordered_map<ProcessGroup, double> gigabytesByApp;
+  for (const LiveApp& app : frame.apps) {
+    gigabytesByApp[app.group] += gigabytesOf(app.footprintBytes);
+  }
+  UsingEnergyContent card =
+      PopoverNowPresentation::energyRows(gigabytesByApp, maxEnergyRows, std::nullopt, {}, std::nullopt, RateFormat::watts());
+  card.title = "Using memory";
+  card.unitChip = "memory \u00B7 now";
+  card.valueSuffix.clear();
+  card.footnote.clear();
+  for (GroupRowContent& row : card.rows) {
+    row.valueText = memoryText(row.watts.value_or(0));
+    row.accessibilityLabel = row.name + ", " + row.valueText + " of memory";
+    row.chip.reset();
+    row.usualWatts.reset();
+    for (GroupRowContent::SubRow& sub : row.subRows) {
+      const auto found = std::find_if(gigabytesByApp.begin(), gigabytesByApp.end(),
+                                      [&sub](const auto& app) { return "system:" + app.first.name == sub.id; });
+      sub.value = found == gigabytesByApp.end() ? std::string("\u2014") : memoryText(found->second);
+    }
+    row = withProcesses(row, frame, ProcessFigure::memory, RateFormat::watts());
+  }
+  return card;
+}
+
 }  // namespace
 
 UsingEnergyContent energy(const PopoverNowPresentation::Inputs& inputs) {
@@ -133,6 +233,16 @@ UsingEnergyContent energy(const PopoverNowPresentation::Inputs& inputs) {
     return card;
   }
   const LiveFrame& frame = *inputs.frame;
+  // The list follows the chart: the apps by the figure it shows. GPU use has
+  // no per-app figure, so that chart keeps the energy list.
+  if (!card.placeholder && !frame.apps.empty()) {
+    if (inputs.chartMetric == NowChartMetric::memory) {
+      return memoryCard(frame);
+    }
+    if (inputs.chartMetric == NowChartMetric::cpu && frame.energyMeasured) {
+      return cpuCard(frame);
+    }
+  }
   for (GroupRowContent& row : card.rows) {
     row = liveRow(row, frame, rateFormat);
   }
@@ -187,36 +297,8 @@ UsingEnergyContent momentEnergy(const NowMoment& moment, const PopoverNowPresent
 }
 
 GroupRowContent liveRow(const GroupRowContent& row, const LiveFrame& frame, const RateFormat& rateFormat) {
-  if (!isAppRow(row)) {
-    return row;
-  }
-  const std::string_view key = std::string_view(row.id).substr(4);
-  const LiveApp* app = nullptr;
-  for (const LiveApp& candidate : frame.apps) {
-    if (candidate.group.key() == key) {
-      app = &candidate;
-      break;
-    }
-  }
-  if (!app) {
-    return row;
-  }
-  const std::vector<LiveProcess>& processes = app->processes;
-  const std::string moreName = moreProcessesText(processes.size());
-  const std::string restName = ProcessLines::startedOrEndedText(app->startedOrEndedCount);
-  const auto total = static_cast<int64_t>(processes.size());
-  if (!frame.energyMeasured) {
-    // Without energy the processes go by their CPU, busiest first.
-    std::vector<LiveProcess> busiest = processes;
-    std::stable_sort(busiest.begin(), busiest.end(),
-                     [](const LiveProcess& a, const LiveProcess& b) { return a.cpuPercent > b.cpuPercent; });
-    const auto busiestPid = [&busiest](size_t index) { return CLocale::decimal(busiest[index].pid); };
-    return expanded(row, busiest, total, busiestPid, moreName, [](const LiveProcess& item) { return item.cpuPercent; },
-                    cpuPercentText, app->cpuPercent, restName, 1);
-  }
-  const auto pidOf = [&processes](size_t index) { return CLocale::decimal(processes[index].pid); };
-  return expanded(row, processes, total, pidOf, moreName, [](const LiveProcess& item) { return item.watts; },
-                  wattsText(rateFormat), app->watts, restName, rateFormat.shownValue(1));
+  // Without energy the processes go by their CPU.
+  return withProcesses(row, frame, frame.energyMeasured ? ProcessFigure::watts : ProcessFigure::cpu, rateFormat);
 }
 
 GroupRowContent momentRow(const GroupRowContent& row, const NowMoment& moment, const RateFormat& rateFormat) {

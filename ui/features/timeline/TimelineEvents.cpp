@@ -10,6 +10,7 @@
 #include "core/storage/StoreError.h"
 #include "ui/foundations/content/NowChartMetric.h"
 #include "ui/foundations/text/DateTexts.h"
+#include "ui/foundations/text/FindingStatusWords.h"
 #include "ui/foundations/text/JoinedText.h"
 #include "ui/foundations/text/LocalCalendar.h"
 #include "ui/foundations/text/SymbolNames.h"
@@ -77,7 +78,7 @@ void addPowerChanges(const DayTimelineData& data, std::vector<TimelineEvent>& ev
 
 // Where power is not measured: the busiest point of the window.
 void addCpuPeak(const DayTimelineData& data, std::vector<TimelineEvent>& events) {
-  if (!chartsCpu(data)) {
+  if (!chartsCpu(data, std::nullopt)) {
     return;
   }
   const auto busiest = std::max_element(data.points.begin(), data.points.end(),
@@ -262,7 +263,7 @@ void markFixed(std::vector<TimelineEvent>& events, const DayTimelineData& data,
     const auto finding = std::find_if(data.findings.begin(), data.findings.end(),
                                       [&event](const Finding& candidate) { return candidate.id == *event.findingID; });
     const bool ongoing = finding != data.findings.end() && finding->period.ongoing;
-    event.detail = ongoing ? "Marked fixed \u00B7 still going" : "Marked fixed";
+    event.detail = FindingStatusWords::resolvedNow(ongoing);
   }
 }
 

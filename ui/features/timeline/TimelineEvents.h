@@ -36,8 +36,8 @@ std::vector<TimelineCapsule> capsules(const DayTimelineData& data);
 std::vector<TimelineEvent> events(const DayTimelineData& data, bool endsNow, const std::optional<LiveFrame>& latest,
                                   std::string_view awakeHours, const TimeZone& timeZone);
 
-// The finding rows of findings the user marked fixed (and that have not come
-// back, by the resurfacing rule): "Marked fixed", then " · still going" while
+// The finding rows of findings the user resolved (and that have not come
+// back, by the resurfacing rule): "Resolved", then " · still going" while
 // the finding goes on, as the Findings section says of them.
 void markFixed(std::vector<TimelineEvent>& events, const DayTimelineData& data,
                const std::map<std::string, FindingState>& states);

@@ -47,8 +47,10 @@ std::optional<TimelineMomentContent> content(Date selection, const DayTimelineDa
   const Date end = std::max(start, std::min(point->end, data.until));
 
   TimelineMomentContent card;
+  // A moment is named by the instant the chart draws it at and its hover
+  // names, so that what was pointed at and what opens read alike.
   card.title = secondsBetween(end, start) <= instantSeconds
-                   ? std::string(atPrefix) + clockTimeText(start, timeZone)
+                   ? std::string(atPrefix) + clockTimeText(TimelinePresentation::sampleDate(*point, data.until), timeZone)
                    : clockTimeText(start, timeZone) + "\u2013" + clockTimeText(end, timeZone);
   card.subtitle = subtitle(*point);
   card.accessibilityLabel =

@@ -167,7 +167,7 @@ TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const s
   const bool isDay = TimelineSpans::isDay(data.span);
 
   // Where power is not measured the chart draws the CPU, in cores.
-  const bool cpuForm = chartsCpu(data);
+  const bool cpuForm = chartsCpu(data, latest);
   result.metric = cpuForm ? NowChartMetric::cpu : NowChartMetric::power;
   std::vector<double> watts;
   watts.reserve(data.points.size());
@@ -241,7 +241,8 @@ TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const s
   result.sessionScopeTitle = liveSession || !data.session ? "Since unplugged" : "Last time on battery";
   // While a day ends now the Sleep tile counts the hours awake.
   result.events = events(data, endsNow, latest, result.tiles.back().value, timeZone);
-  result.emptyEvents = isDay ? "Nothing on this day yet." : "Nothing in this period.";
+  // "Yet" only while the day goes on.
+  result.emptyEvents = !isDay ? "Nothing in this period." : endsNow ? "Nothing on this day yet." : "Nothing on this day.";
   result.controls = {TimelineSpan::day, "", false, false, true, "Previous day", "Next day", "Show today"};
   return result;
 }

@@ -178,7 +178,7 @@ std::vector<StatTileContent> statTiles(const DayTimelineData& data, bool endsNow
                                        std::optional<double> forecastWatts, std::optional<double> background,
                                        double maximum) {
   StatTileContent battery = batteryTile(data, endsNow, latest, forecastWatts);
-  if (chartsCpu(data)) {
+  if (chartsCpu(data, latest)) {
     return {cpuTile(data.report, maximum), std::move(battery), powerTile(data.report, maximum),
             sleepTile(data, endsNow, now)};
   }
@@ -190,7 +190,9 @@ bool hasBattery(const DayTimelineData& data, const std::optional<LiveFrame>& lat
   return RecordedForms::hasBattery(data.points, data.report.batteryPercentAtEnd, latest);
 }
 
-bool chartsCpu(const DayTimelineData& data) { return RecordedForms::chartsCpu(data.points); }
+bool chartsCpu(const DayTimelineData& data, const std::optional<LiveFrame>& latest) {
+  return RecordedForms::chartsCpu(data.points, latest);
+}
 
 StatTileValue daySleepValue(const DayTimelineData& data, bool endsNow, Date now) {
   if (!endsNow) {

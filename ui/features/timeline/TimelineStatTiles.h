@@ -14,8 +14,9 @@
 namespace TimelinePresentation {
 
 // The window has points and none carries the machine's power (measured or
-// the battery's discharge): it is shown by its CPU.
-bool chartsCpu(const DayTimelineData& data);
+// the battery's discharge), or it has none and the newest live reading
+// measured no power: it is shown by its CPU.
+bool chartsCpu(const DayTimelineData& data, const std::optional<LiveFrame>& latest);
 
 // The window or the newest live reading carries a battery charge; before
 // the first live reading the machine may still have one. Without one the

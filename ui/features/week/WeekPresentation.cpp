@@ -11,6 +11,7 @@
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
 #include "ui/foundations/live/BatteryPresence.h"
+#include "ui/foundations/text/FindingStatusWords.h"
 #include "ui/foundations/text/MeasureTexts.h"
 #include "ui/foundations/text/SymbolNames.h"
 
@@ -233,7 +234,7 @@ WeekContent make(const WeekData& data, const std::vector<Finding>& findings,
       content.regressions.push_back(std::move(*item));
     }
   }
-  content.regressionsEmpty = "None of the findings marked fixed came back this week.";
+  content.regressionsEmpty = "None of the resolved findings came back this week.";
   content.notes.push_back(
       figure == Figure::cpu
           ? std::string(MeasureTexts::cpuShown) + "."
@@ -281,7 +282,7 @@ std::optional<AttentionItem> regression(const Finding& finding, const std::map<s
   }
   return AttentionItem{"regression:" + finding.id, std::string(symbolName(finding.rule)),
                        DisplayText::singleLine(finding.title, titleLimit),
-                       "Fixed by " + DisplayText::singleLine(fixer, personLimit), finding.id};
+                       std::string(FindingStatusWords::resolved) + " by " + DisplayText::singleLine(fixer, personLimit), finding.id};
 }
 
 }  // namespace WeekPresentation

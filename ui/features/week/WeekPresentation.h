@@ -44,7 +44,7 @@ WeekContent make(const WeekData& data, const std::vector<Finding>& findings,
 std::optional<ChipContent> comparison(std::optional<double> current, std::optional<double> previous,
                                       bool higherIsWorse);
 
-// The line for a finding that came back after someone marked it fixed (it
+// The line for a finding that came back after someone resolved it (it
 // resurfaced, or an earlier finding of its rule and subject was resolved);
 // none for any other finding.
 std::optional<AttentionItem> regression(const Finding& finding, const std::map<std::string, FindingState>& states);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/CLocale.h"
+#include "base/SystemWords.h"
 #include "base/Numeric.h"
 #include "core/reader/BatteryForecast.h"
 #include "core/reader/Format.h"
@@ -28,10 +29,12 @@ Date secondsBefore(Date date, double seconds) {
   return Date(Date::duration(Numeric::saturatingSubtract(date.time_since_epoch().count(), ticks)));
 }
 
-std::string chartSummary(const std::vector<PowerSample>& series, NowChartMetric metric, NowRange range) {
+// `never`: the chart's figure cannot be measured on this machine, so it is
+// not merely missing so far.
+std::string chartSummary(const std::vector<PowerSample>& series, NowChartMetric metric, NowRange range, bool never) {
   std::string summary = std::string(NowChartMetrics::subject(metric)) + " over " + NowRanges::spanPhrase(range);
   if (series.empty()) {
-    return summary + ": not measured yet";
+    return summary + (never ? ": not measured on this " SYSTEM_WORD_COMPUTER : ": not measured yet");
   }
   const auto [lowest, highest] = std::minmax_element(
       series.begin(), series.end(), [](const PowerSample& a, const PowerSample& b) { return a.watts < b.watts; });
@@ -145,7 +148,8 @@ PowerHeroContent hero(const Inputs& inputs) {
 
   // A time left is a duration; the CPU is in cores; every other figure is in watts.
   hero.unit = showsTimeLeft ? std::string() : cpuNow ? std::string(NowChartMetrics::unit(metric)) : std::string("W");
-  hero.chartSummary = chartSummary(series, metric, inputs.range);
+  hero.chartSummary =
+      chartSummary(series, metric, inputs.range, metric == NowChartMetric::power && !inputs.powerMeasured());
   hero.series = std::move(series);
   hero.seriesStart = start;
   hero.seriesEnd = end;

@@ -6,9 +6,12 @@
 
 namespace RecordedForms {
 
-bool chartsCpu(std::span<const TimelinePoint> points) {
-  return !points.empty() &&
-         std::none_of(points.begin(), points.end(), [](const TimelinePoint& point) { return point.watts().has_value(); });
+bool chartsCpu(std::span<const TimelinePoint> points, const std::optional<LiveFrame>& latest) {
+  if (points.empty()) {
+    return latest && !latest->energyMeasured && !latest->systemWatts();
+  }
+  return std::none_of(points.begin(), points.end(),
+                      [](const TimelinePoint& point) { return point.watts().has_value(); });
 }
 
 bool hasBattery(std::span<const TimelinePoint> points, std::optional<double> batteryPercentAtEnd,

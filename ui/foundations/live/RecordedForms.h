@@ -12,8 +12,10 @@
 namespace RecordedForms {
 
 // The period has points and none carries the machine's power (measured or
-// the battery's discharge): it is shown by its CPU, in cores.
-bool chartsCpu(std::span<const TimelinePoint> points);
+// the battery's discharge): it is shown by its CPU, in cores. A period
+// without points (a day before recording began) is shown as the machine
+// shows now: by its CPU once the newest live reading measured no power.
+bool chartsCpu(std::span<const TimelinePoint> points, const std::optional<LiveFrame>& latest);
 
 // A point of the period, the charge at its end or the newest live reading
 // carries a battery charge; before the first live reading the machine may
