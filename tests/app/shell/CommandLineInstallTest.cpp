@@ -147,7 +147,8 @@ TEST_F(CommandLineInstallTest, InstallLinksIntoTheFolderThatHomeNames) {
   ASSERT_TRUE(fs::is_symlink(fs::symlink_status(other / ".local/bin/quillmere")));
   EXPECT_EQ(fs::read_symlink(other / ".local/bin/quillmere"), tool);
   EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
-  EXPECT_TRUE(showsText("quillmere in ~/.local/bin."));
+  EXPECT_EQ(buttons(QStringLiteral("Remove")).size(), 1u);
+  EXPECT_EQ(RecordingSettings::make(*collector).commandLinePath, "~/.local/bin/quillmere");
 }
 
 }  // namespace

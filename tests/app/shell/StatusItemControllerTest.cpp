@@ -102,6 +102,7 @@ TEST_F(StatusItemControllerTest, TheMenuOffersWhatTheCollectorStateAllows) {
       // Neither pausing nor setting up is Quillmere's to offer.
       {"started outside",
        [this](ShellTest&) {
+         system->jobs.clear();
          system->locked = true;
          return collectorWith(AgentRegistration::notRegistered, false);
        },
