@@ -134,7 +134,7 @@ int run(const CollectorOptions& options) {
     const auto expanded = CollectorLogFile::expandedPath(*options.logPath, CollectorLogFile::homeDirectory());
     if (!expanded) {
       log("cannot open the log " + *options.logPath +
-          ": no home folder in the user database; logging to stderr instead");
+          ": no home folder (neither $HOME nor the user database names one); logging to stderr instead");
     } else if (const auto error = CollectorLogFile::redirectStandardError(*expanded)) {
       if (CollectorLogFile::isNotRegularFile(*error)) {
         // Nothing could be read from such a log, and a named pipe's reader

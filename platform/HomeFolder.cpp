@@ -9,7 +9,10 @@
 
 namespace platform {
 
-std::optional<std::string> userHomeDirectory() {
+namespace {
+
+// The password database's home folder of the real uid, when absolute.
+std::optional<std::string> accountHomeDirectory() {
   // A fixed, zeroed buffer: an entry that does not fit counts as no entry.
   std::vector<char> buffer(4096, 0);
   passwd entry{};
@@ -19,6 +22,21 @@ std::optional<std::string> userHomeDirectory() {
     return std::string(found->pw_dir);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> userHomeDirectory() {
+  std::optional<std::string> home;
+  if (const char* given = std::getenv("HOME"); given != nullptr && given[0] == '/') {
+    home = given;
+  } else {
+    home = accountHomeDirectory();
+  }
+  while (home && home->size() > 1 && home->back() == '/') {
+    home->pop_back();
+  }
+  return home;
 }
 
 std::optional<std::string> homeFolderOfUser(const std::string& name) {
@@ -42,15 +60,7 @@ std::optional<std::string> homeFolderOfUser(const std::string& name) {
   return std::nullopt;
 }
 
-std::string homeFolder() {
-  if (auto home = userHomeDirectory()) {
-    return std::move(*home);
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    return home;
-  }
-  return "/";
-}
+std::string homeFolder() { return userHomeDirectory().value_or("/"); }
 
 std::string configFolder() {
   const char* configured = std::getenv("XDG_CONFIG_HOME");

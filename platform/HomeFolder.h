@@ -5,15 +5,16 @@
 
 namespace platform {
 
-// The current user's home folder from the password database: the entry of
-// the real uid, when it exists and its folder begins with "/"; otherwise
-// none. Never throws.
+// The current user's home folder, as the XDG Base Directory rules and Qt take
+// it: $HOME when it is set and absolute, else the password database's entry
+// of the real uid when its folder begins with "/"; otherwise none. Trailing
+// slashes are dropped ("/" stays). Every home folder the programs use or show
+// comes from here. Never throws.
 std::optional<std::string> userHomeDirectory();
 
-// The current user's home folder for every path the programs derive (the
-// database, the log, the report folders, trusted app locations): the one of
-// userHomeDirectory(), else $HOME when it is set and absolute, else "/".
-// Never throws.
+// The same home folder for every path the programs derive (the database, the
+// log, the link of the command-line tool, the report folders, trusted app
+// locations), "/" when there is none. Never throws.
 std::string homeFolder();
 
 // The home folder of the user with this login name, from the password

@@ -14,9 +14,13 @@ struct FirstRunContent {
   std::optional<std::string> activity;
   // The collector control's last error.
   std::optional<std::string> error;
+  // A collector that Quillmere did not start records already: the state's
+  // title and why Quillmere does not manage it. Nothing is offered to start.
+  std::optional<std::string> startedOutside;
 
-  // Neither a location problem nor a running operation stands in the way.
-  bool canStart() const { return !locationProblem && !activity; }
+  // Neither a location problem, a running operation nor a collector started
+  // outside Quillmere stands in the way.
+  bool canStart() const { return !locationProblem && !activity && !startedOutside; }
 
   friend bool operator==(const FirstRunContent&, const FirstRunContent&) = default;
 };

@@ -167,6 +167,9 @@ void FirstRunScreen::rebuild() {
     rows->addWidget(infoRow(replacingRow()));
   }
   column->addLayout(rows);
+  if (content_.startedOutside) {
+    column->addWidget(ContentText::label(*content_.startedOutside, TextStyle::regular12, Palette::secondaryLabel()));
+  }
   if (content_.locationProblem) {
     column->addWidget(redText(*content_.locationProblem));
   }
@@ -182,10 +185,14 @@ void FirstRunScreen::rebuild() {
     bar->addWidget(activity, 0, Qt::AlignVCenter);
   }
   bar->addStretch(1);
-  startButton_ = new PillButton(QStringLiteral("Start Recording"), PillRole::primary, 28, false,
-                                [this] { pressStart(); });
-  startButton_->setEnabled(content_.canStart());
-  bar->addWidget(startButton_, 0, Qt::AlignVCenter);
+  // A collector already records outside Quillmere: nothing here can start one.
+  startButton_ = nullptr;
+  if (!content_.startedOutside) {
+    startButton_ = new PillButton(QStringLiteral("Start Recording"), PillRole::primary, 28, false,
+                                  [this] { pressStart(); });
+    startButton_->setEnabled(content_.canStart());
+    bar->addWidget(startButton_, 0, Qt::AlignVCenter);
+  }
   column->addLayout(bar);
 
   if (body_ != nullptr) {

@@ -14,7 +14,8 @@ class QVBoxLayout;
 
 // The first-run window's content: what Quillmere records and what not, that
 // nothing leaves the machine and that a collector records in the background,
-// and one button, "Start Recording", which is also the window's Return key.
+// and one button, "Start Recording", which is also the window's Return key
+// (none while a collector started outside Quillmere records).
 // It keeps no state: the host hands it a new content value with setContent()
 // whenever the collector control changes.
 class FirstRunScreen : public QWidget {
@@ -38,6 +39,7 @@ class FirstRunScreen : public QWidget {
   void setContent(const FirstRunContent& content);
   const FirstRunContent& content() const { return content_; }
 
+  // None while a collector started outside Quillmere records.
   PillButton* startButton() const { return startButton_; }
 
   bool hasHeightForWidth() const override { return true; }

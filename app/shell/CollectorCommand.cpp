@@ -38,6 +38,8 @@ std::string_view kindName(CollectorState::Kind kind) {
       return "needsApproval";
     case CollectorState::Kind::outdated:
       return "outdated";
+    case CollectorState::Kind::startedOutside:
+      return "startedOutside";
   }
   return "";
 }
@@ -53,7 +55,7 @@ std::string stateDebugText(const CollectorState& state) {
   std::string text(kindName(state.kind));
   if (state.kind == CollectorState::Kind::stopped) {
     text += ": " + orDash(state.lastExitCode);
-  } else if (state.kind == CollectorState::Kind::unavailable) {
+  } else if (state.kind == CollectorState::Kind::unavailable || state.kind == CollectorState::Kind::startedOutside) {
     text += ": " + state.reason;
   }
   return text;
@@ -90,7 +92,9 @@ int32_t refuseMistypedRequest(int fd) {
 }
 
 std::optional<std::string> unperformedReason(CollectorRequest request, const CollectorState& before) {
-  const bool unusable = before.kind == CollectorState::Kind::unavailable;
+  // Nothing of the app's can start or check a collector here.
+  const bool unusable =
+      before.kind == CollectorState::Kind::unavailable || before.kind == CollectorState::Kind::startedOutside;
   switch (request) {
     case CollectorRequest::start:
       if (unusable || before.kind == CollectorState::Kind::needsApproval) {

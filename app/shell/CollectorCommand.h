@@ -26,7 +26,7 @@ struct Outcome {
 // "running, pid 812, runs 3, last exit -": absent values as "-".
 std::string jobSummary(const LaunchJob& job);
 // The state's case name, with ": " and the exit code or "-" for `stopped` and
-// ": " and the reason for `unavailable`.
+// ": " and the reason for `unavailable` and `startedOutside`.
 std::string stateDebugText(const CollectorState& state);
 // The report of the controller's current facts, state and error; the error
 // line holds the controller's error, else why the request was not performed.

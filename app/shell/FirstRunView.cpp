@@ -22,14 +22,19 @@ namespace {
 FirstRunContent contentOf(const CollectorController& collector) {
   FirstRunContent content;
   content.replacesScriptCollector = collector.facts().legacyInstalled;
+  const CollectorState& state = collector.state();
+  // A collector records already: the window says so and why Quillmere does
+  // not manage it, which is also all that stood in its way.
+  if (state.kind == CollectorState::Kind::startedOutside) {
+    content.startedOutside = state.title() + ". " + state.explanation();
+  }
   // What stands in the way of recording: the app's place, and whatever else
   // makes the collector unavailable (no user service manager, no collector).
-  const CollectorState& state = collector.state();
   std::vector<std::string> obstacles;
   for (const std::optional<std::string>& obstacle :
-       {collector.locationProblem(),
+       {content.startedOutside ? std::nullopt : collector.locationProblem(),
         state.kind == CollectorState::Kind::unavailable ? std::optional(state.reason) : std::nullopt,
-        collector.facts().serviceProblem}) {
+        content.startedOutside ? std::nullopt : collector.facts().serviceProblem}) {
     if (obstacle && std::find(obstacles.begin(), obstacles.end(), *obstacle) == obstacles.end()) {
       obstacles.push_back(*obstacle);
     }

@@ -15,8 +15,9 @@ struct ShellServices;
 // button starts the collector; on success the app is set to open at login
 // (unless a login item exists), the status is read, the window closes and
 // the popover opens. An error keeps the window open and shows the error;
-// when the collector is unavailable its reason stands in the start's way.
-// Without a collector controller the window is empty.
+// when the collector is unavailable its reason stands in the start's way;
+// while a collector started outside Quillmere records, the window says so and
+// offers no start. Without a collector controller the window is empty.
 class FirstRunView final : public QWidget {
   Q_OBJECT
 

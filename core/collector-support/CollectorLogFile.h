@@ -17,8 +17,8 @@ inline constexpr int64_t trimThreshold = 4194304;
 // …to the whole lines within its last this many bytes.
 inline constexpr int64_t trimKeep = 262144;
 
-// The user's home folder from the user database (not the environment), or
-// none unless it is an absolute path.
+// The user's home folder: $HOME when it is absolute, else the user
+// database's; none unless one of them is an absolute path.
 std::optional<std::string> homeDirectory();
 
 // An absolute path unchanged; "~/rest" as home + "/rest" when home is

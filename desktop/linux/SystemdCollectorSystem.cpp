@@ -217,11 +217,7 @@ SystemdCollectorSystem::SystemdCollectorSystem(const std::string& plistName, con
 }
 
 std::string SystemdCollectorSystem::defaultUnitFolder() {
-  const char* configured = std::getenv("XDG_CONFIG_HOME");
-  const std::string base = configured != nullptr && configured[0] == '/'
-                               ? std::string(configured)
-                               : PathText::appending(platform::homeFolder(), ".config");
-  return PathText::appending(base, "systemd/user");
+  return PathText::appending(platform::configFolder(), "systemd/user");
 }
 
 std::string SystemdCollectorSystem::unitPath() const { return unitPathOf(*context_, labelOf(plistPath_)); }

@@ -17,6 +17,10 @@
 namespace {
 
 const std::string databasePath = "~/.local/share/Quillmere/quillmere.sqlite";
+const std::string noManagerReason =
+    "No systemd user manager is running for this session, so Quillmere cannot run the collector as a background "
+    "service. Log in through a desktop session that starts one (systemctl --user said \u201CFailed to connect to "
+    "bus: No medium found\u201D).";
 
 SettingsContent withDatabase() {
   SettingsContent content;
@@ -60,6 +64,13 @@ SettingsControls activityWithError() {
   return controls;
 }
 
+// A collector started by hand records where Quillmere cannot run its own.
+SettingsControls startedOutside() {
+  SettingsControls controls = SettingsControls::sample();
+  controls.recording.state = CollectorState::startedOutside(noManagerReason);
+  return controls;
+}
+
 UninstallPlan fullPlan() {
   UninstallPlan plan = SettingsControls::sample().recording.uninstall;
   plan.guides.push_back("~/.codex/skills/quillmere/SKILL.md");
@@ -87,6 +98,7 @@ void addSettingsEntries(GalleryEntries& entries) {
   settings("newerSchema", newerSchema(), SettingsControls::sample());
   settings("noAgents", withDatabase(), noAgents());
   settings("activityWithError", withDatabase(), activityWithError());
+  settings("startedOutside", withDatabase(), startedOutside());
   // The page after Install of the command-line link: the row offers Remove,
   // and the figures are the ones read again after the action.
   entries.push_back({"settings", "afterInstall", 0, 0, false, [] {
@@ -113,9 +125,12 @@ void addSettingsEntries(GalleryEntries& entries) {
     entries.push_back({"firstRun", sample, 0, 0, false, [content] { return new FirstRunScreen(content, [] {}); }});
   };
   firstRun("plain", FirstRunContent{});
-  firstRun("replacing", FirstRunContent{true, std::nullopt, std::nullopt, std::nullopt});
-  firstRun("activity", FirstRunContent{false, std::nullopt, "Starting…", std::nullopt});
+  firstRun("replacing", FirstRunContent{true, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+  firstRun("activity", FirstRunContent{false, std::nullopt, "Starting…", std::nullopt, std::nullopt});
+  FirstRunContent outside;
+  outside.startedOutside = "Recording, started outside Quillmere. " + noManagerReason;
+  firstRun("startedOutside", outside);
   firstRun("problemWithError",
            FirstRunContent{false, locationProblem, std::nullopt,
-                           "The collector could not be registered: systemctl --user is not available."});
+                           "The collector could not be registered: systemctl --user is not available.", std::nullopt});
 }

@@ -37,6 +37,8 @@ TEST(CollectorCommandTest, JobSummariesAndStateFormsNameEveryValue) {
   EXPECT_EQ(CollectorCommand::stateDebugText(CollectorState::stopped(std::nullopt)), "stopped: -");
   EXPECT_EQ(CollectorCommand::stateDebugText(CollectorState::stopped(78)), "stopped: 78");
   EXPECT_EQ(CollectorCommand::stateDebugText(CollectorState::unavailable("No.")), "unavailable: No.");
+  EXPECT_EQ(CollectorCommand::stateDebugText(CollectorState::startedOutside("Not installed.")),
+            "startedOutside: Not installed.");
   EXPECT_EQ(CollectorCommand::stateDebugText(CollectorState::of(CollectorState::Kind::needsApproval)),
             "needsApproval");
 }

@@ -6,15 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include "core/collector-support/ExecutableUUID.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::ChildProcess;
+using testing_support::environmentWith;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -95,6 +101,24 @@ class CollectorProgramTest : public ::testing::Test {
     Lines arguments = {"--debug-agent", "t.plist", "--db", database(), "--collector", name};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return run(arguments);
+  }
+
+  // One of the bundle's helper programs ("quillmered", "quillmere") with the
+  // test's home and no XDG or Quillmere variables, as a shell would run it.
+  ChildProcess::Options helper(const std::string& name, Lines arguments) const {
+    arguments.insert(arguments.begin(), (bundle() / "Contents/Helpers" / name).string());
+    return {arguments,
+            environmentWith({"HOME=" + home().string(), "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME",
+                             "XDG_CACHE_HOME", "QUILLMERE_DB", "QUILLMERE_USER_DB"}),
+            dir.path().string()};
+  }
+
+  // The bundle's collector in the foreground, as scripts/run runs it without
+  // a display, once it holds the lock of `path`.
+  std::unique_ptr<ChildProcess> foregroundCollector(const std::string& path) const {
+    auto collector = std::make_unique<ChildProcess>(helper("quillmered", {"--db", path, "--no-reports"}));
+    EXPECT_TRUE(collector->waitForOutput("recording to " + path, 240s)) << collector->output();
+    return collector;
   }
 
   static Lines lines(const std::string& text) {
@@ -180,6 +204,84 @@ TEST_F(CollectorProgramTest, WithoutAUserManagerEveryCommandSaysSoAndOnlyTheRepo
     EXPECT_FALSE(lines[9].starts_with("error: Failed")) << lines[9];
   }
   EXPECT_FALSE(fs::exists(unit()));
+}
+
+// A collector that Quillmere did not start holds the database's lock: the
+// report says it records and why Quillmere does not manage it, as the tool's
+// status says it records, and nothing is started beside it.
+TEST_F(CollectorProgramTest, AForegroundCollectorIsRecordingStartedOutsideQuillmere) {
+  const std::unique_ptr<ChildProcess> collector = foregroundCollector(database());
+  const std::string outside = "state: Recording, started outside Quillmere (startedOutside: ";
+
+  // Quillmere's service is not installed (the stub knows no such unit).
+  const ProgramRun status = request("status");
+  EXPECT_EQ(status.exitCode, 0) << status.output << status.errors;
+  Lines report = lines(status.output);
+  ASSERT_EQ(report.size(), 9u) << status.output;
+  EXPECT_EQ(report[1], outside +
+                           "Quillmere's systemd user service is not installed, so Quillmere does not manage this "
+                           "collector.)");
+  EXPECT_EQ(report[7], "database: " + database() + " (locked: true)");
+  const ProgramRun start = request("start");
+  EXPECT_EQ(start.exitCode, 1) << start.output;
+  report = lines(start.output);
+  ASSERT_EQ(report.size(), 10u) << start.output;
+  EXPECT_EQ(report[9], "error: Nothing was started. Quillmere's systemd user service is not installed, so "
+                       "Quillmere does not manage this collector.");
+  EXPECT_FALSE(fs::exists(unit()));
+
+  // Without a systemd user manager the reason is its absence.
+  const ProgramRun noManager = run({"--debug-agent", "t.plist", "--db", database(), "--collector", "status"},
+                                   {{"XDG_RUNTIME_DIR", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""}}, false);
+  EXPECT_EQ(noManager.exitCode, 0) << noManager.output << noManager.errors;
+  report = lines(noManager.output);
+  ASSERT_EQ(report.size(), 9u) << noManager.output;
+  EXPECT_TRUE(report[1].starts_with(outside + "No systemd user manager is running for this session, "))
+      << report[1];
+
+  // The tool says the same of this database, and the collector still runs.
+  const ChildProcess::Result tool = ChildProcess::run(helper("quillmere", {"status", "--db", database()}), 120s);
+  EXPECT_EQ(tool.status, 0) << tool.output;
+  EXPECT_NE(tool.output.find("Collector: recording to this database"), std::string::npos) << tool.output;
+  ASSERT_TRUE(collector->running()) << collector->output();
+
+  // Once it stopped, Quillmere offers to set up its own.
+  collector->signal(SIGINT);
+  EXPECT_EQ(collector->wait(240s), 0) << collector->output();
+  report = lines(request("status").output);
+  ASSERT_EQ(report.size(), 9u);
+  EXPECT_EQ(report[1], "state: Not set up (firstRun)");
+}
+
+// With HOME set to another folder and no XDG variables, the collector, the
+// tool and the app all keep their files under that folder.
+TEST_F(CollectorProgramTest, HomeNamesTheFoldersOfTheCollectorTheToolAndTheApp) {
+  const std::string database = (home() / ".local/share/Quillmere/quillmere.sqlite").string();
+  {
+    ChildProcess collector(helper("quillmered", {"--no-reports"}));
+    ASSERT_TRUE(collector.waitForOutput("recording to " + database, 240s)) << collector.output();
+    collector.signal(SIGINT);
+    EXPECT_EQ(collector.wait(240s), 0) << collector.output();
+  }
+  const ChildProcess::Result maintained =
+      ChildProcess::run(helper("quillmered", {"--maintain-once", "--log", "~/collector.log"}), 240s);
+  EXPECT_EQ(maintained.status, 0) << maintained.output;
+  EXPECT_NE(readFile(home() / "collector.log"), "");
+
+  const ChildProcess::Result tool = ChildProcess::run(helper("quillmere", {"status"}), 120s);
+  EXPECT_EQ(tool.status, 0) << tool.output;
+  EXPECT_TRUE(tool.output.starts_with("Database: " + database + "\n")) << tool.output;
+
+  // The app's collector command: the same database, and the service's unit
+  // and the app's settings in the home's configuration folder.
+  const ProgramRun start = run({"--debug-agent", "t.plist", "--collector", "start"},
+                               {{"XDG_CONFIG_HOME", ""}, {"XDG_STATE_HOME", ""}});
+  EXPECT_EQ(start.exitCode, 0) << start.output << start.errors;
+  const Lines report = lines(start.output);
+  ASSERT_EQ(report.size(), 9u) << start.output;
+  EXPECT_EQ(report[7], "database: " + database + " (locked: false)");
+  EXPECT_TRUE(fs::exists(home() / ".config/systemd/user/app.quillmere.test.collector.service"));
+  EXPECT_NE(readFile(home() / ".config/Quillmere/Quillmere.conf").find("collectorWasSetUp=true"), std::string::npos);
 }
 
 TEST_F(CollectorProgramTest, TheCommandsTreatTheDatabaseTheAppReads) {

@@ -1,52 +1,45 @@
 #include "platform/HomeFolder.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/storage/StoreLocation.h"
+#include "tests/support/ScopedVariable.h"
 
 namespace {
 
-// Sets (or, with no value, unsets) an environment variable for one test
-// and puts the old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
+using testing_support::ScopedVariable;
 
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+TEST(HomeFolderTest, AnAbsoluteHomeVariableIsTheHomeOfEveryDerivedPath) {
+  const ScopedVariable home("HOME", "/nonexistent/elsewhere/");
+  const ScopedVariable database("QUILLMERE_DB", std::nullopt);
+  const ScopedVariable data("XDG_DATA_HOME", std::nullopt);
+  const ScopedVariable config("XDG_CONFIG_HOME", std::nullopt);
+  EXPECT_EQ(platform::userHomeDirectory(), "/nonexistent/elsewhere");
+  EXPECT_EQ(platform::homeFolder(), "/nonexistent/elsewhere");
+  EXPECT_EQ(platform::configFolder(), "/nonexistent/elsewhere/.config");
+  EXPECT_EQ(StoreLocation::databasePath(), "/nonexistent/elsewhere/.local/share/Quillmere/quillmere.sqlite");
+}
 
-TEST(HomeFolderTest, EveryDerivedPathUsesTheSameHomeFolder) {
-  const std::optional<std::string> fromDatabase = platform::userHomeDirectory();
-  if (!fromDatabase) {
+TEST(HomeFolderTest, WithoutAnAbsoluteHomeVariableThePasswordDatabaseDecides) {
+  std::optional<std::string> account;
+  {
+    const ScopedVariable home("HOME", std::nullopt);
+    account = platform::userHomeDirectory();
+  }
+  if (!account) {
     GTEST_SKIP() << "this user has no entry with a home folder in the password database";
   }
-  // A $HOME that differs from the password database's does not split the
-  // paths: the database and the report folders lie under one home folder.
-  const ScopedVariable home("HOME", "/nonexistent/elsewhere");
-  const ScopedVariable database("QUILLMERE_DB", nullptr);
-  EXPECT_EQ(platform::homeFolder(), *fromDatabase);
-  const std::string path = StoreLocation::databasePath();
-  EXPECT_EQ(path.rfind(*fromDatabase, 0), 0u) << path;
+  for (const std::optional<std::string>& value :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("relative/home"),
+        std::optional<std::string>("~")}) {
+    const ScopedVariable home("HOME", value);
+    EXPECT_EQ(platform::homeFolder(), *account) << value.value_or("(unset)");
+  }
+  const ScopedVariable root("HOME", "/");
+  EXPECT_EQ(platform::homeFolder(), "/");
 }
 
 }  // namespace

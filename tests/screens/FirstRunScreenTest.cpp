@@ -40,21 +40,21 @@ class FirstRunScreenTest : public testing::Test {
   }
 };
 
-TEST_F(FirstRunScreenTest, ContentIsEqualOnlyWhenAllFourFieldsAre) {
+TEST_F(FirstRunScreenTest, ContentIsEqualOnlyWhenAllFieldsAre) {
   const FirstRunContent plain;
   EXPECT_EQ(plain, FirstRunContent{});
-  EXPECT_NE(plain, (FirstRunContent{true, std::nullopt, std::nullopt, std::nullopt}));
-  EXPECT_NE(plain, (FirstRunContent{false, problem, std::nullopt, std::nullopt}));
-  EXPECT_NE(plain, (FirstRunContent{false, std::nullopt, "Starting…", std::nullopt}));
-  EXPECT_NE(plain, (FirstRunContent{false, std::nullopt, std::nullopt, "failed"}));
-  EXPECT_NE((FirstRunContent{false, std::nullopt, std::nullopt, "failed"}),
-            (FirstRunContent{false, std::nullopt, std::nullopt, "failed again"}));
-  EXPECT_EQ((FirstRunContent{true, std::nullopt, std::nullopt, "failed"}),
-            (FirstRunContent{true, std::nullopt, std::nullopt, "failed"}));
+  EXPECT_NE(plain, (FirstRunContent{true, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_NE(plain, (FirstRunContent{false, problem, std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_NE(plain, (FirstRunContent{false, std::nullopt, "Starting…", std::nullopt, std::nullopt}));
+  EXPECT_NE(plain, (FirstRunContent{false, std::nullopt, std::nullopt, "failed", std::nullopt}));
+  EXPECT_NE((FirstRunContent{false, std::nullopt, std::nullopt, "failed", std::nullopt}),
+            (FirstRunContent{false, std::nullopt, std::nullopt, "failed again", std::nullopt}));
+  EXPECT_EQ((FirstRunContent{true, std::nullopt, std::nullopt, "failed", std::nullopt}),
+            (FirstRunContent{true, std::nullopt, std::nullopt, "failed", std::nullopt}));
   EXPECT_TRUE(plain.canStart());
-  EXPECT_TRUE((FirstRunContent{false, std::nullopt, std::nullopt, "failed"}).canStart());
-  EXPECT_FALSE((FirstRunContent{false, problem, std::nullopt, std::nullopt}).canStart());
-  EXPECT_FALSE((FirstRunContent{false, std::nullopt, "Starting…", std::nullopt}).canStart());
+  EXPECT_TRUE((FirstRunContent{false, std::nullopt, std::nullopt, "failed", std::nullopt}).canStart());
+  EXPECT_FALSE((FirstRunContent{false, problem, std::nullopt, std::nullopt, std::nullopt}).canStart());
+  EXPECT_FALSE((FirstRunContent{false, std::nullopt, "Starting…", std::nullopt, std::nullopt}).canStart());
 }
 
 TEST_F(FirstRunScreenTest, ThePlainScreenHasTheFourRowsAndAnEnabledButton) {
@@ -90,7 +90,7 @@ TEST_F(FirstRunScreenTest, ThePlainScreenHasTheFourRowsAndAnEnabledButton) {
 }
 
 TEST_F(FirstRunScreenTest, TheReplacingRowFollowsTheFourRowsOnlyWithTheFlag) {
-  FirstRunScreen screen(FirstRunContent{true, std::nullopt, std::nullopt, std::nullopt}, [] {});
+  FirstRunScreen screen(FirstRunContent{true, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, [] {});
   screen.show();
   std::vector<QString> shown = texts(screen);
   ASSERT_EQ(shown.size(), 12u);
@@ -105,7 +105,8 @@ TEST_F(FirstRunScreenTest, TheReplacingRowFollowsTheFourRowsOnlyWithTheFlag) {
 
 TEST_F(FirstRunScreenTest, AnActivityShowsTheSpinnerAndBlocksTheButtonAndReturn) {
   int starts = 0;
-  FirstRunScreen screen(FirstRunContent{false, std::nullopt, "Starting…", std::nullopt}, [&starts] { ++starts; });
+  FirstRunScreen screen(FirstRunContent{false, std::nullopt, "Starting…", std::nullopt, std::nullopt},
+                        [&starts] { ++starts; });
   showActive(screen);
   EXPECT_EQ(visible<ActivitySpinner>(screen).size(), 1u);
   EXPECT_TRUE(showsText(screen, QStringLiteral("Starting…")));
@@ -119,8 +120,9 @@ TEST_F(FirstRunScreenTest, AnActivityShowsTheSpinnerAndBlocksTheButtonAndReturn)
 
 TEST_F(FirstRunScreenTest, AProblemThenTheErrorShowInRedAndOnlyTheProblemBlocks) {
   int starts = 0;
-  FirstRunScreen screen(FirstRunContent{false, problem, std::nullopt, "The collector could not be registered."},
-                        [&starts] { ++starts; });
+  FirstRunScreen screen(
+      FirstRunContent{false, problem, std::nullopt, "The collector could not be registered.", std::nullopt},
+      [&starts] { ++starts; });
   showActive(screen);
   EXPECT_EQ(redTexts(screen), (std::vector<QString>{QString::fromStdString(problem),
                                                     QStringLiteral("The collector could not be registered.")}));
@@ -130,9 +132,34 @@ TEST_F(FirstRunScreenTest, AProblemThenTheErrorShowInRedAndOnlyTheProblemBlocks)
   EXPECT_EQ(starts, 0);
 
   // With only the error, the button is enabled and Return presses it once.
-  screen.setContent(FirstRunContent{false, std::nullopt, std::nullopt, "The collector could not be registered."});
+  screen.setContent(
+      FirstRunContent{false, std::nullopt, std::nullopt, "The collector could not be registered.", std::nullopt});
   EXPECT_EQ(redTexts(screen), (std::vector<QString>{QStringLiteral("The collector could not be registered.")}));
   EXPECT_TRUE(screen.startButton()->isEnabled());
+  QTest::keyClick(&screen, Qt::Key_Return);
+  EXPECT_EQ(starts, 1);
+}
+
+TEST_F(FirstRunScreenTest, ACollectorStartedOutsideIsSaidInPlainTextAndNothingStarts) {
+  int starts = 0;
+  FirstRunContent content;
+  content.startedOutside = "Recording, started outside Quillmere. No systemd user manager is running.";
+  EXPECT_FALSE(content.canStart());
+  EXPECT_NE(content, FirstRunContent{});
+  FirstRunScreen screen(content, [&starts] { ++starts; });
+  showActive(screen);
+  const std::vector<QString> shown = texts(screen);
+  ASSERT_EQ(shown.size(), 11u);
+  EXPECT_EQ(shown[10], QString::fromStdString(*content.startedOutside));
+  EXPECT_TRUE(redTexts(screen).empty());
+  EXPECT_EQ(screen.startButton(), nullptr);
+  EXPECT_TRUE(visible<PillButton>(screen).empty());
+  QTest::keyClick(&screen, Qt::Key_Return);
+  EXPECT_EQ(starts, 0);
+
+  // Once it stopped, the button is back and Return presses it.
+  screen.setContent(FirstRunContent{});
+  ASSERT_NE(screen.startButton(), nullptr);
   QTest::keyClick(&screen, Qt::Key_Return);
   EXPECT_EQ(starts, 1);
 }
@@ -142,7 +169,7 @@ TEST_F(FirstRunScreenTest, AStartThatHandsBackNewContentAtOnceIsSafe) {
   int starts = 0;
   FirstRunScreen created(FirstRunContent{}, [&] {
     ++starts;
-    screen->setContent(FirstRunContent{false, std::nullopt, "Starting…", std::nullopt});
+    screen->setContent(FirstRunContent{false, std::nullopt, "Starting…", std::nullopt, std::nullopt});
   });
   screen = &created;
   showActive(created);
@@ -154,7 +181,7 @@ TEST_F(FirstRunScreenTest, AStartThatHandsBackNewContentAtOnceIsSafe) {
 TEST_F(FirstRunScreenTest, LongTextsWrapAndMakeTheScreenTaller) {
   FirstRunScreen plain(FirstRunContent{}, [] {});
   FirstRunScreen tall(FirstRunContent{false, std::nullopt, std::nullopt, "word " + std::string(120, 'w') + " " +
-                                                                             std::string(400, 'y')},
+                                                                             std::string(400, 'y'), std::nullopt},
                       [] {});
   EXPECT_GT(tall.sizeHint().height(), plain.sizeHint().height() + 40);
   EXPECT_EQ(tall.sizeHint().width(), FirstRunScreen::screenWidth);

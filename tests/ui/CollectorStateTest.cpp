@@ -110,6 +110,68 @@ TEST(CollectorStateTest, Derivation) {
   }
 }
 
+// A collector holds the database's lock while the app's own service runs no
+// collector process: one started outside the app records, and the reason says
+// why the app does not manage it.
+TEST(CollectorStateTest, ALockHeldOutsideTheServiceIsACollectorStartedOutside) {
+  struct Case {
+    const char* name;
+    CollectorFacts facts;
+    CollectorState expected;
+  };
+  const auto locked = [](CollectorFacts facts) {
+    facts.databaseLocked = true;
+    return facts;
+  };
+  const std::string noManager = "No systemd user manager is running for this session.";
+  CollectorFacts unreachable;
+  unreachable.serviceProblem = noManager;
+  CollectorFacts masked;
+  masked.registration = AgentRegistration::requiresApproval;
+  CollectorFacts noCollector;
+  noCollector.registration = AgentRegistration::notFound;
+  CollectorFacts misplaced;
+  misplaced.locationProblem = locationText;
+  CollectorFacts setUpBefore;
+  setUpBefore.wasSetUp = true;
+  CollectorFacts paused = enabledWith(std::nullopt);
+  paused.paused = true;
+  CollectorFacts legacy;
+  legacy.legacyInstalled = true;
+  CollectorFacts outdated = enabledWith(job("running", 10));
+  outdated.bundledBuild = "AAAA";
+  outdated.runningBuild = "BBBB";
+
+  const Case cases[] = {
+      {"no user manager", locked(unreachable), CollectorState::startedOutside(noManager)},
+      {"never set up", locked(CollectorFacts{}),
+       CollectorState::startedOutside(CollectorStates::notInstalledReason)},
+      {"set up before, not installed now", locked(setUpBefore),
+       CollectorState::startedOutside(CollectorStates::notInstalledReason)},
+      {"masked", locked(masked), CollectorState::startedOutside(CollectorStates::maskedReason)},
+      {"no collector in the bundle", locked(noCollector),
+       CollectorState::startedOutside(CollectorStates::noCollectorReason)},
+      {"a misplaced app", locked(misplaced), CollectorState::startedOutside(locationText)},
+      {"the service has no job", locked(enabledWith(std::nullopt)),
+       CollectorState::startedOutside(CollectorStates::serviceBlockedReason)},
+      {"the service waits to start again", locked(enabledWith(job("spawn scheduled", std::nullopt, 4, 75))),
+       CollectorState::startedOutside(CollectorStates::serviceBlockedReason)},
+      // The service's own process may be the lock's holder.
+      {"the service records", locked(enabledWith(job("running", 10))), CollectorState::of(Kind::recording)},
+      {"the service's process is starting", locked(enabledWith(job("starting", 10))),
+       CollectorState::of(Kind::starting)},
+      {"another build of the service", locked(outdated), CollectorState::of(Kind::outdated)},
+      // The marker stops the other collector at its next reading.
+      {"paused", locked(paused), CollectorState::of(Kind::paused)},
+      // Starting replaces the script's collector, lock and all.
+      {"the script's collector", locked(legacy), CollectorState::of(Kind::firstRun)},
+      {"no lock, no user manager", unreachable, CollectorState::unavailable(noManager)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CollectorState::derive(c.facts), c.expected) << c.name;
+  }
+}
+
 TEST(CollectorStateTest, RegistrationRawValues) {
   const std::pair<AgentRegistration, const char*> cases[] = {
       {AgentRegistration::enabled, "enabled"},
@@ -129,6 +191,7 @@ TEST(CollectorStateTest, EqualityComparesThePayload) {
   EXPECT_NE(CollectorState::stopped(std::nullopt), CollectorState::stopped(0));
   EXPECT_NE(CollectorState::stopped(1), CollectorState::stopped(2));
   EXPECT_NE(CollectorState::unavailable("a"), CollectorState::unavailable("b"));
+  EXPECT_NE(CollectorState::unavailable("a"), CollectorState::startedOutside("a"));
   EXPECT_NE(CollectorState::of(Kind::firstRun), CollectorState::of(Kind::notRegistered));
 }
 
@@ -167,6 +230,10 @@ TEST(CollectorStateTest, TitlesAndExplanations) {
        "Quillmere's systemd user service is masked, so systemd will not start it. Unmask it to record.", false},
       {CollectorState::of(Kind::outdated), "Recording",
        "The collector from the previous version is still running; Quillmere restarts it with this version.", true},
+      {CollectorState::startedOutside("Quillmere's systemd user service is not installed, so Quillmere does not "
+                                      "manage this collector."),
+       "Recording, started outside Quillmere",
+       "Quillmere's systemd user service is not installed, so Quillmere does not manage this collector.", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.state.title(), c.title) << c.explanation;

@@ -85,6 +85,7 @@ TEST(RecordingSettingsActionTest, PrimaryActionByState) {
       {CollectorState::of(Kind::needsApproval), std::pair{std::string("Open Service Folder…"), Action::openLoginItems}},
       {CollectorState::of(Kind::outdated), std::pair{std::string("Restart"), Action::restart}},
       {CollectorState::unavailable("No collector."), std::nullopt},
+      {CollectorState::startedOutside("Not installed."), std::nullopt},
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.state.title());
@@ -161,6 +162,23 @@ TEST_F(RecordingSettingsTest, ReadsTheControllerAndTheHome) {
   EXPECT_TRUE(settings.uninstall.removesLegacyAgent);
   EXPECT_EQ(settings.state, CollectorState::of(Kind::recording));
   EXPECT_EQ(settings.primaryAction(), (std::pair{std::string("Pause"), Action::pause}));
+}
+
+// Settings says a collector started outside Quillmere records, and why
+// Quillmere does not manage it, and offers no button for it.
+TEST_F(RecordingSettingsTest, ACollectorStartedOutsideIsShownWithoutAnAction) {
+  system->locked = true;
+  drive(controller->refresh());
+  const RecordingSettings settings = RecordingSettings::make(*controller);
+  EXPECT_EQ(settings.state.title(), "Recording, started outside Quillmere");
+  EXPECT_EQ(settings.detail(),
+            "Quillmere's systemd user service is not installed, so Quillmere does not manage this collector.");
+  EXPECT_EQ(settings.primaryAction(), std::nullopt);
+  // Starting would only set up a second collector that cannot record.
+  system->takeCalls();
+  drive(controller->start());
+  EXPECT_TRUE(system->takeCalls().empty());
+  EXPECT_EQ(controller->state().kind, Kind::startedOutside);
 }
 
 TEST_F(RecordingSettingsTest, NoPrimaryActionWhilePausing) {

@@ -11,6 +11,9 @@ TEST(WelcomeRuleTest, ACollectorThatCannotBeSetUpOpensTheWindowOncePerCause) {
   const CollectorState misplaced = CollectorState::unavailable("Move Quillmere out of /tmp.");
   const CollectorState firstRun = CollectorState::of(CollectorState::Kind::firstRun);
   const CollectorState recording = CollectorState::of(CollectorState::Kind::recording);
+  // Nothing to set up while a collector started outside Quillmere records.
+  const CollectorState outside = CollectorState::startedOutside("No systemd user manager is running.");
+  EXPECT_EQ(WelcomeRule::cause(outside, false), std::nullopt);
   const std::optional<std::string> shownForNoManager = WelcomeRule::cause(noManager, false);
   ASSERT_TRUE(shownForNoManager.has_value());
   EXPECT_NE(shownForNoManager, WelcomeRule::cause(misplaced, false));
@@ -29,6 +32,8 @@ TEST(WelcomeRuleTest, ACollectorThatCannotBeSetUpOpensTheWindowOncePerCause) {
       {"first run", firstRun, false, std::nullopt, true},
       {"first run again", firstRun, false, WelcomeRule::cause(firstRun, false), true},
       {"recording", recording, false, std::nullopt, false},
+      {"started outside, after the window spoke of its reason", outside, false, shownForNoManager, false},
+      {"started outside, never shown", outside, false, std::nullopt, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WelcomeRule::opensAtLaunch(c.state, c.wasSetUp, c.lastShown), c.opens) << c.name;

@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shell/CollectorControllerFactory.h"
 #include "app/shell/SettingsView.h"
+#include "platform/HomeFolder.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -114,6 +117,38 @@ TEST_F(CommandLineInstallTest, InstallLinksTheBundlesToolOnlyWhenItRuns) {
   showSettings();
   EXPECT_TRUE(buttons(QStringLiteral("Install")).empty());
   EXPECT_TRUE(showsText("mkdir -p ~/.local/bin && ln -sf '" + tool.string() + "' ~/.local/bin/quillmere"));
+}
+
+// With HOME set to another folder and no XDG variables, the app's home (as
+// the program takes it) is that folder: Install links the tool there, and
+// Settings names the link under "~" of that folder.
+TEST_F(CommandLineInstallTest, InstallLinksIntoTheFolderThatHomeNames) {
+  const fs::path other = dir / "other home";
+  fs::create_directories(other);
+  const testing_support::ScopedVariable home("HOME", other.string());
+  const testing_support::ScopedVariable config("XDG_CONFIG_HOME", std::nullopt);
+  const testing_support::ScopedVariable data("XDG_DATA_HOME", std::nullopt);
+  CollectorControllerContext context;
+  context.bundlePath = (dir / "Quillmere.app").string();
+  context.fileManager = &FileManager::standard();
+  context.defaults = &collectorDefaults;
+  context.clock = clock;
+  context.makeSystem = [this](const std::string&, const std::string&, const std::string&) { return system; };
+  std::shared_ptr<CollectorController> collector =
+      makeCollectorController(LaunchOptions(), platform::homeFolder(), context);
+  EXPECT_EQ(collector->configuration().databasePath, (other / ".local/share/Quillmere/quillmere.sqlite").string());
+  model->setCollector(collector);
+  fs::create_directories(tool.parent_path());
+  fs::create_symlink(QUILLMERE_TOOL_PATH, tool);
+
+  showSettings();
+  pressInstall();
+  EXPECT_EQ(collector->lastError(), std::nullopt);
+  ASSERT_TRUE(fs::is_symlink(fs::symlink_status(other / ".local/bin/quillmere")));
+  EXPECT_EQ(fs::read_symlink(other / ".local/bin/quillmere"), tool);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_EQ(buttons(QStringLiteral("Remove")).size(), 1u);
+  EXPECT_EQ(RecordingSettings::make(*collector).commandLinePath, "~/.local/bin/quillmere");
 }
 
 }  // namespace

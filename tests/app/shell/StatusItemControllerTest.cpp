@@ -99,6 +99,14 @@ TEST_F(StatusItemControllerTest, TheMenuOffersWhatTheCollectorStateAllows) {
        {"Pause Collection", "-", "Open Quillmere"}},
       {"needs approval", [this](ShellTest&) { return collectorWith(AgentRegistration::requiresApproval, false); },
        {"Open Quillmere", "-", "Check for Updates\u2026"}},
+      // Neither pausing nor setting up is Quillmere's to offer.
+      {"started outside",
+       [this](ShellTest&) {
+         system->jobs.clear();
+         system->locked = true;
+         return collectorWith(AgentRegistration::notRegistered, false);
+       },
+       {"Open Quillmere", "-", "Check for Updates\u2026"}},
       {"no controller", [](ShellTest&) { return nullptr; }, {"Open Quillmere", "-", "Check for Updates\u2026"}},
   };
   open();

@@ -121,6 +121,37 @@ TEST_F(WindowHostsTest, TheWelcomeWindowSaysWhyTheCollectorCannotStart) {
   EXPECT_FALSE(other.screen()->startButton()->isEnabled());
 }
 
+// Open for a collector that could not be set up, the window follows a
+// collector started outside Quillmere: it says so, with the reason, in place
+// of the obstacles, and offers no start.
+TEST_F(WindowHostsTest, TheWelcomeWindowSaysACollectorStartedOutsideRecordsAndOffersNoStart) {
+  const std::string noManager = "No systemd user manager is running for this session.";
+  system->jobs["app.quillmere.test.collector"] = JobLookup::couldNotAsk(noManager);
+  auto collector = collectorWith(AgentRegistration::notRegistered, false);
+  FirstRunView& view = showFirstRun(collector);
+  ASSERT_NE(view.screen()->startButton(), nullptr);
+
+  system->locked = true;
+  EXPECT_TRUE(testing_support::runOnClock(collector->refresh(), *clock));
+  const FirstRunContent& content = view.screen()->content();
+  EXPECT_EQ(content.startedOutside, "Recording, started outside Quillmere. " + noManager);
+  EXPECT_EQ(content.locationProblem, std::nullopt);
+  EXPECT_FALSE(content.canStart());
+  EXPECT_EQ(view.screen()->startButton(), nullptr);
+  QTest::keyClick(&view, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(system->registered, AgentRegistration::notRegistered);
+  EXPECT_TRUE(view.isVisible());
+
+  // The collector stopped: setting up is offered again.
+  system->locked = false;
+  system->jobs.erase("app.quillmere.test.collector");
+  EXPECT_TRUE(testing_support::runOnClock(collector->refresh(), *clock));
+  EXPECT_EQ(view.screen()->content().startedOutside, std::nullopt);
+  ASSERT_NE(view.screen()->startButton(), nullptr);
+  EXPECT_TRUE(view.screen()->startButton()->isEnabled());
+}
+
 TEST_F(WindowHostsTest, WithoutACollectorTheWelcomeWindowIsEmpty) {
   FirstRunView view(*model, nullptr, services, nullptr);
   EXPECT_EQ(view.screen(), nullptr);

@@ -56,6 +56,7 @@ std::optional<std::pair<std::string, RecordingSettings::Action>> RecordingSettin
     case CollectorState::Kind::outdated:
       return std::pair{std::string("Restart"), Action::restart};
     case CollectorState::Kind::unavailable:
+    case CollectorState::Kind::startedOutside:
       return std::nullopt;
   }
   return std::nullopt;

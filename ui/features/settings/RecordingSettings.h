@@ -53,7 +53,7 @@ struct RecordingSettings {
   static RecordingSettings make(const CollectorController& controller);
 
   // The main button's title and action; none while an operation runs and for
-  // a collector that cannot be used.
+  // a collector that cannot be used or that the app does not run.
   std::optional<std::pair<std::string, Action>> primaryAction() const;
   // The running operation's title, else the state's explanation.
   std::string detail() const;

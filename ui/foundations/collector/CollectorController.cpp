@@ -201,6 +201,7 @@ Task CollectorController::start() {
     case CollectorState::Kind::recording:
     case CollectorState::Kind::starting:
     case CollectorState::Kind::outdated:
+    case CollectorState::Kind::startedOutside:
       break;
   }
 }

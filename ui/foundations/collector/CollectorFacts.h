@@ -18,9 +18,11 @@ struct CollectorFacts {
   // running collector; none when they cannot be read.
   std::optional<std::string> bundledBuild;
   std::optional<std::string> runningBuild;
-  // A collector holds the database's lock. Reported only.
+  // A collector holds the database's lock (the probe the command-line tool's
+  // status uses too); with no process of the app's service it is one started
+  // outside the app.
   bool databaseLocked = false;
-  // The older, script-installed collector's property list exists. Reported only.
+  // The older, script-installed collector's property list exists.
   bool legacyInstalled = false;
   // The collector was started from this app at least once.
   bool wasSetUp = false;

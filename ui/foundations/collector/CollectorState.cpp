@@ -30,34 +30,77 @@ CollectorState enabledState(const CollectorFacts& facts) {
   return CollectorState::stopped(job.lastExitCode);
 }
 
-}  // namespace
-
-CollectorState CollectorState::derive(const CollectorFacts& facts) {
+// The state of the app's own service, from its registration and job alone.
+CollectorState serviceState(const CollectorFacts& facts) {
   const bool enabled = facts.registration == AgentRegistration::enabled;
   if (facts.locationProblem && !enabled) {
-    return unavailable(*facts.locationProblem);
+    return CollectorState::unavailable(*facts.locationProblem);
   }
   if (facts.registration == AgentRegistration::requiresApproval) {
-    return of(Kind::needsApproval);
+    return CollectorState::of(Kind::needsApproval);
   }
   if (facts.registration == AgentRegistration::notFound) {
-    return unavailable(CollectorStates::noCollectorReason);
+    return CollectorState::unavailable(CollectorStates::noCollectorReason);
   }
   // Without an answer from the service manager nothing below can be told,
   // and the app must not act as if the job were gone.
   if (facts.serviceProblem) {
-    return unavailable(facts.serviceProblem->empty() ? CollectorStates::serviceManagerReason : *facts.serviceProblem);
+    return CollectorState::unavailable(facts.serviceProblem->empty() ? CollectorStates::serviceManagerReason
+                                                                      : *facts.serviceProblem);
   }
   if (!enabled) {
     if (facts.paused) {
-      return of(facts.wasSetUp ? Kind::paused : Kind::firstRun);
+      return CollectorState::of(facts.wasSetUp ? Kind::paused : Kind::firstRun);
     }
-    return of(facts.wasSetUp ? Kind::notRegistered : Kind::firstRun);
+    return CollectorState::of(facts.wasSetUp ? Kind::notRegistered : Kind::firstRun);
   }
   return enabledState(facts);
 }
 
-bool CollectorState::isRecording() const { return kind == Kind::recording || kind == Kind::outdated; }
+// Why the app cannot manage a collector it did not start, given the state of
+// its own service; none for the states in which that service records.
+std::optional<std::string> outsideReason(const CollectorState& own) {
+  switch (own.kind) {
+    case Kind::unavailable:
+      return own.reason;
+    case Kind::firstRun:
+    case Kind::notRegistered:
+      return std::string(CollectorStates::notInstalledReason);
+    case Kind::needsApproval:
+      return std::string(CollectorStates::maskedReason);
+    case Kind::stopped:
+    case Kind::starting:
+      return std::string(CollectorStates::serviceBlockedReason);
+    case Kind::recording:
+    case Kind::paused:
+    case Kind::outdated:
+    case Kind::startedOutside:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CollectorState CollectorState::derive(const CollectorFacts& facts) {
+  CollectorState own = serviceState(facts);
+  // A collector holds the database's lock while the app's service runs no
+  // collector process: one started by hand (or where the app cannot run its
+  // service) records. Not while paused, as the marker stops that collector at
+  // its next reading; and the older script's collector is left to the states
+  // that offer to replace it.
+  const bool ownProcess = facts.job && facts.job->pid;
+  if (facts.databaseLocked && !ownProcess && !facts.paused && !facts.legacyInstalled) {
+    if (std::optional<std::string> reason = outsideReason(own)) {
+      return startedOutside(std::move(*reason));
+    }
+  }
+  return own;
+}
+
+bool CollectorState::isRecording() const {
+  return kind == Kind::recording || kind == Kind::outdated || kind == Kind::startedOutside;
+}
 
 std::string CollectorState::title() const {
   switch (kind) {
@@ -77,6 +120,8 @@ std::string CollectorState::title() const {
       return "Paused";
     case Kind::needsApproval:
       return "Masked in " SYSTEM_WORD_SERVICE_MANAGER;
+    case Kind::startedOutside:
+      return "Recording, started outside Quillmere";
   }
   return "Unavailable";
 }
@@ -95,6 +140,7 @@ std::string CollectorState::explanation() const {
       return "The collector stopped (exit code " + std::to_string(*lastExitCode) +
              "). Quillmere can start it again; its log is in ~/.local/state/Quillmere.";
     case Kind::unavailable:
+    case Kind::startedOutside:
       return reason;
     case Kind::firstRun:
     case Kind::notRegistered:

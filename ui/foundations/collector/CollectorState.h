@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/SystemWords.h"
 #include "ui/foundations/collector/CollectorFacts.h"
 
 // The one collector state the app shows, derived from the facts of a moment.
@@ -18,22 +19,27 @@ struct CollectorState {
     paused,         // the user paused recording
     needsApproval,  // registered but switched off by the user
     outdated,       // a collector of another build than the bundle's runs
+    startedOutside, // a collector the app does not run holds the database's lock
   };
 
   Kind kind = Kind::firstRun;
   // `stopped`: the job's last exit code, when there is one.
   std::optional<int32_t> lastExitCode;
-  // `unavailable`: the ready-to-show reason.
+  // `unavailable`: the ready-to-show reason; `startedOutside`: why the app
+  // cannot manage that collector.
   std::string reason;
 
   static CollectorState stopped(std::optional<int32_t> lastExitCode) { return {Kind::stopped, lastExitCode, {}}; }
   static CollectorState unavailable(std::string reason) { return {Kind::unavailable, std::nullopt, std::move(reason)}; }
+  static CollectorState startedOutside(std::string reason) {
+    return {Kind::startedOutside, std::nullopt, std::move(reason)};
+  }
   static CollectorState of(Kind kind) { return {kind, std::nullopt, {}}; }
 
   // The first rule that applies to the facts decides. Never fails.
   static CollectorState derive(const CollectorFacts& facts);
 
-  // `recording` and `outdated`.
+  // `recording`, `outdated` and `startedOutside`.
   bool isRecording() const;
   // The short label.
   std::string title() const;
@@ -46,6 +52,15 @@ struct CollectorState {
 namespace CollectorStates {
 
 inline constexpr const char* noCollectorReason = "This copy of Quillmere has no collector inside it.";
+// Why the app cannot manage a collector that it did not start, by the state
+// its own service is in.
+inline constexpr const char* notInstalledReason =
+    "Quillmere's " SYSTEM_WORD_USER_SERVICE " is not installed, so Quillmere does not manage this collector.";
+inline constexpr const char* maskedReason =
+    "Quillmere's " SYSTEM_WORD_USER_SERVICE " is masked, so Quillmere does not manage this collector.";
+inline constexpr const char* serviceBlockedReason =
+    "Quillmere's " SYSTEM_WORD_USER_SERVICE " is set up but cannot record while this collector holds the "
+    "database.";
 inline constexpr const char* serviceManagerReason =
     "Quillmere cannot reach the user's service manager (systemctl --user), so it cannot run the collector in the "
     "background.";
