@@ -23,6 +23,12 @@
 // | coalition (an app's processes together) | cgroup, or the process tree
 // |                                         |   outside any cgroup of its own
 // | DerivedData (the build tool's output)   | build/, target/ (build folders)
+// | Spotlight                               | the desktop's file indexer
+// |                                         |   (GNOME's Tracker, KDE's Baloo)
+// | Spotlight's privacy list                | Tracker's .trackerignore files,
+// |                                         |   Baloo's excluded folders
+// | Time Machine                            | a backup tool (Deja Dup, Timeshift)
+// | iCloud, a file provider                 | a sync client (Nextcloud, Dropbox)
 
 // The machine: "your computer", "the computer's power".
 #define SYSTEM_WORD_COMPUTER "computer"
@@ -48,3 +54,8 @@
 #define SYSTEM_WORD_APP_GROUPS "cgroups or process trees"
 // The folders that build tools fill with output they can make again.
 #define SYSTEM_WORD_BUILD_FOLDERS "build/, target/"
+// The desktop's search indexer, and how a folder is kept out of its index.
+#define SYSTEM_WORD_FILE_INDEXER "the desktop's file indexer (Tracker or Baloo)"
+#define SYSTEM_WORD_INDEXER_EXCLUSION                                                                 \
+  "put an empty file named .trackerignore in each such folder for Tracker, or run `balooctl config " \
+  "add excludeFolders <folder>` (balooctl6 on Plasma 6) for Baloo"

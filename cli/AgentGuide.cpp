@@ -24,11 +24,12 @@ What is measured
   CPU, memory, swap, memory pressure and thermal state; the battery's charge and drain.
 - Energy per app is the processor's measured energy (powercap counters) shared by CPU time,
   or an estimate from the battery's drain fitted against CPU use. Without either it is not
-  measured: energy figures are absent (NULL in the database, never a measured 0) and the
-  findings rank apps by CPU time instead.
+  measured: the findings rank apps by CPU time instead, and the database's joules are 0
+  (never read those as a measured 0; see "Energy" in the database guide).
 - Sleep and what blocked it: the time the computer slept, and the "block" inhibitors (as
   `systemd-inhibit --list` shows them) that kept it or its display awake.
-- Crash and out-of-memory reports of apps.
+- Crash and out-of-memory reports of apps, from the journal (systemd-coredump, the
+  kernel's and systemd-oomd's out-of-memory kills) and apport's /var/crash.
 - Minute readings are kept 16 days, then rolled into hours (kept 90 days) and days (kept for
   good).
 )GUIDE";

@@ -74,8 +74,12 @@ std::vector<std::string> reportLines(const CollectorController& controller, cons
       "running build: " + facts.runningBuild.value_or("-"),
       "database: " + controller.configuration().databasePath + " (locked: " +
           (facts.databaseLocked ? "true" : "false") + ")",
-      "script agent " + controller.legacy().label + ": " + (facts.legacyInstalled ? "installed" : "not installed"),
   };
+  // A collector that an older developer script installed, only where there is one.
+  if (facts.legacyInstalled) {
+    lines.push_back("collector installed by a script: " + controller.legacy().label + " (" +
+                    controller.legacy().plistPath + ")");
+  }
   if (const auto& error = controller.lastError() ? controller.lastError() : outcome.unperformed) {
     lines.push_back("error: " + *error);
   }

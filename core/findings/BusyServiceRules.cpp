@@ -23,24 +23,29 @@ struct KnownServices {
 
 const std::array<KnownServices, 5>& knownServices() {
   static const std::array<KnownServices, 5> services{{
-      {{"photoanalysisd", "mediaanalysisd", "photolibraryd"},
-       "Photos is analysing the library (faces, scenes, memories), usually after an import or an update; it "
-       "normally waits for power, so leaving the " SYSTEM_WORD_COMPUTER " plugged in once lets it finish."},
-      {{"mds", "mds_stores", "mdworker", "mdworker_shared", "corespotlightd", "mdbulkimport"},
-       "Spotlight is indexing; a folder that changes all the time (build output, node_modules, caches) keeps it "
-       "busy. Add such folders to Spotlight's privacy list in the system's settings."},
-      {{"softwareupdated", "softwareupdate", "mobileassetd", "appstoreagent", "storedownloadd"},
+      {{"tracker-miner-fs-3", "tracker-extract-3", "tracker-miner-fs", "tracker-extract", "localsearch-3",
+        "localsearch-extractor-3", "baloo_file", "baloo_file_extractor"},
+       "The desktop's file indexer is indexing; a folder that changes all the time (build output, node_modules, "
+       "caches) keeps it busy. Keep such folders out of the index: " SYSTEM_WORD_INDEXER_EXCLUSION "."},
+      {{"packagekitd", "fwupd", "snapd", "flatpak-system-helper", "apt", "apt-get", "dpkg", "dnf", "zypper"},
        SYSTEM_WORD_THE_SYSTEM_START
-       " is downloading or preparing updates or assets; let it finish on power, or install pending updates."},
-      {{"backupd", "backupd-helper"},
-       "Time Machine is backing up; large changing files (VM images, caches) make each backup long."},
-      {{"cloudd", "bird", "fileproviderd", "nsurlsessiond"},
-       "iCloud or a file provider is syncing; a large or constantly changing synced folder keeps it busy."},
+       " is downloading or installing updates (software, firmware, snaps or Flatpak apps); let it finish on power, "
+       "or install pending updates."},
+      {{"deja-dup", "duplicity", "restic", "borg", "timeshift", "rsync"},
+       "A backup (Deja Dup, Timeshift, restic) is running; large changing files (VM images, caches) make each "
+       "backup long. Leave them out of the backup, or let it run on power."},
+      {{"nextcloud", "owncloud", "dropbox", "onedrive", "insync", "rclone"},
+       "A sync client (Nextcloud, Dropbox, OneDrive) is syncing; a large or constantly changing synced folder keeps "
+       "it busy."},
+      {{"systemd-journald", "rsyslogd", "dbus-daemon", "dbus-broker"},
+       "Another program keeps it busy: it writes log lines or sends messages very fast. `journalctl -f` shows "
+       "who logs, `busctl monitor` who sends; that program's settings usually quiet it."},
   }};
   return services;
 }
 
-// Launchd-started groups: the system's, and the user's without a bundle id.
+// Groups that the service manager started: the system's, and the user's
+// without a desktop id.
 bool isServiceGroup(const ProcessGroup& group, const FindingsConfiguration& configuration) {
   const bool service = group.owner == GroupOwner::system || (group.owner == GroupOwner::user && !group.bundleID);
   return service && group.name != configuration.collectorName;
@@ -171,7 +176,7 @@ std::string serviceText(const std::string& name) {
 std::string generalServiceText(const std::string& name) {
   return name + " runs outside any app (" SYSTEM_WORD_SERVICE_MANAGER
                 " started it). If it belongs to a tool you installed (a " SYSTEM_WORD_USER_SERVICE
-                ", a Homebrew service, an updater), check its unit and logs; if it is part of " SYSTEM_WORD_THE_SYSTEM
+                ", a snap, an updater), check its unit and logs; if it is part of " SYSTEM_WORD_THE_SYSTEM
                 ", it usually finishes a "
                 "one-off task, and running it on power lets it do so without the battery.";
 }

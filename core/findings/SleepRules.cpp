@@ -120,7 +120,7 @@ std::string sleepPreventedAdvice(const RuleContext& context, const ProcessGroup&
     return group.name +
            " is a service of " SYSTEM_WORD_THE_SYSTEM
            "; it holds such an assertion on behalf of something the system or an app asked "
-           "for: audio or video playing (coreaudiod), a Time Machine backup, a network share or AirPlay, an "
+           "for: audio or video playing (PipeWire), a backup, a file copy to a network share, an "
            "update. `" SYSTEM_WORD_SLEEP_BLOCKERS_COMMAND "` names the process and the reason; stop what it serves.";
   }
   if (recordedSeconds < context.configuration.sleepBlockerContinuousSeconds) {

@@ -12,6 +12,13 @@ This file is the collector database of Quillmere: one SQLite file that the colle
 quillmered appends to about once a minute. Read it with SQLite; never write to it while the
 collector runs.
 
+It was recorded on a Linux computer. A few names in it are kept from the file format's first
+version, so that stored files and queries go on working; on this computer they mean: an app
+group is an app as the desktop knows it (see process_group), bundle_id holds a desktop id,
+the 'coalition' of an app is its cgroup or process tree, origin 'mac' means this computer,
+and the simulator columns and the simulator_device table are always empty. What Linux does
+not report is NULL, or 0 where a column says so.
+
 Times are unix seconds (UTC) in INTEGER columns: ts, period_start, period_end, seen_at,
 maintained_at and every column ending in _ts, _at or _rolled_through. Units are in the
 column names: _s seconds, _j joules, _w watts, _bytes bytes, _pct percent. A _max suffix is
@@ -19,7 +26,8 @@ a peak, _first and _last the value of the first and the last sample of a period.
 
 One sample is appended per interval: normally one minute of awake time, five minutes on
 battery with the display off. Sleep is not in interval_s but in asleep_s of the next sample,
-and time the Mac was off (or the collector was not running) is not covered by any sample.
+and time the computer was off (or the collector was not running) is not covered by any
+sample.
 Integer counters above 9223372036854775807 are stored as that value. Flags are INTEGER 0 or
 1; kinds are TEXT with a fixed set of values. Every table is STRICT.
 
@@ -40,21 +48,27 @@ sample: one row per recorded interval.
   interval_s            Awake seconds the interval covers (sleep excluded). It is the weight
                         of every average: the average of x over rows is sum(x * interval_s)
                         / sum(interval_s).
-  cpu_pct               Whole-system CPU over the interval; 100 = one core fully busy, so an
-                        8-core Mac reaches 800.
-  on_battery            1 on battery, 0 on external power. NULL on a Mac without a battery,
-                        and then battery_pct, charging and discharge_w are NULL too (all
-                        four are NULL or all set).
-  battery_pct           Battery charge at the end of the interval, 0 to 100.
+  cpu_pct               Whole-system CPU over the interval (/proc/stat); 100 = one core fully
+                        busy, so an 8-core computer reaches 800.
+  on_battery            1 on battery, 0 on external power (a mains supply online). NULL on a
+                        computer without a battery, and then battery_pct, charging and
+                        discharge_w are NULL too (all four are NULL or all set).
+  battery_pct           Battery charge at the end of the interval, 0 to 100 (the first
+                        battery in /sys/class/power_supply).
   charging              1 while the battery was charging at the end of the interval.
   discharge_w           Watts out of the battery at the end: positive while draining,
                         negative while charging.
-  mem_used_bytes        Memory in use at the end: app, wired and compressed memory.
-  mem_compressed_bytes  Bytes held by the memory compressor at the end.
+  mem_used_bytes        Memory in use at the end: MemTotal minus MemAvailable of
+                        /proc/meminfo.
+  mem_compressed_bytes  Bytes held by the zswap pool at the end; 0 without zswap.
   swap_used_bytes       Swap in use at the end.
-  mem_pressure_level    The kernel's memory pressure at the end: 1 normal, 2 warning, 4
-                        critical.
-  thermal_state         0 nominal, 1 fair, 2 serious, 3 critical.
+  mem_pressure_level    The kernel's memory pressure at the end, from /proc/pressure/memory:
+                        1 normal, 2 warning (some avg10 at least 10), 4 critical (full avg10
+                        at least 10 or some avg10 at least 40).
+  thermal_state         From the thermal zones in /sys/class/thermal: 0 nominal, 1 fair
+                        (within 10 degrees C of a passive trip point), 2 serious (at or
+                        above it), 3 critical (at or above a hot or critical trip point); 0
+                        without zones.
   quiet_procs           Processes below the listing minimums (no process_usage row).
   quiet_cpu_s           CPU seconds of those quiet processes.
   quiet_energy_j        CPU joules of those quiet processes.
@@ -65,20 +79,24 @@ sample: one row per recorded interval.
   quiet_groups_cpu_s    CPU seconds of those quiet apps.
   quiet_groups_energy_j  CPU joules of those quiet apps.
   quiet_groups_gpu_s    GPU seconds of those quiet apps; NULL when GPU time was not
-                        reported.
+                        reported. Linux reports no GPU time per app, so every per-app GPU
+                        column (gpu_s, gpu_energy_j and their sums) is NULL or 0 here.
   quiet_groups_gpu_energy_j  GPU joules of those quiet apps; NULL when not reported.
   asleep_s              Seconds asleep since the previous sample (sleep before this
                         interval). NULL before version 4 and for samples without power data.
   display_on            1 when any display was on at the end, 0 when all were off, NULL when
-                        the display state was not read (and before version 4).
-  builtin_display_on    1 when the built-in display was on at the end; NULL when not
-                        reported or before version 4.
+                        the display state was not read (and before version 4). Displays are
+                        the DRM connectors in /sys/class/drm: connected, with dpms "On".
+  builtin_display_on    1 when the built-in display (an eDP, LVDS or DSI connector) was on at
+                        the end; NULL when there is none or before version 4.
   external_displays_on  Number of external displays on at the end; NULL when not reported or
                         before version 4.
-  user_idle_s           Seconds since the last keyboard or mouse input, at the end of the
-                        interval; NULL when unknown or before version 4.
-  diagnostic_reports_checked  1 when the collector looked for new diagnostic reports during
-                        the interval, else NULL (NULL before version 5).
+  user_idle_s           Seconds the session had been idle at the end of the interval, from
+                        logind's idle hint (the desktop sets it after its own idle delay);
+                        0 while not idle, NULL when logind does not answer or before
+                        version 4.
+  diagnostic_reports_checked  1 when the collector looked for new crash and out-of-memory
+                        reports during the interval, else NULL (NULL before version 5).
   quiet_system_groups   System and other-user groups too quiet for a group_usage row. NULL
                         for a sample without system groups (always before version 8), and
                         then the next four columns are NULL too.
@@ -87,32 +105,48 @@ sample: one row per recorded interval.
   quiet_system_gpu_s    GPU seconds of those quiet system groups; NULL when not reported.
   quiet_system_gpu_energy_j  GPU joules of those quiet system groups; NULL when not
                         reported.
-  system_power_w        Watts the whole Mac drew at the end of the interval: a snapshot, not
-                        an average. NULL without a reading and before version 8.
-  gpu_utilization_pct   GPU busy percent (0 to 100) at the end of the interval: a snapshot,
-                        not an average. NULL without a reading and before version 8.
+  system_power_w        Watts the whole computer drew at the end of the interval: a
+                        snapshot, not an average. Linux knows it only on battery, as the
+                        battery's drain (current times voltage); NULL on external power,
+                        without a battery and before version 8.
+  gpu_utilization_pct   GPU busy percent (0 to 100) at the end of the interval, from the
+                        GPU's gpu_busy_percent in /sys/class/drm: a snapshot, not an
+                        average. NULL without a reading (most GPUs other than AMD's) and
+                        before version 8.
 
 process_name: one row per distinct process name.
   id                    Key, referred to by name_id.
-  name                  The process name as the kernel reports it (unique).
+  name                  The process name (unique): its executable's file name, else the
+                        kernel's short name (/proc/<pid>/comm, at most 15 characters, as for
+                        kernel threads).
 
-process_group: one row per app group. A group is an app's resource coalition: all processes
-of an app, helpers included, count toward it. It is identified by owner plus bundle id, else
-device id, else name, so a renamed app keeps its history. System and other-user groups have
-group_usage rows only, never process_usage rows. A simulator group is named after its device
-plus " (sim)".
+process_group: one row per app group. A group is an app as the desktop knows it, with all of
+its processes, helpers included. Linux decides it in this order: a process in an app's cgroup
+scope (app-gnome-org.gnome.TextEditor-4242.scope, app-flatpak-..., snap.<name>.<app>-...)
+belongs to that desktop entry's app; a process of a systemd service or other unit (a system
+service, a user service, a terminal tab's scope) to its unit, named by the unit's description
+where the service manager answers, else by the unit's name; one of the user's own processes
+whose executable a desktop entry starts, to that entry's app; anything else (processes in the
+root cgroup, kernel threads) to its process tree, named after the tree's oldest process: the
+kernel's own threads are the group 'kthreadd'. It is identified by owner plus bundle id, else
+name, so a renamed app keeps its history. System and other-user groups have group_usage rows
+only, never process_usage rows.
   id                    Key, referred to by group_id.
-  name                  The app's current name; updated when the app is renamed.
-  bundle_id             The app's bundle identifier; NULL when the group is not an app
-                        bundle.
+  name                  The app's current name: the desktop entry's name in the user's
+                        language, the unit's description or name, or the process tree's
+                        process name; updated when the app is renamed.
+  bundle_id             The desktop id of the app's desktop entry, without ".desktop"
+                        ('org.gnome.TextEditor', 'firefox-esr'); NULL for units and process
+                        trees.
   owner                 NULL for the user's own apps; 'system' for processes of system
-                        accounts (uid below 500 and the "_"-prefixed accounts); 'other-user'
-                        for the one group of other people's processes. NULL before version
-                        8.
-  device_id             The udid of the simulator device the group runs in (see
-                        simulator_device); NULL otherwise and before version 9.
+                        accounts (uid below 1000, 61184 to 65519, and 65534 'nobody');
+                        'other-user' for the one group of other people's processes. When the
+                        collector runs as root, root's processes are its own (owner NULL).
+                        NULL before version 8.
+  device_id             Always NULL on Linux (a simulator device's udid elsewhere).
 
-simulator_device: one row per simulator device that a group or report refers to.
+simulator_device: one row per simulator device that a group or report refers to; always
+empty on Linux, which has no simulator devices.
   udid                  The device's udid (key).
   name                  The device's name; NULL when unknown.
   model                 The device model; NULL when unknown.
@@ -124,16 +158,21 @@ process_usage: one row per listed process per sample.
   pid                   Process id; unique within a sample, reused across samples.
   name_id               process_name.id.
   cpu_s                 CPU seconds the process used in the interval.
-  energy_j              CPU joules the kernel billed to the process in the interval.
-  footprint_bytes       Memory footprint at the end of the interval.
-  disk_written_bytes    Bytes written to disk in the interval.
+  energy_j              CPU joules of the process in the interval: see "Energy" below; 0
+                        when energy is not measured.
+  footprint_bytes       Memory footprint at the end of the interval: RssAnon + RssShmem +
+                        VmSwap from /proc/<pid>/status.
+  disk_written_bytes    Bytes written to disk in the interval (write_bytes of
+                        /proc/<pid>/io; 0 where it cannot be read).
   group_id              process_group.id of its app; NULL for rows recorded before version
                         2.
 A process is listed when it used at least 0.1 % CPU or wrote 1 MiB in the interval, or when
 its footprint is 1 GiB or more; the others only count in the sample's quiet_* columns.
 
 group_usage: one row per app per sample, only for samples with app totals (samples whose
-quiet_groups is NOT NULL). The figures are the kernel's totals for the app's coalition.
+quiet_groups is NOT NULL). The figures are the kernel's totals for the app's cgroup
+(cpu.stat, io.stat and memory.stat of a leaf cgroup), or the sums over its process tree for
+processes outside a cgroup of their own.
   ts                    The sample (sample.ts).
   group_id              process_group.id.
   cpu_s                 CPU seconds of all the app's processes, listed or not.
@@ -142,10 +181,11 @@ quiet_groups is NOT NULL). The figures are the kernel's totals for the app's coa
   gpu_energy_j          GPU joules of the app, not included in energy_j; NULL when not
                         reported.
   disk_written_bytes    Bytes the app wrote in the interval.
-  tasks_started         Processes started: each fork and each exec counts as one task.
-  footprint_bytes       The app's footprint at the end of the interval as the kernel reports
-                        it; NULL when not reported and before version 7 (the sum of its
-                        processes' footprints is the fallback).
+  tasks_started         Processes started; Linux does not count them, so 0 here.
+  footprint_bytes       The app's footprint at the end of the interval: the cgroup's anon +
+                        shmem (+ memory.swap.current), or the sum over its process tree;
+                        NULL where the memory controller is not enabled and before version 7
+                        (the sum of its processes' footprints is the fallback).
 An app gets a row when it used 0.1 % CPU or GPU, wrote 1 MiB, has a recorded process, or has
 a footprint of 256 MiB; the others only count in quiet_groups_* (or quiet_system_* for
 system groups). Processes are read a moment before the app's counters, so one sample's cpu_s
@@ -153,33 +193,42 @@ can fall slightly below the sum of its processes' cpu_s. cpu_s minus its listed 
 cpu_s, at least 0, is unlisted CPU: work of processes too quiet to be listed, or that ended
 during the interval.
 
-sleep_blocker: one row per app and kind holding power assertions at the end of a sample.
-Rows exist only for samples with asleep_s NOT NULL (from version 4).
+sleep_blocker: one row per app and kind holding sleep blockers at the end of a sample. On
+Linux the blockers are logind's inhibitors in mode "block" (as systemd-inhibit --list shows
+them); "delay" inhibitors and the other kinds (shutdown, handle-lid-switch, ...) are not
+recorded. The app is the group of the inhibitor's process. Rows exist only for samples with
+asleep_s NOT NULL (from version 4).
   ts                    The sample (sample.ts).
-  group_id              process_group.id of the app holding the assertions.
-  kind                  'system': assertions that keep the Mac from idle sleep
-                        (PreventSystemSleep, PreventUserIdleSystemSleep and the like);
-                        'display': assertions that keep the display on
-                        (PreventUserIdleDisplaySleep, NoDisplaySleep).
-  held_s                Awake seconds of the interval during which the assertion was held;
-                        at most interval_s and at most the oldest assertion's age.
-  assertions            How many assertions of this kind the app held.
-  oldest_age_s          Age of the oldest one, in wall-clock seconds (sleep included).
+  group_id              process_group.id of the app holding the inhibitors.
+  kind                  'system': "sleep" inhibitors, which keep the computer from
+                        suspending; 'display': "idle" inhibitors, which keep the session
+                        from going idle, so the screen stays on and unlocked.
+  held_s                Awake seconds of the interval during which the inhibitor was held;
+                        at most interval_s and at most the oldest inhibitor's age.
+  assertions            How many inhibitors of this kind the app held (one per process).
+  oldest_age_s          Age of the oldest one, in wall-clock seconds (sleep included),
+                        counted from when the collector first saw it.
 
 diagnostic_report: one row per process, kind, origin, simulator device and coalition whose
 reports appeared during a sample's interval (from version 5). The collector reads core
-dumps (systemd-coredump) and out-of-memory kills (the kernel's and systemd-oomd's, kind
-jetsam, process "kernel", the killed process or cgroup as coalition) from the journal, and
-apport's crash files in /var/crash; only reports that appear while it runs are counted.
-Only the fields below are kept, never the report's text.
-  ts                    The sample in whose interval the files appeared.
-  name_id               process_name.id of the process the report is about.
-  kind                  'crash', 'hang', 'kernel-panic', 'jetsam', 'cpu-usage', 'wakeups' or
-                        'disk-writes'.
-  origin                'mac' for the Mac itself, 'simulator' for a process in a simulator.
-  simulator_device      The simulator device's udid; NULL for the Mac.
-  coalition             The bundle id or launchd job label the report names; NULL when none.
-  reports               Number of report files, at least 1. A lower bound for crashes: the
+dumps (systemd-coredump) and out-of-memory kills (the kernel's and systemd-oomd's) from the
+journal, and apport's crash files in /var/crash; only reports that appear while it runs are
+counted, and only from the journals the user may read (the system's journal needs the
+systemd-journal or adm group). Only the fields below are kept, never the report's text.
+  ts                    The sample in whose interval the reports appeared.
+  name_id               process_name.id of the process the report is about; "kernel" for
+                        out-of-memory kills.
+  kind                  'crash': a core dump or an apport crash file of the process;
+                        'jetsam': an out-of-memory kill by the kernel or systemd-oomd;
+                        'kernel-panic': an apport kernel crash file. 'hang', 'cpu-usage',
+                        'wakeups' and 'disk-writes' have no Linux source and come only from
+                        folders of report files given to the collector with --reports-dir.
+  origin                Always 'mac', which means this computer ('simulator' is never
+                        recorded on Linux). Keep origin = 'mac' in queries as it stands.
+  simulator_device      Always NULL on Linux.
+  coalition             For 'jetsam': the killed process's name (the kernel's kills) or its
+                        cgroup path (systemd-oomd's kills); NULL for the other kinds.
+  reports               Number of reports, at least 1. A lower bound for crashes: the
                         system drops repeated crash reports of one process.
   first_report_at       Time stamp of the earliest of those reports.
   last_report_at        Time stamp of the latest of those reports.
@@ -239,7 +288,7 @@ ends move to the next whole UTC hour.
   quiet_system_energy_j  Sum of sample.quiet_system_energy_j.
   system_energy_j       Sum of system_power_w * interval_s over samples with a reading.
   system_power_s        Awake seconds of those samples; system_energy_j / system_power_s is
-                        the average draw of the whole Mac.
+                        the average draw of the whole computer (on battery only, on Linux).
   system_energy_on_battery_j  As system_energy_j, on battery only.
   system_power_on_battery_s  As system_power_s, on battery only.
   gpu_utilization_pct_s  Sum of gpu_utilization_pct * interval_s over samples with a
@@ -330,12 +379,12 @@ The minute views (last 16 days only):
                         group_bundle_id, group_owner, group_device_id, source, cpu_s,
                         energy_j, gpu_s, gpu_energy_j, disk_written_bytes, tasks_started,
                         listed_cpu_s, footprint_bytes, listed_footprint_bytes. source is
-                        'coalition' for a row of the kernel's app totals (group_usage) and
-                        'processes' for one summed from process_usage in a sample without
-                        app totals. listed_cpu_s is the CPU of the app's listed processes;
-                        footprint_bytes is the kernel's app footprint (NULL when unknown),
-                        listed_footprint_bytes the sum of its listed processes. Quiet apps
-                        are not in it.
+                        'coalition' for a row of the kernel's app totals (group_usage: the
+                        app's cgroup or process tree) and 'processes' for one summed from
+                        process_usage in a sample without app totals. listed_cpu_s is the
+                        CPU of the app's listed processes; footprint_bytes is the kernel's
+                        app footprint (NULL when unknown), listed_footprint_bytes the sum
+                        of its listed processes. Quiet apps are not in it.
   sleep_blocker_usage (view)  One row per sleep_blocker row with its sample and app: ts,
                         interval_s, on_battery, display_on, user_idle_s, group_name,
                         group_bundle_id, group_owner, group_device_id, kind, held_s,
@@ -345,7 +394,7 @@ The minute views (last 16 days only):
                         coalition, reports, first_report_at, last_report_at.
 
 Sleep: time asleep is sum(asleep_s); awake with the display off is sum(interval_s) where
-display_on = 0. Who kept the Mac awake in the last day:
+display_on = 0. Who kept the computer awake in the last day:
          SELECT group_name, kind, round(sum(held_s) / 60.0) AS minutes
          FROM sleep_blocker_history
          WHERE period_end > unixepoch() - 86400
@@ -355,16 +404,27 @@ display_on = 0. Who kept the Mac awake in the last day:
 Totals: all CPU or energy of a period is the sum over app_usage (or app_history), plus
 quiet_groups_cpu_s / quiet_groups_energy_j and quiet_system_cpu_s / quiet_system_energy_j of
 samples with app totals (quiet_groups NOT NULL), plus quiet_cpu_s / quiet_energy_j of
-samples without app totals. Since version 8 that is nearly all the Mac's CPU.
+samples without app totals. Since version 8 that is nearly all the computer's CPU.
 sample_history.total_cpu_s and total_energy_j already add these up. Average watts is
 sum(energy_j) / sum(interval_s); GPU joules come on top.
 
-What crashed, how often:
-         SELECT name, kind, sum(reports) AS reports,
+Energy: Linux keeps no energy counter per process. Every energy_j is either the processor's
+measured energy from the powercap counters (/sys/class/powercap/intel-rapl:*/energy_uj, the
+package's or, where counted, its cores'), shared among processes by the CPU time each ran,
+or, on a computer with a battery and no readable counters, an estimate: CPU seconds times
+the watts per busy core that the collector fits against the battery's drain once it has
+about an hour of readings on battery. With neither, energy is not measured and every
+energy_j and *_energy_j figure of the CPU is 0: a period whose total_energy_j is 0 while its
+total_cpu_s is not had no energy measurement, so rank by cpu_s instead. The collector's log
+names the source it uses. What the kernel spends outside processes stays out of the apps.
+
+What crashed or was killed for lack of memory, how often:
+         SELECT name, kind, coalition, sum(reports) AS reports,
                 datetime(max(last_report_at), 'unixepoch', 'localtime') AS last
          FROM diagnostic_report_history
-         WHERE kind IN ('crash', 'hang') AND period_end > unixepoch() - 7 * 86400
-         GROUP BY name, kind ORDER BY reports DESC;
+         WHERE kind IN ('crash', 'jetsam') AND origin = 'mac'
+           AND period_end > unixepoch() - 7 * 86400
+         GROUP BY name, kind, coalition ORDER BY reports DESC;
 
 Example: the ten apps with the most energy in the last day:
          SELECT group_name, round(sum(energy_j) / 3600.0, 2) AS wh, round(sum(cpu_s)) AS cpu_s

@@ -45,7 +45,7 @@ void addChartEntries(GalleryEntries& entries) {
                        fields.showsHover = true;
                        fields.previewHover = start + 23 * 60;
                        fields.hoverDetail = [](const PowerPoint&) {
-                         return std::optional<std::string>("Safari and 3 more");
+                         return std::optional<std::string>("Firefox and 3 more");
                        };
                        return onCard(std::move(fields));
                      }});

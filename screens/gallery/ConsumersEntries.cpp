@@ -1,4 +1,4 @@
-// The Consumers section with its sample, also with the Xcode row opened, with
+// The Consumers section with its sample, also with the Builder row opened, with
 // a message and while reading, at the window's default and smallest widths;
 // and once with another scope and period in the filter's summary.
 #include <QMenu>
@@ -63,7 +63,7 @@ void addConsumersEntries(GalleryEntries& entries) {
                        return consumers(appsOverSevenDays(), std::nullopt, ConsumerScope::apps,
                                         ConsumerPeriod::last7Days);
                      }});
-  addAtBothWidths(entries, "consumers-xcodeOpen", 520, [] {
+  addAtBothWidths(entries, "consumers-builderOpen", 520, [] {
     ConsumersScreen* screen = consumers(Fixtures::consumers());
     screen->listCard()->activate("x");
     return screen;

@@ -82,15 +82,15 @@ class CollectorCommandRunTest : public ::testing::Test {
   CollectorCommand::Outcome outcome;
 };
 
-TEST_F(CollectorCommandRunTest, StatusReportsNineLinesAndTheErrorMakesTen) {
+// A collector installed by an older script and an error each add their line.
+TEST_F(CollectorCommandRunTest, StatusReportsEightLinesAndTheScriptCollectorAndTheErrorMore) {
   perform(CollectorRequest::status);
   const std::string database = (dir / "d/q.sqlite").string();
   EXPECT_EQ(CollectorCommand::reportLines(*controller),
             (Lines{"label: app.quillmere.test.collector", "state: Not set up (firstRun)",
                    "registration: notRegistered", "paused: false", "job: not loaded",
                    "bundled build: 11111111-2222-3333-4444-555555555555", "running build: -",
-                   "database: " + database + " (locked: false)",
-                   "script agent app.quillmere.test.no-script-agent: not installed"}));
+                   "database: " + database + " (locked: false)"}));
   EXPECT_EQ(CollectorCommand::exitStatus(*controller), 0);
   EXPECT_EQ(system->takeCalls(), (Lines{"job app.quillmere.test.collector"}));
 
@@ -103,7 +103,7 @@ TEST_F(CollectorCommandRunTest, StatusReportsNineLinesAndTheErrorMakesTen) {
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[5], "bundled build: -");
   EXPECT_EQ(lines[7], "database: " + database + " (locked: true)");
-  EXPECT_EQ(lines[8], "script agent app.quillmere.test.no-script-agent: installed");
+  EXPECT_EQ(lines[8], "collector installed by a script: app.quillmere.test.no-script-agent (" + legacy.plistPath + ")");
   EXPECT_EQ(lines[9], "error: Failed to start unit");
   EXPECT_EQ(CollectorCommand::exitStatus(*controller), 1);
 }
@@ -150,7 +150,7 @@ TEST_F(CollectorCommandRunTest, ARequestThatCouldNotActEndsWithTheReasonAndStatu
     perform(expected.request);
     const Lines lines = CollectorCommand::reportLines(*controller, outcome);
     EXPECT_EQ(lines[1], "state: Unavailable (unavailable: " + noManager + ")");
-    EXPECT_EQ(lines.size() == 10 ? std::optional<std::string>(lines[9]) : std::nullopt,
+    EXPECT_EQ(lines.size() == 9 ? std::optional<std::string>(lines[8]) : std::nullopt,
               expected.error ? std::optional<std::string>("error: " + *expected.error) : std::nullopt)
         << toString(expected.request);
     EXPECT_EQ(CollectorCommand::exitStatus(*controller, outcome), expected.error ? 1 : 0) << toString(expected.request);

@@ -148,8 +148,7 @@ TEST_F(CollectorProgramTest, StatusPrintsTheReportOfAnAgentNeverSetUp) {
             "job: not loaded\n"
             "bundled build: " + *build + "\n"
             "running build: -\n"
-            "database: " + database() + " (locked: false)\n"
-            "script agent app.quillmere.test.no-script-agent: not installed\n");
+            "database: " + database() + " (locked: false)\n");
   EXPECT_NE(result.errors.find("collector: app.quillmere.test.collector from t.plist, database " + database()),
             std::string::npos)
       << result.errors;
@@ -161,20 +160,20 @@ TEST_F(CollectorProgramTest, StartRegistersTheUnitAndRemembersTheSetUp) {
   const ProgramRun result = request("start");
   EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
   const Lines report = lines(result.output);
-  ASSERT_EQ(report.size(), 9u) << result.output;
+  ASSERT_EQ(report.size(), 8u) << result.output;
   EXPECT_EQ(report[2], "registration: enabled");
   EXPECT_TRUE(fs::exists(unit()));
   EXPECT_TRUE(fs::exists(fs::symlink_status(config() / "systemd/user/default.target.wants" / unit().filename())));
   EXPECT_NE(readFile(config() / "Quillmere/Quillmere.conf").find("collectorWasSetUp=true"), std::string::npos);
 }
 
-TEST_F(CollectorProgramTest, AFailingReloadIsTheTenthLineAndLeavesNoUnit) {
+TEST_F(CollectorProgramTest, AFailingReloadIsTheNinthLineAndLeavesNoUnit) {
   writeFile(dir / "stub/fail-daemon-reload", "Unit file is not valid.\n");
   const ProgramRun result = request("start");
   EXPECT_EQ(result.exitCode, 1);
   const Lines report = lines(result.output);
-  ASSERT_EQ(report.size(), 10u) << result.output;
-  EXPECT_EQ(report[9], "error: systemctl --user daemon-reload failed: \u201CUnit file is not valid.\u201D.");
+  ASSERT_EQ(report.size(), 9u) << result.output;
+  EXPECT_EQ(report[8], "error: systemctl --user daemon-reload failed: \u201CUnit file is not valid.\u201D.");
   EXPECT_FALSE(fs::exists(unit()));
   EXPECT_EQ(readFile(config() / "Quillmere/Quillmere.conf").find("collectorWasSetUp"), std::string::npos);
 }
@@ -191,17 +190,17 @@ TEST_F(CollectorProgramTest, WithoutAUserManagerEveryCommandSaysSoAndOnlyTheRepo
   const ProgramRun status = run(command("status"), noManager, false);
   EXPECT_EQ(status.exitCode, 0) << status.output << status.errors;
   const Lines report = lines(status.output);
-  ASSERT_EQ(report.size(), 9u) << status.output;
+  ASSERT_EQ(report.size(), 8u) << status.output;
   EXPECT_TRUE(report[1].starts_with("state: Unavailable (unavailable: " + reason)) << report[1];
 
   for (const std::string request : {"start", "check", "resume", "restart"}) {
     const ProgramRun result = run(command(request), noManager, false);
     EXPECT_EQ(result.exitCode, 1) << request << "\n" << result.output << result.errors;
     const Lines lines = CollectorProgramTest::lines(result.output);
-    ASSERT_EQ(lines.size(), 10u) << request << "\n" << result.output;
-    EXPECT_NE(lines[9].find(reason), std::string::npos) << lines[9];
+    ASSERT_EQ(lines.size(), 9u) << request << "\n" << result.output;
+    EXPECT_NE(lines[8].find(reason), std::string::npos) << lines[8];
     // The tool's words only inside that sentence.
-    EXPECT_FALSE(lines[9].starts_with("error: Failed")) << lines[9];
+    EXPECT_FALSE(lines[8].starts_with("error: Failed")) << lines[8];
   }
   EXPECT_FALSE(fs::exists(unit()));
 }

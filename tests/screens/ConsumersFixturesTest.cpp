@@ -33,13 +33,14 @@ TEST(ConsumersFixturesTest, RowsFollowTheBarRuleAgainst212) {
     EXPECT_EQ(row.isLeader, index == 0);
     EXPECT_EQ(row.secondaryValue, std::nullopt);
     EXPECT_EQ(row.accessibilityLabel, row.name);
-    // Only the kernel explains itself, and only Xcode lists processes.
+    // Only the kernel explains itself, and only Builder lists processes.
     EXPECT_EQ(row.explanation.has_value(), row.id == "k");
     EXPECT_EQ(!row.processes.empty(), row.id == "x");
   }
-  EXPECT_EQ(content.rows[4].name, "Sample Preview iPhone");
-  EXPECT_EQ(content.rows[4].kind, ConsumerRow::Kind::simulator);
-  EXPECT_EQ(content.rows[0].processes[1], (GroupRowContent::SubRow{"2", "Xcode", "41.2", std::nullopt}));
+  EXPECT_EQ(content.rows[4].name, "Text Editor");
+  EXPECT_EQ(content.rows[4].bundleID, "org.gnome.TextEditor");
+  EXPECT_EQ(content.rows[3].name, "Linux kernel");
+  EXPECT_EQ(content.rows[0].processes[1], (GroupRowContent::SubRow{"2", "gnome-builder", "41.2", std::nullopt}));
   EXPECT_TRUE(content.rows[3].explanation->ends_with("Part of the system · can't be quit."));
 }
 

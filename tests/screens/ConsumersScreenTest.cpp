@@ -280,18 +280,18 @@ TEST(ConsumersScreenTest, ListCardShowsTheHeaderOnlyWithRowsAndTheEmptyLine) {
   ASSERT_NE(card->header(), nullptr);
   EXPECT_EQ(card->emptyLineLabel(), nullptr);
   ASSERT_EQ(card->rowViews().size(), 6u);
-  const ConsumerRowView::Fields& xcode = card->rowViews()[0]->fields();
-  EXPECT_EQ(xcode.name, QStringLiteral("Xcode"));
-  EXPECT_EQ(xcode.value, QStringLiteral("212"));
-  EXPECT_TRUE(xcode.isLeader);
-  ASSERT_EQ(xcode.processes.size(), 7u);
-  EXPECT_EQ(xcode.processes[0], (SubRowValue{"1", "swift-frontend", "131", std::nullopt}));
-  EXPECT_EQ(xcode.processes[6],
+  const ConsumerRowView::Fields& builder = card->rowViews()[0]->fields();
+  EXPECT_EQ(builder.name, QStringLiteral("Builder"));
+  EXPECT_EQ(builder.value, QStringLiteral("212"));
+  EXPECT_TRUE(builder.isLeader);
+  ASSERT_EQ(builder.processes.size(), 7u);
+  EXPECT_EQ(builder.processes[0], (SubRowValue{"1", "cc1plus", "131", std::nullopt}));
+  EXPECT_EQ(builder.processes[6],
             (SubRowValue{"rest", "Processes not recorded one by one", "25.3", std::nullopt}));
   // No installed app has these identifiers here: the row's symbol stands in.
-  EXPECT_EQ(xcode.icon, GroupIcon::symbol("app"));
+  EXPECT_EQ(builder.icon, GroupIcon::symbol("app"));
   EXPECT_EQ(card->rowViews()[3]->fields().icon, GroupIcon::symbol("cpu"));
-  EXPECT_EQ(card->rowViews()[4]->accessibleName(), QStringLiteral("Sample Preview iPhone"));
+  EXPECT_EQ(card->rowViews()[4]->accessibleName(), QStringLiteral("Text Editor"));
 
   ConsumersContent empty = Fixtures::consumers();
   empty.rows.clear();
@@ -317,27 +317,27 @@ TEST(ConsumersScreenTest, ArrowsReturnAndSpaceWorkOnTheFocusedList) {
   // Return and Space with no selection pass on.
   EXPECT_TRUE(reachesParent(*card, Qt::Key_Return));
   EXPECT_TRUE(reachesParent(*card, Qt::Key_Space));
-  // Down is the list's: it selects and opens Xcode, which has processes.
+  // Down is the list's: it selects and opens Builder, which has processes.
   EXPECT_FALSE(reachesParent(*card, Qt::Key_Down));
-  EXPECT_EQ(drawnRows(*card)[0], "Xcode+*");
+  EXPECT_EQ(drawnRows(*card)[0], "Builder+*");
   // Moving on closes it; claude cannot open.
   EXPECT_TRUE(sendKey(*card, Qt::Key_Down));
-  EXPECT_EQ(drawnRows(*card)[0], "Xcode");
+  EXPECT_EQ(drawnRows(*card)[0], "Builder");
   EXPECT_EQ(drawnRows(*card)[1], "claude*");
   EXPECT_TRUE(sendKey(*card, Qt::Key_Down));
   EXPECT_TRUE(sendKey(*card, Qt::Key_Down));
-  EXPECT_EQ(drawnRows(*card)[3], "System kernel+*");
+  EXPECT_EQ(drawnRows(*card)[3], "Linux kernel+*");
   ASSERT_NE(card->rowViews()[3]->explanationText(), nullptr);
   // Return closes and opens the selected row; Space does the same.
   EXPECT_TRUE(sendKey(*card, Qt::Key_Return));
-  EXPECT_EQ(drawnRows(*card)[3], "System kernel*");
+  EXPECT_EQ(drawnRows(*card)[3], "Linux kernel*");
   EXPECT_TRUE(sendKey(*card, Qt::Key_Space));
-  EXPECT_EQ(drawnRows(*card)[3], "System kernel+*");
+  EXPECT_EQ(drawnRows(*card)[3], "Linux kernel+*");
   // Down to the last row, then Down is handled and changes nothing.
   EXPECT_TRUE(sendKey(*card, Qt::Key_Down));
   EXPECT_TRUE(sendKey(*card, Qt::Key_Down));
   const ConsumerListState atEnd = screen.listState();
-  EXPECT_EQ(atEnd.selection, "sa");
+  EXPECT_EQ(atEnd.selection, "f");
   EXPECT_TRUE(sendKey(*card, Qt::Key_Down));
   EXPECT_EQ(screen.listState(), atEnd);
   // Keys the list does not handle pass on.
@@ -352,7 +352,7 @@ TEST(ConsumersScreenTest, UpWithNoSelectionTakesTheLastRow) {
   show(screen);
   screen.listCard()->setFocus();
   EXPECT_TRUE(sendKey(*screen.listCard(), Qt::Key_Up));
-  EXPECT_EQ(screen.listState().selection, "sa");
+  EXPECT_EQ(screen.listState().selection, "f");
   EXPECT_TRUE(screen.listState().expanded.empty());
 }
 
@@ -372,15 +372,15 @@ TEST(ConsumersScreenTest, AClickSelectsFocusesAndOpensOnlyRowsThatOpen) {
   EXPECT_TRUE(screen.listState().expanded.empty());
   EXPECT_EQ(drawnRows(*card)[1], "claude*");
 
-  QWidget& xcode = card->rowViews()[0]->mainLine();
-  QTest::mouseClick(&xcode, Qt::LeftButton, {}, xcode.rect().center());
+  QWidget& builder = card->rowViews()[0]->mainLine();
+  QTest::mouseClick(&builder, Qt::LeftButton, {}, builder.rect().center());
   ScreenTest::flushDeletes();
-  EXPECT_EQ(drawnRows(*card)[0], "Xcode+*");
+  EXPECT_EQ(drawnRows(*card)[0], "Builder+*");
   EXPECT_EQ(card->rowViews()[0]->processLines().size(), 7u);
   // A second click closes it again.
   QWidget& again = card->rowViews()[0]->mainLine();
   QTest::mouseClick(&again, Qt::LeftButton, {}, again.rect().center());
-  EXPECT_EQ(drawnRows(*card)[0], "Xcode*");
+  EXPECT_EQ(drawnRows(*card)[0], "Builder*");
 }
 
 TEST(ConsumersScreenTest, SelectionSurvivesFocusLossAMessageAndNewContent) {
@@ -390,13 +390,13 @@ TEST(ConsumersScreenTest, SelectionSurvivesFocusLossAMessageAndNewContent) {
   ConsumersListCard* card = screen.listCard();
   card->activate("x");
   QApplication::processEvents();
-  EXPECT_EQ(drawnRows(*card)[0], "Xcode+*");
+  EXPECT_EQ(drawnRows(*card)[0], "Builder+*");
 
   // Focus leaves: the highlight goes, the selection and the open row stay.
   screen.filterMenu()->setFocus();
   QApplication::processEvents();
   EXPECT_FALSE(card->isFocused());
-  EXPECT_EQ(drawnRows(*card)[0], "Xcode+");
+  EXPECT_EQ(drawnRows(*card)[0], "Builder+");
   EXPECT_EQ(screen.listState().selection, "x");
 
   // Through a notice and back, with a new metric's rows.
@@ -408,7 +408,7 @@ TEST(ConsumersScreenTest, SelectionSurvivesFocusLossAMessageAndNewContent) {
   screen.update(host.fields(next));
   ScreenTest::flushDeletes();
   EXPECT_EQ(screen.listState().selection, "x");
-  EXPECT_EQ(drawnRows(*screen.listCard()).back(), "Xcode+");
+  EXPECT_EQ(drawnRows(*screen.listCard()).back(), "Builder+");
 
   // A kept selection that is no longer listed acts as none.
   next.rows.pop_back();

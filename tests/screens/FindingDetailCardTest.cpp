@@ -96,7 +96,7 @@ TEST(FindingDetailCardTest, IconToneAndChipKindsFollowTheContent) {
     EXPECT_EQ(chip->chipSize(), Chip::Size::window);
   }
   EXPECT_EQ(chips, (std::vector<std::pair<QString, Chip::Kind>>{{"Resolved", Chip::Kind::done},
-                                                                {"Xcode", Chip::Kind::neutral},
+                                                                {"Builder", Chip::Kind::neutral},
                                                                 {"Nov 9", Chip::Kind::neutral},
                                                                 {"High", Chip::Kind::severity}}));
   EXPECT_EQ(card.titleLabel()->text(), QStringLiteral("Heavy disk writes"));

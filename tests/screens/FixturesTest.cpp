@@ -43,12 +43,12 @@ TEST(FixturesTest, SamplesEndAtTheEndDate) {
 }
 
 TEST(FixturesTest, BarsFormatTheirValueAndOnlyTheLargestLeads) {
-  const BarRowContent leader = Fixtures::bar("Xcode", "com.apple.dt.Xcode", "app", 212, 212);
+  const BarRowContent leader = Fixtures::bar("Builder", "org.gnome.Builder", "app", 212, 212);
   EXPECT_EQ(leader.value, "212");
   EXPECT_EQ(leader.fraction, 1);
   EXPECT_TRUE(leader.isLeader);
-  EXPECT_EQ(leader.id, "Xcode");
-  EXPECT_EQ(leader.accessibilityLabel, "Xcode");
+  EXPECT_EQ(leader.id, "Builder");
+  EXPECT_EQ(leader.accessibilityLabel, "Builder");
   const BarRowContent other = Fixtures::bar("claude", std::nullopt, "apple.terminal", 41.5, 212);
   EXPECT_EQ(other.value, "41.5");
   EXPECT_DOUBLE_EQ(other.fraction, 41.5 / 212);
@@ -58,24 +58,23 @@ TEST(FixturesTest, BarsFormatTheirValueAndOnlyTheLargestLeads) {
 }
 
 TEST(FixturesTest, SampleGroupsAreMadeOnceAndHandedOutAsCopies) {
-  const ProcessGroup phone = Fixtures::simulatorPhone();
-  EXPECT_EQ(phone.name, "Sample Preview iPhone (sim)");
-  ASSERT_TRUE(phone.device);
-  EXPECT_EQ(phone.device->udid, "F1X7URE");
-  EXPECT_EQ(phone.device->model, "iPhone 17 Pro");
-  EXPECT_EQ(phone.device->runtime, "iOS 26.2");
-  EXPECT_EQ(phone.bundleID, std::nullopt);
-  EXPECT_EQ(phone.owner, GroupOwner::user);
+  // Apps of a Linux desktop, with their desktop ids, and this system's services.
+  const ProcessGroup editor = Fixtures::textEditor();
+  EXPECT_EQ(editor.name, "Text Editor");
+  EXPECT_EQ(editor.bundleID, "org.gnome.TextEditor");
+  EXPECT_EQ(editor.device, std::nullopt);
+  EXPECT_EQ(editor.owner, GroupOwner::user);
 
-  EXPECT_EQ(Fixtures::xcode().bundleID, "com.apple.dt.Xcode");
+  EXPECT_EQ(Fixtures::builder().bundleID, "org.gnome.Builder");
+  EXPECT_EQ(Fixtures::firefox().bundleID, "firefox");
   EXPECT_EQ(Fixtures::claude().bundleID, std::nullopt);
-  EXPECT_EQ(Fixtures::mdsStores().owner, GroupOwner::system);
-  EXPECT_EQ(Fixtures::windowServer().name, "WindowServer");
-  EXPECT_EQ(Fixtures::kernelTask().name, "kernel_task");
+  EXPECT_EQ(Fixtures::packageKit().owner, GroupOwner::system);
+  EXPECT_EQ(Fixtures::xorg().name, "Xorg");
+  EXPECT_EQ(Fixtures::kernel().name, "kthreadd");
 
-  ProcessGroup changed = Fixtures::mail();
+  ProcessGroup changed = Fixtures::thunderbird();
   changed.name = "Changed";
-  EXPECT_EQ(Fixtures::mail().name, "Mail");
+  EXPECT_EQ(Fixtures::thunderbird().name, "Thunderbird");
 }
 
 TEST(FixturesTest, PopoverNowSample) {
@@ -92,11 +91,11 @@ TEST(FixturesTest, PopoverNowSample) {
   EXPECT_EQ(content.hero.metric, NowChartMetric::power);
 
   ASSERT_EQ(content.energy.rows.size(), 5u);
-  const GroupRowContent& xcode = content.energy.rows[0];
-  EXPECT_EQ(xcode.accessibilityLabel, "Xcode, about 4.1 watts");
-  EXPECT_EQ(xcode.valueText, "4.1");
-  EXPECT_EQ(xcode.sparkline, Fixtures::wave(30, 0, 0.12 * 4.1, 4.1));
-  EXPECT_EQ(xcode.emphasis, GroupRowContent::Emphasis::top);
+  const GroupRowContent& builder = content.energy.rows[0];
+  EXPECT_EQ(builder.accessibilityLabel, "Builder, about 4.1 watts");
+  EXPECT_EQ(builder.valueText, "4.1");
+  EXPECT_EQ(builder.sparkline, Fixtures::wave(30, 0, 0.12 * 4.1, 4.1));
+  EXPECT_EQ(builder.emphasis, GroupRowContent::Emphasis::top);
   EXPECT_EQ(content.energy.rows[4].emphasis, GroupRowContent::Emphasis::rest);
   EXPECT_EQ(content.energy.rows[3].sparkline, Fixtures::wave(30, 3, 0.12 * 0.5, 0.5));
   ASSERT_EQ(content.attention.size(), 2u);
@@ -134,7 +133,8 @@ TEST(FixturesTest, SystemRow) {
   EXPECT_EQ(row.accessibilityLabel, "System, about 1.4 watts");
   EXPECT_EQ(row.meta, "24 services");
   ASSERT_EQ(row.subRows.size(), 3u);
-  EXPECT_EQ(row.subRows[0].name, "Screen drawing · WindowServer");
+  EXPECT_EQ(row.subRows[0].name, "Screen drawing · Xorg");
+  EXPECT_EQ(row.subRows[2].name, "Linux kernel · kthreadd");
   EXPECT_EQ(row.subRows[2].value, "0.2 W");
 }
 
@@ -172,8 +172,8 @@ TEST(FixturesTest, TwoReadsOfAnEntryAreEqual) {
   EXPECT_EQ(Fixtures::systemRow(), Fixtures::systemRow());
   EXPECT_EQ(Fixtures::batteryHistory(), Fixtures::batteryHistory());
   EXPECT_EQ(Fixtures::todayHistory(), Fixtures::todayHistory());
-  EXPECT_EQ(Fixtures::simulatorPhone(), Fixtures::simulatorPhone());
-  EXPECT_EQ(Fixtures::simulatorPhone().device, Fixtures::simulatorPhone().device);
+  EXPECT_EQ(Fixtures::textEditor(), Fixtures::textEditor());
+  EXPECT_EQ(Fixtures::textEditor().device, Fixtures::textEditor().device);
 }
 
 }  // namespace

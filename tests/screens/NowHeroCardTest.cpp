@@ -158,7 +158,7 @@ TEST(NowHeroCardTest, HeadlineBlockBesideOrAboveTheChart) {
   EXPECT_LT(beside.chart()->mapTo(&beside, QPoint()).y(), beside.headlineLabel()->mapTo(&beside, QPoint()).y() + 20);
   EXPECT_GT(beside.chart()->mapTo(&beside, QPoint()).x(), 250);
   EXPECT_NE(beside.batteryChip(), nullptr);
-  EXPECT_EQ(beside.sublineLabel()->text(), QStringLiteral("Xcode uses the most"));
+  EXPECT_EQ(beside.sublineLabel()->text(), QStringLiteral("Builder uses the most"));
 
   content.subline = std::nullopt;
   content.batteryChip = std::nullopt;

@@ -23,7 +23,7 @@ TEST(NowHistoryFixturesTest, LiveHistoryIsFiveMinutesOfTwoSecondPointsEndingAtR)
   const LiveHistoryPoint last = Fixtures::liveHistoryPoint(149);
   EXPECT_EQ(last, history.back());
   EXPECT_NEAR(*last.systemWatts, 0.3 * std::sin(2.0) + 14.2, 1e-12);
-  EXPECT_NEAR(last.wattsByApp.at(Fixtures::xcode()), 0.6 * 0.3 * std::sin(2.0) + 4.1, 1e-12);
+  EXPECT_NEAR(last.wattsByApp.at(Fixtures::builder()), 0.6 * 0.3 * std::sin(2.0) + 4.1, 1e-12);
   EXPECT_EQ(last.wattsByApp.size(), 9u);
   EXPECT_EQ(last.systemCpuPercent, 230);
 }
@@ -54,7 +54,7 @@ TEST(NowHistoryFixturesTest, StoredSeriesPerRange) {
       EXPECT_EQ(point.onBatteryFraction, 1);
       EXPECT_FALSE(point.batteryPercent);
       const double v = *point.systemWatts;
-      EXPECT_EQ(point.topApp, v > 16 ? "Xcode" : v < 6 ? "WindowServer" : "Safari");
+      EXPECT_EQ(point.topApp, v > 16 ? "Builder" : v < 6 ? "Xorg" : "Firefox");
     }
   }
   // The 1 h series ends at 11:55 on the reference day, the 24 h one starts the day before.
@@ -90,8 +90,8 @@ TEST(NowHistoryFixturesTest, PeakIsTheFirstHighestSixHourPoint) {
   const NowMoment moment = Fixtures::storedMoment();
   EXPECT_EQ(moment.date, peak);
   EXPECT_EQ(secondsFromR(moment.end) - secondsFromR(moment.start), 120);
-  EXPECT_EQ(moment.wattsByApp.count(Fixtures::music()), 0u);
-  EXPECT_EQ(moment.processes.at("Xcode").front().name, "swift-frontend");
+  EXPECT_EQ(moment.wattsByApp.count(Fixtures::rhythmbox()), 0u);
+  EXPECT_EQ(moment.processes.at("Builder").front().name, "cc1plus");
 }
 
 TEST(NowHistoryFixturesTest, LiveFrameAndInputs) {

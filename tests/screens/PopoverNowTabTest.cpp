@@ -241,7 +241,7 @@ TEST_F(PopoverNowTabTest, EnergyCardPlaceholderRowsAndFootnote) {
   EXPECT_GT(top(*footnote, card), top(*rows.back(), card));
   const GroupRowContent& first = content.energy.rows.front();
   EXPECT_EQ(rows.front()->accessibleName(), QString::fromStdString(first.accessibilityLabel));
-  EXPECT_EQ(rows.front()->fields().name, QStringLiteral("Xcode"));
+  EXPECT_EQ(rows.front()->fields().name, QStringLiteral("Builder"));
   EXPECT_EQ(rows.front()->fields().chip, QStringLiteral("2\u00D7 usual"));
   EXPECT_EQ(rows.front()->fields().value, QString::fromStdString(first.valueText));
   EXPECT_EQ(rows.front()->fields().slotCount, 30);

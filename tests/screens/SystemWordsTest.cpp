@@ -23,6 +23,7 @@
 #include "core/findings/FindingRule.h"
 #include "design/TextLabel.h"
 #include "screens/gallery/GalleryEntry.h"
+#include "tests/support/GuideText.h"
 #include "ui/foundations/collector/AppLocation.h"
 #include "ui/foundations/collector/CollectorState.h"
 #include "ui/features/settings/LoginItemTexts.h"
@@ -33,9 +34,8 @@ namespace {
 // The other system's words, as whole words: the machine, the system, its
 // file manager, settings, service manager and tools.
 const QRegularExpression& otherSystemWords() {
-  static const QRegularExpression words(
-      QStringLiteral("\\b(Mac|Macs|macOS|Finder|System Settings|Login Items|launchd|LaunchAgents?|launchctl|pmset|"
-                     "Activity Monitor|Console)\\b"));
+  static const QRegularExpression words(QString::fromUtf8(testing_support::otherSystemWordsPattern.data(),
+                                                         testing_support::otherSystemWordsPattern.size()));
   return words;
 }
 

@@ -79,7 +79,7 @@ TEST(TimelineChartCardTest, ChartFieldsFollowTheContent) {
   EXPECT_EQ(fields.previewHover, unixSeconds(at(-600)));
   EXPECT_FALSE(fields.rangeSelection.has_value());
   EXPECT_FALSE(static_cast<bool>(fields.valueText));
-  EXPECT_EQ(fields.hoverDetail(fields.points[25]), "Top: Safari");
+  EXPECT_EQ(fields.hoverDetail(fields.points[25]), "Top: Firefox");
   EXPECT_EQ(fields.hoverDetail(PowerPoint{unixSeconds(content.start) + 1, 3}), std::nullopt);
   // The selection goes through as the content's dates.
   fields.selection->set(fields.points[7].date);

@@ -18,12 +18,12 @@ TEST(TimelineFixturesTest, SeriesHas99DistinctPointsWithATopAppEach) {
   EXPECT_EQ(dates.size(), 99u);
   ASSERT_EQ(content.pointDetails.size(), 99u);
   const auto detail = [&content](size_t index) { return content.pointDetails.at(content.series[index].date); };
-  EXPECT_EQ(detail(0), "Top: Xcode");
-  EXPECT_EQ(detail(19), "Top: Xcode");
-  EXPECT_EQ(detail(20), "Top: Safari");
+  EXPECT_EQ(detail(0), "Top: Builder");
+  EXPECT_EQ(detail(19), "Top: Builder");
+  EXPECT_EQ(detail(20), "Top: Firefox");
   EXPECT_EQ(detail(40), "Top: claude");
-  EXPECT_EQ(detail(60), "Top: Xcode");
-  EXPECT_EQ(detail(98), "Top: Safari");
+  EXPECT_EQ(detail(60), "Top: Builder");
+  EXPECT_EQ(detail(98), "Top: Firefox");
 
   // From the unplug at 10:22 to R, the fast part ending 50 minutes in.
   EXPECT_EQ(Fixtures::clockText(content.start), "10:22");

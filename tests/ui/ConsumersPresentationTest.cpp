@@ -67,10 +67,14 @@ TEST(ConsumersPresentationTest, ScopesAndIdentitiesOfGroups) {
     total.processCount = count;
     return total;
   };
+  const std::string kernelExplanation =
+      "The kernel's own threads: drivers, disk and network work, writing files back to disk and reclaiming memory. "
+      "Heavy disk or network use and memory pressure keep it busy. Part of the system" +
+      dot + "can't be quit.";
   const std::vector<Case> cases{
-      {group("WindowServer", GroupOwner::system),
+      {group("Xorg", GroupOwner::system),
        S::system,
-       {K::system, "Screen drawing", "WindowServer" + dot + "part of the system", "display",
+       {K::system, "Screen drawing", "Xorg" + dot + "part of the system", "display",
         "Draws everything on every display: windows, animations, video. It works harder with more displays, "
         "transparency and motion. Part of the system" +
             dot + "can't be quit."}},
@@ -78,11 +82,20 @@ TEST(ConsumersPresentationTest, ScopesAndIdentitiesOfGroups) {
        S::system,
        {K::system, "someservd", "Part of the system", "cpu",
         "A service of the system. Part of the system" + dot + "can't be quit."}},
-      {group("mds_stores", GroupOwner::system),
+      {group("packagekitd", GroupOwner::system),
        S::system,
-       {K::system, "Spotlight indexing", "mds_stores" + dot + "part of the system", "cpu",
-        "Spotlight's index. It is busy after many files change: builds, downloads, a new disk. Part of the system" +
-            dot + "can't be quit."}},
+       {K::system, "Software updates", "packagekitd" + dot + "part of the system", "cpu",
+        "Checks for, downloads and installs software updates. Part of the system" + dot + "can't be quit."}},
+      // The kernel's threads are the system's, also when root recorded them as its own.
+      {withCount(group("kthreadd"), 110),
+       S::system,
+       {K::system, "Linux kernel", "kthreadd" + dot + "part of the system", "cpu", kernelExplanation}},
+      {group("kthreadd", GroupOwner::system),
+       S::system,
+       {K::system, "Linux kernel", "kthreadd" + dot + "part of the system", "cpu", kernelExplanation}},
+      {group("kthreadd", GroupOwner::user, "org.example.kthreadd"),
+       S::apps,
+       {K::app, "kthreadd", "App", "app", std::nullopt}},
       {group("alice", GroupOwner::otherUser),
        S::system,
        {K::otherUsers, "Other users", "Other people logged in on this computer", "person.2", std::nullopt}},

@@ -158,7 +158,7 @@ TEST(NowSeriesTest, TopLabelsNameTheAppWithTheMostWatts) {
   EXPECT_EQ(label({{{userApp("Beta"), 2.0}, {userApp("Alpha"), 2.0}}}), "Top: Alpha");
   EXPECT_EQ(label({{{userApp("Beta"), 2.0}}, {{userApp("Alpha"), 2.0}}}), "Top: Alpha");
   // System processes by their readable names, simulator services by theirs.
-  EXPECT_EQ(label({{{systemApp("WindowServer"), 2.0}}}), "Top: Screen drawing");
+  EXPECT_EQ(label({{{systemApp("Xorg"), 2.0}}}), "Top: Screen drawing");
   EXPECT_EQ(label({{{systemApp("launchd_sim"), 2.0}}}), "Top: iOS Simulator");
   // A user's app as the energy rows name it: its simulator device's name.
   const ProcessGroup simulated("Runner", std::nullopt, GroupOwner::user,
@@ -177,7 +177,7 @@ TEST(NowSeriesTest, StoredTopLabelsAreNotMadeSafeTwice) {
   // A stored bucket's top app was made safe when the timeline was read.
   const std::vector<TimelinePoint> stored{
       storedPoint(after(0), after(60), 5.0, "\u27E8no name\u27E9"),
-      storedPoint(after(60), after(120), 5.0, "WindowServer"),
+      storedPoint(after(60), after(120), 5.0, "Xorg"),
       storedPoint(after(120), after(180), 5.0, "com.apple.CoreSimulator.CoreSimulatorService"),
       storedPoint(after(180), after(240), 5.0, "Mail"),
       storedPoint(after(240), after(300), 5.0),
@@ -205,7 +205,7 @@ TEST(NowSeriesTest, RecentPointsAreTheLastFiveMinutesUpToNow) {
 }
 
 TEST(NowSeriesTest, ServiceNamesComeFromTheTablesElseTheSafeName) {
-  EXPECT_EQ(NowSeries::serviceName("kernel_task"), "System kernel");
+  EXPECT_EQ(NowSeries::serviceName("kthreadd"), "Linux kernel");
   EXPECT_EQ(NowSeries::serviceName("launchd_sim"), "iOS Simulator");
   EXPECT_EQ(NowSeries::serviceName("my\tdaemon"), "my daemon");
   EXPECT_EQ(NowSeries::serviceName(std::string(300, 'x')), std::string(255, 'x') + "\u2026");

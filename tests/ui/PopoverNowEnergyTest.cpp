@@ -63,8 +63,8 @@ TEST(PopoverNowEnergyTest, SixAppsAndBusySystemServicesFillFourRows) {
   for (int index = 1; index <= 6; ++index) {
     watts.emplace(userApp("App " + std::to_string(index)), index);
   }
-  watts.emplace(systemApp("WindowServer"), 0.2);
-  watts.emplace(systemApp("kernel_task"), 0.1);
+  watts.emplace(systemApp("Xorg"), 0.2);
+  watts.emplace(systemApp("kthreadd"), 0.1);
   const UsingEnergyContent card = energyRows(watts, 4, std::nullopt, {}, std::nullopt, RateFormat::watts());
   ASSERT_EQ(idsOf(card), (std::vector<std::string>{"app:user|n:App 6", "app:user|n:App 5", "app:user|n:App 4",
                                                    "system", "everything-else"}));
@@ -84,8 +84,8 @@ TEST(PopoverNowEnergyTest, SixAppsAndBusySystemServicesFillFourRows) {
   EXPECT_EQ(system.accessibilityLabel, "System services, about 0.30 W");
   EXPECT_EQ(system.meta, "2 services");
   EXPECT_EQ(system.subRows, (std::vector<GroupRowContent::SubRow>{
-                                {"system:WindowServer", "Screen drawing \u00B7 WindowServer", "0.2 W", std::nullopt},
-                                {"system:kernel_task", "System kernel \u00B7 kernel_task", "0.1 W", std::nullopt},
+                                {"system:Xorg", "Screen drawing \u00B7 Xorg", "0.2 W", std::nullopt},
+                                {"system:kthreadd", "Linux kernel \u00B7 kthreadd", "0.1 W", std::nullopt},
                             }));
 
   const GroupRowContent& rest = card.rows[4];
@@ -136,12 +136,25 @@ TEST(PopoverNowEnergyTest, SystemRowCountsEveryServiceAndListsFive) {
   EXPECT_EQ(subIds, (std::vector<std::string>{"system:service7", "system:service6", "system:service5",
                                               "system:service4", "system:service3"}));
 
-  const Watts one{{systemApp("mds_stores"), 0.5}};
+  const Watts one{{systemApp("packagekitd"), 0.5}};
   const UsingEnergyContent single = energyRows(one, 4, std::nullopt, {}, 0.2, RateFormat::watts());
   EXPECT_EQ(single.rows.at(0).meta, "1 service");
-  EXPECT_EQ(single.rows.at(0).subRows.at(0).name, "Spotlight indexing \u00B7 mds_stores");
+  EXPECT_EQ(single.rows.at(0).subRows.at(0).name, "Software updates \u00B7 packagekitd");
   // The Mac's power below the groups' sum: the rest shows 0.
   EXPECT_EQ(single.footnote, "CPU energy only \u00B7 display, GPU and the rest 0.0 W");
+}
+
+// Root records the kernel's threads as its own processes: their row is still
+// the kernel's, not an app called kthreadd.
+TEST(PopoverNowEnergyTest, TheKernelsThreadsRecordedByRootAreTheKernelsRow) {
+  const Watts watts{{userApp("kthreadd"), 0.4}, {userApp("Editor", "org.example.Editor"), 1.0}};
+  const UsingEnergyContent card = energyRows(watts, 4, std::nullopt, {}, std::nullopt, RateFormat::watts());
+  const GroupRowContent& kernel = card.rows.at(1);
+  EXPECT_EQ(kernel.name, "Linux kernel");
+  EXPECT_EQ(kernel.symbol, "cpu");
+  EXPECT_EQ(kernel.meta, "kthreadd \u00B7 part of the system");
+  EXPECT_EQ(card.rows.at(0).name, "Editor");
+  EXPECT_EQ(card.rows.at(0).meta, std::nullopt);
 }
 
 TEST(PopoverNowEnergyTest, BatteryRatesAreShownInPercentPerHour) {

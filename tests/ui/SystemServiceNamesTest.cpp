@@ -21,17 +21,17 @@ ProcessGroup group(std::string name, std::optional<std::string> bundleID = std::
 }
 
 TEST(SystemServiceNamesTest, TablesHoldTheirEntries) {
-  EXPECT_EQ(SystemServiceNames::readableNames().size(), 32u);
-  EXPECT_EQ(SystemServiceNames::explanations().size(), 20u);
+  EXPECT_EQ(SystemServiceNames::readableNames().size(), 63u);
+  EXPECT_EQ(SystemServiceNames::explanations().size(), 49u);
   EXPECT_EQ(SystemServiceNames::simulatorServices().size(), 2u);
   EXPECT_EQ(SystemServiceNames::terminalTools().size(), 20u);
   for (const auto& tool : SystemServiceNames::terminalTools()) {
     EXPECT_TRUE(SystemServiceNames::isTerminalTool(tool)) << tool;
   }
-  EXPECT_EQ(SystemServiceNames::readableName("mds_stores"), "Spotlight indexing");
-  EXPECT_EQ(SystemServiceNames::readableName("windowserver"), std::nullopt);
-  EXPECT_EQ(SystemServiceNames::explanation("trustd"), "Checks certificates for apps and websites.");
-  EXPECT_EQ(SystemServiceNames::explanation("wifid"), std::nullopt);
+  EXPECT_EQ(SystemServiceNames::readableName("tracker-miner-fs-3"), "File indexing");
+  EXPECT_EQ(SystemServiceNames::readableName("xorg"), std::nullopt);
+  EXPECT_EQ(SystemServiceNames::explanation("systemd-resolved"), "Looks up network names for every app.");
+  EXPECT_EQ(SystemServiceNames::explanation("gsd-wacom"), std::nullopt);
   EXPECT_EQ(SystemServiceNames::simulatorService("com.apple.CoreSimulator.CoreSimulatorService"),
             (SystemServiceNames::SimulatorService{"Simulator service", "iphone"}));
   EXPECT_EQ(SystemServiceNames::simulatorService("launchd"), std::nullopt);
@@ -49,7 +49,7 @@ TEST(SystemServiceNamesTest, TablesBuiltFromSeveralThreadsAtOnceAgree) {
   for (auto& thread : threads) {
     thread.join();
   }
-  EXPECT_EQ(sizes, std::vector<size_t>(8, 74));
+  EXPECT_EQ(sizes, std::vector<size_t>(8, 134));
 }
 
 TEST(SystemServiceNamesTest, GroupSymbolsByRule) {
@@ -59,7 +59,9 @@ TEST(SystemServiceNamesTest, GroupSymbolsByRule) {
     std::string symbol;
   };
   const std::vector<Case> cases{
-      {"system process", group("WindowServer"), "gearshape"},
+      {"system process", group("Xorg"), "gearshape"},
+      {"the kernel's threads", group("kthreadd"), "cpu"},
+      {"an app called kthreadd", group("kthreadd", "org.example.kthreadd"), "app"},
       {"bundle", group("Safari", "com.apple.Safari"), "app"},
       {"bundle wins over the simulator table", group("launchd_sim", "com.example"), "app"},
       {"simulator service", group("launchd_sim"), "iphone"},
@@ -78,7 +80,8 @@ TEST(SystemServiceNamesTest, GroupSymbolsByRule) {
 }
 
 TEST(SystemServiceNamesTest, NamesOfGroupsProcessesAndServiceRows) {
-  EXPECT_EQ(SystemServiceNames::serviceRowName("WindowServer"), "Screen drawing \u00B7 WindowServer");
+  EXPECT_EQ(SystemServiceNames::serviceRowName("Xorg"), "Screen drawing \u00B7 Xorg");
+  EXPECT_EQ(SystemServiceNames::serviceRowName("kthreadd"), "Linux kernel \u00B7 kthreadd");
   EXPECT_EQ(SystemServiceNames::serviceRowName("Other users"), "Other users");
   EXPECT_EQ(SystemServiceNames::serviceRowName("cloudd"), "cloudd");
   EXPECT_EQ(SystemServiceNames::serviceRowName("evil\nname"), DisplayText::name("evil\nname", 256));
@@ -96,6 +99,9 @@ TEST(SystemServiceNamesTest, NamesOfGroupsProcessesAndServiceRows) {
             "Sim X");
   EXPECT_EQ(SystemServiceNames::groupName(group("Safari", "com.apple.Safari")), "Safari");
   EXPECT_EQ(SystemServiceNames::groupName(group("tab\there")), DisplayText::name("tab\there", 256));
+  // The kernel's threads, which root records as its own processes.
+  EXPECT_EQ(SystemServiceNames::groupName(group("kthreadd")), "Linux kernel");
+  EXPECT_EQ(SystemServiceNames::groupName(group("kthreadd", "org.example.kthreadd")), "kthreadd");
 }
 
 TEST(SystemServiceNamesTest, SimulatorMetaJoinsThePiecesPresent) {

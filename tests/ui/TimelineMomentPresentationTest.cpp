@@ -215,18 +215,18 @@ TEST(TimelineMomentPresentationTest, RowIdsAreUniqueForGroupsOfOneName) {
   const auto shown = TimelineMomentPresentation::rows(report({
       group("iPhone 17 (sim)", 0, 120),
       group("iPhone 17 (sim)", 0, 60),
-      group("launchd", 0, 30, GroupOwner::system),
+      group("systemd", 0, 30, GroupOwner::system),
       group("iPhone 17 (sim)", 0, 12),
   }));
   std::vector<std::string> ids;
   for (const BarRowContent& row : shown.rows) {
     ids.push_back(row.id);
   }
-  EXPECT_EQ(ids, (std::vector<std::string>{"user|iPhone 17 (sim)|", "user|iPhone 17 (sim)|#2", "system|launchd|",
+  EXPECT_EQ(ids, (std::vector<std::string>{"user|iPhone 17 (sim)|", "user|iPhone 17 (sim)|#2", "system|systemd|",
                                            "user|iPhone 17 (sim)|#3"}));
   EXPECT_EQ(shown.rows[0].name, "iPhone 17");
   EXPECT_EQ(shown.rows[0].symbol, "iphone");
-  EXPECT_EQ(shown.rows[2].name, "System kernel");
+  EXPECT_EQ(shown.rows[2].name, "Service manager");
 }
 
 }  // namespace

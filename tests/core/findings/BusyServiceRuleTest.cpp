@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/findings/FindingID.h"
 #include "tests/core/findings/BatterySleepFixture.h"
 
@@ -84,17 +88,17 @@ TEST(BusyServiceRuleTest, OnlyServicesOfTheSystemOrLaunchdJobsOfTheUser) {
 
 TEST(BusyServiceRuleTest, FindingCarriesItsFiguresTextsAndQueries) {
   RulesDatabase db;
-  const int64_t mds = db.group("mds", std::nullopt, std::string("system"));
+  const int64_t packages = db.group("packagekitd", std::nullopt, std::string("system"));
   for (int64_t n = 1; n <= 10; ++n) {
     Minute m = onBattery;
     m.batteryPercent = 80 - static_cast<double>(n);
     db.sample(minute(n), m);
-    db.usage(minute(n), mds, 54, 36);
+    db.usage(minute(n), packages, 54, 36);
   }
   const std::vector<Finding> findings = busyServices(db);
   ASSERT_EQ(findings.size(), 1u);
   const Finding& f = findings[0];
-  const FindingSubject subject = appSubject("mds", std::nullopt, GroupOwner::system);
+  const FindingSubject subject = appSubject("packagekitd", std::nullopt, GroupOwner::system);
   EXPECT_EQ(f.subject, subject);
   EXPECT_EQ(f.id, FindingID::derive(FindingRule::busyServiceOnBattery, subject, minute(0)));
   EXPECT_EQ(f.rule, FindingRule::busyServiceOnBattery);
@@ -102,11 +106,11 @@ TEST(BusyServiceRuleTest, FindingCarriesItsFiguresTextsAndQueries) {
   EXPECT_EQ(f.severity, FindingSeverity::medium);
   EXPECT_EQ(f.period, (FindingPeriod{minute(0), minute(10), true, 600}));
   EXPECT_EQ(f.summary,
-            "mds, a system service, used 0.90 cores for 10m 0s on battery (9m 0s of CPU, 0.10 Wh of CPU "
+            "packagekitd, a system service, used 0.90 cores for 10m 0s on battery (9m 0s of CPU, 0.10 Wh of CPU "
             "energy).");
   EXPECT_EQ(f.advice,
-            "Spotlight is indexing; a folder that changes all the time (build output, node_modules, caches) keeps it "
-            "busy. Add such folders to Spotlight's privacy list in the system's settings.");
+            "The system is downloading or installing updates (software, firmware, snaps or Flatpak apps); let it "
+            "finish on power, or install pending updates.");
   ASSERT_EQ(f.evidence.size(), 3u);
   EXPECT_EQ(f.evidence[0].name, "averageCores");
   EXPECT_EQ(f.evidence[0].label, "average CPU");
@@ -127,7 +131,7 @@ TEST(BusyServiceRuleTest, FindingCarriesItsFiguresTextsAndQueries) {
   ASSERT_EQ(f.queries.size(), 1u);
   EXPECT_EQ(f.queries[0].sql,
             "SELECT datetime(ts, 'unixepoch', 'localtime') AS time, cpu_s / interval_s AS cores, energy_j / "
-            "interval_s AS cpu_w, tasks_started FROM app_usage WHERE group_name = 'mds' AND group_bundle_id IS NULL "
+            "interval_s AS cpu_w, tasks_started FROM app_usage WHERE group_name = 'packagekitd' AND group_bundle_id IS NULL "
             "AND group_owner = 'system' AND ts > " +
                 std::to_string(minute(0)) + " AND ts <= " + std::to_string(minute(10)) + " ORDER BY ts");
 }
@@ -162,7 +166,7 @@ TEST(BusyServiceRuleTest, SeverityIsHighFromTheHighSeconds) {
 TEST(BusyServiceRuleTest, RunsEndOnPowerAndAtGapsAndTwoDaysGiveTwoIds) {
   RulesDatabase db;
   const int64_t mds = db.group("mds", std::nullopt, std::string("system"));
-  const int64_t backupd = db.group("backupd", std::nullopt, std::string("system"));
+  const int64_t backup = db.group("timeshift", std::nullopt, std::string("system"));
   // mds: ten minutes, one on power, ten more; then the same a day later.
   db.minutes(1, 10, onBattery);
   db.sample(minute(11), Minute{.onBattery = false});
@@ -172,8 +176,8 @@ TEST(BusyServiceRuleTest, RunsEndOnPowerAndAtGapsAndTwoDaysGiveTwoIds) {
     db.usageMinutes(n, n + 9, mds, 60, 30);
   }
   db.usage(minute(11), mds, 60, 30);
-  // backupd, busy in the first stretch only.
-  db.usageMinutes(1, 10, backupd, 50, 30);
+  // timeshift, busy in the first stretch only.
+  db.usageMinutes(1, 10, backup, 50, 30);
 
   const std::vector<Finding> findings = busyServices(db);
   ASSERT_EQ(findings.size(), 4u);
@@ -182,36 +186,53 @@ TEST(BusyServiceRuleTest, RunsEndOnPowerAndAtGapsAndTwoDaysGiveTwoIds) {
   EXPECT_EQ(findings[0].period.start, minute(0));
   EXPECT_EQ(findings[1].period.start, minute(11));
   EXPECT_EQ(findings[2].period.start, minute(1440));
-  EXPECT_EQ(findings[3].subject.name, "backupd");
+  EXPECT_EQ(findings[3].subject.name, "timeshift");
   EXPECT_NE(findings[0].id, findings[2].id);
   EXPECT_NE(findings[0].id, findings[1].id);
-  EXPECT_EQ(findings[3].advice,
-            "Time Machine is backing up; large changing files (VM images, caches) make each backup long.");
+  EXPECT_EQ(findings[3].advice, BusyServiceRules::serviceText("timeshift"));
 }
 
+// This system's busy services get advice of their own: the file indexers,
+// updaters, backups, sync clients and the log and message buses.
 TEST(BusyServiceRuleTest, ServiceTextsByExactName) {
-  const std::string photos =
-      "Photos is analysing the library (faces, scenes, memories), usually after an import or an update; it normally "
-      "waits for power, so leaving the computer plugged in once lets it finish.";
-  const std::string spotlight =
-      "Spotlight is indexing; a folder that changes all the time (build output, node_modules, caches) keeps it busy. "
-      "Add such folders to Spotlight's privacy list in the system's settings.";
+  const std::string indexer =
+      "The desktop's file indexer is indexing; a folder that changes all the time (build output, node_modules, "
+      "caches) keeps it busy. Keep such folders out of the index: put an empty file named .trackerignore in each "
+      "such folder for Tracker, or run `balooctl config add excludeFolders <folder>` (balooctl6 on Plasma 6) for "
+      "Baloo.";
   const std::string updates =
-      "The system is downloading or preparing updates or assets; let it finish on power, or install pending updates.";
-  const std::string sync = "iCloud or a file provider is syncing; a large or constantly changing synced folder keeps it busy.";
+      "The system is downloading or installing updates (software, firmware, snaps or Flatpak apps); let it finish on "
+      "power, or install pending updates.";
+  const std::string backup =
+      "A backup (Deja Dup, Timeshift, restic) is running; large changing files (VM images, caches) make each backup "
+      "long. Leave them out of the backup, or let it run on power.";
+  const std::string sync =
+      "A sync client (Nextcloud, Dropbox, OneDrive) is syncing; a large or constantly changing synced folder keeps "
+      "it busy.";
+  const std::string messages =
+      "Another program keeps it busy: it writes log lines or sends messages very fast. `journalctl -f` shows who "
+      "logs, `busctl monitor` who sends; that program's settings usually quiet it.";
   const std::string general =
-      "MDS runs outside any app (systemd started it). If it belongs to a tool you installed (a systemd user "
-      "service, a Homebrew service, an updater), check its unit and logs; if it is part of the system, it usually "
-      "finishes a one-off "
-      "task, and running it on power lets it do so without the battery.";
-  EXPECT_EQ(BusyServiceRules::serviceText("photolibraryd"), photos);
-  EXPECT_EQ(BusyServiceRules::serviceText("mdworker_shared"), spotlight);
-  EXPECT_EQ(BusyServiceRules::serviceText("mdbulkimport"), spotlight);
-  EXPECT_EQ(BusyServiceRules::serviceText("storedownloadd"), updates);
-  EXPECT_EQ(BusyServiceRules::serviceText("nsurlsessiond"), sync);
-  EXPECT_EQ(BusyServiceRules::serviceText("MDS"), general);
-  EXPECT_EQ(BusyServiceRules::serviceText("mds "), BusyServiceRules::generalServiceText("mds "));
-  EXPECT_EQ(BusyServiceRules::generalServiceText("MDS"), general);
+      "PACKAGEKITD runs outside any app (systemd started it). If it belongs to a tool you installed (a systemd user "
+      "service, a snap, an updater), check its unit and logs; if it is part of the system, it usually finishes a "
+      "one-off task, and running it on power lets it do so without the battery.";
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"tracker-miner-fs-3", indexer}, {"tracker-extract-3", indexer}, {"localsearch-3", indexer},
+      {"baloo_file", indexer},         {"baloo_file_extractor", indexer}, {"packagekitd", updates},
+      {"fwupd", updates},              {"snapd", updates},            {"flatpak-system-helper", updates},
+      {"timeshift", backup},           {"deja-dup", backup},          {"nextcloud", sync},
+      {"dropbox", sync},               {"systemd-journald", messages}, {"dbus-broker", messages},
+      {"PACKAGEKITD", general},
+  };
+  for (const auto& [name, text] : cases) {
+    EXPECT_EQ(BusyServiceRules::serviceText(name), text) << name;
+  }
+  // The other system's services are not this system's: the general text.
+  for (const char* name : {"mds_stores", "backupd", "softwareupdated", "cloudd", "photoanalysisd"}) {
+    EXPECT_EQ(BusyServiceRules::serviceText(name), BusyServiceRules::generalServiceText(name)) << name;
+  }
+  EXPECT_EQ(BusyServiceRules::serviceText("fwupd "), BusyServiceRules::generalServiceText("fwupd "));
+  EXPECT_EQ(BusyServiceRules::generalServiceText("PACKAGEKITD"), general);
 }
 
 }  // namespace

@@ -330,11 +330,11 @@ constexpr const char* unreadableAdvice =
 
 TEST(DrainRulesTest, HighBackgroundNamesTheBusiestSystemServices) {
   BackgroundEpisode episode;
-  const int64_t mds = episode.db.group("mds", std::nullopt, std::string("system"));
-  const int64_t backupd = episode.db.group("backupd", std::nullopt, std::string("system"));
+  const int64_t packagekitd = episode.db.group("packagekitd", std::nullopt, std::string("system"));
+  const int64_t timeshift = episode.db.group("timeshift", std::nullopt, std::string("system"));
   const int64_t tiny = episode.db.group("tinyd", std::nullopt, std::string("system"));
-  episode.busy(mds, 30);
-  episode.busy(backupd, 12);
+  episode.busy(packagekitd, 30);
+  episode.busy(timeshift, 12);
   episode.busy(tiny, 2.9);  // 0.048 cores: below the service list's 0.05
   const Finding f = episode.finding();
 
@@ -344,11 +344,11 @@ TEST(DrainRulesTest, HighBackgroundNamesTheBusiestSystemServices) {
   EXPECT_EQ(f.id, FindingID::derive(FindingRule::highBackground, FindingSubject::system(), minute(0)));
   EXPECT_EQ(f.summary,
             "Battery drained at 8.0 W for 10m 0s while none of your apps was busy (busiest app 0.50 W on average); "
-            "busiest system services: mds 0.50 cores, backupd 0.20 cores.");
+            "busiest system services: packagekitd 0.50 cores, timeshift 0.20 cores.");
   EXPECT_EQ(f.advice,
-            std::string("mds is a part of the system; Spotlight is indexing; a folder that changes all the time (build "
-                        "output, node_modules, caches) keeps it busy. Add such folders to Spotlight's privacy list in "
-                        "the system's settings.") +
+            std::string("packagekitd is a part of the system; The system is downloading or installing updates "
+                        "(software, firmware, snaps or Flatpak apps); let it finish on power, or install pending "
+                        "updates.") +
                 displayAdvice);
   ASSERT_EQ(f.evidence.size(), 8u);
   EXPECT_EQ(f.evidence[0], FindingValue("averageDischargeWatts", "average discharge", 8, "W", 6, ">"));
@@ -360,12 +360,12 @@ TEST(DrainRulesTest, HighBackgroundNamesTheBusiestSystemServices) {
   EXPECT_EQ(f.evidence[5].name, "unattributedCores");
   EXPECT_EQ(f.evidence[5].label, "CPU not in any group");
   EXPECT_NEAR(f.evidence[5].value, 0.101666, 1e-5);
-  EXPECT_EQ(f.evidence[6], FindingValue("systemServiceCores", "mds", 0.5, "cores"));
-  EXPECT_EQ(f.evidence[7], FindingValue("systemServiceCores", "backupd", 0.2, "cores"));
+  EXPECT_EQ(f.evidence[6], FindingValue("systemServiceCores", "packagekitd", 0.5, "cores"));
+  EXPECT_EQ(f.evidence[7], FindingValue("systemServiceCores", "timeshift", 0.2, "cores"));
   ASSERT_EQ(f.relatedApps.size(), 2u);
   EXPECT_EQ(f.relatedApps[0].role, "cpu-energy");
   EXPECT_EQ(f.relatedApps[0].unit, "cores");
-  EXPECT_EQ(f.relatedApps[0].name, "mds");
+  EXPECT_EQ(f.relatedApps[0].name, "packagekitd");
   EXPECT_NEAR(*f.relatedApps[0].share, 0.5 / (0.5 + 0.2 + 2.9 / 60), 1e-12);
   EXPECT_EQ(f.cost.size(), 2u);
   EXPECT_EQ(f.costWattHours, 8.0 * 600 / 3600);
@@ -376,34 +376,34 @@ TEST(DrainRulesTest, HighBackgroundNamesTheBusiestSystemServices) {
             (std::vector<std::string>{"discharge against the CPU readable apps account for: 10"}));
 }
 
-TEST(DrainRulesTest, OnlyTheSystemsServicesAreCalledAPartOfMacOS) {
-  // Another user's process, even under the name of a macOS service, gets the
-  // general wording of a launchd-started service.
+TEST(DrainRulesTest, OnlyTheSystemsServicesAreCalledAPartOfTheSystem) {
+  // Another user's process, even under the name of a system service, gets the
+  // general wording of a service that systemd started.
   BackgroundEpisode episode;
-  const int64_t other = episode.db.group("mds", std::nullopt, std::string("other-user"));
-  const int64_t system = episode.db.group("backupd", std::nullopt, std::string("system"));
+  const int64_t other = episode.db.group("packagekitd", std::nullopt, std::string("other-user"));
+  const int64_t system = episode.db.group("timeshift", std::nullopt, std::string("system"));
   episode.busy(other, 30);
   episode.busy(system, 12);
   const Finding f = episode.finding();
   EXPECT_EQ(f.advice,
             std::string(
-                "mds runs outside any app (systemd started it). If it belongs to a tool you installed (a "
-                "systemd user service, a Homebrew service, an updater), check its unit and logs; if it is part "
+                "packagekitd runs outside any app (systemd started it). If it belongs to a tool you installed (a "
+                "systemd user service, a snap, an updater), check its unit and logs; if it is part "
                 "of the system, it usually finishes a one-off task, and running it on power lets it do so without the "
                 "battery.") +
                 displayAdvice);
   EXPECT_EQ(f.advice.find("is a part of the system"), std::string::npos);
   // The list itself still names every service that is not the user's.
-  EXPECT_NE(f.summary.find("busiest system services: mds 0.50 cores, backupd 0.20 cores."), std::string::npos);
+  EXPECT_NE(f.summary.find("busiest system services: packagekitd 0.50 cores, timeshift 0.20 cores."), std::string::npos);
 
   // A system service of the same name, equally busy, listed first (lower
-  // index) is called a part of macOS.
+  // index) is called a part of the system.
   BackgroundEpisode same;
-  const int64_t systemMds = same.db.group("mds", std::nullopt, std::string("system"));
-  const int64_t otherMds = same.db.group("mds", std::nullopt, std::string("other-user"));
+  const int64_t systemMds = same.db.group("packagekitd", std::nullopt, std::string("system"));
+  const int64_t otherMds = same.db.group("packagekitd", std::nullopt, std::string("other-user"));
   same.busy(systemMds, 30);
   same.busy(otherMds, 30);
-  EXPECT_EQ(same.finding().advice.rfind("mds is a part of the system; Spotlight is indexing", 0), 0u);
+  EXPECT_EQ(same.finding().advice.rfind("packagekitd is a part of the system; The system is downloading", 0), 0u);
 }
 
 TEST(DrainRulesTest, HighBackgroundWithoutBusyServicesOrWithoutSystemGroups) {

@@ -230,10 +230,9 @@ TEST(SleepRulesTest, SleepPreventedAdviceByKindOfApp) {
        "An app in the simulator 1234ABCD holds the assertion (a simulated video, audio or navigation session). Stop "
        "it in the simulator, or shut the simulator down when you are not using it: `xcrun simctl shutdown " +
            udid + "`."},
-      {"coreaudiod", std::nullopt, std::string("system"), std::nullopt, false, 120,
-       "coreaudiod is a service of the system; it holds such an assertion on behalf of something the system or an app "
-       "asked "
-       "for: audio or video playing (coreaudiod), a Time Machine backup, a network share or AirPlay, an update. "
+      {"packagekitd", std::nullopt, std::string("system"), std::nullopt, false, 120,
+       "packagekitd is a service of the system; it holds such an assertion on behalf of something the system or an "
+       "app asked for: audio or video playing (PipeWire), a backup, a file copy to a network share, an update. "
        "`systemd-inhibit --list` names the process and the reason; stop what it serves."},
       // Another user's app is not a macOS service.
       {"backupd", std::nullopt, std::string("other-user"), std::nullopt, false, 120, "backupd" + hours},

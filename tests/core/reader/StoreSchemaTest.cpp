@@ -3,26 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <sstream>
 
 #include "core/reader/DatabaseGuide.h"
 #include "core/reader/StoreReader.h"
 #include "core/storage/Statement.h"
 #include "tests/core/reader/ReaderFixtures.h"
+#include "tests/support/GuideText.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
+using testing_support::lines;
 using testing_support::TempDir;
-
-std::vector<std::string> lines(std::string_view text) {
-  std::vector<std::string> result;
-  std::istringstream stream{std::string(text)};
-  for (std::string line; std::getline(stream, line);) {
-    result.push_back(line);
-  }
-  return result;
-}
 
 bool containsWord(const std::string& text, const std::string& word) {
   auto isNamePart = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
@@ -143,21 +135,7 @@ TEST(DatabaseGuideTest, ExampleQueriesRunUnderTheGuard) {
   TempDir folder;
   reader_fixtures::createDatabase(folder / "q.sqlite", 9);
   StoreReader reader((folder / "q.sqlite").string());
-  std::vector<std::string> examples;
-  bool inExample = false;
-  for (const std::string& line : lines(DatabaseGuide::text())) {
-    const bool exampleLine = line.rfind(std::string(9, ' '), 0) == 0 && line.size() > 9 && line[9] != ' ';
-    const bool continuation = line.rfind(std::string(10, ' '), 0) == 0 && inExample;
-    if (exampleLine || continuation) {
-      if (!inExample) {
-        examples.emplace_back();
-      }
-      examples.back() += line + "\n";
-      inExample = true;
-    } else {
-      inExample = false;
-    }
-  }
+  const std::vector<std::string> examples = testing_support::guideExamples(DatabaseGuide::text());
   ASSERT_EQ(examples.size(), 4u);
   for (const std::string& sql : examples) {
     SCOPED_TRACE(sql);

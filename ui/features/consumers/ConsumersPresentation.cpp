@@ -142,7 +142,9 @@ ConsumerScope scopeOf(std::string_view name, const std::optional<std::string>& b
   if (isSimulator(name, bundleID, owner)) {
     return ConsumerScope::simulators;
   }
-  return owner == GroupOwner::user ? ConsumerScope::apps : ConsumerScope::system;
+  // The kernel's threads are the system's, whichever account recorded them.
+  return owner == GroupOwner::user && !SystemServiceNames::isKernel(name, bundleID) ? ConsumerScope::apps
+                                                                                    : ConsumerScope::system;
 }
 
 std::string rowID(std::string_view name, const std::optional<std::string>& bundleID, GroupOwner owner) {

@@ -46,14 +46,16 @@ Identity identity(std::string_view name, const std::optional<std::string>& bundl
     return {Kind::simulator, service ? service->displayName : displayable(name), "Simulator", "iphone",
             std::nullopt};
   }
-  switch (owner) {
+  // The kernel's threads are the system's work even when the collector,
+  // running as root, counts them among its own processes.
+  switch (SystemServiceNames::isKernel(name, bundleID) ? GroupOwner::system : owner) {
     case GroupOwner::system: {
       const std::optional<std::string> readable = SystemServiceNames::readableName(name);
       const std::optional<std::string> explained = SystemServiceNames::explanation(name);
       return {
           Kind::system, readable ? *readable : displayable(name),
           readable ? displayable(name) + " \u00B7 part of " SYSTEM_WORD_THE_SYSTEM : "Part of " SYSTEM_WORD_THE_SYSTEM,
-          name == "WindowServer" ? "display" : "cpu",
+          SystemServiceNames::drawsTheScreen(name) ? "display" : "cpu",
           (explained ? *explained : std::string("A service of " SYSTEM_WORD_THE_SYSTEM ".")) +
               " Part of " SYSTEM_WORD_THE_SYSTEM " \u00B7 can't be quit."};
     }

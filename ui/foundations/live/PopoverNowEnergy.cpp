@@ -322,6 +322,8 @@ GroupRowContent appRow(size_t index, const ProcessGroup& group, const std::optio
   }
   if (group.device) {
     row.meta = SystemServiceNames::simulatorMeta(*group.device);
+  } else if (SystemServiceNames::isKernel(group)) {
+    row.meta = std::string(SystemServiceNames::kernelProcessName) + " \u00B7 part of " SYSTEM_WORD_THE_SYSTEM;
   }
   return row;
 }
