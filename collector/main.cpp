@@ -33,6 +33,7 @@
 #include "core/storage/WriterOpenCheck.h"
 #include "platform/HomeFolder.h"
 #include "platform/JournalEntries.h"
+#include "platform/Notices.h"
 
 namespace {
 
@@ -129,6 +130,9 @@ bool pausedAt(const std::string& databasePath, CollectorPause::Point point) {
 int run(const CollectorOptions& options) {
   ::umask(077);
   std::signal(SIGPIPE, SIG_IGN);
+  // What the machine's readers leave out (a desktop entry that is no file,
+  // say) goes into the log as its own lines.
+  platform::setNoticeWriter(log);
 
   if (options.logPath) {
     const auto expanded = CollectorLogFile::expandedPath(*options.logPath, CollectorLogFile::homeDirectory());

@@ -23,4 +23,27 @@ struct FileHeader {
 // a regular file, or a file that cannot be opened or read. Never throws.
 std::optional<FileHeader> readFileHeader(const std::string& path, bool wantContents, size_t maxBytes);
 
+// A whole small file read from a folder other programs may write to.
+struct SmallFile {
+  enum class Outcome {
+    read,
+    // Missing, not permitted, or failed to read.
+    unreadable,
+    // A folder, FIFO, socket or device: never opened for reading.
+    notRegular,
+    // Larger than the limit: nothing of it is kept.
+    tooLarge,
+  };
+  Outcome outcome = Outcome::unreadable;
+  std::string bytes;
+
+  friend bool operator==(const SmallFile&, const SmallFile&) = default;
+};
+
+// Opens the path read-only without blocking (symbolic links followed), the
+// way readFileHeader does, and reads it whole when it is a regular file of at
+// most maxBytes. A FIFO or device never blocks the reader and a file that
+// grows while read never takes more than maxBytes + 1 bytes. Never throws.
+SmallFile readSmallRegularFile(const std::string& path, size_t maxBytes);
+
 }  // namespace platform

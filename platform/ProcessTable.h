@@ -106,6 +106,13 @@ class ProcessTable {
   // The executable path (UTF-8, invalid sequences replaced), or none. An
   // empty path is the empty text.
   virtual std::optional<std::string> path(int32_t pid) = 0;
+  // The words of its command line as the process left them (at most its
+  // first 4096 bytes; invalid UTF-8 replaced); empty when it cannot be read
+  // or it has none.
+  virtual std::vector<std::string> commandLine(int32_t pid) {
+    (void)pid;
+    return {};
+  }
   // The whole kernel process table in the kernel's order; empty when it
   // cannot be read.
   virtual std::vector<KernelProcessEntry> kernelProcesses() = 0;

@@ -1,7 +1,6 @@
 #include "screens/AppIcons.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QStringList>
@@ -9,6 +8,7 @@
 #include <array>
 
 #include "platform/AppIdentities.h"
+#include "platform/linux/DesktopEntryFiles.h"
 
 std::optional<QImage> AppIconCache::icon(const std::optional<std::string>& bundleID) {
   if (!bundleID || bundleID->empty()) {
@@ -121,11 +121,14 @@ std::optional<QImage> desktopEntryIcon(const std::string& bundleID, const DataFo
   }
   const QString file = QStringLiteral("applications/") + QString::fromStdString(bundleID) + QStringLiteral(".desktop");
   for (const std::string& folder : folders.all()) {
-    QFile entry(QDir(QString::fromStdString(folder)).filePath(file));
-    if (!entry.open(QIODevice::ReadOnly)) {
+    // Read as every reader of entries reads them: a FIFO or device there
+    // never blocks the main thread, and no entry is read past the limit.
+    const std::optional<std::string> text =
+        platform::desktopfiles::readText(QDir(QString::fromStdString(folder)).filePath(file).toStdString());
+    if (!text) {
       continue;
     }
-    const std::optional<std::string> icon = iconName(entry.readAll().toStdString());
+    const std::optional<std::string> icon = iconName(*text);
     if (!icon) {
       return std::nullopt;
     }

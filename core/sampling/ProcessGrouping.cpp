@@ -54,16 +54,38 @@ bool leadsBefore(const ProcessFacts& a, const ProcessFacts& b) {
 
 }  // namespace
 
-bool isAnonymous(std::string_view name, const std::optional<std::string>& executablePath) {
+bool runsFromMemoryFile(std::string_view name, const std::optional<std::string>& executablePath) {
   constexpr std::string_view memoryFile = "memfd:";
   if (name.substr(0, memoryFile.size()) == memoryFile) {
     return true;
   }
-  if (!executablePath) {
-    return false;
-  }
   // The kernel shows a memory file's path as "/memfd:<name>".
-  return executablePath->empty() || std::string_view(*executablePath).substr(1, memoryFile.size()) == memoryFile;
+  return executablePath && std::string_view(*executablePath).substr(0, memoryFile.size() + 1) == "/memfd:";
+}
+
+bool isAnonymous(std::string_view name, const std::optional<std::string>& executablePath) {
+  return runsFromMemoryFile(name, executablePath) || (executablePath && executablePath->empty());
+}
+
+std::optional<std::string> memoryFileProcessName(std::string_view shortName,
+                                                 const std::vector<std::string>& commandLine) {
+  const auto names = [](std::string_view name) {
+    return !name.empty() && !runsFromMemoryFile(name, std::nullopt) &&
+           name.find_first_not_of("0123456789") != std::string_view::npos;
+  };
+  if (!commandLine.empty()) {
+    std::string_view program = commandLine.front();
+    // A path's file name; "-bash" as a login shell shows it is "bash".
+    program = program.substr(program.rfind('/') == std::string_view::npos ? 0 : program.rfind('/') + 1);
+    if (program.starts_with('-')) program.remove_prefix(1);
+    if (names(program)) {
+      return std::string(program);
+    }
+  }
+  if (names(shortName)) {
+    return std::string(shortName);
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> openFilePaths(int32_t pid) {
@@ -142,6 +164,8 @@ ProcessGroup group(const ProcessFacts& facts, const std::unordered_map<int32_t, 
   std::unordered_set<int32_t> visited{facts.pid};
   const ProcessFacts* current = &facts;
   const ProcessFacts* topmost = nullptr;
+  // The nearest of the process and its ancestors that is an app's.
+  const ProcessFacts* nearestApp = facts.app ? &facts : nullptr;
   // Parent pids 0 and 1 end the walk; a repeated pid is a cycle and ends it too.
   while (current->parentPid >= 2) {
     const auto parent = byPID.find(current->parentPid);
@@ -149,10 +173,16 @@ ProcessGroup group(const ProcessFacts& facts, const std::unordered_map<int32_t, 
       break;
     }
     if (const ProcessGroup* theirs = coalitionGroup(parent->second, coalitionGroups)) {
-      return *theirs;
+      return nearestApp != nullptr ? ProcessGroup::forFacts(*nearestApp) : *theirs;
     }
     topmost = &parent->second;
+    if (nearestApp == nullptr && topmost->app) {
+      nearestApp = topmost;
+    }
     current = topmost;
+  }
+  if (nearestApp != nullptr) {
+    return ProcessGroup::forFacts(*nearestApp);
   }
   return ProcessGroup::forFacts(topmost != nullptr ? *topmost : facts);
 }

@@ -49,6 +49,19 @@ std::vector<std::string> openFilePaths(int32_t pid);
 // anonymous memory file ("memfd:…"), or its executable path is empty.
 bool isAnonymous(std::string_view name, const std::optional<std::string>& executablePath);
 
+// Whether a process runs from an anonymous memory file: its short name or
+// its executable (the kernel shows "/memfd:<name>") is one. Such a
+// process's short name is the memory file's on newer kernels, and the
+// descriptor's number ("3") where it was started by descriptor on older ones.
+bool runsFromMemoryFile(std::string_view name, const std::optional<std::string>& executablePath);
+
+// The name a process run from a memory file is shown by: the file name of
+// its command line's program (argv[0]), else its short name where that is
+// neither a memory file's name nor a descriptor's number; none when neither
+// names a program. Never the memory file's name.
+std::optional<std::string> memoryFileProcessName(std::string_view shortName,
+                                                 const std::vector<std::string>& commandLine);
+
 // The group of every process, by pid. `coalitionGroups` is read, then
 // replaced by the groups of the coalitions that still have a process: a
 // coalition keeps its first group for its whole life, except a simulator
@@ -60,7 +73,9 @@ std::unordered_map<int32_t, ProcessGroup> groups(const std::vector<ProcessFacts>
                                                  const std::unordered_map<uint64_t, SimulatorDevice>& simulators);
 
 // The group of one process: its coalition's group, else its responsible
-// process's, else its topmost ancestor's (or its own).
+// process's, else its own app's where it has one, else the app of its
+// nearest ancestor that has one (a program an app's script started), else
+// its topmost ancestor's (or its own).
 ProcessGroup group(const ProcessFacts& facts, const std::unordered_map<int32_t, ProcessFacts>& byPID,
                    const std::unordered_map<uint64_t, ProcessGroup>& coalitionGroups);
 

@@ -269,23 +269,35 @@ ProcessFacts ProcessSampler::facts(int32_t pid, uint64_t startTime, State& state
       facts.name = std::string(*file);
     }
   }
+  // The command line is read only where the executable does not tell what
+  // the process runs: a memory file, or an interpreter running a script.
+  const bool fromMemoryFile = ProcessGrouping::runsFromMemoryFile(facts.name, path);
+  std::vector<std::string> commandLine;
+  if (fromMemoryFile || (path && platform::runsNamedProgram(*path))) {
+    commandLine = table_.commandLine(pid);
+  }
+  if (fromMemoryFile) {
+    facts.name = ProcessGrouping::memoryFileProcessName(facts.name, commandLine).value_or(pidName(pid));
+  }
   facts.coalitionID = coalitionOf(pid);
   if (const platform::ResponsibilityFunction responsible = table_.responsibilityFunction()) {
     if (const int32_t owner = responsible(pid); owner >= 1) {
       facts.responsiblePid = owner;
     }
   }
-  facts.app = app(facts.coalitionID, path, true, state);
+  facts.app = app(facts.coalitionID, path, commandLine, true, state);
   if (path) {
     facts.simulatorDeviceID = SimulatorDevices::udid(*path);
   }
-  facts.anonymous = ProcessGrouping::isAnonymous(facts.name, path);
+  facts.anonymous = fromMemoryFile || ProcessGrouping::isAnonymous(facts.name, path);
   return facts;
 }
 
 std::optional<AppBundle> ProcessSampler::app(const std::optional<uint64_t>& coalition,
-                                             const std::optional<std::string>& path, bool ownProcess, State& state) {
-  if (auto identity = identities_.identity(coalition, path, ownProcess)) {
+                                             const std::optional<std::string>& path,
+                                             const std::vector<std::string>& commandLine, bool ownProcess,
+                                             State& state) {
+  if (auto identity = identities_.identity(coalition, path, commandLine, ownProcess)) {
     return AppBundle{std::move(identity->name), std::move(identity->identifier)};
   }
   return path ? appBundle(*path, state) : std::nullopt;
@@ -371,7 +383,11 @@ std::unordered_map<int32_t, OtherProcess> ProcessSampler::sampleOtherProcesses(S
     }
     const std::optional<std::string> path = table_.path(entry.pid);
     std::string name;
-    if (const auto file = path ? lastPathPiece(*path) : std::nullopt) {
+    if (ProcessGrouping::runsFromMemoryFile(entry.shortName, path)) {
+      // Named by what it runs, never by the memory file.
+      name = ProcessGrouping::memoryFileProcessName(entry.shortName, table_.commandLine(entry.pid))
+                 .value_or(pidName(entry.pid));
+    } else if (const auto file = path ? lastPathPiece(*path) : std::nullopt) {
       name = std::string(*file);
     } else if (!entry.shortName.empty()) {
       name = std::move(entry.shortName);
@@ -388,7 +404,7 @@ std::unordered_map<int32_t, OtherProcess> ProcessSampler::sampleOtherProcesses(S
       state.systemAccounts.emplace(account, system);
     }
     const std::optional<uint64_t> coalition = coalitionOf(entry.pid);
-    std::optional<AppBundle> app = this->app(coalition, path, false, state);
+    std::optional<AppBundle> app = this->app(coalition, path, {}, false, state);
     if (coalition) {
       state.touched.insert(*coalition);
     }

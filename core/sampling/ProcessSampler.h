@@ -144,8 +144,9 @@ class ProcessSampler {
   ProcessFacts facts(int32_t pid, uint64_t startTime, State& state);
   std::optional<AppBundle> appBundle(const std::string& path, State& state);
   // The app the system names for a process, else the bundle of its path.
+  // `commandLine` is read only where the path runs a named program.
   std::optional<AppBundle> app(const std::optional<uint64_t>& coalition, const std::optional<std::string>& path,
-                               bool ownProcess, State& state);
+                               const std::vector<std::string>& commandLine, bool ownProcess, State& state);
   std::optional<uint64_t> coalitionOf(int32_t pid);
   std::unordered_map<int32_t, OtherProcess> sampleOtherProcesses(State& state, uint32_t uid,
                                                                  const std::vector<int32_t>& pids, uint64_t now,

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,8 @@
 #include "desktop/AtomicFile.h"
 #include "desktop/PathText.h"
 #include "platform/HomeFolder.h"
+#include "platform/linux/DesktopEntryFiles.h"
+#include "platform/linux/KeyFile.h"
 
 #include <filesystem>
 
@@ -26,36 +26,22 @@ bool present(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
-// "key=value" of the "[Desktop Entry]" group, spaces around "=" allowed.
+// Hidden=true in the "[Desktop Entry]" group, the entry read as every
+// desktop entry is (platform::desktopfiles): a FIFO or device in its place
+// never blocks, and an entry too large to read counts as not hidden.
 bool hidden(const std::string& path) {
-  std::ifstream file(path);
-  std::string line;
-  bool inEntry = false;
-  while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    if (line.starts_with('[')) {
-      inEntry = line == "[Desktop Entry]";
-      continue;
-    }
-    if (!inEntry) {
-      continue;
-    }
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) {
-      continue;
-    }
-    std::string key = line.substr(0, equals);
-    std::string value = line.substr(equals + 1);
-    while (!key.empty() && key.back() == ' ') key.pop_back();
-    while (!value.empty() && value.front() == ' ') value.erase(value.begin());
-    while (!value.empty() && value.back() == ' ') value.pop_back();
+  const std::optional<std::string> text = platform::desktopfiles::readText(path);
+  if (!text) {
+    return false;
+  }
+  bool found = false;
+  for (const auto& [key, value] : platform::keyfile::groupEntries(*text, "Desktop Entry")) {
     if (key == "Hidden") {
-      return value == "true";
+      found = value == "true";
+      break;
     }
   }
-  return false;
+  return found;
 }
 
 // The nearest folder at or above `path` that exists.

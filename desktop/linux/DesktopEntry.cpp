@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
+
+#include "platform/linux/DesktopEntryFiles.h"
 
 DesktopEntry DesktopEntry::parse(std::string_view text) {
   DesktopEntry entry;
@@ -24,15 +24,11 @@ DesktopEntry DesktopEntry::parse(std::string_view text) {
 }
 
 std::optional<DesktopEntry> DesktopEntry::read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
+  const std::optional<std::string> text = platform::desktopfiles::readText(path);
+  if (!text) {
     return std::nullopt;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    return std::nullopt;
-  }
-  return parse(text);
+  return parse(*text);
 }
 
 bool DesktopEntry::isApplication() const { return type == "Application" && !hidden; }

@@ -24,7 +24,9 @@ struct DesktopEntry {
   // Parses the text of a desktop file. Keys of other groups, translated keys
   // and malformed lines are ignored.
   static DesktopEntry parse(std::string_view text);
-  // Reads and parses a desktop file; none when it cannot be read.
+  // Reads and parses a desktop file with the limits every reader of them
+  // keeps (platform::desktopfiles); none when it cannot be read, is no
+  // regular file or is too large.
   static std::optional<DesktopEntry> read(const std::string& path);
 
   // An entry that starts a program: Type=Application and not hidden.

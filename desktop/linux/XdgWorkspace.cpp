@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <system_error>
 
@@ -18,6 +16,7 @@
 
 #include "base/UnicodeText.h"
 #include "desktop/PathText.h"
+#include "platform/linux/DesktopEntryFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -55,13 +54,11 @@ std::string lowerASCII(std::string_view text) {
   return result;
 }
 
+// A small file of the folders apps can write to, read as desktop entries
+// are (regular files only, without blocking, size-limited); empty when it
+// cannot be.
 std::string readText(const std::string& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) {
-    return {};
-  }
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return platform::desktopfiles::readText(path).value_or(std::string());
 }
 
 // The desktop-file ids that a mimeapps.list names as the defaults for the type.
@@ -116,19 +113,9 @@ std::vector<XdgWorkspace::DesktopFile> XdgWorkspace::desktopFiles() const {
     if (dataFolder.empty()) {
       continue;
     }
-    const fs::path applications = fs::path(dataFolder) / "applications";
     std::vector<DesktopFile> here;
-    std::error_code error;
-    fs::recursive_directory_iterator entries(applications, fs::directory_options::skip_permission_denied, error);
-    for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) {
-      const fs::path& path = entries->path();
-      std::error_code typeError;
-      if (!entries->is_regular_file(typeError) || path.extension() != desktopSuffix) {
-        continue;
-      }
-      std::string id = path.lexically_relative(applications).string();
-      std::replace(id.begin(), id.end(), '/', '-');
-      here.push_back(DesktopFile{std::move(id), path.string()});
+    for (platform::desktopfiles::File& file : platform::desktopfiles::list({dataFolder}).files) {
+      here.push_back(DesktopFile{file.id + std::string(desktopSuffix), std::move(file.path)});
     }
     std::sort(here.begin(), here.end(), [](const DesktopFile& a, const DesktopFile& b) { return a.id < b.id; });
     for (DesktopFile& file : here) {

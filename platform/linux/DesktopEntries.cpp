@@ -1,19 +1,14 @@
 #include "platform/linux/DesktopEntries.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 
 #include "base/UnicodeText.h"
 #include "platform/AppIdentities.h"
 #include "platform/HomeFolder.h"
 #include "platform/linux/KeyFile.h"
-#include "platform/linux/ProcFiles.h"
 
 namespace platform {
 
@@ -32,19 +27,36 @@ std::string_view fileName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// Whether a file name is one of the launcherPrograms, also with a version
+// ("python3.11", "perl5.36").
+bool isLauncher(std::string_view file) {
+  const auto listed = [](std::string_view name) {
+    return std::find(launcherPrograms.begin(), launcherPrograms.end(), name) != launcherPrograms.end();
+  };
+  if (listed(file)) return true;
+  const size_t end = file.find_last_not_of("0123456789.");
+  return end != std::string_view::npos && end + 1 < file.size() && listed(file.substr(0, end + 1));
+}
+
+// The index of the word after "env"'s options and settings, from `index`
+// (where "env" stands).
+size_t afterEnv(const std::vector<std::string>& words, size_t index) {
+  ++index;
+  while (index < words.size() && (words[index].find('=') != std::string::npos || startsWith(words[index], "-"))) {
+    // Options that take the next word.
+    const bool takesValue = words[index] == "-u" || words[index] == "-C" || words[index] == "-S";
+    index += takesValue ? 2 : 1;
+  }
+  return index;
+}
+
 // The program an Exec or TryExec value starts: its first word, or after
 // "env" the first that is neither an option nor a setting.
 std::optional<std::string> programOf(std::string_view value) {
   const auto words = keyfile::commandWords(value);
   size_t index = 0;
   if (index < words.size() && fileName(words[index]) == "env") {
-    ++index;
-    while (index < words.size() &&
-           (words[index].find('=') != std::string::npos || startsWith(words[index], "-"))) {
-      // Options that take the next word.
-      const bool takesValue = words[index] == "-u" || words[index] == "-C" || words[index] == "-S";
-      index += takesValue ? 2 : 1;
-    }
+    index = afterEnv(words, 0);
   }
   if (index >= words.size() || words[index].empty()) {
     return std::nullopt;
@@ -90,29 +102,6 @@ uint64_t monotonicNs() {
   return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(now.tv_nsec);
 }
 
-bool isFolder(const std::string& path, const dirent* entry) {
-  if (entry->d_type == DT_DIR) return true;
-  if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return false;
-  struct stat info{};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Calls `visit` with every name in a folder; false when it cannot be listed.
-bool forEachName(const std::string& folder, const std::function<void(const dirent*)>& visit) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) {
-    return false;
-  }
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    visit(entry);
-  }
-  ::closedir(dir);
-  return true;
-}
-
-constexpr size_t deepestFolder = 4;
-
 }  // namespace
 
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string id,
@@ -150,9 +139,9 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string
     return name && !UnicodeText::trimmingBlanks(*name).empty();
   };
   if (shown(localised)) {
-    entry.name = std::move(*localised);
+    entry.name = desktopfiles::displayName(*localised);
   } else if (shown(plainName)) {
-    entry.name = std::move(*plainName);
+    entry.name = desktopfiles::displayName(*plainName);
   } else {
     return std::nullopt;
   }
@@ -179,6 +168,25 @@ std::vector<std::string> languagesFromEnvironment() {
   }
   addLocaleForms(locale, forms);
   return forms;
+}
+
+bool runsNamedProgram(std::string_view executablePath) { return isLauncher(fileName(executablePath)); }
+
+std::optional<std::string> namedProgram(const std::vector<std::string>& commandLine) {
+  size_t index = 0;
+  // Through launchers that run launchers ("env bash load.sh"), never past the end.
+  while (index < commandLine.size() && isLauncher(fileName(commandLine[index]))) {
+    if (fileName(commandLine[index]) == "env") {
+      index = afterEnv(commandLine, index);
+      continue;
+    }
+    ++index;
+    while (index < commandLine.size() && startsWith(commandLine[index], "-")) ++index;
+  }
+  if (index == 0 || index >= commandLine.size() || commandLine[index].empty()) {
+    return std::nullopt;
+  }
+  return commandLine[index];
 }
 
 std::vector<std::string> appDataFolders() {
@@ -209,66 +217,16 @@ DesktopEntries::DesktopEntries(std::vector<std::string> dataFolders, std::vector
                                uint64_t checkIntervalNs)
     : dataFolders_(std::move(dataFolders)), languages_(std::move(languages)), checkIntervalNs_(checkIntervalNs) {}
 
-std::vector<DesktopEntries::FolderState> DesktopEntries::folderStates() const {
-  std::vector<FolderState> states;
-  std::function<void(const std::string&, size_t)> add = [&](const std::string& folder, size_t depth) {
-    struct stat info{};
-    FolderState state{folder};
-    if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      state.seconds = info.st_mtim.tv_sec;
-      state.nanoseconds = info.st_mtim.tv_nsec;
-    }
-    states.push_back(state);
-    if (state.seconds < 0 || depth >= deepestFolder) {
-      return;
-    }
-    std::vector<std::string> children;
-    forEachName(folder, [&](const dirent* entry) {
-      const std::string child = folder + "/" + entry->d_name;
-      if (isFolder(child, entry)) children.push_back(child);
-    });
-    std::sort(children.begin(), children.end());
-    for (const auto& child : children) add(child, depth + 1);
-  };
-  for (const auto& data : dataFolders_) {
-    add(data + "/applications", 0);
-  }
-  return states;
-}
-
-void DesktopEntries::readAll() {
+void DesktopEntries::readAll(const std::vector<desktopfiles::File>& files) {
   entries_.clear();
   byProgram_.clear();
   ++readCount_;
-  std::function<void(const std::string&, const std::string&, size_t)> read = [&](const std::string& folder,
-                                                                                  const std::string& prefix,
-                                                                                  size_t depth) {
-    std::vector<std::pair<std::string, bool>> names;
-    forEachName(folder, [&](const dirent* entry) {
-      const std::string path = folder + "/" + entry->d_name;
-      names.emplace_back(entry->d_name, isFolder(path, entry));
-    });
-    std::sort(names.begin(), names.end());
-    for (const auto& [name, folderName] : names) {
-      if (folderName) {
-        if (depth < deepestFolder) read(folder + "/" + name, prefix + name + "-", depth + 1);
-        continue;
-      }
-      constexpr std::string_view suffix = ".desktop";
-      if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        continue;
-      }
-      std::string id = prefix + name.substr(0, name.size() - suffix.size());
-      if (entries_.contains(id)) continue;  // an earlier data folder's entry wins
-      const auto text = procfs::readSmallFile(folder + "/" + name);
-      if (!text) continue;
-      if (auto entry = parseDesktopEntry(*text, id, languages_)) {
-        entries_.emplace(std::move(id), std::move(*entry));
-      }
+  for (const auto& file : files) {
+    const auto text = desktopfiles::readText(file.path);
+    if (!text) continue;
+    if (auto entry = parseDesktopEntry(*text, file.id, languages_)) {
+      entries_.emplace(file.id, std::move(*entry));
     }
-  };
-  for (const auto& data : dataFolders_) {
-    read(data + "/applications", "", 0);
   }
   for (const auto& [id, entry] : entries_) {
     const auto claim = [&](std::string key) {
@@ -277,7 +235,7 @@ void DesktopEntries::readAll() {
     };
     for (const auto& program : entry.programs) {
       const std::string_view file = fileName(program);
-      if (std::find(launcherPrograms.begin(), launcherPrograms.end(), file) == launcherPrograms.end()) {
+      if (!isLauncher(file)) {
         claim(std::string(file));
       }
     }
@@ -293,12 +251,12 @@ void DesktopEntries::refresh() {
     return;
   }
   checkedAtNs_ = now;
-  std::vector<FolderState> states = folderStates();
-  if (read_ && states == states_) {
+  desktopfiles::Listing listing = desktopfiles::list(dataFolders_);
+  if (read_ && listing.folders == states_) {
     return;
   }
-  readAll();
-  states_ = std::move(states);
+  readAll(listing.files);
+  states_ = std::move(listing.folders);
   read_ = true;
 }
 
@@ -311,7 +269,7 @@ std::optional<DesktopEntry> DesktopEntries::find(const std::string& id) {
 
 std::optional<DesktopEntry> DesktopEntries::forExecutable(const std::string& path) {
   const std::string_view file = fileName(path);
-  if (file.empty() || std::find(launcherPrograms.begin(), launcherPrograms.end(), file) != launcherPrograms.end()) {
+  if (file.empty() || isLauncher(file)) {
     return std::nullopt;
   }
   std::lock_guard lock(mutex_);

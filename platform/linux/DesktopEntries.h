@@ -10,10 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/linux/DesktopEntryFiles.h"
+
 // The desktop entries ("<id>.desktop" files) of the applications folders
 // of the XDG data folders: the trusted places where installed apps are
 // described. An id is the file's path below "applications" with "/" made
 // "-" and without ".desktop"; the first data folder that has one wins.
+// They are found and read with the limits of desktopfiles.
 namespace platform {
 
 struct DesktopEntry {
@@ -31,7 +34,7 @@ struct DesktopEntry {
 };
 
 // The [Desktop Entry] group of an entry file's text; none without one or
-// without a Name. `languages` are tried in order for "Name[<language>]"
+// without a Name. The name is cut to what a display name can show. `languages` are tried in order for "Name[<language>]"
 // ("de_DE@euro", "de_DE", "de@euro", "de" are made from each locale name).
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string id,
                                               const std::vector<std::string>& languages);
@@ -63,22 +66,14 @@ class DesktopEntries {
   uint64_t readCount();
 
  private:
-  struct FolderState {
-    std::string path;
-    int64_t seconds = -1;
-    int64_t nanoseconds = -1;
-    friend bool operator==(const FolderState&, const FolderState&) = default;
-  };
   void refresh();
-  // The applications folders and every folder below them, with their times.
-  std::vector<FolderState> folderStates() const;
-  void readAll();
+  void readAll(const std::vector<desktopfiles::File>& files);
 
   std::vector<std::string> dataFolders_;
   std::vector<std::string> languages_;
   uint64_t checkIntervalNs_ = 0;
   std::mutex mutex_;
-  std::vector<FolderState> states_;
+  std::vector<desktopfiles::Folder> states_;
   bool read_ = false;
   uint64_t checkedAtNs_ = 0;
   uint64_t readCount_ = 0;

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace platform {
 
 namespace {
@@ -23,10 +26,17 @@ class Descriptor {
   int fd_;
 };
 
+// Opens a path for reading without blocking: a FIFO opens at once instead of
+// waiting for a writer, and the type is told from the open descriptor, so
+// nothing swapped in between a look and the open is read.
+int openWithoutBlocking(const std::string& path, bool followLinks) {
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+}
+
 }  // namespace
 
 std::optional<FileHeader> readFileHeader(const std::string& path, bool wantContents, size_t maxBytes) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  const Descriptor file(openWithoutBlocking(path, false));
   if (file.get() < 0) {
     return std::nullopt;
   }
@@ -48,6 +58,56 @@ std::optional<FileHeader> readFileHeader(const std::string& path, bool wantConte
   }
   header.bytes.resize(static_cast<size_t>(read));
   return header;
+}
+
+SmallFile readSmallRegularFile(const std::string& path, size_t maxBytes) {
+  SmallFile result;
+  const Descriptor file(openWithoutBlocking(path, true));
+  if (file.get() < 0) {
+    // A FIFO opens without blocking; a device may refuse to (ENXIO): both
+    // are not files to read.
+    if (errno == ENXIO) {
+      result.outcome = SmallFile::Outcome::notRegular;
+    }
+    return result;
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) {
+    return result;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    result.outcome = SmallFile::Outcome::notRegular;
+    return result;
+  }
+  if (static_cast<uint64_t>(status.st_size) > maxBytes) {
+    result.outcome = SmallFile::Outcome::tooLarge;
+    return result;
+  }
+  // Up to one byte more than the limit, which tells a file that grew since.
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(status.st_size) + 1);
+  char chunk[16384];
+  while (bytes.size() <= maxBytes) {
+    const size_t wanted = std::min(sizeof chunk, maxBytes + 1 - bytes.size());
+    const ssize_t got = ::pread(file.get(), chunk, wanted, static_cast<off_t>(bytes.size()));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      return result;
+    }
+    if (got == 0) {
+      break;
+    }
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+  if (bytes.size() > maxBytes) {
+    result.outcome = SmallFile::Outcome::tooLarge;
+    return result;
+  }
+  result.outcome = SmallFile::Outcome::read;
+  result.bytes = std::move(bytes);
+  return result;
 }
 
 }  // namespace platform

@@ -15,7 +15,8 @@ constexpr size_t knownLimit = 4096;
 
 class NoAppIdentities final : public AppIdentities {
  public:
-  std::optional<AppIdentity> identity(std::optional<uint64_t>, const std::optional<std::string>&, bool) override {
+  std::optional<AppIdentity> identity(std::optional<uint64_t>, const std::optional<std::string>&,
+                                      const std::vector<std::string>&, bool) override {
     return std::nullopt;
   }
 };
@@ -57,6 +58,7 @@ std::optional<AppIdentity> LinuxAppIdentities::cgroupIdentity(const std::string&
 
 std::optional<AppIdentity> LinuxAppIdentities::identity(std::optional<uint64_t> coalitionID,
                                                         const std::optional<std::string>& executablePath,
+                                                        const std::vector<std::string>& commandLine,
                                                         bool ownProcess) {
   if (coalitionID && !(*coalitionID & ProcessCensus::treeBit)) {
     if (const auto folder = coalitions_.folderOf(*coalitionID)) {
@@ -83,6 +85,15 @@ std::optional<AppIdentity> LinuxAppIdentities::identity(std::optional<uint64_t> 
   if (ownProcess && executablePath) {
     if (const auto entry = entries_->forExecutable(*executablePath)) {
       return AppIdentity{entry->name, entry->id};
+    }
+    // A script an entry starts ("Exec=/opt/app/load.sh") runs as its
+    // interpreter with the script on its command line.
+    if (runsNamedProgram(*executablePath)) {
+      if (const auto program = namedProgram(commandLine)) {
+        if (const auto entry = entries_->forExecutable(*program)) {
+          return AppIdentity{entry->name, entry->id};
+        }
+      }
     }
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/AppIdentities.h"
 #include "platform/linux/DesktopEntries.h"
@@ -19,7 +20,8 @@ class CgroupCoalitions;
 // coalition (see cgroups::appNameOf): an app's unit names its desktop entry,
 // which gives the app's localised name and, as its identifier, the desktop
 // id; other units give their description, else their name. Then, for the
-// user's own processes, the desktop entry that starts their executable.
+// user's own processes, the desktop entry that starts their executable, or
+// for a shell or interpreter, the one that starts the script it runs.
 // A coalition's answer is worked out once (its folder, whose inode is its
 // id, is checked to be the same); the entries are read as DesktopEntries
 // keeps them. Unit descriptions come from the user's own manager for units
@@ -31,7 +33,8 @@ class LinuxAppIdentities final : public AppIdentities {
                      std::shared_ptr<UnitDescriptions> userUnits, std::shared_ptr<UnitDescriptions> systemUnits);
 
   std::optional<AppIdentity> identity(std::optional<uint64_t> coalitionID,
-                                      const std::optional<std::string>& executablePath, bool ownProcess) override;
+                                      const std::optional<std::string>& executablePath,
+                                      const std::vector<std::string>& commandLine, bool ownProcess) override;
 
  private:
   std::optional<AppIdentity> cgroupIdentity(const std::string& folder);

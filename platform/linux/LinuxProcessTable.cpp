@@ -118,6 +118,22 @@ std::optional<std::string> LinuxProcessTable::path(int32_t pid) {
   return replacingInvalidUtf8(link);
 }
 
+std::vector<std::string> LinuxProcessTable::commandLine(int32_t pid) {
+  char buffer[4096];
+  const ssize_t length = procfs::readAt(proc_.fd(), (std::to_string(pid) + "/cmdline").c_str(), buffer, sizeof buffer);
+  std::vector<std::string> words;
+  if (length <= 0) {
+    return words;
+  }
+  std::string_view rest(buffer, static_cast<size_t>(length));
+  while (!rest.empty()) {
+    const size_t end = std::min(rest.find('\0'), rest.size());
+    words.push_back(replacingInvalidUtf8(rest.substr(0, end)));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return words;
+}
+
 KernelProcessEntry LinuxProcessTable::row(int32_t pid, const ProcessCensus::Process& process,
                                           std::string_view comm) const {
   KernelProcessEntry entry;

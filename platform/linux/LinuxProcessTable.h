@@ -30,6 +30,7 @@ class LinuxProcessTable final : public ProcessTable {
   std::optional<UsageRecord> usage(int32_t pid) override;
   std::optional<BsdInfo> bsdInfo(int32_t pid) override;
   std::optional<std::string> path(int32_t pid) override;
+  std::vector<std::string> commandLine(int32_t pid) override;
   std::vector<KernelProcessEntry> kernelProcesses() override;
   std::optional<KernelProcessEntry> kernelProcess(int32_t pid) override;
   ResponsibilityFunction responsibilityFunction() override;

@@ -1,7 +1,13 @@
 #include "screens/AppIcons.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
+#include "tests/support/BoundedRun.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -65,6 +71,26 @@ TEST(AppIconsTest, DesktopEntriesAreSearchedInFolderOrderAndMayNameAFile) {
   // Found in the second folder when the first has none.
   ASSERT_TRUE(AppIcons::desktopEntryIcon("com.example.SampleApp", fixtureFolders()));
   EXPECT_EQ(AppIcons::desktopEntryIcon("com.example.SampleApp", fixtureFolders())->size(), QSize(48, 48));
+}
+
+// The main thread reads the entry of every recorded app: a FIFO or a link to
+// a device in its place, which any program can put there, is passed over
+// for the next folder without blocking or reading without end.
+TEST(AppIconsTest, AnEntryThatIsNoRegularFileIsPassedOver) {
+  TempDir home;
+  std::filesystem::create_directories(home / "applications");
+  ASSERT_EQ(::mkfifo((home / "applications/com.example.SampleApp.desktop").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", home / "applications/com.example.NoIcon.desktop");
+  const AppIcons::DataFolders folders{home.path().string(), {fixturePath("screens/xdg").string()}};
+  const auto answer = testing_support::boundedRun(
+      [&] {
+        const std::optional<QImage> sample = AppIcons::desktopEntryIcon("com.example.SampleApp", folders);
+        const std::optional<QImage> zero = AppIcons::desktopEntryIcon("com.example.NoIcon", folders);
+        return (sample ? std::to_string(sample->width()) : std::string("-")) + " " + (zero ? "icon" : "-");
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(answer) << "looking the icon up blocked or ran away";
+  EXPECT_EQ(*answer, "48 -");
 }
 
 TEST(AppIconsTest, IdentifiersThatAreNoFileNameFindNothing) {

@@ -14,7 +14,7 @@ platform::BsdInfo bsdInfo(int32_t parentPid, const std::string& name, const std:
 }
 
 void FakeProcessTable::resetCounts() {
-  allCalls = uidCalls = usageCalls = bsdCalls = pathCalls = tableCalls = rowCalls = 0;
+  allCalls = uidCalls = usageCalls = bsdCalls = pathCalls = commandLineCalls = tableCalls = rowCalls = 0;
 }
 
 FakeProcess& FakeProcessTable::add(int32_t pid, uint32_t uid, uint64_t startTime, const std::string& name) {
@@ -68,6 +68,12 @@ std::optional<std::string> FakeProcessTable::path(int32_t pid) {
   ++pathCalls;
   const auto found = processes.find(pid);
   return found == processes.end() ? std::nullopt : found->second.path;
+}
+
+std::vector<std::string> FakeProcessTable::commandLine(int32_t pid) {
+  ++commandLineCalls;
+  const auto found = processes.find(pid);
+  return found == processes.end() ? std::vector<std::string>{} : found->second.commandLine;
 }
 
 std::vector<platform::KernelProcessEntry> FakeProcessTable::kernelProcesses() {

@@ -24,6 +24,7 @@ struct FakeProcess {
   // None: the BSD information cannot be read.
   std::optional<platform::BsdInfo> bsd = platform::BsdInfo{};
   std::optional<std::string> path;
+  std::vector<std::string> commandLine;
   // The table row; none leaves the process out of the kernel table.
   bool inKernelTable = true;
   std::string shortName;
@@ -55,6 +56,7 @@ class FakeProcessTable final : public platform::ProcessTable {
   int usageCalls = 0;
   int bsdCalls = 0;
   int pathCalls = 0;
+  int commandLineCalls = 0;
   int tableCalls = 0;
   int rowCalls = 0;
   void resetCounts();
@@ -68,6 +70,7 @@ class FakeProcessTable final : public platform::ProcessTable {
   std::optional<platform::UsageRecord> usage(int32_t pid) override;
   std::optional<platform::BsdInfo> bsdInfo(int32_t pid) override;
   std::optional<std::string> path(int32_t pid) override;
+  std::vector<std::string> commandLine(int32_t pid) override;
   std::vector<platform::KernelProcessEntry> kernelProcesses() override;
   std::optional<platform::KernelProcessEntry> kernelProcess(int32_t pid) override;
   platform::ResponsibilityFunction responsibilityFunction() override { return responsibility; }

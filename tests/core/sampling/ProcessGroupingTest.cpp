@@ -202,6 +202,55 @@ TEST(ProcessGrouping, AnonymousProcessesNeverNameAGroup) {
                                                                 {14, "user|b:com.example.app"}}));
 }
 
+TEST(ProcessGrouping, AProcessRunFromAMemoryFileIsNamedByWhatItRuns) {
+  EXPECT_TRUE(ProcessGrouping::runsFromMemoryFile("memfd:sealed-91", std::nullopt));
+  EXPECT_TRUE(ProcessGrouping::runsFromMemoryFile("sleep", std::string("/memfd:sealed-91")));
+  EXPECT_FALSE(ProcessGrouping::runsFromMemoryFile("sleep", std::string("/usr/bin/sleep")));
+  EXPECT_FALSE(ProcessGrouping::runsFromMemoryFile("x", std::string("/opt/memfd:x")));
+  EXPECT_FALSE(ProcessGrouping::runsFromMemoryFile("x", std::string("")));
+  struct Case {
+    std::string shortName;
+    std::vector<std::string> commandLine;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases{
+      {"memfd:sealed-91", {"/usr/bin/sleep", "600"}, "sleep"},
+      {"memfd:sealed-91", {"sleep"}, "sleep"},
+      {"3", {"-bash"}, "bash"},                    // a login shell's argv[0]
+      {"runner", {}, "runner"},                    // an older kernel's real short name
+      {"runner", {"/memfd:sealed-91 (deleted)"}, "runner"},
+      {"3", {}, std::nullopt},                     // the descriptor's number
+      {"memfd:sealed-91", {}, std::nullopt},
+      {"memfd:sealed-91", {"memfd:sealed-91"}, std::nullopt},
+      {"memfd:sealed-91", {""}, std::nullopt},
+      {"memfd:sealed-91", {"/usr/bin/"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProcessGrouping::memoryFileProcessName(c.shortName, c.commandLine), c.expected) << c.shortName;
+  }
+}
+
+// A program that an app's script started (no coalition tells them apart)
+// takes the app of its nearest ancestor that has one, not its topmost's.
+TEST(ProcessGrouping, AProgramAnAppsScriptStartedTakesTheAppOfItsAncestry) {
+  const auto shell = facts(10, "launcher", 1, std::nullopt, 1);
+  auto script = facts(20, "load.sh", 2, std::nullopt, 10);
+  script.app = AppBundle{"Loader", "org.example.Loader"};
+  const auto program = facts(21, "real-program", 3, std::nullopt, 20);
+  const auto worker = facts(22, "worker", 4, std::nullopt, 21);
+  auto own = facts(23, "editor", 5, std::nullopt, 21);  // an app of its own keeps it
+  own.app = AppBundle{"Editor", "org.example.Editor"};
+  const auto sibling = facts(30, "other", 6, std::nullopt, 10);
+  std::unordered_map<uint64_t, ProcessGroup> coalitionGroups;
+  const auto groups = ProcessGrouping::groups({shell, script, program, worker, own, sibling}, coalitionGroups, {});
+  EXPECT_EQ(keysByPID(groups), (std::map<int32_t, std::string>{{10, "user|n:launcher"},
+                                                                {20, "user|b:org.example.Loader"},
+                                                                {21, "user|b:org.example.Loader"},
+                                                                {22, "user|b:org.example.Loader"},
+                                                                {23, "user|b:org.example.Editor"},
+                                                                {30, "user|n:launcher"}}));
+}
+
 TEST(ProcessGrouping, CoalitionGroupsStickAndFollowDevices) {
   const SimulatorDevice device(U + "1", "Phone", std::nullopt, "iOS 17.2");
   std::unordered_map<uint64_t, ProcessGroup> coalitionGroups = {

@@ -27,7 +27,8 @@ struct ScriptedIdentities final : platform::AppIdentities {
   std::map<uint64_t, platform::AppIdentity> byCoalition;
   std::map<std::string, platform::AppIdentity> byExecutable;
   std::optional<platform::AppIdentity> identity(std::optional<uint64_t> coalition,
-                                                const std::optional<std::string>& path, bool own) override {
+                                                const std::optional<std::string>& path,
+                                                const std::vector<std::string>&, bool own) override {
     if (coalition && byCoalition.contains(*coalition)) return byCoalition.at(*coalition);
     if (own && path && byExecutable.contains(*path)) return byExecutable.at(*path);
     return std::nullopt;
@@ -172,6 +173,7 @@ TEST(ProcessSamplerTest, NameRules) {
     std::optional<platform::BsdInfo> bsd;
     std::optional<std::string> path;
     std::string expected;
+    std::vector<std::string> commandLine = {};
   };
   using testing_support::bsdInfo;
   const Case cases[] = {
@@ -185,6 +187,14 @@ TEST(ProcessSamplerTest, NameRules) {
       {"no names, no path", bsdInfo(1, "", ""), std::nullopt, "pid 42"},
       {"unreadable BSD info, no path", std::nullopt, std::nullopt, "pid 42"},
       {"unreadable BSD info, a path", std::nullopt, "/usr/bin/pid 42 helper", "pid 42 helper"},
+      // Run from a memory file: named by what it runs, never by the file.
+      {"memory file: its command line's program", bsdInfo(1, "", "memfd:sealed-9a"), "/memfd:sealed-9a1b2c3d",
+       "sleep", {"/usr/bin/sleep", "600"}},
+      {"memory file: a short name that is no memory file's", bsdInfo(1, "", "runner"), "/memfd:sealed-9a1b2c3d",
+       "runner"},
+      {"memory file: the descriptor's number is no name", bsdInfo(1, "", "3"), "/memfd:sealed-9a1b2c3d", "pid 42"},
+      {"memory file: nothing names it", bsdInfo(1, "", "memfd:sealed-9a"), "/memfd:sealed-9a1b2c3d", "pid 42",
+       {"memfd:sealed-9a1b2c3d"}},
   };
   for (const Case& c : cases) {
     Rig rig;
@@ -192,9 +202,15 @@ TEST(ProcessSamplerTest, NameRules) {
     FakeProcess& process = rig.add(42, "x");
     process.bsd = c.bsd;
     process.path = c.path;
+    process.commandLine = c.commandLine;
     const Snapshot snapshot = rig.sampler()->sample();
     EXPECT_EQ(snapshot.processes.at(42).name, c.expected) << c.what;
+    EXPECT_EQ(snapshot.processes.at(42).group.name, c.expected) << c.what;
     EXPECT_EQ(snapshot.processes.at(42).parentPid, c.bsd ? 1 : 0) << c.what;
+    // The command line is read only where the executable does not tell the
+    // program: a memory file, or an interpreter (perl, bash here).
+    const bool told = c.path && (c.path->starts_with("/memfd:") || platform::runsNamedProgram(*c.path));
+    EXPECT_EQ(rig.table.commandLineCalls, told ? 1 : 0) << c.what;
   }
 }
 
@@ -366,6 +382,19 @@ struct OthersRig : Rig {
     table.now = 100 * second;
   }
 };
+
+TEST(ProcessSamplerTest, AnotherUsersProcessRunFromAMemoryFileIsNamedByWhatItRuns) {
+  OthersRig rig;
+  FakeProcess& sealed = rig.add(23, "memfd:sealed-7f", 88, 5);
+  sealed.path = "/memfd:sealed-7f3e2d1c";
+  sealed.commandLine = {"/usr/sbin/agentd", "--serve"};
+  FakeProcess& unnamed = rig.add(24, "memfd:sealed-80", 88, 6);
+  unnamed.path = "/memfd:sealed-80aa";
+  const Snapshot snapshot = rig.sampler(10)->sample();
+  EXPECT_EQ(snapshot.otherProcesses.at(23).name, "agentd");
+  EXPECT_EQ(snapshot.otherProcesses.at(24).name, "pid 24");
+  EXPECT_EQ(snapshot.otherProcesses.at(20).name, "launchd");
+}
 
 TEST(ProcessSamplerTest, OtherUsersFullThenIncrementalPasses) {
   OthersRig rig;

@@ -6,8 +6,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 
+#include "tests/support/BoundedRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
@@ -61,6 +63,23 @@ TEST(AutostartEntryTest, StatesFollowTheFile) {
   EXPECT_FALSE(fs::exists(path));
   entry.disable();  // nothing there: fine
   EXPECT_EQ(entry.state(), LoginItemState::disabled);
+}
+
+// Any program can put a FIFO or a device link in its place: reading the
+// state never blocks on it.
+TEST(AutostartEntryTest, AFifoInTheEntrysPlaceDoesNotBlock) {
+  TempDir dir;
+  const fs::path path = dir / "autostart/app.quillmere.Quillmere.desktop";
+  fs::create_directories(path.parent_path());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const auto answer = testing_support::boundedRun(
+      [&] {
+        const AutostartEntry entry(path.string(), "/opt/Quillmere.app/Contents/MacOS/Quillmere");
+        return std::to_string(static_cast<int>(entry.state()));
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(answer) << "reading the login item's state blocked";
+  EXPECT_EQ(*answer, std::to_string(static_cast<int>(LoginItemState::enabled)));
 }
 
 TEST(AutostartEntryTest, AFolderThatCannotBeWrittenMakesTheItemUnavailable) {

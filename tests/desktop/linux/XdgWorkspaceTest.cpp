@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 
+#include "tests/support/BoundedRun.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -107,6 +111,35 @@ TEST_F(XdgWorkspaceTest, HandlerFromDesktopFilesAndDefaults) {
   writeFile(userApps() / "dev.zed.Zed.desktop", "[Desktop Entry]\nType=Application\nHidden=true\n");
   EXPECT_EQ(handlerID("zed://agent"), "b-editor");
   EXPECT_EQ(handlerID("codex://threads/new"), std::nullopt);
+}
+
+// Any program the user runs can write to these folders: a FIFO or a link to
+// a device named like an entry or a mimeapps.list, and folders linked to
+// themselves, neither block the app nor make it read without end.
+TEST_F(XdgWorkspaceTest, FifosDevicesAndFolderLoopsNeitherBlockNorSwellIt) {
+  writeFile(systemApps() / "handler.desktop", desktopFile("handler", "x-scheme-handler/zed;", "Icon=zed\n"));
+  fs::create_directories(userApps());
+  ASSERT_EQ(::mkfifo((userApps() / "a-fifo.desktop").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", userApps() / "b-zero.desktop");
+  fs::create_symlink("/dev/zero", userApps() / "mimeapps.list");
+  fs::create_directories(home / ".config");
+  ASSERT_EQ(::mkfifo((home / ".config/mimeapps.list").c_str(), 0600), 0);
+  for (int i = 0; i < 12; ++i) {
+    fs::create_directory_symlink(".", userApps() / ("self" + std::to_string(i)));
+  }
+  const auto answer = testing_support::boundedRun(
+      [&] {
+        const XdgWorkspace xdg = workspace();
+        const std::optional<WorkspaceApp> app = xdg.applicationToOpen("zed://agent");
+        std::string found = app ? app->identifier + " " + xdg.icon(app->path).value_or("-") : std::string("-");
+        found += DesktopEntry::read((userApps() / "a-fifo.desktop").string()) ? " fifo" : " -";
+        found += DesktopEntry::read((userApps() / "b-zero.desktop").string()) ? " zero" : " -";
+        found += xdg.icon((userApps() / "b-zero.desktop").string()) ? " icon" : " -";
+        return found;
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(answer) << "the workspace blocked or ran away";
+  EXPECT_EQ(*answer, "handler zed - - -");
 }
 
 TEST_F(XdgWorkspaceTest, ProgramIconAndVersion) {

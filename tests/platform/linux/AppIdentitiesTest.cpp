@@ -218,7 +218,7 @@ struct IdentityFixture {
         identities(coalitions, entries, std::move(user), nullptr) {}
 
   std::optional<AppIdentity> of(int32_t pid, std::optional<std::string> executable = std::nullopt, bool own = true) {
-    return identities.identity(coalitions.coalitionID(pid), executable, own);
+    return identities.identity(coalitions.coalitionID(pid), executable, {}, own);
   }
 };
 
@@ -261,7 +261,7 @@ TEST(LinuxAppIdentitiesTest, ACgroupNamesItsAppThroughItsDesktopEntry) {
   // The cgroup's app comes first; an app scope without an entry still finds its program's.
   EXPECT_EQ(fixture.of(10, "/usr/bin/gimp-2.10"), (AppIdentity{"Texteditor", "org.gnome.TextEditor"}));
   EXPECT_EQ(fixture.of(15, "/usr/bin/gimp-2.10"), (AppIdentity{"GIMP", "gimp"}));
-  EXPECT_FALSE(fixture.identities.identity(std::nullopt, std::nullopt, true));
+  EXPECT_FALSE(fixture.identities.identity(std::nullopt, std::nullopt, {}, true));
   EXPECT_EQ(fixture.entries->readCount(), 1u);
 }
 
