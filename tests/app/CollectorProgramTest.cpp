@@ -216,7 +216,7 @@ TEST_F(CollectorProgramTest, AForegroundCollectorIsRecordingStartedOutsideQuillm
   const ProgramRun status = request("status");
   EXPECT_EQ(status.exitCode, 0) << status.output << status.errors;
   Lines report = lines(status.output);
-  ASSERT_EQ(report.size(), 9u) << status.output;
+  ASSERT_EQ(report.size(), 8u) << status.output;
   EXPECT_EQ(report[1], outside +
                            "Quillmere's systemd user service is not installed, so Quillmere does not manage this "
                            "collector.)");
@@ -224,8 +224,8 @@ TEST_F(CollectorProgramTest, AForegroundCollectorIsRecordingStartedOutsideQuillm
   const ProgramRun start = request("start");
   EXPECT_EQ(start.exitCode, 1) << start.output;
   report = lines(start.output);
-  ASSERT_EQ(report.size(), 10u) << start.output;
-  EXPECT_EQ(report[9], "error: Nothing was started. Quillmere's systemd user service is not installed, so "
+  ASSERT_EQ(report.size(), 9u) << start.output;
+  EXPECT_EQ(report[8], "error: Nothing was started. Quillmere's systemd user service is not installed, so "
                        "Quillmere does not manage this collector.");
   EXPECT_FALSE(fs::exists(unit()));
 
@@ -234,7 +234,7 @@ TEST_F(CollectorProgramTest, AForegroundCollectorIsRecordingStartedOutsideQuillm
                                    {{"XDG_RUNTIME_DIR", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""}}, false);
   EXPECT_EQ(noManager.exitCode, 0) << noManager.output << noManager.errors;
   report = lines(noManager.output);
-  ASSERT_EQ(report.size(), 9u) << noManager.output;
+  ASSERT_EQ(report.size(), 8u) << noManager.output;
   EXPECT_TRUE(report[1].starts_with(outside + "No systemd user manager is running for this session, "))
       << report[1];
 
@@ -248,7 +248,7 @@ TEST_F(CollectorProgramTest, AForegroundCollectorIsRecordingStartedOutsideQuillm
   collector->signal(SIGINT);
   EXPECT_EQ(collector->wait(240s), 0) << collector->output();
   report = lines(request("status").output);
-  ASSERT_EQ(report.size(), 9u);
+  ASSERT_EQ(report.size(), 8u);
   EXPECT_EQ(report[1], "state: Not set up (firstRun)");
 }
 
@@ -277,7 +277,7 @@ TEST_F(CollectorProgramTest, HomeNamesTheFoldersOfTheCollectorTheToolAndTheApp) 
                                {{"XDG_CONFIG_HOME", ""}, {"XDG_STATE_HOME", ""}});
   EXPECT_EQ(start.exitCode, 0) << start.output << start.errors;
   const Lines report = lines(start.output);
-  ASSERT_EQ(report.size(), 9u) << start.output;
+  ASSERT_EQ(report.size(), 8u) << start.output;
   EXPECT_EQ(report[7], "database: " + database + " (locked: false)");
   EXPECT_TRUE(fs::exists(home() / ".config/systemd/user/app.quillmere.test.collector.service"));
   EXPECT_NE(readFile(home() / ".config/Quillmere/Quillmere.conf").find("collectorWasSetUp=true"), std::string::npos);

@@ -156,8 +156,10 @@ TEST(SystemLiveSamplerTest, ProcessesThatEndedBetweenTwoReadingsCloseTheirAppsLi
 
   // The lines by CPU, whatever this machine measures of energy.
   frame->energyMeasured = false;
-  const GroupRowContent row = NowWindowPresentation::liveRow(
-      GroupRowContent{.id = "app:" + app->group.key(), .name = app->group.name}, *frame, RateFormat::watts());
+  GroupRowContent appRow;
+  appRow.id = "app:" + app->group.key();
+  appRow.name = app->group.name;
+  const GroupRowContent row = NowWindowPresentation::liveRow(appRow, *frame, RateFormat::watts());
   ASSERT_FALSE(row.subRows.empty());
   const GroupRowContent::SubRow& rest = row.subRows.back();
   ASSERT_EQ(rest.id, "rest");

@@ -46,7 +46,7 @@ class ReportStore final : public StoreReads {
     report.sampleCount = 100;
     report.samplesWithSystemGroups = 100;
     report.groups = {ReportFixtures::group("Editor", GroupOwner::user, "org.example.Editor", 600),
-                     ReportFixtures::group("WindowServer", GroupOwner::system, std::nullopt, 120)};
+                     ReportFixtures::group("Xorg", GroupOwner::system, std::nullopt, 120)};
     reply(report);
   }
   void readBatteryUsage(int64_t, int64_t, Reply<BatteryUsage> reply) override {
