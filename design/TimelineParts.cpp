@@ -16,6 +16,10 @@
 #include "design/Symbols.h"
 #include "design/WrappedText.h"
 
+int StatTile::columns(int most, size_t count) {
+  return std::max(1, static_cast<int>(std::min(count, static_cast<size_t>(std::max(most, 1)))));
+}
+
 StatTile::StatTile(Fields fields, QWidget* parent) : Backdrop(parent), fields_(std::move(fields)) {
   setBackground({.fill = &SurfaceFill::windowCard(), .radius = 18});
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

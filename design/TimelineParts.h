@@ -39,6 +39,10 @@ class StatTile : public Backdrop {
 
   explicit StatTile(Fields fields, QWidget* parent = nullptr);
 
+  // The columns of a grid of `count` tiles that holds up to `most` to a row:
+  // a row is never wider than the tiles there are (at least one column).
+  static int columns(int most, size_t count);
+
   const Fields& fields() const { return fields_; }
   // The figure column (label, figure, chip).
   QWidget& figureColumn() const { return *column_; }

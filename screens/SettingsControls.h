@@ -30,8 +30,13 @@ struct SettingsControls {
   RecordingActions actions;
   bool showsShortStatus = true;
   std::function<void(bool)> setShortStatus;
+  // False once the machine is known to have no battery (BatteryPresence):
+  // the short status, which tells the time left during a fast drain, is then
+  // not offered. The stored setting stays as it is.
+  bool hasBattery = true;
 
   // For previews: open at login, Claude Code (preferred) and Codex, the
-  // sample recording settings, short status on, callbacks that do nothing.
+  // sample recording settings, short status on, a battery, callbacks that do
+  // nothing.
   static const SettingsControls& sample();
 };

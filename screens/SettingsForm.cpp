@@ -68,12 +68,14 @@ SettingsForm::Collector collectorSection(const SettingsContent& content, const R
   return section;
 }
 
-SettingsForm::Login loginSection(LoginItemState loginItem) {
+SettingsForm::Login loginSection(LoginItemState loginItem, bool hasBattery) {
   SettingsForm::Login section;
   section.openAtLogin = {"Open at login", LoginItemStates::detail(loginItem)};
   section.switchEnabled = loginItem != LoginItemState::unavailable;
   section.offersLoginItems = loginItem == LoginItemState::needsApproval;
-  section.shortStatus = {"Short status next to the icon", "≈2h, only during a fast drain"};
+  if (hasBattery) {
+    section.shortStatus = TwoLineText{"Short status next to the icon", "≈2h, only during a fast drain"};
+  }
   return section;
 }
 
@@ -126,7 +128,7 @@ SettingsForm::Agents agentSection(const SettingsControls& controls) {
 SettingsForm SettingsForm::make(const SettingsContent& content, const SettingsControls& controls) {
   SettingsForm form;
   form.collector = collectorSection(content, controls.recording);
-  form.login = loginSection(controls.loginItem);
+  form.login = loginSection(controls.loginItem, controls.hasBattery);
   form.agents = agentSection(controls);
   if (!content.database.empty()) {
     Database database{content.database, std::nullopt};

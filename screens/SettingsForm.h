@@ -49,7 +49,8 @@ struct SettingsForm {
     TwoLineText openAtLogin;
     bool switchEnabled = true;
     bool offersLoginItems = false;
-    TwoLineText shortStatus;
+    // Absent on a machine without a battery.
+    std::optional<TwoLineText> shortStatus;
 
     friend bool operator==(const Login&, const Login&) = default;
   };

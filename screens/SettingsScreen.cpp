@@ -148,7 +148,7 @@ void SettingsScreen::sync() {
     const QSignalBlocker blockLogin(loginSwitch_);
     loginSwitch_->setChecked(state_.opensAtLogin());
   }
-  {
+  if (shortStatusSwitch_ != nullptr) {
     const QSignalBlocker blockShortStatus(shortStatusSwitch_);
     shortStatusSwitch_->setChecked(state_.shortStatus());
   }
@@ -216,13 +216,16 @@ QWidget* SettingsScreen::loginSection() {
     section->addRow(holder);
   }
 
-  shortStatusSwitch_ = new ToggleSwitch(ContentText::text(form.shortStatus.title));
-  shortStatusSwitch_->setChecked(state_.shortStatus());
-  connect(shortStatusSwitch_, &ToggleSwitch::toggled, this, [this](bool on) {
-    state_.setShortStatus(on);
-    sync();
-  });
-  section->addRow(FormParts::row(FormParts::twoLineLabel(form.shortStatus), shortStatusSwitch_));
+  shortStatusSwitch_ = nullptr;
+  if (const std::optional<TwoLineText>& shortStatus = form.shortStatus) {
+    shortStatusSwitch_ = new ToggleSwitch(ContentText::text(shortStatus->title));
+    shortStatusSwitch_->setChecked(state_.shortStatus());
+    connect(shortStatusSwitch_, &ToggleSwitch::toggled, this, [this](bool on) {
+      state_.setShortStatus(on);
+      sync();
+    });
+    section->addRow(FormParts::row(FormParts::twoLineLabel(*shortStatus), shortStatusSwitch_));
+  }
   return section;
 }
 

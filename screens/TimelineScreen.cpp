@@ -219,12 +219,13 @@ void TimelineScreen::buildTiles(const std::vector<StatTileContent>& tiles) {
   grid_->setHorizontalSpacing(tileSpacing);
   grid_->setVerticalSpacing(tileSpacing);
   gridColumns_ = columns();
-  for (int column = 0; column < gridColumns_; ++column) {
+  const int perRow = StatTile::columns(gridColumns_, tiles.size());
+  for (int column = 0; column < perRow; ++column) {
     grid_->setColumnStretch(column, 1);
   }
   for (size_t index = 0; index < tiles.size(); ++index) {
     auto* tile = new StatTile(tileFields(tiles[index]));
-    grid_->addWidget(tile, int(index) / gridColumns_, int(index) % gridColumns_);
+    grid_->addWidget(tile, int(index) / perRow, int(index) % perRow);
     tiles_.push_back(tile);
   }
 }

@@ -23,7 +23,8 @@ class TimelineMomentCard;
 // tiles, the chart card, the "What happened" card and, while a moment is
 // picked, the moment card. From a content width of 780 the chart card stands
 // beside a 296 wide column of the moment and events cards, else all follow one
-// another; the tiles stand four to a row from 720, else two. A message
+// another; the tiles stand four to a row from 720, else two, and a row is
+// never wider than the tiles there are (three without a battery). A message
 // replaces everything; without content a card says the day is being read.
 // The selected moment belongs to the host: the chart, Clear, Esc and a click
 // on the empty background write it; the host answers with the moment's card.

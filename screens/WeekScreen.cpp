@@ -125,12 +125,12 @@ void WeekScreen::buildTiles() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setHorizontalSpacing(tileSpacing);
   layout->setVerticalSpacing(tileSpacing);
-  const int perRow = tilesPerRow(width_);
+  const std::vector<WeekTile>& content = fields_.content->tiles;
+  const int perRow = StatTile::columns(tilesPerRow(width_), content.size());
   for (int column = 0; column < perRow; ++column) {
     layout->setColumnStretch(column, 1);
   }
   std::vector<StatTile*> tiles;
-  const std::vector<WeekTile>& content = fields_.content->tiles;
   const std::vector<std::vector<size_t>> rows = tileRows(content.size(), perRow);
   for (size_t row = 0; row < rows.size(); ++row) {
     for (size_t column = 0; column < rows[row].size(); ++column) {

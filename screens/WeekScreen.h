@@ -22,7 +22,8 @@ class SectionHeader;
 class TextLabel;
 
 // The Week section: this week against last week. Below the header, the
-// notice; or the tiles (three per row from a content width of 560, else one),
+// notice; or the tiles (three per row from a content width of 560, else one;
+// two side by side without a battery),
 // the chart card (energy, or CPU where energy is not measured) with the
 // paired day bars, the resolved findings that came back and the notes; or while no week has been read, the loading card. A
 // regression's row opens its finding through `openFinding`.

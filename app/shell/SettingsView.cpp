@@ -133,6 +133,7 @@ SettingsView::SettingsView(AppModel& model, ShellServices& services, StatusItemA
     scheduleRender();
   });
   connect(services_.agents, &AgentHandOff::installedChanged, this, &SettingsView::scheduleRender);
+  connect(&model_.live(), &LiveMonitor::batteryPossibleChanged, this, &SettingsView::scheduleRender);
   watchCollector();
 }
 
@@ -193,6 +194,7 @@ SettingsControls SettingsView::controls() {
   controls.recording = recordingSettings();
   controls.actions = recordingActions();
   controls.showsShortStatus = services_.defaults->boolValue(ShortStatus::defaultsKey).value_or(true);
+  controls.hasBattery = model_.live().batteryPossible();
   controls.setShortStatus = [self, services, statusItem = statusItem_](bool shows) {
     services->defaults->setBool(ShortStatus::defaultsKey, shows);
     if (statusItem != nullptr) {

@@ -18,7 +18,8 @@ struct ShellServices;
 
 // The Settings window: the Settings screen bound to the app model, the
 // collector control, the agent hand-off, the app's login item and the
-// status item's short status, with every control's action carried out.
+// status item's short status (offered until a live reading shows the machine
+// has no battery), with every control's action carried out.
 // Each time it is shown it writes "settings opened", detects the installed
 // agents when the last detection is missing or at least 300 s old, reads the
 // login item and refreshes the database status and the collector.

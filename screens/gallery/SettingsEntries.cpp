@@ -99,6 +99,10 @@ void addSettingsEntries(GalleryEntries& entries) {
   settings("noAgents", withDatabase(), noAgents());
   settings("activityWithError", withDatabase(), activityWithError());
   settings("startedOutside", withDatabase(), startedOutside());
+  // A desktop without a battery: no short status to offer.
+  SettingsControls noBattery = SettingsControls::sample();
+  noBattery.hasBattery = false;
+  settings("noBattery", withDatabase(), noBattery);
   // The page after Install of the command-line link: the row offers Remove,
   // and the figures are the ones read again after the action.
   entries.push_back({"settings", "afterInstall", 0, 0, false, [] {

@@ -36,7 +36,10 @@ void addTimelineEntries(GalleryEntries& entries) {
                                       std::pair{narrowTwoTilesWidth, 1100}}) {
     entries.push_back({"timeline", "timeline", width, height, true, [] { return timeline(Fixtures::timeline()); }});
   }
-  entries.push_back({"timeline", "timelineCpu", wideWidth, 660, true, [] { return timeline(Fixtures::timelineCpu()); }});
+  // A desktop without a battery: three tiles, in a row or two to a row.
+  for (const auto& [width, height] : {std::pair{wideWidth, 660}, std::pair{narrowTwoTilesWidth, 1100}}) {
+    entries.push_back({"timeline", "timelineCpu", width, height, true, [] { return timeline(Fixtures::timelineCpu()); }});
+  }
   entries.push_back({"timeline", "timelineCpuNoReports", wideWidth, 660, true,
                      [] { return timeline(Fixtures::timelineCpuNoReports()); }});
   entries.push_back({"timeline", "timelineCpuPastDay", wideWidth, 660, true,

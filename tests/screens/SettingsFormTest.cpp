@@ -85,6 +85,13 @@ TEST(SettingsFormTest, TheLoginRowsFollowTheLoginItem) {
     EXPECT_EQ(login.offersLoginItems, item.offersLoginItems);
     EXPECT_EQ(login.shortStatus, (TwoLineText{"Short status next to the icon", "≈2h, only during a fast drain"}));
   }
+  // The short status tells the time left during a fast drain: a machine
+  // without a battery is not offered it.
+  SettingsControls noBattery = SettingsControls::sample();
+  noBattery.hasBattery = false;
+  const SettingsForm::Login login = SettingsForm::make({}, noBattery).login;
+  EXPECT_EQ(login.shortStatus, std::nullopt);
+  EXPECT_EQ(login.openAtLogin, (TwoLineText{"Open at login", std::nullopt}));
 }
 
 TEST(SettingsFormTest, TheAgentRowOffersThePickerOrSaysWhichAgentsWork) {

@@ -129,6 +129,30 @@ TEST_F(SettingsScreenTest, TheShortStatusSwitchStoresAndIgnoresLaterHostChanges)
   EXPECT_EQ(log.take(), Calls{});
 }
 
+TEST_F(SettingsScreenTest, WithoutABatteryTheShortStatusIsNotOfferedAndKeepsItsSetting) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  controls.hasBattery = false;
+  controls.showsShortStatus = false;
+  SettingsScreen screen(SettingsContent{}, controls);
+  screen.show();
+  EXPECT_EQ(toggle(screen, QStringLiteral("Short status next to the icon")), nullptr);
+  EXPECT_FALSE(showsText(screen, QStringLiteral("≈2h, only during a fast drain")));
+  ASSERT_NE(toggle(screen, QStringLiteral("Open at login")), nullptr);
+
+  // Before a live reading showed no battery the switch is there, where the
+  // stored setting put it; taking it away again calls nothing.
+  controls.hasBattery = true;
+  screen.setInputs(SettingsContent{}, controls);
+  ToggleSwitch* shortStatus = toggle(screen, QStringLiteral("Short status next to the icon"));
+  ASSERT_NE(shortStatus, nullptr);
+  EXPECT_FALSE(shortStatus->isChecked());
+  controls.hasBattery = false;
+  screen.setInputs(SettingsContent{}, controls);
+  EXPECT_EQ(toggle(screen, QStringLiteral("Short status next to the icon")), nullptr);
+  EXPECT_EQ(log.take(), Calls{});
+}
+
 TEST_F(SettingsScreenTest, TheAgentPickerStoresOnlyAnotherAgent) {
   CallLog log;
   SettingsControls controls = log.controls();

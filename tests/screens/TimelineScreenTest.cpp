@@ -124,6 +124,28 @@ TEST(TimelineScreenTest, TilesAreCutIntoRowsOfTheColumnCount) {
   EXPECT_EQ(fifth.width(), first.width());
 }
 
+TEST(TimelineScreenTest, ThreeTilesWithoutABatteryFillTheRow) {
+  // A desktop without a battery: CPU, Power and Sleep share the wide row;
+  // below 720 they stand two to a row as four would.
+  Host host;
+  TimelineScreen screen(host.fields(Fixtures::timelineCpu()));
+  showAtContentWidth(screen, 952);
+  ASSERT_EQ(screen.tiles().size(), 3u);
+  EXPECT_EQ(screen.tiles()[1]->fields().label, QStringLiteral("Power"));
+  const QRect first = geometryIn(*screen.tiles()[0], screen);
+  const QRect last = geometryIn(*screen.tiles()[2], screen);
+  EXPECT_EQ(last.top(), first.top());
+  EXPECT_NEAR(first.width(), (952 - 2 * 14) / 3.0, 1);
+  EXPECT_NEAR(last.right(), first.left() + 952 - 1, 1);
+
+  showAtContentWidth(screen, 700);
+  const QRect narrowFirst = geometryIn(*screen.tiles()[0], screen);
+  const QRect narrowLast = geometryIn(*screen.tiles()[2], screen);
+  EXPECT_EQ(narrowLast.left(), narrowFirst.left());
+  EXPECT_EQ(narrowLast.top(), narrowFirst.bottom() + 1 + 14);
+  EXPECT_NEAR(narrowFirst.width(), (700 - 14) / 2.0, 1);
+}
+
 TEST(TimelineScreenTest, NoTilesLeaveAnEmptyGridAndTheCardsFollow) {
   Host host;
   TimelineScreenContent content = Fixtures::timeline();

@@ -184,12 +184,20 @@ TEST(WeekScreenTest, TheCpuFormTitlesItsCardAndTilesByTheCpu) {
     EXPECT_TRUE(ScreenTest::showsText(screen, text)) << text.toStdString();
   }
   EXPECT_FALSE(ScreenTest::showsText(screen, QStringLiteral("Energy by day")));
-  ASSERT_EQ(screen.tiles().size(), 3u);
+  // A desktop without a battery: no On battery tile, and the two others
+  // share the row.
+  ASSERT_EQ(screen.tiles().size(), 2u);
   EXPECT_EQ(screen.tiles()[0]->fields().symbol, "cpu");
   EXPECT_EQ(screen.tiles()[0]->fields().label, QStringLiteral("CPU"));
   EXPECT_EQ(screen.tiles()[0]->fields().unit, QStringLiteral("CPU hours"));
-  EXPECT_EQ(screen.tiles()[1]->fields().chipText, QStringLiteral("No battery"));
-  EXPECT_EQ(screen.tiles()[1]->fields().chipKind, Chip::Kind::neutral);
+  EXPECT_EQ(screen.tiles()[1]->fields().label, QStringLiteral("Findings"));
+  EXPECT_FALSE(ScreenTest::showsText(screen, QStringLiteral("On battery")));
+  EXPECT_FALSE(ScreenTest::showsText(screen, QStringLiteral("No battery")));
+  const QRect first = screen.tiles()[0]->geometry();
+  const QRect second = screen.tiles()[1]->geometry();
+  EXPECT_EQ(first.top(), second.top());
+  EXPECT_NEAR(first.width(), second.width(), 1);
+  EXPECT_NEAR(second.right(), screen.tiles()[1]->parentWidget()->width() - 1, 1);
 }
 
 TEST(WeekScreenTest, RegressionRowsOpenTheirFindingAndTheEmptyTextShowsWithoutRows) {

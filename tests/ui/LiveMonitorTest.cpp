@@ -289,6 +289,31 @@ TEST_F(LiveMonitorTest, TheSameFrameAppliedTwiceAnnouncesLatestOnce) {
   EXPECT_EQ(counts_.history, 2);
 }
 
+TEST_F(LiveMonitorTest, BatteryPossibleTurnsOnlyWithAReadingThatShowsOrLacksABattery) {
+  LiveMonitor& monitor = make(std::make_shared<ManualRunner>());
+  int changes = 0;
+  QObject::connect(&monitor, &LiveMonitor::batteryPossibleChanged, [&changes] { ++changes; });
+  // Before any reading the machine may have one.
+  EXPECT_TRUE(monitor.batteryPossible());
+  monitor.apply(std::nullopt);
+  EXPECT_TRUE(monitor.batteryPossible());
+  monitor.apply(frameAt(1));
+  EXPECT_FALSE(monitor.batteryPossible());
+  EXPECT_EQ(changes, 1);
+  // Further readings without one announce nothing; a battery turns it back.
+  monitor.apply(frameAt(3));
+  EXPECT_EQ(changes, 1);
+  LiveFrame withBattery = frameAt(5);
+  withBattery.battery = BatteryState{80, false, true, 0};
+  monitor.apply(withBattery);
+  EXPECT_TRUE(monitor.batteryPossible());
+  EXPECT_EQ(changes, 2);
+  // A stop keeps what the newest reading showed.
+  monitor.stop();
+  EXPECT_TRUE(monitor.batteryPossible());
+  EXPECT_EQ(changes, 2);
+}
+
 TEST_F(LiveMonitorTest, AfterATenMinuteStopTheNextRunsFirstFrameDropsAllOlderPoints) {
   LiveMonitor& monitor = make(std::make_shared<InlineRunner>());
   monitor.setViewer("popover", true);

@@ -115,17 +115,17 @@ TEST(NoPowerRecordingTest, TheTimelineLeadsWithTheCpuWherePowerIsNotMeasured) {
   EXPECT_EQ(power->chip, (ChipContent{"Not measured", ChipTone::neutral}));
   EXPECT_EQ(tile(content, "background"), nullptr);
 
-  // No battery: the Battery tile says so once a live reading shows none.
+  // No battery: the Battery tile stays, a bare dash, until a live reading
+  // shows none; then it is left out.
   const StatTileContent* battery = tile(content, "battery");
   ASSERT_NE(battery, nullptr);
   EXPECT_EQ(battery->value, "\u2014");
   EXPECT_EQ(battery->chip, std::nullopt);
   const TimelineScreenContent live =
       TimelinePresentation::content(data, data.endsNow, NowFixtures::frameAt(now), now, TimeZone::utc(), std::nullopt);
-  const StatTileContent* liveBattery = tile(live, "battery");
-  ASSERT_NE(liveBattery, nullptr);
-  EXPECT_EQ(liveBattery->value, "\u2014");
-  EXPECT_EQ(liveBattery->chip, (ChipContent{"No battery", ChipTone::neutral}));
+  ASSERT_EQ(live.tiles.size(), 3u);
+  EXPECT_EQ(tile(live, "battery"), nullptr);
+  EXPECT_EQ(live.tiles[1].id, "power");
 
   // Booted twenty minutes before the recording ended: no hour awake yet, and
   // no "+" since the boot lies within today.
@@ -337,15 +337,15 @@ TEST(NoPowerRecordingTest, TheWeekShowsTheAppsCpuTimeWhereEnergyIsNotMeasured) {
   }
 
   // The week by its CPU: the tile in CPU hours, Monday's bar the tallest, the
-  // note in the Timeline's words; no battery once a live reading shows none.
+  // note in the Timeline's words; no On battery tile once a live reading
+  // shows none.
   ASSERT_TRUE(WeekPresentation::chartsCpu(data));
   const WeekContent content =
       WeekPresentation::make(data, {}, {}, NowFixtures::frameAt(at(kLastSample + 5)));
-  ASSERT_EQ(content.tiles.size(), 3u);
+  ASSERT_EQ(content.tiles.size(), 2u);
   EXPECT_EQ(content.tiles[0],
             (WeekTile{"cpu", "CPU", CLocale::printed("%.1f", userCpu / 3600), "CPU hours", std::nullopt}));
-  EXPECT_EQ(content.tiles[1],
-            (WeekTile{"battery", "On battery", "\u2014", "", ChipContent{"No battery", ChipTone::neutral}}));
+  EXPECT_EQ(content.tiles[1].id, "findings");
   EXPECT_EQ(content.chartTitle, "CPU by day");
   ASSERT_EQ(content.days.size(), 7u);
   EXPECT_EQ(content.days[0].thisWeek, 1.0);

@@ -14,7 +14,7 @@ using namespace TimelineFixtures;
 
 constexpr std::string_view missing = "\u2014";
 
-// The tile of that id among the four built for the data.
+// The tile of that id among those built for the data.
 StatTileContent tileOf(const std::string& id, const DayTimelineData& data, const std::optional<LiveFrame>& latest = {},
                        std::optional<double> forecastWatts = {}, std::optional<double> background = {},
                        double maximum = 20) {
@@ -151,22 +151,23 @@ TEST(TimelineStatTilesTest, BatteryTileReadsTheLiveBatteryWhileTheDataEndsNow) {
   EXPECT_EQ(tile.gauge, std::nullopt);
 }
 
-TEST(TimelineStatTilesTest, BatteryTileSaysNoBatteryWhereTheMachineHasNone) {
+TEST(TimelineStatTilesTest, TheBatteryTileIsLeftOutWhereTheMachineHasNone) {
   struct Case {
     const char* name;
     std::optional<LiveFrame> latest;
     bool endsNow;
     bool pointCharge;
-    std::string value;
-    std::optional<ChipContent> chip;
+    // The Battery tile's value and chip; no tile when absent.
+    std::optional<std::pair<std::string, std::optional<ChipContent>>> battery;
   };
-  const ChipContent noBattery{"No battery", ChipTone::neutral};
   const std::vector<Case> cases{
-      {"before the first live reading", std::nullopt, true, false, std::string(missing), std::nullopt},
-      {"a live reading without a battery", liveFrame(std::nullopt), true, false, std::string(missing), noBattery},
-      {"an earlier day on that machine", liveFrame(std::nullopt), false, false, std::string(missing), noBattery},
-      {"a charge recorded in the window", liveFrame(std::nullopt), true, true, std::string(missing), std::nullopt},
-      {"a live battery", liveFrame(battery(64, false)), true, false, "64", ChipContent{"On power", ChipTone::neutral}},
+      {"before the first live reading", std::nullopt, true, false, std::pair{std::string(missing), std::nullopt}},
+      {"a live reading without a battery", liveFrame(std::nullopt), true, false, std::nullopt},
+      {"an earlier day on that machine", liveFrame(std::nullopt), false, false, std::nullopt},
+      {"a charge recorded in the window", liveFrame(std::nullopt), true, true,
+       std::pair{std::string(missing), std::nullopt}},
+      {"a live battery", liveFrame(battery(64, false)), true, false,
+       std::pair{std::string("64"), std::optional(ChipContent{"On power", ChipTone::neutral})}},
   };
   for (const bool cpu : {true, false}) {
     for (const Case& c : cases) {
@@ -183,11 +184,23 @@ TEST(TimelineStatTilesTest, BatteryTileSaysNoBatteryWhereTheMachineHasNone) {
         point.batteryPercent = 70;
       }
       data.points = {point};
+      const std::string form = cpu ? ", CPU" : ", power";
       ASSERT_EQ(TimelinePresentation::chartsCpu(data, c.latest), cpu);
-      const StatTileContent tile = tileOf("battery", data, c.latest);
-      EXPECT_EQ(tile.value, c.value) << c.name;
-      EXPECT_EQ(tile.chip, c.chip) << c.name << (cpu ? ", CPU" : ", power");
-      EXPECT_EQ(TimelinePresentation::hasBattery(data, c.latest), c.chip != noBattery) << c.name;
+      EXPECT_EQ(TimelinePresentation::hasBattery(data, c.latest), c.battery.has_value()) << c.name;
+      const std::vector<StatTileContent> tiles =
+          TimelinePresentation::statTiles(data, c.endsNow, c.latest, noon, std::nullopt, std::nullopt, 20);
+      std::vector<std::string> ids;
+      for (const StatTileContent& tile : tiles) {
+        ids.push_back(tile.id);
+      }
+      std::vector<std::string> expected =
+          cpu ? std::vector<std::string>{"cpu", "power", "sleep"} : std::vector<std::string>{"power", "background", "sleep"};
+      if (c.battery) {
+        expected.insert(expected.begin() + 1, "battery");
+        EXPECT_EQ(tiles[1].value, c.battery->first) << c.name << form;
+        EXPECT_EQ(tiles[1].chip, c.battery->second) << c.name << form;
+      }
+      EXPECT_EQ(ids, expected) << c.name << form;
     }
   }
 }

@@ -264,9 +264,10 @@ TEST(WeekPresentationTest, WithoutEnergyTheWeekIsShownByTheAppsCpuTime) {
   const WeekData data = cpuWeek({3, 6, 1.5}, {2, 4, 3, std::nullopt, 1, 1, 12}, 3);
   EXPECT_TRUE(WeekPresentation::chartsCpu(data));
   const WeekContent content = WeekPresentation::make(data, {}, {}, frame(false));
-  ASSERT_EQ(content.tiles.size(), 3u);
+  ASSERT_EQ(content.tiles.size(), 2u);
   EXPECT_EQ(content.tiles[0],
             (WeekTile{"cpu", "CPU", "10.5", "CPU hours", ChipContent{"+17% vs last week", ChipTone::neutral}}));
+  EXPECT_EQ(content.tiles[1].id, "findings");
   EXPECT_EQ(content.chartTitle, "CPU by day");
   EXPECT_EQ(content.chartCaption, "Your apps' CPU time per day; one hour is one core busy for an hour");
   ASSERT_EQ(content.days.size(), 7u);
@@ -314,19 +315,18 @@ TEST(WeekPresentationTest, AnyDayWithEnergyKeepsTheEnergyForm) {
   }
 }
 
-TEST(WeekPresentationTest, OnBatterySaysNoBatteryOnlyWhereTheMachineHasNone) {
+TEST(WeekPresentationTest, OnBatteryIsLeftOutOnlyWhereTheMachineHasNoBattery) {
   struct Case {
     const char* name;
     std::optional<LiveFrame> latest;
     bool dayKnewBattery;
-    std::optional<ChipContent> chip;
+    bool shown;
   };
-  const ChipContent noBattery{"No battery", ChipTone::neutral};
   const std::vector<Case> cases{
-      {"no live reading yet", std::nullopt, false, std::nullopt},
-      {"a live reading without a battery", frame(false), false, noBattery},
-      {"a live battery", frame(true), false, std::nullopt},
-      {"a battery recorded on a day", frame(false), true, std::nullopt},
+      {"no live reading yet", std::nullopt, false, true},
+      {"a live reading without a battery", frame(false), false, false},
+      {"a live battery", frame(true), false, true},
+      {"a battery recorded on a day", frame(false), true, true},
   };
   for (const bool cpu : {true, false}) {
     for (const Case& c : cases) {
@@ -338,10 +338,22 @@ TEST(WeekPresentationTest, OnBatterySaysNoBatteryOnlyWhereTheMachineHasNone) {
         }
       }
       data.lastWeek[1].batteryKnown = c.dayKnewBattery;
-      const WeekTile tile = WeekPresentation::make(data, {}, {}, c.latest).tiles[1];
-      EXPECT_EQ(tile.id, "battery");
-      EXPECT_EQ(tile.value, "\u2014") << c.name;
-      EXPECT_EQ(tile.comparison, c.chip) << c.name << (cpu ? ", CPU" : ", energy");
+      const std::string form = cpu ? ", CPU" : ", energy";
+      EXPECT_EQ(WeekPresentation::hasBattery(data, c.latest), c.shown) << c.name << form;
+      const std::vector<WeekTile> tiles = WeekPresentation::make(data, {}, {}, c.latest).tiles;
+      std::vector<std::string> ids;
+      for (const WeekTile& tile : tiles) {
+        ids.push_back(tile.id);
+      }
+      std::vector<std::string> expected{cpu ? "cpu" : "energy", "findings"};
+      if (c.shown) {
+        expected.insert(expected.begin() + 1, "battery");
+      }
+      EXPECT_EQ(ids, expected) << c.name << form;
+      if (c.shown) {
+        EXPECT_EQ(tiles[1].value, "\u2014") << c.name << form;
+        EXPECT_EQ(tiles[1].comparison, std::nullopt) << c.name << form;
+      }
     }
   }
   // A laptop whose energy is not measured: its days' time on battery counts

@@ -8,7 +8,6 @@
 
 #include <QLocale>
 
-#include "ui/foundations/live/BatteryPresence.h"
 #include "ui/foundations/services/StateMessages.h"
 #include "ui/model/AppModel.h"
 
@@ -39,13 +38,7 @@ void AppModel::observeContentSources() {
   findings_->observe(this, week);
   // The week reads of the live reading only whether it leaves room for a
   // battery, so it is drawn anew only when that changes.
-  connect(live_.get(), &LiveMonitor::latestChanged, this,
-          [this, week, battery = BatteryPresence::possible(live_->latest())]() mutable {
-            if (const bool now = BatteryPresence::possible(live_->latest()); now != battery) {
-              battery = now;
-              week();
-            }
-          });
+  connect(live_.get(), &LiveMonitor::batteryPossibleChanged, this, week);
 }
 
 std::optional<StateMessage> AppModel::contentNotice(Date now) const {

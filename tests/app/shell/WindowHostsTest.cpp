@@ -20,6 +20,7 @@
 #include "design/Buttons.h"
 #include "screens/FirstRunScreen.h"
 #include "screens/SettingsScreen.h"
+#include "screens/ToggleSwitch.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "ui/features/popover/ShortStatus.h"
 
@@ -183,6 +184,31 @@ TEST_F(WindowHostsTest, TheShortStatusSwitchIsOnUntilStoredAndRedrawsTheIconAtOn
   EXPECT_EQ(defaults.boolValue(ShortStatus::defaultsKey), false);
   EXPECT_EQ(controller->iconApplications(), applied + 1);
   EXPECT_FALSE(view.controls().showsShortStatus);
+}
+
+TEST_F(WindowHostsTest, OnceALiveReadingShowsNoBatteryTheShortStatusIsNoLongerOffered) {
+  SettingsView& view = showSettings();
+  const auto offered = [&view] {
+    const QList<ToggleSwitch*> switches = view.screen()->findChildren<ToggleSwitch*>();
+    return std::any_of(switches.begin(), switches.end(), [](const ToggleSwitch* toggle) {
+      return toggle->accessibleName() == QStringLiteral("Short status next to the icon");
+    });
+  };
+  // Before any live reading the machine may have a battery.
+  EXPECT_TRUE(view.controls().hasBattery);
+  EXPECT_TRUE(offered());
+  LiveFrame reading;
+  reading.date = services.clock->now();
+  model->live().apply(reading);
+  turn();
+  EXPECT_FALSE(view.controls().hasBattery);
+  EXPECT_FALSE(offered());
+  // The stored setting is left as it was.
+  EXPECT_EQ(defaults.boolValue(ShortStatus::defaultsKey), std::nullopt);
+  reading.battery = BatteryState{64, false, true, 0};
+  model->live().apply(reading);
+  turn();
+  EXPECT_TRUE(offered());
 }
 
 TEST_F(WindowHostsTest, AChosenAgentIsStoredAndShownAsPreferred) {

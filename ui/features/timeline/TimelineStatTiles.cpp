@@ -10,7 +10,6 @@
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
 #include "ui/foundations/live/RecordedForms.h"
-#include "ui/foundations/text/MeasureTexts.h"
 #include "ui/foundations/text/TimeLeftText.h"
 
 namespace TimelinePresentation {
@@ -108,11 +107,6 @@ StatTileContent batteryTile(const DayTimelineData& data, bool endsNow, const std
                             std::optional<double> forecastWatts) {
   const UsageReport& report = data.report;
   StatTileContent result = tile("battery", "battery.75percent", "Battery");
-  // A machine without a battery says so in place of a bare dash.
-  if (!hasBattery(data, latest)) {
-    result.chip = ChipContent{std::string(MeasureTexts::noBattery), ChipTone::neutral};
-    return result;
-  }
   std::optional<std::string> chip;
   std::optional<double> percent;
   if (endsNow && latest && latest->battery) {
@@ -177,13 +171,18 @@ std::vector<StatTileContent> statTiles(const DayTimelineData& data, bool endsNow
                                        const std::optional<LiveFrame>& latest, Date now,
                                        std::optional<double> forecastWatts, std::optional<double> background,
                                        double maximum) {
-  StatTileContent battery = batteryTile(data, endsNow, latest, forecastWatts);
+  std::vector<StatTileContent> tiles;
   if (chartsCpu(data, latest)) {
-    return {cpuTile(data.report, maximum), std::move(battery), powerTile(data.report, maximum),
-            sleepTile(data, endsNow, now)};
+    tiles = {cpuTile(data.report, maximum), powerTile(data.report, maximum)};
+  } else {
+    tiles = {powerTile(data.report, maximum), backgroundTile(data.report, background, maximum)};
   }
-  return {powerTile(data.report, maximum), std::move(battery), backgroundTile(data.report, background, maximum),
-          sleepTile(data, endsNow, now)};
+  // A machine without a battery has no Battery tile.
+  if (hasBattery(data, latest)) {
+    tiles.insert(tiles.begin() + 1, batteryTile(data, endsNow, latest, forecastWatts));
+  }
+  tiles.push_back(sleepTile(data, endsNow, now));
+  return tiles;
 }
 
 bool hasBattery(const DayTimelineData& data, const std::optional<LiveFrame>& latest) {

@@ -9,8 +9,9 @@
 #include "ui/foundations/live/LiveFrame.h"
 #include "ui/features/timeline/StatTileContent.h"
 
-// The four tiles above the Timeline chart: Power, Battery, Background, Sleep;
+// The tiles above the Timeline chart: Power, Battery, Background, Sleep;
 // where power is not measured, CPU, Battery, Power ("Not measured"), Sleep.
+// A machine without a battery has no Battery tile.
 namespace TimelinePresentation {
 
 // The window has points and none carries the machine's power (measured or
@@ -19,11 +20,11 @@ namespace TimelinePresentation {
 bool chartsCpu(const DayTimelineData& data, const std::optional<LiveFrame>& latest);
 
 // The window or the newest live reading carries a battery charge; before
-// the first live reading the machine may still have one. Without one the
-// Battery tile's chip says "No battery".
+// the first live reading the machine may still have one. Without one there
+// is no Battery tile.
 bool hasBattery(const DayTimelineData& data, const std::optional<LiveFrame>& latest);
 
-// Always the four tiles, in that order. `endsNow` is the data's own flag;
+// The tiles in that order, the Battery tile only where `hasBattery`. `endsNow` is the data's own flag;
 // `background` and `maximum` are the chart's background watts and axis top
 // (in cores where power is not measured).
 // The fast-drain and background thresholds are those of the default findings

@@ -7,7 +7,7 @@
 #include "ui/foundations/content/AttentionItem.h"
 #include "ui/foundations/content/ChipContent.h"
 
-// One of the Week screen's three tiles (energy, or CPU where energy is not
+// One of the Week screen's tiles (energy, or CPU where energy is not
 // measured; time on battery; findings). Identified by `id`.
 struct WeekTile {
   // "energy" or "cpu", "battery", "findings".
@@ -17,8 +17,7 @@ struct WeekTile {
   std::string value;
   // Written after the number; empty when none.
   std::string unit;
-  // The chip against last week, or the word for why there is no figure
-  // ("No battery").
+  // The chip against last week.
   std::optional<ChipContent> comparison;
 
   friend bool operator==(const WeekTile&, const WeekTile&) = default;
@@ -41,7 +40,7 @@ struct WeekDayBars {
 
 // What the Week screen draws, as ready-to-show values.
 struct WeekContent {
-  // Always three: energy (or CPU), battery, findings.
+  // Energy (or CPU), battery (only on a machine with one), findings.
   std::vector<WeekTile> tiles;
   // Always seven, Monday first.
   std::vector<WeekDayBars> days;

@@ -206,14 +206,12 @@ WeekContent make(const WeekData& data, const std::vector<Finding>& findings,
 
   WeekContent content;
   content.tiles.push_back(figureTile(thisWeek, lastWeek, figure));
-  WeekTile battery{"battery", "On battery",
-                   thisWeek.battery ? Format::duration(*thisWeek.battery) : std::string(missing), "",
-                   comparison(thisWeek.battery, lastWeek.battery, false)};
-  // A machine without a battery says so in place of a bare dash.
-  if (!hasBattery(data, latest)) {
-    battery.comparison = ChipContent{std::string(MeasureTexts::noBattery), ChipTone::neutral};
+  // A machine without a battery has no On battery tile.
+  if (hasBattery(data, latest)) {
+    content.tiles.push_back(WeekTile{"battery", "On battery",
+                                     thisWeek.battery ? Format::duration(*thisWeek.battery) : std::string(missing),
+                                     "", comparison(thisWeek.battery, lastWeek.battery, false)});
   }
-  content.tiles.push_back(std::move(battery));
   // Last week is compared with only where something was recorded then.
   const auto recorded = [](const WeekDayData& day) { return day.recorded || day.appEnergyJoules.has_value(); };
   const bool lastWeekEmpty = std::none_of(data.lastWeek.begin(), data.lastWeek.end(), recorded) &&

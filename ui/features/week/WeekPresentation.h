@@ -32,7 +32,7 @@ bool hasBattery(const WeekData& data, const std::optional<LiveFrame>& latest);
 // states by finding id; `latest` is the newest live reading, for whether the
 // machine has a battery. Where the week is shown by its CPU (`chartsCpu`),
 // the first tile, the bars and the first note are of the apps' CPU time in
-// hours; without a battery the On battery tile says "No battery".
+// hours; a machine without a battery has no On battery tile.
 WeekContent make(const WeekData& data, const std::vector<Finding>& findings,
                  const std::map<std::string, FindingState>& states,
                  const std::optional<LiveFrame>& latest = std::nullopt);

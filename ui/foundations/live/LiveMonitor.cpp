@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/foundations/live/BatteryPresence.h"
 #include "ui/foundations/program/DebugLog.h"
 
 namespace {
@@ -22,6 +23,7 @@ LiveMonitor::LiveMonitor(std::shared_ptr<LiveSampling> sampler, std::shared_ptr<
                          std::shared_ptr<BackgroundRunner> runner, QObject* parent)
     : QObject(parent),
       latest_([this] { emit latestChanged(); }),
+      batteryPossible_([this] { emit batteryPossibleChanged(); }, true),
       glance_([this] { emit glanceChanged(); }),
       history_([this] { emit historyChanged(); }, RingBuffer<LiveHistoryPoint>(historyCapacity(interval))),
       isRunning_([this] { emit isRunningChanged(); }, false),
@@ -105,6 +107,7 @@ void LiveMonitor::apply(std::optional<LiveFrame> frame) {
   point.memoryUsedBytes = static_cast<double>(frame->memory.usedBytes);
   const Date date = frame->date;
   latest_.set(std::move(frame));
+  batteryPossible_.set(BatteryPresence::possible(latest_.get()));
   history_.edit([&](RingBuffer<LiveHistoryPoint>& history) {
     // Points exactly one window older than the frame go; later-dated ones stay.
     history.keep([date](const LiveHistoryPoint& kept) { return date - kept.date < historyWindow; });

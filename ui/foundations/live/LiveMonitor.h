@@ -56,6 +56,9 @@ class LiveMonitor final : public QObject {
   static int64_t historyCapacity(std::chrono::nanoseconds interval);
 
   const std::optional<LiveFrame>& latest() const { return latest_.get(); }
+  // The newest reading leaves room for a battery (BatteryPresence::possible):
+  // true until a reading shows none.
+  bool batteryPossible() const { return batteryPossible_.get(); }
   const std::optional<LiveGlance>& glance() const { return glance_.get(); }
   const RingBuffer<LiveHistoryPoint>& history() const { return history_.get(); }
   bool isRunning() const { return isRunning_.get(); }
@@ -82,6 +85,7 @@ class LiveMonitor final : public QObject {
 
  signals:
   void latestChanged();
+  void batteryPossibleChanged();
   void glanceChanged();
   void historyChanged();
   void isRunningChanged();
@@ -102,6 +106,7 @@ class LiveMonitor final : public QObject {
   static AsyncTask run(RunContext context);
 
   ObservedValue<std::optional<LiveFrame>> latest_;
+  ObservedValue<bool> batteryPossible_;
   ObservedValue<std::optional<LiveGlance>> glance_;
   ObservedValue<RingBuffer<LiveHistoryPoint>> history_;
   ObservedValue<bool> isRunning_;

@@ -10,8 +10,6 @@ namespace MeasureTexts {
 
 // Where a section shows the CPU in place of power or energy.
 inline constexpr std::string_view cpuShown = "Power is not measured on this " SYSTEM_WORD_COMPUTER ", so CPU is shown";
-// The chip of a battery figure on a machine without a battery.
-inline constexpr std::string_view noBattery = "No battery";
 // Said once where a whole view would be about the battery.
 inline constexpr std::string_view noBatterySentence = "This " SYSTEM_WORD_COMPUTER " has no battery.";
 
