@@ -9,13 +9,11 @@ namespace platform {
 
 namespace {
 
-// Messages remembered as told; past this many, any message may be told again.
-constexpr size_t rememberedLimit = 4096;
-
 struct NoticeState {
   std::mutex mutex;
   NoticeWriter writer;
   std::unordered_set<std::string> told;
+  bool limitTold = false;
 };
 
 NoticeState& state() {
@@ -42,23 +40,33 @@ void setNoticeWriter(NoticeWriter writer) {
   state().writer = std::move(writer);
 }
 
-void noticeOnce(const std::string& message) {
+void noticeOnce(const std::string& message) { noticeOnce(message, message); }
+
+void noticeOnce(const std::string& key, const std::string& message) {
   NoticeWriter writer;
+  std::string line = message;
   {
     std::lock_guard lock(state().mutex);
-    if (state().told.size() >= rememberedLimit) {
-      state().told.clear();
-    }
-    if (!state().told.insert(message).second) {
+    NoticeState& shared = state();
+    if (shared.told.contains(key)) {
       return;
     }
-    writer = state().writer;
+    if (shared.told.size() >= noticeLimit) {
+      if (shared.limitTold) {
+        return;
+      }
+      shared.limitTold = true;
+      line = "more than " + std::to_string(noticeLimit) + " notices in this run; the rest are left out";
+    } else {
+      shared.told.insert(key);
+    }
+    writer = shared.writer;
   }
   try {
     if (writer) {
-      writer(message);
+      writer(line);
     } else {
-      writeToStandardError(message);
+      writeToStandardError(line);
     }
   } catch (...) {
     // A notice that cannot be written is dropped.

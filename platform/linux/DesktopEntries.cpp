@@ -221,13 +221,15 @@ void DesktopEntries::readAll(const std::vector<desktopfiles::File>& files) {
   entries_.clear();
   byProgram_.clear();
   ++readCount_;
+  desktopfiles::SkippedEntries skipped;
   for (const auto& file : files) {
-    const auto text = desktopfiles::readText(file.path);
+    const auto text = desktopfiles::readText(file, skipped);
     if (!text) continue;
     if (auto entry = parseDesktopEntry(*text, file.id, languages_)) {
       entries_.emplace(file.id, std::move(*entry));
     }
   }
+  skipped.tell();
   for (const auto& [id, entry] : entries_) {
     const auto claim = [&](std::string key) {
       auto& ids = byProgram_[std::move(key)];

@@ -22,17 +22,29 @@ bool isEntryName(std::string_view name) {
   return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
 }
 
-void noticeSkipped(const std::string& path, std::string_view why) {
-  noticeOnce("skipped " + noticePath(path) + ": " + std::string(why));
+// What a read of a file tells about it, or none when it was read.
+std::optional<SkipReason> skipReason(SmallFile::Outcome outcome) {
+  switch (outcome) {
+    case SmallFile::Outcome::notRegular:
+      return SkipReason::notRegularFile;
+    case SmallFile::Outcome::tooLarge:
+      return SkipReason::tooLarge;
+    case SmallFile::Outcome::read:
+    case SmallFile::Outcome::unreadable:
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 // One walk over the applications folders: the folders seen (by device and
-// inode) and the names looked at so far.
+// inode), the names looked at so far and the files left out.
 class Walk {
  public:
   Walk(Listing& listing, size_t nameLimit) : listing_(listing), nameLimit_(nameLimit) {}
 
-  void folder(const std::string& path, const std::string& prefix, size_t depth) {
+  // The applications folder `root`, or the folder `below` ("vendor/") in it.
+  void folder(const std::string& root, const std::string& below, const std::string& prefix, size_t depth) {
+    const std::string path = below.empty() ? root : root + "/" + below.substr(0, below.size() - 1);
     Folder state{path};
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     struct stat info {};
@@ -78,7 +90,7 @@ class Walk {
         if (type == DT_REG) {
           names.emplace_back(name, false);
         } else if (type != DT_UNKNOWN) {
-          noticeSkipped(path + "/" + std::string(name), "not a regular file");
+          skipped_.add(root, below + std::string(name), SkipReason::notRegularFile);
         }
       }
     }
@@ -86,15 +98,17 @@ class Walk {
     std::sort(names.begin(), names.end());
     for (const auto& [name, isFolder] : names) {
       if (isFolder) {
-        if (depth < deepestFolder && !listing_.capped) folder(path + "/" + name, prefix + name + "-", depth + 1);
+        if (depth < deepestFolder && !listing_.capped) folder(root, below + name + "/", prefix + name + "-", depth + 1);
         continue;
       }
       std::string id = prefix + name.substr(0, name.size() - suffix.size());
       if (ids_.insert(id).second) {
-        listing_.files.push_back(File{std::move(id), path + "/" + name});
+        listing_.files.push_back(File{std::move(id), path + "/" + name, root});
       }
     }
   }
+
+  const SkippedEntries& skipped() const { return skipped_; }
 
  private:
   Listing& listing_;
@@ -102,6 +116,7 @@ class Walk {
   std::set<std::pair<dev_t, ino_t>> seen_;
   std::set<std::string> ids_;
   size_t namesSeen_ = 0;
+  SkippedEntries skipped_;
 };
 
 }  // namespace
@@ -110,8 +125,9 @@ Listing list(const std::vector<std::string>& dataFolders, size_t nameLimit) {
   Listing listing;
   Walk walk(listing, nameLimit);
   for (const auto& data : dataFolders) {
-    walk.folder(data + "/applications", "", 0);
+    walk.folder(data + "/applications", "", "", 0);
   }
+  walk.skipped().tell();
   if (listing.capped) {
     noticeOnce("the applications folders hold more than " + std::to_string(nameLimit) +
                " names; the desktop entries past them are left out");
@@ -119,21 +135,27 @@ Listing list(const std::vector<std::string>& dataFolders, size_t nameLimit) {
   return listing;
 }
 
-std::optional<std::string> readText(const std::string& path) {
-  SmallFile file = readSmallRegularFile(path, maxFileBytes);
-  switch (file.outcome) {
-    case SmallFile::Outcome::read:
-      return std::move(file.bytes);
-    case SmallFile::Outcome::notRegular:
-      noticeSkipped(path, "not a regular file");
-      return std::nullopt;
-    case SmallFile::Outcome::tooLarge:
-      noticeSkipped(path, "larger than " + std::to_string(maxFileBytes / (1 << 20)) + " MB");
-      return std::nullopt;
-    case SmallFile::Outcome::unreadable:
-      return std::nullopt;
+std::optional<std::string> readText(const File& file, SkippedEntries& skipped) {
+  SmallFile read = readSmallRegularFile(file.path, maxFileBytes);
+  if (read.outcome == SmallFile::Outcome::read) {
+    return std::move(read.bytes);
+  }
+  if (const auto reason = skipReason(read.outcome)) {
+    const std::string_view path = file.path;
+    const bool below = path.starts_with(file.folder + "/");
+    skipped.add(below ? file.folder : ".", below ? path.substr(file.folder.size() + 1) : path, *reason);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> readText(const std::string& path) {
+  // Told by the folder the file lies in.
+  const size_t slash = path.rfind('/');
+  SkippedEntries skipped;
+  std::optional<std::string> text =
+      readText(File{{}, path, slash == std::string::npos ? "." : path.substr(0, slash)}, skipped);
+  skipped.tell();
+  return text;
 }
 
 std::string displayName(std::string_view name) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/FileHeader.h"
+#include "platform/linux/SkippedEntries.h"
 
 // How desktop entries are found and read in the applications folders of the
 // XDG data folders. Any program the user runs can write there (the user's
@@ -15,8 +16,8 @@
 // (the collector's and the app's) goes through these limits: only regular
 // files are read, opened without blocking, at most maxFileBytes each; each
 // folder is visited once however links lead back to it; at most maxNames
-// names are looked at in one listing. What is left out is told once as a
-// notice (platform/Notices.h).
+// names are looked at in one listing. What is left out is told as notices
+// (platform/Notices.h), one per folder and reason (SkippedEntries).
 namespace platform::desktopfiles {
 
 inline constexpr size_t maxFileBytes = 1 << 20;
@@ -44,6 +45,8 @@ struct Folder {
 struct File {
   std::string id;
   std::string path;
+  // The applications folder it lies in or below.
+  std::string folder;
 
   friend bool operator==(const File&, const File&) = default;
 };
@@ -62,14 +65,19 @@ struct Listing {
 // The desktop entry files of "<data folder>/applications" for each data
 // folder in order. Folders are followed through links, each folder (by
 // device and inode) once; names starting with "." are passed over; a
-// "*.desktop" that is not a regular file is left out and told, and so is
-// reaching `nameLimit`.
+// "*.desktop" that is not a regular file is left out and told (one notice
+// per applications folder), and so is reaching `nameLimit`.
 Listing list(const std::vector<std::string>& dataFolders, size_t nameLimit = maxNames);
 
 // The text of an entry file (or another small file of those folders), read
-// with the limits above; none, told once, for a FIFO, device or a file over
-// maxFileBytes, and none for a file that cannot be read.
+// with the limits above; none for a FIFO, device or a file over
+// maxFileBytes, told (one notice per folder it lies in and reason), and
+// none for a file that cannot be read.
 std::optional<std::string> readText(const std::string& path);
+
+// The same for a file of a listing, its skip added to `skipped` (by its
+// applications folder) for the caller to tell once the pass is over.
+std::optional<std::string> readText(const File& file, SkippedEntries& skipped);
 
 // A name cut to maxNameCharacters and maxNameBytes at a character boundary.
 std::string displayName(std::string_view name);

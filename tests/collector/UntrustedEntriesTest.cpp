@@ -1,16 +1,18 @@
 // The real collector over applications folders any program can write: a
-// FIFO named like an entry, one linked to /dev/zero, and folders linked to
-// themselves never stop or swell its readings, and what it skipped is in
-// its log once.
+// FIFO named like an entry, one linked to /dev/zero, thousands of FIFOs and
+// folders linked to themselves never stop or swell its readings, what it
+// skipped is in its log once per folder.
 
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -69,15 +71,17 @@ TEST(CollectorUntrustedEntries, FifosDevicesAndFolderLoopsAreSkippedAndToldOnce)
   CollectorProcess collector(dir.path(), {"--db", db.string(), "--interval", "1", "--flush-every", "1", "--no-reports"});
   ASSERT_TRUE(collector.waitForLog("recording to " + db.string(), 120s)) << collector.log();
   ASSERT_TRUE(testing_support::waitUntil([&] { return samples(db) >= 2; }, 120s)) << collector.log();
-  EXPECT_TRUE(collector.waitForLog("skipped " + (apps / "x.desktop").string() + ": not a regular file\n", 60s))
-      << collector.log();
-  EXPECT_TRUE(collector.waitForLog("skipped " + (apps / "zero.desktop").string() + ": not a regular file\n", 60s))
-      << collector.log();
+  const std::string told = "skipped 2 entries in " + apps.string() + " that are not regular files: x.desktop, zero.desktop\n";
+  EXPECT_TRUE(collector.waitForLog(told, 60s)) << collector.log();
 
-  // A FIFO that appears while it records: the folder is read again, the
-  // readings go on, and the new one is told.
+  // A FIFO that appears while it records, in another data folder: the
+  // folders are read again, the readings go on, and the new one is told;
+  // one more in the first folder is covered by that folder's line.
   ASSERT_EQ(::mkfifo((apps / "y.desktop").c_str(), 0600), 0);
-  EXPECT_TRUE(collector.waitForLog("skipped " + (apps / "y.desktop").string() + ": not a regular file\n", 60s))
+  fs::create_directories(dataDirs / "applications");
+  ASSERT_EQ(::mkfifo((dataDirs / "applications" / "y.desktop").c_str(), 0600), 0);
+  EXPECT_TRUE(collector.waitForLog(
+      "skipped " + (dataDirs / "applications" / "y.desktop").string() + ": not a regular file\n", 60s))
       << collector.log();
   const int64_t before = samples(db);
   ASSERT_TRUE(testing_support::waitUntil([&] { return samples(db) >= before + 2; }, 120s)) << collector.log();
@@ -85,10 +89,68 @@ TEST(CollectorUntrustedEntries, FifosDevicesAndFolderLoopsAreSkippedAndToldOnce)
   collector.signal(SIGTERM);
   EXPECT_EQ(collector.wait(), 0) << collector.log();
   const std::string log = collector.log();
-  EXPECT_EQ(occurrences(log, "skipped " + (apps / "x.desktop").string()), 1) << log;
-  EXPECT_EQ(occurrences(log, "skipped " + (apps / "zero.desktop").string()), 1) << log;
+  EXPECT_EQ(occurrences(log, "skipped "), 2) << log;
+  EXPECT_EQ(occurrences(log, told), 1) << log;
   // The notices are log lines like any other.
-  EXPECT_NE(log.find(" quillmered: skipped " + (apps / "x.desktop").string()), std::string::npos) << log;
+  EXPECT_NE(log.find(" quillmered: " + told), std::string::npos) << log;
+}
+
+// Data folders whose applications folders appear while the collector runs,
+// each with one FIFO: the line that names it shows that the collector read
+// the folders again.
+class LateFolders {
+ public:
+  explicit LateFolders(int count) {
+    for (int i = 0; i < count; ++i) folders_.push_back(std::make_unique<TempDir>());
+  }
+  std::string searchPath() const {
+    std::string path;
+    for (const auto& folder : folders_) path += (path.empty() ? "" : ":") + folder->path().string();
+    return path;
+  }
+  // Adds the FIFO of the next folder; the line it makes in the log.
+  std::string next() {
+    const fs::path apps = *folders_.at(used_++) / "applications";
+    fs::create_directories(apps);
+    if (::mkfifo((apps / "late.desktop").c_str(), 0600) != 0) return "cannot make a FIFO";
+    return "skipped " + (apps / "late.desktop").string() + ": not a regular file\n";
+  }
+
+ private:
+  std::vector<std::unique_ptr<TempDir>> folders_;
+  size_t used_ = 0;
+};
+
+size_t lineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(CollectorUntrustedEntries, ThousandsOfFifosAreOneLineAcrossListings) {
+  TempDir dir;
+  TempDir dataHome;
+  const fs::path apps = dataHome / "applications";
+  fs::create_directories(apps);
+  // More than a run once remembered as told: each listing then told them all again.
+  for (int i = 1; i <= 5000; ++i) {
+    ASSERT_EQ(::mkfifo((apps / ("f" + std::to_string(i) + ".desktop")).c_str(), 0600), 0);
+  }
+  LateFolders late(3);
+  const fs::path db = dir / "q.sqlite";
+  const EnvironmentChange environment({{"XDG_DATA_HOME", dataHome.path().string()}, {"XDG_DATA_DIRS", late.searchPath()}});
+  CollectorProcess collector(dir.path(), {"--db", db.string(), "--interval", "1", "--flush-every", "1", "--no-reports"});
+  ASSERT_TRUE(collector.waitForLog("recording to " + db.string(), 120s)) << collector.log();
+  const std::string told = "skipped 5000 entries in " + apps.string() +
+                           " that are not regular files: f1.desktop, f10.desktop, f100.desktop and 4997 more\n";
+  ASSERT_TRUE(collector.waitForLog(told, 60s)) << collector.log().substr(0, 4000);
+  const size_t atStart = lineCount(collector.log());
+
+  // Three more listings, each told by its own new folder.
+  for (int round = 0; round < 3; ++round) {
+    const std::string line = late.next();
+    ASSERT_TRUE(collector.waitForLog(line, 60s)) << collector.log().substr(0, 4000);
+  }
+  const std::string log = collector.log();
+  EXPECT_EQ(lineCount(log), atStart + 3) << log.substr(0, 4000);
+  EXPECT_EQ(occurrences(log, told), 1);
+  EXPECT_LT(lineCount(log), 40u) << log.substr(0, 4000);
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ TEST(DesktopEntryFilesTest, OnlyRegularFilesWithinTheLimitAreReadAndTheRestIsTol
   ASSERT_TRUE(answer) << "reading the entries blocked or failed";
   const std::string expectedFound = "org.example.Good=Good;x=-;zero=-;big=-;atlimit=At Limit;1---";
   EXPECT_EQ(answer->substr(0, answer->find("\n--\n")), expectedFound);
-  // In the folder's order; each once.
+  // One line per folder and reason, each once: the direct reads of the same
+  // files tell nothing again.
   const std::string told = answer->substr(answer->find("\n--\n") + 4);
   std::vector<std::string> lines;
   for (size_t start = 0, end; (end = told.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -84,8 +85,8 @@ TEST(DesktopEntryFilesTest, OnlyRegularFilesWithinTheLimitAreReadAndTheRestIsTol
   }
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"skipped " + (apps / "big.desktop").string() + ": larger than 1 MB",
-                                             "skipped " + (apps / "x.desktop").string() + ": not a regular file",
-                                             "skipped " + (apps / "zero.desktop").string() + ": not a regular file"}))
+                                             "skipped 2 entries in " + apps.string() +
+                                                 " that are not regular files: x.desktop, zero.desktop"}))
       << told;
 
   // The outcomes themselves.
