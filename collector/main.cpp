@@ -150,11 +150,7 @@ int run(const CollectorOptions& options) {
       log("cannot open the log " + *expanded + ": " + error->description() + "; logging to stderr instead");
     }
   }
-  if (const auto trimmed =
-          CollectorLogFile::trim(STDERR_FILENO, CollectorLogFile::trimThreshold, CollectorLogFile::trimKeep)) {
-    log("the log had " + std::to_string(trimmed->previousSize) + " bytes; kept its last " +
-        std::to_string(trimmed->bytesKept));
-  }
+  CollectorLog::keepBounded();
 
   const std::string databasePath = databasePathOf(options);
   const std::string pauseMarker = CollectorPause::markerPath(databasePath);

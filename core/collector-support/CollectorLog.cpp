@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include "base/Numeric.h"
 #include "base/TimeZone.h"
@@ -47,6 +48,36 @@ size_t writeAll(int descriptor, std::string_view bytes) {
   return written;
 }
 
-void write(const std::string& line) { writeAll(STDERR_FILENO, line); }
+namespace {
+
+// Lines written and trims made one at a time, so that a trim never drops a
+// line written while it copies the tail.
+std::mutex& logMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::optional<CollectorLogFile::Trim> keepBoundedLocked() {
+  const auto trimmed =
+      CollectorLogFile::trim(STDERR_FILENO, CollectorLogFile::trimThreshold, CollectorLogFile::trimKeep);
+  if (trimmed) {
+    writeAll(STDERR_FILENO, line("the log had " + std::to_string(trimmed->previousSize) + " bytes; kept its last " +
+                                 std::to_string(trimmed->bytesKept)));
+  }
+  return trimmed;
+}
+
+}  // namespace
+
+void write(const std::string& line) {
+  std::lock_guard lock(logMutex());
+  writeAll(STDERR_FILENO, line);
+  keepBoundedLocked();
+}
+
+std::optional<CollectorLogFile::Trim> keepBounded() {
+  std::lock_guard lock(logMutex());
+  return keepBoundedLocked();
+}
 
 }  // namespace CollectorLog

@@ -12,7 +12,8 @@
 // error, and keeping a standard error file from growing without end.
 namespace CollectorLogFile {
 
-// A standard error file larger than this is trimmed at start…
+// A standard error file larger than this is trimmed, at start and after
+// each line written (CollectorLog::keepBounded)…
 inline constexpr int64_t trimThreshold = 4194304;
 // …to the whole lines within its last this many bytes.
 inline constexpr int64_t trimKeep = 262144;

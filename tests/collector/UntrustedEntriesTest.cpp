@@ -1,7 +1,8 @@
 // The real collector over applications folders any program can write: a
 // FIFO named like an entry, one linked to /dev/zero, thousands of FIFOs and
 // folders linked to themselves never stop or swell its readings, what it
-// skipped is in its log once per folder.
+// skipped is in its log once per folder, and the log stays within its bound
+// while it runs.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -151,6 +153,39 @@ TEST(CollectorUntrustedEntries, ThousandsOfFifosAreOneLineAcrossListings) {
   EXPECT_EQ(lineCount(log), atStart + 3) << log.substr(0, 4000);
   EXPECT_EQ(occurrences(log, told), 1);
   EXPECT_LT(lineCount(log), 40u) << log.substr(0, 4000);
+}
+
+TEST(CollectorUntrustedEntries, TheLogIsTrimmedWhileTheCollectorRuns) {
+  TempDir dir;
+  TempDir dataHome;
+  LateFolders late(2);
+  const fs::path db = dir / "q.sqlite";
+  const EnvironmentChange environment({{"XDG_DATA_HOME", dataHome.path().string()}, {"XDG_DATA_DIRS", late.searchPath()}});
+  CollectorProcess collector(dir.path(), {"--db", db.string(), "--interval", "1", "--flush-every", "1", "--no-reports"});
+  ASSERT_TRUE(collector.waitForLog("recording to " + db.string(), 120s)) << collector.log();
+
+  // Another writer fills the log past its bound twice; the collector's next
+  // line each time cuts it back, as at start.
+  const fs::path logPath = dir / "collector.log";
+  std::string filler;
+  for (int i = 0; filler.size() <= 5u << 20; ++i) filler += "filler line " + std::to_string(i) + "\n";
+  for (int round = 0; round < 2; ++round) {
+    {
+      std::ofstream append(logPath, std::ios::app | std::ios::binary);
+      append << filler;
+    }
+    const std::string line = late.next();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return collector.log().find(line) != std::string::npos; }, 60s))
+        << fs::file_size(logPath);
+    const std::string log = collector.log();
+    EXPECT_LE(log.size(), 262144u + 4096u);
+    EXPECT_EQ(occurrences(log, "the log had "), 1) << log.substr(log.size() - 2000);
+    EXPECT_NE(log.find(" bytes; kept its last "), std::string::npos);
+    // What is kept is whole lines.
+    EXPECT_TRUE(log.starts_with("filler line ")) << log.substr(0, 200);
+  }
+  collector.signal(SIGTERM);
+  EXPECT_EQ(collector.wait(), 0) << collector.log().substr(0, 4000);
 }
 
 }  // namespace
