@@ -32,6 +32,8 @@ std::string upperCased(std::string text) {
   return text;
 }
 
+constexpr const char* rollUpWaitText = ": old samples are rolled up once the wall clock has held for an hour";
+
 }  // namespace
 
 CollectorServices CollectorServices::machine(std::function<Reading()> takeReading) {
@@ -184,7 +186,14 @@ void Collector::record(Reading reading) {
   }
   // The sequence moves on only when the reading makes a record.
   const double wallClock = services_.wallClockSeconds();
+  noticeClockJump(wallClock);
+  const int64_t clock = TimestampSequence::wholeSeconds(wallClock);
+  if (!lastReadingClock_ || clock < *lastReadingClock_) {
+    clockSetBack_ = true;
+  }
+  lastReadingClock_ = clock;
   followWallClockBack(wallClock);
+  continuePastStampsAhead(wallClock);
   TimestampSequence next = timestamps_;
   const int64_t timestamp = next.next(wallClock);
   std::optional<IntervalRecord> interval = Recorder::record(previous_, reading, timestamp, settings_.policy);
@@ -193,16 +202,28 @@ void Collector::record(Reading reading) {
     carriedReports_ = reading.diagnosticReports.value_or(std::vector<DiagnosticReport>{});
   } else {
     timestamps_ = next;
+    // A clock set back again is reported again, even while the stamps still
+    // run ahead after an earlier set-back.
+    if (clockSetBack_) {
+      clockWatch_.isBehind = false;
+    }
     const auto event = clockWatch_.observe(timestamp, settings_.intervalSeconds, wallClock);
     if (event) {
       if (const auto* wentBack = std::get_if<WallClockWatch::Event::WentBack>(&event->value)) {
-        log("the wall clock is " + durationText(static_cast<double>(wentBack->seconds)) +
-            " behind the last timestamp (it was set back): " +
-            "new samples get timestamps one second apart until it catches up");
+        if (clockSetBack_) {
+          log("the wall clock is " + durationText(static_cast<double>(wentBack->seconds)) +
+              " behind the last timestamp (it was set back): " +
+              "new samples get timestamps one second apart until it catches up");
+        } else {
+          // The clock reached samples stamped ahead of it, as the set-back's
+          // line said: the stamps step past them without another line.
+          clockWatch_.isBehind = false;
+        }
       } else {
         log("timestamps follow the wall clock again");
       }
     }
+    clockSetBack_ = false;
     const int64_t dropped = buffer_.append(std::move(*interval));
     if (dropped > 0) {
       log("buffer full (" + std::to_string(buffer_.capacity) + " records): dropped the " + std::to_string(dropped) +
@@ -218,18 +239,61 @@ uint64_t Collector::continuousNs() const {
 
 bool Collector::clockTrusted() {
   const uint64_t now = services_.uptimeNs();
-  if (const auto jump = clockTrust_.observe(services_.wallClockSeconds(), continuousNs(), now)) {
-    const std::string seconds = durationText(jump->seconds);
-    log((jump->sinceNewestStored ? "the newest stored sample is " + seconds + " old"
-                                 : "the wall clock moved " + seconds +
-                                       " ahead of the time the machine ran (it was set ahead)") +
-        ": old samples are rolled up once the wall clock has held for an hour");
+  const auto jump = clockTrust_.observe(services_.wallClockSeconds(), continuousNs(), now);
+  // A jump while running is logged at the reading that finds it.
+  if (jump && jump->sinceNewestStored) {
+    log("the newest stored sample is " + durationText(jump->seconds) + " old" + rollUpWaitText);
   }
   return clockTrust_.trusted(now);
 }
 
+void Collector::noticeClockJump(double wallClock) {
+  if (const auto jump = clockJumps_.observe(wallClock, continuousNs(), services_.uptimeNs())) {
+    log("the wall clock moved " + durationText(jump->seconds) +
+        " ahead of the time the machine ran (it was set ahead)" + rollUpWaitText);
+  }
+}
+
+int64_t Collector::stampSpacing() const { return std::max(settings_.intervalSeconds, currentDelaySeconds_); }
+
+StoreWriter::StampsAround Collector::stampsAround(StoreWriter& writer, int64_t instant) const {
+  StoreWriter::StampsAround around = writer.stampsAround(instant);
+  for (const IntervalRecord& record : buffer_.records) {
+    if (record.timestamp > instant) {
+      around.after = std::min(around.after.value_or(record.timestamp), record.timestamp);
+    } else {
+      around.atOrBefore = std::max(around.atOrBefore.value_or(record.timestamp), record.timestamp);
+    }
+  }
+  return around;
+}
+
+StoreWriter::StampsAround Collector::freeStretchFrom(StoreWriter& writer, int64_t from, int64_t gap) const {
+  std::vector<int64_t> buffered;
+  buffered.reserve(buffer_.records.size());
+  for (const IntervalRecord& record : buffer_.records) {
+    buffered.push_back(record.timestamp);
+  }
+  std::sort(buffered.begin(), buffered.end());
+  // The run goes on through stored and buffered stamps alike.
+  int64_t end = from;
+  while (true) {
+    int64_t reached = writer.runEndAfter(end, gap).value_or(end);
+    for (const int64_t stamp : buffered) {
+      if (stamp > reached && stamp - reached <= gap) {
+        reached = stamp;
+      }
+    }
+    if (reached == end) {
+      break;
+    }
+    end = reached;
+  }
+  return stampsAround(writer, end);
+}
+
 void Collector::followWallClockBack(double wallClock) {
-  if (timestamps_.ceiling || !timestamps_.last || !std::isfinite(wallClock) || wallClock < 0 ||
+  if (!timestamps_.last || !std::isfinite(wallClock) || wallClock < 0 ||
       wallClock >= static_cast<double>(TimestampSequence::maximumSeconds)) {
     return;
   }
@@ -243,32 +307,62 @@ void Collector::followWallClockBack(double wallClock) {
   }
   StoreWriter::StampsAround around;
   try {
-    around = writer->stampsAround(clock);
+    around = stampsAround(*writer, clock);
   } catch (const std::exception&) {
     // Without the stored stamps the sequence goes on one second apart.
     return;
   }
   // Records are refused at or before the hours already rolled up.
-  int64_t below = std::max(around.atOrBefore.value_or(0), writer->minutesRolledThrough());
-  int64_t ceiling = around.after.value_or(*timestamps_.last + 1);
-  for (const IntervalRecord& record : buffer_.records) {
-    if (record.timestamp > clock) {
-      ceiling = std::min(ceiling, record.timestamp);
-    } else {
-      below = std::max(below, record.timestamp);
-    }
-  }
+  const int64_t below = std::max(around.atOrBefore.value_or(0), writer->minutesRolledThrough());
+  const int64_t ceiling = around.after.value_or(*timestamps_.last + 1);
   // A sample covers the interval before its timestamp: it is stamped by the
   // clock only where a whole interval is free on either side, never in
   // between samples of time already recorded.
-  const int64_t interval = std::max(settings_.intervalSeconds, currentDelaySeconds_);
+  const int64_t interval = stampSpacing();
   if (clock - below < interval || ceiling - clock <= interval) {
     return;
   }
-  log("the wall clock is " + durationText(static_cast<double>(*timestamps_.last - clock)) +
-      " behind the last timestamp (it was set back): new samples follow it; the samples stamped ahead of it keep "
-      "their timestamps, and samples continue after them once it reaches them");
+  // The clock may reach a free stretch while the stamps run ahead of it
+  // after a set-back: that set-back's line said so already.
+  if (clockSetBack_) {
+    log("the wall clock is " + durationText(static_cast<double>(*timestamps_.last - clock)) +
+        " behind the last timestamp (it was set back): new samples follow it; the samples stamped ahead of it keep "
+        "their timestamps, and samples continue after them once it reaches them");
+  }
   timestamps_.followBack(below, ceiling - interval);
+}
+
+void Collector::continuePastStampsAhead(double wallClock) {
+  if (!timestamps_.endsFollowing(wallClock)) {
+    return;
+  }
+  StoreWriter* writer = store_->writer();
+  if (writer == nullptr) {
+    return;
+  }
+  // Stamps closer together than two intervals leave no room for a sample
+  // stamped by the clock between them: they are one run to step past.
+  const int64_t spacing = stampSpacing();
+  const int64_t gap = Numeric::saturatingAdd(spacing, spacing);
+  try {
+    // Each round reaches past at least one more run of stamps; a clock far
+    // past the stamps ahead is placed at once. Should the rounds run out,
+    // the sequence continues after the newest stamp given out.
+    for (int round = 0; round < 16 && timestamps_.endsFollowing(wallClock); ++round) {
+      const int64_t from = std::max(TimestampSequence::wholeSeconds(wallClock), *timestamps_.ceiling);
+      const StoreWriter::StampsAround stretch = freeStretchFrom(*writer, from, gap);
+      const int64_t below = std::max(
+          {stretch.atOrBefore.value_or(0), writer->minutesRolledThrough(), timestamps_.last.value_or(0)});
+      if (stretch.after) {
+        timestamps_.followBack(below, *stretch.after - spacing);
+      } else {
+        timestamps_.continueAfter(below);
+      }
+    }
+  } catch (const std::exception&) {
+    // Without the stored stamps the sequence continues after the newest
+    // stamp given out.
+  }
 }
 
 void Collector::refitEnergyIfDue() {

@@ -149,9 +149,25 @@ class Collector {
   // Whether the wall clock may age readings now; logs a jump ahead when it
   // finds one. Maintenance waits while it is not.
   bool clockTrusted();
-  // When the wall clock was set back far behind the last timestamp, lets
-  // the new records follow it below the stamps given out ahead of it.
+  // Looks at the clocks at a reading and logs a jump ahead it finds.
+  void noticeClockJump(double wallClock);
+  // When the wall clock was set back far behind the last timestamp (also
+  // while it already follows one set back before), lets the new records
+  // follow it below the stamps given out ahead of it.
   void followWallClockBack(double wallClock);
+  // When the records following a clock set back reach the stamps ahead of
+  // it, places the sequence after the run of stamps the clock has reached,
+  // below the next run ahead of it if any, instead of after the newest
+  // stamp of all: a clock set back more than once stamps by itself again
+  // once it is right, past each run of stamps given out while it was ahead.
+  void continuePastStampsAhead(double wallClock);
+  // The stored and buffered stamps on either side of an instant.
+  StoreWriter::StampsAround stampsAround(StoreWriter& writer, int64_t instant) const;
+  // The stamps around the first free stretch from `from` on: the run of
+  // stamps after it, each within `gap` of the one before, is stepped past.
+  StoreWriter::StampsAround freeStretchFrom(StoreWriter& writer, int64_t from, int64_t gap) const;
+  // The interval a sample stamped by the clock needs free before and after it.
+  int64_t stampSpacing() const;
   uint64_t continuousNs() const;
   // Fits the process energy again when an hour of awake time passed since
   // the last fit (or none was made).
@@ -189,7 +205,16 @@ class Collector {
   Reading previous_;
   TimestampSequence timestamps_;
   WallClockWatch clockWatch_;
+  // The wall clock (whole seconds) at the last reading; none before the first.
+  std::optional<int64_t> lastReadingClock_;
+  // The wall clock went back at a reading (or this is the first) and the
+  // watch has not yet looked at a record since: a set-back is logged then,
+  // and not when the stamps step past samples stamped ahead of the clock.
+  bool clockSetBack_ = false;
   ClockTrust clockTrust_;
+  // The clocks looked at by every reading, only to log each jump ahead when
+  // it happens; `clockTrust_`, looked at by maintenance, decides on roll-ups.
+  ClockTrust clockJumps_;
   RecordBuffer buffer_;
   asio::steady_timer timer_;
   asio::signal_set signals_;

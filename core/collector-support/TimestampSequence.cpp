@@ -4,16 +4,22 @@
 #include <cmath>
 #include <limits>
 
-int64_t TimestampSequence::next(double wallClock) {
-  int64_t candidate = 0;
+int64_t TimestampSequence::wholeSeconds(double wallClock) {
   if (wallClock >= static_cast<double>(maximumSeconds)) {
-    candidate = maximumSeconds;
-  } else if (wallClock > 0) {
-    // Below 9e18 the floored value fits.
-    candidate = static_cast<int64_t>(std::floor(wallClock));
+    return maximumSeconds;
   }
+  // Below 9e18 the floored value fits.
+  return wallClock > 0 ? static_cast<int64_t>(std::floor(wallClock)) : 0;
+}
+
+bool TimestampSequence::endsFollowing(double wallClock) const {
+  return ceiling && (wholeSeconds(wallClock) >= *ceiling || (last && *last >= *ceiling - 1));
+}
+
+int64_t TimestampSequence::next(double wallClock) {
+  const int64_t candidate = wholeSeconds(wallClock);
   if (ceiling) {
-    if (candidate >= *ceiling || (last && *last >= *ceiling - 1)) {
+    if (endsFollowing(wallClock)) {
       last = std::max(last.value_or(resumeAfter), resumeAfter);
       ceiling.reset();
     } else {
@@ -34,4 +40,9 @@ void TimestampSequence::followBack(int64_t below, int64_t ceilingStamp) {
   resumeAfter = std::max(last.value_or(below), resumeAfter);
   last = below;
   ceiling = ceilingStamp;
+}
+
+void TimestampSequence::continueAfter(int64_t newest) {
+  last = newest;
+  ceiling.reset();
 }

@@ -640,6 +640,26 @@ StoreWriter::StampsAround StoreWriter::stampsAround(int64_t instant) {
   return around;
 }
 
+std::optional<int64_t> StoreWriter::runEndAfter(int64_t instant, int64_t gap) {
+  if (isClosed()) {
+    throw StoreError::closed();
+  }
+  Statement first = connection_->prepare("SELECT 1 FROM sample WHERE ts > ?1 AND ts <= ?1 + ?2 LIMIT 1");
+  first.bindInt64(instant, 1);
+  first.bindInt64(gap, 2);
+  if (!first.step()) {
+    return std::nullopt;
+  }
+  // Each sample probes the key for a successor, from the instant on, and
+  // the scan stops at the first without one.
+  Statement end = connection_->prepare(
+      "SELECT s.ts FROM sample AS s WHERE s.ts > ?1 AND NOT EXISTS "
+      "(SELECT 1 FROM sample AS n WHERE n.ts > s.ts AND n.ts <= s.ts + ?2) ORDER BY s.ts LIMIT 1");
+  end.bindInt64(instant, 1);
+  end.bindInt64(gap, 2);
+  return end.step() ? end.optionalInt64(0) : std::nullopt;
+}
+
 std::optional<int64_t> StoreWriter::lastTimestamp() {
   if (isClosed()) {
     throw StoreError::closed();

@@ -95,6 +95,11 @@ class StoreWriter {
     std::optional<int64_t> after;
   };
   StampsAround stampsAround(int64_t instant);
+  // Where the run of stored sample timestamps after an instant ends, each
+  // within `gap` seconds of the one before: none when no sample lies within
+  // `gap` seconds after the instant, else the first one after it that no
+  // sample follows within `gap` seconds.
+  std::optional<int64_t> runEndAfter(int64_t instant, int64_t gap);
 
   // Finalizes the statements and closes the connection. Never fails; a
   // second call does nothing.

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <thread>
 #include <utility>
 
@@ -258,6 +260,67 @@ TEST(ClockRetentionProcess, TheCollectorUnderAClockTwentyDaysAheadRollsNothingUp
                            std::to_string(now + 19 * day)),
             0)
       << "no reading stamped ahead of the real clock but those taken under the clock ahead";
+}
+
+int64_t realNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The real collector under libfaketime, its clock read from a file at each
+// look (the awake clocks stay true): twenty days ahead, back to eighteen days
+// ahead, then right again. The readings on the right clock carry the true
+// time, none is lost or stamped twice, and each step of the clock is one line.
+TEST(ClockRetentionProcess, AClockSetBackTwiceStampsTheTrueTimeOnceItIsRight) {
+  if (::access(fakeTimeLibrary, R_OK) != 0) {
+    GTEST_SKIP() << "libfaketime is not installed (scripts/setup installs it)";
+  }
+  testing_support::TempDir dir;
+  const fs::path db = dir / "steps.sqlite";
+  const fs::path clock = dir / "clock";
+  // Written whole and renamed, so that no look reads half a file.
+  const auto setClock = [&](const std::string& offset) {
+    const fs::path next = dir / "clock.next";
+    std::ofstream(next) << offset << "\n";
+    fs::rename(next, clock);
+  };
+  const auto rowsIn = [&](int64_t from, int64_t to) {
+    return scalar(db, "SELECT count(*) FROM sample WHERE ts >= " + std::to_string(from) + " AND ts < " +
+                          std::to_string(to));
+  };
+  setClock("+0");
+  EnvironmentPin pin({{"LD_PRELOAD", fakeTimeLibrary},
+                      {"FAKETIME_TIMESTAMP_FILE", clock.string()},
+                      {"FAKETIME_NO_CACHE", "1"},
+                      {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+                      {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}});
+  const int64_t begin = realNow();
+  CollectorProcess collector(dir.path(),
+                             {"--db", db.string(), "--no-reports", "--interval", "1", "--flush-every", "1"}, "steps");
+  ASSERT_TRUE(collector.waitForLog("recording to", 120s)) << collector.log();
+  ASSERT_TRUE(waitFor([&] { return rowsIn(begin - 1, begin + day) >= 3; })) << collector.log();
+  setClock("+20d");
+  ASSERT_TRUE(waitFor([&] { return rowsIn(begin + 19 * day, begin + 21 * day) >= 3; })) << collector.log();
+  setClock("+18d");
+  ASSERT_TRUE(waitFor([&] { return rowsIn(begin + 17 * day, begin + 19 * day) >= 3; })) << collector.log();
+  const int64_t right = realNow();
+  setClock("+0");
+  ASSERT_TRUE(waitFor([&] { return rowsIn(right, right + day) >= 5; })) << collector.log();
+  collector.signal(SIGTERM);
+  ASSERT_EQ(collector.wait(), 0) << collector.log();
+  const int64_t end = realNow();
+
+  const std::string log = collector.log();
+  std::smatch written;
+  ASSERT_TRUE(std::regex_search(log, written, std::regex(R"(: (\d+) record\(s\) written, none left unwritten)")))
+      << log;
+  const int64_t total = scalar(db, "SELECT count(*) FROM sample");
+  EXPECT_EQ(total, std::stoll(written[1].str())) << "every record written is there";
+  // Every sample is on the true clock or in one of the stretches ahead.
+  EXPECT_EQ(rowsIn(begin - 1, end + 2) + rowsIn(begin + 17 * day, begin + 21 * day + 60), total) << log;
+  EXPECT_GE(rowsIn(right, end + 2), 5);
+  EXPECT_EQ(occurrences(log, "the wall clock moved "), 1) << log;
+  EXPECT_EQ(occurrences(log, "behind the last timestamp (it was set back): new samples follow it"), 2) << log;
+  EXPECT_EQ(occurrences(log, "one second apart"), 0) << log;
 }
 
 }  // namespace

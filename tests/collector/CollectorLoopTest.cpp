@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "tests/collector/CollectorHarness.h"
 #include "tests/collector/CollectorProcess.h"
 #include "tests/collector/MaintenanceFixtures.h"
@@ -62,7 +66,8 @@ TEST(CollectorLoop, SwitchingToBatteryWithTheDisplayOffIsLoggedOnceEachWay) {
 // A wall clock set back far: the samples carry its time where no sample
 // is stamped yet, and continue after the ones stamped ahead of it once it
 // reaches them; a clock set back into time already recorded keeps them one
-// second apart after the newest until it catches up.
+// second apart after the newest until it catches up. Each step of the clock
+// is logged at the reading that finds it, the one back and the one ahead.
 TEST(CollectorLoop, AWallClockSetBackIsFollowedWhereItsTimeIsFree) {
   Harness h(100);
   h.tick(reading(60), 5000.4);
@@ -78,7 +83,9 @@ TEST(CollectorLoop, AWallClockSetBackIsFollowedWhereItsTimeIsFree) {
   EXPECT_EQ(h.lines, (std::vector<std::string>{
                          "the wall clock is 16m 40s behind the last timestamp (it was set back): new samples follow "
                          "it; the samples stamped ahead of it keep their timestamps, and samples continue after "
-                         "them once it reaches them"}));
+                         "them once it reaches them",
+                         "the wall clock moved 15m 42s ahead of the time the machine ran (it was set ahead): old "
+                         "samples are rolled up once the wall clock has held for an hour"}));
 }
 
 TEST(CollectorLoop, AWallClockSetBackIntoRecordedTimeGivesTimestampsOneSecondApartUntilItCatchesUp) {
@@ -93,7 +100,88 @@ TEST(CollectorLoop, AWallClockSetBackIntoRecordedTimeGivesTimestampsOneSecondApa
   EXPECT_EQ(h.lines, (std::vector<std::string>{
                          "the wall clock is 17m 11s behind the last timestamp (it was set back): new samples get "
                          "timestamps one second apart until it catches up",
+                         "the wall clock moved 17m 19s ahead of the time the machine ran (it was set ahead): old "
+                         "samples are rolled up once the wall clock has held for an hour",
                          "timestamps follow the wall clock again"}));
+}
+
+// Sequences of clock steps, a reading a minute of true time: once the
+// clock is right again every sample carries the true time, but where the
+// true time reaches samples stamped while the clock was wrong (it then steps
+// past them, by at most their span); nothing is lost or stamped twice; and
+// each step of the clock is one line.
+TEST(CollectorLoop, AfterAnySequenceOfClockStepsTheRightClockStampsTheTrueTime) {
+  struct Phase {
+    int readings;
+    // How far the wall clock is from the true time.
+    int64_t offsetMinutes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Phase> phases;
+    int64_t flushEvery;
+    size_t clockLines;
+  };
+  const Case cases[] = {
+      {"ahead, then right", {{5, 0}, {5, 180}, {240, 0}}, 1, 2},
+      {"ahead, back but still ahead, then right", {{5, 0}, {5, 180}, {5, 150}, {240, 0}}, 1, 3},
+      {"the same with records still buffered at each step", {{5, 0}, {5, 180}, {5, 150}, {240, 0}}, 7, 3},
+      {"ahead, further ahead, then right", {{5, 0}, {5, 120}, {5, 180}, {240, 0}}, 1, 3},
+      {"ahead, back into its own samples, then right", {{5, 0}, {5, 180}, {5, 176}, {240, 0}}, 1, 3},
+      {"back into free time, then right", {{5, 0}, {5, -120}, {30, 0}}, 1, 2},
+      {"back into recorded time, then right", {{60, 0}, {5, -30}, {30, 0}}, 1, 2},
+  };
+  constexpr int64_t start = 1700000040;
+  // The longest stretch of readings under a wrong clock is 5 minutes.
+  constexpr int64_t steppedPast = 7 * 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h(c.flushEvery, nullptr, {}, true);
+    std::vector<int64_t> stamps;
+    std::vector<int64_t> wrongStamps;
+    uint64_t minute = 0;
+    for (const Phase& phase : c.phases) {
+      for (int index = 0; index < phase.readings; ++index) {
+        ++minute;
+        h.tickAt(minute * 60, static_cast<double>(start + static_cast<int64_t>(minute) * 60 +
+                                                  phase.offsetMinutes * 60) + 0.25);
+        stamps.push_back(*h.collector->timestamps().last);
+        if (phase.offsetMinutes != 0) {
+          wrongStamps.push_back(stamps.back());
+        }
+      }
+    }
+    // Nothing lost or doubled: every reading's stamp is stored or buffered, once.
+    std::vector<int64_t> kept = column(h.path, "SELECT ts FROM sample ORDER BY ts");
+    for (const IntervalRecord& record : h.collector->buffer().records) {
+      kept.push_back(record.timestamp);
+    }
+    std::sort(kept.begin(), kept.end());
+    std::vector<int64_t> given = stamps;
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(kept, given);
+    EXPECT_EQ(std::adjacent_find(given.begin(), given.end()), given.end()) << "a stamp given twice";
+
+    const int last = c.phases.back().readings;
+    for (size_t index = stamps.size() - static_cast<size_t>(last); index < stamps.size(); ++index) {
+      const int64_t truth = start + static_cast<int64_t>(index + 1) * 60;
+      const bool nearWrong = std::any_of(wrongStamps.begin(), wrongStamps.end(), [&](int64_t stamp) {
+        return stamp >= truth - steppedPast && stamp <= truth + 60;
+      });
+      if (nearWrong) {
+        EXPECT_GT(stamps[index], truth - 60) << "minute " << index + 1;
+        EXPECT_LE(stamps[index], truth + steppedPast) << "minute " << index + 1;
+      } else {
+        EXPECT_EQ(stamps[index], truth) << "minute " << index + 1;
+      }
+    }
+    EXPECT_EQ(stamps.back(), start + static_cast<int64_t>(minute) * 60);
+    std::string lines;
+    for (const std::string& line : h.lines) {
+      lines += line + "\n";
+    }
+    EXPECT_EQ(h.linesStartingWith("the wall clock").size(), c.clockLines) << lines;
+  }
 }
 
 TEST(CollectorLoop, ReportsOfAReadingWithoutARecordCountInTheNextRecord) {

@@ -334,6 +334,34 @@ TEST(StoreWriter, LastTimestampIsTheNewestSampleOrTheRolledUpMinutes) {
   EXPECT_EQ(writer.lastTimestamp(), 4000);
 }
 
+// Runs of samples at most 120 s apart: 1000-1240, then 2000-2060, then 5000.
+TEST(StoreWriter, TheRunOfSamplesAfterAnInstantEndsAtTheFirstGapWiderThanGiven) {
+  TempDir dir;
+  StoreWriter writer((dir / "quillmere.sqlite").string());
+  writer.append({bareRecord(1000), bareRecord(1060), bareRecord(1180), bareRecord(1240), bareRecord(2000),
+                 bareRecord(2060), bareRecord(5000)});
+  struct Case {
+    int64_t instant;
+    int64_t gap;
+    std::optional<int64_t> expected;
+  };
+  const Case cases[] = {
+      {900, 120, 1240},            // the run starts within the gap after the instant
+      {879, 120, std::nullopt},    // none within the gap after it
+      {1000, 120, 1240},           // from a sample: the ones after it
+      {1240, 120, std::nullopt},   // the end of a run
+      {1900, 120, 2060},           // the next run
+      {1000, 1000, 2060},          // a wider gap joins the runs
+      {1000, 3000, 5000},
+      {5000, 120, std::nullopt},   // past the newest
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(writer.runEndAfter(c.instant, c.gap), c.expected) << c.instant << " " << c.gap;
+  }
+  writer.close();
+  EXPECT_EQ(errorOf([&] { writer.runEndAfter(0, 60); }), StoreError::closed());
+}
+
 TEST(StoreWriter, AnIdenticalRecordIsAcceptedAndADifferentOneRefused) {
   TempDir dir;
   StoreWriter writer((dir / "quillmere.sqlite").string());
