@@ -11,6 +11,7 @@
 #include "app/shell/LoginItem.h"
 #include "app/shell/Desktop.h"
 #include "app/shell/Updates.h"
+#include "app/shell/WindowFront.h"
 #include "desktop/PathText.h"
 #include "desktop/linux/AutostartEntry.h"
 #include "platform/HomeFolder.h"
@@ -33,8 +34,7 @@ ShellServices ShellServices::standard(AgentHandOff& agents, std::shared_ptr<Live
       }
     }
     if (window) {
-      window->raise();
-      window->activateWindow();
+      WindowFront::bringForward(*window, true, QRect());
     }
   };
   services.quit = [] { QCoreApplication::quit(); };

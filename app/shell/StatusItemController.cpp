@@ -167,6 +167,8 @@ void StatusItemController::showMenu() {
   backend_->popUpMenu(*menu);
 }
 
+QRect StatusItemController::iconGeometry() const { return backend_->hasButton() ? backend_->geometry() : QRect(); }
+
 void StatusItemController::openMainWindow() {
   openWindow();
   services_.activate();

@@ -67,6 +67,7 @@ class StatusItemController final : public QObject, public StatusItemActions {
   // Call `openWindow` and `openSettings`.
   void showMainWindow() override { openWindow(); }
   void showSettings() override { openSettings(); }
+  QRect iconGeometry() const override;
 
   // The menu's actions.
   void openMainWindow();

@@ -10,6 +10,7 @@
 
 #include "ui/foundations/program/AppBundle.h"
 #include "ui/foundations/program/DebugLog.h"
+#include "app/shell/WindowFront.h"
 #include "platform/PropertyList.h"
 
 namespace {
@@ -34,8 +35,7 @@ void showMessageBox(const std::string& message, const std::string& informativeTe
 
 void raiseActiveWindow() {
   if (QWidget* window = QApplication::activeWindow()) {
-    window->raise();
-    window->activateWindow();
+    WindowFront::bringForward(*window, true, QRect());
   }
 }
 

@@ -1,20 +1,17 @@
 #include "app/shell/WindowRouter.h"
 
-#include <QApplication>
-#include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 
 #include <utility>
 
-#include "ui/foundations/program/ScreenPlacement.h"
 #include "app/shell/AppBridge.h"
 #include "app/shell/FirstRunView.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/SettingsView.h"
 #include "app/shell/ShellServices.h"
+#include "app/shell/StatusItemActions.h"
+#include "app/shell/WindowFront.h"
 #include "screens/WindowMenu.h"
 #include "ui/model/AppModel.h"
 
@@ -75,32 +72,11 @@ void WindowRouter::openSettings() {
 
 void WindowRouter::present(QWidget* window) {
   newest_ = window;
-  if (window->isVisible()) {
-    window->raise();
-    return;
-  }
-  placeOnScreen(window);
-  window->show();
-}
-
-void WindowRouter::placeOnScreen(QWidget* window) {
-  const bool placed = placed_.contains(window);
-  const QScreen* screen = placed ? window->screen() : QGuiApplication::screenAt(QCursor::pos());
-  if (screen == nullptr) {
-    screen = QGuiApplication::primaryScreen();
-  }
-  if (screen == nullptr) {
-    return;
-  }
-  if (!window->testAttribute(Qt::WA_Resized)) {
-    window->adjustSize();
-  }
-  // Room for the title bar and borders that the window manager adds.
-  const QRect available = screen->availableGeometry().marginsRemoved(decorations);
-  const QRect frame = ScreenPlacement::window(window->size(), placed ? window->geometry() : QRect(), available);
-  window->setGeometry(frame);
+  WindowFront::bringForward(*window, placed_.contains(window), trayIcon());
   placed_.insert(window);
 }
+
+QRect WindowRouter::trayIcon() const { return statusItem_ != nullptr ? statusItem_->iconGeometry() : QRect(); }
 
 void WindowRouter::activate() {
   QWidget* window = newest_ && newest_->isVisible() ? newest_.data() : nullptr;
@@ -111,7 +87,6 @@ void WindowRouter::activate() {
     }
   }
   if (window) {
-    window->raise();
-    window->activateWindow();
+    WindowFront::bringForward(*window, true, trayIcon());
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include <QMargins>
+#include <QRect>
 #include <QPointer>
 #include <QSet>
 
@@ -19,10 +19,11 @@ struct ShellServices;
 
 // The app's three windows, made on first request and kept for the run: the
 // main window "main", the first-run window "first-run" and Settings. None
-// opens by itself. Opening a shown window brings it forward; activating the
-// app raises and focuses the window opened last that is still shown. A
-// window opens wholly on its screen: centred on the cursor's screen the
-// first time, moved back onto its screen (and made no larger) later.
+// opens by itself. Opening a window, shown, hidden or minimized, brings it
+// forward by WindowFront's rule; activating the app does the same for the
+// window opened last that is still shown. A window opens wholly on a screen:
+// centred on the screen the person works on the first time (and whenever it
+// lies on no screen), moved back onto its screen (and made no larger) later.
 class WindowRouter final : public QObject {
   Q_OBJECT
 
@@ -43,11 +44,8 @@ class WindowRouter final : public QObject {
   SettingsView* settingsWindow() const;
 
  private:
-  // The title bar's and borders' share of the screen.
-  static constexpr QMargins decorations{8, 32, 8, 8};
-
   void present(QWidget* window);
-  void placeOnScreen(QWidget* window);
+  QRect trayIcon() const;
 
   AppModel& model_;
   ShellServices& services_;

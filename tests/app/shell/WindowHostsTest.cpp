@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 #include "app/shell/FirstRunView.h"
 #include "app/shell/MainWindowView.h"
@@ -407,6 +409,48 @@ TEST_F(WindowRouterTest, TheWindowMenuAndItsKeysActLikeADesktopApps) {
   EXPECT_FALSE(router->firstRunWindow()->isVisible());
 }
 
+// Qt goes on calling a minimized window visible, so a request for it must
+// restore it rather than only raise it; the same for every request: the
+// router's, the app's activation and each window.
+TEST_F(WindowRouterTest, AMinimizedWindowComesBackRestoredAndActive) {
+  model->setCollector(collectorWith(AgentRegistration::notRegistered, false));
+  router = std::make_unique<WindowRouter>(*model, services, clock, nullptr);
+  const struct {
+    const char* name;
+    std::function<void()> open;
+    std::function<QWidget*()> window;
+  } windows[] = {
+      {"main", [&] { router->openWindow("main"); }, [&] { return router->mainWindow(); }},
+      {"welcome", [&] { router->openWindow("first-run"); }, [&] { return router->firstRunWindow(); }},
+      {"settings", [&] { router->openSettings(); }, [&] { return router->settingsWindow(); }},
+      {"the newest, on activating", [&] { router->activate(); }, [&] { return router->settingsWindow(); }},
+  };
+  for (const auto& test : windows) {
+    SCOPED_TRACE(test.name);
+    test.open();
+    QWidget* window = test.window();
+    ASSERT_NE(window, nullptr);
+    window->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }));
+    ASSERT_TRUE(window->isVisible());
+    const size_t lines = linesStartingWith("window: bringing");
+    test.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized(); }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_GT(linesStartingWith("window: bringing"), lines);
+  }
+
+  // A maximized window comes back maximized.
+  MainWindowView* main = router->mainWindow();
+  main->showMaximized();
+  main->showMinimized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main->isMinimized(); }));
+  router->openWindow("main");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !main->isMinimized(); }));
+  EXPECT_TRUE(main->isMaximized());
+}
+
 // The offscreen platform's screen (800 × 600) is smaller than the main
 // window's default size.
 TEST_F(WindowRouterTest, WindowsOpenWhollyOnTheScreen) {
@@ -429,6 +473,13 @@ TEST_F(WindowRouterTest, WindowsOpenWhollyOnTheScreen) {
   router->openSettings();
   EXPECT_TRUE(available.contains(settingsWindow->geometry()));
   EXPECT_EQ(settingsWindow->geometry().right(), available.right() - 8);
+
+  // A shown window that lies on no screen comes back to the middle of one.
+  SettingsView* shown = router->settingsWindow();
+  shown->move(available.right() + 500, available.bottom() + 500);
+  router->openSettings();
+  EXPECT_TRUE(available.contains(shown->geometry()));
+  EXPECT_LE(std::abs(shown->geometry().center().x() - available.center().x()), 1);
 }
 
 }  // namespace

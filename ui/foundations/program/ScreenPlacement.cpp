@@ -72,4 +72,42 @@ QRect window(QSize size, QRect placed, QRect available) {
   return inside(placed.topLeft(), size, available);
 }
 
+int screen(QRect placed, const std::vector<QRect>& screens, QPoint cursor, QRect trayIcon) {
+  if (screens.empty()) {
+    return -1;
+  }
+  if (!placed.isEmpty()) {
+    int best = -1;
+    qint64 bestArea = 0;
+    for (int index = 0; index < int(screens.size()); ++index) {
+      const QRect shared = screens[size_t(index)].intersected(placed);
+      const qint64 area = qint64(shared.width()) * shared.height();
+      if (area > bestArea) {
+        best = index;
+        bestArea = area;
+      }
+    }
+    if (best >= 0) {
+      return best;
+    }
+  }
+  const auto holding = [&](QPoint point) {
+    for (int index = 0; index < int(screens.size()); ++index) {
+      if (screens[size_t(index)].contains(point)) {
+        return index;
+      }
+    }
+    return -1;
+  };
+  if (const int under = holding(cursor); under >= 0) {
+    return under;
+  }
+  if (!trayIcon.isEmpty()) {
+    if (const int tray = holding(trayIcon.center()); tray >= 0) {
+      return tray;
+    }
+  }
+  return 0;
+}
+
 }  // namespace ScreenPlacement

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <vector>
+
 // Where the app's popup and windows go on a screen, as plain rectangles in
 // screen coordinates: every result lies within the screen's available area
 // (the screen without its panels).
@@ -34,5 +36,13 @@ QRect dropDown(QSize size, QRect anchor, int gap, QRect available);
 // to lie wholly inside it. A window larger than the area is made as large as
 // the area.
 QRect window(QSize size, QRect placed, QRect available);
+
+// The screen a window opens on, as an index into `screens` (their whole
+// areas): for a window placed before (`placed` not empty) that lies at least
+// partly on a screen, the screen holding most of it; else the screen the
+// person works on: the one under `cursor`, else the one holding the centre of
+// the tray icon `trayIcon` (empty when there is none), else the first (the
+// primary). -1 without screens.
+int screen(QRect placed, const std::vector<QRect>& screens, QPoint cursor, QRect trayIcon);
 
 }  // namespace ScreenPlacement

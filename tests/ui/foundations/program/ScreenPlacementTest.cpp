@@ -2,6 +2,8 @@
 
 #include "ui/foundations/program/ScreenPlacement.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,4 +90,29 @@ TEST(ScreenPlacementTest, APopUpOpensBelowItsControlElseAboveAndAlwaysWithinTheS
   const QRect cut = ScreenPlacement::dropDown(preview, QRect(10, 200, 100, 18), 4, small);
   EXPECT_EQ(cut, QRect(10, 0, 460, 196));
   EXPECT_TRUE(small.contains(cut));
+}
+
+// Two screens side by side, the primary on the left.
+TEST(ScreenPlacementTest, AWindowOpensOnItsScreenElseOnTheOneThePersonWorksOn) {
+  const std::vector<QRect> screens{QRect(0, 0, 1366, 768), QRect(1366, 0, 1920, 1080)};
+  const QRect trayOnSecond(3200, 0, 24, 24);
+  const struct {
+    const char* name;
+    QRect placed;
+    QPoint cursor;
+    QRect trayIcon;
+    int screen;
+  } cases[] = {
+      {"never placed: under the cursor", QRect(), {2000, 500}, QRect(), 1},
+      {"placed: where most of it lies, wherever the cursor is", QRect(1200, 100, 600, 400), {10, 10}, QRect(), 1},
+      {"placed, straddling: the screen holding more of it", QRect(1000, 100, 600, 400), {2000, 10}, QRect(), 0},
+      {"placed off every screen: under the cursor", QRect(5000, 100, 600, 400), {2000, 500}, QRect(), 1},
+      {"placed above the screens: under the cursor", QRect(100, -900, 600, 400), {2000, 500}, QRect(), 1},
+      {"cursor on no screen: the tray icon's", QRect(), {-100, -100}, trayOnSecond, 1},
+      {"neither: the primary", QRect(5000, 100, 600, 400), {-100, -100}, QRect(), 0},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(ScreenPlacement::screen(test.placed, screens, test.cursor, test.trayIcon), test.screen) << test.name;
+  }
+  EXPECT_EQ(ScreenPlacement::screen(QRect(), {}, {0, 0}, QRect()), -1);
 }
