@@ -333,6 +333,7 @@ TEST(ProcessCensusTest, SleeperWithNotableSharedMemoryFollowsItsShare) {
   mapper.sharedShareKb = 204800;
   fixture.write(mapper);
   EXPECT_EQ(footprintKb(), 100u + 204800u);
+  EXPECT_EQ(footprintKb(), 100u + 204800u);  // read once more after a loss
 
   // A move no listing sees (a process it cannot read) shows at the periodic
   // read, within 64 listings, and not before it.
@@ -355,6 +356,38 @@ TEST(ProcessCensusTest, SleeperWithNotableSharedMemoryFollowsItsShare) {
   mapper.sharedShareKb = 139000;
   fixture.write(mapper);
   EXPECT_EQ(footprintKb(), 100u + 140000u);
+}
+
+// The kernel frees an ending process's mappings when the last holder of its
+// memory lets go; a program reading its /proc files holds it meanwhile, so
+// the listing that sees the process exiting or gone may still find the
+// other mapper's share as it was. The next listing reads it again.
+TEST(ProcessCensusTest, ShareIsReadAgainAfterAnEndedMappersMemoryIsFreed) {
+  for (const bool exitingFirst : {false, true}) {
+    SCOPED_TRACE(exitingFirst ? "seen exiting, then gone" : "seen gone");
+    Fixture fixture;
+    FixtureProcess mapper{.pid = 10, .anonKb = 100, .sharedKb = 204800, .sharedShareKb = 102400};
+    fixture.write(mapper);
+    fixture.write({.pid = 11, .anonKb = 100, .sharedKb = 204800, .sharedShareKb = 102400});
+    LinuxProcessTable table(fixture.proc().string());
+    const auto footprintKb = [&] {
+      table.allProcessIDs();
+      return table.census().listed(10)->footprint / 1024;
+    };
+    EXPECT_EQ(footprintKb(), 100u + 102400u);
+    if (exitingFirst) {
+      // Exiting, or ended and not yet waited for: no memory of its own.
+      testing_support::writeFile(fixture.proc() / "11" / "status", "Name:\tworker\nUid:\t0\t0\t0\t0\n");
+    } else {
+      fixture.remove(11);
+    }
+    EXPECT_EQ(footprintKb(), 100u + 102400u);  // its memory not freed yet
+    mapper.sharedShareKb = 204800;
+    fixture.write(mapper);
+    EXPECT_EQ(footprintKb(), 100u + 204800u);
+    fixture.remove(11);
+    EXPECT_EQ(footprintKb(), 100u + 204800u);
+  }
 }
 
 TEST(ProcessCensusTest, KeptFilesStayWithinAnEighthOfTheOpenFileLimit) {
