@@ -229,12 +229,40 @@ TEST(ProcessAccountingTest, ThreeSpinningThreadsCountAsThreeCores) {
     EXPECT_TRUE(record.has_value());
     return record ? record->userTime + record->systemTime : 0;
   };
-  const uint64_t kernelBefore = threadsNs();
-  const uint64_t recordedBefore = recordedNs();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  const uint64_t recorded = recordedNs() - recordedBefore;
-  const uint64_t kernel = threadsNs() - kernelBefore;
-  ASSERT_GT(kernel, 300'000'000u) << "the spinning threads did not get to run";
+  // Both accounts are read while the spinner is stopped, so that they are of
+  // the same moment however long this test waits for a processor.
+  const auto whileStopped = [&](const std::function<void()>& read) {
+    ASSERT_EQ(kill(spinner.pid(), SIGSTOP), 0);
+    const bool stopped = testing_support::waitUntil(
+        [&] {
+          for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(spinner.pid()) + "/task")) {
+            std::ifstream stat(task.path() / "stat");
+            const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const size_t close = text.rfind(')');
+            if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'T') return false;
+          }
+          return true;
+        },
+        std::chrono::seconds(60));
+    if (stopped) read();
+    ASSERT_EQ(kill(spinner.pid(), SIGCONT), 0);
+    ASSERT_TRUE(stopped) << "the spinner did not stop";
+  };
+  uint64_t kernelBefore = 0;
+  uint64_t recordedBefore = 0;
+  ASSERT_NO_FATAL_FAILURE(whileStopped([&] {
+    kernelBefore = threadsNs();
+    recordedBefore = recordedNs();
+  }));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return threadsNs() - kernelBefore >= 1'000'000'000u; },
+                                         std::chrono::seconds(120)))
+      << "the spinning threads did not get to run";
+  uint64_t kernel = 0;
+  uint64_t recorded = 0;
+  ASSERT_NO_FATAL_FAILURE(whileStopped([&] {
+    kernel = threadsNs() - kernelBefore;
+    recorded = recordedNs() - recordedBefore;
+  }));
   expectWithin(static_cast<double>(recorded), static_cast<double>(kernel), 0.10, "three threads' CPU time");
 }
 
