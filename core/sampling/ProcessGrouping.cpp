@@ -67,6 +67,11 @@ bool isAnonymous(std::string_view name, const std::optional<std::string>& execut
   return runsFromMemoryFile(name, executablePath) || (executablePath && executablePath->empty());
 }
 
+bool caughtInExec(std::string_view name, const std::optional<std::string>& executablePath,
+                  const std::vector<std::string>& commandLine) {
+  return executablePath && commandLine.empty() && runsFromMemoryFile(name, executablePath);
+}
+
 std::optional<std::string> memoryFileProcessName(std::string_view shortName,
                                                  const std::vector<std::string>& commandLine) {
   const auto names = [](std::string_view name) {

@@ -55,6 +55,14 @@ bool isAnonymous(std::string_view name, const std::optional<std::string>& execut
 // descriptor's number ("3") where it was started by descriptor on older ones.
 bool runsFromMemoryFile(std::string_view name, const std::optional<std::string>& executablePath);
 
+// Whether a process run from a memory file is caught in its exec: the
+// kernel shows the new executable (and may show the file's name as the
+// short name) before it puts the new program's command line in place, and
+// the command line reads empty until then. Only a readable executable tells
+// this from a process that has ended.
+bool caughtInExec(std::string_view name, const std::optional<std::string>& executablePath,
+                  const std::vector<std::string>& commandLine);
+
 // The name a process run from a memory file is shown by: the file name of
 // its command line's program (argv[0]), else its short name where that is
 // neither a memory file's name nor a descriptor's number; none when neither

@@ -165,11 +165,14 @@ Snapshot ProcessSampler::sample(State& state) {
       }
     } else {
       // New, or the pid now belongs to another process.
-      ProcessFacts facts = this->facts(pid, record->startTime, state);
-      if (facts.coalitionID) {
-        state.touched.insert(*facts.coalitionID);
+      std::optional<ProcessFacts> facts = this->facts(pid, record->startTime, state);
+      if (!facts) {
+        continue;  // read at the next sample, once its exec is done
       }
-      state.processes.insert_or_assign(pid, Known{identity, std::move(facts), std::nullopt, g, activity});
+      if (facts->coalitionID) {
+        state.touched.insert(*facts->coalitionID);
+      }
+      state.processes.insert_or_assign(pid, Known{identity, std::move(*facts), std::nullopt, g, activity});
       factsChanged = true;
     }
     reads.push_back(Read{pid, *record, rawCPU});
@@ -239,13 +242,28 @@ Snapshot ProcessSampler::sample(State& state) {
   if (uid != 0 && readsOtherUsers_) {
     snapshot.otherProcesses = sampleOtherProcesses(state, uid, others, now, regroup);
   }
+  std::erase_if(state.caughtInExec, [&](const auto& caught) { return caught.second.generation != g; });
   snapshot.listsEveryProcess = uid == 0;
   snapshot.coalitions = sampleCoalitions(state, now);
   snapshot.unreadableCount = unreadable;
   return snapshot;
 }
 
-ProcessFacts ProcessSampler::facts(int32_t pid, uint64_t startTime, State& state) {
+bool ProcessSampler::leftOutInExec(int32_t pid, uint64_t startTime, State& state) {
+  const uint64_t g = state.generation;
+  const auto [caught, first] = state.caughtInExec.try_emplace(pid, State::CaughtInExec{startTime, g});
+  if (first) {
+    return true;
+  }
+  if (caught->second.startTime == startTime && caught->second.generation + 1 == g) {
+    state.caughtInExec.erase(caught);
+    return false;
+  }
+  caught->second = State::CaughtInExec{startTime, g};
+  return true;
+}
+
+std::optional<ProcessFacts> ProcessSampler::facts(int32_t pid, uint64_t startTime, State& state) {
   ProcessFacts facts;
   facts.pid = pid;
   facts.startTime = startTime;
@@ -277,6 +295,9 @@ ProcessFacts ProcessSampler::facts(int32_t pid, uint64_t startTime, State& state
     commandLine = table_.commandLine(pid);
   }
   if (fromMemoryFile) {
+    if (ProcessGrouping::caughtInExec(facts.name, path, commandLine) && leftOutInExec(pid, startTime, state)) {
+      return std::nullopt;
+    }
     facts.name = ProcessGrouping::memoryFileProcessName(facts.name, commandLine).value_or(pidName(pid));
   }
   facts.coalitionID = coalitionOf(pid);
@@ -385,8 +406,12 @@ std::unordered_map<int32_t, OtherProcess> ProcessSampler::sampleOtherProcesses(S
     std::string name;
     if (ProcessGrouping::runsFromMemoryFile(entry.shortName, path)) {
       // Named by what it runs, never by the memory file.
-      name = ProcessGrouping::memoryFileProcessName(entry.shortName, table_.commandLine(entry.pid))
-                 .value_or(pidName(entry.pid));
+      const std::vector<std::string> commandLine = table_.commandLine(entry.pid);
+      if (ProcessGrouping::caughtInExec(entry.shortName, path, commandLine) &&
+          leftOutInExec(entry.pid, static_cast<uint64_t>(entry.startMicroseconds), state)) {
+        continue;  // looked up again at the next sample
+      }
+      name = ProcessGrouping::memoryFileProcessName(entry.shortName, commandLine).value_or(pidName(entry.pid));
     } else if (const auto file = path ? lastPathPiece(*path) : std::nullopt) {
       name = std::string(*file);
     } else if (!entry.shortName.empty()) {

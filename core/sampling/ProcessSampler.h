@@ -107,6 +107,14 @@ class ProcessSampler {
     // Awake-clock time of the last full listing of other processes.
     std::optional<uint64_t> othersListedAt;
     std::unordered_map<int32_t, OtherProcess> otherResult;
+    // Processes run from a memory file that a sample caught in their exec
+    // and left out, by pid: their start time and the sample's generation.
+    // One caught again at the next sample is taken as it reads.
+    struct CaughtInExec {
+      uint64_t startTime = 0;
+      uint64_t generation = 0;
+    };
+    std::unordered_map<int32_t, CaughtInExec> caughtInExec;
     // Kernel coalition reads in the last coalition pass.
     int64_t coalitionsRead = 0;
     bool othersListedInFull = false;
@@ -141,7 +149,12 @@ class ProcessSampler {
 
  private:
   Snapshot sample(State& state);
-  ProcessFacts facts(int32_t pid, uint64_t startTime, State& state);
+  // None for a process caught in its exec (see leftOutInExec()).
+  std::optional<ProcessFacts> facts(int32_t pid, uint64_t startTime, State& state);
+  // Whether a process caught in its exec is left out of this sample, to be
+  // named once its command line is in place: true the first time it is
+  // caught, false when the last sample caught it too.
+  static bool leftOutInExec(int32_t pid, uint64_t startTime, State& state);
   std::optional<AppBundle> appBundle(const std::string& path, State& state);
   // The app the system names for a process, else the bundle of its path.
   // `commandLine` is read only where the path runs a named program.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 #include "base/Numeric.h"
 #include "platform/linux/CgroupFolders.h"
@@ -156,7 +157,7 @@ void ProcessCensus::forget(std::unordered_map<int32_t, Entry>::iterator entry) {
   }
   // Its mappings are gone (or the pid changed hands): the other mappers'
   // shares grew.
-  sharedChurn_ += entry->second.residentShared;
+  moveShared(entry->second.residentShared, 0, true);
   for (const int fd : {entry->second.statFd, entry->second.schedstatFd, entry->second.statusFd, entry->second.ioFd}) {
     if (fd >= 0) {
       ::close(fd);
@@ -239,8 +240,10 @@ void ProcessCensus::readDetails(int32_t pid, Entry& entry, bool checkExecutable)
   if (statusLength > 0) {
     const std::string_view status(buffer, static_cast<size_t>(statusLength));
     entry.figures.uid = effectiveUIDIn(status);
+    // A process without memory of its own (exiting, or ended and not yet
+    // waited for) shows none of these fields: it has lost all of it.
     const uint64_t shared = kilobytesField(status, "RssShmem");
-    sharedChurn_ += std::max(shared, entry.residentShared) - std::min(shared, entry.residentShared);
+    moveShared(entry.residentShared, shared, !procfs::keyedValue(status, "RssShmem"));
     entry.residentShared = shared;
     entry.privateBytes = Numeric::saturatingAdd(kilobytesField(status, "RssAnon"), kilobytesField(status, "VmSwap"));
     entry.notableShared = shared >= notableSharedBytes;
@@ -278,6 +281,13 @@ void ProcessCensus::readDetails(int32_t pid, Entry& entry, bool checkExecutable)
   }
   entry.fresh = false;
   entry.detailsSkipped = false;
+}
+
+void ProcessCensus::moveShared(uint64_t before, uint64_t after, bool ended) {
+  sharedChurn_ += std::max(before, after) - std::min(before, after);
+  if (ended) {
+    endedShared_ += before;
+  }
 }
 
 void ProcessCensus::shareSharedMemory(int32_t pid, Entry& entry, uint64_t listing) {
@@ -607,6 +617,10 @@ bool ProcessCensus::listSince(int32_t since, int32_t newest, uint64_t listing, s
 std::vector<int32_t> ProcessCensus::list() {
   const std::lock_guard lock(mutex_);
   const uint64_t listing = ++listing_;
+  // The shared memory of processes that ended since the last listing began
+  // counts once more (see the class comment): it may have been freed only
+  // after they were seen ending.
+  sharedChurn_ += std::exchange(endedShared_, 0);
   // Taken before anything is read: a process started after it has a later pid.
   const std::optional<int32_t> newest = newestPid();
   std::vector<int32_t> pids;

@@ -74,7 +74,13 @@ namespace platform {
 // by starting or ending), and by no more than the resident shared memory
 // they gained or lost. A listing adds up these changes as it sees them: the
 // moves of each RssShmem read, and all of it for a process that appears or
-// is gone. A process's smaps_rollup is read again once they add up to more
+// is gone (or shows no memory of its own, as one that is exiting). The
+// shared memory of a process that ended counts again at the next listing:
+// the kernel frees an ending process's mappings when the last holder of its
+// memory lets go, and a program reading its /proc files (another census,
+// say) holds it for that read, so the others' shares may still be the old
+// ones when a listing sees it gone, and no later move would tell. A
+// process's smaps_rollup is read again once these changes add up to more
 // than a 32nd of its footprint since its last read, so that its footprint
 // stays within about 3 % of the kernel's; and once in 64 listings in any
 // case, for what no listing sees (a process that unmaps and maps as much
@@ -282,6 +288,9 @@ class ProcessCensus {
   // have moved (see above) and sets the footprint. Listing 0, a read outside
   // the listings, leaves out the periodic read.
   void shareSharedMemory(int32_t pid, Entry& entry, uint64_t listing);
+  // Counts a process's resident shared memory moving from `before` to
+  // `after`; `ended`: because it ended, or has no memory of its own any more.
+  void moveShared(uint64_t before, uint64_t after, bool ended);
   void forget(std::unordered_map<int32_t, Entry>::iterator entry);
   void charge(uint64_t listing);
   // The CPU ticks of a process by which a listing shares energy: its own
@@ -308,6 +317,9 @@ class ProcessCensus {
   // The resident shared memory processes gained or lost, summed over the
   // census's reads (wrapping; only differences are used).
   uint64_t sharedChurn_ = 0;
+  // The resident shared memory of processes that ended since the last
+  // listing began, counted again at the next one.
+  uint64_t endedShared_ = 0;
 
   std::mutex mutex_;
   std::unordered_map<int32_t, Entry> entries_;

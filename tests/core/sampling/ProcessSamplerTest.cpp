@@ -190,9 +190,11 @@ TEST(ProcessSamplerTest, NameRules) {
       // Run from a memory file: named by what it runs, never by the file.
       {"memory file: its command line's program", bsdInfo(1, "", "memfd:sealed-9a"), "/memfd:sealed-9a1b2c3d",
        "sleep", {"/usr/bin/sleep", "600"}},
+      // (Run without arguments, the kernel gives it an empty argv[0].)
       {"memory file: a short name that is no memory file's", bsdInfo(1, "", "runner"), "/memfd:sealed-9a1b2c3d",
-       "runner"},
-      {"memory file: the descriptor's number is no name", bsdInfo(1, "", "3"), "/memfd:sealed-9a1b2c3d", "pid 42"},
+       "runner", {""}},
+      {"memory file: the descriptor's number is no name", bsdInfo(1, "", "3"), "/memfd:sealed-9a1b2c3d", "pid 42",
+       {""}},
       {"memory file: nothing names it", bsdInfo(1, "", "memfd:sealed-9a"), "/memfd:sealed-9a1b2c3d", "pid 42",
        {"memfd:sealed-9a1b2c3d"}},
   };
@@ -390,10 +392,40 @@ TEST(ProcessSamplerTest, AnotherUsersProcessRunFromAMemoryFileIsNamedByWhatItRun
   sealed.commandLine = {"/usr/sbin/agentd", "--serve"};
   FakeProcess& unnamed = rig.add(24, "memfd:sealed-80", 88, 6);
   unnamed.path = "/memfd:sealed-80aa";
+  unnamed.commandLine = {""};
   const Snapshot snapshot = rig.sampler(10)->sample();
   EXPECT_EQ(snapshot.otherProcesses.at(23).name, "agentd");
   EXPECT_EQ(snapshot.otherProcesses.at(24).name, "pid 24");
   EXPECT_EQ(snapshot.otherProcesses.at(20).name, "launchd");
+}
+
+// The kernel shows a memory file as the executable before the new program's
+// command line is in place. A process caught in between is left out of that
+// sample and named at the next; one whose command line still reads empty
+// then is taken as it reads.
+TEST(ProcessSamplerTest, ProcessCaughtInItsExecFromAMemoryFileIsNamedOnceItIsDone) {
+  for (const uint32_t uid : {me, 88u}) {
+    SCOPED_TRACE(uid == me ? "the user's own" : "another user's");
+    OthersRig rig;
+    for (const int32_t pid : {30, 31}) {
+      FakeProcess& process = rig.add(pid, "memfd:sealed-ab", uid, 7);
+      process.path = "/memfd:sealed-ab12";
+    }
+    auto sampler = rig.sampler(10);
+    const auto names = [&](const Snapshot& snapshot) {
+      std::map<int32_t, std::string> found;
+      for (const int32_t pid : {30, 31}) {
+        if (snapshot.processes.contains(pid)) found[pid] = snapshot.processes.at(pid).name;
+        if (snapshot.otherProcesses.contains(pid)) found[pid] = snapshot.otherProcesses.at(pid).name;
+      }
+      return found;
+    };
+    EXPECT_EQ(names(sampler->sample()), (std::map<int32_t, std::string>{}));
+    rig.table.processes.at(30).commandLine = {"/usr/bin/sleep", "600"};
+    rig.table.now += second;
+    EXPECT_EQ(names(sampler->sample()), (std::map<int32_t, std::string>{{30, "sleep"}, {31, "pid 31"}}));
+    EXPECT_TRUE(sampler->state().caughtInExec.empty());
+  }
 }
 
 TEST(ProcessSamplerTest, OtherUsersFullThenIncrementalPasses) {
@@ -479,6 +511,7 @@ TEST(ProcessSamplerTest, TheSystemsAppIdentityNamesGroupsBeforeBundles) {
   rig.add(13, "gimp", me, 70).path = "/usr/bin/gimp";
   rig.add(14, "memfd:sealed-91173221a7ea", me, 10).path = "/memfd:sealed-91173221a7ea";
   rig.table.processes.at(14).bsd = testing_support::bsdInfo(13, "memfd:sealed-91173221a7ea");
+  rig.table.processes.at(14).commandLine = {""};
   rig.table.processes.at(20).path = "/usr/sbin/NetworkManager";
   rig.coalitions.byPID = {{11, 7}, {12, 7}, {13, 9}, {14, 10}, {20, 8}, {21, 8}};
   for (uint64_t c : {7, 8, 9, 10}) rig.coalitions.records[c] = FakeCoalitions::record(c);

@@ -35,6 +35,7 @@
 #include "core/sampling/ProcessSampler.h"
 #include "platform/linux/CgroupCoalitions.h"
 #include "platform/linux/LinuxProcessTable.h"
+#include "tests/support/BoundedRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
@@ -228,12 +229,40 @@ TEST(ProcessAccountingTest, ThreeSpinningThreadsCountAsThreeCores) {
     EXPECT_TRUE(record.has_value());
     return record ? record->userTime + record->systemTime : 0;
   };
-  const uint64_t kernelBefore = threadsNs();
-  const uint64_t recordedBefore = recordedNs();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  const uint64_t recorded = recordedNs() - recordedBefore;
-  const uint64_t kernel = threadsNs() - kernelBefore;
-  ASSERT_GT(kernel, 300'000'000u) << "the spinning threads did not get to run";
+  // Both accounts are read while the spinner is stopped, so that they are of
+  // the same moment however long this test waits for a processor.
+  const auto whileStopped = [&](const std::function<void()>& read) {
+    ASSERT_EQ(kill(spinner.pid(), SIGSTOP), 0);
+    const bool stopped = testing_support::waitUntil(
+        [&] {
+          for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(spinner.pid()) + "/task")) {
+            std::ifstream stat(task.path() / "stat");
+            const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const size_t close = text.rfind(')');
+            if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'T') return false;
+          }
+          return true;
+        },
+        std::chrono::seconds(60));
+    if (stopped) read();
+    ASSERT_EQ(kill(spinner.pid(), SIGCONT), 0);
+    ASSERT_TRUE(stopped) << "the spinner did not stop";
+  };
+  uint64_t kernelBefore = 0;
+  uint64_t recordedBefore = 0;
+  ASSERT_NO_FATAL_FAILURE(whileStopped([&] {
+    kernelBefore = threadsNs();
+    recordedBefore = recordedNs();
+  }));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return threadsNs() - kernelBefore >= 1'000'000'000u; },
+                                         std::chrono::seconds(120)))
+      << "the spinning threads did not get to run";
+  uint64_t kernel = 0;
+  uint64_t recorded = 0;
+  ASSERT_NO_FATAL_FAILURE(whileStopped([&] {
+    kernel = threadsNs() - kernelBefore;
+    recorded = recordedNs() - recordedBefore;
+  }));
   expectWithin(static_cast<double>(recorded), static_cast<double>(kernel), 0.10, "three threads' CPU time");
 }
 
@@ -549,6 +578,35 @@ uint64_t statusKilobytes(pid_t pid, const std::string& key) {
   return 0;
 }
 
+// A process's share of the shared memory it maps (Pss_Shmem of a fresh
+// smaps_rollup).
+uint64_t sharedShare(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line)) {
+    if (line.rfind("Pss_Shmem:", 0) == 0) {
+      return std::stoull(line.substr(10)) * 1024;
+    }
+  }
+  return 0;
+}
+
+// Waits until the kernel has freed the mappings of a mapper that ended: the
+// shares of the mappers left add up to the `bytes` they map between them
+// again. Reaping a process does not free its memory while something else
+// holds it (a census of a test beside this one reading its smaps_rollup,
+// say); that holder's last read frees it, a moment later.
+bool sharesAddUpTo(const std::vector<pid_t>& mappers, uint64_t bytes) {
+  return testing_support::waitUntil(
+      [&] {
+        uint64_t shares = 0;
+        for (const pid_t pid : mappers) shares += sharedShare(pid);
+        // Pss is rounded down per mapping, to well within a page each.
+        return shares + 4096 * mappers.size() >= bytes;
+      },
+      std::chrono::seconds(60));
+}
+
 TEST(ProcessAccountingTest, SharedMemoryMappedByFourIsCountedOnce) {
   constexpr size_t size = 200 * mebibyte;
   const int memory = memfd_create("quillmere-test", 0);
@@ -585,6 +643,9 @@ TEST(ProcessAccountingTest, SharedMemoryMappedByFourIsCountedOnce) {
 
   // One mapper ends; the three left sleeping now hold it all between them.
   mappers.pop_back();
+  std::vector<pid_t> left;
+  for (const auto& mapper : mappers) left.push_back(mapper->pid());
+  ASSERT_TRUE(sharesAddUpTo(left, size)) << "the ended mapper's memory was not freed";
   table.allProcessIDs();
   footprints = 0;
   private_ = 0;
@@ -600,15 +661,7 @@ TEST(ProcessAccountingTest, SharedMemoryMappedByFourIsCountedOnce) {
 // memory and swap from status, and its share of shared memory from a fresh
 // smaps_rollup.
 uint64_t kernelFootprint(pid_t pid) {
-  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  std::string line;
-  uint64_t sharedShareKb = 0;
-  while (std::getline(rollup, line)) {
-    if (line.rfind("Pss_Shmem:", 0) == 0) {
-      sharedShareKb = std::stoull(line.substr(10));
-    }
-  }
-  return (statusKilobytes(pid, "RssAnon") + statusKilobytes(pid, "VmSwap") + sharedShareKb) * 1024;
+  return (statusKilobytes(pid, "RssAnon") + statusKilobytes(pid, "VmSwap")) * 1024 + sharedShare(pid);
 }
 
 // A process that maps a shared memory file whole, touches as much of it as
@@ -698,6 +751,7 @@ TEST(ProcessAccountingTest, ShareOfSharedMemoryFollowsTheKernelsAcrossListings) 
   ASSERT_TRUE(mappers[0]->unmap());
   expectTheKernels("the first unmapped it");
   mappers[1].reset();
+  ASSERT_TRUE(sharesAddUpTo({mappers[0]->pid(), mappers[2]->pid()}, size)) << "the second's memory was not freed";
   expectTheKernels("the second ended");
   mappers.push_back(std::make_unique<Mapper>(memory, size, size));
   ASSERT_TRUE(mappers.back()->ready());
@@ -729,6 +783,7 @@ TEST(ProcessAccountingTest, ProcessOnAReusedPidHasItsOwnShareOfSharedMemory) {
     expectWithin(static_cast<double>(table.census().listed(pid)->footprint),
                  static_cast<double>(kernelFootprint(pid)), 0.03, "the first process");
     first.reset();
+    ASSERT_TRUE(sharesAddUpTo({partner.pid()}, size)) << "the first's memory was not freed";
     if (listedBetween) {
       table.allProcessIDs();
     }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -314,47 +315,82 @@ TEST(ProcessCensusTest, ProcessThatDidNotRunKeepsItsStatusAndIoFiguresUntilItRun
   EXPECT_EQ(table.usage(11)->diskBytesWritten, 0u);
 }
 
+// Two sleepers that map the same 200 MiB of shared memory, half of it each
+// theirs, and a census over them.
+struct TwoMappers {
+  Fixture fixture;
+  FixtureProcess mapper{.pid = 10, .anonKb = 100, .sharedKb = 204800, .sharedShareKb = 102400};
+  std::unique_ptr<LinuxProcessTable> table;
+
+  TwoMappers() {
+    fixture.write(mapper);
+    fixture.write({.pid = 11, .anonKb = 100, .sharedKb = 204800, .sharedShareKb = 102400});
+    table = std::make_unique<LinuxProcessTable>(fixture.proc().string());
+  }
+  // Lists, and gives pid 10's footprint.
+  uint64_t footprintKb() {
+    table->allProcessIDs();
+    return table->census().listed(10)->footprint / 1024;
+  }
+  // Pid 10's resident shared memory and its share, as the kernel gives them now.
+  void map(uint64_t sharedKb, uint64_t shareKb) {
+    mapper.sharedKb = sharedKb;
+    mapper.sharedShareKb = static_cast<int64_t>(shareKb);
+    fixture.write(mapper);
+  }
+};
+
 // smaps_rollup, costly for the kernel, is read again when the processes'
 // shared memory moved (here: another mapper ended), and otherwise only at
 // its periodic read.
 TEST(ProcessCensusTest, SleeperWithNotableSharedMemoryFollowsItsShare) {
-  Fixture fixture;
-  FixtureProcess mapper{.pid = 10, .anonKb = 100, .sharedKb = 204800, .sharedShareKb = 102400};
-  fixture.write(mapper);
-  fixture.write({.pid = 11, .anonKb = 100, .sharedKb = 204800, .sharedShareKb = 102400});
-  LinuxProcessTable table(fixture.proc().string());
-  const auto footprintKb = [&] {
-    table.allProcessIDs();
-    return table.census().listed(10)->footprint / 1024;
-  };
-  EXPECT_EQ(footprintKb(), 100u + 102400u);
+  TwoMappers mappers;
+  EXPECT_EQ(mappers.footprintKb(), 100u + 102400u);
   // The other mapper ended: this one's share grows while it sleeps.
-  fixture.remove(11);
-  mapper.sharedShareKb = 204800;
-  fixture.write(mapper);
-  EXPECT_EQ(footprintKb(), 100u + 204800u);
+  mappers.fixture.remove(11);
+  mappers.map(204800, 204800);
+  EXPECT_EQ(mappers.footprintKb(), 100u + 204800u);
+  EXPECT_EQ(mappers.footprintKb(), 100u + 204800u);  // read once more after a mapper ended
 
   // A move no listing sees (a process it cannot read) shows at the periodic
   // read, within 64 listings, and not before it.
-  mapper.sharedShareKb = 150000;
-  fixture.write(mapper);
-  EXPECT_EQ(footprintKb(), 100u + 204800u);
+  mappers.map(204800, 150000);
+  EXPECT_EQ(mappers.footprintKb(), 100u + 204800u);
   int listings = 1;
-  while (footprintKb() != 100u + 150000u && listings < 64) {
+  while (mappers.footprintKb() != 100u + 150000u && listings < 64) {
     ++listings;
   }
-  EXPECT_EQ(table.census().listed(10)->footprint / 1024, 100u + 150000u);
+  EXPECT_EQ(mappers.table->census().listed(10)->footprint / 1024, 100u + 150000u);
 
   // Its own shared memory moving by more than a 32nd of its footprint reads it again.
-  mapper.sharedKb = 190000;
-  mapper.sharedShareKb = 140000;
-  fixture.write(mapper);
-  EXPECT_EQ(footprintKb(), 100u + 140000u);
+  mappers.map(190000, 140000);
+  EXPECT_EQ(mappers.footprintKb(), 100u + 140000u);
   // A smaller move keeps the share read last.
-  mapper.sharedKb = 189000;
-  mapper.sharedShareKb = 139000;
-  fixture.write(mapper);
-  EXPECT_EQ(footprintKb(), 100u + 140000u);
+  mappers.map(189000, 139000);
+  EXPECT_EQ(mappers.footprintKb(), 100u + 140000u);
+}
+
+// The kernel frees an ending process's mappings when the last holder of its
+// memory lets go; a program reading its /proc files holds it meanwhile, so
+// the listing that sees the process exiting or gone may still find the
+// other mapper's share as it was. The next listing reads it again.
+TEST(ProcessCensusTest, ShareIsReadAgainAfterAnEndedMappersMemoryIsFreed) {
+  for (const bool exitingFirst : {false, true}) {
+    SCOPED_TRACE(exitingFirst ? "seen exiting, then gone" : "seen gone");
+    TwoMappers mappers;
+    EXPECT_EQ(mappers.footprintKb(), 100u + 102400u);
+    if (exitingFirst) {
+      // Exiting, or ended and not yet waited for: no memory of its own.
+      testing_support::writeFile(mappers.fixture.proc() / "11" / "status", "Name:\tworker\nUid:\t0\t0\t0\t0\n");
+    } else {
+      mappers.fixture.remove(11);
+    }
+    EXPECT_EQ(mappers.footprintKb(), 100u + 102400u);  // its memory not freed yet
+    mappers.map(204800, 204800);
+    EXPECT_EQ(mappers.footprintKb(), 100u + 204800u);
+    mappers.fixture.remove(11);
+    EXPECT_EQ(mappers.footprintKb(), 100u + 204800u);
+  }
 }
 
 TEST(ProcessCensusTest, KeptFilesStayWithinAnEighthOfTheOpenFileLimit) {

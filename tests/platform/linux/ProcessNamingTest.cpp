@@ -88,10 +88,12 @@ TEST(ProcessNamingTest, AProgramRunFromASealedMemoryFileIsNamedByWhatItRuns) {
     ::_exit(127);
   }
   ::close(image);
-  ASSERT_TRUE(waitFor([&] { return exeOf(child.pid).starts_with("/memfd:sealed-quillmere-test"); }))
-      << exeOf(child.pid);
-
+  // The kernel shows the memory file as the executable before it puts the
+  // program's command line in place: the exec is done once that reads.
   platform::LinuxProcessTable table;
+  ASSERT_TRUE(waitFor([&] {
+    return exeOf(child.pid).starts_with("/memfd:sealed-quillmere-test") && !table.commandLine(child.pid).empty();
+  })) << exeOf(child.pid);
   EXPECT_EQ(table.commandLine(child.pid), (std::vector<std::string>{"sleep", "600"}));
   const Snapshot snapshot = sampleWithEntries({});
   const auto found = snapshot.processes.find(child.pid);
