@@ -12,6 +12,7 @@
 
 #include "core/storage/DatabaseIdentity.h"
 #include "core/storage/Statement.h"
+#include "core/storage/TemporaryFileBudget.h"
 
 namespace ReadOnlyOpen {
 
@@ -155,9 +156,11 @@ std::string immutableURI(std::string_view path) {
 }
 
 std::shared_ptr<Connection> open(const std::string& path, Mode mode) {
+  // Temporary files may be bounded (a guarded query's).
+  const char* vfs = TemporaryFileBudget::vfsName();
   std::shared_ptr<Connection> connection = mode == Mode::immutable
-                                               ? Connection::open(immutableURI(resolvedPath(path)), immutableFlags)
-                                               : Connection::open(path, sharedFlags);
+                                               ? Connection::open(immutableURI(resolvedPath(path)), immutableFlags, vfs)
+                                               : Connection::open(path, sharedFlags, vfs);
   // On a throw below the connection goes away with the stack, which closes it.
   connection->execute("PRAGMA busy_timeout = 2000; PRAGMA query_only = 1; PRAGMA trusted_schema = 0");
   // Pages are read into the connection's page cache, which its size bounds,

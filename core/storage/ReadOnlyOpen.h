@@ -31,8 +31,9 @@ enum class Mode {
 Mode mode(const std::string& path, const std::optional<DatabaseIdentity::Expected>& expected = std::nullopt);
 
 // A ready read-only connection (busy timeout 2000 ms, query_only, untrusted
-// schema, pages read into its own page cache rather than mapped) on which a
-// first statement has run. Leaves nothing open when it throws.
+// schema, pages read into its own page cache rather than mapped, temporary
+// files that a TemporaryFileBudget can bound) on which a first statement has
+// run. Leaves nothing open when it throws.
 std::shared_ptr<Connection> open(const std::string& path, Mode mode);
 
 // "file:" + the path percent-encoded byte by byte + "?immutable=1".
