@@ -42,7 +42,8 @@ Workflow
 3. `quillmere finding <id> --json`: one finding in full: evidence, related apps and
    processes, advice, the SQL behind its evidence, its status history and every note.
 4. `quillmere query "<sql>"`: run a finding's evidence queries, or your own. One read-only
-   statement, at most 1000 rows and 3 s; the database guide below explains every column.
+   statement, at most 1000 rows, 3 s and 256 MB of temporary files (for sorting and
+   grouping); the database guide below explains every column.
 5. Find the cause in the person's projects, scripts, apps and settings. Say what is measured
    and what you infer, and ask before changing anything.
 6. `quillmere note <id> "<what you found and changed>" --author <your name>`: the Quillmere

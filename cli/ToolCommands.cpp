@@ -21,6 +21,7 @@
 #include "core/findings/UserStateStore.h"
 #include "core/reader/StoreReader.h"
 #include "core/storage/StoreError.h"
+#include "core/storage/WriterOpenCheck.h"
 
 namespace ToolCommands {
 
@@ -37,10 +38,12 @@ ToolError readFailure(const Context& context, const StoreError& error) {
   return ToolError::file("cannot read the database " + context.databasePath + ": " + error.what());
 }
 
-// The collector database, read-only; a file that cannot be read stops the command.
+// The collector database, read-only; a file that cannot be read stops the
+// command, and so does a damaged one: every command makes the quick check a
+// writer makes at open, within its time, before it answers.
 std::unique_ptr<StoreReader> openReader(const Context& context) {
   try {
-    return std::make_unique<StoreReader>(context.databasePath);
+    return std::make_unique<StoreReader>(context.databasePath, WriterOpenCheck::intactCheckLimit);
   } catch (const StoreError& error) {
     if (error.is<StoreError::DatabaseNotFound>()) {
       throw ToolError::file("no database at " + context.databasePath +

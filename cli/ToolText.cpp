@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/UnicodeText.h"
 #include "core/findings/NoteText.h"
 #include "core/findings/StoreFindings.h"
 #include "core/reader/DisplayText.h"
@@ -72,33 +73,49 @@ void addValues(std::string& text, const std::string& heading, const std::vector<
   }
 }
 
-// A query cell: backslashes and control characters escaped, so that a cell
-// is always one field of one line.
+// A text of a query cell, or a column name: backslashes, and the characters
+// that would take the terminal off the line or reorder it, escaped ("\t",
+// "\n", "\x1b", "\u0085", "\u202e"), so that a cell is always one field
+// of one line that reads back exactly. The text is valid UTF-8 (the query
+// guard replaced what was not).
+std::string escaped(std::string_view text) {
+  std::string result;
+  std::u32string plain;
+  const auto flush = [&] {
+    result += UnicodeText::fromScalars(plain);
+    plain.clear();
+  };
+  for (const char32_t scalar : UnicodeText::scalars(text)) {
+    if (scalar != U'\\' && !DisplayText::movesOffLine(scalar)) {
+      plain += scalar;
+      continue;
+    }
+    flush();
+    if (scalar == U'\\') {
+      result += "\\\\";
+    } else if (scalar == U'\t') {
+      result += "\\t";
+    } else if (scalar == U'\n') {
+      result += "\\n";
+    } else if (scalar == U'\r') {
+      result += "\\r";
+    } else {
+      char code[12];
+      std::snprintf(code, sizeof code, scalar < 0x80 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(scalar));
+      result += code;
+    }
+  }
+  flush();
+  return result;
+}
+
+// A query cell on one line: NULL as "NULL", texts escaped.
 std::string cell(const QueryValue& value) {
   if (value.isNull()) {
     return "NULL";
   }
   if (const auto* text = std::get_if<std::string>(&value.value)) {
-    std::string escaped;
-    for (const char c : *text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (c == '\\') {
-        escaped += "\\\\";
-      } else if (c == '\t') {
-        escaped += "\\t";
-      } else if (c == '\n') {
-        escaped += "\\n";
-      } else if (c == '\r') {
-        escaped += "\\r";
-      } else if (byte < 0x20 || byte == 0x7f) {
-        char code[8];
-        std::snprintf(code, sizeof code, "\\x%02x", byte);
-        escaped += code;
-      } else {
-        escaped += c;
-      }
-    }
-    return escaped;
+    return escaped(*text);
   }
   JsonForm::Json json;
   to_json(json, value);
@@ -221,7 +238,7 @@ std::string finding(const Finding& finding, const FindingState& state, const Fin
 std::string table(const QueryResult& result) {
   std::string text;
   for (size_t index = 0; index < result.columns.size(); ++index) {
-    text += (index == 0 ? "" : "\t") + cell(QueryValue::text(result.columns[index]));
+    text += (index == 0 ? "" : "\t") + escaped(result.columns[index]);
   }
   text += "\n";
   for (const std::vector<QueryValue>& row : result.rows) {

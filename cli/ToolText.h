@@ -29,8 +29,9 @@ std::string finding(const Finding& finding, const FindingState& state, const Fin
                     const TimeZone& zone);
 
 // A header line of column names and one line per row, tab-separated. NULL
-// is "NULL"; a backslash, tab, line break or other control character in a
-// text is written as an escape ("\t", "\n", "\x1b").
+// is "NULL"; a backslash, tab, line break, other control character or
+// bidirectional control in a text is written as an escape ("\t", "\n",
+// "\x1b", "\u0085", "\u2028", "\u202e").
 std::string table(const QueryResult& result);
 
 }  // namespace ToolText

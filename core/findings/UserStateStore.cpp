@@ -258,11 +258,16 @@ bool checkedIdentity(Connection& connection, const std::string& path,
 
 // A read-only connection, as readers of the collector database open it
 // (ReadOnlyOpen): it also reads a file this process may not write, and one
-// in a folder where it may not create the write-ahead log's companions.
+// in a folder where it may not create the write-ahead log's companions. A
+// file refused by the checks of a writer's open, quick check included, gets
+// no companions made beside it.
 std::shared_ptr<Connection> openReadingConnection(const std::string& path) {
   std::shared_ptr<Connection> connection;
   try {
-    connection = ReadOnlyOpen::open(path, ReadOnlyOpen::mode(path));
+    const ReadOnlyOpen::Mode mode = ReadOnlyOpen::mode(path, expectedIdentity, [&](Connection& alone) {
+      WriterOpenCheck::check(alone, path, expectedIdentity, WriterOpenCheck::intactCheckLimit);
+    });
+    connection = ReadOnlyOpen::open(path, mode);
   } catch (const StoreError& error) {
     throw withForeignFiles(error, path);
   }

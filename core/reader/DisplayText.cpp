@@ -181,6 +181,17 @@ ScalarClass scalarClass(char32_t scalar) {
   return ScalarClass::ordinary;
 }
 
+bool movesOffLine(char32_t scalar) {
+  switch (scalarClass(scalar)) {
+    case ScalarClass::lineBreak:
+    case ScalarClass::tab:
+    case ScalarClass::control:
+      return true;
+    default:
+      return (scalar >= 0x202A && scalar <= 0x202E) || (scalar >= 0x2066 && scalar <= 0x2069);
+  }
+}
+
 std::u32string scalars(std::string_view text) { return UnicodeText::scalars(text); }
 
 bool hasVisibleScalar(std::string_view text) { return hasVisible(UnicodeText::scalars(text)); }

@@ -27,6 +27,14 @@ enum class ScalarClass { lineBreak, tab, control, invisible, joiner, variationSe
 // The class of one Unicode scalar; the first class that matches wins.
 ScalarClass scalarClass(char32_t scalar);
 
+// Whether a scalar would take a terminal off the line it writes or reorder
+// what follows it: a line break, a tab or another control character (C0,
+// DEL, C1), or a bidirectional embedding, override or isolate control
+// (U+202A to U+202E, U+2066 to U+2069). `sanitized` replaces or drops each of
+// them; where a value must be shown exactly, such as a query cell, they are
+// written as escapes.
+bool movesOffLine(char32_t scalar);
+
 // The text's Unicode scalars in order (U+FFFD for each invalid UTF-8 sequence).
 std::u32string scalars(std::string_view text);
 

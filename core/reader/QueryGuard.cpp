@@ -11,6 +11,8 @@
 
 #include "base/Numeric.h"
 #include "base/UnicodeText.h"
+#include "core/reader/Format.h"
+#include "core/storage/TemporaryFileBudget.h"
 
 namespace {
 
@@ -68,6 +70,8 @@ class Fences {
   Fences(sqlite3* handle, QueryGuard& guard) : handle_(handle) {
     lengthBefore_ = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1);
     columnsBefore_ = sqlite3_limit(handle, SQLITE_LIMIT_COLUMN, -1);
+    // The sorter on the calling thread, where the temporary file budget is.
+    workersBefore_ = sqlite3_limit(handle, SQLITE_LIMIT_WORKER_THREADS, 0);
     sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, std::min(lengthBefore_, QueryGuard::lengthLimitBytes));
     sqlite3_limit(handle, SQLITE_LIMIT_COLUMN, std::min(columnsBefore_, QueryGuard::columnLimit));
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensiveBefore_);
@@ -85,6 +89,7 @@ class Fences {
     sqlite3_db_config(handle_, SQLITE_DBCONFIG_DEFENSIVE, defensiveBefore_, nullptr);
     sqlite3_limit(handle_, SQLITE_LIMIT_COLUMN, columnsBefore_);
     sqlite3_limit(handle_, SQLITE_LIMIT_LENGTH, lengthBefore_);
+    sqlite3_limit(handle_, SQLITE_LIMIT_WORKER_THREADS, workersBefore_);
   }
 
   Fences(const Fences&) = delete;
@@ -94,6 +99,7 @@ class Fences {
   sqlite3* handle_;
   int lengthBefore_ = 0;
   int columnsBefore_ = 0;
+  int workersBefore_ = 0;
   int defensiveBefore_ = 0;
 };
 
@@ -267,7 +273,8 @@ int QueryGuard::decide(int action, const char* first, const char* second) {
   }
 }
 
-QueryResult QueryGuard::run(Connection& connection, std::string_view sql, int64_t maxRows, double timeLimitSeconds) {
+QueryResult QueryGuard::run(Connection& connection, std::string_view sql, int64_t maxRows, double timeLimitSeconds,
+                            uint64_t temporaryBudgetBytes) {
   if (maxRows < 0) {
     throw StoreError::invalidArgument("maxRows must not be negative");
   }
@@ -278,6 +285,8 @@ QueryResult QueryGuard::run(Connection& connection, std::string_view sql, int64_
     throw StoreError::closed();
   }
   QueryGuard guard(deadline(timeLimitSeconds));
+  // Outlives the statement, whose temporary files it counts.
+  const TemporaryFileBudget temporaryFiles(temporaryBudgetBytes);
   const Fences fences(connection.handle(), guard);
   try {
     return execute(connection, guard, sql, maxRows, timeLimitSeconds);
@@ -290,6 +299,11 @@ QueryResult QueryGuard::run(Connection& connection, std::string_view sql, int64_
     // use function: ..."); it is a refusal all the same.
     if (failure->code == SQLITE_READONLY || failure->code == SQLITE_AUTH || guard.deniedAction()) {
       throw StoreError::queryRejected(failure->message);
+    }
+    if ((failure->code & 0xFF) == SQLITE_FULL && temporaryFiles.exceeded()) {
+      throw StoreError::queryRejected("the statement needs more than " + Format::memoryBytes(temporaryBudgetBytes) +
+                                      " of temporary files to sort or group its rows (narrow it with WHERE, or "
+                                      "sort fewer or smaller values)");
     }
     if (failure->code == SQLITE_INTERRUPT && guard.isPastDeadline()) {
       throw StoreError::queryTimedOut(timeLimitSeconds);

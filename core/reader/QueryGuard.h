@@ -11,9 +11,12 @@
 // statement; an authorizer that allows only reading, a fixed list of
 // harmless PRAGMAs and functions other than those that load code or reach
 // outside the database; SQLite's read-only check; a deadline on the uptime
-// clock; a row cap; and, for one huge value, a lowered length limit, a
-// column limit and a cap on the bytes converted into the result (the
-// reader's connection also carries a bounded printf, see BoundedFormat).
+// clock; a row cap; a budget for the temporary files SQLite writes while it
+// sorts or groups (the connection must have been opened with
+// TemporaryFileBudget's VFS, as ReadOnlyOpen opens it); and, for one huge
+// value, a lowered length limit, a column limit and a cap on the bytes
+// converted into the result (the reader's connection also carries a bounded
+// printf, see BoundedFormat).
 //
 // A guard is made for one query and shared with the SQLite callbacks. After
 // the query, failed or not, the connection is exactly as before: no
@@ -28,6 +31,8 @@ class QueryGuard {
   static constexpr int columnLimit = 100;
   // The most bytes of text (blobs as hexadecimal) one result may hold.
   static constexpr uint64_t resultLimitBytes = 16 * 1024 * 1024;
+  // The most bytes the statement's temporary files may hold at once.
+  static constexpr uint64_t temporaryLimitBytes = 256 * 1024 * 1024;
   // SQLite calls the progress handler every this many instructions.
   static constexpr int progressInstructions = 1000;
 
@@ -37,11 +42,13 @@ class QueryGuard {
 
   // Runs `sql` with at most `maxRows` rows converted. Throws StoreError:
   // `invalidArgument` for a negative row cap, `queryRejected` for text that
-  // is not exactly one allowed read-only statement or a result over the
-  // byte cap, `queryTimedOut` with `timeLimitSeconds` once the deadline has
+  // is not exactly one allowed read-only statement, a result over the byte
+  // cap or temporary files over theirs, `queryTimedOut` with `timeLimitSeconds` once the deadline has
   // passed, `sqlite` for other SQLite failures, `closed` on a closed
   // connection.
-  static QueryResult run(Connection& connection, std::string_view sql, int64_t maxRows, double timeLimitSeconds);
+  // `temporaryBudgetBytes` bounds the statement's temporary files.
+  static QueryResult run(Connection& connection, std::string_view sql, int64_t maxRows, double timeLimitSeconds,
+                         uint64_t temporaryBudgetBytes = temporaryLimitBytes);
 
   // The uptime clock in nanoseconds (it stops while the machine sleeps).
   static uint64_t uptimeNs();

@@ -16,6 +16,7 @@
 #include "core/storage/IntervalRecordLoader.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoredRowReaders.h"
+#include "core/storage/WriterOpenCheck.h"
 
 namespace {
 
@@ -26,17 +27,35 @@ bool pathExists(const std::string& path) {
 
 bool isCantOpen(const StoreError& error) { return error.is<StoreError::Sqlite>() && (error.sqliteCode() & 0xFF) == SQLITE_CANTOPEN; }
 
-// Chooses the mode and opens; the mode is chosen afresh for each attempt.
-std::pair<std::shared_ptr<Connection>, ReadOnlyOpen::Mode> openOnce(const std::string& path) {
-  // A file of another program or of a newer Quillmere is refused before a
-  // companion is made beside it.
-  const ReadOnlyOpen::Mode mode = ReadOnlyOpen::mode(path, CollectorSchema::identity);
+// The checks that refuse a file, on a connection to it: a damaged header or
+// a file cut short, a file that is not the collector's database at a version
+// this program reads (an empty one included) and, given a limit, a damaged
+// page that SQLite's quick check finds within it.
+void requireReadable(Connection& connection, const std::string& path,
+                     std::optional<std::chrono::milliseconds> intactLimit) {
+  if (WriterOpenCheck::check(connection, path, CollectorSchema::identity, intactLimit).schemaVersion <= 0) {
+    throw StoreError::notAQuillmereDatabase(path);
+  }
+}
+
+// Chooses the mode and opens; the mode is chosen afresh for each attempt. A
+// file refused before its companions are made gets none (ReadOnlyOpen::mode);
+// `checkedAlone` tells whether the checks ran on the file alone.
+std::pair<std::shared_ptr<Connection>, ReadOnlyOpen::Mode> openOnce(
+    const std::string& path, std::optional<std::chrono::milliseconds> intactLimit, bool& checkedAlone) {
+  checkedAlone = false;
+  const ReadOnlyOpen::Mode mode =
+      ReadOnlyOpen::mode(path, CollectorSchema::identity, [&](Connection& connection) {
+        requireReadable(connection, path, intactLimit);
+        checkedAlone = true;
+      });
   return {ReadOnlyOpen::open(path, mode), mode};
 }
 
-std::pair<std::shared_ptr<Connection>, ReadOnlyOpen::Mode> openWithRetry(const std::string& path) {
+std::pair<std::shared_ptr<Connection>, ReadOnlyOpen::Mode> openWithRetry(
+    const std::string& path, std::optional<std::chrono::milliseconds> intactLimit, bool& checkedAlone) {
   try {
-    return openOnce(path);
+    return openOnce(path, intactLimit, checkedAlone);
   } catch (const StoreError& error) {
     if (!isCantOpen(error)) {
       throw;
@@ -45,7 +64,7 @@ std::pair<std::shared_ptr<Connection>, ReadOnlyOpen::Mode> openWithRetry(const s
   // The file may have been replaced between the mode choice and the open
   // (the collector renames and recreates it); one more attempt settles it.
   try {
-    return openOnce(path);
+    return openOnce(path, intactLimit, checkedAlone);
   } catch (const StoreError& error) {
     if (isCantOpen(error) && !pathExists(path)) {
       throw StoreError::databaseNotFound(path);
@@ -75,7 +94,8 @@ uint64_t nonNegative(std::optional<int64_t> value) { return value && *value > 0 
 
 }  // namespace
 
-StoreReader::StoreReader(std::string path) : path_(std::move(path)) {
+StoreReader::StoreReader(std::string path, std::optional<std::chrono::milliseconds> intactCheckLimit)
+    : path_(std::move(path)) {
   if (path_.empty()) {
     throw StoreError::invalidArgument("empty database path");
   }
@@ -85,7 +105,8 @@ StoreReader::StoreReader(std::string path) : path_(std::move(path)) {
     throw StoreError::databaseNotFound(path_);
   }
   const std::optional<FileIdentity> before = FileIdentity::ofPath(path_);
-  auto [connection, mode] = openWithRetry(path_);
+  bool checkedAlone = false;
+  auto [connection, mode] = openWithRetry(path_, intactCheckLimit, checkedAlone);
   openMode_ = mode;
   if (!connection->isOpen()) {
     throw StoreError::closed();
@@ -99,16 +120,9 @@ StoreReader::StoreReader(std::string path) : path_(std::move(path)) {
   }
 
   // On a throw the connection goes away with this frame, which closes it.
-  // A file cut short is damaged; what it seems to hold cannot be trusted.
-  DatabaseIdentity::requireWholePages(*connection);
-  const std::optional<int64_t> applicationID = pragmaValue(*connection, "application_id");
-  const std::optional<int64_t> version = pragmaValue(*connection, "user_version");
-  if (!applicationID || !version || *applicationID != CollectorSchema::applicationID || *version <= 0) {
-    throw StoreError::notAQuillmereDatabase(path_);
-  }
-  if (*version > CollectorSchema::supportedSchemaVersion) {
-    throw StoreError::unsupportedSchemaVersion(*version, CollectorSchema::supportedSchemaVersion);
-  }
+  // The checks again, under SQLite's locks and with the log's content; the
+  // quick check only where it did not run to its end on the file alone.
+  requireReadable(*connection, path_, checkedAlone ? std::nullopt : intactCheckLimit);
   connection_ = std::move(connection);
   // Known only when the path showed the same file before and after opening;
   // extra connections are used only for a known file.

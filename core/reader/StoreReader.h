@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,8 +46,12 @@ class StoreReader {
   // an empty path, `databaseNotFound` when nothing is at the path (nothing is
   // created), `notAQuillmereDatabase` for another program's or an
   // unmigrated file, `unsupportedSchemaVersion` for a newer one, `sqlite` or
-  // `fileSystem` for other failures.
-  explicit StoreReader(std::string path);
+  // `fileSystem` for other failures; `sqlite` 11 for a damaged header or a
+  // file cut short and, given `intactCheckLimit`, for a damaged page that
+  // SQLite's quick check finds within that time (WriterOpenCheck's rule).
+  // A file refused at a check made before its "-wal" and "-shm" would be
+  // made gets neither.
+  explicit StoreReader(std::string path, std::optional<std::chrono::milliseconds> intactCheckLimit = std::nullopt);
   ~StoreReader();
   StoreReader(const StoreReader&) = delete;
   StoreReader& operator=(const StoreReader&) = delete;

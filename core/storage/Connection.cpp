@@ -4,8 +4,6 @@
 
 #include "core/storage/Statement.h"
 
-namespace {
-
 // Set once, before the first open anywhere in the process:
 // - Debian's SQLite treats any name that starts with "file:" as a URI. URIs
 //   are only ever built by this code (with SQLITE_OPEN_URI), so that switch
@@ -14,7 +12,7 @@ namespace {
 //   every allocation, which the connections of a parallel scan (each reading
 //   pages into its own cache) would otherwise take turns at. Nothing here
 //   reads that count.
-void configureOnce() {
+void Connection::configureSQLite() {
   static std::once_flag once;
   std::call_once(once, [] {
     sqlite3_config(SQLITE_CONFIG_URI, 0);
@@ -22,12 +20,10 @@ void configureOnce() {
   });
 }
 
-}  // namespace
-
-std::shared_ptr<Connection> Connection::open(const std::string& path, int flags) {
-  configureOnce();
+std::shared_ptr<Connection> Connection::open(const std::string& path, int flags, const char* vfs) {
+  configureSQLite();
   sqlite3* handle = nullptr;
-  const int result = sqlite3_open_v2(path.c_str(), &handle, flags | SQLITE_OPEN_EXRESCODE, nullptr);
+  const int result = sqlite3_open_v2(path.c_str(), &handle, flags | SQLITE_OPEN_EXRESCODE, vfs);
   if (result == SQLITE_OK && handle != nullptr) {
     return std::shared_ptr<Connection>(new Connection(handle));
   }

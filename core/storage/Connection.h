@@ -19,7 +19,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // code the connection reports is an extended one. A name that starts with
   // "file:" is a plain path unless the flags hold SQLITE_OPEN_URI. Throws the
   // `sqlite` StoreError with the open's result code.
-  static std::shared_ptr<Connection> open(const std::string& path, int flags);
+  // `vfs` names a registered VFS to open with instead of the default one.
+  static std::shared_ptr<Connection> open(const std::string& path, int flags, const char* vfs = nullptr);
+
+  // Sets SQLite's process-wide options, once and before SQLite is first
+  // used (each open calls it): code that uses SQLite before any open, such
+  // as a VFS registration, calls it first.
+  static void configureSQLite();
 
   ~Connection();
   Connection(const Connection&) = delete;

@@ -19,6 +19,13 @@ uint32_t headerNumber(std::span<const unsigned char> header, size_t offset) {
          (static_cast<uint32_t>(header[offset + 2]) << 8) | static_cast<uint32_t>(header[offset + 3]);
 }
 
+// The page size a header names: big-endian at bytes 16 and 17, where 1
+// stands for 65536.
+uint32_t headerPageSize(std::span<const unsigned char> header) {
+  const uint32_t stored = (uint32_t{header[16]} << 8) | header[17];
+  return stored == 1 ? 65536 : stored;
+}
+
 }  // namespace
 
 bool readFileStart(Connection& connection, std::span<unsigned char> out) {
@@ -34,18 +41,25 @@ bool readFileStart(Connection& connection, std::span<unsigned char> out) {
   return file->pMethods->xRead(file, out.data(), static_cast<int>(out.size()), 0) == SQLITE_OK;
 }
 
-std::optional<Header> fileHeader(const std::string& path) {
-  std::shared_ptr<Connection> connection;
+std::shared_ptr<Connection> headerConnection(const std::string& path) {
   try {
-    connection = Connection::open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    return Connection::open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
   } catch (const StoreError&) {
-    return std::nullopt;
+    return nullptr;
   }
+}
+
+std::optional<Header> fileHeader(Connection& connection) {
   Header header{};
-  if (!readFileStart(*connection, header)) {
+  if (!readFileStart(connection, header)) {
     return std::nullopt;
   }
   return header;
+}
+
+std::optional<Header> fileHeader(const std::string& path) {
+  const std::shared_ptr<Connection> connection = headerConnection(path);
+  return connection != nullptr ? fileHeader(*connection) : std::nullopt;
 }
 
 bool hasSQLiteMagic(std::span<const unsigned char> header) {
@@ -69,6 +83,17 @@ std::optional<int64_t> headerUserVersion(std::span<const unsigned char> header) 
   return static_cast<int32_t>(headerNumber(header, 60));
 }
 
+bool hasDamagedHeader(std::span<const unsigned char> header) {
+  if (header.size() < 100 || !hasSQLiteMagic(header)) {
+    return false;
+  }
+  const uint32_t pageSize = headerPageSize(header);
+  const bool pageSizeValid = pageSize >= 512 && (pageSize & (pageSize - 1)) == 0;
+  const auto formatValid = [](unsigned char version) { return version == 1 || version == 2; };
+  return !pageSizeValid || !formatValid(header[18]) || !formatValid(header[19]) || pageSize - header[20] < 480 ||
+         header[21] != 64 || header[22] != 32 || header[23] != 32;
+}
+
 void requireHeaderIdentity(std::span<const unsigned char> header, const std::string& path, const Expected& expected) {
   const std::optional<uint32_t> identity = headerApplicationID(header);
   const std::optional<int64_t> version = headerUserVersion(header);
@@ -89,17 +114,11 @@ constexpr const char* malformed = "database disk image is malformed";
 // A write-ahead log of this size or less holds no frames.
 constexpr off_t walHeaderBytes = 32;
 
-bool endsInsidePage(Connection& connection) {
-  unsigned char header[100] = {};
-  if (!readFileStart(connection, header) || !hasSQLiteMagic(header)) {
-    return false;
-  }
-  // Big-endian at bytes 16 and 17; 1 stands for 65536.
-  const int64_t stored = (int64_t{header[16]} << 8) | header[17];
-  const int64_t pageSize = stored == 1 ? 65536 : stored;
+bool endsInsidePage(Connection& connection, const Header& header) {
+  const int64_t pageSize = headerPageSize(header);
   sqlite3_file* file = nullptr;
   sqlite3_int64 size = 0;
-  if (pageSize < 512 || sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+  if (sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
       file == nullptr || file->pMethods == nullptr || file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
     return false;
   }
@@ -117,7 +136,14 @@ bool endsInsidePage(Connection& connection) {
 }  // namespace
 
 void requireWholePages(Connection& connection) {
-  if (endsInsidePage(connection)) {
+  Header header{};
+  if (!readFileStart(connection, header) || !hasSQLiteMagic(header)) {
+    return;
+  }
+  if (hasDamagedHeader(header)) {
+    throw StoreError::sqlite(SQLITE_CORRUPT, std::string(malformed) + ": the header is damaged");
+  }
+  if (endsInsidePage(connection, header)) {
     throw StoreError::sqlite(SQLITE_CORRUPT, std::string(malformed) + ": the file ends inside a page");
   }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,10 +32,17 @@ using Header = std::array<unsigned char, 100>;
 // when fewer bytes than asked for could be read.
 bool readFileStart(Connection& connection, std::span<unsigned char> out);
 
-// The file's first 100 bytes, read through a read-only connection of its own
-// on which no statement runs: nothing is created beside the file (no "-wal",
-// no "-shm") and nothing is written. None when the file cannot be opened or
-// holds fewer bytes.
+// A read-only connection to the file on which no statement is to run, to
+// read its header and size through: nothing is created beside the file (no
+// "-wal", no "-shm") and nothing is written. Null when the file cannot be
+// opened.
+std::shared_ptr<Connection> headerConnection(const std::string& path);
+
+// The first 100 bytes of the connection's main file; none when it holds fewer.
+std::optional<Header> fileHeader(Connection& connection);
+
+// The file's first 100 bytes, read through a header connection of its own.
+// None when the file cannot be opened or holds fewer bytes.
 std::optional<Header> fileHeader(const std::string& path);
 
 // Whether the bytes begin with the SQLite header text "SQLite format 3" and NUL.
@@ -56,8 +64,16 @@ std::optional<int64_t> headerUserVersion(std::span<const unsigned char> header);
 // header text passes: the full identity check decides.
 void requireHeaderIdentity(std::span<const unsigned char> header, const std::string& path, const Expected& expected);
 
+// Whether the bytes hold the SQLite header text but header values no SQLite
+// writes: a page size that is not a power of two from 512 to 65536, file
+// format versions other than 1 and 2, payload fractions other than 64, 32
+// and 32, or more than 32 bytes reserved in a 512-byte page. SQLite refuses
+// such a file as "not a database"; its page size cannot be trusted either.
+bool hasDamagedHeader(std::span<const unsigned char> header);
+
 // Throws `sqlite` with code 11 (SQLITE_CORRUPT) when the connection's main
-// file holds an SQLite header and ends inside a page: SQLite only ever writes
+// file holds an SQLite header with damaged values ("the header is damaged",
+// see hasDamagedHeader), or an SQLite header and ends inside a page: SQLite only ever writes
 // whole pages, so such a file was cut short (a full disk, a copy broken off)
 // and its last pages are damaged; unless a write-ahead log with frames lies
 // beside it, which may still complete the file. Cheap: reads the header and

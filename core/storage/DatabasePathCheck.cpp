@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace DatabasePathCheck {
@@ -60,8 +61,22 @@ std::optional<StoreError> problem(const std::string& path, Use use) {
   if (const char* what = notAFile(status.st_mode)) {
     return StoreError::fileSystem(path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, what);
   }
-  // The write-ahead log and its index are read with the file.
-  for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+  // The write-ahead log and its index are read with the file, from beside
+  // the file a link leads to. SQLite opens them only as regular files.
+  const std::string companionBase = resolved(path);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string companion = companionBase + suffix;
+    struct stat companionStatus {};
+    if (::lstat(companion.c_str(), &companionStatus) == 0 && !S_ISREG(companionStatus.st_mode)) {
+      return S_ISLNK(companionStatus.st_mode)
+                 ? StoreError::fileSystem(companion, ELOOP,
+                                          "is a symbolic link; SQLite does not follow links for the files it keeps "
+                                          "beside a database")
+                 : StoreError::fileSystem(companion, EINVAL,
+                                          "is not a regular file; SQLite keeps only regular files beside a database");
+    }
+  }
+  for (const std::string& file : {path, companionBase + "-wal", companionBase + "-shm"}) {
     if (::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) != 0 && errno != ENOENT) {
       const int error = errno;
       return StoreError::fileSystem(file, error, std::string("cannot be read: ") + std::strerror(error));
@@ -72,6 +87,15 @@ std::optional<StoreError> problem(const std::string& path, Use use) {
     return StoreError::fileSystem(path, error, std::string("cannot be written: ") + std::strerror(error));
   }
   return std::nullopt;
+}
+
+std::string resolved(const std::string& path) {
+  std::string result = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    result = real;
+    std::free(real);
+  }
+  return result;
 }
 
 void require(const std::string& path, Use use) {

@@ -23,7 +23,11 @@ enum class Use {
 // the folder " and that folder; an existing file this process may not read
 // (or its "-wal" or "-shm") gives `fileSystem` with that file's path, "cannot
 // be read: " and the system's text, and for writing one it may
-// not write "cannot be written: " and the system's text. Nothing at the path
+// not write "cannot be written: " and the system's text. A "-wal" or "-shm"
+// that is not a regular file (a symbolic link, a folder), which SQLite does
+// not open, gives `fileSystem` with that file's path and what it is. The
+// companions are looked for beside the file a link leads to, where SQLite
+// keeps them. Nothing at the path
 // (or a path that cannot be examined for another reason) is no problem here:
 // the reader reports a missing database, the writer creates one, and the
 // open reports the rest.
@@ -31,5 +35,9 @@ std::optional<StoreError> problem(const std::string& path, Use use);
 
 // Throws the problem, if any.
 void require(const std::string& path, Use use);
+
+// The path with its links resolved, which is where SQLite keeps a database's
+// "-wal" and "-shm"; the path as given when it cannot be resolved.
+std::string resolved(const std::string& path);
 
 }  // namespace DatabasePathCheck

@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "core/storage/DatabaseIdentity.h"
+#include "core/storage/DatabasePathCheck.h"
 #include "core/storage/Statement.h"
+#include "core/storage/TemporaryFileBudget.h"
 
 namespace ReadOnlyOpen {
 
@@ -20,17 +21,9 @@ namespace {
 constexpr int sharedFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
 constexpr int immutableFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
-std::string resolvedPath(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (realpath(path.c_str(), buffer) == nullptr) {
-    return path;
-  }
-  return buffer;
-}
-
 // Whether the header names a WAL database: the magic text and file format
 // versions 2. The header is read through SQLite's own file handle
-// (DatabaseIdentity::fileHeader): opening and closing a descriptor of our
+// (DatabaseIdentity::headerConnection): opening and closing a descriptor of our
 // own would drop every POSIX lock that this process's connections hold on the
 // file, and another process could then take itself for the last connection
 // and checkpoint or delete the WAL under a live reader. SQLite keeps such a
@@ -38,6 +31,9 @@ std::string resolvedPath(const std::string& path) {
 bool isWALDatabase(const DatabaseIdentity::Header& header) {
   return DatabaseIdentity::hasSQLiteMagic(header) && header[18] == 2 && header[19] == 2;
 }
+
+// A write-ahead log of this size or less holds no frames.
+constexpr off_t walHeaderBytes = 32;
 
 enum class CompanionOutcome { created, exists, notPermitted, failed };
 
@@ -77,13 +73,60 @@ CompanionResult createCompanion(const std::string& path, const struct stat& data
   throw StoreError::fileSystem(path, errorNumber, std::strerror(errorNumber));
 }
 
+// What tells whether a file was written or taken into use by a writer
+// meanwhile: its identity, size and last change, and its companions.
+struct Stamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t changedSeconds = 0;
+  long changedNanoseconds = 0;
+  bool hasWAL = false;
+  bool hasShm = false;
+
+  friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
+Stamp stampOf(const std::string& realPath) {
+  Stamp stamp;
+  struct stat status {};
+  if (::stat(realPath.c_str(), &status) == 0) {
+    stamp = {status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+  }
+  struct stat companion {};
+  stamp.hasWAL = ::lstat((realPath + "-wal").c_str(), &companion) == 0;
+  stamp.hasShm = ::lstat((realPath + "-shm").c_str(), &companion) == 0;
+  return stamp;
+}
+
+// Runs `check` on the file alone, opened "immutable": nothing is made beside
+// it and no lock is taken. Without locks, a writer that started meanwhile
+// could have put pages of two moments under the check: a damaged-page
+// verdict then stands only when the file and its companions are as before.
+void checkAlone(const std::string& path, const std::string& realPath, const Check& check) {
+  const Stamp before = stampOf(realPath);
+  try {
+    const std::shared_ptr<Connection> connection = open(path, Mode::immutable);
+    check(*connection);
+  } catch (const StoreError& error) {
+    if ((error.sqliteCode() & 0xFF) != SQLITE_CORRUPT || stampOf(realPath) == before) {
+      throw;
+    }
+  }
+}
+
 }  // namespace
 
-Mode mode(const std::string& path, const std::optional<DatabaseIdentity::Expected>& expected) {
-  const std::string realPath = resolvedPath(path);
-  const std::optional<DatabaseIdentity::Header> header = DatabaseIdentity::fileHeader(realPath);
-  if (!header) {
-    return Mode::shared;
+Mode mode(const std::string& path, const std::optional<DatabaseIdentity::Expected>& expected,
+          const Check& beforeCompanions) {
+  const std::string realPath = DatabasePathCheck::resolved(path);
+  std::optional<DatabaseIdentity::Header> header;
+  {
+    const std::shared_ptr<Connection> file = DatabaseIdentity::headerConnection(realPath);
+    if (file == nullptr || !(header = DatabaseIdentity::fileHeader(*file))) {
+      return Mode::shared;
+    }
+    DatabaseIdentity::requireWholePages(*file);
   }
   if (expected) {
     DatabaseIdentity::requireHeaderIdentity(*header, path, *expected);
@@ -98,7 +141,13 @@ Mode mode(const std::string& path, const std::optional<DatabaseIdentity::Expecte
   const std::string walPath = realPath + "-wal";
   const std::string shmPath = realPath + "-shm";
   struct stat wal {};
-  if (::lstat(walPath.c_str(), &wal) != 0) {
+  const bool hasWAL = ::lstat(walPath.c_str(), &wal) == 0;
+  struct stat shm {};
+  const bool hasShm = ::lstat(shmPath.c_str(), &shm) == 0;
+  if (beforeCompanions && (!hasWAL || !hasShm) && (!hasWAL || wal.st_size <= walHeaderBytes)) {
+    checkAlone(path, realPath, beforeCompanions);
+  }
+  if (!hasWAL) {
     const CompanionResult walResult = createCompanion(walPath, database);
     switch (walResult.outcome) {
       case CompanionOutcome::notPermitted:
@@ -116,8 +165,7 @@ Mode mode(const std::string& path, const std::optional<DatabaseIdentity::Expecte
     }
     return Mode::shared;
   }
-  struct stat shm {};
-  if (::lstat(shmPath.c_str(), &shm) == 0) {
+  if (hasShm) {
     return Mode::shared;
   }
   const CompanionResult shmResult = createCompanion(shmPath, database);
@@ -155,9 +203,11 @@ std::string immutableURI(std::string_view path) {
 }
 
 std::shared_ptr<Connection> open(const std::string& path, Mode mode) {
-  std::shared_ptr<Connection> connection = mode == Mode::immutable
-                                               ? Connection::open(immutableURI(resolvedPath(path)), immutableFlags)
-                                               : Connection::open(path, sharedFlags);
+  // Temporary files may be bounded (a guarded query's).
+  const char* vfs = TemporaryFileBudget::vfsName();
+  std::shared_ptr<Connection> connection =
+      mode == Mode::immutable ? Connection::open(immutableURI(DatabasePathCheck::resolved(path)), immutableFlags, vfs)
+                              : Connection::open(path, sharedFlags, vfs);
   // On a throw below the connection goes away with the stack, which closes it.
   connection->execute("PRAGMA busy_timeout = 2000; PRAGMA query_only = 1; PRAGMA trusted_schema = 0");
   // Pages are read into the connection's page cache, which its size bounds,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,18 +22,29 @@ enum class Mode {
   immutable,
 };
 
+// Checks that may refuse a file, run on a connection to it; see `mode`.
+using Check = std::function<void(Connection&)>;
+
 // The mode to open `path` with. May create empty "-wal" and "-shm" companions
-// next to a WAL database, but not beside a file whose header names another
-// application or a newer schema than `expected`'s (when given): that file
-// is refused first, as DatabaseIdentity::requireHeaderIdentity says. A
-// missing, unreadable or non-WAL file gives `shared`; throws `fileSystem`
-// only when creating a needed companion fails for another reason than
-// "exists" or "not permitted".
-Mode mode(const std::string& path, const std::optional<DatabaseIdentity::Expected>& expected = std::nullopt);
+// next to a WAL database, but never beside a file it refuses first: a
+// damaged header or a file cut short (DatabaseIdentity::requireWholePages),
+// a header that names another application or a newer schema than
+// `expected`'s (when given; DatabaseIdentity::requireHeaderIdentity), and,
+// where a companion is to be made, whatever `beforeCompanions` throws. That
+// check runs on the file opened "immutable", which is the whole database
+// while its log holds no frames; a damaged-page verdict it gives is not
+// trusted when the file or its companions changed meanwhile (a writer
+// started), and the connection opened afterwards is to decide under
+// SQLite's locks. A missing, unreadable or non-WAL file gives `shared`;
+// throws `fileSystem` only when creating a needed companion fails for
+// another reason than "exists" or "not permitted".
+Mode mode(const std::string& path, const std::optional<DatabaseIdentity::Expected>& expected = std::nullopt,
+          const Check& beforeCompanions = nullptr);
 
 // A ready read-only connection (busy timeout 2000 ms, query_only, untrusted
-// schema, pages read into its own page cache rather than mapped) on which a
-// first statement has run. Leaves nothing open when it throws.
+// schema, pages read into its own page cache rather than mapped, temporary
+// files that a TemporaryFileBudget can bound) on which a first statement has
+// run. Leaves nothing open when it throws.
 std::shared_ptr<Connection> open(const std::string& path, Mode mode);
 
 // "file:" + the path percent-encoded byte by byte + "?immutable=1".

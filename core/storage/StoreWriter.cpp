@@ -278,11 +278,7 @@ void StoreWriter::prepareDatabaseFile(const std::string& path) {
 }
 
 void StoreWriter::makeCompanionsWritable(const std::string& path) {
-  std::string resolved = path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    resolved = real;
-    std::free(real);
-  }
+  const std::string resolved = DatabasePathCheck::resolved(path);
   // A companion left read-only (a restored backup) would make SQLite open the
   // database read-only; only our own regular files are touched.
   for (const char* suffix : {"-wal", "-shm"}) {

@@ -8,6 +8,7 @@
 #include "core/storage/CollectorSchema.h"
 #include "core/storage/Connection.h"
 #include "core/storage/DatabaseIdentity.h"
+#include "core/storage/DatabasePathCheck.h"
 #include "core/storage/ReadOnlyOpen.h"
 #include "core/storage/StoreWriter.h"
 
@@ -71,11 +72,7 @@ bool require(const std::string& path, std::chrono::milliseconds limit) {
 bool require(const std::string& givenPath, const DatabaseIdentity::Expected& expected,
              std::chrono::milliseconds limit) {
   // SQLite keeps the companions beside the file a link leads to.
-  std::string path = givenPath;
-  if (char* real = ::realpath(givenPath.c_str(), nullptr)) {
-    path = real;
-    std::free(real);
-  }
+  const std::string path = DatabasePathCheck::resolved(givenPath);
   if (off_t size = 0; !exists(path, &size) || size == 0) {
     return true;
   }

@@ -15,7 +15,9 @@
 // byte for byte as they were. A read-write connection would merge the log
 // into the file and delete it when it closes. (A log with frames but without
 // its index, as a copy may leave it, cannot be read without making the index:
-// that file is left to the writer's own checks.)
+// that file is left to the writer's own checks.) Readers make the same
+// checks on the file alone before they would make its companions
+// (ReadOnlyOpen::mode), so that a file they refuse gets none.
 namespace WriterOpenCheck {
 
 // The quick check's time limit at open.

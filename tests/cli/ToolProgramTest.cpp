@@ -236,6 +236,47 @@ TEST_F(ToolProgramTest, QueriesPrintTabSeparatedRowsOrJson) {
   EXPECT_NE(many.output.find("only the first 1000 rows are shown"), std::string::npos);
 }
 
+// A cell is one field of one line: what would take the terminal off the
+// line or reorder it is escaped, in names as in values; other text is kept.
+TEST_F(ToolProgramTest, QueryCellsEscapeWhatWouldLeaveTheLine) {
+  struct Case {
+    std::string sql;
+    std::string cell;
+  };
+  const std::vector<Case> cases{
+      {"'a\\b'", "a\\\\b"},
+      {"char(9) || char(10) || char(13)", "\\t\\n\\r"},
+      {"'x' || char(27) || '[31m' || char(127)", "x\\x1b[31m\\x7f"},
+      {"char(133) || char(155) || char(159)", "\\u0085\\u009b\\u009f"},
+      {"'a' || char(133) || char(8232) || char(155)", "a\\u0085\\u2028\\u009b"},
+      {"char(8232) || char(8233)", "\\u2028\\u2029"},
+      {"char(8234) || char(8237) || char(8238) || 'gnp.exe'", "\\u202a\\u202d\\u202egnp.exe"},
+      {"char(8294) || char(8295) || char(8296) || char(8297)", "\\u2066\\u2067\\u2068\\u2069"},
+      // Letters of any script, joiners and marks stay as they are.
+      {"'Café ' || char(1488, 1489) || ' ' || char(128104, 8205, 128105) || char(8207)",
+       "Café \u05D0\u05D1 \U0001F468\u200D\U0001F469\u200F"},
+  };
+  std::string sql = "SELECT 1 AS \"name" "\xE2\x80\xAE" "x\"";
+  for (const Case& c : cases) {
+    sql += ", " + c.sql;
+  }
+  const std::string text = output({"query", sql});
+  const std::string header = text.substr(0, text.find('\n'));
+  EXPECT_TRUE(header.starts_with("name\\u202ex\t")) << header;
+  const std::string row = text.substr(header.size() + 1);
+  std::vector<std::string> cells;
+  for (size_t start = 0; start < row.size();) {
+    const size_t end = row.find_first_of("\t\n", start);
+    cells.push_back(row.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(cells.size(), cases.size() + 1) << row;
+  for (size_t index = 0; index < cases.size(); ++index) {
+    EXPECT_EQ(cells[index + 1], cases[index].cell) << cases[index].sql;
+  }
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+}
+
 TEST_F(ToolProgramTest, TheDatabaseComesFromTheOptionElseTheVariableElseTheDefault) {
   // QUILLMERE_DB without --db; --db wins over it; notes follow QUILLMERE_USER_DB.
   const std::filesystem::path other = dir / "other/q.sqlite";
@@ -334,10 +375,10 @@ TEST_F(ToolProgramTest, BadInputGetsItsStatusAndMessageAndChangesNothing) {
   EXPECT_EQ(UserStateStore::openExisting(userState.string())->userRecord(id, std::nullopt, 50).notes.size(), 1u);
 }
 
-// A notes file with damaged pages is never written: note and resolve stop
-// with 74 and leave it byte for byte as it was, nothing made beside it;
-// findings and finding still show the findings and say why their notes and
-// statuses are missing.
+// A notes file with damaged pages or header is never written: note and
+// resolve stop with 74 and leave it byte for byte as it was, nothing made
+// beside it; findings and finding still show the findings and say why their
+// notes and statuses are missing, and make nothing beside it either.
 TEST_F(ToolProgramTest, ADamagedNotesFileIsNeverWrittenAndTheFindingsStillShow) {
   const std::string id = drainID();
   ASSERT_FALSE(id.empty());
@@ -355,14 +396,18 @@ TEST_F(ToolProgramTest, ADamagedNotesFileIsNeverWrittenAndTheFindingsStillShow) 
   const std::string before = testing_support::readFile(userState);
   const Case cases[] = {
       {"two pages overwritten", [&] { damagePages(userState, 2, 3); }, "database disk image is malformed"},
+      {"header damaged",
+       [&] {
+         std::fstream file(userState, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(16);
+         file.write("\x03\x00", 2);
+       },
+       "database disk image is malformed: the header is damaged"},
       {"cut short", [&] { fs::resize_file(userState, fs::file_size(userState) - 1000); },
        "database disk image is malformed: the file ends inside a page"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // Readers of a write-ahead-log file may leave empty companions beside it.
-    fs::remove(userState.string() + "-wal");
-    fs::remove(userState.string() + "-shm");
     testing_support::writeFile(userState, before);
     c.damage();
     const std::string damaged = testing_support::readFile(userState);
@@ -386,16 +431,15 @@ TEST_F(ToolProgramTest, ADamagedNotesFileIsNeverWrittenAndTheFindingsStillShow) 
     EXPECT_EQ(shown.status, 0) << shown.output;
     EXPECT_NE(shown.output.find("id " + id + " · rule fast-drain"), std::string::npos) << shown.output;
     for (const std::string& text : {listed.output, shown.output}) {
-      if (text.find("the findings are shown without their statuses and notes") != std::string::npos) {
-        EXPECT_NE(text.find("quillmere: cannot use the notes and statuses at " + userState.string() + ": "),
-                  std::string::npos)
-            << text;
-      } else {
-        // Read as far as it could be: the statuses and notes are there.
-        EXPECT_NE(text.find("resolved"), std::string::npos) << text;
-      }
+      EXPECT_NE(text.find("quillmere: cannot use the notes and statuses at " + userState.string() +
+                          ": SQLite error 11: " + c.why),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("the findings are shown without their statuses and notes"), std::string::npos) << text;
     }
     EXPECT_TRUE(testing_support::readFile(userState) == damaged) << "reading changed the file";
+    EXPECT_FALSE(fs::exists(userState.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(userState.string() + "-shm"));
   }
 }
 
@@ -446,6 +490,75 @@ TEST_F(ToolProgramTest, FilesOfOthersAndOfNewerVersionsGetNoCompanions) {
     EXPECT_FALSE(fs::exists(c.guarded.string() + "-wal"));
     EXPECT_FALSE(fs::exists(c.guarded.string() + "-shm"));
   }
+}
+
+// A collector database that is damaged, cut short or another program's is
+// refused by every command with 74 and the cause, left byte for byte as it
+// was and nothing made beside it; one whose "-shm" is a link names it.
+TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
+  ASSERT_GT(fs::file_size(database), 4u * 4096);
+  const std::string healthy = testing_support::readFile(database);
+  const auto overwrite = [&](int64_t offset, const std::string& bytes) {
+    std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(offset);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  const fs::path elsewhere = dir / "elsewhere";
+  testing_support::writeFile(elsewhere, "");
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::string message;
+  };
+  const std::string malformed = "SQLite error 11: database disk image is malformed: ";
+  const Case cases[] = {
+      {"page size", [&] { overwrite(16, std::string("\x03\x00", 2)); }, malformed + "the header is damaged"},
+      {"header values", [&] { overwrite(16, std::string(8, '\xA5')); }, malformed + "the header is damaged"},
+      {"pages overwritten", [&] { damagePages(database, 3, 4); }, malformed + "Page "},
+      {"cut short", [&] { fs::resize_file(database, fs::file_size(database) - 1000); },
+       malformed + "the file ends inside a page"},
+      {"another program's",
+       [&] {
+         fs::remove(database);
+         Connection::open(database.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+             ->execute("PRAGMA journal_mode = WAL; CREATE TABLE t (x)");
+       },
+       database.string() + " is not a Quillmere database"},
+      {"linked -shm", [&] { fs::create_symlink(elsewhere, database.string() + "-shm"); },
+       database.string() + "-shm: is a symbolic link; SQLite does not follow links"},
+  };
+  const std::vector<std::vector<std::string>> commands{
+      {"status"}, {"findings"}, {"query", "SELECT count(*) FROM sample"}, {"note", "f-any", "text"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::writeFile(database, healthy);
+    c.damage();
+    const std::string damaged = testing_support::readFile(database);
+    for (const std::vector<std::string>& command : commands) {
+      const testing_support::ChildProcess::Result result = run(command);
+      EXPECT_EQ(result.status, 74) << command[0] << "\n" << result.output;
+      EXPECT_NE(result.output.find("quillmere: cannot read the database " + database.string() + ": " + c.message),
+                std::string::npos)
+          << command[0] << "\n" << result.output;
+      EXPECT_TRUE(testing_support::readFile(database) == damaged) << command[0] << " changed the file";
+      EXPECT_FALSE(fs::exists(database.string() + "-wal")) << command[0];
+      EXPECT_EQ(fs::exists(fs::symlink_status(database.string() + "-shm")), c.name == std::string("linked -shm"))
+          << command[0];
+      EXPECT_FALSE(fs::exists(userState)) << command[0];
+    }
+    fs::remove(database.string() + "-shm");
+  }
+  EXPECT_EQ(testing_support::readFile(elsewhere), "");
+}
+
+// Readers take part in the collector's write-ahead logging: what a live
+// writer has not yet written into the file itself is read all the same.
+TEST_F(ToolProgramTest, ALiveWritersLogIsRead) {
+  StoreWriter writer(database.string());
+  writer.append(batteryMinutes(lastReading + 60, 3, 22.0, 0.5));
+  ASSERT_GT(fs::file_size(database.string() + "-wal"), 32u);
+  EXPECT_EQ(json({"status", "--json"})["summary"]["sampleCount"], kMinutes + 3);
+  EXPECT_EQ(json({"query", "SELECT count(*) FROM sample", "--json"})["rows"], Json::array({Json::array({kMinutes + 3})}));
 }
 
 // Run as a user who may not write the notes file (tests run as root, for

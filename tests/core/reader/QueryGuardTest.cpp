@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "core/reader/StoreReader.h"
 #include "core/storage/Statement.h"
@@ -246,6 +250,71 @@ TEST_F(QueryGuardTest, HugeValuesStopAtTheBoundsQuickly) {
   // Just below the length limit is still a value.
   const QueryResult result = reader().query("SELECT zeroblob(1048576)", 1);
   EXPECT_EQ(std::get<std::string>(result.rows.at(0).at(0).value), std::string(2 * 1048576, '0'));
+}
+
+// The bytes on disk of this process's open files in `folder` (SQLite's
+// temporary files are deleted at once and stay reachable only there).
+int64_t openFileBytesIn(const std::filesystem::path& folder) {
+  int64_t bytes = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    struct stat status {};
+    if (!error && target.string().starts_with(folder.string() + "/") && ::stat(entry.path().c_str(), &status) == 0) {
+      bytes += static_cast<int64_t>(status.st_blocks) * 512;
+    }
+  }
+  return bytes;
+}
+
+// A statement that sorts more than its temporary-file budget is refused when
+// its files reach the budget, and they never hold more on disk; under a
+// larger budget the same statement runs, and its files are gone afterwards.
+TEST_F(QueryGuardTest, TemporaryFilesStayWithinTheirBudget) {
+  const TempDir temporary;
+  // SQLite takes its temporary folder from here before SQLITE_TMPDIR.
+  sqlite3_temp_directory = sqlite3_mprintf("%s", temporary.path().c_str());
+  // 3000 rows of 10 kB to sort: about 30 MB.
+  const std::string sorting =
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 3000) "
+      "SELECT x, zeroblob(10000) || x AS b FROM c ORDER BY b";
+  const uint64_t budget = 4 * 1024 * 1024;
+  const auto watched = [&](uint64_t limit) {
+    std::atomic<bool> done = false;
+    std::atomic<int64_t> peak = 0;
+    std::thread watcher([&] {
+      while (!done) {
+        peak = std::max<int64_t>(peak, openFileBytesIn(temporary.path()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    std::string result;
+    try {
+      result = JsonForm::Json(QueryGuard::run(reader().connection(), sorting, 1, 60, limit)).dump();
+    } catch (const StoreError& error) {
+      result = std::string("error: ") + error.what();
+    }
+    done = true;
+    watcher.join();
+    return std::pair{result, peak.load()};
+  };
+
+  const auto [refused, refusedPeak] = watched(budget);
+  EXPECT_EQ(refused,
+            "error: query rejected: the statement needs more than 4 MB of temporary files to sort or group its rows "
+            "(narrow it with WHERE, or sort fewer or smaller values)");
+  // File system blocks round each file up a little.
+  EXPECT_LE(refusedPeak, static_cast<int64_t>(budget) + 64 * 1024);
+  expectConnectionAsOpened();
+
+  const auto [sorted, sortedPeak] = watched(QueryGuard::temporaryLimitBytes);
+  EXPECT_TRUE(sorted.starts_with(R"({"columns":["x","b"],"rows":[[1,")")) << sorted.substr(0, 100);
+  EXPECT_GT(sortedPeak, static_cast<int64_t>(budget));
+  EXPECT_EQ(openFileBytesIn(temporary.path()), 0);
+  expectConnectionAsOpened();
+
+  sqlite3_free(sqlite3_temp_directory);
+  sqlite3_temp_directory = nullptr;
 }
 
 TEST_F(QueryGuardTest, FunctionsReachingOutsideAreDeniedAndTheConnectionIsDefensiveOnlyMeanwhile) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -233,13 +234,24 @@ TEST(StoreWriter, ReadOnlyCompanionsOfOursAreMadeWritable) {
     EXPECT_NE(modeOf(shm) & 0200, 0u);
   }
 
-  // A symbolic link is left alone, and so is the file it points to.
+  // A symbolic link, which SQLite would not open, is refused by name before
+  // anything is opened; it and the file it points to are left alone.
   std::filesystem::remove(wal);
   testing_support::writeFile(dir / "elsewhere", "");
   ASSERT_EQ(::chmod((dir / "elsewhere").c_str(), 0400), 0);
   std::filesystem::create_symlink(dir / "elsewhere", wal);
-  openOnGarbage(path);
+  testing_support::writeFile(path, std::string(4096, 'x'));
+  try {
+    StoreWriter writer(path.string());
+    ADD_FAILURE() << "a file with a linked -wal was opened";
+  } catch (const StoreError& error) {
+    EXPECT_EQ(error, StoreError::fileSystem(wal.string(), ELOOP,
+                                            "is a symbolic link; SQLite does not follow links for the files it "
+                                            "keeps beside a database"));
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(wal));
   EXPECT_EQ(modeOf(dir / "elsewhere"), 0400u);
+  std::filesystem::remove(wal);
 
   if (::geteuid() == 0) {
     // One owned by another user is left alone.
