@@ -47,8 +47,8 @@ Workflow
 5. Find the cause in the person's projects, scripts, apps and settings. Say what is measured
    and what you infer, and ask before changing anything.
 6. `quillmere note <id> "<what you found and changed>" --author <your name>`: the Quillmere
-   app shows the note with the finding. `quillmere resolve <id>` marks a finding fixed; do
-   it only when the person asks. A resolved finding that goes on more than 30 minutes after
+   app shows the note with the finding. `quillmere resolve <id>` marks a finding resolved;
+   do it only when the person asks. A resolved finding that goes on more than 30 minutes after
    its resolution counts as open again ("resurfaced").
 Every command takes --db <path> to read another database than the one above; pass it to
 every command when you were given one. Exit status 64 is a command line the tool does not

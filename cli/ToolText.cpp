@@ -18,10 +18,6 @@ namespace {
 // A text from the data on one line.
 std::string shown(std::string_view text) { return DisplayText::singleLine(text); }
 
-std::string counted(int64_t count, const std::string& one, const std::string& many) {
-  return Format::count(count) + " " + (count == 1 ? one : many);
-}
-
 // " about 5s apart": the awake seconds a reading stands for on average,
 // which is the collector's interval; empty for fewer than two readings.
 std::string readingInterval(const StoreSummary& summary) {
@@ -129,7 +125,7 @@ std::string status(const StoreSummary& summary, bool collectorRunning, const std
   std::string text = "Database: " + summary.path + "\n";
   text += "Schema version: " + std::to_string(summary.schemaVersion) + "\n";
   if (summary.firstSampleAt && summary.lastSampleAt) {
-    text += "Readings: " + counted(summary.sampleCount, "reading", "readings") + readingInterval(summary) + ", from " +
+    text += "Readings: " + Format::counted(summary.sampleCount, "reading", "readings") + readingInterval(summary) + ", from " +
             Format::localTime(*summary.firstSampleAt, zone, false) + " to " +
             Format::localTime(*summary.lastSampleAt, zone, false) + " (" + Format::ago(*summary.lastSampleAt, now) +
             ")\n";
@@ -137,8 +133,8 @@ std::string status(const StoreSummary& summary, bool collectorRunning, const std
     text += "Readings: none yet\n";
   }
   for (const TierSpan& span : summary.tiers) {
-    text += "Tier " + std::string(toString(span.tier)) + ": " + counted(span.rows, "row", "rows") + " for " +
-            counted(span.samples, "reading", "readings") + ", " + Format::timeRange(span.from, span.until, zone) + "\n";
+    text += "Tier " + std::string(toString(span.tier)) + ": " + Format::counted(span.rows, "row", "rows") + " for " +
+            Format::counted(span.samples, "reading", "readings") + ", " + Format::timeRange(span.from, span.until, zone) + "\n";
   }
   text += "Size: " + Format::fileBytes(summary.sizeBytes) + " (" + Format::fileBytes(summary.freeBytes) + " free)\n";
   text +=
@@ -154,8 +150,8 @@ std::string findings(const FindingsReport& report, const std::map<std::string, F
     text += "Nothing was recorded in the last 7 days, so there are no findings.\n";
     return text;
   }
-  text += counted(static_cast<int64_t>(report.findings.size()), "finding", "findings") + " in the last 7 days (" +
-          counted(report.sampleCount, "reading", "readings");
+  text += Format::counted(static_cast<int64_t>(report.findings.size()), "finding", "findings") + " in the last 7 days (" +
+          Format::counted(report.sampleCount, "reading", "readings");
   if (report.firstSampleAt && report.lastSampleAt) {
     text += ", " + Format::timeRange(*report.firstSampleAt, *report.lastSampleAt, zone);
   }
@@ -167,7 +163,7 @@ std::string findings(const FindingsReport& report, const std::map<std::string, F
     text += "  " + shown(finding.summary) + "\n";
     text += "  " + Format::timeRange(finding.period.start, finding.period.end, zone) +
             (finding.period.ongoing ? ", ongoing" : "") + " · " + statusText(state) + " · " +
-            counted(state.noteCount, "note", "notes") + "\n";
+            Format::counted(state.noteCount, "note", "notes") + "\n";
   }
   if (!report.findings.empty()) {
     text += "\n`quillmere finding <id>` shows one in full.\n";
@@ -212,8 +208,9 @@ std::string finding(const Finding& finding, const FindingState& state, const Fin
     text += "\n";
   }
   text += "Advice: " + shown(finding.advice) + "\n";
-  text +=
-      "Confidence: " + std::string(toString(finding.confidence.level)) + ". " + shown(finding.confidence.reason) + "\n";
+  // The reason is a clause that goes on from the level.
+  text += "Confidence: " + std::string(toString(finding.confidence.level)) + " (" + shown(finding.confidence.reason) +
+          ")\n";
   if (!finding.queries.empty()) {
     text += "Evidence queries (run them with quillmere query):\n";
     for (const FindingQuery& query : finding.queries) {
@@ -227,7 +224,7 @@ std::string finding(const Finding& finding, const FindingState& state, const Fin
               shown(change.author) + " (" + shown(change.source) + ")\n";
     }
   }
-  text += counted(state.noteCount, "note", "notes") + (record.notes.empty() ? "\n" : ":\n");
+  text += Format::counted(state.noteCount, "note", "notes") + (record.notes.empty() ? "\n" : ":\n");
   for (const FindingNote& note : record.notes) {
     text += "  " + Format::localTime(note.at, zone, false) + " " + shown(note.author) + " (" + shown(note.source) +
             "):\n" + indented(NoteText::display(note.text), "    ");

@@ -13,6 +13,7 @@
 #include "design/Binding.h"
 #include "design/RowLayout.h"
 #include "design/Rows.h"
+#include "design/WrapLayout.h"
 
 // One capsule of a FilterChips row: the item's label, highlighted when it is
 // the current choice. Its text never wraps or cuts.
@@ -49,10 +50,11 @@ class FilterChipButton : public QAbstractButton {
   bool selected_ = false;
 };
 
-// A row of filter chips over the caller's identifiers. A chip is selected when
-// its id equals the selection; clicking an enabled chip stores its id in the
-// selection. A chip is disabled when its item is or when the row or one of its
-// ancestors is.
+// A row of filter chips over the caller's identifiers, 6 apart, that wraps
+// onto further lines where it is given less width than its chips take, so
+// every chip stays whole. A chip is selected when its id equals the
+// selection; clicking an enabled chip stores its id in the selection. A chip
+// is disabled when its item is or when the row or one of its ancestors is.
 template <typename ID>
 class FilterChips : public QWidget {
  public:
@@ -66,8 +68,8 @@ class FilterChips : public QWidget {
 
   FilterChips(std::vector<Item> items, Binding<ID> selection, QWidget* parent = nullptr)
       : QWidget(parent), items_(std::move(items)), selection_(std::move(selection)) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* row = RowLayout::row(this, 6);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto* row = new WrapLayout(this, 6);
     for (const Item& item : items_) {
       auto* chip = new FilterChipButton(item.label);
       chip->setEnabled(item.isEnabled);

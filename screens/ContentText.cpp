@@ -1,7 +1,11 @@
 #include "screens/ContentText.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 #include "design/AccessibleElement.h"
 #include "design/PlainText.h"
@@ -21,6 +25,20 @@ class SelectableLabel : public QLabel {
     setAlignment(Qt::AlignLeading | Qt::AlignTop);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     applyColor();
+  }
+
+  // A short text keeps one line while there is room for it: QLabel's own
+  // ideal size for a wrapping text folds even a few words into narrow lines.
+  QSize sizeHint() const override {
+    const QFontMetricsF metrics(font());
+    double longest = 0;
+    for (const QString& line : text().split(QLatin1Char('\n'))) {
+      longest = std::max(longest, metrics.horizontalAdvance(line));
+    }
+    const QMargins margins = contentsMargins();
+    const int width = int(std::ceil(std::min(longest, metrics.averageCharWidth() * 80))) + 1 + 2 * margin() +
+                      margins.left() + margins.right();
+    return {width, heightForWidth(width)};
   }
 
  protected:

@@ -58,14 +58,21 @@ FindingFacts::FindingFacts(const FindingDetailContent& content, QWidget* parent)
     }
     return stack;
   };
-  auto table = [&](const std::string& title, const std::vector<std::vector<std::string>>& rows) {
+  auto table = [&](const std::string& title, const std::vector<std::vector<std::string>>& rows,
+                   const std::vector<std::string>& headings = {}) {
     QVBoxLayout* stack = block(title);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(4);
     grid->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     stack->addLayout(grid);
-    Table made{title, {}};
+    Table made{title, {}, {}};
+    for (size_t cell = 0; cell < headings.size(); ++cell) {
+      TextLabel* heading = ContentText::label(headings[cell], TextStyle{11, 600}, Palette::secondaryLabel());
+      grid->addWidget(heading, 0, int(cell), Qt::AlignTop);
+      made.headings.push_back(heading);
+    }
+    const int firstRow = headings.empty() ? 0 : 1;
     for (size_t row = 0; row < rows.size(); ++row) {
       std::vector<QLabel*> cells;
       for (size_t cell = 0; cell < rows[row].size(); ++cell) {
@@ -73,7 +80,7 @@ FindingFacts::FindingFacts(const FindingDetailContent& content, QWidget* parent)
                                                      cell == 0 ? Palette::secondaryLabel() : Palette::label());
         // The cell's whole width: a wrapping text laid out narrower than
         // its column would need more lines than the row gives it.
-        grid->addWidget(label, int(row), int(cell), Qt::AlignTop);
+        grid->addWidget(label, firstRow + int(row), int(cell), Qt::AlignTop);
         cells.push_back(label);
       }
       made.rows.push_back(std::move(cells));
@@ -108,9 +115,9 @@ FindingFacts::FindingFacts(const FindingDetailContent& content, QWidget* parent)
   if (!content.processes.empty()) {
     std::vector<std::vector<std::string>> rows;
     for (const FindingDetail::Process& process : content.processes) {
-      rows.push_back({process.name, process.pids + " pids", process.cpuTime, process.written, process.peakMemory});
+      rows.push_back({process.name, process.pids, process.cpuTime, process.written, process.peakMemory});
     }
-    table("Recorded processes", rows);
+    table("Recorded processes", rows, {"Process", "PIDs", "CPU time", "Written", "Peak memory"});
   }
   if (!content.history.empty()) {
     QVBoxLayout* stack = block("Status history");

@@ -23,6 +23,8 @@ class FindingFacts : public QWidget {
   // titled tables, by title.
   struct Table {
     std::string title;
+    // The column headings over the rows, where the table has them.
+    std::vector<TextLabel*> headings;
     std::vector<std::vector<QLabel*>> rows;
   };
   const std::vector<Table>& tables() const { return tables_; }

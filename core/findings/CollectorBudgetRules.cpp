@@ -41,7 +41,7 @@ Finding finding(const RuleContext& context, int64_t dayStart, size_t app, const 
   f.summary = "The Quillmere collector used " + Decimals::oneDecimal(rate) +
               " CPU seconds per awake hour (usually about 0.65 to 0.95), " + Format::duration(cpu) +
               " of CPU in the day.";
-  f.period = context.period(first, last);
+  f.period = context.dayPeriod(first, last);
   f.evidence = {
       FindingValue("cpuSecondsPerHour", "CPU per awake hour", rate, "cpu_s",
                    configuration.collectorBudgetCpuSecondsPerHour, ">"),

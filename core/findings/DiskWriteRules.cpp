@@ -18,7 +18,7 @@ Finding finding(const RuleContext& context, int64_t dayStart, size_t app, const 
   const FindingsConfiguration& configuration = context.configuration;
   const ProcessGroup& group = context.data.apps[app];
   const double written = sum.diskWrittenBytes;
-  const FindingPeriod period = context.period(first, last);
+  const FindingPeriod period = context.dayPeriod(first, last);
   const double recorded = period.recordedSeconds;
   // A burst within one minute counts as a minute's writes.
   const double perAwakeHour = written / std::max(recorded / 3600, 1.0 / 60);

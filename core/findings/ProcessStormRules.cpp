@@ -65,7 +65,7 @@ Finding finding(const RuleContext& context, int64_t dayStart, size_t app, const 
   const double cpu = sum.cpuWithTotals;
   const double share = unlisted / cpu;
   const double unlistedWattHours = sum.energyWithTotals * share / 3600;
-  const FindingPeriod period = context.period(first, last);
+  const FindingPeriod period = context.dayPeriod(first, last);
 
   Finding f;
   f.subject = FindingSubject::forGroup(group);

@@ -70,7 +70,7 @@ Finding finding(const RuleContext& context, const Span& span, size_t app, const 
   const double extra = comparison.extraJoules;
   // CPU seconds beyond the earlier rate over the same awake time.
   const double extraCpu = now.cpuWithTotals - span.awakeNow * earlier.cpuWithTotals / span.awakeEarlier;
-  const FindingPeriod period = context.period(span.first, span.last);
+  const FindingPeriod period = context.dayPeriod(span.first, span.last);
   const std::vector<std::string> watts = Format::alignedWatts({wattsNow, wattsEarlier});
 
   Finding f;

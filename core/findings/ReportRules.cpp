@@ -406,7 +406,7 @@ Finding resourceFinding(const RuleContext& context, const Key& key, int64_t dayS
   finding.title = SYSTEM_WORD_THE_SYSTEM_START " flagged excessive resource use";
   finding.severity = static_cast<double>(total) >= configuration.resourceReportsMedium ? FindingSeverity::medium
                                                                                        : FindingSeverity::low;
-  finding.period = context.period(entries.front().index, entries.back().index);
+  finding.period = context.dayPeriod(entries.front().index, entries.back().index);
 
   std::string summary = SYSTEM_WORD_THE_SYSTEM_START " flagged " + name + " for " + behaviour + ": " +
                         Format::count(total) + " " + plural(total, "report", "reports") + ", " + when;

@@ -57,6 +57,12 @@ FindingPeriod RuleContext::period(size_t first, size_t last) const {
   return period;
 }
 
+FindingPeriod RuleContext::dayPeriod(size_t first, size_t last) const {
+  FindingPeriod day = period(first, last);
+  day.start = std::max(day.start, dayStart[first]);
+  return day;
+}
+
 double RuleContext::batteryEnergyJoules(size_t first, size_t last) const {
   double joules = 0;
   for (size_t k = first; k <= last; ++k) {

@@ -82,6 +82,10 @@ struct RuleContext {
   // The span of samples first…last: from the start of the first sample's
   // interval to the last timestamp; ongoing when last is the newest sample.
   FindingPeriod period(size_t first, size_t last) const;
+  // The same for a run within one local day, for the rules that judge day by
+  // day: it starts no earlier than that day, so a finding of a day reads as
+  // that day even where the day's first sample began just before midnight.
+  FindingPeriod dayPeriod(size_t first, size_t last) const;
 
   // Battery energy drawn in the run: intervalSeconds × discharge over the
   // samples on battery with a discharge reading (negative or NaN counts 0).

@@ -499,7 +499,7 @@ std::string detailText(const FindingProcess& process, FindingRule rule) {
   std::string value;
   switch (rule) {
     case FindingRule::processStorm:
-      value = Format::count(process.pidCount) + (process.pidCount == 1 ? " pid" : " pids");
+      value = Format::counted(process.pidCount, "pid", "pids");
       break;
     case FindingRule::memoryGrowth:
       value = RuleFunctions::memoryBytes(process.maxFootprintBytes);

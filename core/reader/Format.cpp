@@ -219,6 +219,10 @@ std::string timeZoneAbbreviation(const TimeZone& zone, int64_t unixSeconds) { re
 
 std::string count(int64_t value) { return (value < 0 ? "-" : "") + groupedDigits(magnitude(value)); }
 
+std::string counted(int64_t value, std::string_view one, std::string_view many) {
+  return count(value) + " " + std::string(value == 1 ? one : many);
+}
+
 std::string number(double value) {
   if (std::isnan(value)) {
     return "nan";

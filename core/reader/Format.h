@@ -45,6 +45,8 @@ std::string timeZoneAbbreviation(const TimeZone& zone, int64_t unixSeconds);
 
 // "1,234,567", "-1,000".
 std::string count(int64_t value);
+// The count and a noun: "1 pid", "0 pids", "1,024 pids".
+std::string counted(int64_t value, std::string_view one, std::string_view many);
 // Up to four decimals without trailing zeros; very large or small figures as "%.6g".
 std::string number(double value);
 // A percentage (100 = all) as "42%".

@@ -10,6 +10,7 @@
 #include "design/TextLabel.h"
 #include "screens/FindingPeriodChart.h"
 #include "screens/fixtures/FindingsFixtures.h"
+#include "tests/design/RowTestSupport.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(FindingFactsTest, ShowsTheFactsAlwaysAndOtherBlocksOnlyWithEntries) {
   FindingDetailContent content = Fixtures::diskWritesDetail();
   content.evidence = {{"written", "Written", "41 GB", "≥ 10 GB"}};
   content.relatedApps = {{"xcode", "Xcode", "Top writer", "41 GB", "98%"}, {"sim", "Simulator", "Writer", "1 GB", {}}};
-  content.processes = {{"XCBBuildService", "12", "1h 2m", "30 GB", "2.1 GB"}};
+  content.processes = {{"XCBBuildService", "12 pids", "1h 2m", "30 GB", "2.1 GB"}};
   content.history = {"2026-11-10 18:02 · resolved by claude-code (CLI)"};
   content.queries = {{"Writes per hour", "SELECT 1", "sqlite3 -readonly db 'SELECT 1'"}};
   const FindingFacts facts(content);
@@ -59,6 +60,30 @@ TEST(FindingFactsTest, ShowsTheFactsAlwaysAndOtherBlocksOnlyWithEntries) {
       for (const QLabel* cell : row) {
         EXPECT_EQ(cell->textFormat(), Qt::PlainText);
         EXPECT_TRUE(cell->textInteractionFlags() & Qt::TextSelectableByMouse);
+      }
+    }
+  }
+}
+
+TEST(FindingFactsTest, ShortCellsKeepOneLineAndProcessesHaveColumnHeadings) {
+  // The facts as wide as in the detail card at the default window and at the
+  // smallest one.
+  FindingFacts facts(Fixtures::longTextsDetail());
+  RowTest::layOut(facts, 588);
+  ASSERT_EQ(facts.tables().size(), 4u);
+  EXPECT_EQ(facts.tables()[3].title, "Recorded processes");
+  std::vector<QString> headings;
+  for (const TextLabel* heading : facts.tables()[3].headings) {
+    headings.push_back(heading->text());
+  }
+  EXPECT_EQ(headings, (std::vector<QString>{"Process", "PIDs", "CPU time", "Written", "Peak memory"}));
+  EXPECT_TRUE(facts.tables()[1].headings.empty());
+  // Evidence labels, roles and pid counts read on one line while the row has room.
+  for (size_t table = 1; table < facts.tables().size(); ++table) {
+    for (const auto& row : facts.tables()[table].rows) {
+      for (const QLabel* cell : row) {
+        EXPECT_EQ(cell->heightForWidth(cell->width()), cell->heightForWidth(QWIDGETSIZE_MAX))
+            << cell->text().toStdString() << " at " << cell->width();
       }
     }
   }

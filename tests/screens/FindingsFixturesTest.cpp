@@ -31,13 +31,15 @@ TEST(FindingsFixturesTest, ListsCarryTheirCountsAndKeyRepeatedTitlesById) {
   EXPECT_EQ(list.sections[1].items[1].cost, "31×");
 
   const FindingsListContent longList = Fixtures::findingsListLong();
-  EXPECT_EQ(filterLabels(longList), (std::vector<std::string>{"All", "Open 4", "Ended 8", "Resolved 2"}));
-  ASSERT_EQ(longList.sections.size(), 3u);
+  EXPECT_EQ(filterLabels(longList),
+            (std::vector<std::string>{"All", "Open 4", "Ended 8", "Resolved 2", "Ignored 1"}));
+  ASSERT_EQ(longList.sections.size(), 4u);
   EXPECT_EQ(longList.sections[0].items.size(), 4u);
   EXPECT_EQ(longList.sections[1].items.size(), 8u);
   EXPECT_EQ(longList.sections[2].items.size(), 2u);
+  EXPECT_EQ(longList.sections[3].items.size(), 1u);
   const std::vector<std::string> ids = longList.itemIDs();
-  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 14u);
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 15u);
   int drains = 0;
   for (const auto& section : longList.sections) {
     for (const FindingListItem& item : section.items) {

@@ -4,13 +4,18 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <map>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "design/TextLabel.h"
 #include "screens/FindingDetailCard.h"
 #include "screens/FindingsListCard.h"
+#include "screens/MainWindowScreen.h"
 #include "screens/NoticeCard.h"
 #include "screens/fixtures/FindingsFixtures.h"
+#include "screens/fixtures/Fixtures.h"
 #include "tests/screens/ScreenTestSupport.h"
 
 namespace {
@@ -83,6 +88,75 @@ TEST(FindingsScreenTest, SideBySideFrom720AndStackedBelow) {
   EXPECT_EQ(screen.listCard()->width(), 719);
   EXPECT_EQ(screen.detailCard()->width(), 719);
   EXPECT_EQ(screen.detailCard()->y(), screen.listCard()->geometry().bottom() + 1 + 16);
+}
+
+// The chips of a busy week, as the findings presentation labels them: three
+// open, 581 ended, two resolved and one ignored.
+FindingsListContent withBusyWeekChips(FindingsListContent list) {
+  const int64_t now = wholeUnixSeconds(Fixtures::referenceDate());
+  std::vector<Finding> findings;
+  std::map<std::string, FindingState> states;
+  for (int index = 0; index < 587; ++index) {
+    Finding finding;
+    finding.id = "f" + std::to_string(index);
+    finding.period = FindingPeriod{now - 7200 - index * 600, now - 3600 - index * 600, index < 3, 3600};
+    findings.push_back(finding);
+  }
+  states[findings[3].id].status = FindingStatus::resolved;
+  states[findings[4].id].status = FindingStatus::resolved;
+  states[findings[5].id].status = FindingStatus::ignored;
+  list.filters = FindingsScreenPresentation::listContent(findings, states, FindingsFilter::all(),
+                                                         Fixtures::referenceDate(), TimeZone::utc())
+                     .filters;
+  return list;
+}
+
+TEST(FindingsScreenTest, EveryFilterChipIsWholeAtTheDefaultAndTheSmallestWindowWidth) {
+  const FindingsListContent list = withBusyWeekChips(Fixtures::findingsListLong());
+  std::vector<QString> labels;
+  for (const FindingsListContent::Filter& filter : list.filters) {
+    labels.push_back(QString::fromStdString(filter.label));
+  }
+  ASSERT_EQ(labels, (std::vector<QString>{"All", "Open 3", "Ended 581", "Resolved 2", "Ignored 1"}));
+
+  const int margins = ScreenScroll::contentMargins.left() + ScreenScroll::contentMargins.right();
+  struct Case {
+    const char* what;
+    int contentWidth;
+    bool oneLine;
+  };
+  // Side by side the list is 304 wide and the chips take two lines; stacked
+  // at the smallest window they fit in one.
+  const Case cases[] = {{"default window", FindingsScreen::initialWidth, false},
+                        {"smallest window", MainWindowScreen::minimumContentSize.width() - margins, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Host host;
+    FindingsScreen screen(host.fields(list, Fixtures::highDrainDetail()));
+    showAtContentWidth(screen, c.contentWidth);
+    const FindingsListCard* card = screen.listCard();
+    const std::vector<FilterChipButton*>& chips = card->filterChips()->chips();
+    ASSERT_EQ(chips.size(), labels.size());
+    std::set<int> lines;
+    for (size_t index = 0; index < chips.size(); ++index) {
+      const FilterChipButton* chip = chips[index];
+      SCOPED_TRACE(chip->text().toStdString());
+      EXPECT_EQ(chip->text(), labels[index]);
+      // Its whole text fits, and nothing around it cuts it off.
+      EXPECT_GE(chip->width(), chip->sizeHint().width());
+      EXPECT_EQ(chip->visibleRegion(), QRegion(chip->rect()));
+      const QRect inCard(chip->mapTo(card, QPoint(0, 0)), chip->size());
+      EXPECT_TRUE(card->contentsRect().contains(inCard)) << inCard.x() << "+" << inCard.width();
+      const QRect inViewport(chip->mapTo(screen.viewport(), QPoint(0, 0)), chip->size());
+      EXPECT_TRUE(screen.viewport()->rect().contains(inViewport));
+      lines.insert(chip->y());
+    }
+    EXPECT_EQ(lines.size() == 1, c.oneLine);
+    // The rows start below the last line of chips.
+    ASSERT_FALSE(card->headers().empty());
+    EXPECT_GT(card->headers().front()->mapTo(card, QPoint(0, 0)).y(),
+              chips.back()->mapTo(card, QPoint(0, chips.back()->height())).y());
+  }
 }
 
 TEST(FindingsScreenTest, AMessageShowsAloneWhileTheSelectionIsStillKept) {

@@ -32,7 +32,7 @@ Finding drainFinding() {
                          FindingApp{"sleep-blocker", "caffeinate", std::nullopt, 3000, "s", std::nullopt},
                          FindingApp{"other-role", "", std::nullopt, 1, "count", std::nullopt}};
   finding.relatedProcesses = {FindingProcess{"xcodebuild", 754.2, -5, 1.5e9, 1234},
-                              FindingProcess{"swift-frontend", 12.5, 2500.9, -1, 3}};
+                              FindingProcess{"swift-frontend", 12.5, 2500.9, -1, 1}};
   finding.relatedFindings = {"busy-2", "storm\n3"};
   finding.advice = "Quit Xcode\nwhen unplugged.";
   finding.confidence = FindingConfidence{FindingConfidence::Level::estimated, "From the battery gauge."};
@@ -96,8 +96,8 @@ TEST(FindingsPresentationTest, TheDetailShowsEveryPartOfTheFinding) {
   EXPECT_EQ(detail.relatedApps[3].id, "3-other-role-");
   EXPECT_EQ(detail.relatedApps[3].name, "\u27E8no name\u27E9");
   EXPECT_EQ(detail.relatedApps[3].role, "other-role");
-  const std::vector<std::vector<std::string>> processes{{"xcodebuild", "1,234", "12m 34s", "0 bytes", "1.4 GB"},
-                                                        {"swift-frontend", "3", "13s", "2 KB", "0 bytes"}};
+  const std::vector<std::vector<std::string>> processes{{"xcodebuild", "1,234 pids", "12m 34s", "0 bytes", "1.4 GB"},
+                                                        {"swift-frontend", "1 pid", "13s", "2 KB", "0 bytes"}};
   ASSERT_EQ(detail.processes.size(), processes.size());
   for (size_t index = 0; index < processes.size(); ++index) {
     const FindingDetail::Process& process = detail.processes[index];

@@ -77,7 +77,7 @@ TEST(FindingsScreenPresentationTest, FindingsAreCountedAndSortedIntoSections) {
   ASSERT_EQ(all.sections.size(), 4u);
   EXPECT_EQ(all.sections[2].group, FindingGroup::fixed);
   EXPECT_EQ(all.emptyLine, std::nullopt);
-  // A resolved finding shows the day of its end and no status label, but its notes.
+  // A resolved finding shows its day and no status label, but its notes.
   EXPECT_EQ(all.sections[2].items[0].subtitle, "Xcode · Nov 13");
   EXPECT_EQ(all.sections[2].items[0].badge, "1 note");
 
@@ -131,6 +131,53 @@ TEST(FindingsScreenPresentationTest, EndedRangesCarryTheDayUnlessTheyStartedToda
   EXPECT_EQ(FindingsScreenPresentation::endedRangeText(1794524400, 1794528000, nowDate, utc),
             "Nov 12, 23:00\u201300:00");
   EXPECT_EQ(FindingsScreenPresentation::endedRangeText(1794524400, 1794528000, nowDate, kolkata), "04:30\u201305:30");
+}
+
+TEST(FindingsScreenPresentationTest, AFindingReadsAsTheSameDayInEveryListChipAndDetail) {
+  const TimeZone berlin = TimeZone::named("Europe/Berlin").value();
+  struct Case {
+    const char* what;
+    const TimeZone* zone;
+    int64_t start;
+    int64_t end;
+    std::string day;
+    std::string ended;
+  };
+  const Case cases[] = {
+      {"a whole day", &utc, 1794355200, 1794441600, "Nov 11", "Nov 11"},
+      {"two whole days", &utc, 1794268800, 1794441600, "Nov 10\u2013Nov 11", "Nov 10\u2013Nov 11"},
+      {"part of a day", &utc, 1794388500, 1794418800, "Nov 11", "Nov 11, 09:15\u201317:40"},
+      {"up to midnight", &utc, 1794420000, 1794441600, "Nov 11", "Nov 11, 18:00\u201300:00"},
+      {"across midnight", &utc, 1794438000, 1794445200, "Nov 11", "Nov 11, 23:00\u201301:00"},
+      {"a UTC day read in Berlin", &berlin, 1794355200, 1794441600, "Nov 11", "Nov 11, 01:00\u201301:00"},
+      {"the 25-hour day", &berlin, 1792879200, 1792969200, "Oct 25", "Oct 25"},
+      {"the 23-hour day", &berlin, 1774738800, 1774821600, "Mar 29", "Mar 29"},
+      {"24 hours from the 23-hour day's midnight", &berlin, 1774738800, 1774738800 + 86400, "Mar 29",
+       "Mar 29, 00:00\u201301:00"},
+      {"today", &utc, todayAt1240, todayAt1240 + 3000, "Nov 13", "12:40\u201313:30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Finding ended = finding("f", false, c.start, c.end);
+    EXPECT_EQ(FindingsScreenPresentation::findingDayText(ended.period, *c.zone), c.day);
+    EXPECT_EQ(FindingsScreenPresentation::listItem(ended, std::nullopt, nowDate, *c.zone).subtitle,
+              "Xcode · " + c.ended);
+    for (FindingStatus status : {FindingStatus::resolved, FindingStatus::ignored}) {
+      EXPECT_EQ(FindingsScreenPresentation::listItem(ended, stateWith(status), nowDate, *c.zone).subtitle,
+                "Xcode · " + c.day);
+    }
+    FindingDetail detail;
+    for (FindingStatus status : {FindingStatus::open, FindingStatus::resolved, FindingStatus::ignored}) {
+      detail.row.status = status;
+      for (bool ongoing : {false, true}) {
+        const Finding shown = finding("f", ongoing, c.start, c.end);
+        const FindingDetailContent content =
+            FindingsScreenPresentation::detailContent(shown, detail, *c.zone, FindingChartLoading{});
+        ASSERT_EQ(content.chips.size(), 3u);
+        EXPECT_EQ(content.chips[2].text, c.day);
+      }
+    }
+  }
 }
 
 TEST(FindingsScreenPresentationTest, TilesSplitANumberFromItsUnit) {

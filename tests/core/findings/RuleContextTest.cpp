@@ -121,6 +121,18 @@ TEST(RuleContextTest, PeriodOfARun) {
   EXPECT_EQ(context.period(1, 1), (FindingPeriod{1000, 1060, true, 60}));
 }
 
+TEST(RuleContextTest, ADayPeriodStartsNoEarlierThanItsDay) {
+  // 2024-03-05 00:00 in Berlin; readings 37 s past each minute, so the day's
+  // first reading began 23 s before midnight.
+  const int64_t midnight = 1709593200;
+  const FindingsData data = samplesAt({midnight - 23, midnight + 37, midnight + 97, midnight + 86400 - 23});
+  const RuleContext context(data, FindingsConfiguration{}, zone("Europe/Berlin"));
+  EXPECT_EQ(context.period(1, 3).start, midnight - 23);
+  EXPECT_EQ(context.dayPeriod(1, 3), (FindingPeriod{midnight, midnight + 86400 - 23, true, 180}));
+  // Inside the day it is the ordinary period.
+  EXPECT_EQ(context.dayPeriod(2, 3), context.period(2, 3));
+}
+
 TEST(RuleContextTest, BatteryEnergyCountsOnlyDischargeOnBattery) {
   FindingsData data;
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -103,7 +103,7 @@ FindingDetail detail(const Finding& finding, const std::optional<FindingUserReco
   for (const FindingProcess& process : finding.relatedProcesses) {
     result.processes.push_back(FindingDetail::Process{
         .name = DisplayText::name(process.name, maxNameCharacters),
-        .pids = Format::count(process.pidCount),
+        .pids = Format::counted(process.pidCount, "pid", "pids"),
         .cpuTime = Format::duration(process.cpuSeconds),
         // Negative and fractional byte counts cannot be shown as bytes.
         .written = Format::fileBytes(Numeric::clampToUInt64(process.diskWrittenBytes)),

@@ -156,6 +156,36 @@ std::string endedRangeText(int64_t start, int64_t end, Date now, const TimeZone&
   return dayText(start, timeZone) + ", " + range;
 }
 
+namespace {
+
+// The number of whole local days the period spans from midnight to midnight,
+// whatever their length in hours (23 or 25 on a daylight-saving change), or
+// none when either end is not a local day's start.
+std::optional<int64_t> wholeDays(const FindingPeriod& period, const TimeZone& timeZone) {
+  if (period.end <= period.start || timeZone.startOfLocalDay(period.start) != period.start ||
+      timeZone.startOfLocalDay(period.end) != period.end) {
+    return std::nullopt;
+  }
+  int64_t days = 1;
+  while (timeZone.addingLocalDays(period.start, days) < period.end) ++days;
+  return days;
+}
+
+}  // namespace
+
+std::string findingDayText(const FindingPeriod& period, const TimeZone& timeZone) {
+  const std::string first = dayText(period.start, timeZone);
+  const std::optional<int64_t> days = wholeDays(period, timeZone);
+  if (!days || *days == 1) return first;
+  // The last day is the one before the end's midnight.
+  return first + "\u2013" + dayText(timeZone.addingLocalDays(period.start, *days - 1), timeZone);
+}
+
+std::string endedPeriodText(const FindingPeriod& period, Date now, const TimeZone& timeZone) {
+  if (wholeDays(period, timeZone)) return findingDayText(period, timeZone);
+  return endedRangeText(period.start, period.end, now, timeZone);
+}
+
 std::optional<FindingValue> costTileValue(const std::vector<FindingValue>& cost) {
   if (cost.empty()) return std::nullopt;
   const FindingValue& first = cost.front();
@@ -188,10 +218,10 @@ FindingListItem listItem(const Finding& finding, const std::optional<FindingStat
   switch (item.group) {
     case FindingGroup::fixed:
     case FindingGroup::ignored:
-      item.subtitle += " · " + dayText(finding.period.end, timeZone);
+      item.subtitle += " · " + findingDayText(finding.period, timeZone);
       break;
     case FindingGroup::ended:
-      item.subtitle += " · " + endedRangeText(finding.period.start, finding.period.end, now, timeZone);
+      item.subtitle += " · " + endedPeriodText(finding.period, now, timeZone);
       break;
     case FindingGroup::open:
       break;
@@ -281,7 +311,7 @@ FindingDetailContent detailContent(const Finding& finding, const FindingDetail& 
   content.symbol = std::string(symbolName(finding.rule));
   content.title = row.title;
   content.chips = {statusChip, {subjectName(finding.subject), ChipTone::neutral},
-                   {dayText(finding.period.start, timeZone), ChipTone::neutral}};
+                   {findingDayText(finding.period, timeZone), ChipTone::neutral}};
   content.summary = row.summary;
   content.tiles = tilesOf(finding);
   content.advice = detail.advice;

@@ -157,6 +157,15 @@ std::string dayText(int64_t unixSeconds, const TimeZone& timeZone);
 // "12:40–13:30", with "Nov 12, " before it when the start is not today.
 std::string endedRangeText(int64_t start, int64_t end, Date now, const TimeZone& timeZone);
 
+// The date a finding reads as in every list, its chips and its detail: the
+// local day its period starts on ("Nov 13"). A period from one local
+// midnight to a later one reads as its days: "Nov 13", "Nov 12–Nov 13".
+std::string findingDayText(const FindingPeriod& period, const TimeZone& timeZone);
+
+// An ended finding's time in the list: its days when the period is whole
+// local days, else the ended range.
+std::string endedPeriodText(const FindingPeriod& period, Date now, const TimeZone& timeZone);
+
 // The cost figure a tile shows: after a processor time, the first energy or
 // percentage that is not zero, else the first figure.
 std::optional<FindingValue> costTileValue(const std::vector<FindingValue>& cost);
