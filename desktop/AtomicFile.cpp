@@ -20,12 +20,12 @@ namespace {
 
 }  // namespace
 
-void write(const std::string& target, const std::string& text) {
+void write(const std::string& target, const std::string& text, mode_t mode) {
   const fs::path path = target;
   static std::atomic<unsigned> counter{0};
   const fs::path temporary = path.parent_path() / ("." + path.filename().string() + "." +
                                                    std::to_string(::getpid()) + "." + std::to_string(counter++));
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) {
     throwFileError("cannot write the file", temporary, errno);
   }

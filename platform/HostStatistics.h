@@ -45,6 +45,8 @@ class HostStatistics {
   virtual std::optional<uint64_t> pageSize() = 0;
   // Swap in use, in bytes.
   virtual std::optional<uint64_t> swapUsedBytes() = 0;
+  // Swap set up, in bytes (0 without any swap).
+  virtual std::optional<uint64_t> swapTotalBytes() = 0;
   // 1 normal, 2 warning, 4 critical.
   virtual std::optional<int32_t> memoryPressureLevel() = 0;
   // 0 nominal, 1 fair, 2 serious, 3 critical.

@@ -17,6 +17,9 @@ struct FirstRunContent {
   // A collector that Quillmere did not start records already: the state's
   // title and why Quillmere does not manage it. Nothing is offered to start.
   std::optional<std::string> startedOutside;
+  // What still records when the collector cannot be set up from here (the
+  // collector run in a terminal), shown under the reasons.
+  std::optional<std::string> wayForward = std::nullopt;
 
   // Neither a location problem, a running operation nor a collector started
   // outside Quillmere stands in the way.

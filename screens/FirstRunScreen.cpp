@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -172,6 +173,10 @@ void FirstRunScreen::rebuild() {
   }
   if (content_.locationProblem) {
     column->addWidget(redText(*content_.locationProblem));
+  }
+  if (content_.wayForward) {
+    // Selectable, so that its command can be copied into a terminal.
+    column->addWidget(ContentText::selectableLabel(*content_.wayForward, TextStyle::regular12, Palette::label()));
   }
   if (content_.error) {
     column->addWidget(redText(*content_.error));

@@ -38,12 +38,13 @@ UninstallConfirmation::UninstallConfirmation(UninstallPlan plan, Binding<bool> d
   column->setSpacing(12);
 
   column->addWidget(new TextLabel(QStringLiteral("Uninstall Quillmere?"), TextStyle::semibold13, Palette::label()));
-  column->addWidget(new TextLabel(QStringLiteral("This removes:"), TextStyle::regular12, Palette::label()));
+  heading_ = new TextLabel(QString(), TextStyle::regular12, Palette::label());
+  column->addWidget(heading_);
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(4);
   column->addLayout(list_);
 
-  checkBox_ = new QCheckBox(QStringLiteral("Also move recorded history and the log to the Trash"));
+  checkBox_ = new QCheckBox(ContentText::text(plan_.deleteDataTitle()));
   checkBox_->setFont(FormParts::systemFont(12));
   checkBox_->setChecked(deletesData_.get());
   connect(checkBox_, &QCheckBox::toggled, this, [this](bool on) {
@@ -76,6 +77,9 @@ void UninstallConfirmation::showPlan() {
   for (const std::string& line : plan_.items(deleting)) {
     list_->addWidget(planLine(line));
   }
+  const QString heading = ContentText::text(plan_.heading(deleting));
+  heading_->setText(heading);
+  heading_->setAccessibleName(heading);
   const QString note = ContentText::text(plan_.closingNote(deleting));
   closingNote_->setText(note);
   closingNote_->setAccessibleName(note);
@@ -90,6 +94,8 @@ QStringList UninstallConfirmation::lines() const {
   }
   return texts;
 }
+
+QString UninstallConfirmation::heading() const { return heading_->text(); }
 
 QString UninstallConfirmation::closingNote() const { return closingNote_->text(); }
 

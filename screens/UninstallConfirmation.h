@@ -25,7 +25,8 @@ class UninstallConfirmation : public QWidget {
   UninstallConfirmation(UninstallPlan plan, Binding<bool> deletesData, std::function<void()> uninstall,
                         std::function<void()> cancel, QWidget* parent = nullptr);
 
-  // The lines shown now, in order.
+  // The sentence above the list, and the lines shown now, in order.
+  QString heading() const;
   QStringList lines() const;
   QString closingNote() const;
 
@@ -41,6 +42,7 @@ class UninstallConfirmation : public QWidget {
 
   UninstallPlan plan_;
   Binding<bool> deletesData_;
+  TextLabel* heading_;
   QVBoxLayout* list_;
   QCheckBox* checkBox_;
   TextLabel* closingNote_;

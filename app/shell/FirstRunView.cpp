@@ -15,11 +15,13 @@
 #include "screens/FirstRunScreen.h"
 #include "ui/model/AppModel.h"
 #include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/collector/TerminalCollector.h"
 #include "ui/foundations/services/Task.h"
 
 namespace {
 
-FirstRunContent contentOf(const CollectorController& collector) {
+// `databasePath`: the database the app reads, none for the default one.
+FirstRunContent contentOf(const CollectorController& collector, const std::optional<std::string>& databasePath) {
   FirstRunContent content;
   content.replacesScriptCollector = collector.facts().legacyInstalled;
   const CollectorState& state = collector.state();
@@ -42,6 +44,9 @@ FirstRunContent contentOf(const CollectorController& collector) {
   for (const std::string& obstacle : obstacles) {
     content.locationProblem = content.locationProblem ? *content.locationProblem + "\n\n" + obstacle : obstacle;
   }
+  content.wayForward = TerminalCollector::wayForward(
+      collector.facts(), state,
+      TerminalCollector::command(collector.configuration().collectorPath, databasePath, collector.home()));
   if (const auto& activity = collector.activity()) {
     content.activity = std::string(CollectorController::activityText(*activity));
   }
@@ -96,7 +101,7 @@ FirstRunView::FirstRunView(AppModel& model, std::shared_ptr<CollectorController>
   if (!collector_) {
     return;
   }
-  screen_ = new FirstRunScreen(contentOf(*collector_), [this] { start(); }, this);
+  screen_ = new FirstRunScreen(contentOf(*collector_, model_.promptDatabasePath()), [this] { start(); }, this);
   layout->addWidget(screen_);
   for (const auto signal : {&CollectorController::factsChanged, &CollectorController::stateChanged,
                             &CollectorController::activityChanged, &CollectorController::lastErrorChanged}) {
@@ -112,7 +117,7 @@ void FirstRunView::start() {
 
 void FirstRunView::refresh() {
   if (screen_) {
-    screen_->setContent(contentOf(*collector_));
+    screen_->setContent(contentOf(*collector_, model_.promptDatabasePath()));
   }
 }
 

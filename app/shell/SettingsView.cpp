@@ -21,6 +21,7 @@
 #include "ui/foundations/collector/CollectorController.h"
 #include "ui/foundations/services/LiveClock.h"
 #include "ui/foundations/services/SchemaGuard.h"
+#include "ui/features/settings/LoginItemTexts.h"
 #include "ui/features/settings/SettingsContent.h"
 #include "ui/features/popover/ShortStatus.h"
 #include "ui/foundations/services/Task.h"
@@ -209,10 +210,10 @@ SettingsControls SettingsView::controls() {
 
 RecordingSettings SettingsView::recordingSettings() const {
   const std::shared_ptr<CollectorController>& collector = model_.collector();
-  if (!collector) {
-    return noCollector();
-  }
-  return RecordingSettings::make(*collector, *services_.fileManager);
+  RecordingSettings settings = collector ? RecordingSettings::make(*collector, *services_.fileManager) : noCollector();
+  // Uninstalling turns open at login off: it is listed while its entry is there.
+  settings.uninstall.removesLoginItem = LoginItemStates::isOn(loginItem_);
+  return settings;
 }
 
 RecordingActions SettingsView::recordingActions() {

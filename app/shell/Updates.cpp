@@ -81,8 +81,8 @@ void Updates::checkForUpdates(QObject* sender) {
     return;
   }
   configuration_.showAlert("This build does not update itself",
-                           "Updates come to Quillmere downloaded from quillmere.app. "
-                           "This copy was built without the update key.");
+                           "Download newer versions from quillmere.app. This copy was built without the "
+                           "update key, so it cannot check for them itself.");
 }
 
 bool Updates::validateMenuItem(const QAction* item) const {

@@ -114,6 +114,7 @@ MemoryState SystemSampler::memory() {
     state.compressedBytes = Numeric::saturatingMultiply(statistics->compressorPageCount, page);
   }
   state.swapUsedBytes = host_.swapUsedBytes().value_or(0);
+  state.swapTotalBytes = host_.swapTotalBytes();
   state.pressureLevel = host_.memoryPressureLevel().value_or(1);
   return state;
 }

@@ -40,6 +40,8 @@ struct MemoryState {
   uint64_t swapUsedBytes = 0;
   // 1 normal, 2 warning, 4 critical.
   int64_t pressureLevel = 1;
+  // Swap set up (0 when there is none); none when it cannot be read.
+  std::optional<uint64_t> swapTotalBytes = std::nullopt;
 
   friend bool operator==(const MemoryState&, const MemoryState&) = default;
 };

@@ -287,6 +287,8 @@ std::optional<uint64_t> LinuxHostStatistics::pageSize() {
 
 std::optional<uint64_t> LinuxHostStatistics::swapUsedBytes() { return linuxhost::swapUsedBytes(meminfo()); }
 
+std::optional<uint64_t> LinuxHostStatistics::swapTotalBytes() { return meminfo().swapTotal; }
+
 std::optional<int32_t> LinuxHostStatistics::memoryPressureLevel() {
   const auto text = pressure_.read();
   return text ? linuxhost::parseMemoryPressureLevel(*text) : std::nullopt;

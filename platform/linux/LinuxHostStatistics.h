@@ -44,6 +44,7 @@ class LinuxHostStatistics final : public HostStatistics {
   std::optional<VMStatistics> vmStatistics() override;
   std::optional<uint64_t> pageSize() override;
   std::optional<uint64_t> swapUsedBytes() override;
+  std::optional<uint64_t> swapTotalBytes() override;
   std::optional<int32_t> memoryPressureLevel() override;
   int64_t thermalState() override;
 

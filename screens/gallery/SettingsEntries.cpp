@@ -13,6 +13,7 @@
 #include "screens/gallery/GalleryEntry.h"
 #include "ui/foundations/agent/AgentGuideFile.h"
 #include "ui/foundations/collector/AppLocation.h"
+#include "ui/foundations/collector/TerminalCollector.h"
 
 namespace {
 
@@ -78,10 +79,30 @@ UninstallPlan fullPlan() {
   return plan;
 }
 
-QWidget* uninstallConfirmation(bool deletesData) {
+QWidget* uninstallConfirmation(UninstallPlan plan, bool deletesData) {
   auto held = std::make_shared<bool>(deletesData);
-  return new UninstallConfirmation(fullPlan(), {[held] { return *held; }, [held](bool on) { *held = on; }}, [] {},
-                                   [] {});
+  return new UninstallConfirmation(std::move(plan), {[held] { return *held; }, [held](bool on) { *held = on; }},
+                                   [] {}, [] {});
+}
+
+// Nothing set up yet and no log: a collector run in a terminal records.
+UninstallPlan nothingInstalled() {
+  UninstallPlan plan;
+  plan.dataFolder = fullPlan().dataFolder;
+  return plan;
+}
+
+// Without a systemd user manager, from a temporary folder: both reasons, and
+// what still records.
+FirstRunContent noUserManager() {
+  FirstRunContent content;
+  content.locationProblem = std::string(AppLocation::linuxMessage) + "\n\n" + noManagerReason;
+  CollectorFacts facts;
+  facts.serviceProblem = noManagerReason;
+  content.wayForward = TerminalCollector::wayForward(
+      facts, CollectorState::unavailable(AppLocation::linuxMessage),
+      TerminalCollector::command("/tmp/quillmere/Quillmere.app/Contents/Helpers/quillmered", std::nullopt, "/home/al"));
+  return content;
 }
 
 const std::string locationProblem = AppLocation::linuxMessage;
@@ -120,10 +141,13 @@ void addSettingsEntries(GalleryEntries& entries) {
                                                 AgentGuideFile::State::notInstalled},
                                                AgentGuideFile::content, [] {}, [] {});
                      }});
-  entries.push_back({"uninstallConfirmation", "keepsData", 0, 0, false, [] { return uninstallConfirmation(false); }});
+  entries.push_back(
+      {"uninstallConfirmation", "keepsData", 0, 0, false, [] { return uninstallConfirmation(fullPlan(), false); }});
+  entries.push_back({"uninstallConfirmation", "nothingInstalled", 0, 0, false,
+                     [] { return uninstallConfirmation(nothingInstalled(), false); }});
   entries.push_back({"newDatabaseConfirmation", "dialog", 0, 0, false, [] { return NewDatabaseConfirmation::make(nullptr); }});
   entries.push_back(
-      {"uninstallConfirmation", "deletesData", 0, 0, false, [] { return uninstallConfirmation(true); }});
+      {"uninstallConfirmation", "deletesData", 0, 0, false, [] { return uninstallConfirmation(fullPlan(), true); }});
 
   const auto firstRun = [&entries](const std::string& sample, FirstRunContent content) {
     entries.push_back({"firstRun", sample, 0, 0, false, [content] { return new FirstRunScreen(content, [] {}); }});
@@ -134,6 +158,7 @@ void addSettingsEntries(GalleryEntries& entries) {
   FirstRunContent outside;
   outside.startedOutside = "Recording, started outside Quillmere. " + noManagerReason;
   firstRun("startedOutside", outside);
+  firstRun("noUserManager", noUserManager());
   firstRun("problemWithError",
            FirstRunContent{false, locationProblem, std::nullopt,
                            "The collector could not be registered: systemctl --user is not available.", std::nullopt});

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "design/AppIcon.h"
 #include "design/Buttons.h"
 #include "design/DesignColor.h"
+#include "design/TextLabel.h"
 #include "screens/ActivitySpinner.h"
 #include "tests/screens/ScreenTestSupport.h"
 
@@ -138,6 +140,32 @@ TEST_F(FirstRunScreenTest, AProblemThenTheErrorShowInRedAndOnlyTheProblemBlocks)
   EXPECT_TRUE(screen.startButton()->isEnabled());
   QTest::keyClick(&screen, Qt::Key_Return);
   EXPECT_EQ(starts, 1);
+}
+
+// Under the reasons, not in red: what still records, as text the person can
+// select and copy into a terminal.
+TEST_F(FirstRunScreenTest, TheWayForwardFollowsTheReasonsAsSelectableText) {
+  FirstRunContent content;
+  content.locationProblem = problem;
+  content.wayForward = "The collector can still record from a terminal: ~/q/quillmered";
+  FirstRunScreen screen(content, [] {});
+  showActive(screen);
+  EXPECT_EQ(redTexts(screen), (std::vector<QString>{QString::fromStdString(problem)}));
+  QLabel* line = nullptr;
+  for (QLabel* label : visible<QLabel>(screen)) {
+    if (label->text() == QString::fromStdString(*content.wayForward)) {
+      line = label;
+    }
+  }
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+  const auto top = [&screen](const QWidget* widget) { return widget->mapTo(&screen, QPoint()).y(); };
+  for (const TextLabel* label : visible<TextLabel>(screen)) {
+    if (label->text() == QString::fromStdString(problem)) {
+      EXPECT_LT(top(label), top(line));
+    }
+  }
+  EXPECT_FALSE(screen.startButton()->isEnabled());
 }
 
 TEST_F(FirstRunScreenTest, ACollectorStartedOutsideIsSaidInPlainTextAndNothingStarts) {

@@ -22,6 +22,8 @@ const RecordingSettings::GuideRow claudeGuide{"claudeCode", "Claude Code", "~/.c
 
 UninstallPlan fullPlan() {
   UninstallPlan plan;
+  plan.removesService = true;
+  plan.removesLoginItem = true;
   plan.removesCommandLineLink = true;
   plan.guides = {"~/.claude/skills/quillmere/SKILL.md", "~/.codex/skills/quillmere/SKILL.md"};
   plan.removesLegacyAgent = true;
@@ -134,14 +136,21 @@ TEST_F(SettingsSheetsTest, TheCheckboxAddsTheDataLinesAndChangesTheClosingNote) 
   EXPECT_EQ(confirmation.closingNote(), QString::fromStdString(plan.closingNote(false)));
   EXPECT_EQ(confirmation.checkBox()->text(), QStringLiteral("Also move recorded history and the log to the Trash"));
 
-  // A plan without the link, guides or the script's collector.
-  UninstallPlan small;
-  small.dataFolder = plan.dataFolder;
-  small.logFolder = plan.logFolder;
-  UninstallConfirmation bare(small, Binding<bool>::to(deletesData), [] {}, [] {});
-  EXPECT_EQ(bare.lines(),
-            (QStringList{QStringLiteral("The background collector: it stops and its systemd user service is removed."),
-                         QStringLiteral("Open at login.")}));
+  EXPECT_EQ(confirmation.heading(), QStringLiteral("This removes:"));
+
+  // Nothing installed and no log yet (a collector run in a terminal): the
+  // sheet says so instead of an empty list, and the log is not named.
+  UninstallPlan bare;
+  bare.dataFolder = plan.dataFolder;
+  deletesData = false;
+  UninstallConfirmation nothing(bare, Binding<bool>::to(deletesData), [] {}, [] {});
+  nothing.show();
+  EXPECT_EQ(nothing.lines(), QStringList());
+  EXPECT_EQ(nothing.heading(), QString::fromStdString(bare.heading(false)));
+  EXPECT_EQ(nothing.checkBox()->text(), QStringLiteral("Also move recorded history to the Trash"));
+  click(nothing.checkBox());
+  EXPECT_EQ(nothing.lines(), texts(bare.items(true)));
+  EXPECT_EQ(nothing.heading(), QStringLiteral("This removes:"));
 }
 
 TEST_F(SettingsSheetsTest, UninstallClosesFirstThenUninstallsWithTheCheckboxValue) {

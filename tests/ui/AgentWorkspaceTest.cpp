@@ -45,6 +45,9 @@ TEST(AgentWorkspaceTest, PrepareCreatesPrivateFoldersAndBothFiles) {
   const std::string golden = readFile(testing_support::fixturePath("ui/AGENT-WORKSPACE.md"));
   EXPECT_EQ(readFile(folder / "CLAUDE.md"), golden);
   EXPECT_EQ(readFile(folder / "AGENTS.md"), golden);
+  // Written for the user alone, whatever the umask lets through.
+  EXPECT_EQ(modeOf(folder / "CLAUDE.md"), 0600u);
+  EXPECT_EQ(modeOf(folder / "AGENTS.md"), 0600u);
   // Nothing else is left in the folder (no temporary files).
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
   // A second run changes nothing.
@@ -56,26 +59,32 @@ TEST(AgentWorkspaceTest, OnlyTheAppsOlderFilesAreRewritten) {
   TempDir temp;
   const fs::path folder = temp / "Agent";
   const std::string golden = AgentWorkspace::instructions;
+  // Each file was written by hand or by an earlier version with mode 0644:
+  // the app's own (by the marker) become 0600, the user's keep theirs.
   struct Case {
     std::string name;
     std::string existing;
     bool rewritten;
+    mode_t mode;
   };
   const std::vector<Case> table{
-      {"user heading", "# Mine\n\nmy notes\n", false},
-      {"older version", "<!-- quillmere-agent-workspace v0 -->\nold\n", true},
-      {"later version number", "<!-- quillmere-agent-workspace v10 -->\nnewer\n", true},
-      {"current version, edited", AgentWorkspace::marker + "\nedited by hand\n", false},
-      {"marker later in the file", "# Mine\n<!-- quillmere-agent-workspace v0 -->\n", false},
+      {"user heading", "# Mine\n\nmy notes\n", false, 0644},
+      {"older version", "<!-- quillmere-agent-workspace v0 -->\nold\n", true, 0600},
+      {"later version number", "<!-- quillmere-agent-workspace v10 -->\nnewer\n", true, 0600},
+      {"current version", AgentWorkspace::instructions, false, 0600},
+      {"current version, edited", AgentWorkspace::marker + "\nedited by hand\n", false, 0600},
+      {"marker later in the file", "# Mine\n<!-- quillmere-agent-workspace v0 -->\n", false, 0644},
       // Latin-1 after an old marker: not UTF-8, so not the app's to touch.
-      {"Latin-1 text", "<!-- quillmere-agent-workspace v0 -->\ncaf\xE9\n", false},
+      {"Latin-1 text", "<!-- quillmere-agent-workspace v0 -->\ncaf\xE9\n", false, 0644},
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.name);
     writeFile(folder / "CLAUDE.md", c.existing);
+    ::chmod((folder / "CLAUDE.md").c_str(), 0644);
     fs::remove(folder / "AGENTS.md");
     AgentWorkspace::prepare(folder.string());
     EXPECT_EQ(readFile(folder / "CLAUDE.md"), c.rewritten ? golden : c.existing);
+    EXPECT_EQ(modeOf(folder / "CLAUDE.md"), c.mode);
     EXPECT_EQ(readFile(folder / "AGENTS.md"), golden);
   }
 }

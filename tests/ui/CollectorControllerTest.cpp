@@ -516,6 +516,7 @@ TEST_F(CollectorUninstallTest, UninstallRemovesTheAppsFilesAndTrashesOnlyQuillme
   refreshed();
 
   const UninstallPlan plan = controller->uninstallPlan();
+  EXPECT_TRUE(plan.removesService);
   EXPECT_EQ(plan.guides, (std::vector<std::string>{"~/.claude/skills/quillmere/SKILL.md"}));
   EXPECT_FALSE(plan.removesCommandLineLink);
   EXPECT_EQ(plan.dataFolder, (dir / "data/Quillmere").string());
@@ -537,12 +538,32 @@ TEST_F(CollectorUninstallTest, UninstallRemovesTheAppsFilesAndTrashesOnlyQuillme
   EXPECT_EQ(activities, (std::vector<std::string>{"Uninstalling\u2026", "none"}));
 }
 
+// The plan names the service only while it is installed, and the log only
+// while its folder is there.
+TEST_F(CollectorUninstallTest, ThePlanNamesOnlyWhatIsThere) {
+  make();
+  const std::pair<AgentRegistration, bool> registrations[] = {
+      {AgentRegistration::enabled, true},
+      {AgentRegistration::notRegistered, false},
+      {AgentRegistration::requiresApproval, false},
+      {AgentRegistration::notFound, false},
+  };
+  for (const auto& [registration, removed] : registrations) {
+    system->registered = registration;
+    EXPECT_EQ(controller->uninstallPlan().removesService, removed) << AgentRegistrations::toString(registration);
+  }
+  EXPECT_EQ(controller->uninstallPlan().logFolder, std::nullopt);
+  fs::create_directories(dir / "home/.local/state/Quillmere");
+  EXPECT_EQ(controller->uninstallPlan().logFolder, (dir / "home/.local/state/Quillmere").string());
+}
+
 TEST_F(CollectorUninstallTest, UninstallOfAnUnregisteredAgentInACustomFolderKeepsThatFolder) {
   configuration.databasePath = (dir / "custom/q.sqlite").string();
   make();
   writeFile(configuration.databasePath, "db");
   refreshed();
   const UninstallPlan plan = controller->uninstallPlan();
+  EXPECT_FALSE(plan.removesService);
   drive(controller->uninstall(plan, true));
   EXPECT_FALSE(controller->lastError());
   EXPECT_EQ(system->takeCalls(), (Calls{"job " + label}));  // no unregister

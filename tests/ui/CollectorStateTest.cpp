@@ -132,6 +132,10 @@ TEST(CollectorStateTest, ALockHeldOutsideTheServiceIsACollectorStartedOutside) {
   noCollector.registration = AgentRegistration::notFound;
   CollectorFacts misplaced;
   misplaced.locationProblem = locationText;
+  CollectorFacts misplacedUnreachable = unreachable;
+  misplacedUnreachable.locationProblem = locationText;
+  CollectorFacts misplacedMasked = masked;
+  misplacedMasked.locationProblem = locationText;
   CollectorFacts setUpBefore;
   setUpBefore.wasSetUp = true;
   CollectorFacts paused = enabledWith(std::nullopt);
@@ -151,7 +155,12 @@ TEST(CollectorStateTest, ALockHeldOutsideTheServiceIsACollectorStartedOutside) {
       {"masked", locked(masked), CollectorState::startedOutside(CollectorStates::maskedReason)},
       {"no collector in the bundle", locked(noCollector),
        CollectorState::startedOutside(CollectorStates::noCollectorReason)},
-      {"a misplaced app", locked(misplaced), CollectorState::startedOutside(locationText)},
+      // The app's place is no reason for a collector that records: it matters
+      // only for starting one from here.
+      {"a misplaced app", locked(misplaced), CollectorState::startedOutside(CollectorStates::notInstalledReason)},
+      {"a misplaced app without a user manager", locked(misplacedUnreachable),
+       CollectorState::startedOutside(noManager)},
+      {"a misplaced app, masked", locked(misplacedMasked), CollectorState::startedOutside(CollectorStates::maskedReason)},
       {"the service has no job", locked(enabledWith(std::nullopt)),
        CollectorState::startedOutside(CollectorStates::serviceBlockedReason)},
       {"the service waits to start again", locked(enabledWith(job("spawn scheduled", std::nullopt, 4, 75))),
@@ -166,6 +175,7 @@ TEST(CollectorStateTest, ALockHeldOutsideTheServiceIsACollectorStartedOutside) {
       // Starting replaces the script's collector, lock and all.
       {"the script's collector", locked(legacy), CollectorState::of(Kind::firstRun)},
       {"no lock, no user manager", unreachable, CollectorState::unavailable(noManager)},
+      {"no lock, a misplaced app", misplacedUnreachable, CollectorState::unavailable(locationText)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CollectorState::derive(c.facts), c.expected) << c.name;

@@ -187,8 +187,25 @@ TEST(NowWindowPresentationTest, Tiles) {
   frame.systemCpuPercent = 100;
 
   frame.memory.pressureLevel = 1;
-  EXPECT_EQ(tileOf(frame, 0), (MiniTileContent{"memory", "Memory", "Normal", std::nullopt,
-                                               "swap " + Format::memoryBytes(0), false}));
+  EXPECT_EQ(tileOf(frame, 0), (MiniTileContent{"memory", "Memory", "Normal", std::nullopt, "no swap used", false}));
+  // Swap set up or not, in use or not; an unread total says nothing of it.
+  struct Swap {
+    std::optional<uint64_t> total;
+    uint64_t used;
+    std::string detail;
+  };
+  const Swap swaps[] = {
+      {0, 0, "no swap set up"},
+      {2'000'000'000, 0, "no swap used"},
+      {std::nullopt, 0, "no swap used"},
+      {2'000'000'000, 1'400'000'000, "swap " + Format::memoryBytes(1'400'000'000)},
+      {std::nullopt, 1'400'000'000, "swap " + Format::memoryBytes(1'400'000'000)},
+  };
+  for (const Swap& swap : swaps) {
+    frame.memory.swapTotalBytes = swap.total;
+    frame.memory.swapUsedBytes = swap.used;
+    EXPECT_EQ(tileOf(frame, 0).detail, swap.detail) << swap.used;
+  }
   frame.memory.pressureLevel = 2;
   EXPECT_EQ(tileOf(frame, 0).value, "Warning");
   EXPECT_TRUE(tileOf(frame, 0).isElevated);

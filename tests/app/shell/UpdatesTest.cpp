@@ -79,7 +79,8 @@ TEST_F(UpdatesTest, WithoutTheKeyTheCommandStaysEnabledAndExplainsItself) {
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message, "This build does not update itself");
   EXPECT_EQ(alerts[0].informativeText,
-            "Updates come to Quillmere downloaded from quillmere.app. This copy was built without the update key.");
+            "Download newer versions from quillmere.app. This copy was built without the update key, so it cannot "
+            "check for them itself.");
 
   updates->probeQuietly(at(1000));
   EXPECT_FALSE(updates->availability().lastProbe.has_value());

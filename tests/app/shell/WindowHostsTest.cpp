@@ -111,11 +111,18 @@ TEST_F(WindowHostsTest, TheWelcomeWindowSaysWhyTheCollectorCannotStart) {
   FirstRunView& view = showFirstRun(collector);
   EXPECT_EQ(view.screen()->content().locationProblem, "Move Quillmere.\n\n" + noManager);
   EXPECT_FALSE(view.screen()->startButton()->isEnabled());
+  // What still works: this bundle's collector run in a terminal, into the
+  // default database.
+  EXPECT_EQ(view.screen()->content().wayForward,
+            "The collector can still record from a terminal, for as long as it runs there: '" +
+                (dir / "Quillmere.app/Contents/Helpers/quillmered").string() +
+                "' (Ctrl-C stops it). Quillmere shows what it records.");
 
   // The reason follows the state; a location problem alone is shown once.
   system->jobs.erase("app.quillmere.test.collector");
   EXPECT_TRUE(testing_support::runOnClock(collector->refresh(), *clock));
   EXPECT_EQ(view.screen()->content().locationProblem, "Move Quillmere.");
+  EXPECT_EQ(view.screen()->content().wayForward, std::nullopt);
   auto placed = collectorWith(AgentRegistration::notRegistered, false);
   system->jobs["app.quillmere.test.collector"] = JobLookup::couldNotAsk(noManager);
   FirstRunView& other = showFirstRun(placed);
@@ -139,6 +146,7 @@ TEST_F(WindowHostsTest, TheWelcomeWindowSaysACollectorStartedOutsideRecordsAndOf
   const FirstRunContent& content = view.screen()->content();
   EXPECT_EQ(content.startedOutside, "Recording, started outside Quillmere. " + noManager);
   EXPECT_EQ(content.locationProblem, std::nullopt);
+  EXPECT_EQ(content.wayForward, std::nullopt);
   EXPECT_FALSE(content.canStart());
   EXPECT_EQ(view.screen()->startButton(), nullptr);
   QTest::keyClick(&view, Qt::Key_Return);
@@ -243,6 +251,26 @@ TEST_F(WindowHostsTest, UninstallKeepingDataLeavesLoginItemsRevealsTheBundleAndQ
   EXPECT_EQ(system->registered, AgentRegistration::notRegistered);
   EXPECT_TRUE(std::filesystem::exists(database));
   EXPECT_EQ(calls, (std::vector<std::string>{"login item off", "reveal " + services.bundlePath, "quit"}));
+}
+
+// The uninstall sheet lists open at login only while its autostart entry is
+// there (on, or turned off in the desktop's autostart).
+TEST_F(WindowHostsTest, TheUninstallPlanListsOpenAtLoginOnlyWhileItIsSetUp) {
+  model->setCollector(collectorWith(AgentRegistration::notRegistered, false));
+  const std::pair<LoginItemState, bool> cases[] = {
+      {LoginItemState::enabled, true},
+      {LoginItemState::needsApproval, true},
+      {LoginItemState::disabled, false},
+      {LoginItemState::unavailable, false},
+  };
+  for (const auto& [state, listed] : cases) {
+    loginItem = state;
+    settings.reset();
+    SettingsView& view = showSettings();
+    const UninstallPlan plan = view.recordingSettings().uninstall;
+    EXPECT_EQ(plan.removesLoginItem, listed) << LoginItemStates::toString(state);
+    EXPECT_FALSE(plan.removesService);
+  }
 }
 
 // The page's figures are read again after an action: the samples count of

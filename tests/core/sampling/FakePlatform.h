@@ -37,6 +37,7 @@ class Host final : public platform::HostStatistics {
   std::optional<uint64_t> page;
   int pageSizeCalls = 0;
   std::optional<uint64_t> swap;
+  std::optional<uint64_t> swapTotal;
   std::optional<int32_t> pressure;
   int64_t thermal = 0;
   // Readings open now, and calls made outside any.
@@ -53,6 +54,7 @@ class Host final : public platform::HostStatistics {
     return page;
   }
   std::optional<uint64_t> swapUsedBytes() override { return called(swap); }
+  std::optional<uint64_t> swapTotalBytes() override { return called(swapTotal); }
   std::optional<int32_t> memoryPressureLevel() override { return called(pressure); }
   int64_t thermalState() override { return called(thermal); }
 

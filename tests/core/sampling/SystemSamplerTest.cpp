@@ -85,6 +85,7 @@ TEST(SystemSampler, ReadsEveryPartThroughThePlatform) {
   host.vm = platform::VMStatistics{300'000, 20'000, 150'000, 50'000};
   host.page = 16'384;
   host.swap = 1'048'576;
+  host.swapTotal = 4'194'304;
   host.pressure = 2;
   host.thermal = 3;
   fakes::Registry registry;
@@ -97,7 +98,7 @@ TEST(SystemSampler, ReadsEveryPartThroughThePlatform) {
   EXPECT_EQ(snapshot.cpuTicks, (CPUTicks{100, 200, 300, 4}));
   EXPECT_EQ(snapshot.cpuCount, 10);
   EXPECT_EQ(snapshot.battery, (BatteryState{80, true, false, 0}));
-  EXPECT_EQ(snapshot.memory, (MemoryState{7'864'320'000, 819'200'000, 1'048'576, 2}));
+  EXPECT_EQ(snapshot.memory, (MemoryState{7'864'320'000, 819'200'000, 1'048'576, 2, 4'194'304}));
   EXPECT_EQ(snapshot.thermalState, 3);
 
   // Purgeable pages beyond the internal ones leave no app memory.

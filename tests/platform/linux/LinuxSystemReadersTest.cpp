@@ -39,12 +39,15 @@ TEST(LinuxHostStatistics, ReadsTicksMemoryPressureAndThermalStateOfFixtureTrees)
     std::optional<uint64_t> swap;
     std::optional<int32_t> pressure;
     std::optional<int64_t> thermal;
+    // 0 on a machine without swap.
+    std::optional<uint64_t> swapTotal;
   } cases[] = {
       // system = 300 + irq 5 + softirq 6; idle = 5000 + iowait 40 + steal 7.
       {"laptop-discharging", std::array<uint32_t, 4>{1000, 311, 5047, 20}, 6'144'000'000, 409'600'000,
-       1'024'000'000, 2, 1},
-      {"laptop-charging", std::array<uint32_t, 4>{4294967290u, 10, 100, 0}, 2'048'000'000, 0, 0, 4, 3},
-      {"desktop", std::array<uint32_t, 4>{10, 10, 80, 0}, 0, 0, std::nullopt, std::nullopt, std::nullopt},
+       1'024'000'000, 2, 1, 4'096'000'000},
+      {"laptop-charging", std::array<uint32_t, 4>{4294967290u, 10, 100, 0}, 2'048'000'000, 0, 0, 4, 3, 0},
+      {"desktop", std::array<uint32_t, 4>{10, 10, 80, 0}, 0, 0, std::nullopt, std::nullopt, std::nullopt,
+       std::nullopt},
   };
   for (const auto& c : cases) {
     const fs::path root = tree(c.tree);
@@ -54,6 +57,7 @@ TEST(LinuxHostStatistics, ReadsTicksMemoryPressureAndThermalStateOfFixtureTrees)
     EXPECT_EQ(vm ? (vm->internalPageCount + vm->compressorPageCount) * pageSize() : 0, c.usedBytes) << c.tree;
     EXPECT_EQ(vm ? vm->compressorPageCount * pageSize() : 0, c.compressedBytes) << c.tree;
     EXPECT_EQ(host.swapUsedBytes(), c.swap) << c.tree;
+    EXPECT_EQ(host.swapTotalBytes(), c.swapTotal) << c.tree;
     EXPECT_EQ(host.memoryPressureLevel(), c.pressure) << c.tree;
     EXPECT_EQ(platform::linuxhost::readThermalState(root / "sys"), c.thermal) << c.tree;
   }
@@ -131,7 +135,7 @@ TEST(LinuxServiceRegistry, ServesTheDischargingLaptopAsBatteryDisplaysAndGPU) {
   EXPECT_TRUE(snapshot.battery->onBattery);
   EXPECT_FALSE(snapshot.battery->isCharging);
   EXPECT_DOUBLE_EQ(snapshot.battery->dischargeWatts, 17.1);
-  EXPECT_EQ(snapshot.memory, (MemoryState{6'144'000'000, 409'600'000, 1'024'000'000, 2}));
+  EXPECT_EQ(snapshot.memory, (MemoryState{6'144'000'000, 409'600'000, 1'024'000'000, 2, 4'096'000'000}));
   EXPECT_EQ(snapshot.thermalState, 1);
 
   const auto telemetry = PowerTelemetry::read(registry);

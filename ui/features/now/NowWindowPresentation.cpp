@@ -77,11 +77,21 @@ std::vector<std::string> words(std::string_view text) {
   return result;
 }
 
+// The memory tile's line on swap: none set up, none in use, or how much is.
+std::string swapText(const MemoryState& memory) {
+  if (memory.swapTotalBytes == 0u) {
+    return "no swap set up";
+  }
+  if (memory.swapUsedBytes == 0) {
+    return "no swap used";
+  }
+  return "swap " + Format::memoryBytes(memory.swapUsedBytes);
+}
+
 MiniTileContent memoryTile(const MemoryState& memory) {
   const int64_t level = memory.pressureLevel;
   const char* value = level < warningPressure ? "Normal" : level == warningPressure ? "Warning" : "Critical";
-  return MiniTileContent{"memory", "Memory", value, std::nullopt, "swap " + Format::memoryBytes(memory.swapUsedBytes),
-                         level >= warningPressure};
+  return MiniTileContent{"memory", "Memory", value, std::nullopt, swapText(memory), level >= warningPressure};
 }
 
 MiniTileContent diskTile(double bytesPerSecond) {

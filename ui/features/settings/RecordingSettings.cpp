@@ -78,6 +78,8 @@ const RecordingSettings& RecordingSettings::sample() {
         GuideRow{"claudeCode", "Claude Code", "~/.claude/skills/quillmere/SKILL.md", AgentGuideFile::State::installed},
         GuideRow{"codex", "Codex", "~/.codex/skills/quillmere/SKILL.md", AgentGuideFile::State::notInstalled},
     };
+    settings.uninstall.removesService = true;
+    settings.uninstall.removesLoginItem = true;
     settings.uninstall.removesCommandLineLink = true;
     settings.uninstall.guides = {"~/.claude/skills/quillmere/SKILL.md"};
     settings.uninstall.removesLegacyAgent = false;

@@ -1,5 +1,6 @@
 #include "ui/foundations/agent/AgentWorkspace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,23 +57,52 @@ void createFolders(const fs::path& folder) {
   }
 }
 
-// Whether the file at `path` should get the current instructions.
-bool needsWriting(const fs::path& path) {
+// The instruction files are the user's alone, like the rest of Quillmere's files.
+constexpr mode_t fileMode = 0600;
+
+enum class FileCase {
+  write,   // missing, or ours with older instructions
+  current, // ours with the current instructions
+  other,   // the user's
+};
+
+// What the file at `path` is to the app.
+FileCase fileCase(const fs::path& path) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(path, error);
   if (status.type() == fs::file_type::not_found) {
-    return true;
+    return FileCase::write;
   }
   // Links, folders and other things in place of the file are the user's,
   // and so is a file we cannot read or that is not text.
   if (status.type() != fs::file_type::regular) {
-    return false;
+    return FileCase::other;
   }
   const std::optional<std::string> text = platform::readRegularFile(path.string());
-  if (!text || UnicodeText::replacingInvalidUtf8(*text) != *text) {
-    return false;
+  if (!text || UnicodeText::replacingInvalidUtf8(*text) != *text || !text->starts_with(markerStem)) {
+    return FileCase::other;
   }
-  return text->starts_with(markerStem) && !text->starts_with(marker);
+  return text->starts_with(marker) ? FileCase::current : FileCase::write;
+}
+
+// Takes the group's and others' access away from a file of ours that an
+// earlier version wrote with the umask's mode; never through a link.
+void keepPrivate(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    throwFileError("cannot open the file", path, errno);
+  }
+  struct stat info {};
+  int code = 0;
+  if (::fstat(fd, &info) != 0) {
+    code = errno;
+  } else if (S_ISREG(info.st_mode) && (info.st_mode & 07777) != fileMode && ::fchmod(fd, fileMode) != 0) {
+    code = errno;
+  }
+  ::close(fd);
+  if (code != 0) {
+    throwFileError("cannot set the file's permissions", path, code);
+  }
 }
 
 }  // namespace
@@ -107,8 +137,15 @@ void prepare(const std::string& folderPath) {
   createFolders(folder);
   for (const std::string_view name : fileNames) {
     const fs::path file = folder / name;
-    if (needsWriting(file)) {
-      AtomicFile::write(file.string(), instructions);
+    switch (fileCase(file)) {
+      case FileCase::write:
+        AtomicFile::write(file.string(), instructions, fileMode);
+        break;
+      case FileCase::current:
+        keepPrivate(file);
+        break;
+      case FileCase::other:
+        break;
     }
   }
 }

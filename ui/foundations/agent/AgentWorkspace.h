@@ -23,9 +23,10 @@ std::string folder(const std::string& databasePath);
 
 // Creates the folder (and missing parents, mode 0700) and writes each
 // instruction file that is missing or holds an older version of the
-// instructions, through a temporary file renamed into place. A file that
-// cannot be read, is not UTF-8 text, is not a regular file, or does not begin
-// with the marker stays as it is. Throws std::filesystem::filesystem_error;
+// instructions, through a temporary file renamed into place, with mode 0600;
+// one that holds the current instructions gets mode 0600 if it had another.
+// A file that cannot be read, is not UTF-8 text, is not a regular file, or
+// does not begin with the marker stays as it is. Throws std::filesystem::filesystem_error;
 // after a failed write the remaining file is not attempted.
 void prepare(const std::string& folder);
 

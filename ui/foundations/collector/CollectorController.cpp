@@ -96,6 +96,9 @@ std::vector<AgentGuideFile> CollectorController::guides() const { return AgentGu
 
 UninstallPlan CollectorController::uninstallPlan() const {
   UninstallPlan plan;
+  // Only an installed service is removed: a masked one stays masked, and
+  // without a unit there is nothing of it.
+  plan.removesService = system_->registration() == AgentRegistration::enabled;
   const CommandLineLink::State::Kind link = commandLineLink().state().kind;
   plan.removesCommandLineLink =
       link == CommandLineLink::State::Kind::installed || link == CommandLineLink::State::Kind::replaceable;
@@ -108,9 +111,11 @@ UninstallPlan CollectorController::uninstallPlan() const {
   plan.dataFolder = PathText::folder(configuration_.databasePath);
   // The real home's log follows XDG_STATE_HOME as the service's does; a
   // test's files home keeps everything inside it.
-  plan.logFolder = StoreLocation::logFolder(filesHome_ == home_ ? StoreLocation::processEnvironment()
-                                                                : std::map<std::string, std::string>(),
-                                            filesHome_);
+  const std::string logFolder = StoreLocation::logFolder(
+      filesHome_ == home_ ? StoreLocation::processEnvironment() : std::map<std::string, std::string>(), filesHome_);
+  if (fileManager_.exists(logFolder)) {
+    plan.logFolder = logFolder;
+  }
   return plan;
 }
 
@@ -368,8 +373,8 @@ Task CollectorController::uninstallBody(UninstallPlan plan, bool deletingData) {
   if (deletingData) {
     // Only folders of the app's own name go: a database chosen in some other
     // folder never takes that folder with it.
-    for (const std::string& folder : {plan.dataFolder, plan.logFolder}) {
-      if (lastComponent(folder) == "Quillmere" && fileManager_.exists(folder)) {
+    for (const std::string& folder : {plan.dataFolder, plan.logFolder.value_or(std::string())}) {
+      if (!folder.empty() && lastComponent(folder) == "Quillmere" && fileManager_.exists(folder)) {
         fileManager_.trashItem(folder);
       }
     }

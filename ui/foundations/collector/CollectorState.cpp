@@ -91,7 +91,12 @@ CollectorState CollectorState::derive(const CollectorFacts& facts) {
   // that offer to replace it.
   const bool ownProcess = facts.job && facts.job->pid;
   if (facts.databaseLocked && !ownProcess && !facts.paused && !facts.legacyInstalled) {
-    if (std::optional<std::string> reason = outsideReason(own)) {
+    // The app's place only matters for starting a collector from here, which
+    // is not on offer while another one records: the reason is what keeps
+    // the app's own service from managing it.
+    CollectorFacts service = facts;
+    service.locationProblem.reset();
+    if (std::optional<std::string> reason = outsideReason(serviceState(service))) {
       return startedOutside(std::move(*reason));
     }
   }

@@ -136,15 +136,8 @@ void CommandLineLink::remove() const {
 }
 
 std::string CommandLineLink::manualCommand() const {
-  const auto shown = [this](const std::string& path) {
-    const std::string prefix = home + "/";
-    if (path.starts_with(prefix)) {
-      return "~/" + ShellQuoting::quoted(path.substr(prefix.size()));
-    }
-    return ShellQuoting::singleQuoted(path);
-  };
-  return "mkdir -p " + shown(directory) + " && ln -sf " + ShellQuoting::singleQuoted(target) + " " +
-         shown(linkPath());
+  return "mkdir -p " + ShellQuoting::pathFromHome(directory, home) + " && ln -sf " +
+         ShellQuoting::singleQuoted(target) + " " + ShellQuoting::pathFromHome(linkPath(), home);
 }
 
 std::string CommandLineLink::pathHint() const {

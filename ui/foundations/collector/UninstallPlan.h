@@ -1,11 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 // What an uninstall will remove, worked out before anything is touched, so
-// that the user confirms exactly what happens.
+// that the user confirms exactly what happens. It names only what is there.
 struct UninstallPlan {
+  // Quillmere's systemd user service is installed.
+  bool removesService = false;
+  // The app opens at login (its autostart entry is there).
+  bool removesLoginItem = false;
   // The command-line link is the app's (installed or replaceable).
   bool removesCommandLineLink = false;
   // Display paths ("~/…") of the app's installed guide files, Claude Code first.
@@ -14,11 +19,16 @@ struct UninstallPlan {
   bool removesLegacyAgent = false;
   // The folder of the collector database (absolute).
   std::string dataFolder;
-  // The collector's log folder (absolute).
-  std::string logFolder;
+  // The collector's log folder (absolute); none while there is no such folder
+  // (a collector run in a terminal logs there instead).
+  std::optional<std::string> logFolder;
 
   // The lines of the confirmation's list.
   std::vector<std::string> items(bool deletingData) const;
+  // The sentence above the list; it says so when the list is empty.
+  std::string heading(bool deletingData) const;
+  // The checkbox that also moves the recorded data to the Trash.
+  std::string deleteDataTitle() const;
   // The sentence under the list.
   std::string closingNote(bool deletingData) const;
 

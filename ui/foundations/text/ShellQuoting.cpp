@@ -26,4 +26,12 @@ std::string singleQuoted(const std::string& text) {
   return result + "'";
 }
 
+std::string pathFromHome(const std::string& path, const std::string& home) {
+  const std::string prefix = home + "/";
+  if (!home.empty() && path.starts_with(prefix)) {
+    return "~/" + quoted(path.substr(prefix.size()));
+  }
+  return singleQuoted(path);
+}
+
 }  // namespace ShellQuoting

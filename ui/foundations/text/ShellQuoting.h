@@ -10,5 +10,8 @@ namespace ShellQuoting {
 std::string quoted(const std::string& text);
 // Wrapped in single quotes, each "'" written as "'\''".
 std::string singleQuoted(const std::string& text);
+// A path inside the home folder as "~/" and the rest (quoted when needed),
+// so that the shell still expands it; any other path single-quoted.
+std::string pathFromHome(const std::string& path, const std::string& home);
 
 }  // namespace ShellQuoting

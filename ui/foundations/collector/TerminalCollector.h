@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ui/foundations/collector/CollectorFacts.h"
+#include "ui/foundations/collector/CollectorState.h"
+
+// The collector run by hand in a terminal: what still records where the app
+// cannot run its service, for as long as that terminal runs it.
+namespace TerminalCollector {
+
+// The command line that runs the bundle's collector into the database the
+// app reads: "--db" only for a database other than the default (none here).
+// Paths inside the home folder start with "~/".
+std::string command(const std::string& collectorPath, const std::optional<std::string>& databasePath,
+                    const std::string& home);
+
+// The welcome window's way forward, given that command: only while the
+// collector is unavailable because the user's service manager cannot be
+// asked, and the bundle has a collector to run.
+std::optional<std::string> wayForward(const CollectorFacts& facts, const CollectorState& state,
+                                      const std::string& command);
+
+}  // namespace TerminalCollector
