@@ -127,6 +127,9 @@ TEST(FindingsModelStoreTest, ADamagedNotesFileIsNotWrittenAndTheStatusSaysWhy) {
   ASSERT_FALSE(model.report()->findings.empty());
   const Finding drain = model.report()->findings.front();
   model.setSelectedID(drain.id);
+  // The selection's chart is read in the background: the test waits for it,
+  // so that no read is still under way when the model goes.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectedChart().has_value(); }, 60000));
 
   finish([&](auto done) { model.setStatus(FindingStatus::resolved, drain.id, done); });
   ASSERT_TRUE(model.userStateError().has_value());
