@@ -17,6 +17,10 @@ struct FirstRunContent {
   // A collector that Quillmere did not start records already: the state's
   // title and why Quillmere does not manage it. Nothing is offered to start.
   std::optional<std::string> startedOutside;
+  // The machine may have a battery, and a power meter (the battery or the
+  // processor's energy counters): "What is recorded" names only what it has.
+  bool hasBattery = true;
+  bool measuresPower = true;
 
   // Neither a location problem, a running operation nor a collector started
   // outside Quillmere stands in the way.

@@ -19,8 +19,10 @@
 
 namespace {
 
-FirstRunContent contentOf(const CollectorController& collector) {
+FirstRunContent contentOf(const CollectorController& collector, const PowerSources& power) {
   FirstRunContent content;
+  content.hasBattery = power.battery;
+  content.measuresPower = power.meter;
   content.replacesScriptCollector = collector.facts().legacyInstalled;
   const CollectorState& state = collector.state();
   // A collector records already: the window says so and why Quillmere does
@@ -96,12 +98,13 @@ FirstRunView::FirstRunView(AppModel& model, std::shared_ptr<CollectorController>
   if (!collector_) {
     return;
   }
-  screen_ = new FirstRunScreen(contentOf(*collector_), [this] { start(); }, this);
+  screen_ = new FirstRunScreen(contentOf(*collector_, model_.live().powerSources()), [this] { start(); }, this);
   layout->addWidget(screen_);
   for (const auto signal : {&CollectorController::factsChanged, &CollectorController::stateChanged,
                             &CollectorController::activityChanged, &CollectorController::lastErrorChanged}) {
     connect(collector_.get(), signal, this, &FirstRunView::refresh);
   }
+  connect(&model_.live(), &LiveMonitor::powerSourcesChanged, this, &FirstRunView::refresh);
 }
 
 void FirstRunView::start() {
@@ -112,7 +115,7 @@ void FirstRunView::start() {
 
 void FirstRunView::refresh() {
   if (screen_) {
-    screen_->setContent(contentOf(*collector_));
+    screen_->setContent(contentOf(*collector_, model_.live().powerSources()));
   }
 }
 
