@@ -20,6 +20,10 @@ struct FirstRunContent {
   // What still records when the collector cannot be set up from here (the
   // collector run in a terminal), shown under the reasons.
   std::optional<std::string> wayForward = std::nullopt;
+  // The machine may have a battery, and a power meter (the battery or the
+  // processor's energy counters): "What is recorded" names only what it has.
+  bool hasBattery = true;
+  bool measuresPower = true;
 
   // Neither a location problem, a running operation nor a collector started
   // outside Quillmere stands in the way.

@@ -107,6 +107,18 @@ const std::vector<FirstRunScreen::InfoRow>& FirstRunScreen::fixedRows() {
   return rows;
 }
 
+std::string FirstRunScreen::recordedText(bool hasBattery, bool measuresPower) {
+  if (hasBattery) {
+    return std::string(fixedRows()[0].text);
+  }
+  return std::string("Once a minute while the " SYSTEM_WORD_COMPUTER " is awake: the names of apps and processes and how "
+                     "much CPU, ") +
+         (measuresPower ? "energy, memory, disk and GPU each used; the " SYSTEM_WORD_COMPUTER "'s power draw; "
+                        : "memory, disk and GPU each used; ") +
+         "when it slept, whether the display was on and which apps kept it awake; the kinds of diagnostic reports "
+         SYSTEM_WORD_THE_SYSTEM " wrote.";
+}
+
 const FirstRunScreen::InfoRow& FirstRunScreen::replacingRow() {
   static const InfoRow row{"arrow.triangle.2.circlepath", "Replaces the developer script's collector",
                            "A collector installed by scripts/collector.sh is recording on this " SYSTEM_WORD_COMPUTER
@@ -161,8 +173,9 @@ void FirstRunScreen::rebuild() {
 
   auto* rows = new QVBoxLayout;
   rows->setSpacing(14);
+  const std::string recorded = recordedText(content_.hasBattery, content_.measuresPower);
   for (const InfoRow& row : fixedRows()) {
-    rows->addWidget(infoRow(row));
+    rows->addWidget(infoRow(&row == &fixedRows().front() ? InfoRow{row.symbol, row.title, recorded} : row));
   }
   if (content_.replacesScriptCollector) {
     rows->addWidget(infoRow(replacingRow()));

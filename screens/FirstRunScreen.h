@@ -29,8 +29,11 @@ class FirstRunScreen : public QWidget {
     std::string_view title;
     std::string_view text;
   };
-  // The four rows always shown, in order.
+  // The four rows always shown, in order, as on a machine with a battery.
   static const std::vector<InfoRow>& fixedRows();
+  // The "What is recorded" row's text: energy and the power draw only on a
+  // machine that measures power, the battery only on one with a battery.
+  static std::string recordedText(bool hasBattery, bool measuresPower);
   // The row shown when the app's collector replaces the script's.
   static const InfoRow& replacingRow();
 

@@ -83,9 +83,11 @@ QWidget* TimelineMomentCard::header(const std::function<void()>& clear) {
   AccessibleElement::setLabel(*heading_, ContentText::text(moment_.accessibilityLabel));
   auto* texts = RowLayout::column(heading_, 3);
   texts->addWidget(new LineText(ContentText::text(moment_.title), {titleStyle, &Palette::label(), true, Qt::ElideRight}));
+  // The subtitle's figures are read whole: it wraps where it does not fit.
   if (moment_.subtitle) {
-    texts->addWidget(new LineText(ContentText::text(*moment_.subtitle),
-                                  {subtitleStyle, &Palette::secondaryLabel(), true, Qt::ElideRight}));
+    subtitle_ = new TextLabel(ContentText::text(*moment_.subtitle), subtitleStyle, Palette::secondaryLabel());
+    subtitle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    texts->addWidget(subtitle_);
   }
 
   clearButton_ = new CapsuleButton(QStringLiteral("Clear"), clearLook(), clear);

@@ -12,7 +12,8 @@ class PopoverBarRow;
 class QShortcut;
 class TextLabel;
 
-// The moment picked on the Timeline chart: its title and subtitle, the apps
+// The moment picked on the Timeline chart: its title and its subtitle
+// (wrapped, never cut short), the apps
 // that used power then as bar rows, and a footnote; or only the moment's
 // placeholder. Clear, and Esc while the card is on screen, call `clear`.
 class TimelineMomentCard : public Card {
@@ -24,6 +25,8 @@ class TimelineMomentCard : public Card {
   const TimelineMomentContent& moment() const { return moment_; }
   // The title and subtitle, one element for assistive tools.
   QWidget* heading() const { return heading_; }
+  // Null without a subtitle; wrapped at the card's width.
+  TextLabel* subtitleText() const { return subtitle_; }
   CapsuleButton* clearButton() const { return clearButton_; }
   QShortcut* escapeKey() const { return escape_; }
   const std::vector<PopoverBarRow*>& rows() const { return rows_; }
@@ -37,6 +40,7 @@ class TimelineMomentCard : public Card {
 
   TimelineMomentContent moment_;
   QWidget* heading_ = nullptr;
+  TextLabel* subtitle_ = nullptr;
   CapsuleButton* clearButton_ = nullptr;
   QShortcut* escape_ = nullptr;
   std::vector<PopoverBarRow*> rows_;

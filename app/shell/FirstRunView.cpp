@@ -21,8 +21,11 @@
 namespace {
 
 // `databasePath`: the database the app reads, none for the default one.
-FirstRunContent contentOf(const CollectorController& collector, const std::optional<std::string>& databasePath) {
+FirstRunContent contentOf(const CollectorController& collector, const std::optional<std::string>& databasePath,
+                          const PowerSources& power) {
   FirstRunContent content;
+  content.hasBattery = power.battery;
+  content.measuresPower = power.meter;
   content.replacesScriptCollector = collector.facts().legacyInstalled;
   const CollectorState& state = collector.state();
   // A collector records already: the window says so and why Quillmere does
@@ -101,12 +104,13 @@ FirstRunView::FirstRunView(AppModel& model, std::shared_ptr<CollectorController>
   if (!collector_) {
     return;
   }
-  screen_ = new FirstRunScreen(contentOf(*collector_, model_.promptDatabasePath()), [this] { start(); }, this);
+  screen_ = new FirstRunScreen(contentOf(*collector_, model_.promptDatabasePath(), model_.live().powerSources()), [this] { start(); }, this);
   layout->addWidget(screen_);
   for (const auto signal : {&CollectorController::factsChanged, &CollectorController::stateChanged,
                             &CollectorController::activityChanged, &CollectorController::lastErrorChanged}) {
     connect(collector_.get(), signal, this, &FirstRunView::refresh);
   }
+  connect(&model_.live(), &LiveMonitor::powerSourcesChanged, this, &FirstRunView::refresh);
 }
 
 void FirstRunView::start() {
@@ -117,7 +121,7 @@ void FirstRunView::start() {
 
 void FirstRunView::refresh() {
   if (screen_) {
-    screen_->setContent(contentOf(*collector_, model_.promptDatabasePath()));
+    screen_->setContent(contentOf(*collector_, model_.promptDatabasePath(), model_.live().powerSources()));
   }
 }
 

@@ -79,7 +79,7 @@ void BM_TimelineScreenContent(benchmark::State& state) {
   const TimeZone zone = TimeZone::named("Europe/Berlin").value_or(TimeZone::utc());
   const Date now = at(midnight + 90000);
   for (auto _ : state) {
-    TimelineScreenContent content = TimelinePresentation::content(data, false, std::nullopt, now, zone, 9.5);
+    TimelineScreenContent content = TimelinePresentation::content(data, false, std::nullopt, PowerSources{}, now, zone, 9.5);
     benchmark::DoNotOptimize(content);
   }
 }

@@ -153,6 +153,11 @@ void addSettingsEntries(GalleryEntries& entries) {
     entries.push_back({"firstRun", sample, 0, 0, false, [content] { return new FirstRunScreen(content, [] {}); }});
   };
   firstRun("plain", FirstRunContent{});
+  // A desktop without a battery or readable energy counters.
+  FirstRunContent desktop;
+  desktop.hasBattery = false;
+  desktop.measuresPower = false;
+  firstRun("noBatteryOrMeter", desktop);
   firstRun("replacing", FirstRunContent{true, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
   firstRun("activity", FirstRunContent{false, std::nullopt, "Starting…", std::nullopt, std::nullopt});
   FirstRunContent outside;

@@ -42,6 +42,8 @@ void addTimelineEntries(GalleryEntries& entries) {
   }
   entries.push_back({"timeline", "timelineCpuNoReports", wideWidth, 660, true,
                      [] { return timeline(Fixtures::timelineCpuNoReports()); }});
+  entries.push_back({"timeline", "timelineWithMoment", wideWidth, 760, true,
+                     [] { return timeline(Fixtures::timelineWithMoment()); }});
   entries.push_back({"timeline", "timelineCpuPastDay", wideWidth, 660, true,
                      [] { return timeline(Fixtures::timelineCpuPastDay()); }});
   entries.push_back({"timeline", "message", wideWidth, 200, false, [] {

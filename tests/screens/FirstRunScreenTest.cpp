@@ -59,6 +59,37 @@ TEST_F(FirstRunScreenTest, ContentIsEqualOnlyWhenAllFieldsAre) {
   EXPECT_FALSE((FirstRunContent{false, std::nullopt, "Starting…", std::nullopt, std::nullopt}).canStart());
 }
 
+TEST_F(FirstRunScreenTest, WhatIsRecordedNamesTheBatteryAndThePowerDrawOnlyWhereTheMachineHasThem) {
+  struct Case {
+    bool battery;
+    bool meter;
+    bool namesBattery;
+    bool namesDraw;
+    bool namesEnergy;
+  };
+  for (const Case& c : {Case{true, true, true, true, true}, Case{false, true, false, true, true},
+                        Case{false, false, false, false, false}}) {
+    FirstRunContent content;
+    content.hasBattery = c.battery;
+    content.measuresPower = c.meter;
+    FirstRunScreen screen(content, [] {});
+    showActive(screen);
+    const std::vector<QString> shown = texts(screen);
+    ASSERT_GE(shown.size(), 4u);
+    ASSERT_EQ(shown[2], QStringLiteral("What is recorded"));
+    const QString& recorded = shown[3];
+    SCOPED_TRACE(recorded.toStdString());
+    EXPECT_EQ(recorded.contains(QStringLiteral("battery")), c.namesBattery);
+    EXPECT_EQ(recorded.contains(QStringLiteral("power draw")), c.namesDraw);
+    EXPECT_EQ(recorded.contains(QStringLiteral("energy")), c.namesEnergy);
+    // The rest of the row is the same on every machine.
+    EXPECT_TRUE(recorded.startsWith(QStringLiteral("Once a minute while the computer is awake: the names of apps")));
+    EXPECT_TRUE(recorded.contains(QStringLiteral("memory, disk and GPU each used;")));
+    EXPECT_TRUE(recorded.endsWith(QStringLiteral("which apps kept it awake; the kinds of diagnostic reports the "
+                                                 "system wrote.")));
+  }
+}
+
 TEST_F(FirstRunScreenTest, ThePlainScreenHasTheFourRowsAndAnEnabledButton) {
   int starts = 0;
   FirstRunScreen screen(FirstRunContent{}, [&starts] { ++starts; });

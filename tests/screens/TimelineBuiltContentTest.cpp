@@ -29,7 +29,8 @@ TEST(TimelineBuiltContentTest, DrawsTheBuildersContent) {
     data.findings = {finding("f1", FindingRule::fastDrain, noon - 5h, noon - 4h, "Fast battery drain")};
     data.report.diagnosticReports = {reports("photoanalysisd", "crash", 12, noon - 3h, noon - 2h)};
     const TimelineScreenContent content =
-        TimelinePresentation::content(data, true, liveFrame(battery(71, true, false, 9)), noon, TimeZone::utc(), 9.0);
+        TimelinePresentation::content(data, true, liveFrame(battery(71, true, false, 9)), PowerSources{}, noon,
+                                      TimeZone::utc(), 9.0);
     std::optional<Date> selection;
     TimelineScreen screen({content, std::nullopt, {}, Binding<std::optional<Date>>::to(selection), std::nullopt});
     screen.resize(1000, 900);

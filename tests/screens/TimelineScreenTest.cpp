@@ -1,6 +1,7 @@
 #include "screens/TimelineScreen.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "design/Card.h"
 #include "design/PowerChart.h"
+#include "design/TextLabel.h"
 #include "screens/CapsuleButton.h"
 #include "screens/NoticeCard.h"
 #include "screens/TimelineChartCard.h"
@@ -100,6 +102,31 @@ TEST(TimelineScreenTest, WidthsChooseTheTileColumnsAndTheArrangement) {
       EXPECT_EQ(events.top(), moment.bottom() + 1 + 16);
     }
     EXPECT_EQ(chart.top(), lastTile.bottom() + 1 + 16);
+  }
+}
+
+TEST(TimelineScreenTest, TheMomentCardsSubtitleWrapsWholeBesideTheChartAtEveryWindowWidth) {
+  // The content widths of the window at 1366 and 1920 wide, and one just
+  // wide enough for the side column.
+  for (const int width : {780, 1366 - 220, 1920 - 220}) {
+    SCOPED_TRACE(width);
+    Host host;
+    TimelineScreenContent content = Fixtures::timeline();
+    content.moment = sampleMoment();
+    content.moment->subtitle = "Whole computer 12.4 W \u00B7 battery 63%";
+    TimelineScreen screen(host.fields(content));
+    showAtContentWidth(screen, width);
+    ASSERT_TRUE(screen.isWide());
+    ASSERT_NE(screen.momentCard(), nullptr);
+    const TextLabel* subtitle = screen.momentCard()->subtitleText();
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->text(), QString::fromUtf8(content.moment->subtitle->c_str()));
+    // The line is wider than the card's heading has room for, so it takes a
+    // second line, and the label is tall enough to show both.
+    const QFontMetricsF metrics(subtitle->textStyle().font());
+    EXPECT_GT(metrics.horizontalAdvance(subtitle->text()), subtitle->width());
+    EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
+    EXPECT_GE(subtitle->height(), 2 * metrics.height() - 1);
   }
 }
 

@@ -121,6 +121,14 @@ class FakeStore final : public StoreReads {
   void readBatteryUsage(int64_t, int64_t, Reply<BatteryUsage>) override { unexpected("battery usage"); }
   void readTimeline(int64_t, int64_t, int64_t, TimeZone, Reply<Timeline>) override { unexpected("timeline"); }
   void readFindings(int64_t, int64_t, TimeZone, Reply<FindingsReport>) override { unexpected("findings"); }
+  // What the history recorded of the machine's power sources; answered at
+  // once and kept apart from the journal.
+  RecordedPower recorded;
+  int recordedPowerReads = 0;
+  void readRecordedPower(Reply<RecordedPower> reply) override {
+    ++recordedPowerReads;
+    reply(recorded);
+  }
   // Kept apart from the journal: nothing waits for a warm-up.
   std::vector<std::vector<Window>> warmUps;
   void warmUsage(std::vector<Window> periods) override { warmUps.push_back(std::move(periods)); }

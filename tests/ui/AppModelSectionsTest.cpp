@@ -50,7 +50,7 @@ TEST_F(AppModelTest, TimelineContentJoinsTheDayTimelineWithTheWindowAndTheMoment
   std::optional<TimelineScreenContent> content = app.timelineContent();
   ASSERT_TRUE(content);
   TimelineScreenContent expected =
-      TimelinePresentation::content(today(), true, std::nullopt, now, TimeZone::utc(), std::nullopt);
+      TimelinePresentation::content(today(), true, std::nullopt, PowerSources{}, now, TimeZone::utc(), std::nullopt);
   expected.controls = TimelineWindowControls::make(TimelineWindow{}, now, TimeZone::utc());
   EXPECT_EQ(*content, expected);
   EXPECT_EQ(content->moment, std::nullopt);

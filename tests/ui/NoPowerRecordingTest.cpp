@@ -16,11 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "base/CLocale.h"
+#include "core/reader/RecordedPower.h"
 #include "core/reader/StoreReader.h"
 #include "core/storage/Connection.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/NowFixtures.h"
+#include "ui/foundations/live/PowerPresence.h"
 #include "ui/foundations/live/NowMoment.h"
 #include "ui/features/now/NowWindowPresentation.h"
 #include "ui/features/popover/PopoverNowPresentation.h"
@@ -85,7 +87,7 @@ TEST(NoPowerRecordingTest, TheTimelineLeadsWithTheCpuWherePowerIsNotMeasured) {
   EXPECT_EQ(data.bootTime, at(kBoot));
   const Date now = at(kLastSample + 5);
   const TimelineScreenContent content =
-      TimelinePresentation::content(data, data.endsNow, std::nullopt, now, TimeZone::utc(), std::nullopt);
+      TimelinePresentation::content(data, data.endsNow, std::nullopt, PowerSources{}, now, TimeZone::utc(), std::nullopt);
 
   // The chart draws the machine's CPU in cores, under its own title.
   EXPECT_EQ(content.metric, NowChartMetric::cpu);
@@ -122,7 +124,7 @@ TEST(NoPowerRecordingTest, TheTimelineLeadsWithTheCpuWherePowerIsNotMeasured) {
   EXPECT_EQ(battery->value, "\u2014");
   EXPECT_EQ(battery->chip, std::nullopt);
   const TimelineScreenContent live =
-      TimelinePresentation::content(data, data.endsNow, NowFixtures::frameAt(now), now, TimeZone::utc(), std::nullopt);
+      TimelinePresentation::content(data, data.endsNow, NowFixtures::frameAt(now), PowerPresence::ofLatest(NowFixtures::frameAt(now)), now, TimeZone::utc(), std::nullopt);
   ASSERT_EQ(live.tiles.size(), 3u);
   EXPECT_EQ(tile(live, "battery"), nullptr);
   EXPECT_EQ(live.tiles[1].id, "power");
@@ -158,7 +160,7 @@ TEST(NoPowerRecordingTest, HoursAwakeNeverExceedTheTimeSinceBoot) {
   for (const Case& c : cases) {
     const DayTimelineData data = today(path, c.boot);
     const TimelineScreenContent content =
-        TimelinePresentation::content(data, data.endsNow, std::nullopt, now, TimeZone::utc(), std::nullopt);
+        TimelinePresentation::content(data, data.endsNow, std::nullopt, PowerSources{}, now, TimeZone::utc(), std::nullopt);
     ASSERT_FALSE(content.tiles.empty());
     EXPECT_EQ(content.tiles.back().value, c.awake) << c.boot.value_or(0);
     EXPECT_EQ(content.events.back().title, "awake for " + c.awake + " hours") << c.boot.value_or(0);
@@ -178,14 +180,14 @@ TEST(NoPowerRecordingTest, ThePopoverSaysThisComputerHasNoBatteryAndNoBatteryOnl
 
   data.tab = PopoverTab::battery;
   const PopoverHistoryContent battery = PopoverHistoryPresentation::content(
-      data, PopoverTab::battery, NowFixtures::frameAt(now), {}, now, TimeZone::utc(), std::nullopt);
+      data, PopoverTab::battery, NowFixtures::frameAt(now), PowerPresence::ofLatest(NowFixtures::frameAt(now)), {}, now, TimeZone::utc(), std::nullopt);
   // Said once, in place of the hero and its chart.
   EXPECT_EQ(battery.unavailable, "This computer has no battery.");
   EXPECT_EQ(battery.placeholder, std::nullopt);
 
   data.tab = PopoverTab::today;
   const PopoverHistoryContent today = PopoverHistoryPresentation::content(
-      data, PopoverTab::today, NowFixtures::frameAt(now), {}, now, TimeZone::utc(), std::nullopt);
+      data, PopoverTab::today, NowFixtures::frameAt(now), PowerPresence::ofLatest(NowFixtures::frameAt(now)), {}, now, TimeZone::utc(), std::nullopt);
   EXPECT_EQ(today.note, std::nullopt);
   EXPECT_EQ(today.hero.batteryDetail, std::nullopt);
   EXPECT_EQ(today.unavailable, std::nullopt);
@@ -205,7 +207,7 @@ TEST(NoPowerRecordingTest, ThePopoversTodayShowsTheDaysCpuInCoresAsTheTimelineDo
   data.report = reader.usageReport(kMidnight, kLastSample + 5, 50);
   ASSERT_TRUE(data.report->averageCpuPercent);
   const PopoverHistoryContent tab = PopoverHistoryPresentation::content(
-      data, PopoverTab::today, NowFixtures::frameAt(now), {}, now, TimeZone::utc(), std::nullopt);
+      data, PopoverTab::today, NowFixtures::frameAt(now), PowerPresence::ofLatest(NowFixtures::frameAt(now)), {}, now, TimeZone::utc(), std::nullopt);
   const PowerHeroContent& hero = tab.hero;
   EXPECT_EQ(hero.label, "Average CPU today");
   EXPECT_EQ(hero.unit, "cores");
@@ -218,7 +220,7 @@ TEST(NoPowerRecordingTest, ThePopoversTodayShowsTheDaysCpuInCoresAsTheTimelineDo
   // The Timeline's day reads the same recording by its CPU too.
   const DayTimelineData day = today(path, std::nullopt);
   const TimelineScreenContent timeline =
-      TimelinePresentation::content(day, day.endsNow, std::nullopt, now, TimeZone::utc(), std::nullopt);
+      TimelinePresentation::content(day, day.endsNow, std::nullopt, PowerSources{}, now, TimeZone::utc(), std::nullopt);
   EXPECT_EQ(timeline.metric, hero.metric);
   ASSERT_FALSE(timeline.tiles.empty());
   EXPECT_EQ(timeline.tiles.front().id, "cpu");
@@ -337,11 +339,15 @@ TEST(NoPowerRecordingTest, TheWeekShowsTheAppsCpuTimeWhereEnergyIsNotMeasured) {
   }
 
   // The week by its CPU: the tile in CPU hours, Monday's bar the tallest, the
-  // note in the Timeline's words; no On battery tile once a live reading
-  // shows none.
+  // note in the Timeline's words; no On battery tile where the machine shows
+  // none and the history recorded none.
   ASSERT_TRUE(WeekPresentation::chartsCpu(data));
-  const WeekContent content =
-      WeekPresentation::make(data, {}, {}, NowFixtures::frameAt(at(kLastSample + 5)));
+  StoreReader reader(path);
+  const std::optional<PowerSources> recorded = PowerPresence::ofHistory(recordedPower(reader));
+  EXPECT_EQ(recorded, (PowerSources{false, false}));
+  const PowerSources sources =
+      PowerPresence::decide({PowerPresence::ofFrame(NowFixtures::frameAt(at(kLastSample + 5))), recorded, std::nullopt});
+  const WeekContent content = WeekPresentation::make(data, {}, {}, sources);
   ASSERT_EQ(content.tiles.size(), 2u);
   EXPECT_EQ(content.tiles[0],
             (WeekTile{"cpu", "CPU", CLocale::printed("%.1f", userCpu / 3600), "CPU hours", std::nullopt}));

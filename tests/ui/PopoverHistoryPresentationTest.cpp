@@ -1,3 +1,4 @@
+#include "ui/foundations/live/PowerPresence.h"
 #include "ui/features/popover/PopoverHistoryPresentation.h"
 
 #include <optional>
@@ -62,7 +63,7 @@ UsageReport reportWith(std::optional<double> systemOnBattery, std::optional<doub
 PopoverHistoryContent build(const std::optional<PopoverHistoryData>& data, PopoverTab tab,
                             const std::optional<LiveFrame>& frame = std::nullopt,
                             const std::vector<Finding>& findings = {}) {
-  return content(data, tab, frame, findings, kNow, kBerlin, std::nullopt);
+  return content(data, tab, frame, PowerPresence::ofLatest(frame), findings, kNow, kBerlin, std::nullopt);
 }
 
 TEST(PopoverHistoryPresentationTest, WithoutTheTabsDataThePlaceholderWaitsForTheFirstRead) {

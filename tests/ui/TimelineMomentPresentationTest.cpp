@@ -99,7 +99,7 @@ TEST(TimelineMomentPresentationTest, TheTitleNamesTheTimeTheChartShowsForThePoin
   DayTimelineData data = today();
   data.points = {point(moment + 40s, 60s, 12)};
   const TimelineScreenContent chart =
-      TimelinePresentation::content(data, data.endsNow, std::nullopt, data.until, utc, std::nullopt);
+      TimelinePresentation::content(data, data.endsNow, std::nullopt, PowerSources{}, data.until, utc, std::nullopt);
   ASSERT_EQ(chart.series.size(), 1u);
   const Date drawnAt = chart.series[0].date;
   EXPECT_EQ(clockTimeText(drawnAt, utc), "10:32");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/ui/TimelineFixtures.h"
+#include "ui/foundations/live/PowerPresence.h"
 #include "ui/features/timeline/TimelinePresentation.h"
 
 namespace {
@@ -17,7 +18,7 @@ const TimeZone utc = TimeZone::utc();
 
 TimelineScreenContent contentOf(const DayTimelineData& data, const std::optional<LiveFrame>& latest = {},
                                 Date now = noon) {
-  return TimelinePresentation::content(data, data.endsNow, latest, now, utc, std::nullopt);
+  return TimelinePresentation::content(data, data.endsNow, latest, PowerPresence::ofLatest(latest), now, utc, std::nullopt);
 }
 
 TEST(TimelineScreenContentTest, BackgroundWattsIsTheTwentiethPercentile) {
@@ -170,7 +171,8 @@ TEST(TimelineScreenContentTest, NoSamplesSetThePlaceholderAndFillTheRest) {
     }
     EXPECT_EQ(content.tiles.size(), 4u);
     EXPECT_EQ(content.chartTitle, isDay ? "Power today" : "Power in the last 6 hours");
-    EXPECT_EQ(content.chartSubtitle, "On power: older samples have the battery's power only");
+    // Without samples there are no older samples to speak of.
+    EXPECT_EQ(content.chartSubtitle, "On power");
     EXPECT_FALSE(content.axisLabels.empty());
     EXPECT_EQ(content.events.size(), 1u);
     EXPECT_EQ(content.scopes, isDay ? std::vector{TimelineScope::wholeDay} : std::vector<TimelineScope>{});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/ui/TimelineFixtures.h"
+#include "ui/foundations/live/PowerPresence.h"
 #include "ui/features/timeline/TimelineStatTiles.h"
 
 namespace {
@@ -19,7 +20,8 @@ StatTileContent tileOf(const std::string& id, const DayTimelineData& data, const
                        std::optional<double> forecastWatts = {}, std::optional<double> background = {},
                        double maximum = 20) {
   const std::vector<StatTileContent> tiles =
-      TimelinePresentation::statTiles(data, data.endsNow, latest, noon, forecastWatts, background, maximum);
+      TimelinePresentation::statTiles(data, data.endsNow, latest, PowerPresence::ofLatest(latest), noon,
+                                      forecastWatts, background, maximum);
   for (const StatTileContent& tile : tiles) {
     if (tile.id == id) {
       return tile;
@@ -31,7 +33,7 @@ StatTileContent tileOf(const std::string& id, const DayTimelineData& data, const
 
 TEST(TimelineStatTilesTest, FourTilesInTheirOrderWithSymbolsAndLabels) {
   const std::vector<StatTileContent> tiles =
-      TimelinePresentation::statTiles(today(), true, std::nullopt, noon, std::nullopt, std::nullopt, 5);
+      TimelinePresentation::statTiles(today(), true, std::nullopt, PowerSources{}, noon, std::nullopt, std::nullopt, 5);
   ASSERT_EQ(tiles.size(), 4u);
   const std::vector<std::vector<std::string>> expected{{"power", "bolt", "Power"},
                                                        {"battery", "battery.75percent", "Battery"},
@@ -185,10 +187,11 @@ TEST(TimelineStatTilesTest, TheBatteryTileIsLeftOutWhereTheMachineHasNone) {
       }
       data.points = {point};
       const std::string form = cpu ? ", CPU" : ", power";
-      ASSERT_EQ(TimelinePresentation::chartsCpu(data, c.latest), cpu);
-      EXPECT_EQ(TimelinePresentation::hasBattery(data, c.latest), c.battery.has_value()) << c.name;
+      const PowerSources sources = PowerPresence::ofLatest(c.latest);
+      ASSERT_EQ(TimelinePresentation::chartsCpu(data, c.latest, sources), cpu);
+      EXPECT_EQ(TimelinePresentation::hasBattery(data, sources), c.battery.has_value()) << c.name;
       const std::vector<StatTileContent> tiles =
-          TimelinePresentation::statTiles(data, c.endsNow, c.latest, noon, std::nullopt, std::nullopt, 20);
+          TimelinePresentation::statTiles(data, c.endsNow, c.latest, sources, noon, std::nullopt, std::nullopt, 20);
       std::vector<std::string> ids;
       for (const StatTileContent& tile : tiles) {
         ids.push_back(tile.id);

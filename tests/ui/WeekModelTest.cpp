@@ -141,6 +141,24 @@ TEST_F(WeekModelTest, ReadsAgainOnlyForANewSampleOrDay) {
   EXPECT_EQ(model.data(), data);
 }
 
+TEST_F(WeekModelTest, ALoadAskedWhileTheSameOneRunsWaitsForItInsteadOfReadingAgain) {
+  // The section's own load and the refresh pass's, one right after the other.
+  store->holding = true;
+  int ended = 0;
+  model.load(statusWithNewest(100), [&ended] { ++ended; });
+  model.load(statusWithNewest(100), [&ended] { ++ended; });
+  // A newer sample is another load of its own.
+  model.load(statusWithNewest(160), [&ended] { ++ended; });
+  store->releaseAll();
+  EXPECT_EQ(ended, 3);
+  const std::vector<std::string> asked = store->takeAsked();
+  EXPECT_EQ(count(asked, "report "), 2 * 9u);
+  EXPECT_EQ(count(asked, "findings "), 2 * 2u);
+  // Once it ended, the same load reads nothing.
+  load(160);
+  EXPECT_TRUE(store->takeAsked().empty());
+}
+
 TEST_F(WeekModelTest, DaysFromTheirReports) {
   UsageReport empty = ScriptedStore::reportOf(0, 1, 0);
   empty.onBatterySeconds = 50;

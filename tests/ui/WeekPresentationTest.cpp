@@ -9,6 +9,7 @@
 
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
+#include "ui/foundations/live/PowerPresence.h"
 #include "ui/foundations/text/LocalCalendar.h"
 #include "ui/foundations/text/SymbolNames.h"
 #include "ui/features/week/WeekPresentation.h"
@@ -183,8 +184,8 @@ TEST(WeekPresentationTest, MissingFiguresShowADashWithoutUnitOrChip) {
     EXPECT_TRUE(day.accessibilityLabel.ends_with(": nothing recorded")) << day.accessibilityLabel;
   }
   EXPECT_EQ(content.notes,
-            (std::vector<std::string>{"Energy is your apps' CPU energy, the figure the whole history has; the display "
-                                      "and GPU are not in it.",
+            (std::vector<std::string>{"Energy is what your apps used through the CPU, the one energy figure kept "
+                                      "for every day; it leaves out the display and the GPU.",
                                       "Nothing was recorded last week, so there is nothing to compare with yet."}));
 }
 
@@ -263,7 +264,7 @@ TEST(WeekPresentationTest, WithoutEnergyTheWeekIsShownByTheAppsCpuTime) {
   // Wednesday's 3 hours; last Sunday's 12 hours set the scale.
   const WeekData data = cpuWeek({3, 6, 1.5}, {2, 4, 3, std::nullopt, 1, 1, 12}, 3);
   EXPECT_TRUE(WeekPresentation::chartsCpu(data));
-  const WeekContent content = WeekPresentation::make(data, {}, {}, frame(false));
+  const WeekContent content = WeekPresentation::make(data, {}, {}, PowerPresence::ofFrame(frame(false)));
   ASSERT_EQ(content.tiles.size(), 2u);
   EXPECT_EQ(content.tiles[0],
             (WeekTile{"cpu", "CPU", "10.5", "CPU hours", ChipContent{"+17% vs last week", ChipTone::neutral}}));
@@ -311,7 +312,7 @@ TEST(WeekPresentationTest, AnyDayWithEnergyKeepsTheEnergyForm) {
     const WeekContent content = WeekPresentation::make(data, {}, {});
     EXPECT_EQ(content.tiles[0].id, c.cpu ? "cpu" : "energy") << c.name;
     EXPECT_EQ(content.chartTitle, c.cpu ? "CPU by day" : "Energy by day") << c.name;
-    EXPECT_EQ(content.notes.front().starts_with("Energy is your apps' CPU energy"), !c.cpu) << c.name;
+    EXPECT_EQ(content.notes.front().starts_with("Energy is what your apps used through the CPU"), !c.cpu) << c.name;
   }
 }
 
@@ -339,8 +340,9 @@ TEST(WeekPresentationTest, OnBatteryIsLeftOutOnlyWhereTheMachineHasNoBattery) {
       }
       data.lastWeek[1].batteryKnown = c.dayKnewBattery;
       const std::string form = cpu ? ", CPU" : ", energy";
-      EXPECT_EQ(WeekPresentation::hasBattery(data, c.latest), c.shown) << c.name << form;
-      const std::vector<WeekTile> tiles = WeekPresentation::make(data, {}, {}, c.latest).tiles;
+      const PowerSources sources = PowerPresence::ofLatest(c.latest);
+      EXPECT_EQ(WeekPresentation::hasBattery(data, sources), c.shown) << c.name << form;
+      const std::vector<WeekTile> tiles = WeekPresentation::make(data, {}, {}, sources).tiles;
       std::vector<std::string> ids;
       for (const WeekTile& tile : tiles) {
         ids.push_back(tile.id);
@@ -363,7 +365,7 @@ TEST(WeekPresentationTest, OnBatteryIsLeftOutOnlyWhereTheMachineHasNoBattery) {
   laptop.thisWeek[0].onBatterySeconds = 1800;
   laptop.lastWeek[0].batteryKnown = true;
   laptop.lastWeek[0].onBatterySeconds = 3600;
-  const WeekTile battery = WeekPresentation::make(laptop, {}, {}, frame(true)).tiles[1];
+  const WeekTile battery = WeekPresentation::make(laptop, {}, {}, PowerPresence::ofFrame(frame(true))).tiles[1];
   EXPECT_EQ(battery.value, Format::duration(1800));
   EXPECT_EQ(battery.comparison, (ChipContent{minus + "50% vs last week", ChipTone::neutral}));
 }

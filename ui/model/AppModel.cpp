@@ -101,6 +101,7 @@ AppModel::AppModel(LaunchOptions options, std::string databasePath, bool isDefau
   nowHistory_ = made(factory.nowHistory, context(), "Now history");
   batteryForecast_ = std::make_unique<BatteryForecastModel>(factory.store(databasePath_), environment_);
   findings_ = made(factory.findings, context(), "findings");
+  knowPower(defaults, factory.machinePower);
   observeContentSources();
 
   launchWindowRequested_ = options_.openSection.has_value();

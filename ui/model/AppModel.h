@@ -75,6 +75,10 @@ class AppModel final : public QObject {
   // The baseline averages this many past weeks, labelled in this locale.
   static constexpr int baselineWeeks = 4;
   static constexpr std::string_view baselineLocale = "en_US_POSIX";
+  // The user defaults' keys of the last launch's conclusion on the
+  // machine's battery and power meter (Bools).
+  static constexpr const char* hasBatteryKey = "machineHasBattery";
+  static constexpr const char* measuresPowerKey = "machineMeasuresPower";
   // The author of user-state writes when the login name is empty.
   static constexpr const char* fallbackAuthor = "user";
 
@@ -233,6 +237,11 @@ class AppModel final : public QObject {
  private:
   // Connects every change of what the content bridges read to their signals.
   void observeContentSources();
+  // Gathers what is known of the machine's battery and power meter into the
+  // live monitor: the last launch's conclusion from `defaults`, the machine
+  // at start through `machinePower`, and the history once the first status
+  // has samples; every conclusion is kept in `defaults` for the next launch.
+  void knowPower(UserDefaults& defaults, const std::function<PowerSources()>& machinePower);
   // The notice of both contents: the database's, else "Not recording".
   std::optional<StateMessage> contentNotice(Date now) const;
   // What both contents read for a chart range at `now`: no moment, the power
@@ -291,4 +300,6 @@ class AppModel final : public QObject {
   // The start (unix seconds) of the clock hour of the last baseline read.
   std::optional<int64_t> baselineHour_;
   bool launchWindowRequested_ = false;
+  // The history was asked what it recorded of the machine's power sources.
+  bool recordedPowerAsked_ = false;
 };

@@ -21,7 +21,8 @@ void AppModel::observeContentSources() {
   for (const auto signal : {&AppModel::statusChanged, &AppModel::baselineChanged}) {
     connect(this, signal, this, both);
   }
-  for (const auto signal : {&LiveMonitor::latestChanged, &LiveMonitor::glanceChanged, &LiveMonitor::historyChanged}) {
+  for (const auto signal : {&LiveMonitor::latestChanged, &LiveMonitor::glanceChanged, &LiveMonitor::historyChanged,
+                            &LiveMonitor::powerSourcesChanged}) {
     connect(live_.get(), signal, this, both);
   }
   connect(batteryForecast_.get(), &BatteryForecastModel::wattsChanged, this, both);
@@ -33,11 +34,12 @@ void AppModel::observeContentSources() {
   const auto week = [this] { emit weekContentChanged(); };
   dayTimeline_->observe(this, timeline);
   connect(live_.get(), &LiveMonitor::latestChanged, this, timeline);
+  connect(live_.get(), &LiveMonitor::powerSourcesChanged, this, timeline);
   connect(batteryForecast_.get(), &BatteryForecastModel::wattsChanged, this, timeline);
   week_->observe(this, week);
   findings_->observe(this, week);
-  // The week reads of the live reading only whether it leaves room for a
-  // battery, so it is drawn anew only when that changes.
+  // The week reads of the machine only whether it may have a battery, so it
+  // is drawn anew only when that changes.
   connect(live_.get(), &LiveMonitor::batteryPossibleChanged, this, week);
 }
 
@@ -97,8 +99,9 @@ NowWindowContent AppModel::nowWindowContent() const {
 }
 
 PopoverHistoryContent AppModel::popoverHistoryContent(PopoverTab tab) const {
-  return PopoverHistoryPresentation::content(popoverHistory_->data(tab), tab, live_->latest(), findings_->recentRows(),
-                                             environment_.now(), environment_.timeZone(), batteryForecast_->watts());
+  return PopoverHistoryPresentation::content(popoverHistory_->data(tab), tab, live_->latest(), live_->powerSources(),
+                                             findings_->recentRows(), environment_.now(), environment_.timeZone(),
+                                             batteryForecast_->watts());
 }
 
 void AppModel::refreshPopoverHistory(std::function<void()> done) { popoverHistory_->load(status_.get(), std::move(done)); }

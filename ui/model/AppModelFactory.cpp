@@ -19,6 +19,7 @@ AppModelFactory AppModelFactory::standard() {
     return std::make_shared<StoreService>(databasePath, runner);
   };
   factory.loginName = &AppModelFactory::systemLoginName;
+  factory.machinePower = [] { return PowerPresence::ofMachine("/sys"); };
   factory.report = [](const SectionModelContext& context) -> std::unique_ptr<ReportContract> {
     return std::make_unique<ReportModel>(context.store, context.environment);
   };

@@ -12,6 +12,7 @@
 #include "ui/features/now/NowHistoryContract.h"
 #include "ui/features/popover/PopoverHistoryContract.h"
 #include "ui/features/consumers/ReportContract.h"
+#include "ui/foundations/live/PowerPresence.h"
 #include "ui/foundations/services/StoreReads.h"
 #include "ui/features/week/WeekContract.h"
 
@@ -48,6 +49,9 @@ struct AppModelFactory {
   std::shared_ptr<BackgroundRunner> runner;
   // The login name of the current user; may be empty.
   std::function<std::string()> loginName;
+  // What the machine shows of its battery and power meter at start; unset,
+  // the live readings alone speak for the machine.
+  std::function<PowerSources()> machinePower;
 
   Maker<ReportContract> report;
   Maker<PopoverHistoryContract> popoverHistory;
@@ -56,8 +60,8 @@ struct AppModelFactory {
   Maker<NowHistoryContract> nowHistory;
   Maker<FindingsContract> findings;
 
-  // StoreService reads on the shared thread pool, the system's login name
-  // and the app's models.
+  // StoreService reads on the shared thread pool, the system's login name,
+  // this machine's /sys and the app's models.
   static AppModelFactory standard();
 
   // The login name of the process's real user, empty when unknown.

@@ -18,7 +18,8 @@ std::optional<TimelineScreenContent> AppModel::timelineContent() const {
   const Date now = environment_.now();
   const TimeZone& zone = environment_.timeZone();
   TimelineScreenContent content =
-      TimelinePresentation::content(*data, data->endsNow, live_->latest(), now, zone, batteryForecast_->watts());
+      TimelinePresentation::content(*data, data->endsNow, live_->latest(), live_->powerSources(), now, zone,
+                                    batteryForecast_->watts());
   content.controls = TimelineWindowControls::make(dayTimeline_->window(), now, environment_.calendar);
   // Findings marked fixed read as the Findings section shows them.
   TimelinePresentation::markFixed(content.events, *data, findings_->states());
@@ -37,5 +38,5 @@ std::optional<WeekContent> AppModel::weekContent() const {
   }
   const std::optional<FindingsReport>& report = findings_->report();
   static const std::vector<Finding> none;
-  return WeekPresentation::make(*data, report ? report->findings : none, findings_->states(), live_->latest());
+  return WeekPresentation::make(*data, report ? report->findings : none, findings_->states(), live_->powerSources());
 }

@@ -125,8 +125,9 @@ std::optional<double> batteryAverage(const std::optional<UsageReport>& report) {
 }  // namespace
 
 PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, PopoverTab tab,
-                              const std::optional<LiveFrame>& frame, const std::vector<Finding>& findings, Date now,
-                              const TimeZone& zone, std::optional<double> forecastWatts) {
+                              const std::optional<LiveFrame>& frame, const PowerSources& sources,
+                              const std::vector<Finding>& findings, Date now, const TimeZone& zone,
+                              std::optional<double> forecastWatts) {
   const LiveValues live(frame);
   if (tab == PopoverTab::now || !data || data->tab != tab) {
     return placeholderContent(tab, live, findings, now);
@@ -138,16 +139,16 @@ PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, Pop
   const bool ongoing = session && session->ongoing && !(live.battery && !live.battery->onBattery);
   const bool ended = session && !ongoing;
   const bool isBattery = tab == PopoverTab::battery;
-  // A machine whose live reading and history report no charge has no
-  // battery to speak of; before the first reading it may still have one.
+  // A machine without a battery (PowerPresence) whose period recorded no
+  // charge has no battery to speak of.
   const bool hasBattery =
-      RecordedForms::hasBattery(data->points, report ? report->batteryPercentAtEnd : std::nullopt, frame);
+      RecordedForms::hasBattery(data->points, report ? report->batteryPercentAtEnd : std::nullopt, sources);
   if (isBattery && !hasBattery) {
     return noBatteryContent(tab, live, findings, *data);
   }
   // Where power is not measured the period is shown by its CPU, in cores,
   // as the Timeline shows it.
-  const bool cpuForm = RecordedForms::chartsCpu(data->points, frame);
+  const bool cpuForm = RecordedForms::chartsCpu(data->points, frame, sources);
 
   PowerHeroContent hero = baseHero(tab, live);
   if (cpuForm) {

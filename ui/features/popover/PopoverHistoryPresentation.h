@@ -11,6 +11,7 @@
 #include "ui/foundations/environment/AppEnvironment.h"
 #include "ui/foundations/content/BarRowContent.h"
 #include "ui/foundations/live/LiveFrame.h"
+#include "ui/foundations/live/PowerPresence.h"
 #include "ui/features/popover/PopoverHistoryContent.h"
 #include "ui/features/popover/PopoverHistoryData.h"
 #include "ui/features/popover/PopoverTab.h"
@@ -35,11 +36,13 @@ inline constexpr std::chrono::seconds placeholderWindow{3600};
 
 // The tab's content: from `data` when it belongs to `tab` (Battery or Today),
 // else the placeholder that waits for the first read. `frame` is the newest
-// live reading, `findings` the recent ones in the order to list them, and
+// live reading, `sources` whether the machine may have a battery and a power
+// meter, `findings` the recent ones in the order to list them, and
 // `forecastWatts` the battery forecast's draw.
 PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, PopoverTab tab,
-                              const std::optional<LiveFrame>& frame, const std::vector<Finding>& findings, Date now,
-                              const TimeZone& zone, std::optional<double> forecastWatts);
+                              const std::optional<LiveFrame>& frame, const PowerSources& sources,
+                              const std::vector<Finding>& findings, Date now, const TimeZone& zone,
+                              std::optional<double> forecastWatts);
 
 // Row `index` (from 0) of the list: the group's CPU minutes, and its bar
 // relative to the first row's `leaderCpuSeconds`.

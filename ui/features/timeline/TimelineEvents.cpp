@@ -78,7 +78,7 @@ void addPowerChanges(const DayTimelineData& data, std::vector<TimelineEvent>& ev
 
 // Where power is not measured: the busiest point of the window.
 void addCpuPeak(const DayTimelineData& data, std::vector<TimelineEvent>& events) {
-  if (!chartsCpu(data, std::nullopt)) {
+  if (!chartsCpu(data, std::nullopt, PowerSources{})) {
     return;
   }
   const auto busiest = std::max_element(data.points.begin(), data.points.end(),

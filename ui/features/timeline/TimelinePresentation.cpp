@@ -162,17 +162,19 @@ std::string cpuChartSummary(double minimum, double maximum) {
 }
 
 TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const std::optional<LiveFrame>& latest,
-                              Date now, const TimeZone& timeZone, std::optional<double> forecastWatts) {
+                              const PowerSources& sources, Date now, const TimeZone& timeZone,
+                              std::optional<double> forecastWatts) {
   TimelineScreenContent result;
   const bool isDay = TimelineSpans::isDay(data.span);
 
   // Where power is not measured the chart draws the CPU, in cores.
-  const bool cpuForm = chartsCpu(data, latest);
+  const bool cpuForm = chartsCpu(data, latest, sources);
   result.metric = cpuForm ? NowChartMetric::cpu : NowChartMetric::power;
   std::vector<double> watts;
   watts.reserve(data.points.size());
   result.series.reserve(data.points.size());
-  bool legacyPower = true;
+  // Samples that all lack the machine's own power; a window without samples has none to lack it.
+  bool legacyPower = !data.points.empty();
   for (const TimelinePoint& point : data.points) {
     legacyPower = legacyPower && !point.systemWatts;
     const std::optional<double> value = cpuForm ? std::optional(point.cpuPercent / 100) : point.watts();
@@ -193,12 +195,12 @@ TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const s
   const bool liveSession = endsNow && ongoingSession;
   const bool endIsNow = endsNow && (!isDay || data.scope == TimelineScope::wholeDay || ongoingSession);
 
-  result.tiles = statTiles(data, endsNow, latest, now, forecastWatts, background, result.maximum);
+  result.tiles = statTiles(data, endsNow, latest, sources, now, forecastWatts, background, result.maximum);
   result.dayTitle = dayTitle(data.day, timeZone);
   result.chartTitle = isDay ? dayChartTitle(data, endsNow, liveSession, timeZone)
                             : chartTitle(data, endsNow, now, timeZone);
   // Without a battery the on-power lines have nothing to tell.
-  result.chartSubtitle = hasBattery(data, latest) ? chartSubtitle(data, liveSession, legacyPower, timeZone)
+  result.chartSubtitle = hasBattery(data, sources) ? chartSubtitle(data, liveSession, legacyPower, timeZone)
                                                   : std::nullopt;
   if (cpuForm) {
     result.chartTitle = cpuTitle(std::move(result.chartTitle));

@@ -8,6 +8,7 @@
 #include "ui/foundations/environment/AppEnvironment.h"
 #include "ui/features/timeline/DayTimelineData.h"
 #include "ui/foundations/live/LiveFrame.h"
+#include "ui/foundations/live/PowerPresence.h"
 #include "ui/foundations/content/TimelineContent.h"
 #include "ui/features/timeline/TimelineScreenContent.h"
 
@@ -29,9 +30,11 @@ std::string dayTitle(Date date, const TimeZone& zone);
 // no point carries power: chart, title, tiles and peak), but its date
 // stepper (a fixed default) and its moment card (none), which the caller
 // fills in. `endsNow` is the data's own flag, `latest` the newest live
-// reading, `forecastWatts` the battery forecast's draw.
+// reading, `sources` whether the machine may have a battery and a power
+// meter, `forecastWatts` the battery forecast's draw.
 TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const std::optional<LiveFrame>& latest,
-                              Date now, const TimeZone& timeZone, std::optional<double> forecastWatts);
+                              const PowerSources& sources, Date now, const TimeZone& timeZone,
+                              std::optional<double> forecastWatts);
 
 // The 20th percentile of the plotted watts: none below six values.
 std::optional<double> backgroundWatts(const std::vector<double>& watts);

@@ -168,29 +168,29 @@ StatTileContent sleepTile(const DayTimelineData& data, bool endsNow, Date now) {
 }  // namespace
 
 std::vector<StatTileContent> statTiles(const DayTimelineData& data, bool endsNow,
-                                       const std::optional<LiveFrame>& latest, Date now,
+                                       const std::optional<LiveFrame>& latest, const PowerSources& sources, Date now,
                                        std::optional<double> forecastWatts, std::optional<double> background,
                                        double maximum) {
   std::vector<StatTileContent> tiles;
-  if (chartsCpu(data, latest)) {
+  if (chartsCpu(data, latest, sources)) {
     tiles = {cpuTile(data.report, maximum), powerTile(data.report, maximum)};
   } else {
     tiles = {powerTile(data.report, maximum), backgroundTile(data.report, background, maximum)};
   }
   // A machine without a battery has no Battery tile.
-  if (hasBattery(data, latest)) {
+  if (hasBattery(data, sources)) {
     tiles.insert(tiles.begin() + 1, batteryTile(data, endsNow, latest, forecastWatts));
   }
   tiles.push_back(sleepTile(data, endsNow, now));
   return tiles;
 }
 
-bool hasBattery(const DayTimelineData& data, const std::optional<LiveFrame>& latest) {
-  return RecordedForms::hasBattery(data.points, data.report.batteryPercentAtEnd, latest);
+bool hasBattery(const DayTimelineData& data, const PowerSources& sources) {
+  return RecordedForms::hasBattery(data.points, data.report.batteryPercentAtEnd, sources);
 }
 
-bool chartsCpu(const DayTimelineData& data, const std::optional<LiveFrame>& latest) {
-  return RecordedForms::chartsCpu(data.points, latest);
+bool chartsCpu(const DayTimelineData& data, const std::optional<LiveFrame>& latest, const PowerSources& sources) {
+  return RecordedForms::chartsCpu(data.points, latest, sources);
 }
 
 StatTileValue daySleepValue(const DayTimelineData& data, bool endsNow, Date now) {

@@ -7,6 +7,7 @@
 #include "ui/foundations/environment/AppEnvironment.h"
 #include "ui/features/timeline/DayTimelineData.h"
 #include "ui/foundations/live/LiveFrame.h"
+#include "ui/foundations/live/PowerPresence.h"
 #include "ui/features/timeline/StatTileContent.h"
 
 // The tiles above the Timeline chart: Power, Battery, Background, Sleep;
@@ -15,14 +16,14 @@
 namespace TimelinePresentation {
 
 // The window has points and none carries the machine's power (measured or
-// the battery's discharge), or it has none and the newest live reading
-// measured no power: it is shown by its CPU.
-bool chartsCpu(const DayTimelineData& data, const std::optional<LiveFrame>& latest);
+// the battery's discharge), or it has none and the machine has no power
+// meter (`sources`) or its newest live reading measured no power: it is
+// shown by its CPU.
+bool chartsCpu(const DayTimelineData& data, const std::optional<LiveFrame>& latest, const PowerSources& sources);
 
-// The window or the newest live reading carries a battery charge; before
-// the first live reading the machine may still have one. Without one there
-// is no Battery tile.
-bool hasBattery(const DayTimelineData& data, const std::optional<LiveFrame>& latest);
+// The window carries a battery charge, or the machine may have a battery
+// (`sources`). Without one there is no Battery tile.
+bool hasBattery(const DayTimelineData& data, const PowerSources& sources);
 
 // The tiles in that order, the Battery tile only where `hasBattery`. `endsNow` is the data's own flag;
 // `background` and `maximum` are the chart's background watts and axis top
@@ -30,7 +31,7 @@ bool hasBattery(const DayTimelineData& data, const std::optional<LiveFrame>& lat
 // The fast-drain and background thresholds are those of the default findings
 // configuration, never a user-adjusted one.
 std::vector<StatTileContent> statTiles(const DayTimelineData& data, bool endsNow,
-                                       const std::optional<LiveFrame>& latest, Date now,
+                                       const std::optional<LiveFrame>& latest, const PowerSources& sources, Date now,
                                        std::optional<double> forecastWatts, std::optional<double> background,
                                        double maximum);
 

@@ -191,17 +191,23 @@ void WeekModel::load(const std::optional<DatabaseStatus>& status, std::function<
     }
     return;
   }
+  if (const auto running = running_.find(key); running != running_.end()) {
+    running->second.push_back(std::move(done));
+    return;
+  }
   loadWeek(now, std::move(key), std::move(done));
 }
 
 AsyncTask WeekModel::loadWeek(Date now, std::string key, std::function<void()> done) {
   const QPointer<WeekModel> self(this);
+  running_[key].push_back(std::move(done));
   std::optional<WeekData> data;
   std::exception_ptr failure;
   co_await readWeek(store_, environment_.timeZone(), now, &data, &failure);
   if (!self) {
     co_return;
   }
+  const std::vector<std::function<void()>> finished = std::move(running_.extract(key).mapped());
   if (data) {
     data_.set(std::move(*data));
     error_.set(std::nullopt);
@@ -209,8 +215,10 @@ AsyncTask WeekModel::loadWeek(Date now, std::string key, std::function<void()> d
   } else {
     error_.set(StoreMessages::message(failure));
   }
-  if (done) {
-    done();
+  for (const std::function<void()>& waiter : finished) {
+    if (waiter) {
+      waiter();
+    }
   }
 }
 

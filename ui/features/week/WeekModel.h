@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,9 +21,10 @@
 
 // The Week section's model: this calendar week so far, Monday first, beside
 // the week before, day by day, with the findings of both. A load reads again
-// only on a new day or a new sample. There is no load generation: each
-// load's result is applied when it completes, and a failed load keeps the
-// data shown. Main thread only; every property signals only when it really
+// only on a new day or a new sample, and a load asked while one for the same
+// day and sample runs waits for that one instead of reading everything a
+// second time. There is no load generation: each load's result is applied
+// when it completes, and a failed load keeps the data shown. Main thread only; every property signals only when it really
 // changes.
 class WeekModel final : public QObject, public WeekContract {
   Q_OBJECT
@@ -45,7 +47,8 @@ class WeekModel final : public QObject, public WeekContract {
   const std::optional<std::string>& loadedKey() const { return loadedKey_; }
 
   // Reads both weeks when the status has samples and the day or the newest
-  // sample changed since the last successful load.
+  // sample changed since the last successful load; while a read for that
+  // day and sample runs, `done` comes when it ends.
   void load(const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr) override;
   using WeekContract::loading;
 
@@ -66,4 +69,6 @@ class WeekModel final : public QObject, public WeekContract {
   std::shared_ptr<StoreReads> store_;
   AppEnvironment environment_;
   std::optional<std::string> loadedKey_;
+  // The keys of the reads that run, each with the loads waiting for it.
+  std::map<std::string, std::vector<std::function<void()>>> running_;
 };

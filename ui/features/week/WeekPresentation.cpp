@@ -10,7 +10,7 @@
 #include "base/Numeric.h"
 #include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
-#include "ui/foundations/live/BatteryPresence.h"
+#include "ui/foundations/live/PowerPresence.h"
 #include "ui/foundations/text/FindingStatusWords.h"
 #include "ui/foundations/text/MeasureTexts.h"
 #include "ui/foundations/text/SymbolNames.h"
@@ -190,14 +190,14 @@ bool chartsCpu(const WeekData& data) {
          std::none_of(days.begin(), days.end(), [](const WeekDayData* day) { return day->appEnergyJoules.has_value(); });
 }
 
-bool hasBattery(const WeekData& data, const std::optional<LiveFrame>& latest) {
+bool hasBattery(const WeekData& data, const PowerSources& sources) {
   const std::vector<const WeekDayData*> days = allDays(data);
-  return BatteryPresence::has(
-      latest, std::any_of(days.begin(), days.end(), [](const WeekDayData* day) { return day->batteryKnown; }));
+  return PowerPresence::has(
+      sources, std::any_of(days.begin(), days.end(), [](const WeekDayData* day) { return day->batteryKnown; }));
 }
 
 WeekContent make(const WeekData& data, const std::vector<Finding>& findings,
-                 const std::map<std::string, FindingState>& states, const std::optional<LiveFrame>& latest) {
+                 const std::map<std::string, FindingState>& states, const PowerSources& sources) {
   const int64_t daysSoFar = std::clamp<int64_t>(data.daysElapsed, 1, 7);
   // Where energy is not measured the week is shown by its CPU time.
   const Figure figure = chartsCpu(data) ? Figure::cpu : Figure::energy;
@@ -207,7 +207,7 @@ WeekContent make(const WeekData& data, const std::vector<Finding>& findings,
   WeekContent content;
   content.tiles.push_back(figureTile(thisWeek, lastWeek, figure));
   // A machine without a battery has no On battery tile.
-  if (hasBattery(data, latest)) {
+  if (hasBattery(data, sources)) {
     content.tiles.push_back(WeekTile{"battery", "On battery",
                                      thisWeek.battery ? Format::duration(*thisWeek.battery) : std::string(missing),
                                      "", comparison(thisWeek.battery, lastWeek.battery, false)});
@@ -236,7 +236,8 @@ WeekContent make(const WeekData& data, const std::vector<Finding>& findings,
   content.notes.push_back(
       figure == Figure::cpu
           ? std::string(MeasureTexts::cpuShown) + "."
-          : "Energy is your apps' CPU energy, the figure the whole history has; the display and GPU are not in it.");
+          : "Energy is what your apps used through the CPU, the one energy figure kept for every day; it leaves "
+            "out the display and the GPU.");
   if (lastWeekEmpty) {
     content.notes.push_back("Nothing was recorded last week, so there is nothing to compare with yet.");
   }

@@ -11,7 +11,7 @@
 #include "ui/foundations/content/ChipContent.h"
 #include "ui/features/week/WeekContent.h"
 #include "ui/features/week/WeekData.h"
-#include "ui/foundations/live/LiveFrame.h"
+#include "ui/foundations/live/PowerPresence.h"
 
 // Pure rules that turn a loaded week into what the Week screen shows. Texts
 // are fixed English, weekday names included, whatever the user's locale.
@@ -22,20 +22,20 @@ namespace WeekPresentation {
 // apps' CPU time.
 bool chartsCpu(const WeekData& data);
 
-// Some day of either week knew of a battery, or the newest live reading
-// leaves room for one (BatteryPresence).
-bool hasBattery(const WeekData& data, const std::optional<LiveFrame>& latest);
+// Some day of either week knew of a battery, or the machine may have one
+// (PowerPresence).
+bool hasBattery(const WeekData& data, const PowerSources& sources);
 
 // The tiles, bars, regressions and notes of a week. Only the days of this
 // week begun so far, and the same weekdays of last week, go into the totals;
 // `findings` are the findings model's current report and `states` the user
-// states by finding id; `latest` is the newest live reading, for whether the
-// machine has a battery. Where the week is shown by its CPU (`chartsCpu`),
+// states by finding id; `sources` says whether the machine may have a
+// battery. Where the week is shown by its CPU (`chartsCpu`),
 // the first tile, the bars and the first note are of the apps' CPU time in
 // hours; a machine without a battery has no On battery tile.
 WeekContent make(const WeekData& data, const std::vector<Finding>& findings,
                  const std::map<std::string, FindingState>& states,
-                 const std::optional<LiveFrame>& latest = std::nullopt);
+                 const PowerSources& sources = PowerSources{});
 
 // The chip comparing a figure with last week's: none when either is absent,
 // "New this week" after a week of nothing, "Same as last week" within 5%,

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "ui/foundations/live/BatteryPresence.h"
 #include "ui/foundations/program/DebugLog.h"
 
 namespace {
@@ -23,7 +22,7 @@ LiveMonitor::LiveMonitor(std::shared_ptr<LiveSampling> sampler, std::shared_ptr<
                          std::shared_ptr<BackgroundRunner> runner, QObject* parent)
     : QObject(parent),
       latest_([this] { emit latestChanged(); }),
-      batteryPossible_([this] { emit batteryPossibleChanged(); }, true),
+      powerSources_([this] { emit powerSourcesChanged(); }, PowerSources{}),
       glance_([this] { emit glanceChanged(); }),
       history_([this] { emit historyChanged(); }, RingBuffer<LiveHistoryPoint>(historyCapacity(interval))),
       isRunning_([this] { emit isRunningChanged(); }, false),
@@ -33,6 +32,31 @@ LiveMonitor::LiveMonitor(std::shared_ptr<LiveSampling> sampler, std::shared_ptr<
       runner_(std::move(runner)),
       interval_(interval),
       firstInterval_(firstIntervalFor(interval, firstInterval)) {}
+
+void LiveMonitor::learnMachinePower(const PowerSources& machine) {
+  // A live reading is the machine's newer word.
+  if (!latest_.get()) {
+    powerEvidence_.machine = machine;
+    decidePower();
+  }
+}
+
+void LiveMonitor::learnRecordedPower(const std::optional<PowerSources>& recorded) {
+  powerEvidence_.recorded = recorded;
+  decidePower();
+}
+
+void LiveMonitor::rememberPower(const std::optional<PowerSources>& remembered) {
+  powerEvidence_.remembered = remembered;
+  decidePower();
+}
+
+void LiveMonitor::decidePower() {
+  const bool battery = powerSources_.get().battery;
+  if (powerSources_.set(PowerPresence::decide(powerEvidence_)) && powerSources_.get().battery != battery) {
+    emit batteryPossibleChanged();
+  }
+}
 
 LiveMonitor::~LiveMonitor() {
   if (loop_) {
@@ -106,8 +130,10 @@ void LiveMonitor::apply(std::optional<LiveFrame> frame) {
   point.gpuPercent = frame->gpuUtilizationPercent;
   point.memoryUsedBytes = static_cast<double>(frame->memory.usedBytes);
   const Date date = frame->date;
+  // Decided before the frame is shown, so that what shows it reads both anew.
+  powerEvidence_.machine = PowerPresence::ofFrame(*frame);
+  decidePower();
   latest_.set(std::move(frame));
-  batteryPossible_.set(BatteryPresence::possible(latest_.get()));
   history_.edit([&](RingBuffer<LiveHistoryPoint>& history) {
     // Points exactly one window older than the frame go; later-dated ones stay.
     history.keep([date](const LiveHistoryPoint& kept) { return date - kept.date < historyWindow; });

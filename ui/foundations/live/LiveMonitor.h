@@ -16,6 +16,7 @@
 #include "ui/foundations/services/CancellationToken.h"
 #include "ui/foundations/services/LiveClock.h"
 #include "ui/foundations/live/LiveFrame.h"
+#include "ui/foundations/live/PowerPresence.h"
 #include "ui/foundations/live/LiveGlance.h"
 #include "ui/foundations/live/LiveHistoryPoint.h"
 #include "ui/foundations/live/LiveSampling.h"
@@ -56,9 +57,16 @@ class LiveMonitor final : public QObject {
   static int64_t historyCapacity(std::chrono::nanoseconds interval);
 
   const std::optional<LiveFrame>& latest() const { return latest_.get(); }
-  // The newest reading leaves room for a battery (BatteryPresence::possible):
-  // true until a reading shows none.
-  bool batteryPossible() const { return batteryPossible_.get(); }
+  // Whether the machine may have a battery and a power meter, from what it,
+  // its history and the last launch said (PowerPresence::decide); the
+  // newest live reading speaks for the machine.
+  const PowerSources& powerSources() const { return powerSources_.get(); }
+  bool batteryPossible() const { return powerSources_.get().battery; }
+  // The witnesses besides the live readings: the machine as it showed at
+  // start (a live reading takes its place), the history, the last launch.
+  void learnMachinePower(const PowerSources& machine);
+  void learnRecordedPower(const std::optional<PowerSources>& recorded);
+  void rememberPower(const std::optional<PowerSources>& remembered);
   const std::optional<LiveGlance>& glance() const { return glance_.get(); }
   const RingBuffer<LiveHistoryPoint>& history() const { return history_.get(); }
   bool isRunning() const { return isRunning_.get(); }
@@ -85,6 +93,8 @@ class LiveMonitor final : public QObject {
 
  signals:
   void latestChanged();
+  void powerSourcesChanged();
+  // The battery part of the power sources changed.
   void batteryPossibleChanged();
   void glanceChanged();
   void historyChanged();
@@ -106,7 +116,11 @@ class LiveMonitor final : public QObject {
   static AsyncTask run(RunContext context);
 
   ObservedValue<std::optional<LiveFrame>> latest_;
-  ObservedValue<bool> batteryPossible_;
+  // Decides the power sources again from `powerEvidence_`.
+  void decidePower();
+
+  PowerEvidence powerEvidence_;
+  ObservedValue<PowerSources> powerSources_;
   ObservedValue<std::optional<LiveGlance>> glance_;
   ObservedValue<RingBuffer<LiveHistoryPoint>> history_;
   ObservedValue<bool> isRunning_;

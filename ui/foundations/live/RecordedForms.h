@@ -5,6 +5,7 @@
 
 #include "ui/foundations/content/TimelineContent.h"
 #include "ui/foundations/live/LiveFrame.h"
+#include "ui/foundations/live/PowerPresence.h"
 
 // What a recorded period is shown by on a machine that may measure no power
 // or have no battery. The Timeline and the popover's history tabs decide by
@@ -14,13 +15,14 @@ namespace RecordedForms {
 // The period has points and none carries the machine's power (measured or
 // the battery's discharge): it is shown by its CPU, in cores. A period
 // without points (a day before recording began) is shown as the machine
-// shows now: by its CPU once the newest live reading measured no power.
-bool chartsCpu(std::span<const TimelinePoint> points, const std::optional<LiveFrame>& latest);
+// shows now: by its CPU on a machine without a power meter (`sources`), or
+// once the newest live reading measured no power.
+bool chartsCpu(std::span<const TimelinePoint> points, const std::optional<LiveFrame>& latest,
+               const PowerSources& sources);
 
-// A point of the period, the charge at its end or the newest live reading
-// carries a battery charge; before the first live reading the machine may
-// still have one.
+// A point of the period or the charge at its end carries a battery charge,
+// or the machine may have a battery (`sources`).
 bool hasBattery(std::span<const TimelinePoint> points, std::optional<double> batteryPercentAtEnd,
-                const std::optional<LiveFrame>& latest);
+                const PowerSources& sources);
 
 }  // namespace RecordedForms

@@ -13,6 +13,7 @@
 #include "core/reader/BatteryDrawHistory.h"
 #include "core/reader/BatteryStatus.h"
 #include "core/reader/BatteryUsage.h"
+#include "core/reader/RecordedPower.h"
 #include "core/reader/Timeline.h"
 #include "core/reader/UsageReport.h"
 #include "desktop/AsyncTask.h"
@@ -73,6 +74,10 @@ class StoreReads {
                             Reply<Timeline> reply) = 0;
   // "findings": every rule over (since, until] with the standard thresholds.
   virtual void readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) = 0;
+  // "recorded power": whether the whole history ever recorded a battery
+  // charge or a power figure. A store without a file of its own answers at
+  // once that it holds no reading.
+  virtual void readRecordedPower(Reply<RecordedPower> reply) { reply(RecordedPower{}); }
 
   // Reads the usage reports of `periods` one after the other in the
   // background at the lowest priority, only so that the same reports asked

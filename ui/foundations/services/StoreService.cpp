@@ -167,6 +167,11 @@ void StoreService::readBatteryStatus(int64_t at, Reply<BatteryStatus> reply) {
       "battery status", [at](StoreReader& reader) { return reader.batteryStatus(at); }, std::move(reply));
 }
 
+void StoreService::readRecordedPower(Reply<RecordedPower> reply) {
+  readWithReader<RecordedPower>(
+      "recorded power", [](StoreReader& reader) { return recordedPower(reader); }, std::move(reply));
+}
+
 void StoreService::readReport(int64_t since, int64_t until, int64_t limit, Reply<UsageReport> reply) {
   readWithReader<UsageReport>(
       "report", [since, until, limit](StoreReader& reader) { return reader.usageReport(since, until, limit); },
