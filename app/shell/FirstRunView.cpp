@@ -10,24 +10,25 @@
 #include <vector>
 
 #include "app/shell/ShellServices.h"
-#include "screens/WindowMenu.h"
 #include "app/shell/StatusItemActions.h"
 #include "screens/FirstRunScreen.h"
-#include "ui/model/AppModel.h"
+#include "screens/WindowMenu.h"
 #include "ui/foundations/collector/CollectorController.h"
 #include "ui/foundations/collector/TerminalCollector.h"
 #include "ui/foundations/services/Task.h"
+#include "ui/model/AppModel.h"
 
 namespace {
 
 // `databasePath`: the database the app reads, none for the default one.
-FirstRunContent contentOf(const CollectorController& collector, const std::optional<std::string>& databasePath,
-                          const PowerSources& power) {
+FirstRunContent contentOf(const CollectorController &collector,
+                          const std::optional<std::string> &databasePath,
+                          const PowerSources &power) {
   FirstRunContent content;
   content.hasBattery = power.battery;
   content.measuresPower = power.meter;
   content.replacesScriptCollector = collector.facts().legacyInstalled;
-  const CollectorState& state = collector.state();
+  const CollectorState &state = collector.state();
   // A collector records already: the window says so and why Quillmere does
   // not manage it, which is also all that stood in its way.
   if (state.kind == CollectorState::Kind::startedOutside) {
@@ -36,22 +37,30 @@ FirstRunContent contentOf(const CollectorController& collector, const std::optio
   // What stands in the way of recording: the app's place, and whatever else
   // makes the collector unavailable (no user service manager, no collector).
   std::vector<std::string> obstacles;
-  for (const std::optional<std::string>& obstacle :
+  for (const std::optional<std::string> &obstacle :
        {content.startedOutside ? std::nullopt : collector.locationProblem(),
-        state.kind == CollectorState::Kind::unavailable ? std::optional(state.reason) : std::nullopt,
-        content.startedOutside ? std::nullopt : collector.facts().serviceProblem}) {
-    if (obstacle && std::find(obstacles.begin(), obstacles.end(), *obstacle) == obstacles.end()) {
+        state.kind == CollectorState::Kind::unavailable
+            ? std::optional(state.reason)
+            : std::nullopt,
+        content.startedOutside ? std::nullopt
+                               : collector.facts().serviceProblem}) {
+    if (obstacle && std::find(obstacles.begin(), obstacles.end(), *obstacle) ==
+                        obstacles.end()) {
       obstacles.push_back(*obstacle);
     }
   }
-  for (const std::string& obstacle : obstacles) {
-    content.locationProblem = content.locationProblem ? *content.locationProblem + "\n\n" + obstacle : obstacle;
+  for (const std::string &obstacle : obstacles) {
+    content.locationProblem = content.locationProblem
+                                  ? *content.locationProblem + "\n\n" + obstacle
+                                  : obstacle;
   }
   content.wayForward = TerminalCollector::wayForward(
       collector.facts(), state,
-      TerminalCollector::command(collector.configuration().collectorPath, databasePath, collector.home()));
-  if (const auto& activity = collector.activity()) {
-    content.activity = std::string(CollectorController::activityText(*activity));
+      TerminalCollector::command(collector.configuration().collectorPath,
+                                 databasePath, collector.home()));
+  if (const auto &activity = collector.activity()) {
+    content.activity =
+        std::string(CollectorController::activityText(*activity));
   }
   content.error = collector.lastError();
   return content;
@@ -60,8 +69,9 @@ FirstRunContent contentOf(const CollectorController& collector, const std::optio
 // The status item is the view's: it is asked only while the view is there,
 // as the app's status item outlives its windows.
 AsyncTask startCollector(QPointer<FirstRunView> view, QPointer<AppModel> model,
-                         std::shared_ptr<CollectorController> collector, ShellServices* services,
-                         StatusItemActions* statusItem) {
+                         std::shared_ptr<CollectorController> collector,
+                         ShellServices *services,
+                         StatusItemActions *statusItem) {
   co_await collector->start();
   if (collector->lastError()) {
     co_return;
@@ -81,14 +91,14 @@ AsyncTask startCollector(QPointer<FirstRunView> view, QPointer<AppModel> model,
   }
 }
 
-}  // namespace
+} // namespace
 
-FirstRunView::FirstRunView(AppModel& model, std::shared_ptr<CollectorController> collector, ShellServices& services,
-                           StatusItemActions* statusItem, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      model_(model),
-      collector_(std::move(collector)),
-      services_(services),
+FirstRunView::FirstRunView(AppModel &model,
+                           std::shared_ptr<CollectorController> collector,
+                           ShellServices &services,
+                           StatusItemActions *statusItem, QWidget *parent)
+    : QWidget(parent, Qt::Window), model_(model),
+      collector_(std::move(collector)), services_(services),
       statusItem_(statusItem) {
   setObjectName(QStringLiteral("first-run"));
   setWindowTitle(QString::fromUtf8(title));
@@ -97,20 +107,26 @@ FirstRunView::FirstRunView(AppModel& model, std::shared_ptr<CollectorController>
       services->quit();
     }
   });
-  auto* layout = new QVBoxLayout(this);
+  auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   // Resizable only to its content's size.
   layout->setSizeConstraint(QLayout::SetFixedSize);
   if (!collector_) {
     return;
   }
-  screen_ = new FirstRunScreen(contentOf(*collector_, model_.promptDatabasePath(), model_.live().powerSources()), [this] { start(); }, this);
+  screen_ = new FirstRunScreen(
+      contentOf(*collector_, model_.promptDatabasePath(),
+                model_.live().powerSources()),
+      [this] { start(); }, this);
   layout->addWidget(screen_);
-  for (const auto signal : {&CollectorController::factsChanged, &CollectorController::stateChanged,
-                            &CollectorController::activityChanged, &CollectorController::lastErrorChanged}) {
+  for (const auto signal :
+       {&CollectorController::factsChanged, &CollectorController::stateChanged,
+        &CollectorController::activityChanged,
+        &CollectorController::lastErrorChanged}) {
     connect(collector_.get(), signal, this, &FirstRunView::refresh);
   }
-  connect(&model_.live(), &LiveMonitor::powerSourcesChanged, this, &FirstRunView::refresh);
+  connect(&model_.live(), &LiveMonitor::powerSourcesChanged, this,
+          &FirstRunView::refresh);
 }
 
 void FirstRunView::start() {
@@ -121,11 +137,12 @@ void FirstRunView::start() {
 
 void FirstRunView::refresh() {
   if (screen_) {
-    screen_->setContent(contentOf(*collector_, model_.promptDatabasePath(), model_.live().powerSources()));
+    screen_->setContent(contentOf(*collector_, model_.promptDatabasePath(),
+                                  model_.live().powerSources()));
   }
 }
 
-void FirstRunView::showEvent(QShowEvent* event) {
+void FirstRunView::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
   if (!event->spontaneous()) {
     services_.activate();
