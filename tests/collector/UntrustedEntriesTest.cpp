@@ -175,12 +175,19 @@ TEST(CollectorUntrustedEntries, TheLogIsTrimmedWhileTheCollectorRuns) {
       append << filler;
     }
     const std::string line = late.next();
-    ASSERT_TRUE(testing_support::waitUntil([&] { return collector.log().find(line) != std::string::npos; }, 60s))
+    // The trim rewrites the file in place, so a read while it runs can find
+    // it short: the trim is over once its own note follows the new line.
+    std::string log;
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] {
+          log = collector.log();
+          const size_t at = log.find(line);
+          return at != std::string::npos && log.find(" bytes; kept its last ", at) != std::string::npos;
+        },
+        60s))
         << fs::file_size(logPath);
-    const std::string log = collector.log();
     EXPECT_LE(log.size(), 262144u + 4096u);
-    EXPECT_EQ(occurrences(log, "the log had "), 1) << log.substr(log.size() - 2000);
-    EXPECT_NE(log.find(" bytes; kept its last "), std::string::npos);
+    EXPECT_EQ(occurrences(log, "the log had "), 1) << log.substr(log.size() - std::min<size_t>(log.size(), 2000));
     // What is kept is whole lines.
     EXPECT_TRUE(log.starts_with("filler line ")) << log.substr(0, 200);
   }
