@@ -142,15 +142,16 @@ TEST(CollectorUntrustedEntries, ThousandsOfFifosAreOneLineAcrossListings) {
   const std::string told = "skipped 5000 entries in " + apps.string() +
                            " that are not regular files: f1.desktop, f10.desktop, f100.desktop and 4997 more\n";
   ASSERT_TRUE(collector.waitForLog(told, 60s)) << collector.log().substr(0, 4000);
-  const size_t atStart = lineCount(collector.log());
 
   // Three more listings, each told by its own new folder.
   for (int round = 0; round < 3; ++round) {
     const std::string line = late.next();
     ASSERT_TRUE(collector.waitForLog(line, 60s)) << collector.log().substr(0, 4000);
   }
+  // The start's own lines may still be coming, so the skips are counted, not
+  // the lines: the 5,000 once, then one line for each new folder.
   const std::string log = collector.log();
-  EXPECT_EQ(lineCount(log), atStart + 3) << log.substr(0, 4000);
+  EXPECT_EQ(occurrences(log, "skipped "), 4) << log.substr(0, 4000);
   EXPECT_EQ(occurrences(log, told), 1);
   EXPECT_LT(lineCount(log), 40u) << log.substr(0, 4000);
 }
