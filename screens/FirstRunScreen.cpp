@@ -87,13 +87,9 @@ QWidget* redText(const std::string& value) {
 }  // namespace
 
 const std::vector<FirstRunScreen::InfoRow>& FirstRunScreen::fixedRows() {
+  static const std::string withBattery = recordedText(true, true);
   static const std::vector<InfoRow> rows{
-      {"checkmark.circle", "What is recorded",
-       "Once a minute while the " SYSTEM_WORD_COMPUTER
-       " is awake: the names of apps and processes and how much CPU, energy, memory, "
-       "disk and GPU each used; the battery and the " SYSTEM_WORD_COMPUTER
-       "'s power draw; when it slept, whether the display was on "
-       "and which apps kept it awake; the kinds of diagnostic reports " SYSTEM_WORD_THE_SYSTEM " wrote."},
+      {"checkmark.circle", "What is recorded", withBattery},
       {"xmark.circle", "What is not",
        "Command arguments, file names and contents, window titles, keystrokes, network traffic, the contents of "
        "reports."},
@@ -108,13 +104,12 @@ const std::vector<FirstRunScreen::InfoRow>& FirstRunScreen::fixedRows() {
 }
 
 std::string FirstRunScreen::recordedText(bool hasBattery, bool measuresPower) {
-  if (hasBattery) {
-    return std::string(fixedRows()[0].text);
-  }
+  const char* draw = hasBattery      ? "the battery and the " SYSTEM_WORD_COMPUTER "'s power draw; "
+                     : measuresPower ? "the " SYSTEM_WORD_COMPUTER "'s power draw; "
+                                     : "";
   return std::string("Once a minute while the " SYSTEM_WORD_COMPUTER " is awake: the names of apps and processes and how "
                      "much CPU, ") +
-         (measuresPower ? "energy, memory, disk and GPU each used; the " SYSTEM_WORD_COMPUTER "'s power draw; "
-                        : "memory, disk and GPU each used; ") +
+         (hasBattery || measuresPower ? "energy, " : "") + "memory, disk and GPU each used; " + draw +
          "when it slept, whether the display was on and which apps kept it awake; the kinds of diagnostic reports "
          SYSTEM_WORD_THE_SYSTEM " wrote.";
 }
@@ -173,9 +168,12 @@ void FirstRunScreen::rebuild() {
 
   auto* rows = new QVBoxLayout;
   rows->setSpacing(14);
+  // The first row says only what this machine can record.
   const std::string recorded = recordedText(content_.hasBattery, content_.measuresPower);
-  for (const InfoRow& row : fixedRows()) {
-    rows->addWidget(infoRow(&row == &fixedRows().front() ? InfoRow{row.symbol, row.title, recorded} : row));
+  const InfoRow& first = fixedRows().front();
+  rows->addWidget(infoRow(InfoRow{first.symbol, first.title, recorded}));
+  for (auto row = fixedRows().begin() + 1; row != fixedRows().end(); ++row) {
+    rows->addWidget(infoRow(*row));
   }
   if (content_.replacesScriptCollector) {
     rows->addWidget(infoRow(replacingRow()));

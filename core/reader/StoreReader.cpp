@@ -31,23 +31,27 @@ bool isCantOpen(const StoreError& error) { return error.is<StoreError::Sqlite>()
 // a file cut short, a file that is not the collector's database at a version
 // this program reads (an empty one included) and, given a limit, a damaged
 // page that SQLite's quick check finds within it.
-void requireReadable(Connection& connection, const std::string& path,
+// Returns whether the quick check, where one was asked for, ran to its end.
+bool requireReadable(Connection& connection, const std::string& path,
                      std::optional<std::chrono::milliseconds> intactLimit) {
-  if (WriterOpenCheck::check(connection, path, CollectorSchema::identity, intactLimit).schemaVersion <= 0) {
+  const WriterOpenCheck::Verdict verdict =
+      WriterOpenCheck::check(connection, path, CollectorSchema::identity, intactLimit);
+  if (verdict.schemaVersion <= 0) {
     throw StoreError::notAQuillmereDatabase(path);
   }
+  return !intactLimit || verdict.intactCheckComplete;
 }
 
 // Chooses the mode and opens; the mode is chosen afresh for each attempt. A
 // file refused before its companions are made gets none (ReadOnlyOpen::mode);
-// `checkedAlone` tells whether the checks ran on the file alone.
+// `checkedAlone` tells whether the checks, the quick check to its end, ran on
+// the file alone.
 std::pair<std::shared_ptr<Connection>, ReadOnlyOpen::Mode> openOnce(
     const std::string& path, std::optional<std::chrono::milliseconds> intactLimit, bool& checkedAlone) {
   checkedAlone = false;
   const ReadOnlyOpen::Mode mode =
       ReadOnlyOpen::mode(path, CollectorSchema::identity, [&](Connection& connection) {
-        requireReadable(connection, path, intactLimit);
-        checkedAlone = true;
+        checkedAlone = requireReadable(connection, path, intactLimit);
       });
   return {ReadOnlyOpen::open(path, mode), mode};
 }

@@ -53,15 +53,19 @@ struct PidPath {
   PidPath(int32_t pid, const char* file) { std::snprintf(text, sizeof text, "%d/%s", pid, file); }
 };
 
-uint64_t kilobytesField(std::string_view text, std::string_view key) {
+// The bytes of a "<key>: <n> kB" field; none when the field is missing, 0
+// when it cannot be read.
+std::optional<uint64_t> kilobytesIn(std::string_view text, std::string_view key) {
   const auto value = procfs::keyedValue(text, key);
   if (!value) {
-    return 0;
+    return std::nullopt;
   }
   const auto number = procfs::word(*value, 0);
   const auto kilobytes = number ? procfs::parseUnsigned(*number) : std::nullopt;
   return kilobytes ? procfs::scaled(*kilobytes, 1024, 1) : 0;
 }
+
+uint64_t kilobytesField(std::string_view text, std::string_view key) { return kilobytesIn(text, key).value_or(0); }
 
 std::optional<uint32_t> effectiveUIDIn(std::string_view status) {
   const auto value = procfs::keyedValue(status, "Uid");
@@ -242,8 +246,9 @@ void ProcessCensus::readDetails(int32_t pid, Entry& entry, bool checkExecutable)
     entry.figures.uid = effectiveUIDIn(status);
     // A process without memory of its own (exiting, or ended and not yet
     // waited for) shows none of these fields: it has lost all of it.
-    const uint64_t shared = kilobytesField(status, "RssShmem");
-    moveShared(entry.residentShared, shared, !procfs::keyedValue(status, "RssShmem"));
+    const std::optional<uint64_t> sharedField = kilobytesIn(status, "RssShmem");
+    const uint64_t shared = sharedField.value_or(0);
+    moveShared(entry.residentShared, shared, !sharedField);
     entry.residentShared = shared;
     entry.privateBytes = Numeric::saturatingAdd(kilobytesField(status, "RssAnon"), kilobytesField(status, "VmSwap"));
     entry.notableShared = shared >= notableSharedBytes;
@@ -304,7 +309,7 @@ void ProcessCensus::shareSharedMemory(int32_t pid, Entry& entry, uint64_t listin
   char buffer[statCapacity];
   const ssize_t length = procfs::readAt(proc_.fd(), PidPath(pid, "smaps_rollup").text, buffer, statCapacity);
   const std::string_view rollup(buffer, length > 0 ? static_cast<size_t>(length) : 0);
-  entry.sharedShare = procfs::keyedValue(rollup, "Pss_Shmem") ? kilobytesField(rollup, "Pss_Shmem") : entry.residentShared;
+  entry.sharedShare = kilobytesIn(rollup, "Pss_Shmem").value_or(entry.residentShared);
   entry.shareChurn = sharedChurn_;
   entry.figures.footprint = Numeric::saturatingAdd(entry.privateBytes, *entry.sharedShare);
 }

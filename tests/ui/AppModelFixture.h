@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/storage/StoreError.h"
 #include "ui/foundations/services/StateMessages.h"
 #include "tests/ui/LogCapture.h"
 #include "ui/model/AppModel.h"
@@ -125,8 +126,15 @@ class FakeStore final : public StoreReads {
   // once and kept apart from the journal.
   RecordedPower recorded;
   int recordedPowerReads = 0;
+  // Reads that fail before one answers.
+  int recordedPowerFailures = 0;
   void readRecordedPower(Reply<RecordedPower> reply) override {
     ++recordedPowerReads;
+    if (recordedPowerFailures > 0) {
+      --recordedPowerFailures;
+      reply(ReadResult<RecordedPower>::failure(std::make_exception_ptr(StoreError::sqlite(5, "database is locked"))));
+      return;
+    }
     reply(recorded);
   }
   // Kept apart from the journal: nothing waits for a warm-up.

@@ -110,6 +110,28 @@ TEST_F(AppModelTest, TheMachineTheHistoryAndTheLastLaunchDecideTilesAndTitlesBef
   }
 }
 
+TEST_F(AppModelTest, AFailedReadOfTheHistoryIsAskedAgainAtTheNextStatus) {
+  changeFactory = [](AppModelFactory& factory) { factory.machinePower = [] { return none; }; };
+  store->recorded = RecordedPower{true, true, true};
+  store->recordedPowerFailures = 1;
+  AppModel& app = make();
+  store->nextStatus = *statusWithNewest(kStart - 30);
+  app.refreshStatus();
+  turn();
+  EXPECT_EQ(store->recordedPowerReads, 1);
+  EXPECT_EQ(app.live().powerSources(), none);
+
+  store->nextStatus = *statusWithNewest(kStart - 20);
+  app.refreshStatus();
+  turn();
+  EXPECT_EQ(store->recordedPowerReads, 2);
+  EXPECT_EQ(app.live().powerSources(), both);
+  store->nextStatus = *statusWithNewest(kStart - 10);
+  app.refreshStatus();
+  turn();
+  EXPECT_EQ(store->recordedPowerReads, 2) << "an answer is not asked for again";
+}
+
 TEST_F(AppModelTest, ALiveReadingSpeaksForTheMachineAndIsRemembered) {
   changeFactory = [](AppModelFactory& factory) { factory.machinePower = [] { return none; }; };
   AppModel& app = make();

@@ -36,15 +36,21 @@ void AppModel::knowPower(UserDefaults& defaults, const std::function<PowerSource
   connect(live_.get(), &LiveMonitor::powerSourcesChanged, this,
           [this, &defaults] { keep(defaults, live_->powerSources()); });
   // The history is asked once, when it first has readings: a full look at
-  // each tier, cheap beside the status read.
+  // each tier, cheap beside the status read. A failed read is asked again at
+  // the next status.
   connect(this, &AppModel::statusChanged, this, [this] {
     if (recordedPowerAsked_ || !DatabaseStatus::hasSamples(status_.get())) {
       return;
     }
     recordedPowerAsked_ = true;
     store_->readRecordedPower([self = QPointer<AppModel>(this)](ReadResult<RecordedPower> result) {
-      if (self && result.hasValue()) {
+      if (!self) {
+        return;
+      }
+      if (result.hasValue()) {
         self->live_->learnRecordedPower(PowerPresence::ofHistory(result.value()));
+      } else {
+        self->recordedPowerAsked_ = false;
       }
     });
   });
