@@ -36,8 +36,8 @@ int64_t readBootMicroseconds(const std::string& procRoot) {
 
 }  // namespace
 
-LinuxProcessTable::LinuxProcessTable(std::string procRoot, std::string fsRoot)
-    : census_(procRoot, std::move(fsRoot)), proc_(procRoot) {
+LinuxProcessTable::LinuxProcessTable(std::string procRoot, std::string fsRoot, std::optional<int32_t> readerPid)
+    : census_(procRoot, std::move(fsRoot), readerPid), proc_(procRoot) {
   bootMicroseconds_ = readBootMicroseconds(procRoot);
 }
 
@@ -190,7 +190,7 @@ void LinuxProcessTable::setWattsPerBusyCore(std::optional<double> watts) { censu
 
 uint32_t LinuxProcessTable::effectiveUID() { return ::geteuid(); }
 
-int32_t LinuxProcessTable::ownPID() { return ::getpid(); }
+int32_t LinuxProcessTable::ownPID() { return census_.readerPid().value_or(::getpid()); }
 
 uint64_t LinuxProcessTable::uptimeNs() {
   timespec now{};

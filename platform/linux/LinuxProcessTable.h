@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ProcessTable.h"
@@ -22,7 +23,10 @@ namespace platform {
 // that a step of the wall clock does not make every process look new.
 class LinuxProcessTable final : public ProcessTable {
  public:
-  explicit LinuxProcessTable(std::string procRoot = "/proc", std::string fsRoot = "/");
+  // `readerPid` as for ProcessCensus: the reading process, this one by
+  // default on this machine's /proc; ownPID() gives it.
+  explicit LinuxProcessTable(std::string procRoot = "/proc", std::string fsRoot = "/",
+                             std::optional<int32_t> readerPid = std::nullopt);
 
   std::vector<int32_t> allProcessIDs() override;
   std::vector<int32_t> processIDs(uint32_t uid) override;

@@ -108,7 +108,7 @@ uint64_t clockTicksPerSecond() {
 
 }  // namespace
 
-ProcessCensus::ProcessCensus(std::string procRoot, std::string fsRoot)
+ProcessCensus::ProcessCensus(std::string procRoot, std::string fsRoot, std::optional<int32_t> readerPid)
     : procRoot_(std::move(procRoot)),
       proc_(procRoot_),
       mount_(cgroups::findMount(procRoot_, fsRoot)),
@@ -121,9 +121,12 @@ ProcessCensus::ProcessCensus(std::string procRoot, std::string fsRoot)
   // only where /proc shows this process under its own pid.
   char self[32];
   const ssize_t length = procfs_ ? ::readlinkat(proc_.fd(), "self", self, sizeof self) : -1;
-  if (length > 0 && std::string_view(self, static_cast<size_t>(length)) == std::to_string(::getpid())) {
+  const bool ownNamespace =
+      length > 0 && std::string_view(self, static_cast<size_t>(length)) == std::to_string(::getpid());
+  if (ownNamespace) {
     loadavgFd_ = ::openat(proc_.fd(), "loadavg", O_RDONLY | O_CLOEXEC);
   }
+  readerPid_ = readerPid ? readerPid : ownNamespace ? std::optional<int32_t>(::getpid()) : std::nullopt;
 }
 
 ProcessCensus::~ProcessCensus() {
@@ -440,11 +443,9 @@ uint64_t ProcessCensus::coalitionKey(int32_t pid, Entry& entry, uint64_t listing
     key = *entry.cgroup;
   } else if (pid != 1) {
     // A process joins its parent's tree, as a child joins its parent's
-    // coalition; a child of pid 1 (or of a process the census does not
-    // know) roots a tree of its own.
+    // coalition, or roots a tree of its own.
     const auto parent = entries_.find(entry.figures.parentPid);
-    if (entry.figures.parentPid > 1 && parent != entries_.end() && parent->second.lastListing == listing &&
-        parent->second.figures.startTicks <= entry.figures.startTicks && depth < entries_.size()) {
+    if (parent != entries_.end() && joinsParentTree(pid, entry, parent->second, listing) && depth < entries_.size()) {
       key = coalitionKey(parent->first, parent->second, listing, depth + 1);
     }
     if ((key & treeBit) == 0) {
@@ -454,6 +455,16 @@ uint64_t ProcessCensus::coalitionKey(int32_t pid, Entry& entry, uint64_t listing
   entry.coalition = key;
   entry.keyed = true;
   return key;
+}
+
+bool ProcessCensus::joinsParentTree(int32_t pid, const Entry& entry, const Entry& parent, uint64_t listing) const {
+  if (pid == readerPid_ || entry.figures.parentPid <= 1 || parent.lastListing != listing ||
+      parent.figures.startTicks > entry.figures.startTicks) {
+    return false;
+  }
+  // An owner that cannot be read (a process ending) does not part them.
+  const std::optional<uint32_t>& owner = entry.figures.uid;
+  return !owner || !parent.figures.uid || *owner == *parent.figures.uid;
 }
 
 ProcessCensus::Weights ProcessCensus::energyWeights(const Entry& entry) {

@@ -105,11 +105,16 @@ namespace platform {
 // other, and the shares never add up to more than the interval's energy.
 //
 // Coalitions. A process in a leaf cgroup (other than the root) belongs to
-// that cgroup; any other process to its process tree, rooted at its topmost
-// ancestor below pid 1 (pid 1 itself belongs to none). As with the Mac's
-// coalitions, a process keeps the coalition it was first listed in (a new
-// process joins its parent's tree), so a member that is re-parented, or
-// whose root exits, stays where it was counted. Every listing adds each
+// that cgroup; any other process to its process tree: a new process joins
+// its parent's tree, and roots a tree of its own where its parent is pid 1
+// (pid 1 itself belongs to none) or a process the census does not know,
+// where its parent has another owner (a user's program that root's shell
+// started, root's sudo in a user's shell: like a cgroup, a tree is one
+// owner's), and where it is the reader itself (see the constructor), whose
+// own cost and children so stay apart from whatever tree it was started in.
+// As with the Mac's coalitions, a process keeps the coalition it was first
+// listed in, so a member that is re-parented, or whose root exits, stays
+// where it was counted. Every listing adds each
 // process's charged growth to its coalition's totals, so a tree's CPU time
 // and bytes written include its members that exited between two listings,
 // and totals never run backwards.
@@ -154,8 +159,12 @@ class ProcessCensus {
   };
 
   // `fsRoot` is where the cgroup v2 mount is taken from (see
-  // cgroups::findMount), and its sys folder the powercap zones.
-  explicit ProcessCensus(std::string procRoot = "/proc", std::string fsRoot = "/");
+  // cgroups::findMount), and its sys folder the powercap zones. `readerPid`
+  // is the process that reads, which roots a tree of its own; by default
+  // this process, where procRoot shows it under its own pid (none in a
+  // fixture tree).
+  explicit ProcessCensus(std::string procRoot = "/proc", std::string fsRoot = "/",
+                         std::optional<int32_t> readerPid = std::nullopt);
   ~ProcessCensus();
   ProcessCensus(const ProcessCensus&) = delete;
   ProcessCensus& operator=(const ProcessCensus&) = delete;
@@ -188,6 +197,8 @@ class ProcessCensus {
   // The cgroup v2 mount folder (under fsRoot), or none.
   const std::optional<std::string>& cgroupMount() const { return mount_; }
   const std::string& procRoot() const { return procRoot_; }
+  // The reading process (see the constructor), or none.
+  std::optional<int32_t> readerPid() const { return readerPid_; }
   uint64_t ticksPerSecond() const { return ticksPerSecond_; }
   // How many processes have their files kept open.
   size_t keptProcessCount();
@@ -303,6 +314,8 @@ class ProcessCensus {
   };
   static Weights energyWeights(const Entry& entry);
   uint64_t coalitionKey(int32_t pid, Entry& entry, uint64_t listing, size_t depth);
+  // Whether a listed process joins its parent's tree (see the class comment).
+  bool joinsParentTree(int32_t pid, const Entry& entry, const Entry& parent, uint64_t listing) const;
   uint64_t nowBootNs() const;
 
   std::string procRoot_;
@@ -313,6 +326,7 @@ class ProcessCensus {
   CpuEnergy energy_;
   // Whether procRoot is a real /proc (not a fixture tree).
   bool procfs_ = false;
+  std::optional<int32_t> readerPid_;
   size_t keptCount_ = 0;
   // The resident shared memory processes gained or lost, summed over the
   // census's reads (wrapping; only differences are used).

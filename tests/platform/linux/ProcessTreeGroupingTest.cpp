@@ -1,0 +1,168 @@
+// Which group the processes of a machine without per-session cgroups land
+// in: a fixture /proc tree where every process sits in the root cgroup,
+// read through this system's process table, coalitions and process sampler.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/sampling/ProcessSampler.h"
+#include "platform/linux/CgroupCoalitions.h"
+#include "platform/linux/LinuxProcessTable.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::writeFile;
+
+const uint64_t hz = static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
+
+// The sampler's user is the one running the test; the other owner is root,
+// or nobody where the test runs as root.
+const uint32_t user = ::geteuid();
+const uint32_t other = user == 0 ? 65534 : 0;
+
+struct FixtureProcess {
+  int32_t pid = 0;
+  int32_t parent = 1;
+  uint64_t start = 0;
+  uint32_t uid = 0;
+  std::string name;
+  uint64_t cpuTicks = 0;
+};
+
+// A /proc tree whose processes all sit in the root cgroup of a cgroup v2
+// mount.
+class RootCgroupMachine {
+ public:
+  RootCgroupMachine() {
+    writeFile(proc() / "stat", "cpu 1 2 3 4\nbtime 1700000000\n");
+    writeFile(proc() / "self/mountinfo", "41 31 0:38 / /sys/fs/cgroup rw,relatime - cgroup2 cgroup2 rw\n");
+    fs::create_directories(dir_ / "sys/fs/cgroup");
+  }
+  fs::path proc() const { return dir_ / "proc"; }
+  std::string fsRoot() const { return dir_.path().string(); }
+
+  void add(const FixtureProcess& p) {
+    const fs::path folder = proc() / std::to_string(p.pid);
+    writeFile(folder / "stat", std::to_string(p.pid) + " (" + p.name + ") S " + std::to_string(p.parent) + " " +
+                                   std::to_string(p.pid) + " " + std::to_string(p.pid) + " 0 -1 4194304 0 0 0 0 " +
+                                   std::to_string(p.cpuTicks) + " 0 0 0 20 0 1 0 " + std::to_string(p.start) +
+                                   " 1000 10 0 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n");
+    const std::string uid = std::to_string(p.uid);
+    writeFile(folder / "status", "Name:\t" + p.name + "\nUid:\t" + uid + "\t" + uid + "\t" + uid + "\t" + uid +
+                                     "\nRssAnon:\t0 kB\nRssShmem:\t0 kB\nVmSwap:\t0 kB\n");
+    writeFile(folder / "cgroup", "0::/\n");
+  }
+  void remove(int32_t pid) { fs::remove_all(proc() / std::to_string(pid)); }
+
+ private:
+  testing_support::TempDir dir_;
+};
+
+// One reading of a collector with pid `collector` (a new sampler, as after
+// a start): the group name of every pid the sampler lists as the user's,
+// and the CPU time of the coalitions it names after the collector.
+struct Reading {
+  std::map<int32_t, std::string> groups;
+  std::vector<uint64_t> collectorCoalitionCpuNs;
+};
+
+Reading readAs(const RootCgroupMachine& machine, int32_t collector) {
+  platform::LinuxProcessTable table(machine.proc().string(), machine.fsRoot(), collector);
+  platform::CgroupCoalitions coalitions(machine.proc().string(), machine.fsRoot(), &table.census());
+  ProcessSampler sampler(
+      true, false, 10,
+      ProcessSamplerPlatform{table, coalitions, platform::machineAccounts(), platform::noAppIdentities()},
+      std::nullopt);
+  const Snapshot snapshot = sampler.sample();
+  Reading reading;
+  for (const auto& [pid, process] : snapshot.processes) {
+    reading.groups.emplace(pid, process.group.name);
+  }
+  for (const auto& [id, coalition] : snapshot.coalitions.value_or(decltype(snapshot.coalitions)::value_type{})) {
+    if (coalition.group.name == "quillmered") {
+      reading.collectorCoalitionCpuNs.push_back(coalition.counters.cpuTimeNs);
+    }
+  }
+  return reading;
+}
+
+std::set<int32_t> pidsIn(const Reading& reading, const std::string& group) {
+  std::set<int32_t> pids;
+  for (const auto& [pid, name] : reading.groups) {
+    if (name == group) pids.insert(pid);
+  }
+  return pids;
+}
+
+// The collector was started from another owner's shell (as with setpriv),
+// older than every other process of its user there; a spinner and a storm
+// of short processes were started from that shell too, and a spinner apart
+// (setsid, its parent gone) runs under pid 1. The collector starts again,
+// this time from the user's own shell below the same daemon.
+TEST(ProcessTreeGroupingTest, TheCollectorsGroupHoldsItAloneAndTreesAreNamedByTheirRootsAcrossARestart) {
+  RootCgroupMachine machine;
+  const std::vector<FixtureProcess> processes{
+      {1, 0, 1, 0, "init", 0},
+      {10, 1, 10, other, "sshd", 0},
+      {11, 10, 20, other, "bash", 0},
+      {20, 11, 30, user, "quillmered", 7},
+      {21, 20, 31, user, "helper", 2},
+      {60, 10, 33, user, "bash", 1},
+      {61, 60, 34, user, "loop", 50},
+      {30, 11, 40, user, "spinner", 900},
+      {40, 11, 50, user, "storm", 300},
+      {41, 40, 60, user, "true", 1},
+      {42, 40, 61, user, "true", 1},
+      {43, 42, 62, user, "true", 1},
+      {50, 1, 45, user, "python3.11", 800},
+  };
+  for (const FixtureProcess& p : processes) machine.add(p);
+
+  // Every process of the user but the collector's own, by the group it
+  // belongs to whoever reads.
+  const std::map<int32_t, std::string> apart{
+      {60, "bash"},  {61, "bash"},  {30, "spinner"}, {40, "storm"},
+      {41, "storm"}, {42, "storm"}, {43, "storm"},   {50, "python3.11"},
+  };
+  const auto expectGroups = [&](const Reading& reading, const std::set<int32_t>& collector) {
+    for (const auto& [pid, group] : apart) {
+      ASSERT_TRUE(reading.groups.contains(pid)) << pid;
+      EXPECT_EQ(reading.groups.at(pid), group) << pid;
+    }
+    EXPECT_EQ(pidsIn(reading, "quillmered"), collector);
+  };
+
+  const Reading first = readAs(machine, 20);
+  {
+    SCOPED_TRACE("first start");
+    expectGroups(first, {20, 21});
+    // The kernel totals kept for the collector are its own and its child's.
+    EXPECT_EQ(first.collectorCoalitionCpuNs, std::vector<uint64_t>{9 * 1'000'000'000ull / hz});
+    if (user == 0) {
+      // Read as root, the other owner's processes keep their own tree.
+      EXPECT_EQ(first.groups.at(10), "sshd");
+      EXPECT_EQ(first.groups.at(11), "sshd");
+    }
+  }
+
+  machine.remove(21);
+  machine.remove(20);
+  machine.add({70, 60, 80, user, "quillmered", 3});
+  const Reading again = readAs(machine, 70);
+  {
+    SCOPED_TRACE("after a restart from the user's own shell");
+    expectGroups(again, {70});
+    EXPECT_EQ(again.collectorCoalitionCpuNs, std::vector<uint64_t>{3 * 1'000'000'000ull / hz});
+  }
+}
+
+}  // namespace
