@@ -114,10 +114,9 @@ namespace platform {
 // own cost and children so stay apart from whatever tree it was started in.
 // As with the Mac's coalitions, a process keeps the coalition it was first
 // listed in, so a member that is re-parented, or whose root exits, stays
-// where it was counted. Every listing adds each
-// process's charged growth to its coalition's totals, so a tree's CPU time
-// and bytes written include its members that exited between two listings,
-// and totals never run backwards.
+// where it was counted. Every listing adds each process's charged growth to
+// its coalition's totals, so a tree's CPU time and bytes written include its
+// members that exited between two listings, and totals never run backwards.
 class ProcessCensus {
  public:
   // Coalition ids of process trees carry this bit; cgroup ids (folder
