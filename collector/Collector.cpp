@@ -99,6 +99,7 @@ Collector::Collector(asio::io_context& queue, std::unique_ptr<CollectorStore> st
   currentDelaySeconds_ = delaySeconds(previous_, settings_.intervalSeconds);
   startUptimeNs_ = services_.uptimeNs();
   clockTrust_.newestAtStart = timestamps_.last;
+  clockTrust_.storedJumpUnheld = storedJumpUnheld();
   // The signals are taken over by the loop from here on: one that arrives
   // before start() waits for it instead of ending the process with records
   // unwritten. Their default action no longer applies, and nothing sets
@@ -107,6 +108,22 @@ Collector::Collector(asio::io_context& queue, std::unique_ptr<CollectorStore> st
   // same way, with the buffer written.
   for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     signals_.add(signal);
+  }
+}
+
+bool Collector::storedJumpUnheld() const {
+  StoreWriter* writer = store_->writer();
+  if (!timestamps_.last || writer == nullptr) {
+    return false;
+  }
+  try {
+    return writer
+        ->runStartAfter(Numeric::saturatingSubtract(*timestamps_.last, ClockTrust::holdSeconds),
+                        ClockTrust::startGapSeconds)
+        .has_value();
+  } catch (const std::exception&) {
+    // Without the stored stamps, roll-ups wait as after a jump.
+    return true;
   }
 }
 

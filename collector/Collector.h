@@ -149,6 +149,10 @@ class Collector {
   // Whether the wall clock may age readings now; logs a jump ahead when it
   // finds one. Maintenance waits while it is not.
   bool clockTrusted();
+  // Whether the stored samples jump ahead by more than an hour within the
+  // hour before the newest (ClockTrust::storedJumpUnheld); true when they
+  // cannot be read.
+  bool storedJumpUnheld() const;
   // Looks at the clocks at a reading and logs a jump ahead it finds.
   void noticeClockJump(double wallClock);
   // When the wall clock was set back far behind the last timestamp (also

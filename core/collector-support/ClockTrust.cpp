@@ -21,6 +21,8 @@ std::optional<ClockTrust::Jump> ClockTrust::observe(double wallClock, uint64_t c
   if (!before) {
     if (newestAtStart && wallClock - static_cast<double>(*newestAtStart) > static_cast<double>(startGapSeconds)) {
       jump = Jump{wallClock - static_cast<double>(*newestAtStart), true};
+    } else if (storedJumpUnheld) {
+      jumpedAtNs = uptimeNs;
     }
   } else if (now - *before > jumpToleranceSeconds) {
     jump = Jump{now - *before, false};

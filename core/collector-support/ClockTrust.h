@@ -10,7 +10,9 @@
 //   continuous clock (which runs in sleep) ran is a jump;
 // - at start, the time since the newest stored reading cannot be checked
 //   (the machine may have been off, or the clock set ahead): a gap longer
-//   than an hour counts as a jump.
+//   than an hour counts as a jump. So does such a gap between the stored
+//   readings less than an hour before the newest: the run that recorded
+//   them found the jump, and a restart does not end its hour.
 // After a jump, roll-ups wait until the wall clock has held, without another
 // jump, for an hour of awake time. A machine that was really off for weeks
 // is then rolled up as before, an hour later; a clock set ahead for a while
@@ -36,10 +38,19 @@ struct ClockTrust {
 
   // The newest stored timestamp at start, for the first look.
   std::optional<int64_t> newestAtStart;
+  // The stored readings jump ahead by more than `startGapSeconds` within
+  // `holdSeconds` before the newest: the first look holds roll-ups for an
+  // hour again, without returning a jump, since the run that recorded them
+  // reported it.
+  bool storedJumpUnheld = false;
   // Wall clock minus the continuous clock, in seconds, at the last look.
   std::optional<double> offset{};
   // The awake clock (ns) at the last jump; none when none was seen.
   std::optional<uint64_t> jumpedAtNs{};
+
+  // Seconds of wall time before the newest stored reading within which a
+  // gap between stored readings sets `storedJumpUnheld`.
+  inline static constexpr int64_t holdSeconds = static_cast<int64_t>(holdNs / 1000000000);
 
   // Looks at the clocks: the first look measures the gap after the newest
   // stored reading, later ones the wall clock against the continuous clock.

@@ -656,6 +656,29 @@ std::optional<int64_t> StoreWriter::runEndAfter(int64_t instant, int64_t gap) {
   return end.step() ? end.optionalInt64(0) : std::nullopt;
 }
 
+std::optional<int64_t> StoreWriter::runStartAfter(int64_t since, int64_t gap) {
+  if (isClosed()) {
+    throw StoreError::closed();
+  }
+  // The samples after `since` and the one before them, oldest first.
+  Statement stamps = connection_->prepare(
+      "SELECT ts FROM sample WHERE ts >= coalesce((SELECT max(ts) FROM sample WHERE ts <= ?1), ?1) ORDER BY ts");
+  stamps.bindInt64(since, 1);
+  std::optional<int64_t> previous;
+  if (minutesRolledThrough_ > 0) {
+    previous = minutesRolledThrough_;
+  }
+  std::optional<int64_t> start;
+  while (stamps.step()) {
+    const int64_t stamp = stamps.int64(0);
+    if (stamp > since && previous && Numeric::saturatingSubtract(stamp, *previous) > gap) {
+      start = stamp;
+    }
+    previous = stamp;
+  }
+  return start;
+}
+
 std::optional<int64_t> StoreWriter::lastTimestamp() {
   if (isClosed()) {
     throw StoreError::closed();

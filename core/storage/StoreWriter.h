@@ -100,6 +100,11 @@ class StoreWriter {
   // `gap` seconds after the instant, else the first one after it that no
   // sample follows within `gap` seconds.
   std::optional<int64_t> runEndAfter(int64_t instant, int64_t gap);
+  // Where the newest run of stored sample timestamps begins, each within
+  // `gap` seconds of the one before, when that is after `since` and a
+  // sample or the end of the minutes rolled up lies more than `gap` seconds
+  // before it; else none.
+  std::optional<int64_t> runStartAfter(int64_t since, int64_t gap);
 
   // Finalizes the statements and closes the connection. Never fails; a
   // second call does nothing.

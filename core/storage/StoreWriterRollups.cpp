@@ -142,12 +142,17 @@ std::optional<MaintenanceStep> StoreWriter::rollUpMinutes(const MaintenanceProgr
                  through);
   }
   failIfAskedAt(MaintenanceFailurePoint::afterDeletes);
+  // The minutes count as rolled up through the end of the last hour that
+  // held a sample, not into the empty time after it: a wall clock that was
+  // set ahead when these were aged and is right again may still record there.
+  const int64_t rolledTo =
+      hours.empty() ? through : std::min(through, Numeric::saturatingAdd(hours.rbegin()->first, hour));
   {
     Statement update = connection.prepare("UPDATE rollup_progress SET minutes_rolled_through = ?1 WHERE id = 1");
-    update.bindInt64(through, 1);
+    update.bindInt64(rolledTo, 1);
     update.step();
   }
-  return MaintenanceStep::rolledMinutes(static_cast<int64_t>(hours.size()), samples, through);
+  return MaintenanceStep::rolledMinutes(static_cast<int64_t>(hours.size()), samples, rolledTo);
 }
 
 std::optional<MaintenanceStep> StoreWriter::rollUpDay(const MaintenanceProgress& progress, int64_t dayCutoff,

@@ -266,61 +266,179 @@ int64_t realNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+// libfaketime's clock file in a test folder, read by the collectors started
+// while it lives at each look at the wall clock (the awake clocks stay true).
+class FakeClock {
+ public:
+  explicit FakeClock(const fs::path& folder)
+      : folder_(folder),
+        pin_({{"LD_PRELOAD", fakeTimeLibrary},
+              {"FAKETIME_TIMESTAMP_FILE", (folder / "clock").string()},
+              {"FAKETIME_NO_CACHE", "1"},
+              {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+              {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}}) {
+    set("+0");
+  }
+
+  // Written whole and renamed, so that no look reads half a file.
+  void set(const std::string& offset) const {
+    const fs::path next = folder_ / "clock.next";
+    std::ofstream(next) << offset << "\n";
+    fs::rename(next, folder_ / "clock");
+  }
+
+ private:
+  fs::path folder_;
+  EnvironmentPin pin_;
+};
+
+// Sample rows stamped in [from, to).
+int64_t rowsIn(const fs::path& db, int64_t from, int64_t to) {
+  return scalar(db,
+                "SELECT count(*) FROM sample WHERE ts >= " + std::to_string(from) + " AND ts < " + std::to_string(to));
+}
+
+// The records a collector's last line says it wrote, none left unwritten.
+int64_t recordsWritten(const std::string& log) {
+  std::smatch written;
+  if (!std::regex_search(log, written, std::regex(R"(: (\d+) record\(s\) written, none left unwritten)"))) {
+    ADD_FAILURE() << "no clean stop in\n" << log;
+    return 0;
+  }
+  return std::stoll(written[1].str());
+}
+
 // The real collector under libfaketime, its clock read from a file at each
-// look (the awake clocks stay true): twenty days ahead, back to eighteen days
-// ahead, then right again. The readings on the right clock carry the true
-// time, none is lost or stamped twice, and each step of the clock is one line.
+// look: twenty days ahead, back to eighteen days ahead, then right again.
+// The readings on the right clock carry the true time, none is lost or
+// stamped twice, and each step of the clock is one line.
 TEST(ClockRetentionProcess, AClockSetBackTwiceStampsTheTrueTimeOnceItIsRight) {
   if (::access(fakeTimeLibrary, R_OK) != 0) {
     GTEST_SKIP() << "libfaketime is not installed (scripts/setup installs it)";
   }
   testing_support::TempDir dir;
   const fs::path db = dir / "steps.sqlite";
-  const fs::path clock = dir / "clock";
-  // Written whole and renamed, so that no look reads half a file.
-  const auto setClock = [&](const std::string& offset) {
-    const fs::path next = dir / "clock.next";
-    std::ofstream(next) << offset << "\n";
-    fs::rename(next, clock);
-  };
-  const auto rowsIn = [&](int64_t from, int64_t to) {
-    return scalar(db, "SELECT count(*) FROM sample WHERE ts >= " + std::to_string(from) + " AND ts < " +
-                          std::to_string(to));
-  };
-  setClock("+0");
-  EnvironmentPin pin({{"LD_PRELOAD", fakeTimeLibrary},
-                      {"FAKETIME_TIMESTAMP_FILE", clock.string()},
-                      {"FAKETIME_NO_CACHE", "1"},
-                      {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
-                      {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}});
+  FakeClock clock(dir.path());
   const int64_t begin = realNow();
   CollectorProcess collector(dir.path(),
                              {"--db", db.string(), "--no-reports", "--interval", "1", "--flush-every", "1"}, "steps");
   ASSERT_TRUE(collector.waitForLog("recording to", 120s)) << collector.log();
-  ASSERT_TRUE(waitFor([&] { return rowsIn(begin - 1, begin + day) >= 3; })) << collector.log();
-  setClock("+20d");
-  ASSERT_TRUE(waitFor([&] { return rowsIn(begin + 19 * day, begin + 21 * day) >= 3; })) << collector.log();
-  setClock("+18d");
-  ASSERT_TRUE(waitFor([&] { return rowsIn(begin + 17 * day, begin + 19 * day) >= 3; })) << collector.log();
+  ASSERT_TRUE(waitFor([&] { return rowsIn(db, begin - 1, begin + day) >= 3; })) << collector.log();
+  clock.set("+20d");
+  ASSERT_TRUE(waitFor([&] { return rowsIn(db, begin + 19 * day, begin + 21 * day) >= 3; })) << collector.log();
+  clock.set("+18d");
+  ASSERT_TRUE(waitFor([&] { return rowsIn(db, begin + 17 * day, begin + 19 * day) >= 3; })) << collector.log();
   const int64_t right = realNow();
-  setClock("+0");
-  ASSERT_TRUE(waitFor([&] { return rowsIn(right, right + day) >= 5; })) << collector.log();
+  clock.set("+0");
+  ASSERT_TRUE(waitFor([&] { return rowsIn(db, right, right + day) >= 5; })) << collector.log();
   collector.signal(SIGTERM);
   ASSERT_EQ(collector.wait(), 0) << collector.log();
   const int64_t end = realNow();
 
   const std::string log = collector.log();
-  std::smatch written;
-  ASSERT_TRUE(std::regex_search(log, written, std::regex(R"(: (\d+) record\(s\) written, none left unwritten)")))
-      << log;
   const int64_t total = scalar(db, "SELECT count(*) FROM sample");
-  EXPECT_EQ(total, std::stoll(written[1].str())) << "every record written is there";
+  EXPECT_EQ(total, recordsWritten(log)) << "every record written is there";
   // Every sample is on the true clock or in one of the stretches ahead.
-  EXPECT_EQ(rowsIn(begin - 1, end + 2) + rowsIn(begin + 17 * day, begin + 21 * day + 60), total) << log;
-  EXPECT_GE(rowsIn(right, end + 2), 5);
+  EXPECT_EQ(rowsIn(db, begin - 1, end + 2) + rowsIn(db, begin + 17 * day, begin + 21 * day + 60), total) << log;
+  EXPECT_GE(rowsIn(db, right, end + 2), 5);
   EXPECT_EQ(occurrences(log, "the wall clock moved "), 1) << log;
   EXPECT_EQ(occurrences(log, "behind the last timestamp (it was set back): new samples follow it"), 2) << log;
   EXPECT_EQ(occurrences(log, "one second apart"), 0) << log;
 }
+
+// The real collector under libfaketime's clock file: twenty days ahead,
+// restarted there, set right, and restarted on the right clock. Restarted
+// within the hour of the jump, nothing is rolled up by the clock ahead; with
+// two hours already recorded ahead (written here, as if the clock had been
+// ahead that long), the restart there rolls the minutes before the jump up,
+// no further than their own hour. Either way the readings on the right
+// clock carry the true time, before and after the restart, none is lost or
+// stamped twice, and each step of the clock is one line in the log of the
+// run that finds it.
+//
+// With `heldAhead`, an hour on the true clock and two hours ahead after it
+// are written first; else a collector records on the true clock, then ahead.
+void restartWhileWeeksAhead(bool heldAhead) {
+  if (::access(fakeTimeLibrary, R_OK) != 0) {
+    GTEST_SKIP() << "libfaketime is not installed (scripts/setup installs it)";
+  }
+  constexpr int64_t ahead = 20 * day;
+  testing_support::TempDir dir;
+  const fs::path db = dir / "restart.sqlite";
+  const std::vector<std::string> args{"--db", db.string(), "--no-reports", "--interval", "1", "--flush-every", "1"};
+  FakeClock clock(dir.path());
+  const int64_t begin = realNow();
+  const auto aheadRows = [&] { return rowsIn(db, begin + 19 * day, begin + 21 * day); };
+  int64_t written = 0;
+  if (heldAhead) {
+    writeSamples(db, begin - 3 * hour, begin - 2 * hour);
+    writeSamples(db, begin - 2 * hour + ahead, begin - 60 + ahead);
+    written = samplesInAllTiers(db);
+  } else {
+    CollectorProcess first(dir.path(), args, "first");
+    ASSERT_TRUE(first.waitForLog("recording to", 120s)) << first.log();
+    ASSERT_TRUE(waitFor([&] { return rowsIn(db, begin - 1, begin + day) >= 3; })) << first.log();
+    clock.set("+20d");
+    ASSERT_TRUE(waitFor([&] { return aheadRows() >= 3; })) << first.log();
+    first.signal(SIGTERM);
+    ASSERT_EQ(first.wait(), 0) << first.log();
+    written += recordsWritten(first.log());
+    EXPECT_EQ(occurrences(first.log(), "the wall clock moved "), 1) << first.log();
+  }
+  clock.set("+20d");
+  const int64_t aheadBefore = aheadRows();
+  int64_t right = 0;
+  {
+    CollectorProcess restarted(dir.path(), args, "ahead");
+    ASSERT_TRUE(waitFor([&] { return aheadRows() >= aheadBefore + 3; })) << restarted.log();
+    if (heldAhead) {
+      ASSERT_TRUE(restarted.waitForLog("maintenance: rolled", 120s)) << restarted.log();
+    }
+    right = realNow();
+    clock.set("+0");
+    ASSERT_TRUE(waitFor([&] { return rowsIn(db, right, right + day) >= 5; })) << restarted.log();
+    restarted.signal(SIGTERM);
+    ASSERT_EQ(restarted.wait(), 0) << restarted.log();
+    const std::string log = restarted.log();
+    written += recordsWritten(log);
+    EXPECT_EQ(occurrences(log, "maintenance: rolled"), heldAhead ? 1 : 0) << log;
+    EXPECT_EQ(occurrences(log, "the wall clock"), 1) << log;
+    EXPECT_EQ(occurrences(log, "behind the last timestamp (it was set back): new samples follow it"), 1) << log;
+  }
+  // After the last stamp of the run before.
+  const int64_t restart = realNow() + 1;
+  {
+    CollectorProcess onTime(dir.path(), args, "right");
+    ASSERT_TRUE(waitFor([&] { return rowsIn(db, restart, restart + day) >= 3; })) << onTime.log();
+    onTime.signal(SIGTERM);
+    ASSERT_EQ(onTime.wait(), 0) << onTime.log();
+    const std::string log = onTime.log();
+    written += recordsWritten(log);
+    EXPECT_EQ(occurrences(log, "the wall clock"), 1) << log;
+    EXPECT_EQ(occurrences(log, "behind the last timestamp (it was set back): new samples follow it"), 1) << log;
+  }
+  const int64_t end = realNow();
+
+  EXPECT_EQ(samplesInAllTiers(db), written) << "every record written is kept, once";
+  if (heldAhead) {
+    // The hour before the jump, rolled up through its end and no further.
+    EXPECT_GT(scalar(db, "SELECT count(*) FROM sample_hourly"), 0);
+    EXPECT_LE(scalar(db, "SELECT minutes_rolled_through FROM rollup_progress"), begin - hour);
+  } else {
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM sample_hourly"), 0);
+  }
+  // Every minute row is on the true clock or stamped under the clock ahead.
+  EXPECT_EQ(rowsIn(db, begin - 3 * hour, end + 2) + rowsIn(db, begin - 2 * hour + ahead, end + ahead + 60),
+            scalar(db, "SELECT count(*) FROM sample"));
+  EXPECT_GE(rowsIn(db, right, restart), 5);
+  EXPECT_GE(rowsIn(db, restart, end + 2), 3);
+}
+
+// Each case is a test of its own, so that their collectors may run at once.
+TEST(ClockRetentionProcess, ARestartWithinTheHourOfAJumpWeeksAheadLeavesTheRightClockItsTime) {
+  restartWhileWeeksAhead(false);
+}
+
+TEST(ClockRetentionProcess, ARestartAfterHoursWeeksAheadLeavesTheRightClockItsTime) { restartWhileWeeksAhead(true); }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/collector/CollectorHarness.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/collector-support/CollectorLock.h"
 
@@ -22,11 +23,17 @@ Reading reading(uint64_t uptimeSeconds, bool onBattery, std::optional<DisplaySta
 }
 
 Harness::Harness(int64_t flushEvery, const std::function<void(const std::string& path)>& prepare,
-                 Collector::Settings settings, bool continueStored) {
+                 Collector::Settings settings, bool continueStored)
+    : flushEvery_(flushEvery), settings_(std::move(settings)) {
   path = (dir / "q.sqlite").string();
   if (prepare) {
     prepare(path);
   }
+  settings_.pauseMarker = path + ".paused";
+  open(continueStored);
+}
+
+void Harness::open(bool continueStored) {
   auto lock = CollectorLock::tryAcquire(path);
   auto writer = std::make_unique<StoreWriter>(path);
   const TimestampSequence timestamps{.last = continueStored ? writer->lastTimestamp() : std::nullopt};
@@ -44,9 +51,19 @@ Harness::Harness(int64_t flushEvery, const std::function<void(const std::string&
   services.refitEnergy = [this](StoreWriter& writer) -> std::optional<std::string> {
     return refitEnergy ? refitEnergy(writer) : std::nullopt;
   };
-  settings.pauseMarker = path + ".paused";
-  collector = std::make_unique<Collector>(queue, std::move(store), settings, services, reading(0),
-                                          timestamps, RecordBuffer(flushEvery));
+  collector = std::make_unique<Collector>(queue, std::move(store), settings_, services, reading(uptime / second),
+                                          timestamps, RecordBuffer(flushEvery_));
+}
+
+void Harness::restart() {
+  readings.push_back(reading(uptime / second));
+  collector->stop("SIGTERM");
+  // The blocks still queued for the old collector find it stopping.
+  queue.restart();
+  queue.poll();
+  collector.reset();
+  queue.restart();
+  open(true);
 }
 
 void Harness::tick(Reading next, double wall) {

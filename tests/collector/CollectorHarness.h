@@ -33,6 +33,12 @@ struct Harness {
   explicit Harness(int64_t flushEvery, const std::function<void(const std::string& path)>& prepare = nullptr,
                    Collector::Settings settings = {}, bool continueStored = false);
 
+  // Stops the collector as on SIGTERM (without a last record: its awake
+  // clock has not moved) and starts another on the same file, with the same
+  // settings, its baseline at the awake clock reached and its timestamps
+  // continuing after the newest stored one, as the program's do.
+  void restart();
+
   // One tick on the next scripted reading, at a wall clock.
   void tick(Reading next, double wall);
   // A tick whose reading is `uptimeSeconds` of awake time.
@@ -52,6 +58,13 @@ struct Harness {
   // Stands in for the fit of the process energy when set.
   std::function<std::optional<std::string>(StoreWriter&)> refitEnergy;
   std::unique_ptr<Collector> collector;
+
+ private:
+  // Opens the file and makes the collector, its baseline at the awake clock.
+  void open(bool continueStored);
+
+  int64_t flushEvery_ = 0;
+  Collector::Settings settings_;
 };
 
 }  // namespace collector_tests

@@ -105,23 +105,30 @@ TEST(CollectorLoop, AWallClockSetBackIntoRecordedTimeGivesTimestampsOneSecondApa
                          "timestamps follow the wall clock again"}));
 }
 
-// Sequences of clock steps, a reading a minute of true time: once the
+// Sequences of clock steps, a reading a minute of true time, with
+// maintenance run as it comes due and restarts between the steps: once the
 // clock is right again every sample carries the true time, but where the
 // true time reaches samples stamped while the clock was wrong (it then steps
-// past them, by at most their span); nothing is lost or stamped twice; and
-// each step of the clock is one line.
+// past them, by at most their span); nothing is lost or stamped twice,
+// whichever tier holds it; and each step of the clock is one line.
 TEST(CollectorLoop, AfterAnySequenceOfClockStepsTheRightClockStampsTheTrueTime) {
   struct Phase {
     int readings;
     // How far the wall clock is from the true time.
     int64_t offsetMinutes;
+    // The collector is restarted before the phase.
+    bool restart = false;
   };
   struct Case {
     const char* name;
     std::vector<Phase> phases;
     int64_t flushEvery;
     size_t clockLines;
+    // Hourly rows at the end.
+    int64_t hourlyRows = 0;
   };
+  // Twenty days: the minutes recorded before look old enough to roll up.
+  constexpr int64_t ahead = 20 * 1440;
   const Case cases[] = {
       {"ahead, then right", {{5, 0}, {5, 180}, {240, 0}}, 1, 2},
       {"ahead, back but still ahead, then right", {{5, 0}, {5, 180}, {5, 150}, {240, 0}}, 1, 3},
@@ -130,28 +137,54 @@ TEST(CollectorLoop, AfterAnySequenceOfClockStepsTheRightClockStampsTheTrueTime) 
       {"ahead, back into its own samples, then right", {{5, 0}, {5, 180}, {5, 176}, {240, 0}}, 1, 3},
       {"back into free time, then right", {{5, 0}, {5, -120}, {30, 0}}, 1, 2},
       {"back into recorded time, then right", {{60, 0}, {5, -30}, {30, 0}}, 1, 2},
+      // The restart there does not end the hour the clock must hold before
+      // anything is rolled up by it.
+      {"weeks ahead, restarted there, then right", {{5, 0}, {5, ahead}, {5, ahead, true}, {60, 0}}, 1, 2},
+      {"the same with records buffered, restarted on the right clock too",
+       {{5, 0}, {5, ahead}, {5, ahead, true}, {30, 0}, {30, 0, true}},
+       7,
+       3},
+      // Held for the hour, the minutes before the jump are rolled up, and
+      // no further than their own hour.
+      {"weeks ahead for hours, rolled up, then right", {{5, 0}, {125, ahead}, {60, 0}}, 1, 2, 1},
+      {"the same, restarted there after the roll-up and on the right clock",
+       {{5, 0}, {125, ahead}, {5, ahead, true}, {30, 0}, {30, 0, true}},
+       1,
+       3,
+       1},
   };
   constexpr int64_t start = 1700000040;
-  // The longest stretch of readings under a wrong clock is 5 minutes.
+  // The longest stretch of readings under a wrong clock within reach of the
+  // true time is 5 minutes.
   constexpr int64_t steppedPast = 7 * 60;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h(c.flushEvery, nullptr, {}, true);
     std::vector<int64_t> stamps;
     std::vector<int64_t> wrongStamps;
+    // Where the readings on the right clock at the end begin.
+    size_t rightFrom = 0;
     uint64_t minute = 0;
     for (const Phase& phase : c.phases) {
+      if (phase.restart) {
+        h.restart();
+      }
+      if (phase.offsetMinutes != 0) {
+        rightFrom = stamps.size() + static_cast<size_t>(phase.readings);
+      }
       for (int index = 0; index < phase.readings; ++index) {
         ++minute;
         h.tickAt(minute * 60, static_cast<double>(start + static_cast<int64_t>(minute) * 60 +
                                                   phase.offsetMinutes * 60) + 0.25);
+        h.queue.poll();
         stamps.push_back(*h.collector->timestamps().last);
         if (phase.offsetMinutes != 0) {
           wrongStamps.push_back(stamps.back());
         }
       }
     }
-    // Nothing lost or doubled: every reading's stamp is stored or buffered, once.
+    // Nothing lost or doubled: every reading's stamp is stored or buffered,
+    // once, as a minute or in a rolled-up hour.
     std::vector<int64_t> kept = column(h.path, "SELECT ts FROM sample ORDER BY ts");
     for (const IntervalRecord& record : h.collector->buffer().records) {
       kept.push_back(record.timestamp);
@@ -159,11 +192,15 @@ TEST(CollectorLoop, AfterAnySequenceOfClockStepsTheRightClockStampsTheTrueTime) 
     std::sort(kept.begin(), kept.end());
     std::vector<int64_t> given = stamps;
     std::sort(given.begin(), given.end());
-    EXPECT_EQ(kept, given);
     EXPECT_EQ(std::adjacent_find(given.begin(), given.end()), given.end()) << "a stamp given twice";
+    const int64_t rolledThrough = h.collector->store().writer()->minutesRolledThrough();
+    const auto rolled = std::upper_bound(given.begin(), given.end(), rolledThrough);
+    EXPECT_EQ(kept, std::vector<int64_t>(rolled, given.end()));
+    EXPECT_EQ(samplesInAllTiers(h.path) + static_cast<int64_t>(h.collector->buffer().records.size()),
+              static_cast<int64_t>(given.size()));
+    EXPECT_EQ(scalar(h.path, "SELECT count(*) FROM sample_hourly"), c.hourlyRows);
 
-    const int last = c.phases.back().readings;
-    for (size_t index = stamps.size() - static_cast<size_t>(last); index < stamps.size(); ++index) {
+    for (size_t index = rightFrom; index < stamps.size(); ++index) {
       const int64_t truth = start + static_cast<int64_t>(index + 1) * 60;
       const bool nearWrong = std::any_of(wrongStamps.begin(), wrongStamps.end(), [&](int64_t stamp) {
         return stamp >= truth - steppedPast && stamp <= truth + 60;

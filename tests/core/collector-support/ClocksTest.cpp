@@ -77,6 +77,14 @@ TEST(ClockTrustTest, JumpsAheadAreHeldForAnHourOfAwakeTime) {
   EXPECT_FALSE(restarted.trusted(5 * second));
   EXPECT_FALSE(restarted.trusted(3604 * second));
   EXPECT_TRUE(restarted.trusted(3605 * second));
+  // Restarted less than an hour after the stored readings jumped: held an
+  // hour again, the jump not reported again; a gap since the newest counts first.
+  ClockTrust unheld{.newestAtStart = 10000, .storedJumpUnheld = true};
+  EXPECT_EQ(unheld.observe(10060.0, 5 * second, 5 * second), std::nullopt);
+  EXPECT_FALSE(unheld.trusted(3604 * second));
+  EXPECT_TRUE(unheld.trusted(3605 * second));
+  ClockTrust unheldAndLate{.newestAtStart = 10000, .storedJumpUnheld = true};
+  EXPECT_EQ(unheldAndLate.observe(20000.0, 5 * second, 5 * second), (ClockTrust::Jump{10000.0, true}));
 
   // While running: the wall clock against the continuous clock. Sleep moves
   // both; a step within two minutes is a correction; more ahead is a jump;

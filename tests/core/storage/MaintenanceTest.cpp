@@ -216,16 +216,22 @@ TEST(MaintenanceTest, HourlyRollUpBoundsAndHours) {
   EXPECT_EQ(first, MaintenanceStep::rolledMinutes(1, 1, base));
   EXPECT_EQ(queryText(connection, "SELECT period_start || ' ' || first_sample_ts FROM sample_hourly"),
             std::to_string(base - hour) + " " + std::to_string(base));
-  // Six hours of wall time from the oldest remaining sample's hour, the gap counted.
+  // Six hours of wall time from the oldest remaining sample's hour, the gap
+  // counted; rolled through the end of the last hour with a sample only, so
+  // that the empty time after it may still be recorded.
   const MaintenanceStep second = writer.maintenanceStep(now, retention, TimeZone::utc(), 6);
-  EXPECT_EQ(second, MaintenanceStep::rolledMinutes(2, 2, base + 6 * hour));
-  // The stray row went with its hour, uncounted; the newest sample's hour
-  // ends after the cutoff (newest - 1 hour) and waits.
+  EXPECT_EQ(second, MaintenanceStep::rolledMinutes(2, 2, base + 3 * hour));
+  // The stray row in the six hours went, uncounted.
   EXPECT_EQ(queryInt(connection, "SELECT count(*) FROM process_usage WHERE pid = 5"), 0);
   EXPECT_EQ(queryInt(connection, "SELECT sum(samples) FROM sample_hourly"), 3);
+  // A sample in the empty hours is taken and rolled up in its turn; the
+  // newest sample's hour ends after the cutoff (newest - 1 hour) and waits.
+  writer.append({recordAt(base + 3 * hour + 60, 0)});
+  EXPECT_EQ(writer.maintenanceStep(now, retention, TimeZone::utc(), 6),
+            MaintenanceStep::rolledMinutes(1, 1, base + 4 * hour));
   EXPECT_EQ(writer.maintenanceStep(now, retention, TimeZone::utc(), 6), MaintenanceStep::idle());
   EXPECT_EQ(queryInt(connection, "SELECT count(*) FROM sample"), 1);
-  EXPECT_EQ(queryInt(connection, "SELECT count(*) FROM sample_hourly"), 3);
+  EXPECT_EQ(queryInt(connection, "SELECT count(*) FROM sample_hourly"), 4);
   EXPECT_EQ(queryInt(connection, "SELECT maintained_at FROM rollup_progress"), now);
 }
 

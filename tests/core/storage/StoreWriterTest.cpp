@@ -374,6 +374,38 @@ TEST(StoreWriter, TheRunOfSamplesAfterAnInstantEndsAtTheFirstGapWiderThanGiven) 
   EXPECT_EQ(errorOf([&] { writer.runEndAfter(0, 60); }), StoreError::closed());
 }
 
+// Runs of samples at most 120 s apart: 1000-1240, then 2000-2120.
+TEST(StoreWriter, TheNewestRunOfSamplesBeginsAfterTheLastGapWiderThanGiven) {
+  TempDir dir;
+  StoreWriter writer((dir / "quillmere.sqlite").string());
+  EXPECT_EQ(writer.runStartAfter(0, 120), std::nullopt) << "no samples";
+  writer.append({bareRecord(1000), bareRecord(1060), bareRecord(1180), bareRecord(1240)});
+  EXPECT_EQ(writer.runStartAfter(0, 120), std::nullopt) << "nothing before the only run";
+  // The end of the minutes rolled up counts as a sample.
+  writer.setMinutesRolledThrough(500);
+  EXPECT_EQ(writer.runStartAfter(0, 120), 1000);
+  EXPECT_EQ(writer.runStartAfter(0, 500), std::nullopt);
+  writer.setMinutesRolledThrough(0);
+  writer.append({bareRecord(2000), bareRecord(2060), bareRecord(2120)});
+  struct Case {
+    int64_t since;
+    int64_t gap;
+    std::optional<int64_t> expected;
+  };
+  const Case cases[] = {
+      {0, 120, 2000},
+      {1999, 120, 2000},          // just after `since`
+      {2000, 120, std::nullopt},  // the newest run begins at `since`
+      {0, 59, 2120},              // a narrower gap splits the run
+      {0, 1000, std::nullopt},    // a wider one joins the runs
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(writer.runStartAfter(c.since, c.gap), c.expected) << c.since << " " << c.gap;
+  }
+  writer.close();
+  EXPECT_EQ(errorOf([&] { writer.runStartAfter(0, 60); }), StoreError::closed());
+}
+
 TEST(StoreWriter, AnIdenticalRecordIsAcceptedAndADifferentOneRefused) {
   TempDir dir;
   StoreWriter writer((dir / "quillmere.sqlite").string());
