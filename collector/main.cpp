@@ -191,6 +191,9 @@ int run(const CollectorOptions& options) {
     writer = std::make_unique<StoreWriter>(databasePath);
     lastTimestamp = writer->lastTimestamp();
   } catch (const std::exception& error) {
+    // A file refused (not ours, damaged) or not opened gets no lock file of
+    // this start beside it.
+    lock->removeFileIfMade();
     return fail("cannot open the store at " + databasePath + ": " + error.what() +
                     CollectorExit::setAsideAdvice(error, databasePath),
                 CollectorExit::startFailure(error), options.agent);
