@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <utility>
 
 #include "collector/UnwrittenRecords.h"
@@ -13,6 +12,7 @@
 #include "core/collector-support/CollectorExit.h"
 #include "core/collector-support/CollectorLog.h"
 #include "core/collector-support/CollectorPause.h"
+#include "core/collector-support/CollectorSignals.h"
 #include "core/collector-support/DurationText.h"
 #include "base/Numeric.h"
 #include "collector/CollectorEnergy.h"
@@ -73,16 +73,6 @@ int64_t delaySeconds(const Reading& reading, int64_t intervalSeconds) {
   return Cadence::delaySeconds(intervalSeconds, onBattery, anyDisplayOn);
 }
 
-std::string signalName(int signal) {
-  if (signal == SIGTERM) {
-    return "SIGTERM";
-  }
-  if (signal == SIGINT) {
-    return "SIGINT";
-  }
-  return "signal " + std::to_string(signal);
-}
-
 Collector::Collector(asio::io_context& queue, std::unique_ptr<CollectorStore> store, Settings settings,
                      CollectorServices services, Reading previous, TimestampSequence timestamps,
                      RecordBuffer buffer)
@@ -102,10 +92,9 @@ Collector::Collector(asio::io_context& queue, std::unique_ptr<CollectorStore> st
   // The signals are taken over by the loop from here on: one that arrives
   // before start() waits for it instead of ending the process with records
   // unwritten. Their default action no longer applies, and nothing sets
-  // them to be ignored (which would discard them). A hang-up (the terminal
-  // of a collector run in the foreground closing) and a quit stop it the
-  // same way, with the buffer written.
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+  // them to be ignored (which would discard them). Every signal that would
+  // end the process stops it the same way, with the buffer written.
+  for (const int signal : CollectorSignals::stopping()) {
     signals_.add(signal);
   }
 }
@@ -119,7 +108,7 @@ void Collector::start() {
   schedule();
   signals_.async_wait([this](const asio::error_code& error, int signal) {
     if (!error) {
-      stop(signalName(signal));
+      stop(CollectorSignals::name(signal));
     }
   });
 }

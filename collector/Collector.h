@@ -52,16 +52,14 @@ struct CollectorServices {
 // otherwise the interval.
 int64_t delaySeconds(const Reading& reading, int64_t intervalSeconds);
 
-// "SIGTERM", "SIGINT", else "signal " and the number.
-std::string signalName(int signal);
-
 // The recording loop of quillmered. Everything runs on one io_context (the
 // collector's serial queue, run on the main thread): a one-shot timer fires
 // once per interval of awake time and takes a reading, turns it and the
 // previous one into an interval record, buffers it and writes the buffer when
-// due; SIGTERM, SIGINT, SIGHUP and SIGQUIT stop it after a last reading and a
-// last write. A database that SQLite finds damaged (or not a database) stops
-// it at once: nothing more is written into that file, and the records not yet
+// due; SIGTERM and every other signal that would end the process
+// (CollectorSignals::stopping) stop it after a last reading and a last
+// write. A database that SQLite finds damaged (or not a database) stops it
+// at once: nothing more is written into that file, and the records not yet
 // written go into a side file next to it. The collector never exits the
 // process: it ends by setting its exit status and stopping the io_context,
 // and the program returns that status.

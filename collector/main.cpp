@@ -23,6 +23,7 @@
 #include "core/collector-support/CollectorLog.h"
 #include "core/collector-support/CollectorLogFile.h"
 #include "core/collector-support/CollectorPause.h"
+#include "core/collector-support/CollectorSignals.h"
 #include "core/collector-support/CollectorStore.h"
 #include "core/collector-support/ExecutableUUID.h"
 #include "core/findings/QuillmereInfo.h"
@@ -129,7 +130,11 @@ bool pausedAt(const std::string& databasePath, CollectorPause::Point point) {
 
 int run(const CollectorOptions& options) {
   ::umask(077);
-  std::signal(SIGPIPE, SIG_IGN);
+  // A write to a closed pipe or past the file-size limit fails with its own
+  // error, which the write's caller handles, instead of ending the process.
+  for (const int signal : CollectorSignals::ignored()) {
+    std::signal(signal, SIG_IGN);
+  }
   // What the machine's readers leave out (a desktop entry that is no file,
   // say) goes into the log as its own lines.
   platform::setNoticeWriter(log);
