@@ -82,6 +82,37 @@ std::string reportFolderLine(const DiagnosticReportSampler* sampler) {
   return line;
 }
 
+// The notices of the start (entries the baseline reading left out, say),
+// held until the version line is written so that it comes first; written
+// to the log then, or when the start ends without one. From then on each
+// notice is a log line as it comes.
+class HeldNotices {
+ public:
+  HeldNotices() {
+    platform::setNoticeWriter([this](const std::string& message) { lines_.push_back(message); });
+  }
+  ~HeldNotices() {
+    try {
+      release();
+    } catch (const std::exception&) {
+      // Out of memory for a line: the notices are dropped.
+    }
+  }
+  HeldNotices(const HeldNotices&) = delete;
+  HeldNotices& operator=(const HeldNotices&) = delete;
+
+  void release() {
+    platform::setNoticeWriter(log);
+    for (const std::string& line : lines_) {
+      log(line);
+    }
+    lines_.clear();
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
 // The database to record to: --db, else QUILLMERE_DB, else the default one,
 // moved once from an earlier version's place (logged when it moved or could
 // not move).
@@ -136,8 +167,8 @@ int run(const CollectorOptions& options) {
     std::signal(signal, SIG_IGN);
   }
   // What the machine's readers leave out (a desktop entry that is no file,
-  // say) goes into the log as its own lines.
-  platform::setNoticeWriter(log);
+  // say) goes into the log as its own lines, after the version line.
+  HeldNotices notices;
 
   if (options.logPath) {
     const auto expanded = CollectorLogFile::expandedPath(*options.logPath, CollectorLogFile::homeDirectory());
@@ -155,7 +186,8 @@ int run(const CollectorOptions& options) {
       log("cannot open the log " + *expanded + ": " + error->description() + "; logging to stderr instead");
     }
   }
-  CollectorLog::keepBounded();
+  // The log is trimmed when the first line is written, so that the version
+  // line comes before the trim's own line.
 
   const std::string databasePath = databasePathOf(options);
   const std::string pauseMarker = CollectorPause::markerPath(databasePath);
@@ -204,12 +236,15 @@ int run(const CollectorOptions& options) {
                 CollectorExit::startFailure(error), options.agent);
   }
 
-  if (!writer->intactCheckComplete()) {
-    log("the check of " + databasePath + " at start stopped after " +
-        std::to_string(WriterOpenCheck::intactCheckLimit.count() / 1000) +
-        " s; the pages it reached are sound (--maintain-once checks the whole file)");
-  }
+  const auto logIntactCheckCut = [&databasePath, complete = writer->intactCheckComplete()] {
+    if (!complete) {
+      log("the check of " + databasePath + " at start stopped after " +
+          std::to_string(WriterOpenCheck::intactCheckLimit.count() / 1000) +
+          " s; the pages it reached are sound (--maintain-once checks the whole file)");
+    }
+  };
   if (options.maintainOnce) {
+    logIntactCheckCut();
     return MaintainOnce::run(*writer, databasePath, options.agent, CollectorServices::machine({}));
   }
 
@@ -226,6 +261,8 @@ int run(const CollectorOptions& options) {
   log(std::string(QuillmereInfo::version) + " (build " + ExecutableUUID::current().value_or("unknown") +
       ") recording to " + databasePath + " every " + std::to_string(options.intervalSeconds) +
       " s, writing every " + std::to_string(options.flushEvery) + " record(s)");
+  notices.release();
+  logIntactCheckCut();
   log(reportFolderLine(samplers.reportSampler()));
   if (const auto* sampler = samplers.reportSampler(); sampler != nullptr && !sampler->available()) {
     log(std::string(reportsUnavailableLine));
