@@ -17,6 +17,7 @@
 #include "base/Numeric.h"
 #include "collector/CollectorEnergy.h"
 #include "core/recording/Recorder.h"
+#include "core/storage/ResourceShortage.h"
 #include "platform/PowerManagement.h"
 #include "platform/ProcessTable.h"
 
@@ -45,6 +46,7 @@ CollectorServices CollectorServices::machine(std::function<Reading()> takeReadin
   };
   services.continuousNs = [] { return platform::machinePowerManagement().continuousNs(); };
   services.log = [](const std::string& message) { CollectorLog::write(CollectorLog::line(message)); };
+  services.shortage = [] { return ResourceShortage::freeDescriptorShortage(descriptorsForReading); };
   // Whether the last fit found a rate; none before the first.
   auto fitted = std::make_shared<std::optional<bool>>();
   services.refitEnergy = [fitted](StoreWriter& writer) -> std::optional<std::string> {
@@ -140,6 +142,12 @@ void Collector::tick() {
     return;
   }
   if (!checkStore()) {
+    return;
+  }
+  // A reading without the descriptors it opens would quietly miss what it
+  // could not read.
+  if (const auto shortage = services_.shortage ? services_.shortage() : std::nullopt) {
+    stopOnFailure(*shortage);
     return;
   }
   Reading reading = services_.takeReading();
@@ -537,21 +545,32 @@ void Collector::stop(const std::string& reason) {
   if (reading.processes.uptimeNs >= Numeric::saturatingAdd(previous_.processes.uptimeNs, uint64_t{1000000000})) {
     record(std::move(reading));
   }
+  finish("stopped on " + reason, false);
+}
+
+void Collector::stopOnFailure(const std::string& failure) {
+  if (exitStatus_) {
+    return;
+  }
+  stopping_ = true;
+  finish("cannot go on: " + failure + "; stopped", true);
+}
+
+void Collector::finish(const std::string& head, bool failed) {
   const bool ok = write();
   if (exitStatus_) {
     return;
   }
   store_->close();
   const uint64_t awakeNs = Numeric::counterDelta(startUptimeNs_, services_.uptimeNs());
-  const std::string head = "stopped on " + reason + " after " + durationText(static_cast<double>(awakeNs) / 1e9) +
-                           " awake: " + std::to_string(recordsWritten_) + " record(s) written, ";
+  const std::string line = head + " after " + durationText(static_cast<double>(awakeNs) / 1e9) + " awake: " +
+                           std::to_string(recordsWritten_) + " record(s) written, ";
   if (ok) {
-    log(head + "none left unwritten");
-    end(0);
+    log(line + "none left unwritten");
   } else {
-    log(head + std::to_string(buffer_.records.size()) + " left unwritten");
-    end(74);
+    log(line + std::to_string(buffer_.records.size()) + " left unwritten");
   }
+  end(ok && !failed ? 0 : CollectorExit::status(CollectorExit::StartFailure::io, settings_.agent));
 }
 
 void Collector::stopOnDamage(const std::exception& error) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "core/collector-support/ExecutableUUID.h"
 #include "core/findings/QuillmereInfo.h"
 #include "core/storage/DatabasePathCheck.h"
+#include "core/storage/ResourceShortage.h"
 #include "core/collector-support/StoreMove.h"
 #include "core/storage/StoreLocation.h"
 #include "core/storage/StoreWriter.h"
@@ -81,6 +83,13 @@ std::string reportFolderLine(const DiagnosticReportSampler* sampler) {
   }
   return line;
 }
+
+// The file descriptors the collector keeps open (about 18: its loop's five,
+// the lock's two, the store's three and the samplers' own) and those every
+// reading needs on top. The processes' files it keeps come out of what is
+// left (an eighth of the limit at most); so do the journal's files, checked
+// once the first reading has opened them.
+constexpr int descriptorsToStart = 18 + CollectorServices::descriptorsForReading;
 
 // The notices of the start (entries the baseline reading left out, say),
 // held until the version line is written so that it comes first; written
@@ -195,6 +204,19 @@ int run(const CollectorOptions& options) {
     return 0;
   }
 
+  // A process without the descriptors recording needs ends before it makes
+  // any file. The loop's own (its event queue, timer and signal pipe) are
+  // taken first, before the lock and the store.
+  std::optional<asio::io_context> queue;
+  if (!options.maintainOnce) {
+    if (const auto shortage = ResourceShortage::freeDescriptorShortage(descriptorsToStart)) {
+      return fail("cannot start: " + *shortage, CollectorExit::StartFailure::io, options.agent);
+    }
+    queue.emplace(1);
+    const asio::steady_timer timer(*queue);
+    const asio::signal_set signals(*queue);
+  }
+
   // The lock opens the database file for writing: a folder, a named pipe or
   // a file that cannot be written is named as such first.
   if (const auto problem = DatabasePathCheck::problem(databasePath, DatabasePathCheck::Use::writing)) {
@@ -251,12 +273,17 @@ int run(const CollectorOptions& options) {
   std::unique_ptr<DiagnosticReportSampler> reportSampler = makeReportSampler(options);
   CollectorSamplers samplers(std::move(reportSampler));
   Reading baseline = samplers.read();
+  CollectorServices services = CollectorServices::machine([&samplers] { return samplers.read(); });
+  // What every reading opens for a moment must be there from the first one.
+  if (const auto shortage = services.shortage()) {
+    return fail("cannot start: " + *shortage, CollectorExit::StartFailure::io, options.agent);
+  }
 
-  asio::io_context queue(1);
   auto store = std::make_unique<CollectorStore>(databasePath, std::move(writer), std::move(lock));
-  Collector collector(queue, std::move(store), Collector::Settings{options.intervalSeconds, pauseMarker, options.agent},
-                      CollectorServices::machine([&samplers] { return samplers.read(); }), std::move(baseline),
-                      TimestampSequence{.last = lastTimestamp}, RecordBuffer(options.flushEvery, RecordBuffer::defaultCapacity));
+  Collector collector(*queue, std::move(store),
+                      Collector::Settings{options.intervalSeconds, pauseMarker, options.agent}, std::move(services),
+                      std::move(baseline), TimestampSequence{.last = lastTimestamp},
+                      RecordBuffer(options.flushEvery, RecordBuffer::defaultCapacity));
 
   log(std::string(QuillmereInfo::version) + " (build " + ExecutableUUID::current().value_or("unknown") +
       ") recording to " + databasePath + " every " + std::to_string(options.intervalSeconds) +
@@ -271,8 +298,18 @@ int run(const CollectorOptions& options) {
     log("the kernel's per-app counters are not available; app totals will count sampled processes only");
   }
 
-  asio::post(queue, [&collector] { collector.start(); });
-  queue.run();
+  asio::post(*queue, [&collector] { collector.start(); });
+  try {
+    queue->run();
+  } catch (const std::exception& error) {
+    // A block of the queue failed unforeseen (a resource ran short): the
+    // collector writes what it can and ends with one line that says why.
+    try {
+      collector.stopOnFailure(CollectorExit::failureText(error));
+    } catch (const std::exception& again) {
+      log("cannot go on: " + CollectorExit::failureText(again));
+    }
+  }
   return collector.exitStatus().value_or(CollectorExit::status(CollectorExit::StartFailure::io, options.agent));
 }
 
@@ -297,5 +334,12 @@ int main(int argc, char** argv) {
     std::cout << "quillmered " << QuillmereInfo::version << "\n" << std::flush;
     return 0;
   }
-  return run(std::get<CollectorCommand::Run>(command.value).options);
+  const CollectorOptions& options = std::get<CollectorCommand::Run>(command.value).options;
+  try {
+    return run(options);
+  } catch (const std::exception& error) {
+    // What the start needs and could not get (file descriptors, memory):
+    // one line, never an abort.
+    return fail("cannot start: " + CollectorExit::failureText(error), CollectorExit::StartFailure::io, options.agent);
+  }
 }

@@ -44,6 +44,7 @@ Harness::Harness(int64_t flushEvery, const std::function<void(const std::string&
   services.refitEnergy = [this](StoreWriter& writer) -> std::optional<std::string> {
     return refitEnergy ? refitEnergy(writer) : std::nullopt;
   };
+  services.shortage = [this] { return shortage; };
   settings.pauseMarker = path + ".paused";
   collector = std::make_unique<Collector>(queue, std::move(store), settings, services, reading(0),
                                           timestamps, RecordBuffer(flushEvery));
