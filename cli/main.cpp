@@ -18,6 +18,7 @@
 #include "cli/ToolError.h"
 #include "core/findings/QuillmereInfo.h"
 #include "core/findings/UserStateLocation.h"
+#include "core/storage/ResourceShortage.h"
 #include "core/storage/StoreLocation.h"
 #include "platform/Accounts.h"
 #include "platform/HomeFolder.h"
@@ -30,6 +31,11 @@ std::string loginName() {
   const std::string name = platform::machineAccounts().userName(::getuid()).value_or("");
   return name.empty() ? "user" : name;
 }
+
+// A database takes three file descriptors (the file, its -wal and -shm), a
+// note or a resolution two databases. Without them SQLite would say no more
+// than "unable to open database file"; the tool says what ran out first.
+constexpr int descriptorsNeeded = 6;
 
 int fail(const ToolError& error) {
   std::cerr << "quillmere: " << error.what() << "\n";
@@ -60,6 +66,10 @@ int main(int argc, char** argv) {
   if (parsed.version) {
     std::cout << "quillmere " << QuillmereInfo::version << "\n" << std::flush;
     return 0;
+  }
+
+  if (const auto shortage = ResourceShortage::freeDescriptorShortage(descriptorsNeeded)) {
+    return fail(ToolError::file(*shortage));
   }
 
   // The databases exactly as the app resolves them: --db, else QUILLMERE_DB,

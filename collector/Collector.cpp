@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <utility>
 
 #include "collector/UnwrittenRecords.h"
@@ -13,10 +12,12 @@
 #include "core/collector-support/CollectorExit.h"
 #include "core/collector-support/CollectorLog.h"
 #include "core/collector-support/CollectorPause.h"
+#include "core/collector-support/CollectorSignals.h"
 #include "core/collector-support/DurationText.h"
 #include "base/Numeric.h"
 #include "collector/CollectorEnergy.h"
 #include "core/recording/Recorder.h"
+#include "core/storage/ResourceShortage.h"
 #include "platform/PowerManagement.h"
 #include "platform/ProcessTable.h"
 
@@ -45,6 +46,7 @@ CollectorServices CollectorServices::machine(std::function<Reading()> takeReadin
   };
   services.continuousNs = [] { return platform::machinePowerManagement().continuousNs(); };
   services.log = [](const std::string& message) { CollectorLog::write(CollectorLog::line(message)); };
+  services.shortage = [] { return ResourceShortage::freeDescriptorShortage(descriptorsForReading); };
   // Whether the last fit found a rate; none before the first.
   auto fitted = std::make_shared<std::optional<bool>>();
   services.refitEnergy = [fitted](StoreWriter& writer) -> std::optional<std::string> {
@@ -73,16 +75,6 @@ int64_t delaySeconds(const Reading& reading, int64_t intervalSeconds) {
   return Cadence::delaySeconds(intervalSeconds, onBattery, anyDisplayOn);
 }
 
-std::string signalName(int signal) {
-  if (signal == SIGTERM) {
-    return "SIGTERM";
-  }
-  if (signal == SIGINT) {
-    return "SIGINT";
-  }
-  return "signal " + std::to_string(signal);
-}
-
 Collector::Collector(asio::io_context& queue, std::unique_ptr<CollectorStore> store, Settings settings,
                      CollectorServices services, Reading previous, TimestampSequence timestamps,
                      RecordBuffer buffer)
@@ -103,10 +95,9 @@ Collector::Collector(asio::io_context& queue, std::unique_ptr<CollectorStore> st
   // The signals are taken over by the loop from here on: one that arrives
   // before start() waits for it instead of ending the process with records
   // unwritten. Their default action no longer applies, and nothing sets
-  // them to be ignored (which would discard them). A hang-up (the terminal
-  // of a collector run in the foreground closing) and a quit stop it the
-  // same way, with the buffer written.
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+  // them to be ignored (which would discard them). Every signal that would
+  // end the process stops it the same way, with the buffer written.
+  for (const int signal : CollectorSignals::stopping()) {
     signals_.add(signal);
   }
 }
@@ -136,7 +127,7 @@ void Collector::start() {
   schedule();
   signals_.async_wait([this](const asio::error_code& error, int signal) {
     if (!error) {
-      stop(signalName(signal));
+      stop(CollectorSignals::name(signal));
     }
   });
 }
@@ -168,6 +159,12 @@ void Collector::tick() {
     return;
   }
   if (!checkStore()) {
+    return;
+  }
+  // A reading without the descriptors it opens would quietly miss what it
+  // could not read.
+  if (const auto shortage = services_.shortage ? services_.shortage() : std::nullopt) {
+    stopOnFailure(*shortage);
     return;
   }
   Reading reading = services_.takeReading();
@@ -565,21 +562,32 @@ void Collector::stop(const std::string& reason) {
   if (reading.processes.uptimeNs >= Numeric::saturatingAdd(previous_.processes.uptimeNs, uint64_t{1000000000})) {
     record(std::move(reading));
   }
+  finish("stopped on " + reason, false);
+}
+
+void Collector::stopOnFailure(const std::string& failure) {
+  if (exitStatus_) {
+    return;
+  }
+  stopping_ = true;
+  finish("cannot go on: " + failure + "; stopped", true);
+}
+
+void Collector::finish(const std::string& head, bool failed) {
   const bool ok = write();
   if (exitStatus_) {
     return;
   }
   store_->close();
   const uint64_t awakeNs = Numeric::counterDelta(startUptimeNs_, services_.uptimeNs());
-  const std::string head = "stopped on " + reason + " after " + durationText(static_cast<double>(awakeNs) / 1e9) +
-                           " awake: " + std::to_string(recordsWritten_) + " record(s) written, ";
+  const std::string line = head + " after " + durationText(static_cast<double>(awakeNs) / 1e9) + " awake: " +
+                           std::to_string(recordsWritten_) + " record(s) written, ";
   if (ok) {
-    log(head + "none left unwritten");
-    end(0);
+    log(line + "none left unwritten");
   } else {
-    log(head + std::to_string(buffer_.records.size()) + " left unwritten");
-    end(74);
+    log(line + std::to_string(buffer_.records.size()) + " left unwritten");
   }
+  end(ok && !failed ? 0 : CollectorExit::status(CollectorExit::StartFailure::io, settings_.agent));
 }
 
 void Collector::stopOnDamage(const std::exception& error) {

@@ -42,6 +42,16 @@ struct CollectorServices {
   // energy, at start and about hourly; returns what to log (the source of
   // app energy, when it changed). Unset: no fit.
   std::function<std::optional<std::string>(StoreWriter&)> refitEnergy;
+  // What a reading would run short of, asked before each one; none when
+  // nothing. Unset: not asked. The program's: fewer than
+  // descriptorsForReading file descriptors free.
+  std::function<std::optional<std::string>()> shortage;
+
+  // The file descriptors a reading opens for a moment (a /proc file, a
+  // folder listing) besides those the collector keeps open, with room to
+  // spare. A reading without them would not fail: it would quietly miss
+  // what it could not open.
+  static constexpr int descriptorsForReading = 8;
 
   // The machine's clocks and standard error, with readings from `takeReading`.
   static CollectorServices machine(std::function<Reading()> takeReading);
@@ -52,16 +62,14 @@ struct CollectorServices {
 // otherwise the interval.
 int64_t delaySeconds(const Reading& reading, int64_t intervalSeconds);
 
-// "SIGTERM", "SIGINT", else "signal " and the number.
-std::string signalName(int signal);
-
 // The recording loop of quillmered. Everything runs on one io_context (the
 // collector's serial queue, run on the main thread): a one-shot timer fires
 // once per interval of awake time and takes a reading, turns it and the
 // previous one into an interval record, buffers it and writes the buffer when
-// due; SIGTERM, SIGINT, SIGHUP and SIGQUIT stop it after a last reading and a
-// last write. A database that SQLite finds damaged (or not a database) stops
-// it at once: nothing more is written into that file, and the records not yet
+// due; SIGTERM and every other signal that would end the process
+// (CollectorSignals::stopping) stop it after a last reading and a last
+// write. A database that SQLite finds damaged (or not a database) stops it
+// at once: nothing more is written into that file, and the records not yet
 // written go into a side file next to it. The collector never exits the
 // process: it ends by setting its exit status and stopping the io_context,
 // and the program returns that status.
@@ -118,6 +126,11 @@ class Collector {
   // Stops after a last reading and write; ends with 0 when nothing is left
   // unwritten, else 74. Does nothing when already stopping.
   void stop(const std::string& reason);
+  // Ends after a failure it cannot go on after (one that escaped a block of
+  // the queue: a resource that ran short), named by `failure`: writes what
+  // it can without another reading, logs one line, and ends with 74. Does
+  // nothing when it has ended already.
+  void stopOnFailure(const std::string& failure);
 
   // The process's exit status once the collector has ended, else none.
   std::optional<int> exitStatus() const { return exitStatus_; }
@@ -185,6 +198,10 @@ class Collector {
   void noteWriteSucceeded(int64_t count);
   // False when the check ended the collector (a refused file, a taken lock).
   bool checkStore();
+  // Writes the buffer, closes the store and logs `head` with how long it ran
+  // and what was written; ends with 0 when nothing is left unwritten and it
+  // has not `failed`, else 74.
+  void finish(const std::string& head, bool failed);
   void end(int status);
   // Ends on a damaged database: keeps the buffer in a side file (or says how
   // many records are lost), logs how to set the file aside, and ends with the

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,12 @@
 #include "core/collector-support/CollectorLog.h"
 #include "core/collector-support/CollectorLogFile.h"
 #include "core/collector-support/CollectorPause.h"
+#include "core/collector-support/CollectorSignals.h"
 #include "core/collector-support/CollectorStore.h"
 #include "core/collector-support/ExecutableUUID.h"
 #include "core/findings/QuillmereInfo.h"
 #include "core/storage/DatabasePathCheck.h"
+#include "core/storage/ResourceShortage.h"
 #include "core/collector-support/StoreMove.h"
 #include "core/storage/StoreLocation.h"
 #include "core/storage/StoreWriter.h"
@@ -81,6 +84,44 @@ std::string reportFolderLine(const DiagnosticReportSampler* sampler) {
   return line;
 }
 
+// The file descriptors the collector keeps open (about 18: its loop's five,
+// the lock's two, the store's three and the samplers' own) and those every
+// reading needs on top. The processes' files it keeps come out of what is
+// left (an eighth of the limit at most); so do the journal's files, checked
+// once the first reading has opened them.
+constexpr int descriptorsToStart = 18 + CollectorServices::descriptorsForReading;
+
+// The notices of the start (entries the baseline reading left out, say),
+// held until the version line is written so that it comes first; written
+// to the log then, or when the start ends without one. From then on each
+// notice is a log line as it comes.
+class HeldNotices {
+ public:
+  HeldNotices() {
+    platform::setNoticeWriter([this](const std::string& message) { lines_.push_back(message); });
+  }
+  ~HeldNotices() {
+    try {
+      release();
+    } catch (const std::exception&) {
+      // Out of memory for a line: the notices are dropped.
+    }
+  }
+  HeldNotices(const HeldNotices&) = delete;
+  HeldNotices& operator=(const HeldNotices&) = delete;
+
+  void release() {
+    platform::setNoticeWriter(log);
+    for (const std::string& line : lines_) {
+      log(line);
+    }
+    lines_.clear();
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
 // The database to record to: --db, else QUILLMERE_DB, else the default one,
 // moved once from an earlier version's place (logged when it moved or could
 // not move).
@@ -129,10 +170,14 @@ bool pausedAt(const std::string& databasePath, CollectorPause::Point point) {
 
 int run(const CollectorOptions& options) {
   ::umask(077);
-  std::signal(SIGPIPE, SIG_IGN);
+  // A write to a closed pipe or past the file-size limit fails with its own
+  // error, which the write's caller handles, instead of ending the process.
+  for (const int signal : CollectorSignals::ignored()) {
+    std::signal(signal, SIG_IGN);
+  }
   // What the machine's readers leave out (a desktop entry that is no file,
-  // say) goes into the log as its own lines.
-  platform::setNoticeWriter(log);
+  // say) goes into the log as its own lines, after the version line.
+  HeldNotices notices;
 
   if (options.logPath) {
     const auto expanded = CollectorLogFile::expandedPath(*options.logPath, CollectorLogFile::homeDirectory());
@@ -150,12 +195,26 @@ int run(const CollectorOptions& options) {
       log("cannot open the log " + *expanded + ": " + error->description() + "; logging to stderr instead");
     }
   }
-  CollectorLog::keepBounded();
+  // The log is trimmed when the first line is written, so that the version
+  // line comes before the trim's own line.
 
   const std::string databasePath = databasePathOf(options);
   const std::string pauseMarker = CollectorPause::markerPath(databasePath);
   if (!options.maintainOnce && pausedAt(databasePath, CollectorPause::Point::start)) {
     return 0;
+  }
+
+  // A process without the descriptors recording needs ends before it makes
+  // any file. The loop's own (its event queue, timer and signal pipe) are
+  // taken first, before the lock and the store.
+  std::optional<asio::io_context> queue;
+  if (!options.maintainOnce) {
+    if (const auto shortage = ResourceShortage::freeDescriptorShortage(descriptorsToStart)) {
+      return fail("cannot start: " + *shortage, CollectorExit::StartFailure::io, options.agent);
+    }
+    queue.emplace(1);
+    const asio::steady_timer timer(*queue);
+    const asio::signal_set signals(*queue);
   }
 
   // The lock opens the database file for writing: a folder, a named pipe or
@@ -191,33 +250,46 @@ int run(const CollectorOptions& options) {
     writer = std::make_unique<StoreWriter>(databasePath);
     lastTimestamp = writer->lastTimestamp();
   } catch (const std::exception& error) {
+    // A file refused (not ours, damaged) or not opened gets no lock file of
+    // this start beside it.
+    lock->removeFileIfMade();
     return fail("cannot open the store at " + databasePath + ": " + error.what() +
                     CollectorExit::setAsideAdvice(error, databasePath),
                 CollectorExit::startFailure(error), options.agent);
   }
 
-  if (!writer->intactCheckComplete()) {
-    log("the check of " + databasePath + " at start stopped after " +
-        std::to_string(WriterOpenCheck::intactCheckLimit.count() / 1000) +
-        " s; the pages it reached are sound (--maintain-once checks the whole file)");
-  }
+  const auto logIntactCheckCut = [&databasePath, complete = writer->intactCheckComplete()] {
+    if (!complete) {
+      log("the check of " + databasePath + " at start stopped after " +
+          std::to_string(WriterOpenCheck::intactCheckLimit.count() / 1000) +
+          " s; the pages it reached are sound (--maintain-once checks the whole file)");
+    }
+  };
   if (options.maintainOnce) {
+    logIntactCheckCut();
     return MaintainOnce::run(*writer, databasePath, options.agent, CollectorServices::machine({}));
   }
 
   std::unique_ptr<DiagnosticReportSampler> reportSampler = makeReportSampler(options);
   CollectorSamplers samplers(std::move(reportSampler));
   Reading baseline = samplers.read();
+  CollectorServices services = CollectorServices::machine([&samplers] { return samplers.read(); });
+  // What every reading opens for a moment must be there from the first one.
+  if (const auto shortage = services.shortage()) {
+    return fail("cannot start: " + *shortage, CollectorExit::StartFailure::io, options.agent);
+  }
 
-  asio::io_context queue(1);
   auto store = std::make_unique<CollectorStore>(databasePath, std::move(writer), std::move(lock));
-  Collector collector(queue, std::move(store), Collector::Settings{options.intervalSeconds, pauseMarker, options.agent},
-                      CollectorServices::machine([&samplers] { return samplers.read(); }), std::move(baseline),
-                      TimestampSequence{.last = lastTimestamp}, RecordBuffer(options.flushEvery, RecordBuffer::defaultCapacity));
+  Collector collector(*queue, std::move(store),
+                      Collector::Settings{options.intervalSeconds, pauseMarker, options.agent}, std::move(services),
+                      std::move(baseline), TimestampSequence{.last = lastTimestamp},
+                      RecordBuffer(options.flushEvery, RecordBuffer::defaultCapacity));
 
   log(std::string(QuillmereInfo::version) + " (build " + ExecutableUUID::current().value_or("unknown") +
       ") recording to " + databasePath + " every " + std::to_string(options.intervalSeconds) +
       " s, writing every " + std::to_string(options.flushEvery) + " record(s)");
+  notices.release();
+  logIntactCheckCut();
   log(reportFolderLine(samplers.reportSampler()));
   if (const auto* sampler = samplers.reportSampler(); sampler != nullptr && !sampler->available()) {
     log(std::string(reportsUnavailableLine));
@@ -226,8 +298,18 @@ int run(const CollectorOptions& options) {
     log("the kernel's per-app counters are not available; app totals will count sampled processes only");
   }
 
-  asio::post(queue, [&collector] { collector.start(); });
-  queue.run();
+  asio::post(*queue, [&collector] { collector.start(); });
+  try {
+    queue->run();
+  } catch (const std::exception& error) {
+    // A block of the queue failed unforeseen (a resource ran short): the
+    // collector writes what it can and ends with one line that says why.
+    try {
+      collector.stopOnFailure(CollectorExit::failureText(error));
+    } catch (const std::exception& again) {
+      log("cannot go on: " + CollectorExit::failureText(again));
+    }
+  }
   return collector.exitStatus().value_or(CollectorExit::status(CollectorExit::StartFailure::io, options.agent));
 }
 
@@ -252,5 +334,12 @@ int main(int argc, char** argv) {
     std::cout << "quillmered " << QuillmereInfo::version << "\n" << std::flush;
     return 0;
   }
-  return run(std::get<CollectorCommand::Run>(command.value).options);
+  const CollectorOptions& options = std::get<CollectorCommand::Run>(command.value).options;
+  try {
+    return run(options);
+  } catch (const std::exception& error) {
+    // What the start needs and could not get (file descriptors, memory):
+    // one line, never an abort.
+    return fail("cannot start: " + CollectorExit::failureText(error), CollectorExit::StartFailure::io, options.agent);
+  }
 }

@@ -220,12 +220,14 @@ are never read), the collector does not start, and a running one writes what it
 has and exits 0 at its next reading; it resumes when the file is gone and it is
 started again. --maintain-once does not look at it.
 
-SIGTERM or SIGINT writes the buffered records and exits. Log lines go to stderr
-(or --log); when it is a file larger than 4 MiB at start, only its last 256 KiB
-are kept. The first line names the version and the build's UUID.
+SIGTERM, SIGINT and every other signal that would end it (SIGHUP, SIGQUIT,
+SIGUSR1, SIGUSR2, SIGALRM, real-time signals...) write the buffered records and
+exit; SIGPIPE and SIGXFSZ are ignored. Log lines go to stderr (or --log); when it
+is a file larger than 4 MiB at start, only its last 256 KiB are kept. The first
+line names the version and the build's UUID.
 
 Exit status:
-  0   stopped by SIGTERM or SIGINT with everything written; paused (at start, after
+  0   stopped by a signal with everything written; paused (at start, after
       waiting for the lock, or while recording); --maintain-once done; --help,
       --version; with --agent also 64 and 65 below
   64  bad arguments (0 with --agent)

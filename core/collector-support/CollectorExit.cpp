@@ -1,7 +1,11 @@
 #include "core/collector-support/CollectorExit.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
+#include <system_error>
 
+#include "core/storage/ResourceShortage.h"
 #include "core/storage/StoreError.h"
 
 namespace CollectorExit {
@@ -38,6 +42,23 @@ std::string setAsideAdvice(const std::exception& error, const std::string& datab
   }
   return "; " + databasePath + " is damaged or not a database and is left as it is: set it aside (move it, with " +
          "its -wal and -shm files if any, to another name) and start the collector again to begin a new database";
+}
+
+std::string failureText(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+    return "out of memory";
+  }
+  const auto* system = dynamic_cast<const std::system_error*>(&error);
+  if (system == nullptr || (system->code().category() != std::generic_category() &&
+                            system->code().category() != std::system_category())) {
+    return error.what();
+  }
+  const int number = system->code().value();
+  if (number == EAGAIN) {
+    return std::string(error.what()) + ": no more threads or processes may be started";
+  }
+  const auto shortage = ResourceShortage::ofErrno(number, ResourceShortage::openFileLimit());
+  return shortage ? std::string(error.what()) + ": " + *shortage : error.what();
 }
 
 int status(StartFailure failure, bool agent) {

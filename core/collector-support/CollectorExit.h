@@ -30,6 +30,14 @@ bool isDamage(const std::exception& error);
 // damage, "; " and how to set the file aside; otherwise nothing.
 std::string setAsideAdvice(const std::exception& error, const std::string& databasePath);
 
+// The words of a failure the collector cannot go on after, one that ended
+// its start or its loop unforeseen: what() followed by ": " and what ran
+// short when a resource did (ResourceShortage::ofErrno for a
+// std::system_error; for EAGAIN, that no more threads or processes may be
+// started); "out of memory" for a std::bad_alloc. Such a failure ends the
+// collector with the io status.
+std::string failureText(const std::exception& error);
+
 // 64, 65, 74 or 75; with `agent`, usage and data give 0.
 int status(StartFailure failure, bool agent);
 

@@ -49,18 +49,35 @@ void makeParent(const std::string& file) {
   if (::stat(folder.c_str(), &info) == 0) {
     return;
   }
+  // The failure names the folder that could not be made and why.
   if (auto failure = PrivateFolders::make(folder)) {
-    throw StoreError::fileSystem(folder, EIO, failure->description());
+    throw *failure;
   }
 }
 
-int openLockFile(const std::string& lockPath) {
+// Opens the lock file, making it when it is missing; `made` tells whether
+// this call made it.
+int openLockFile(const std::string& lockPath, bool& made) {
   makeParent(lockPath);
-  const int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (descriptor < 0) {
-    throw systemError(lockPath, errno);
+  while (true) {
+    int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor >= 0) {
+      made = true;
+      return descriptor;
+    }
+    if (errno != EEXIST) {
+      throw systemError(lockPath, errno);
+    }
+    descriptor = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor >= 0) {
+      made = false;
+      return descriptor;
+    }
+    // Removed in between: made again on the next turn.
+    if (errno != ENOENT) {
+      throw systemError(lockPath, errno);
+    }
   }
-  return descriptor;
 }
 
 int openDatabase(const std::string& databasePath, int lockDescriptor) {
@@ -96,8 +113,11 @@ ProbeRegistry& probeRegistry() {
 
 std::string CollectorLock::lockPath(const std::string& databasePath) { return databasePath + ".lock"; }
 
-CollectorLock::CollectorLock(int32_t legacyDescriptor, int32_t databaseDescriptor, std::string path)
-    : legacyDescriptor_(legacyDescriptor), databaseDescriptor_(databaseDescriptor), path_(std::move(path)) {
+CollectorLock::CollectorLock(int32_t legacyDescriptor, int32_t databaseDescriptor, std::string path, bool madeFile)
+    : legacyDescriptor_(legacyDescriptor),
+      databaseDescriptor_(databaseDescriptor),
+      path_(std::move(path)),
+      madeFile_(madeFile) {
   if (databaseDescriptor_ >= 0) {
     databaseIdentity_ = FileIdentity::ofDescriptor(databaseDescriptor_);
   }
@@ -114,7 +134,8 @@ CollectorLock::~CollectorLock() {
 
 std::unique_ptr<CollectorLock> CollectorLock::tryAcquire(const std::string& databasePath) {
   const std::string lockFile = lockPath(databasePath);
-  const int legacy = openLockFile(lockFile);
+  bool made = false;
+  const int legacy = openLockFile(lockFile, made);
   for (int attempt = 1;; ++attempt) {
     if (::flock(legacy, LOCK_EX | LOCK_NB) == 0) {
       break;
@@ -135,7 +156,7 @@ std::unique_ptr<CollectorLock> CollectorLock::tryAcquire(const std::string& data
   for (;;) {
     struct flock request = byteLock(F_WRLCK);
     if (::fcntl(database, F_OFD_SETLK, &request) == 0) {
-      return std::unique_ptr<CollectorLock>(new CollectorLock(legacy, database, lockFile));
+      return std::unique_ptr<CollectorLock>(new CollectorLock(legacy, database, lockFile, made));
     }
     const int failure = errno;
     if (failure == EINTR) {
@@ -143,7 +164,7 @@ std::unique_ptr<CollectorLock> CollectorLock::tryAcquire(const std::string& data
     }
     ::close(database);
     if (noByteLocks(failure)) {
-      return std::unique_ptr<CollectorLock>(new CollectorLock(legacy, -1, lockFile));
+      return std::unique_ptr<CollectorLock>(new CollectorLock(legacy, -1, lockFile, made));
     }
     ::close(legacy);
     if (failure == EACCES || failure == EAGAIN) {
@@ -155,7 +176,8 @@ std::unique_ptr<CollectorLock> CollectorLock::tryAcquire(const std::string& data
 
 std::unique_ptr<CollectorLock> CollectorLock::acquire(const std::string& databasePath) {
   const std::string lockFile = lockPath(databasePath);
-  const int legacy = openLockFile(lockFile);
+  bool made = false;
+  const int legacy = openLockFile(lockFile, made);
   while (::flock(legacy, LOCK_EX) != 0) {
     const int failure = errno;
     if (failure != EINTR) {
@@ -181,7 +203,19 @@ std::unique_ptr<CollectorLock> CollectorLock::acquire(const std::string& databas
     ::close(legacy);
     throw systemError(databasePath, failure);
   }
-  return std::unique_ptr<CollectorLock>(new CollectorLock(legacy, database, lockFile));
+  return std::unique_ptr<CollectorLock>(new CollectorLock(legacy, database, lockFile, made));
+}
+
+void CollectorLock::removeFileIfMade() {
+  if (!madeFile_) {
+    return;
+  }
+  madeFile_ = false;
+  const auto held = FileIdentity::ofDescriptor(legacyDescriptor_);
+  const auto atPath = FileIdentity::ofPath(path_);
+  if (held && atPath && *held == *atPath) {
+    ::unlink(path_.c_str());
+  }
 }
 
 bool CollectorLock::covers(const std::string& databasePath) const {

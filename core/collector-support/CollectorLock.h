@@ -39,6 +39,12 @@ class CollectorLock {
   CollectorLock(const CollectorLock&) = delete;
   CollectorLock& operator=(const CollectorLock&) = delete;
 
+  // Removes the lock file when this lock made it and it is still the file at
+  // its path, for a start that ends before recording: it leaves no file of
+  // its own beside a database it refused. The locks stay until the object
+  // goes away.
+  void removeFileIfMade();
+
   // Whether the lock still covers the file now at `databasePath`: the same
   // file as when it was locked, or (without byte locks) a lock file that was
   // neither removed nor replaced.
@@ -52,10 +58,12 @@ class CollectorLock {
   const std::optional<FileIdentity>& databaseIdentity() const { return databaseIdentity_; }
 
  private:
-  CollectorLock(int32_t legacyDescriptor, int32_t databaseDescriptor, std::string path);
+  CollectorLock(int32_t legacyDescriptor, int32_t databaseDescriptor, std::string path, bool madeFile);
 
   int32_t legacyDescriptor_;
   int32_t databaseDescriptor_;
   std::string path_;
   std::optional<FileIdentity> databaseIdentity_;
+  // Whether taking this lock made the lock file.
+  bool madeFile_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/storage/ResourceShortage.h"
 #include "core/storage/Statement.h"
 
 // Set once, before the first open anywhere in the process:
@@ -27,7 +28,10 @@ std::shared_ptr<Connection> Connection::open(const std::string& path, int flags,
   if (result == SQLITE_OK && handle != nullptr) {
     return std::shared_ptr<Connection>(new Connection(handle));
   }
-  std::string message = handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(result);
+  std::string message = handle != nullptr
+                            ? ResourceShortage::sqliteMessage(result, sqlite3_system_errno(handle),
+                                                              sqlite3_errmsg(handle), ResourceShortage::openFileLimit())
+                            : sqlite3_errstr(result);
   sqlite3_close_v2(handle);
   throw StoreError::sqlite(result, std::move(message));
 }
@@ -74,5 +78,7 @@ StoreError Connection::error(int result) const {
   if (code == 0) {
     code = result;
   }
-  return StoreError::sqlite(code, sqlite3_errmsg(handle_));
+  return StoreError::sqlite(code, ResourceShortage::sqliteMessage(code, sqlite3_system_errno(handle_),
+                                                                  sqlite3_errmsg(handle_),
+                                                                  ResourceShortage::openFileLimit()));
 }

@@ -225,7 +225,8 @@ void createFolder(const std::filesystem::path& folder) {
     if (errno == EEXIST) {
       return;
     }
-    throw StoreError::fileSystem(folder.string(), 5, errnoText(errno));
+    const int number = errno;
+    throw StoreError::fileSystem(folder.string(), number, errnoText(number));
   }
   // mkdir's mode passes through the umask; the folder gets exactly 0700.
   ::chmod(folder.c_str(), 0700);

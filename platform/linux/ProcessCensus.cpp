@@ -77,10 +77,12 @@ std::optional<uint32_t> effectiveUIDIn(std::string_view status) {
   return static_cast<uint32_t>(*uid);
 }
 
-// How many processes may keep their files: at most an eighth of the
+// How many processes may keep their files (stat, status, io and schedstat:
+// four descriptors each): their descriptors take at most an eighth of the
 // open-file limit, so that the rest of the program keeps plenty of room.
 size_t keptProcessLimit() {
   constexpr size_t ceiling = 4096;
+  constexpr rlim_t filesPerProcess = 4;
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
     return 0;
@@ -88,7 +90,7 @@ size_t keptProcessLimit() {
   if (limit.rlim_cur == RLIM_INFINITY) {
     return ceiling;
   }
-  return static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur / 8, ceiling));
+  return static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur / 8 / filesPerProcess, ceiling));
 }
 
 void putLittleEndian(uint8_t* bytes, uint64_t word) {

@@ -375,6 +375,59 @@ TEST_F(ToolProgramTest, BadInputGetsItsStatusAndMessageAndChangesNothing) {
   EXPECT_EQ(UserStateStore::openExisting(userState.string())->userRecord(id, std::nullopt, 50).notes.size(), 1u);
 }
 
+// Under `ulimit -n 6` (the terminal's three and as many free) the tool says
+// that file descriptors ran out before it opens anything, and changes nothing.
+TEST_F(ToolProgramTest, TooFewFileDescriptorsAreNamed) {
+  const std::string id = drainID();
+  ASSERT_FALSE(id.empty());
+  const std::vector<std::vector<std::string>> commands{{"status"}, {"findings"}, {"note", id, "a note"}};
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.front());
+    std::vector<std::string> shell{"sh", "-c", "ulimit -n 6 && exec \"$0\" \"$@\"", toolPath};
+    shell.insert(shell.end(), command.begin(), command.end());
+    shell.insert(shell.end(), {"--db", database.string()});
+    const testing_support::ChildProcess::Result result =
+        testing_support::ChildProcess::run({shell, toolEnvironment(), {}}, std::chrono::seconds(120));
+    EXPECT_EQ(result.status, 74) << result.output;
+    EXPECT_EQ(result.output,
+              "quillmere: fewer than 6 file descriptors are free: this process ran out of file descriptors (its "
+              "limit of open files is 6; ulimit -n)\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(userState));
+}
+
+// A note on a full disk says that the disk is full. The notes file lies on a
+// small file system of its own (a tmpfs mounted in a mount namespace of the
+// run, which takes root), holding a note from before the disk filled up.
+TEST_F(ToolProgramTest, ANoteOnAFullDiskSaysTheDiskIsFull) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "mounting a file system takes root";
+  }
+  const std::string id = drainID();
+  ASSERT_FALSE(id.empty());
+  const std::filesystem::path small = dir / "small";
+  std::filesystem::create_directory(small);
+  const std::string script =
+      "mount -t tmpfs -o size=256k quillmere-test \"$1\" || exit 99\n"
+      "\"$2\" note \"$3\" 'before the disk filled up' --db \"$4\" >/dev/null || exit 98\n"
+      "cat /dev/zero >\"$1/filler\" 2>/dev/null\n"
+      "exec \"$2\" note \"$3\" 'on a full disk' --db \"$4\"\n";
+  const testing_support::ChildProcess::Result result = testing_support::ChildProcess::run(
+      {{"unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", small.string(), toolPath, id,
+        database.string()},
+       toolEnvironment({"QUILLMERE_USER_DB=" + (small / "user.sqlite").string()}),
+       {}},
+      std::chrono::seconds(120));
+  if (result.status == 99) {
+    GTEST_SKIP() << "no file system can be mounted here: " << result.output;
+  }
+  EXPECT_EQ(result.status, 74) << result.output;
+  EXPECT_NE(result.output.find("cannot use the notes and statuses at " + (small / "user.sqlite").string() + ": "),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find(": the disk is full\n"), std::string::npos) << result.output;
+}
+
 // A notes file with damaged pages or header is never written: note and
 // resolve stop with 74 and leave it byte for byte as it was, nothing made
 // beside it; findings and finding still show the findings and say why their

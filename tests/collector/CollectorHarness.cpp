@@ -51,6 +51,7 @@ void Harness::open(bool continueStored) {
   services.refitEnergy = [this](StoreWriter& writer) -> std::optional<std::string> {
     return refitEnergy ? refitEnergy(writer) : std::nullopt;
   };
+  services.shortage = [this] { return shortage; };
   collector = std::make_unique<Collector>(queue, std::move(store), settings_, services, reading(uptime / second),
                                           timestamps, RecordBuffer(flushEvery_));
 }

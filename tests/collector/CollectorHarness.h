@@ -57,6 +57,8 @@ struct Harness {
   std::vector<std::string> lines;
   // Stands in for the fit of the process energy when set.
   std::function<std::optional<std::string>(StoreWriter&)> refitEnergy;
+  // What the next reading would run short of, when set.
+  std::optional<std::string> shortage;
   std::unique_ptr<Collector> collector;
 
  private:

@@ -263,6 +263,25 @@ TEST(CollectorLoop, AStopWithinOneAwakeSecondWritesTheBufferWithoutAFinalRecord)
   EXPECT_EQ(h.lines.size(), 1u);
 }
 
+// A reading that would run short of what it opens (file descriptors) is
+// not taken: the buffer is written and one line says what ran short.
+TEST(CollectorLoop, AShortageBeforeAReadingEndsItWithTheBufferWritten) {
+  Harness h(100);
+  h.tick(reading(60), 1060);
+  h.tick(reading(120), 1120);
+  h.shortage = "fewer than 8 file descriptors are free: this process ran out of file descriptors";
+  h.tick(reading(180), 1180);
+  EXPECT_EQ(h.collector->exitStatus(), 74);
+  EXPECT_EQ(h.lines, std::vector<std::string>{"cannot go on: fewer than 8 file descriptors are free: this process ran "
+                                              "out of file descriptors; stopped after 2m 0s awake: 2 record(s) "
+                                              "written, none left unwritten"});
+  EXPECT_EQ(h.readings.size(), 1u) << "the reading was taken";
+  EXPECT_EQ(column(h.path, "SELECT ts FROM sample ORDER BY ts"), (std::vector<int64_t>{1060, 1120}));
+  // Ended: a signal's stop adds nothing.
+  h.collector->stop("SIGTERM");
+  EXPECT_EQ(h.lines.size(), 1u);
+}
+
 TEST(CollectorLoop, ARecordTheStoreRefusesIsDiscardedAndTheRestWritten) {
   // The database already holds a sample at 1060 with other figures, which
   // this collector was not told about.

@@ -208,24 +208,71 @@ TEST(CollectorDamage, DamageInOldRowsIsFoundAtOpenAndTheFileIsLeftAsItWas) {
   EXPECT_TRUE(testing_support::readFile(db) == damaged) << "something was written into the damaged file";
 }
 
-// A hang-up (the terminal of a collector run in the foreground closing) or
-// a quit stops it like SIGTERM: the buffer is written and the stop logged.
-TEST(CollectorSignals, SIGHUPAndSIGQUITWriteTheBufferAndLogTheStop) {
-  for (const auto& [signal, name] : {std::pair{SIGHUP, "signal 1"}, std::pair{SIGQUIT, "signal 3"}}) {
-    SCOPED_TRACE(name);
+// Every signal that would end the process stops it as SIGTERM does: a last
+// reading, the buffer written, the stop logged with the signal's name. A
+// hang-up is the terminal of a collector run in the foreground closing; the
+// real-time signals run from SIGRTMIN to SIGRTMAX. SIGPIPE and SIGXFSZ come
+// with a write that fails on its own and are ignored. One collector per
+// signal, all at once, each signalled as soon as it records.
+TEST(CollectorSignals, EverySignalThatWouldEndItWritesTheBufferFirst) {
+  struct Case {
+    int signal;
+    std::string name;
+    bool stops;
+  };
+  const std::vector<Case> cases{
+      {SIGHUP, "SIGHUP", true},
+      {SIGQUIT, "SIGQUIT", true},
+      {SIGUSR1, "SIGUSR1", true},
+      {SIGUSR2, "SIGUSR2", true},
+      {SIGALRM, "SIGALRM", true},
+      {SIGVTALRM, "SIGVTALRM", true},
+      {SIGPROF, "SIGPROF", true},
+      {SIGPOLL, "SIGPOLL", true},
+      {SIGPWR, "SIGPWR", true},
+      {SIGSTKFLT, "SIGSTKFLT", true},
+      {SIGXCPU, "SIGXCPU", true},
+      {SIGRTMIN, "SIGRTMIN", true},
+      {SIGRTMAX, "SIGRTMAX", true},
+      {SIGPIPE, "SIGPIPE", false},
+      {SIGXFSZ, "SIGXFSZ", false},
+  };
+  struct Run {
     TempDir dir;
-    const fs::path db = dir / "q.sqlite";
-    CollectorProcess collector(dir.path(), recording(db, "3"));
-    ASSERT_TRUE(collector.waitForLog("recording to " + db.string())) << collector.log();
-    ASSERT_TRUE(waitFor([&] { return samples(db) >= 3; })) << collector.log();
-    collector.signal(signal);
-    EXPECT_EQ(collector.wait(), 0) << collector.log();
-    const std::string log = collector.log();
-    EXPECT_TRUE(std::regex_search(log, std::regex("stopped on " + std::string(name) +
-                                                  R"( after \d+s awake: \d+ record\(s\) written, none left unwritten\n$)")))
+    fs::path db = dir / "q.sqlite";
+    std::unique_ptr<CollectorProcess> collector;
+  };
+  std::vector<std::unique_ptr<Run>> runs;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    auto run = std::make_unique<Run>();
+    run->collector = std::make_unique<CollectorProcess>(run->dir.path(), recording(run->db, "1"));
+    runs.push_back(std::move(run));
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    Run& run = *runs[i];
+    ASSERT_TRUE(run.collector->waitForLog("recording to " + run.db.string())) << run.collector->log();
+    run.collector->signal(cases[i].signal);
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    Run& run = *runs[i];
+    if (!cases[i].stops) {
+      // It goes on recording until told to stop.
+      EXPECT_TRUE(waitFor([&] { return samples(run.db) >= 2; })) << run.collector->log();
+      run.collector->signal(SIGTERM);
+    }
+    EXPECT_EQ(run.collector->wait(), 0) << run.collector->log();
+    const std::string log = run.collector->log();
+    const std::string name = cases[i].stops ? cases[i].name : "SIGTERM";
+    // The last line.
+    const std::string stop = " quillmered: stopped on " + name + " after ";
+    const size_t at = log.rfind(stop);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_TRUE(std::regex_match(log.substr(at + stop.size()),
+                                 std::regex(R"(\d+s awake: \d+ record\(s\) written, none left unwritten\n)")))
         << log;
-    EXPECT_EQ(samples(db), recordsWritten(log));
-    expectNoGap(db);
+    EXPECT_EQ(occurrences(log, "stopped on "), 1) << log;
+    EXPECT_EQ(samples(run.db), recordsWritten(log));
   }
 }
 

@@ -140,6 +140,7 @@ TEST(CollectorStartup, FilesThatAreNotOursAreRefusedAndLeftAsTheyAre) {
       EXPECT_EQ(finished.log.find(agentSuffix) != std::string::npos, agent) << finished.log;
       EXPECT_EQ(testing_support::readFile(db), before);
       EXPECT_FALSE(fs::exists(db.string() + "-wal"));
+      EXPECT_FALSE(fs::exists(db.string() + ".lock")) << "a refused file got a lock file";
     }
   }
 }
@@ -178,26 +179,58 @@ TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
   }
 }
 
-// A database file the collector may not write is reported as such, not as
-// a failure to take the collector lock.
-TEST(CollectorStartup, ADatabaseFileThatCannotBeWrittenSaysSo) {
-  TempDir dir;
-  const fs::path db = dir / "q.sqlite";
-  StoreWriter(db.string()).close();
-  fs::permissions(dir.path(), fs::perms::all);
-  fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const std::string program = testing_support::reachableCopy(collectorPath()).string();
-  const int status = testing_support::runUnprivileged([&] {
-    CollectorProcess collector(dir.path(), {"--db", db.string(), "--no-reports"}, "collector", program);
-    return collector.wait().value_or(-1);
-  });
-  const std::string log = testing_support::readFile(dir / "collector.log");
-  EXPECT_EQ(status, 74) << log;
-  EXPECT_NE(log.find(" quillmered: cannot open the store at " + db.string() + ": " + db.string() +
-                     ": cannot be written: Permission denied (errno 13)\n"),
-            std::string::npos)
-      << log;
-  EXPECT_EQ(log.find("lock"), std::string::npos) << log;
+// What the collector may not write for its database is named as what it is,
+// in one line with its own errno: a database file it may not write (not a
+// failure to take the collector lock), a folder it may not make (in a home
+// folder it cannot write).
+TEST(CollectorStartup, WhatItMayNotWriteIsNamedOnceWithItsErrno) {
+  struct Case {
+    const char* name;
+    // Makes what is there in the folder; returns the database path.
+    std::function<fs::path(const fs::path& folder)> prepare;
+    std::function<std::string(const fs::path& db)> line;
+  };
+  const Case cases[] = {
+      {"a database file it may not write",
+       [](const fs::path& folder) {
+         const fs::path db = folder / "q.sqlite";
+         StoreWriter(db.string()).close();
+         fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return db;
+       },
+       [](const fs::path& db) {
+         return "cannot open the store at " + db.string() + ": " + db.string() +
+                ": cannot be written: Permission denied (errno 13)\n";
+       }},
+      {"a folder it may not make",
+       [](const fs::path& folder) {
+         fs::create_directory(folder / "home");
+         fs::permissions(folder / "home", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+         return folder / "home/.local/share/Quillmere/quillmere.sqlite";
+       },
+       [](const fs::path& db) {
+         // The first folder missing: home/.local.
+         return "cannot take the collector lock: " + db.parent_path().parent_path().parent_path().string() +
+                ": Permission denied (errno 13)\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path db = c.prepare(dir.path());
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string program = testing_support::reachableCopy(collectorPath()).string();
+    const int status = testing_support::runUnprivileged([&] {
+      CollectorProcess collector(dir.path(), {"--db", db.string(), "--no-reports"}, "collector", program);
+      return collector.wait().value_or(-1);
+    });
+    const std::string log = testing_support::readFile(dir / "collector.log");
+    EXPECT_EQ(status, 74) << log;
+    EXPECT_NE(log.find(" quillmered: " + c.line(db)), std::string::npos) << log;
+    EXPECT_EQ(occurrences(log, "\n"), 1) << log;
+    EXPECT_EQ(occurrences(log, "errno"), 1) << log;
+  }
 }
 
 // A copy broken off before its end, or a page overwritten, is refused at
@@ -257,6 +290,7 @@ TEST(CollectorStartup, ADamagedDatabaseIsLeftAsItIsWithHowToSetItAside) {
     EXPECT_TRUE(testing_support::readFile(db) == before) << "the damaged file was changed";
     EXPECT_TRUE(companion("-wal") == walBefore) << "its log was changed";
     EXPECT_TRUE(companion("-shm") == shmBefore) << "its index was changed";
+    EXPECT_FALSE(fs::exists(db.string() + ".lock")) << "a refused file got a lock file";
   }
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <thread>
 
 #include "tests/collector/CollectorProcess.h"
@@ -154,6 +155,35 @@ TEST(CollectorUntrustedEntries, ThousandsOfFifosAreOneLineAcrossListings) {
   EXPECT_EQ(occurrences(log, "skipped "), 4) << log.substr(0, 4000);
   EXPECT_EQ(occurrences(log, told), 1);
   EXPECT_LT(lineCount(log), 40u) << log.substr(0, 4000);
+}
+
+// The start's first line names the version, before the trim of a log grown
+// past its bound and before what the first reading skipped.
+TEST(CollectorUntrustedEntries, TheVersionLineComesBeforeTheTrimAndTheSkips) {
+  TempDir dir;
+  TempDir dataHome;
+  TempDir dataDirs;
+  const fs::path apps = dataHome / "applications";
+  fs::create_directories(apps);
+  ASSERT_EQ(::mkfifo((apps / "x.desktop").c_str(), 0600), 0);
+  std::string filler;
+  for (int i = 0; filler.size() <= 5u << 20; ++i) filler += "filler line " + std::to_string(i) + "\n";
+  writeFile(dir / "collector.log", filler);
+  const fs::path db = dir / "q.sqlite";
+  const EnvironmentChange environment({{"XDG_DATA_HOME", dataHome.path().string()},
+                                       {"XDG_DATA_DIRS", dataDirs.path().string()}});
+  CollectorProcess collector(dir.path(), {"--db", db.string(), "--interval", "1", "--no-reports"});
+  ASSERT_TRUE(collector.waitForLog("skipped " + (apps / "x.desktop").string(), 120s))
+      << collector.log().substr(0, 2000);
+  collector.signal(SIGTERM);
+  EXPECT_EQ(collector.wait(), 0);
+  // The run's own lines, after what the trim kept of the filler.
+  const std::string log = collector.log();
+  const std::string run = log.substr(log.find("\n", log.rfind("filler line ")) + 1);
+  EXPECT_TRUE(
+      std::regex_search(run, std::regex(R"(^[^\n]* quillmered: \d+\.\d+\.\d+ \(build [^)\n]+\) recording to )")))
+      << run;
+  EXPECT_NE(run.find(" quillmered: the log had "), std::string::npos) << run;
 }
 
 TEST(CollectorUntrustedEntries, TheLogIsTrimmedWhileTheCollectorRuns) {

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <new>
 #include <stdexcept>
+#include <system_error>
 
+#include "core/storage/ResourceShortage.h"
 #include "core/storage/StoreError.h"
 
 namespace {
@@ -47,6 +52,35 @@ TEST(CollectorExitTest, StoreErrorsThatARestartCannotFixAreData) {
   EXPECT_EQ(CollectorExit::startFailure(StoreError::fileSystem("/x", 13, "Permission denied")), StartFailure::io);
   EXPECT_EQ(CollectorExit::startFailure(StoreError::closed()), StartFailure::io);
   EXPECT_EQ(CollectorExit::startFailure(std::runtime_error("other")), StartFailure::io);
+}
+
+// What ended the collector unforeseen, with what ran short when a resource did.
+TEST(CollectorExitTest, FailureTextsNameWhatRanShort) {
+  struct Case {
+    std::function<void()> fail;
+    std::string text;
+  };
+  const auto system = [](int number, const char* what) {
+    return [number, what] { throw std::system_error(number, std::system_category(), what); };
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, "out of memory"},
+      {system(EMFILE, "signal_set_service pipe"),
+       "signal_set_service pipe: Too many open files: " +
+           *ResourceShortage::ofErrno(EMFILE, ResourceShortage::openFileLimit())},
+      {system(ENFILE, "epoll"), "epoll: Too many open files in system: the system ran out of file descriptors"},
+      {system(EAGAIN, "thread"),
+       "thread: Resource temporarily unavailable: no more threads or processes may be started"},
+      {system(EACCES, "open"), "open: Permission denied"},
+      {[] { throw std::runtime_error("other"); }, "other"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.fail();
+    } catch (const std::exception& error) {
+      EXPECT_EQ(CollectorExit::failureText(error), c.text);
+    }
+  }
 }
 
 }  // namespace

@@ -128,13 +128,9 @@ TEST(CollectorLockTest, FailuresNameTheFileConcerned) {
   // A file where the folder should be: opening the lock file fails.
   EXPECT_EQ(thrown(dir / "file" / "q.sqlite"),
             StoreError::fileSystem(dir / "file" / "q.sqlite.lock", ENOTDIR, std::strerror(ENOTDIR)));
-  // A folder that cannot be made: EIO for that folder.
-  const auto folder = thrown(dir / "file" / "sub" / "q.sqlite");
-  ASSERT_TRUE(folder.has_value());
-  const auto* payload = folder->as<StoreError::FileSystem>();
-  ASSERT_NE(payload, nullptr);
-  EXPECT_EQ(payload->path, (dir / "file" / "sub").string());
-  EXPECT_EQ(payload->errorNumber, EIO);
+  // A folder that cannot be made: the one in the way, with its own errno, once.
+  EXPECT_EQ(thrown(dir / "file" / "sub" / "q.sqlite"),
+            StoreError::fileSystem(dir / "file", ENOTDIR, "not a directory"));
   // A symbolic link as lock file is refused.
   fs::create_symlink(dir / "elsewhere", dir / "q.sqlite.lock");
   EXPECT_EQ(thrown(dir / "q.sqlite"),

@@ -410,7 +410,8 @@ TEST(ProcessCensusTest, KeptFilesStayWithinAnEighthOfTheOpenFileLimit) {
     close_range(3, ~0U, 0);
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = 80;
+    // An eighth of it is 40 descriptors: ten processes' four files.
+    limit.rlim_cur = 320;
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(10);
     const auto before = openDescriptors();
     LinuxProcessTable table(proc);
