@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,38 @@ TEST_F(ToolProgramTest, NotesAndResolutionsAreWrittenWhereTheAppReadsThem) {
   EXPECT_NE(text.find("2 notes:"), std::string::npos) << text;
   EXPECT_NE(text.find("    Moved it to 02:00."), std::string::npos) << text;
   EXPECT_NE(text.find("resolved by Agent K (cli)"), std::string::npos) << text;
+}
+
+// Three programs write notes to one notes file at once, as an agent does
+// while the app marks findings seen: they wait for each other, every note is
+// written and every one kept.
+TEST_F(ToolProgramTest, WritersOfNotesAtOnceAllSucceed) {
+  const std::string id = drainID();
+  ASSERT_FALSE(id.empty());
+  constexpr int writers = 3;
+  constexpr int notesEach = 15;
+  // Each writer notes one after another and tells of every failure.
+  const std::string loop = "i=0; failed=0; while [ $i -lt " + std::to_string(notesEach) +
+                           " ]; do i=$((i + 1)); out=$(\"$0\" note \"$1\" \"note $i\" --author \"$2\" --db \"$3\" 2>&1)"
+                           " || { echo \"$2 note $i: $out\"; failed=$((failed + 1)); }; done; exit $failed";
+  std::vector<std::unique_ptr<testing_support::ChildProcess>> running;
+  for (int writer = 0; writer < writers; ++writer) {
+    running.push_back(std::make_unique<testing_support::ChildProcess>(testing_support::ChildProcess::Options{
+        {"/bin/sh", "-c", loop, toolPath, id, "writer " + std::to_string(writer), database.string()},
+        toolEnvironment(),
+        {}}));
+  }
+  for (const auto& process : running) {
+    EXPECT_EQ(process->wait(std::chrono::seconds(240)), 0) << process->output();
+  }
+  const FindingUserRecord record =
+      UserStateStore::openExisting(userState.string())->userRecord(id, std::nullopt, writers * notesEach + 1);
+  std::set<std::pair<std::string, std::string>> kept;
+  for (const FindingNote& note : record.notes) {
+    kept.insert({note.author, note.text});
+  }
+  EXPECT_EQ(record.notes.size(), static_cast<size_t>(writers * notesEach));
+  EXPECT_EQ(kept.size(), static_cast<size_t>(writers * notesEach));
 }
 
 TEST_F(ToolProgramTest, QueriesPrintTabSeparatedRowsOrJson) {
