@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/reader/DatabaseGuide.h"
+#include "core/reader/DisplayText.h"
 
 namespace AgentGuide {
 
@@ -85,8 +86,9 @@ resolved).
 
 std::string text(const std::string& databasePath, const std::string& userStatePath) {
   std::string guide(introduction);
-  guide += "\nThe collector database: " + databasePath + " (read only: the tool never writes to it)\n";
-  guide += "Notes and statuses: " + userStatePath + "\n";
+  guide +=
+      "\nThe collector database: " + DisplayText::escaped(databasePath) + " (read only: the tool never writes to it)\n";
+  guide += "Notes and statuses: " + DisplayText::escaped(userStatePath) + "\n";
   guide += measured;
   guide += workflow;
   guide += reading;

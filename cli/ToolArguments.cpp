@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/ToolError.h"
+#include "core/reader/DisplayText.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ std::string ToolArguments::usage(const std::string& defaultDatabase) {
          "\n"
          "Options:\n"
          "  --db <path>            the collector database; else $QUILLMERE_DB, else\n"
-         "                         " + defaultDatabase + "\n"
+         "                         " + DisplayText::escaped(defaultDatabase) + "\n"
          "  --json                 prints the result as JSON (all commands but agent-guide)\n"
          "  --author <name>        who writes the note or the resolution\n"
          "  --help, --version\n"

@@ -19,6 +19,7 @@
 #include "core/findings/NoteText.h"
 #include "core/findings/StoreFindings.h"
 #include "core/findings/UserStateStore.h"
+#include "core/reader/JsonText.h"
 #include "core/reader/StoreReader.h"
 #include "core/storage/StoreError.h"
 #include "core/storage/WriterOpenCheck.h"
@@ -29,10 +30,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-void print(std::ostream& out, const Json& json) {
-  // Invalid UTF-8 from the data is written as U+FFFD rather than failing.
-  out << json.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
-}
+void print(std::ostream& out, const Json& json) { out << JsonText::printed(json) << "\n"; }
 
 ToolError readFailure(const Context& context, const StoreError& error) {
   return ToolError::file("cannot read the database " + context.databasePath + ": " + error.what());
@@ -83,8 +81,8 @@ Result readUserState(const Context& context, std::ostream& err, Result none, Rea
       return read(*store);
     }
   } catch (const StoreError& error) {
-    err << "quillmere: " << userStateFailure(context, error).what()
-        << "; the findings are shown without their statuses and notes\n";
+    err << ToolText::errorLine(std::string(userStateFailure(context, error).what()) +
+                               "; the findings are shown without their statuses and notes");
   }
   return none;
 }
@@ -265,8 +263,8 @@ void query(const ToolArguments& arguments, const Context& context, std::ostream&
     out << ToolText::table(result);
   }
   if (result.truncated) {
-    err << "quillmere: only the first " << queryRowLimit
-        << " rows are shown; the statement has more (narrow it with WHERE or LIMIT)\n";
+    err << ToolText::errorLine("only the first " + std::to_string(queryRowLimit) +
+                               " rows are shown; the statement has more (narrow it with WHERE or LIMIT)");
   }
 }
 

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-#include "base/UnicodeText.h"
 #include "core/findings/NoteText.h"
 #include "core/findings/StoreFindings.h"
 #include "core/reader/DisplayText.h"
@@ -69,49 +67,13 @@ void addValues(std::string& text, const std::string& heading, const std::vector<
   }
 }
 
-// A text of a query cell, or a column name: backslashes, and the characters
-// that would take the terminal off the line or reorder it, escaped ("\t",
-// "\n", "\x1b", "\u0085", "\u202e"), so that a cell is always one field
-// of one line that reads back exactly. The text is valid UTF-8 (the query
-// guard replaced what was not).
-std::string escaped(std::string_view text) {
-  std::string result;
-  std::u32string plain;
-  const auto flush = [&] {
-    result += UnicodeText::fromScalars(plain);
-    plain.clear();
-  };
-  for (const char32_t scalar : UnicodeText::scalars(text)) {
-    if (scalar != U'\\' && !DisplayText::movesOffLine(scalar)) {
-      plain += scalar;
-      continue;
-    }
-    flush();
-    if (scalar == U'\\') {
-      result += "\\\\";
-    } else if (scalar == U'\t') {
-      result += "\\t";
-    } else if (scalar == U'\n') {
-      result += "\\n";
-    } else if (scalar == U'\r') {
-      result += "\\r";
-    } else {
-      char code[12];
-      std::snprintf(code, sizeof code, scalar < 0x80 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(scalar));
-      result += code;
-    }
-  }
-  flush();
-  return result;
-}
-
 // A query cell on one line: NULL as "NULL", texts escaped.
 std::string cell(const QueryValue& value) {
   if (value.isNull()) {
     return "NULL";
   }
   if (const auto* text = std::get_if<std::string>(&value.value)) {
-    return escaped(*text);
+    return DisplayText::escaped(*text);
   }
   JsonForm::Json json;
   to_json(json, value);
@@ -122,7 +84,7 @@ std::string cell(const QueryValue& value) {
 
 std::string status(const StoreSummary& summary, bool collectorRunning, const std::string& userStatePath, int64_t now,
                    const TimeZone& zone) {
-  std::string text = "Database: " + summary.path + "\n";
+  std::string text = "Database: " + DisplayText::escaped(summary.path) + "\n";
   text += "Schema version: " + std::to_string(summary.schemaVersion) + "\n";
   if (summary.firstSampleAt && summary.lastSampleAt) {
     text += "Readings: " + Format::counted(summary.sampleCount, "reading", "readings") + readingInterval(summary) + ", from " +
@@ -139,7 +101,7 @@ std::string status(const StoreSummary& summary, bool collectorRunning, const std
   text += "Size: " + Format::fileBytes(summary.sizeBytes) + " (" + Format::fileBytes(summary.freeBytes) + " free)\n";
   text +=
       collectorRunning ? "Collector: recording to this database\n" : "Collector: none is recording to this database\n";
-  text += "Notes and statuses: " + userStatePath + "\n";
+  text += "Notes and statuses: " + DisplayText::escaped(userStatePath) + "\n";
   return text;
 }
 
@@ -235,7 +197,7 @@ std::string finding(const Finding& finding, const FindingState& state, const Fin
 std::string table(const QueryResult& result) {
   std::string text;
   for (size_t index = 0; index < result.columns.size(); ++index) {
-    text += (index == 0 ? "" : "\t") + escaped(result.columns[index]);
+    text += (index == 0 ? "" : "\t") + DisplayText::escaped(result.columns[index]);
   }
   text += "\n";
   for (const std::vector<QueryValue>& row : result.rows) {
@@ -246,5 +208,7 @@ std::string table(const QueryResult& result) {
   }
   return text;
 }
+
+std::string errorLine(std::string_view message) { return "quillmere: " + DisplayText::escaped(message) + "\n"; }
 
 }  // namespace ToolText

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "base/TimeZone.h"
 #include "core/findings/Finding.h"
@@ -33,5 +34,10 @@ std::string finding(const Finding& finding, const FindingState& state, const Fin
 // bidirectional control in a text is written as an escape ("\t", "\n",
 // "\x1b", "\u0085", "\u2028", "\u202e").
 std::string table(const QueryResult& result);
+
+// A line for standard error: "quillmere: " and the message, whose paths,
+// arguments and SQLite texts are written on the line as DisplayText::escaped
+// writes them.
+std::string errorLine(std::string_view message);
 
 }  // namespace ToolText

@@ -16,6 +16,7 @@
 #include "cli/ToolArguments.h"
 #include "cli/ToolCommands.h"
 #include "cli/ToolError.h"
+#include "cli/ToolText.h"
 #include "core/findings/QuillmereInfo.h"
 #include "core/findings/UserStateLocation.h"
 #include "core/storage/ResourceShortage.h"
@@ -38,7 +39,7 @@ std::string loginName() {
 constexpr int descriptorsNeeded = 6;
 
 int fail(const ToolError& error) {
-  std::cerr << "quillmere: " << error.what() << "\n";
+  std::cerr << ToolText::errorLine(error.what());
   if (error.kind() == ToolError::Kind::usage) {
     std::cerr << "run 'quillmere --help' for usage\n";
   }
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     return fail(error);
   } catch (const std::exception& error) {
     std::cout << std::flush;
-    std::cerr << "quillmere: " << error.what() << "\n";
+    std::cerr << ToolText::errorLine(error.what());
     return 70;
   }
   std::cout << std::flush;

@@ -10,7 +10,7 @@
 
 #include "base/Numeric.h"
 #include "base/TimeZone.h"
-#include "base/UnicodeText.h"
+#include "core/reader/DisplayText.h"
 
 namespace CollectorLog {
 
@@ -29,8 +29,9 @@ std::string line(const std::string& message, int64_t time, int64_t gmtOffset) {
   std::snprintf(prefix, sizeof prefix, "%04d-%02d-%02d %02d:%02d:%02d %c%02d%02d", local.year, local.month, local.day,
                 local.hour, local.minute, local.second, offset >= 0 ? '+' : '-',
                 static_cast<int>(magnitude / 3600), static_cast<int>(magnitude % 3600 / 60));
-  // Arguments and paths may hold any bytes; the log is UTF-8 text.
-  return std::string(prefix) + " quillmered: " + UnicodeText::replacingInvalidUtf8(message) + "\n";
+  // Arguments, paths and names may hold any bytes; the log is UTF-8 text, one
+  // line a message.
+  return std::string(prefix) + " quillmered: " + DisplayText::escaped(message) + "\n";
 }
 
 size_t writeAll(int descriptor, std::string_view bytes) {

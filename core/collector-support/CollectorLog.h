@@ -15,8 +15,10 @@ namespace CollectorLog {
 std::string line(const std::string& message);
 
 // The line of a message at unix time `time`, shown on a clock `gmtOffset`
-// seconds east of UTC. Bytes of the message that are not valid UTF-8 (raw
-// argument bytes, say) become U+FFFD.
+// seconds east of UTC. The message stays on its line whatever paths and
+// names it quotes: it is written as DisplayText::escaped writes it (a line
+// feed as "\n", ESC as "\x1b", a backslash doubled), and bytes that are not
+// valid UTF-8 (raw argument bytes, say) become U+FFFD.
 std::string line(const std::string& message, int64_t time, int64_t gmtOffset);
 
 // Writes bytes to a descriptor, retrying interrupted writes; stops at any

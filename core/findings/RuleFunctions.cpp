@@ -4,20 +4,41 @@
 #include <cmath>
 
 #include "base/Numeric.h"
+#include "base/UnicodeText.h"
+#include "core/reader/DisplayText.h"
 #include "core/reader/Format.h"
 
 namespace RuleFunctions {
 
 std::string sqlLiteral(std::string_view text) {
-  std::string literal = "'";
-  for (char c : text) {
-    literal += c;
-    if (c == '\'') {
-      literal += '\'';
+  // Quoted runs of the text and char() calls for its runs of scalars that
+  // would take the line off its place, in order.
+  std::vector<std::string> pieces;
+  bool inCall = false;
+  for (const char32_t scalar : UnicodeText::scalars(text)) {
+    const bool escaped = DisplayText::movesOffLine(scalar);
+    if (pieces.empty() || escaped != inCall) {
+      pieces.push_back(escaped ? "char(" : "'");
+      inCall = escaped;
+    } else if (escaped) {
+      pieces.back() += ", ";
+    }
+    if (escaped) {
+      pieces.back() += std::to_string(static_cast<uint32_t>(scalar));
+    } else {
+      const std::string character = UnicodeText::fromScalars(std::u32string_view(&scalar, 1));
+      pieces.back() += character == "'" ? "''" : character;
     }
   }
-  literal += '\'';
-  return literal;
+  if (pieces.empty()) {
+    return "''";
+  }
+  std::string literal;
+  for (std::string& piece : pieces) {
+    piece += piece.starts_with("char(") ? ")" : "'";
+    literal += (literal.empty() ? "" : " || ") + piece;
+  }
+  return pieces.size() == 1 ? literal : "(" + literal + ")";
 }
 
 std::string timeCondition(int64_t after, int64_t through) {

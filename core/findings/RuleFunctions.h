@@ -14,7 +14,13 @@
 // advice.
 namespace RuleFunctions {
 
-// The text with every "'" doubled, in single quotes.
+// An SQL expression of exactly the text, on one line: the text with every
+// "'" doubled, in single quotes; a scalar that would take a terminal off the
+// line or reorder it (DisplayText::movesOffLine: a line break, a tab, another
+// control character, a bidirectional control) is written as a char() call
+// with its code point, joined to the quoted runs with "||" and the whole in
+// parentheses: "a<LF>b" is "('a' || char(10) || 'b')". Invalid UTF-8 is read
+// as U+FFFD, as the stored texts it is compared with are read.
 std::string sqlLiteral(std::string_view text);
 
 // "ts > <after> AND ts <= <through>".

@@ -221,13 +221,15 @@ bool exists(const std::string& path) {
 // trusted and false is returned: the checks are to be made again under
 // SQLite's locks, inside the writer's read transaction.
 bool requireIntact(const std::string& path) {
-  const auto before = stamp(path);
+  const std::string realPath = DatabasePathCheck::resolved(path);
+  const auto before = stamp(realPath);
+  const ReadOnlyOpen::Companions companions = ReadOnlyOpen::companions(realPath);
   try {
     WriterOpenCheck::require(path, expectedIdentity);
     return true;
   } catch (const StoreError& error) {
-    const bool shared =
-        exists(path + "-wal") || exists(path + "-shm") || exists(path + "-journal") || stamp(path) != before;
+    const bool shared = companions.wal || companions.shm || ReadOnlyOpen::companions(realPath) != companions ||
+                        exists(realPath + "-journal") || stamp(realPath) != before;
     if (!shared || (error.sqliteCode() & 0xFF) != SQLITE_CORRUPT) {
       throw withForeignFiles(error, path);
     }
@@ -256,23 +258,42 @@ bool checkedIdentity(Connection& connection, const std::string& path,
   });
 }
 
+// Whether the file's header names write-ahead logging.
+bool isWALFile(const std::string& realPath) {
+  const std::optional<DatabaseIdentity::Header> header = DatabaseIdentity::fileHeader(realPath);
+  return header && (*header)[18] == 2 && (*header)[19] == 2;
+}
+
 // A read-only connection, as readers of the collector database open it
 // (ReadOnlyOpen): it also reads a file this process may not write, and one
 // in a folder where it may not create the write-ahead log's companions. A
 // file refused by the checks of a writer's open, quick check included, gets
-// no companions made beside it.
+// no companions made beside it. The mode makes or finds the log and its
+// index, and the last writer to close removes both: when they went, came or
+// were written between the mode and the open, the open is made again.
 std::shared_ptr<Connection> openReadingConnection(const std::string& path) {
-  std::shared_ptr<Connection> connection;
-  try {
-    const ReadOnlyOpen::Mode mode = ReadOnlyOpen::mode(path, expectedIdentity, [&](Connection& alone) {
-      WriterOpenCheck::check(alone, path, expectedIdentity, WriterOpenCheck::intactCheckLimit);
-    });
-    connection = ReadOnlyOpen::open(path, mode);
-  } catch (const StoreError& error) {
-    throw withForeignFiles(error, path);
+  const std::string realPath = DatabasePathCheck::resolved(path);
+  const auto deadline = std::chrono::steady_clock::now() + busyRetryLimit;
+  while (true) {
+    std::optional<ReadOnlyOpen::Mode> mode;
+    ReadOnlyOpen::Companions companions;
+    try {
+      mode = ReadOnlyOpen::mode(path, expectedIdentity, [&](Connection& alone) {
+        WriterOpenCheck::check(alone, path, expectedIdentity, WriterOpenCheck::intactCheckLimit);
+      });
+      companions = ReadOnlyOpen::companions(realPath);
+      std::shared_ptr<Connection> connection = ReadOnlyOpen::open(path, *mode);
+      connection->execute("PRAGMA busy_timeout = 5000");
+      return connection;
+    } catch (const StoreError& error) {
+      const bool companionsMoved = mode == ReadOnlyOpen::Mode::shared && error.is<StoreError::Sqlite>() &&
+                                   isWALFile(realPath) &&
+                                   (!companions.bothThere() || ReadOnlyOpen::companions(realPath) != companions);
+      if (!companionsMoved || std::chrono::steady_clock::now() >= deadline) {
+        throw withForeignFiles(error, path);
+      }
+    }
   }
-  connection->execute("PRAGMA busy_timeout = 5000");
-  return connection;
 }
 
 std::shared_ptr<Connection> openWritingConnection(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 
 #include "base/Numeric.h"
 #include "base/UnicodeText.h"
@@ -203,6 +204,45 @@ std::string sanitized(std::string_view text, bool keepingLineBreaks) {
 std::string truncated(std::string_view text, std::optional<int64_t> maxCharacters) {
   std::string valid = UnicodeText::replacingInvalidUtf8(text);
   return maxCharacters ? truncatedValid(std::move(valid), *maxCharacters) : valid;
+}
+
+std::string withEscapes(std::string_view text, const std::function<std::optional<std::string>(char32_t)>& escape) {
+  std::string result;
+  std::u32string plain;
+  for (const char32_t scalar : UnicodeText::scalars(text)) {
+    std::optional<std::string> written = escape(scalar);
+    if (!written) {
+      plain += scalar;
+      continue;
+    }
+    result += UnicodeText::fromScalars(plain);
+    plain.clear();
+    result += *written;
+  }
+  return result + UnicodeText::fromScalars(plain);
+}
+
+std::string escaped(std::string_view text) {
+  return withEscapes(text, [](char32_t scalar) -> std::optional<std::string> {
+    switch (scalar) {
+      case U'\\':
+        return "\\\\";
+      case U'\t':
+        return "\\t";
+      case U'\n':
+        return "\\n";
+      case U'\r':
+        return "\\r";
+      default:
+        break;
+    }
+    if (!movesOffLine(scalar)) {
+      return std::nullopt;
+    }
+    char code[12];
+    std::snprintf(code, sizeof code, scalar < 0x80 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(scalar));
+    return code;
+  });
 }
 
 std::string cleaned(std::string_view text, std::optional<int64_t> maxCharacters, bool keepingLineBreaks) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,17 @@ ScalarClass scalarClass(char32_t scalar);
 // them; where a value must be shown exactly, such as a query cell, they are
 // written as escapes.
 bool movesOffLine(char32_t scalar);
+
+// The text on one line that reads back exactly, for values that must be
+// shown as they are (a query cell, a path in a log or status line): a
+// backslash is doubled and each scalar that `movesOffLine` is written as an
+// escape ("\t", "\n", "\r", "\x1b" below U+0080, "\u0085", "\u202e"
+// above); everything else is kept. Invalid UTF-8 is read as U+FFFD.
+std::string escaped(std::string_view text);
+
+// The text with each scalar for which `escape` gives a text written as that
+// text, the others kept. Invalid UTF-8 is read as U+FFFD.
+std::string withEscapes(std::string_view text, const std::function<std::optional<std::string>(char32_t)>& escape);
 
 // The text's Unicode scalars in order (U+FFFD for each invalid UTF-8 sequence).
 std::u32string scalars(std::string_view text);

@@ -73,6 +73,15 @@ CompanionResult createCompanion(const std::string& path, const struct stat& data
   throw StoreError::fileSystem(path, errorNumber, std::strerror(errorNumber));
 }
 
+Companions::Mark companionMark(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  return std::tuple{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+                    static_cast<int64_t>(status.st_ctim.tv_sec), static_cast<int64_t>(status.st_ctim.tv_nsec)};
+}
+
 // What tells whether a file was written or taken into use by a writer
 // meanwhile: its identity, size and last change, and its companions.
 struct Stamp {
@@ -81,8 +90,7 @@ struct Stamp {
   off_t size = 0;
   int64_t changedSeconds = 0;
   long changedNanoseconds = 0;
-  bool hasWAL = false;
-  bool hasShm = false;
+  Companions companions;
 
   friend bool operator==(const Stamp&, const Stamp&) = default;
 };
@@ -93,9 +101,7 @@ Stamp stampOf(const std::string& realPath) {
   if (::stat(realPath.c_str(), &status) == 0) {
     stamp = {status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
   }
-  struct stat companion {};
-  stamp.hasWAL = ::lstat((realPath + "-wal").c_str(), &companion) == 0;
-  stamp.hasShm = ::lstat((realPath + "-shm").c_str(), &companion) == 0;
+  stamp.companions = companions(realPath);
   return stamp;
 }
 
@@ -181,6 +187,10 @@ Mode mode(const std::string& path, const std::optional<DatabaseIdentity::Expecte
       break;
   }
   throwCompanionFailure(shmPath, shmResult.errorNumber);
+}
+
+Companions companions(const std::string& realPath) {
+  return Companions{companionMark(realPath + "-wal"), companionMark(realPath + "-shm")};
 }
 
 std::string immutableURI(std::string_view path) {

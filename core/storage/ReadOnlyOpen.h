@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "core/storage/Connection.h"
 #include "core/storage/DatabaseIdentity.h"
@@ -46,6 +47,20 @@ Mode mode(const std::string& path, const std::optional<DatabaseIdentity::Expecte
 // files that a TemporaryFileBudget can bound) on which a first statement has
 // run. Leaves nothing open when it throws.
 std::shared_ptr<Connection> open(const std::string& path, Mode mode);
+
+// The write-ahead log and its index beside a database file (its path with
+// links resolved), each none while there is none, else its inode and last
+// status change: one that went, came, was made anew or was written changes
+// them. The last writer to close a database removes both.
+struct Companions {
+  using Mark = std::optional<std::tuple<uint64_t, uint64_t, int64_t, int64_t>>;
+  Mark wal;
+  Mark shm;
+
+  bool bothThere() const { return wal.has_value() && shm.has_value(); }
+  friend bool operator==(const Companions&, const Companions&) = default;
+};
+Companions companions(const std::string& realPath);
 
 // "file:" + the path percent-encoded byte by byte + "?immutable=1".
 std::string immutableURI(std::string_view path);

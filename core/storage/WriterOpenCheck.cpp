@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -73,21 +74,36 @@ bool require(const std::string& givenPath, const DatabaseIdentity::Expected& exp
              std::chrono::milliseconds limit) {
   // SQLite keeps the companions beside the file a link leads to.
   const std::string path = DatabasePathCheck::resolved(givenPath);
-  if (off_t size = 0; !exists(path, &size) || size == 0) {
-    return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StoreWriter::busyTimeoutMs);
+  while (true) {
+    if (off_t size = 0; !exists(path, &size) || size == 0) {
+      return true;
+    }
+    const ReadOnlyOpen::Companions companions = ReadOnlyOpen::companions(path);
+    const std::optional<std::string> uri = checkingURI(path);
+    if (!uri) {
+      return true;
+    }
+    try {
+      const auto connection = Connection::open(*uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+      connection->execute("PRAGMA query_only = 1; PRAGMA trusted_schema = 0");
+      // A reader that is rebuilding the log's index (the first to open a file
+      // whose writer was killed) or a writer's lock holds this connection up
+      // for a moment: it waits as long as the writer would, not failing the
+      // collector's start.
+      sqlite3_busy_timeout(connection->handle(), StoreWriter::busyTimeoutMs);
+      return check(*connection, givenPath, expected, limit).intactCheckComplete;
+    } catch (const StoreError& error) {
+      // The log and its index are read where they lie; the last writer to
+      // close removes both, and the next one makes them again. When they
+      // went, came or were written meanwhile, the file is checked again as
+      // it now lies.
+      if (!error.is<StoreError::Sqlite>() || uri->ends_with("?immutable=1") ||
+          ReadOnlyOpen::companions(path) == companions || std::chrono::steady_clock::now() >= deadline) {
+        throw;
+      }
+    }
   }
-  const std::optional<std::string> uri = checkingURI(path);
-  if (!uri) {
-    return true;
-  }
-  const auto connection = Connection::open(*uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-  connection->execute("PRAGMA query_only = 1; PRAGMA trusted_schema = 0");
-  // A reader that is rebuilding the log's index (the first to open a file
-  // whose writer was killed) or a writer's lock holds this connection up
-  // for a moment: it waits as long as the writer would, not failing the
-  // collector's start.
-  sqlite3_busy_timeout(connection->handle(), StoreWriter::busyTimeoutMs);
-  return check(*connection, givenPath, expected, limit).intactCheckComplete;
 }
 
 }  // namespace WriterOpenCheck

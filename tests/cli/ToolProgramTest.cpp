@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "core/findings/FindingsReport.h"
 #include "core/findings/QuillmereInfo.h"
 #include "core/findings/UserStateStore.h"
+#include "core/reader/DisplayText.h"
 #include "core/storage/CollectorSchema.h"
 #include "core/storage/Connection.h"
 #include "core/storage/StoreLocation.h"
@@ -216,6 +220,38 @@ TEST_F(ToolProgramTest, NotesAndResolutionsAreWrittenWhereTheAppReadsThem) {
   EXPECT_NE(text.find("resolved by Agent K (cli)"), std::string::npos) << text;
 }
 
+// Three programs write notes to one notes file at once, as an agent does
+// while the app marks findings seen: they wait for each other, every note is
+// written and every one kept.
+TEST_F(ToolProgramTest, WritersOfNotesAtOnceAllSucceed) {
+  const std::string id = drainID();
+  ASSERT_FALSE(id.empty());
+  constexpr int writers = 3;
+  constexpr int notesEach = 15;
+  // Each writer notes one after another and tells of every failure.
+  const std::string loop = "i=0; failed=0; while [ $i -lt " + std::to_string(notesEach) +
+                           " ]; do i=$((i + 1)); out=$(\"$0\" note \"$1\" \"note $i\" --author \"$2\" --db \"$3\" 2>&1)"
+                           " || { echo \"$2 note $i: $out\"; failed=$((failed + 1)); }; done; exit $failed";
+  std::vector<std::unique_ptr<testing_support::ChildProcess>> running;
+  for (int writer = 0; writer < writers; ++writer) {
+    running.push_back(std::make_unique<testing_support::ChildProcess>(testing_support::ChildProcess::Options{
+        {"/bin/sh", "-c", loop, toolPath, id, "writer " + std::to_string(writer), database.string()},
+        toolEnvironment(),
+        {}}));
+  }
+  for (const auto& process : running) {
+    EXPECT_EQ(process->wait(std::chrono::seconds(240)), 0) << process->output();
+  }
+  const FindingUserRecord record =
+      UserStateStore::openExisting(userState.string())->userRecord(id, std::nullopt, writers * notesEach + 1);
+  std::set<std::pair<std::string, std::string>> kept;
+  for (const FindingNote& note : record.notes) {
+    kept.insert({note.author, note.text});
+  }
+  EXPECT_EQ(record.notes.size(), static_cast<size_t>(writers * notesEach));
+  EXPECT_EQ(kept.size(), static_cast<size_t>(writers * notesEach));
+}
+
 TEST_F(ToolProgramTest, QueriesPrintTabSeparatedRowsOrJson) {
   const std::string text = output({"query", "SELECT ts, battery_pct, 'a\tb' AS t, NULL AS n FROM sample "
                                             "ORDER BY ts LIMIT 2"});
@@ -277,6 +313,92 @@ TEST_F(ToolProgramTest, QueryCellsEscapeWhatWouldLeaveTheLine) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
 }
 
+// The scalars of a text the tool printed that would take a terminal off its
+// line or reorder it, line feeds apart, as "U+XXXX" each.
+std::string rawControls(const std::string& text) {
+  std::string found;
+  for (const char32_t scalar : DisplayText::scalars(text)) {
+    if (scalar != U'\n' && DisplayText::movesOffLine(scalar)) {
+      char code[16];
+      std::snprintf(code, sizeof code, " U+%04X", static_cast<unsigned>(scalar));
+      found += code;
+    }
+  }
+  return found;
+}
+
+// An app whose name holds a line feed, a colour escape, a window title ended
+// by BEL, a one-byte CSI and characters that break or reorder lines, recorded
+// in a folder whose name holds some too: nothing of them reaches the
+// terminal raw, in text or JSON. The finding's evidence queries are one line
+// each and select the app's rows when `quillmere query` runs them as printed.
+TEST_F(ToolProgramTest, AHostileAppNameAndPathReachTheTerminalEscaped) {
+  const std::string name = "Evil\nApp \x1b[31mred\x1b]0;owned\x07 \u202Egnp.exe\u2028x\u0085y\u009b2J";
+  const fs::path hostile = dir / "hostile\nfolder\u202E" / "q.sqlite";
+  fs::create_directories(hostile.parent_path());
+  std::vector<IntervalRecord> records = batteryMinutes(unixNow() / 60 * 60 - 60 * (kMinutes + 5), kMinutes, 22.0, 0.5);
+  for (IntervalRecord& record : records) {
+    ProcessRecord writer;
+    writer.pid = 4242;
+    writer.name = "writer";
+    writer.group = ProcessGroup(name, std::nullopt, GroupOwner::user, std::nullopt);
+    writer.cpuSeconds = 6;
+    writer.diskWrittenBytes = 1'000'000'000;
+    record.processes = {writer};
+  }
+  StoreWriter(hostile.string()).append(records);
+  const auto runOn = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), {"--db", hostile.string()});
+    const testing_support::ChildProcess::Result result = runTool(arguments);
+    EXPECT_EQ(result.status, 0) << arguments.front() << "\n" << result.output;
+    EXPECT_EQ(rawControls(result.output), "") << arguments.front() << "\n" << result.output;
+    return result.output;
+  };
+
+  const std::string status = runOn({"status"});
+  const std::string folder = DisplayText::escaped(hostile.parent_path().string());
+  EXPECT_NE(folder.find("hostile\\nfolder\\u202e"), std::string::npos) << folder;
+  EXPECT_NE(status.find("Database: " + folder + "/q.sqlite\n"), std::string::npos) << status;
+  EXPECT_NE(status.find("Notes and statuses: " + folder + "/user.sqlite\n"), std::string::npos) << status;
+  EXPECT_EQ(Json::parse(runOn({"status", "--json"}))["summary"]["path"], hostile.string());
+
+  const std::string listed = runOn({"findings", "--json"});
+  for (const char* escape : {"\\u001b[31m", "\\u0007", "\\u202e", "\\u2028", "\\u0085", "\\u009b"}) {
+    EXPECT_NE(listed.find(escape), std::string::npos) << escape;
+  }
+  const FindingsReport report = Json::parse(listed)["report"].get<FindingsReport>();
+  const auto writes = std::find_if(report.findings.begin(), report.findings.end(),
+                                   [](const Finding& finding) { return finding.rule == FindingRule::heavyDiskWrites; });
+  ASSERT_NE(writes, report.findings.end()) << listed;
+  EXPECT_EQ(writes->subject.name, name);
+  runOn({"findings"});
+  const Finding finding = Json::parse(runOn({"finding", writes->id, "--json"}))["finding"].get<Finding>();
+  EXPECT_EQ(finding.subject.name, name);
+
+  // The queries as printed: each on the line below its purpose.
+  const std::string text = runOn({"finding", writes->id});
+  const std::string heading = "Evidence queries (run them with quillmere query):\n";
+  ASSERT_NE(text.find(heading), std::string::npos) << text;
+  std::vector<std::string> printed;
+  for (size_t start = text.find(heading) + heading.size(); text.compare(start, 2, "  ") == 0;) {
+    const size_t end = text.find('\n', start);
+    if (text.compare(start, 4, "    ") == 0) {
+      printed.push_back(text.substr(start + 4, end - start - 4));
+    }
+    start = end + 1;
+  }
+  ASSERT_EQ(printed.size(), finding.queries.size()) << text;
+  for (size_t index = 0; index < printed.size(); ++index) {
+    EXPECT_EQ(printed[index], finding.queries[index].sql);
+    const Json result = Json::parse(runOn({"query", printed[index], "--json"}));
+    EXPECT_FALSE(result["rows"].empty()) << printed[index];
+  }
+  // A query's JSON escapes the name as the findings' does and reads back to it.
+  const std::string queried = runOn({"query", "SELECT DISTINCT group_name FROM usage", "--json"});
+  EXPECT_NE(queried.find("\\u009b2J"), std::string::npos) << queried;
+  EXPECT_EQ(Json::parse(queried)["rows"], Json::array({Json::array({name})}));
+}
+
 TEST_F(ToolProgramTest, TheDatabaseComesFromTheOptionElseTheVariableElseTheDefault) {
   // QUILLMERE_DB without --db; --db wins over it; notes follow QUILLMERE_USER_DB.
   const std::filesystem::path other = dir / "other/q.sqlite";
@@ -332,6 +454,9 @@ TEST_F(ToolProgramTest, BadInputGetsItsStatusAndMessageAndChangesNothing) {
       {{"findings", "--author", "me", "--db", db}, 64, "--author applies to note and resolve only"},
       {{"agent-guide", "--json"}, 64, "agent-guide prints text only"},
       {{"finding", "f-nosuch", "--db", db}, 65, "no finding f-nosuch among the findings of the last 7 days"},
+      // What the user typed is named on the message's own line.
+      {{"finding", "f-\x1b]0;x\x07\n2024 forged", "--db", db}, 65,
+       "quillmere: no finding f-\\x1b]0;x\\x07\\n2024 forged among"},
       {{"note", "f-nosuch", "a note", "--db", db}, 65, "no finding f-nosuch"},
       {{"resolve", "f-nosuch", "--db", db}, 65, "no finding f-nosuch"},
       {{"note", id, " \n ", "--db", db}, 65, "quillmere: "},
@@ -346,6 +471,7 @@ TEST_F(ToolProgramTest, BadInputGetsItsStatusAndMessageAndChangesNothing) {
       {{"query", "", "--db", db}, 65, "query rejected: no statement"},
       {{"status", "--db", missing}, 74, "no database at " + missing + ": nothing was recorded there"},
       {{"findings", "--db", missing}, 74, "no database at " + missing},
+      {{"findings", "--db", missing + "\n\u202e"}, 74, "no database at " + missing + "\\n\\u202e: nothing was"},
       {{"note", id, "text", "--db", missing}, 74, "no database at " + missing},
       {{"query", "SELECT 1", "--db", notADatabase.string()}, 74, "cannot read the database " + notADatabase.string()},
   };

@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <vector>
 
+#include "core/reader/DisplayText.h"
 #include "core/storage/Connection.h"
 #include "core/storage/StoreWriter.h"
 #include "tests/collector/CollectorProcess.h"
@@ -73,6 +76,9 @@ TEST(CollectorStartup, BadArgumentsLogTwoLines) {
       // Raw bytes that are not UTF-8 reach the log as U+FFFD.
       {{"--bogus\xff\xc3"}, 64, "unknown argument: --bogus\xEF\xBF\xBD\xEF\xBF\xBD",
        "run 'quillmered --help' for usage\n"},
+      // A line feed in an argument would forge a line of its own.
+      {{"--bogus\n2024-01-01 00:00:00 +0000 quillmered: forged"}, 64,
+       "unknown argument: --bogus\\n2024-01-01 00:00:00 +0000 quillmered: forged", "run 'quillmered --help' for usage\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -95,6 +101,30 @@ TEST(CollectorStartup, APauseMarkerEndsStartBeforeTheLock) {
   EXPECT_NE(finished.log.find("recording is paused by " + db + ".paused; exiting\n"), std::string::npos)
       << finished.log;
   EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"q.sqlite.paused"});
+}
+
+// A database path holding a line feed that would forge a log line, and a
+// terminal escape, is written on the lines that name it, escaped: every line
+// of the log is one of the collector's.
+TEST(CollectorStartup, APathInTheLogStaysOnItsLine) {
+  TempDir dir;
+  const fs::path folder = dir / "a\n2024-01-01 00:00:00 +0000 quillmered: forged\x1b[31m";
+  fs::create_directories(folder);
+  const std::string db = (folder / "q.sqlite").string();
+  const std::string shown = DisplayText::escaped(db);
+  ASSERT_NE(shown.find("a\\n2024-01-01 00:00:00 +0000 quillmered: forged\\x1b[31m/q.sqlite"), std::string::npos);
+  CollectorProcess collector(dir.path(), {"--db", db, "--interval", "1", "--no-reports"});
+  ASSERT_TRUE(collector.waitForLog(") recording to " + shown + " every 1 s")) << collector.log();
+  collector.signal(SIGTERM);
+  EXPECT_EQ(collector.wait(), 0) << collector.log();
+  const std::string log = collector.log();
+  const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4} quillmered: [^\n\x1b]*\n)");
+  for (size_t start = 0; start < log.size();) {
+    const size_t end = log.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_TRUE(std::regex_match(log.substr(start, end + 1 - start), line)) << log.substr(start, end + 1 - start);
+    start = end + 1;
+  }
 }
 
 void makeForeignDatabase(const fs::path& path, const std::string& sql) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/reader/Format.h"
+#include "core/storage/Connection.h"
+#include "core/storage/Statement.h"
 #include "core/storage/StoreError.h"
 #include "tests/core/findings/FindingsFixtures.h"
 #include "tests/support/TempDir.h"
@@ -26,6 +28,37 @@ TEST(RuleFunctionsTest, ConditionTexts) {
   EXPECT_EQ(RuleFunctions::usageSubjectCondition(appSubject("Bob's App", "com.b")),
             RuleFunctions::subjectCondition(appSubject("Bob's App", "com.b")));
   EXPECT_EQ(RuleFunctions::sqlLiteral("''"), "''''''");
+}
+
+// A literal is one line however the text breaks or reorders lines, and
+// SQLite reads it back as exactly the text.
+TEST(RuleFunctionsTest, SqlLiteralsStayOnTheirLineAndReadBackExactly) {
+  struct Case {
+    std::string text;
+    std::string literal;
+  };
+  const std::vector<Case> cases{
+      {"", "''"},
+      {"Bob's App", "'Bob''s App'"},
+      {"\n", "char(10)"},
+      {"a\nb", "('a' || char(10) || 'b')"},
+      {"x\x1b[31m\x1b]0;t\x07'", "('x' || char(27) || '[31m' || char(27) || ']0;t' || char(7) || '''')"},
+      {"\r\n\t\x7f", "char(13, 10, 9, 127)"},
+      {"\u0085\u009b\u2028\u2029a", "(char(133, 155, 8232, 8233) || 'a')"},
+      {"\u202egnp.exe\u2066", "(char(8238) || 'gnp.exe' || char(8294))"},
+      // Letters of any script, joiners and invisible marks stay quoted.
+      {"Café \u05D0\u200D\u200F", "'Café \u05D0\u200D\u200F'"},
+  };
+  const auto connection = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+  for (const Case& c : cases) {
+    const std::string literal = RuleFunctions::sqlLiteral(c.text);
+    EXPECT_EQ(literal, c.literal);
+    Statement statement = connection->prepare("SELECT " + literal + " = ?1, " + literal);
+    statement.bindText(c.text, 1);
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.int64(0), 1) << literal;
+    EXPECT_EQ(statement.text(1), c.text) << literal;
+  }
 }
 
 // Evidence conditions run against a version-9 database: the system's own

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -571,40 +572,26 @@ TEST(UserStateStoreTest, ReleasedConnectionIsClosed) {
   EXPECT_FALSE(kept->isOpen());
 }
 
-// Two processes write statuses, notes and captures to one database at the
-// same time, both starting on a missing file.
-TEST(UserStateStoreTest, ConcurrentWritersLoseNothing) {
-  TempDir dir;
-  const std::string path = (dir / "state" / "user.sqlite").string();
-  constexpr int writers = 2;
-  constexpr int rounds = 40;
-  constexpr int captureLimit = 7;
+// Runs `body` with 0 to `count` - 1 in that many processes, all let go at
+// once; each process's failures are written to standard error with its
+// number. Every process ends without a failure.
+void runAtOnce(int count, const std::function<void(int)>& body) {
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
   std::vector<pid_t> children;
-  for (int writer = 0; writer < writers; ++writer) {
+  for (int process = 0; process < count; ++process) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(gate[1]);
       char ignored = 0;
-      // Returns at end of file, when the parent lets every writer go.
+      // Returns at end of file, when the parent lets every process go.
       (void)read(gate[0], &ignored, 1);
       int status = 0;
       try {
-        const auto store = UserStateStore::openOrCreate(path);
-        for (int round = 0; round < rounds; ++round) {
-          // Both writers share the finding ids, so their upserts meet.
-          const FindingReference finding = reference("sleep-000000000" + std::to_string(round % 5), 1000, 2000 + round);
-          const std::optional<std::string> note =
-              round % 2 == 0 ? std::optional<std::string>("note " + std::to_string(round)) : std::nullopt;
-          store->setStatus(FindingStatuses::all[static_cast<size_t>(round % 3)], finding, 3000 + round,
-                           "writer " + std::to_string(writer), "test", note);
-          store->addNote(finding, "more", 3000 + round, "writer " + std::to_string(writer), "test");
-          store->reserveCapture(3000 + round, 100 + writer, 5, finding.id, "capture", captureLimit, 0);
-        }
+        body(process);
       } catch (const std::exception& error) {
-        std::fprintf(stderr, "writer %d: %s\n", writer, error.what());
+        std::fprintf(stderr, "process %d: %s\n", process, error.what());
         status = 1;
       }
       _exit(status);
@@ -618,6 +605,29 @@ TEST(UserStateStoreTest, ConcurrentWritersLoseNothing) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   }
+}
+
+// Two processes write statuses, notes and captures to one database at the
+// same time, both starting on a missing file.
+TEST(UserStateStoreTest, ConcurrentWritersLoseNothing) {
+  TempDir dir;
+  const std::string path = (dir / "state" / "user.sqlite").string();
+  constexpr int writers = 2;
+  constexpr int rounds = 40;
+  constexpr int captureLimit = 7;
+  runAtOnce(writers, [&](int writer) {
+    const auto store = UserStateStore::openOrCreate(path);
+    for (int round = 0; round < rounds; ++round) {
+      // Both writers share the finding ids, so their upserts meet.
+      const FindingReference finding = reference("sleep-000000000" + std::to_string(round % 5), 1000, 2000 + round);
+      const std::optional<std::string> note =
+          round % 2 == 0 ? std::optional<std::string>("note " + std::to_string(round)) : std::nullopt;
+      store->setStatus(FindingStatuses::all[static_cast<size_t>(round % 3)], finding, 3000 + round,
+                       "writer " + std::to_string(writer), "test", note);
+      store->addNote(finding, "more", 3000 + round, "writer " + std::to_string(writer), "test");
+      store->reserveCapture(3000 + round, 100 + writer, 5, finding.id, "capture", captureLimit, 0);
+    }
+  });
 
   const auto store = UserStateStore::openExisting(path);
   ASSERT_NE(store, nullptr);
@@ -627,6 +637,33 @@ TEST(UserStateStoreTest, ConcurrentWritersLoseNothing) {
   EXPECT_EQ(rows(*store, "capture"), captureLimit);
   EXPECT_EQ(queryInt(*store->connection(), "SELECT count(DISTINCT author) FROM status_change"), writers);
   EXPECT_EQ(queryInt(*store->connection(), "SELECT max(period_end) FROM finding"), 2000 + rounds - 1);
+}
+
+// Writers that open the file for each note, as the tool and the app do, and
+// a reader that opens it for each read: the last to close removes the log
+// and its index while the others look at them or open. No open fails and
+// every note is kept.
+TEST(UserStateStoreTest, OpeningWhileOthersOpenAndCloseNeverFails) {
+  TempDir dir;
+  const std::string path = (dir / "user.sqlite").string();
+  UserStateStore::openOrCreate(path)->addNote(reference("sleep-0000000001", 1000, 2000), "first", 3000, "me", "test");
+  constexpr int writers = 3;
+  constexpr int rounds = 60;
+  runAtOnce(writers + 1, [&](int process) {
+    for (int round = 0; round < rounds; ++round) {
+      if (process == writers) {
+        UserStateStore::openExisting(path)->userRecord("sleep-0000000001", std::nullopt, 1);
+      } else {
+        UserStateStore::openOrCreate(path)->addNote(reference("sleep-0000000001", 1000, 2000),
+                                                    "note " + std::to_string(round), 3000 + round,
+                                                    "writer " + std::to_string(process), "test");
+      }
+    }
+  });
+  const auto store = UserStateStore::openExisting(path);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(rows(*store, "note"), 1 + writers * rounds);
+  EXPECT_EQ(queryInt(*store->connection(), "SELECT count(DISTINCT author || text) FROM note"), 1 + writers * rounds);
 }
 
 }  // namespace
