@@ -151,7 +151,8 @@ void createFolder(const std::string& folder) {
   }
   for (auto folderToMake = missing.rbegin(); folderToMake != missing.rend(); ++folderToMake) {
     if (::mkdir(folderToMake->c_str(), 0700) != 0 && errno != EEXIST) {
-      throw StoreError::fileSystem(folder, 5, std::strerror(errno));
+      const int error = errno;
+      throw StoreError::fileSystem(*folderToMake, error, std::strerror(error));
     }
   }
 }

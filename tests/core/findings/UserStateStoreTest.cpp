@@ -314,7 +314,8 @@ TEST(UserStateStoreTest, PathAndPlaceErrors) {
       return 10;
     } catch (const StoreError& error) {
       const auto* failure = error.as<StoreError::FileSystem>();
-      if (failure == nullptr || failure->path != (locked / "sub").string() || failure->errorNumber != 5) {
+      if (failure == nullptr || failure->path != (locked / "sub").string() || failure->errorNumber != EACCES ||
+          failure->message != std::strerror(EACCES)) {
         return 11;
       }
     }
