@@ -59,7 +59,8 @@ std::string signalName(int signal);
 // collector's serial queue, run on the main thread): a one-shot timer fires
 // once per interval of awake time and takes a reading, turns it and the
 // previous one into an interval record, buffers it and writes the buffer when
-// due; SIGTERM, SIGINT, SIGHUP and SIGQUIT stop it after a last reading and a
+// due, and at once after the run's first record;
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT stop it after a last reading and a
 // last write. A database that SQLite finds damaged (or not a database) stops
 // it at once: nothing more is written into that file, and the records not yet
 // written go into a side file next to it. The collector never exits the
@@ -229,6 +230,8 @@ class Collector {
   bool reopenFailing_ = false;
   uint64_t startUptimeNs_ = 0;
   int64_t recordsWritten_ = 0;
+  // The write of the run's first record was tried (it is not waited for).
+  bool firstWriteTried_ = false;
   bool writeFailing_ = false;
   int64_t failedWrites_ = 0;
   std::string lastWriteFailure_;
