@@ -27,7 +27,8 @@ bool analyzeFinding(AppModel& model, AgentHandOff* handOff, const std::string& f
     DebugLog::log([&] { return "analyze " + findingID + ": no agent hand-off"; });
     return false;
   }
-  return !handOff->open(model.findings().agentPrompt(findingID), std::nullopt, model.userStatePath()).has_value();
+  const std::string prompt = model.findings().agentPrompt(findingID, model.agentToolPath());
+  return !handOff->open(prompt, std::nullopt, model.userStatePath()).has_value();
 }
 
 }  // namespace SectionHostActions
