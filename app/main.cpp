@@ -139,15 +139,14 @@ int main(int argc, char** argv) {
   const std::string home = platform::homeFolder();
   const std::map<std::string, std::string> environment = processEnvironment();
 
-  // The usage, the version and options the app does not know are answered
-  // before anything that needs a display.
+  // The usage, the version, and options and sections the app does not know
+  // are answered before anything that needs a display.
   if (options.printsHelp || options.printsVersion) {
     std::fputs((options.printsHelp ? LaunchOptions::usage() : LaunchOptions::versionText()).c_str(), stdout);
     return 0;
   }
-  if (const std::vector<std::string> unknown = options.unknownOptions(); !unknown.empty()) {
-    std::fprintf(stderr, "Quillmere: unknown option '%s'\n\n%s", unknown.front().c_str(),
-                 LaunchOptions::usage().c_str());
+  if (const std::optional<std::string> problem = options.usageProblem()) {
+    std::fprintf(stderr, "Quillmere: %s\n\n%s", problem->c_str(), LaunchOptions::usage().c_str());
     return LaunchOptions::unknownOptionStatus;
   }
   // A one-shot command needs no display; a mistyped one runs nothing.

@@ -170,7 +170,11 @@ void Collector::tick() {
   Reading reading = services_.takeReading();
   const int64_t delay = delaySeconds(reading, settings_.intervalSeconds);
   record(std::move(reading));
-  if (buffer_.isDue()) {
+  // The run's first record is written at once, so that a new collector
+  // shows in the history after one reading rather than after a whole buffer.
+  const bool firstRecord = !firstWriteTried_ && !buffer_.records.empty();
+  if (buffer_.isDue() || firstRecord) {
+    firstWriteTried_ = true;
     write();
     if (exitStatus_) {
       return;

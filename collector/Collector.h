@@ -66,10 +66,11 @@ int64_t delaySeconds(const Reading& reading, int64_t intervalSeconds);
 // collector's serial queue, run on the main thread): a one-shot timer fires
 // once per interval of awake time and takes a reading, turns it and the
 // previous one into an interval record, buffers it and writes the buffer when
-// due; SIGTERM and every other signal that would end the process
-// (CollectorSignals::stopping) stop it after a last reading and a last
-// write. A database that SQLite finds damaged (or not a database) stops it
-// at once: nothing more is written into that file, and the records not yet
+// due, and at once after the run's first record; SIGTERM and every other
+// signal that would end the process (CollectorSignals::stopping) stop it
+// after a last reading and a last write. A database that SQLite finds damaged
+// (or not a database) stops it at once: nothing more is written into that
+// file, and the records not yet
 // written go into a side file next to it. The collector never exits the
 // process: it ends by setting its exit status and stopping the io_context,
 // and the program returns that status.
@@ -250,6 +251,8 @@ class Collector {
   bool reopenFailing_ = false;
   uint64_t startUptimeNs_ = 0;
   int64_t recordsWritten_ = 0;
+  // The write of the run's first record was tried (it is not waited for).
+  bool firstWriteTried_ = false;
   bool writeFailing_ = false;
   int64_t failedWrites_ = 0;
   std::string lastWriteFailure_;

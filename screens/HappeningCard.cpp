@@ -124,11 +124,12 @@ void HappeningCard::retitle(size_t index, const QString& title) {
 }
 
 void HappeningCard::analyze(size_t index) {
-  if (!actions_.analyze || !actions_.analyze(items_[index].id)) {
+  const std::optional<std::string> copied = actions_.analyze ? actions_.analyze(items_[index].id) : std::nullopt;
+  if (!copied) {
     return;
   }
   const int copy = ++copies_[index];
-  retitle(index, ContentText::text(std::string(PromptCopied::title)));
+  retitle(index, ContentText::text(*copied));
   timer_(this, PromptCopied::shownMilliseconds, [this, index, copy] {
     if (copies_[index] == copy) {
       retitle(index, QString::fromUtf8(analyzeTitle));

@@ -16,8 +16,8 @@ class TextLabel;
 // The "Happening now" card of the Now section: what needs attention, each
 // line a row that opens the finding and a button that hands it to a coding
 // agent; a quiet line when nothing does. A button whose prompt went to the
-// clipboard (no agent was opened) reads "Prompt copied" for a moment, as the
-// popover's does.
+// clipboard (no agent was opened) says so for a moment in the host's words,
+// as the popover's does.
 class HappeningCard : public Card {
   Q_OBJECT
 

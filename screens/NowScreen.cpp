@@ -136,8 +136,8 @@ void NowScreen::dropLowerBlocks() {
 
 NowActions NowScreen::forwardedActions() {
   // The blocks kept across updates call the actions of the newest fields.
-  return NowActions{[this](const std::string& id) {
-                      return fields_.actions.analyze && fields_.actions.analyze(id);
+  return NowActions{[this](const std::string& id) -> std::optional<std::string> {
+                      return fields_.actions.analyze ? fields_.actions.analyze(id) : std::nullopt;
                     },
                     [this](const std::string& id) {
                       if (fields_.actions.openFinding) {

@@ -48,9 +48,9 @@ FindingsScreen::Fields FindingsHost::fields() {
                       [this](std::optional<std::string> id) { findings_.setSelectedID(std::move(id)); }};
   fields.message = SectionHosts::message(AppSection::findings, model_);
   const bool detailShown = fields.detail.has_value();
-  fields.saveFailure = SectionHostRules::statusSaveFailure(findings_.userStateError(), detailShown);
-  fields.footnotes =
-      SectionHostRules::findingsFootnotes(findings_.missingRequestedID(), findings_.userStateError(), detailShown);
+  fields.saveFailure = SectionHostRules::statusSaveFailure(findings_.statusSaveError(), detailShown);
+  fields.footnotes = SectionHostRules::findingsFootnotes(findings_.missingRequestedID(), findings_.userStateError(),
+                                                         findings_.statusSaveError(), detailShown);
   fields.isSaving = findings_.isSavingStatus();
   fields.actions = actions();
   return fields;
@@ -58,9 +58,11 @@ FindingsScreen::Fields FindingsHost::fields() {
 
 FindingsActions FindingsHost::actions() {
   FindingsActions actions;
-  actions.prompt = [this](const std::string& findingID) { return findings_.agentPrompt(findingID); };
+  actions.prompt = [this](const std::string& findingID) {
+    return findings_.agentPrompt(findingID, model_.agentToolPath());
+  };
   actions.copyPrompt = [this](const std::string& findingID) {
-    SectionHostRules::copyPrompt(*services_.pasteboard, findings_.agentPrompt(findingID));
+    SectionHostRules::copyPrompt(*services_.pasteboard, findings_.agentPrompt(findingID, model_.agentToolPath()));
   };
   // The model runs the write and its reload on its own; the host only starts it.
   actions.setStatus = [this](const std::string& findingID, FindingStatus status) {
@@ -80,7 +82,7 @@ FindingsActions FindingsHost::actions() {
 void FindingsHost::openInAgent(const std::string& findingID, const QString& agentID) {
   // An id that names no agent asks for the remembered one, as no id does.
   const std::optional<AgentHarness> agent = parseAgentHarness(agentID.toStdString());
-  services_.handOff->open(findings_.agentPrompt(findingID), agent, model_.userStatePath());
+  services_.handOff->open(findings_.agentPrompt(findingID, model_.agentToolPath()), agent, model_.userStatePath());
   // The agent used is remembered as the one to offer first.
   renderLater();
 }

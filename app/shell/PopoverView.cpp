@@ -234,7 +234,7 @@ PopoverView::Arguments PopoverView::arguments() {
     arguments.history = model_.popoverHistoryContent(tab);
   }
   arguments.disabledTabs = model_.disabledPopoverTabs();
-  arguments.analyzeTitle = copied_ ? copiedTitle : analyzeTitle;
+  arguments.analyzeTitle = copied_ ? std::string(copiedTitle_) : std::string(analyzeTitle);
   arguments.actions = actions();
   arguments.nowRange = {[model] { return model->nowHistory().popoverRange(); },
                         [self, model](NowRange range) {
@@ -252,11 +252,13 @@ PopoverView::Arguments PopoverView::arguments() {
 }
 
 void PopoverView::analyze() {
+  const bool agentFound = services_.agents->preferredAgent().has_value();
   const std::optional<AgentHarness> agent =
       services_.agents->open(model_.agentPrompt(), std::nullopt, model_.userStatePath());
   if (agent) {
     return;
   }
+  copiedTitle_ = PromptCopied::titleFor(agentFound);
   setCopied(true);
   QPointer<PopoverView> self(this);
   // Cancelled with the view, the reset still runs; the pointer tells.

@@ -38,14 +38,14 @@ struct ShellServices;
 //
 // Its only state is `copied`: true for 1.5 s on the continuous clock after
 // "Analyze with agent" put the prompt on the clipboard instead of opening an
-// agent. Each time it is shown it detects the installed agents again when the
+// agent, while the button says so ("No agent found: prompt copied" without an
+// installed agent, else "Prompt copied"). Each time it is shown it detects the installed agents again when the
 // last detection is missing or at least 300 s old.
 class PopoverView final : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr const char* analyzeTitle = "Analyze with agent";
-  static constexpr const char* copiedTitle = PromptCopied::title.data();
   static constexpr std::chrono::milliseconds copiedDuration{PromptCopied::shownMilliseconds};
 
   // The content's callbacks: the popover screen's own.
@@ -126,6 +126,8 @@ class PopoverView final : public QWidget {
   StatusItemActions* statusItem_;
   std::function<void()> close_;
   bool copied_ = false;
+  // What the button says while `copied_`.
+  std::string_view copiedTitle_ = PromptCopied::title;
   // The content missed changes while the popover was closed.
   bool stale_ = false;
   OncePerTurn render_;

@@ -3,6 +3,7 @@
 #include "ui/foundations/program/AppSection.h"
 #include "ui/foundations/program/DebugLog.h"
 #include "ui/foundations/agent/AgentHandOff.h"
+#include "ui/foundations/agent/PromptCopied.h"
 #include "ui/model/AppModel.h"
 #include "ui/features/now/NowHistoryContract.h"
 
@@ -22,12 +23,17 @@ void setNowRange(AppModel& model, NowRange range) {
   model.loadNowHistory();
 }
 
-bool analyzeFinding(AppModel& model, AgentHandOff* handOff, const std::string& findingID) {
+std::optional<std::string> analyzeFinding(AppModel& model, AgentHandOff* handOff, const std::string& findingID) {
   if (handOff == nullptr) {
     DebugLog::log([&] { return "analyze " + findingID + ": no agent hand-off"; });
-    return false;
+    return std::nullopt;
   }
-  return !handOff->open(model.findings().agentPrompt(findingID), std::nullopt, model.userStatePath()).has_value();
+  const bool agentFound = handOff->preferredAgent().has_value();
+  const std::string prompt = model.findings().agentPrompt(findingID, model.agentToolPath());
+  if (handOff->open(prompt, std::nullopt, model.userStatePath())) {
+    return std::nullopt;
+  }
+  return std::string(PromptCopied::titleFor(agentFound));
 }
 
 }  // namespace SectionHostActions

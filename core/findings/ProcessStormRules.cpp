@@ -107,7 +107,7 @@ Finding finding(const RuleContext& context, int64_t dayStart, size_t app, const 
       {"process names caught with many pids (started again and again)",
        "SELECT name, count(DISTINCT pid) AS pids, sum(cpu_s) AS cpu_s FROM usage WHERE " +
            RuleFunctions::usageSubjectCondition(f.subject) + " AND " + time +
-           " GROUP BY name ORDER BY pids DESC LIMIT 15"},
+           " GROUP BY name ORDER BY pids DESC, cpu_s DESC, name LIMIT 15"},
   };
   return f;
 }

@@ -107,8 +107,15 @@ bool checksRenderer(const Finding& finding) {
   return finding.rule == FindingRule::sleepPrevented && finding.period.recordedSeconds >= rendererCheckSeconds;
 }
 
+std::string cpuText(const FindingProcess& process) {
+  return process.name + " (" + Format::duration(process.cpuSeconds) + " CPU)";
+}
+
 // Appends what the details found to the finding's advice: the renderer note
-// first, then the processes under the rule's heading.
+// first, then the processes under the rule's heading. A storm whose names
+// were each caught with one pid shows no name started again and again: its
+// names, ranked then by their CPU as its query ranks them, are listed with
+// their CPU.
 void applyDetails(Finding& finding, bool hasRenderer, std::vector<FindingProcess> processes) {
   if (hasRenderer) {
     finding.advice +=
@@ -119,14 +126,17 @@ void applyDetails(Finding& finding, bool hasRenderer, std::vector<FindingProcess
   if (finding.relatedProcesses.empty()) {
     return;
   }
+  const bool singlePids = finding.rule == FindingRule::processStorm && finding.relatedProcesses.front().pidCount <= 1;
   std::string texts;
   for (const FindingProcess& process : finding.relatedProcesses) {
     if (!texts.empty()) {
       texts += ", ";
     }
-    texts += detailText(process, finding.rule);
+    texts += singlePids ? cpuText(process) : detailText(process, finding.rule);
   }
-  finding.advice += " " + heading(finding.rule) + ": " + texts + ".";
+  const std::string lead =
+      singlePids ? "No name was caught with more than one pid; its busiest recorded processes" : heading(finding.rule);
+  finding.advice += " " + lead + ": " + texts + ".";
 }
 
 // The newest sample at or before `until`.
@@ -508,8 +518,7 @@ std::string detailText(const FindingProcess& process, FindingRule rule) {
       value = RuleFunctions::fileBytes(process.diskWrittenBytes);
       break;
     default:
-      value = Format::duration(process.cpuSeconds) + " CPU";
-      break;
+      return cpuText(process);
   }
   return process.name + " (" + value + ")";
 }

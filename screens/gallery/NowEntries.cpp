@@ -25,7 +25,8 @@ constexpr WindowSize narrowTwoTiles{548, 1400};
 // The metric control shows the metric the content was built for.
 NowScreen* now(NowWindowContent content, NowRange range, std::optional<Date> selection = std::nullopt) {
   const NowChartMetric metric = content.hero.metric;
-  return new NowScreen({std::move(content), {[](const std::string&) { return false; }, [](const std::string&) {}},
+  return new NowScreen({std::move(content),
+                        {[](const std::string&) { return std::optional<std::string>(); }, [](const std::string&) {}},
                         heldBinding(range), heldBinding(selection),
                         heldBinding(metric), heldBinding(std::optional<ClosedDateRange>()),
                         std::nullopt});

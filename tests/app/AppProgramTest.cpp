@@ -262,9 +262,9 @@ TEST_F(AppProgramTest, AnArgumentWithALineBreakIsRefusedAtLaunchAndWhenHandedOve
   EXPECT_FALSE(first->has("link handled: quillmere://section/consumers"));
 }
 
-// The usage, the version and an option the app does not know are answered
-// without a display: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM. The app
-// itself, asked for without one, says in one line what it needs and ends.
+// The usage, the version, and an option or a section the app does not know
+// are answered without a display: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM.
+// The app itself, asked for without one, says in one line what it needs and ends.
 TEST_F(AppProgramTest, HelpVersionAndUnknownOptionsNeedNoDisplay) {
   QProcessEnvironment noDisplay = environment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -287,6 +287,7 @@ TEST_F(AppProgramTest, HelpVersionAndUnknownOptionsNeedNoDisplay) {
       {{"--version", "--help", "--bogus"}, 0, usage, ""},
       {{"--open-window", "week", "--verbose"}, 64, "", "Quillmere: unknown option '--verbose'\n\n" + usage},
       {{"--collector", "status", "-x"}, 64, "", "Quillmere: unknown option '-x'\n\n" + usage},
+      {{"--open-window", "bogus"}, 64, "", "Quillmere: unknown section 'bogus' for --open-window\n\n" + usage},
       {{}, 1, "", noSession},
       {{"--open-window", "week"}, 1, "", noSession},
   };

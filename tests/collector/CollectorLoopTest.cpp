@@ -75,7 +75,8 @@ TEST(CollectorLoop, AWallClockSetBackIsFollowedWhereItsTimeIsFree) {
   h.tick(reading(180), 4001.0);
   h.tick(reading(240), 5002.5);
   h.tick(reading(300), 5062.0);
-  std::vector<int64_t> timestamps;
+  // The first record was written at once, the others wait in the buffer.
+  std::vector<int64_t> timestamps = column(h.path, "SELECT ts FROM sample ORDER BY ts");
   for (const IntervalRecord& record : h.collector->buffer().records) {
     timestamps.push_back(record.timestamp);
   }
@@ -224,12 +225,13 @@ TEST(CollectorLoop, AfterAnySequenceOfClockStepsTheRightClockStampsTheTrueTime) 
 TEST(CollectorLoop, ReportsOfAReadingWithoutARecordCountInTheNextRecord) {
   Harness h(100);
   h.tick(reading(60, false, std::nullopt, std::vector<DiagnosticReport>{}), 1060);
+  EXPECT_EQ(h.collector->recordsWritten(), 1) << "the run's first record is written at once";
   // The awake clock did not move: no record, the report is carried.
   h.tick(reading(60, false, std::nullopt, std::vector<DiagnosticReport>{crash("Mail", 1061)}), 1061);
-  EXPECT_EQ(h.collector->buffer().records.size(), 1u);
+  EXPECT_TRUE(h.collector->buffer().records.empty());
   EXPECT_EQ(h.collector->timestamps().last, 1060) << "a reading without a record takes no timestamp";
   h.tick(reading(120, false, std::nullopt, std::vector<DiagnosticReport>{crash("Mail", 1100)}), 1120);
-  ASSERT_EQ(h.collector->buffer().records.size(), 2u);
+  ASSERT_EQ(h.collector->buffer().records.size(), 1u);
   const IntervalRecord& record = h.collector->buffer().records.back();
   ASSERT_TRUE(record.diagnosticReports.has_value());
   ASSERT_EQ(record.diagnosticReports->size(), 1u);
@@ -239,11 +241,13 @@ TEST(CollectorLoop, ReportsOfAReadingWithoutARecordCountInTheNextRecord) {
 
 TEST(CollectorLoop, TheBufferKeepsTheNewest120RecordsWhileNoWriteIsDue) {
   Harness h(1000);
-  for (uint64_t i = 1; i <= 121; ++i) {
+  // The first record is written at once; 121 more come after it.
+  for (uint64_t i = 1; i <= 122; ++i) {
     h.tick(reading(i * 60), 1000.0 + static_cast<double>(i) * 60);
   }
+  EXPECT_EQ(h.collector->recordsWritten(), 1);
   EXPECT_EQ(h.collector->buffer().records.size(), 120u);
-  EXPECT_EQ(h.collector->buffer().records.front().timestamp, 1120);
+  EXPECT_EQ(h.collector->buffer().records.front().timestamp, 1180);
   EXPECT_EQ(h.lines, std::vector<std::string>{"buffer full (120 records): dropped the 1 oldest unwritten record(s)"});
 }
 
@@ -283,21 +287,24 @@ TEST(CollectorLoop, AShortageBeforeAReadingEndsItWithTheBufferWritten) {
 }
 
 TEST(CollectorLoop, ARecordTheStoreRefusesIsDiscardedAndTheRestWritten) {
-  // The database already holds a sample at 1060 with other figures, which
+  // The database already holds a sample at 1120 with other figures, which
   // this collector was not told about.
   IntervalRecord stored;
-  stored.timestamp = 1060;
+  stored.timestamp = 1120;
   stored.intervalSeconds = 60;
   stored.system.cpuPercent = 42;
   Harness h(2, [&](const std::string& path) { StoreWriter(path).append({stored}); });
+  // The first record is written at once; the next two together.
   h.tick(reading(60), 1060);
   h.tick(reading(120), 1120);
+  h.tick(reading(180), 1180);
   ASSERT_EQ(h.lines.size(), 1u);
-  EXPECT_EQ(h.lines[0].rfind("store refused record 1060, discarded it: ", 0), 0u) << h.lines[0];
+  EXPECT_EQ(h.lines[0].rfind("store refused record 1120, discarded it: ", 0), 0u) << h.lines[0];
   EXPECT_TRUE(h.collector->buffer().records.empty());
-  EXPECT_EQ(h.collector->recordsWritten(), 1);
+  EXPECT_EQ(h.collector->recordsWritten(), 2);
   EXPECT_FALSE(h.collector->writeFailing());
-  EXPECT_EQ(column(h.path, "SELECT CAST(cpu_pct AS INTEGER) FROM sample ORDER BY ts"), (std::vector<int64_t>{42, 0}));
+  EXPECT_EQ(column(h.path, "SELECT CAST(cpu_pct AS INTEGER) FROM sample ORDER BY ts"),
+            (std::vector<int64_t>{0, 42, 0}));
 }
 
 }  // namespace

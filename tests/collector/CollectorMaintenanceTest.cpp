@@ -139,15 +139,20 @@ TEST_F(CollectorMaintenance, ADamagedPageStopsTheCollectorWithItsBufferKeptBesid
     // A file damaged at start is refused at open; this page goes bad while
     // the collector records.
     Harness h(100, writeBacklog, settings);
+    // The run's first record is written at once, and moved into the file,
+    // before the page goes bad.
+    h.tickAt(60, newest + 60);
+    ASSERT_EQ(h.collector->recordsWritten(), 1);
+    h.collector->store().writer()->checkpointTruncate(1000);
     damageOldestPage(h.path, "sample");
     const std::string damaged = testing_support::readFile(h.path);
-    h.tickAt(60, newest + 60);
     h.tickAt(120, newest + 120);
+    h.tickAt(180, newest + 180);
     ASSERT_EQ(h.collector->buffer().records.size(), 2u);
     h.queue.poll();
 
     EXPECT_EQ(h.collector->exitStatus(), agent ? 0 : 65);
-    const std::string side = (h.dir / ("q-unwritten-" + std::to_string(newest + 60) + ".sqlite")).string();
+    const std::string side = (h.dir / ("q-unwritten-" + std::to_string(newest + 120) + ".sqlite")).string();
     ASSERT_EQ(h.lines.size(), 1u);
     const std::string& line = h.lines[0];
     EXPECT_EQ(line.rfind("cannot write to " + h.path + ": SQLite error ", 0), 0u) << line;
@@ -158,7 +163,7 @@ TEST_F(CollectorMaintenance, ADamagedPageStopsTheCollectorWithItsBufferKeptBesid
               std::string::npos)
         << line;
     EXPECT_EQ(line.ends_with(agentSuffix), agent) << line;
-    EXPECT_EQ(column(side, "SELECT ts FROM sample ORDER BY ts"), (std::vector<int64_t>{newest + 60, newest + 120}));
+    EXPECT_EQ(column(side, "SELECT ts FROM sample ORDER BY ts"), (std::vector<int64_t>{newest + 120, newest + 180}));
     EXPECT_TRUE(testing_support::readFile(h.path) == damaged) << "something was written into the damaged file";
   }
 }

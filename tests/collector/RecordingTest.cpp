@@ -276,10 +276,14 @@ TEST(CollectorSignals, EverySignalThatWouldEndItWritesTheBufferFirst) {
   }
 }
 
-TEST_F(CollectorRecording, APauseMarkerStopsItWithEverythingWritten) {
+// A run's first record reaches the database at once, long before its first
+// full buffer would (60 records here); the ones after it wait in the buffer,
+// and a pause marker stops it with all of them written.
+TEST_F(CollectorRecording, TheFirstRecordIsWrittenAtOnceAndAPauseMarkerStopsItWithEverythingWritten) {
   CollectorProcess& collector = start("60");
+  ASSERT_TRUE(waitFor([&] { return samples(db) >= 1; }, 30s)) << collector.log();
   std::this_thread::sleep_for(2500ms);
-  EXPECT_EQ(samples(db), 0) << "records wait in the buffer";
+  EXPECT_EQ(samples(db), 1) << "the records after the first wait in the buffer";
   testing_support::writeFile(db.string() + ".paused", "");
   EXPECT_EQ(collector.wait(), 0) << collector.log();
   const std::string log = collector.log();
@@ -288,7 +292,7 @@ TEST_F(CollectorRecording, APauseMarkerStopsItWithEverythingWritten) {
       << log;
   EXPECT_NE(log.find("stopped on the pause after "), std::string::npos) << log;
   EXPECT_NE(log.find("none left unwritten\n"), std::string::npos) << log;
-  EXPECT_GE(samples(db), 2);
+  EXPECT_GE(samples(db), 3);
   EXPECT_EQ(samples(db), recordsWritten(log));
 }
 

@@ -299,9 +299,9 @@ TEST(NowScreenTest, HandsTheBindingsToTheHeroAndTheActionsToTheHappeningCard) {
   std::vector<std::string> calls;
   NowScreen::Fields fields = host.fields();
   fields.actions.openFinding = [&](const std::string& id) { calls.push_back("open " + id); };
-  fields.actions.analyze = [&](const std::string& id) {
+  fields.actions.analyze = [&](const std::string& id) -> std::optional<std::string> {
     calls.push_back("analyze " + id);
-    return false;
+    return std::nullopt;
   };
   NowScreen screen(std::move(fields));
   showAtContentWidth(screen, 952);

@@ -89,9 +89,9 @@ TEST(HappeningCardTest, DividersGoBetweenItems) {
 
 TEST(HappeningCardTest, TheRowOpensTheFindingAndTheButtonOnlyAnalyzes) {
   std::vector<std::string> calls;
-  NowActions actions{[&](const std::string& id) {
+  NowActions actions{[&](const std::string& id) -> std::optional<std::string> {
                        calls.push_back("analyze " + id);
-                       return false;
+                       return std::nullopt;
                      },
                      [&](const std::string& id) { calls.push_back("open " + id); }};
   HappeningCard card(Fixtures::nowWindow().happening, actions);
@@ -113,9 +113,9 @@ TEST(HappeningCardTest, TheRowOpensTheFindingAndTheButtonOnlyAnalyzes) {
   EXPECT_EQ(card.analyzeButtons()[1]->title(), QStringLiteral("Analyze with agent"));
 }
 
-// A prompt that went to the clipboard shows on its button as the popover's
-// does, until the reset of the newest copy ends; the other buttons keep
-// their title.
+// A prompt that went to the clipboard shows on its button, in the host's
+// words, as the popover's does, until the reset of the newest copy ends; the
+// other buttons keep their title.
 TEST(HappeningCardTest, ACopiedPromptReadsPromptCopiedForAMoment) {
   std::vector<std::function<void()>> resets;
   std::vector<int> waits;
@@ -123,7 +123,7 @@ TEST(HappeningCardTest, ACopiedPromptReadsPromptCopiedForAMoment) {
     waits.push_back(milliseconds);
     resets.push_back(std::move(done));
   };
-  NowActions actions{[](const std::string&) { return true; }, {}};
+  NowActions actions{[](const std::string&) -> std::optional<std::string> { return "Prompt copied"; }, {}};
   HappeningCard card(Fixtures::nowWindow().happening, actions, nullptr, timer);
   ASSERT_EQ(card.analyzeButtons().size(), 2u);
 

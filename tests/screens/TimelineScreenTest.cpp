@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST(TimelineScreenTest, TheMomentCardsSubtitleWrapsWholeBesideTheChartAtEveryWi
     Host host;
     TimelineScreenContent content = Fixtures::timeline();
     content.moment = sampleMoment();
-    content.moment->subtitle = "Whole computer 12.4 W \u00B7 battery 63%";
+    content.moment->subtitle = "Whole computer\u00A012.4\u00A0W \u00B7 battery\u00A063%";
     TimelineScreen screen(host.fields(content));
     showAtContentWidth(screen, width);
     ASSERT_TRUE(screen.isWide());
@@ -127,6 +128,28 @@ TEST(TimelineScreenTest, TheMomentCardsSubtitleWrapsWholeBesideTheChartAtEveryWi
     EXPECT_GT(metrics.horizontalAdvance(subtitle->text()), subtitle->width());
     EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
     EXPECT_GE(subtitle->height(), 2 * metrics.height() - 1);
+    // Each figure stays on the line of its label.
+    QTextLayout layout(subtitle->text(), subtitle->textStyle().font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    std::vector<QString> lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(subtitle->width());
+      lines.push_back(subtitle->text().mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    ASSERT_GE(lines.size(), 2u);
+    for (const QString& line : lines) {
+      const QString text = line.trimmed();
+      for (const char* label : {"computer", "12.4", "battery"}) {
+        EXPECT_FALSE(text.endsWith(QString::fromUtf8(label))) << line.toStdString();
+      }
+      for (const char* figure : {"12.4", "W \u00B7", "63%"}) {
+        EXPECT_FALSE(text.startsWith(QString::fromUtf8(figure))) << line.toStdString();
+      }
+    }
   }
 }
 

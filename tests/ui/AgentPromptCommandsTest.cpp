@@ -23,6 +23,7 @@
 #include "ui/features/findings/FindingsModel.h"
 #include "ui/foundations/services/StoreService.h"
 #include "ui/foundations/services/UserStateService.h"
+#include "ui/foundations/text/ShellQuoting.h"
 
 namespace {
 
@@ -95,9 +96,9 @@ class AgentPromptCommandsTest : public testing::Test {
   // through the PATH and through the fallback path; returns how many ran.
   size_t runPromptCommands(FindingsModel& model, const Finding& finding, const std::vector<std::string>& changes) {
     const std::string& id = finding.id;
-    const std::string prompt = model.agentPrompt(id);
+    const std::string prompt = model.agentPrompt(id, linkedTool());
     std::vector<std::string> commands = promptCommands(prompt, id);
-    for (const std::string& topCommand : promptCommands(model.agentPrompt(std::nullopt), id)) {
+    for (const std::string& topCommand : promptCommands(model.agentPrompt(std::nullopt, linkedTool()), id)) {
       if (std::find(commands.begin(), commands.end(), topCommand) == commands.end()) {
         commands.push_back(topCommand);
       }
@@ -121,6 +122,11 @@ class AgentPromptCommandsTest : public testing::Test {
                    toolEnvironment(withoutTool));
     }
     return commands.size();
+  }
+
+  // The tool as the app names it: the link that Settings made.
+  std::string linkedTool() const {
+    return ShellQuoting::forDoubleQuotes(CommandLineLink::make(toolPath, home.string()).runnablePath(), home.string());
   }
 
   testing_support::TempDir dir;
@@ -147,7 +153,7 @@ TEST_F(AgentPromptCommandsTest, EveryCommandOfTheCopiedPromptRunsAndItsNotesReac
                                     [](const Finding& finding) { return finding.rule == FindingRule::fastDrain; });
     ASSERT_NE(drain, model.report()->findings.end());
     const std::string id = drain->id;
-    EXPECT_EQ(model.agentPrompt(id).find("--db") != std::string::npos, otherDatabase);
+    EXPECT_EQ(model.agentPrompt(id, linkedTool()).find("--db") != std::string::npos, otherDatabase);
 
     const std::vector<std::string> changes =
         otherDatabase ? std::vector<std::string>{} : std::vector<std::string>{"QUILLMERE_DB=" + database.string()};

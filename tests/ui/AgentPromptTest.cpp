@@ -19,12 +19,15 @@ std::vector<std::string> linesOf(const std::string& text) {
   }
 }
 
+// The installed link, as the app writes it for double quotes.
+const std::string linkedTool = "$HOME/.local/bin/quillmere";
+
 const std::string stepThreeFallback =
     "3. Investigate the most severe findings, if there are any: find their causes in my projects, scripts, apps and "
     "settings.";
 
 TEST(AgentPromptTest, WithoutIdFindingsOrPathThePromptHasNineLines) {
-  const std::string prompt = AgentPrompt::text(std::nullopt, {}, std::nullopt);
+  const std::string prompt = AgentPrompt::text(std::nullopt, {}, std::nullopt, linkedTool);
   EXPECT_NE(prompt.back(), '\n');
   const std::vector<std::string> expected{
       "Quillmere records what uses this computer's CPU, energy, memory and disk, and its rules turn that into "
@@ -45,7 +48,7 @@ TEST(AgentPromptTest, WithoutIdFindingsOrPathThePromptHasNineLines) {
 
 TEST(AgentPromptTest, APathIsQuotedIntoEveryCommandAndAskedForBeforeTheLastLine) {
   const std::string db = " --db '/data/it'\\''s.sqlite'";
-  const std::vector<std::string> lines = linesOf(AgentPrompt::text("drain-1", {"a"}, "/data/it's.sqlite"));
+  const std::vector<std::string> lines = linesOf(AgentPrompt::text("drain-1", {"a"}, "/data/it's.sqlite", linkedTool));
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[3], "2. Run `quillmere findings --json" + db + "`.");
   EXPECT_EQ(lines[4], "3. Investigate finding drain-1 (`quillmere finding drain-1 --json" + db +
@@ -75,14 +78,36 @@ TEST(AgentPromptTest, StepThreeNamesTheFindingTheTopFindingsOrNeither) {
       {std::nullopt, {}, stepThreeFallback},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> lines = linesOf(AgentPrompt::text(c.id, c.top, std::nullopt));
+    const std::vector<std::string> lines = linesOf(AgentPrompt::text(c.id, c.top, std::nullopt, linkedTool));
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[4], c.step);
   }
 }
 
+// The last line names the tool the app found, as given; without one the
+// prompt ends with the request to leave notes.
+TEST(AgentPromptTest, TheLastLineNamesTheToolGiven) {
+  struct Case {
+    std::optional<std::string> tool;
+    std::string last;
+  };
+  const Case cases[] = {
+      {linkedTool, "If `quillmere` is not on the PATH, it is at \"$HOME/.local/bin/quillmere\"."},
+      {"/opt/Quillmere.app/Contents/Helpers/quillmere",
+       "If `quillmere` is not on the PATH, it is at \"/opt/Quillmere.app/Contents/Helpers/quillmere\"."},
+      {std::nullopt,
+       "When you are done, leave a note on each finding you worked on with what you found and changed "
+       "(`quillmere note <id> \"<text>\" --author <your name>`). Do not resolve or ignore findings unless I ask."},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = linesOf(AgentPrompt::text(std::nullopt, {}, std::nullopt, c.tool));
+    ASSERT_EQ(lines.size(), c.tool ? 9u : 8u);
+    EXPECT_EQ(lines.back(), c.last);
+  }
+}
+
 TEST(AgentPromptTest, AnEmptyPathStillGivesTheDatabaseArgument) {
-  const std::vector<std::string> lines = linesOf(AgentPrompt::text(std::nullopt, {}, std::string()));
+  const std::vector<std::string> lines = linesOf(AgentPrompt::text(std::nullopt, {}, std::string(), linkedTool));
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[3], "2. Run `quillmere findings --json --db ''`.");
   EXPECT_EQ(lines[8], "Pass --db '' to every quillmere command.");

@@ -330,8 +330,8 @@ class FakeFindings final : public FindingsContract {
     }
   }
   void openFinding(const std::string& id) override { answers.record("open finding " + id, nullptr); }
-  std::string agentPrompt(const std::optional<std::string>& id) const override {
-    return "prompt about " + id.value_or("the recent findings");
+  std::string agentPrompt(const std::optional<std::string>& id, const std::optional<std::string>& tool) const override {
+    return "prompt about " + id.value_or("the recent findings") + (tool ? " with the tool at " + *tool : "");
   }
   // The section's state as set; statuses are recorded, not stored.
   std::optional<std::string> failure;
@@ -341,6 +341,7 @@ class FakeFindings final : public FindingsContract {
   const std::optional<std::string>& selectedID() const override { return selected; }
   void setSelectedID(std::optional<std::string> id) override { selected = std::move(id); }
   const std::optional<std::string>& userStateError() const override { return noString; }
+  const std::optional<std::string>& statusSaveError() const override { return noString; }
   bool isSavingStatus() const override { return false; }
   const std::optional<std::string>& missingRequestedID() const override { return noString; }
   void setStatus(FindingStatus status, const std::string& id, std::function<void()> done) override {

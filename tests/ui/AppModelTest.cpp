@@ -405,13 +405,15 @@ TEST_F(AppModelTest, TheAgentPromptNamesTheRecentFindingsAndOnlyAnotherDatabase)
   findings->recent = {findingOf("drain-296fc09e84", FindingRule::fastDrain, true),
                       findingOf("disk-1234567890", FindingRule::heavyDiskWrites, false)};
   const std::string prompt = app.agentPrompt();
-  EXPECT_EQ(prompt, AgentPrompt::text(std::nullopt, {"drain-296fc09e84", "disk-1234567890"}, std::nullopt));
+  EXPECT_EQ(prompt,
+            AgentPrompt::text(std::nullopt, {"drain-296fc09e84", "disk-1234567890"}, std::nullopt, std::nullopt));
   EXPECT_EQ(prompt.find("--db"), std::string::npos);
   EXPECT_NE(prompt.find("drain-296fc09e84"), std::string::npos);
 
   AppModel& other = make({}, "/elsewhere/q.sqlite", false);
   findings->recent = {findingOf("drain-296fc09e84", FindingRule::fastDrain, true)};
-  EXPECT_EQ(other.agentPrompt(), AgentPrompt::text(std::nullopt, {"drain-296fc09e84"}, "/elsewhere/q.sqlite"));
+  EXPECT_EQ(other.agentPrompt(),
+            AgentPrompt::text(std::nullopt, {"drain-296fc09e84"}, "/elsewhere/q.sqlite", std::nullopt));
   EXPECT_NE(other.agentPrompt().find("--db"), std::string::npos);
 }
 

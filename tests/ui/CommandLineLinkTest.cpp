@@ -7,7 +7,9 @@
 #include <string>
 
 #include "desktop/CollectorFileError.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
+#include "ui/foundations/text/ShellQuoting.h"
 
 namespace {
 
@@ -48,6 +50,34 @@ TEST(CommandLineLinkTest, ManualCommandAndPathHint) {
             "~/b\xC3\xBC" "cher_2.0-x/quillmere");
 }
 
+// A path for double quotes names the home as "$HOME" and escapes what a
+// shell would expand: "printf %s" of it in double quotes gives the path back.
+TEST(CommandLineLinkTest, PathsForDoubleQuotesComeBackWholeThroughTheShell) {
+  struct Case {
+    std::string path;
+    std::string written;
+  };
+  const std::string home = "/Users/me";
+  const Case cases[] = {
+      {"/Users/me/.local/bin/quillmere", "$HOME/.local/bin/quillmere"},
+      {"/Users/me", "$HOME"},
+      {"/Users/me2/bin", "/Users/me2/bin"},
+      {"/opt/Quillmere.app/Contents/Helpers/quillmere", "/opt/Quillmere.app/Contents/Helpers/quillmere"},
+      {"/Users/me/Apps/\"Q\" $HOME `id` \\ it's.app", "$HOME/Apps/\\\"Q\\\" \\$HOME \\`id\\` \\\\ it's.app"},
+      {"~me/q", "~me/q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string written = ShellQuoting::forDoubleQuotes(c.path, home);
+    EXPECT_EQ(written, c.written);
+    const testing_support::ChildProcess::Result shell = testing_support::ChildProcess::run(
+        {{"/bin/sh", "-c", "printf %s \"" + written + "\""}, {"HOME=" + home, "PATH=/usr/bin:/bin"}, {}},
+        std::chrono::seconds(30));
+    EXPECT_EQ(shell.status, 0);
+    EXPECT_EQ(shell.output, c.path);
+  }
+}
+
 // Writes an executable script; the link's tests stand it in for the tool
 // (the Settings window's test links the real one).
 void writeScript(const fs::path& path, const std::string& body) {
@@ -78,8 +108,10 @@ class CommandLineLinkFiles : public ::testing::Test {
 TEST_F(CommandLineLinkFiles, States) {
   testing_support::writeFile(dir / "usr/bin/quillmere", "someone else's tool");
   EXPECT_EQ(link.state(), (CommandLineLink::State{Kind::missing, {}}));
+  EXPECT_EQ(link.runnablePath(), link.target);
   linkTo(link.target);
   EXPECT_EQ(link.state(), (CommandLineLink::State{Kind::installed, {}}));
+  EXPECT_EQ(link.runnablePath(), link.linkPath());
   struct Case {
     std::string destination;
     CommandLineLink::State state;
@@ -97,6 +129,8 @@ TEST_F(CommandLineLinkFiles, States) {
   for (const Case& c : cases) {
     linkTo(c.destination);
     EXPECT_EQ(link.state(), c.state) << c.destination;
+    // Only a link to this copy's tool is named as the tool to run.
+    EXPECT_EQ(link.runnablePath(), link.target) << c.destination;
   }
   fs::remove(link.linkPath());
   fs::create_directory(link.linkPath());

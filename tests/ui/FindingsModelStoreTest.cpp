@@ -131,12 +131,19 @@ TEST(FindingsModelStoreTest, ADamagedNotesFileIsNotWrittenAndTheStatusSaysWhy) {
   // so that no read is still under way when the model goes.
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectedChart().has_value(); }, 60000));
 
-  finish([&](auto done) { model.setStatus(FindingStatus::resolved, drain.id, done); });
   ASSERT_TRUE(model.userStateError().has_value());
-  const std::string& why = *model.userStateError();
-  EXPECT_TRUE(why.starts_with("The status could not be saved: The file of statuses and notes (" +
-                              statePath.string() + ") is damaged (database disk image is malformed"))
+  const std::string unreadable = *model.userStateError();
+  EXPECT_TRUE(unreadable.starts_with("Statuses and notes cannot be read: The file of statuses and notes (" +
+                                     statePath.string() + ") is damaged"))
+      << unreadable;
+  finish([&](auto done) { model.setStatus(FindingStatus::resolved, drain.id, done); });
+  ASSERT_TRUE(model.statusSaveError().has_value());
+  const std::string& why = *model.statusSaveError();
+  EXPECT_TRUE(why.starts_with("The status could not be saved: The file of statuses and notes (" + statePath.string() +
+                              ") is damaged (database disk image is malformed"))
       << why;
+  // The file is still damaged: the failed Resolve does not hide that.
+  EXPECT_EQ(model.userStateError(), unreadable);
   EXPECT_EQ(model.status(drain), FindingStatus::open);
   EXPECT_FALSE(model.isSavingStatus());
   EXPECT_TRUE(testing_support::readFile(statePath) == damaged) << "the damaged file was written";

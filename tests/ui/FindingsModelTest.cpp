@@ -777,7 +777,9 @@ TEST_F(FindingsModelTest, ANewerUserStateFileIsToldAsTheUserStateFile) {
   model_->setStatus(FindingStatus::resolved, "b", nullptr);
   userState_->answerWrite(ReadResult<std::monostate>::failure(newer()));
   userState_->answerRecords(ReadResult<UserStateService::Records>::failure(newer()));
-  EXPECT_EQ(model_->userStateError(), "The status could not be saved: " + why);
+  EXPECT_EQ(model_->statusSaveError(), "The status could not be saved: " + why);
+  // The file still cannot be read: that stays told beside the failed write.
+  EXPECT_EQ(model_->userStateError(), "Statuses and notes cannot be read: " + why);
 }
 
 TEST_F(FindingsModelTest, AFailedDetailReadKeepsTheRecordAsItWas) {
@@ -833,8 +835,8 @@ TEST_F(FindingsModelTest, AFailedWriteShowsItsErrorAfterTheReload) {
   loaded(reportOf({kA, kB}));
   model_->setStatus(FindingStatus::ignored, "a");
   userState_->answerWrite(busy<std::monostate>());
-  ASSERT_TRUE(model_->userStateError().has_value());
-  const std::string failure = *model_->userStateError();
+  ASSERT_TRUE(model_->statusSaveError().has_value());
+  const std::string failure = *model_->statusSaveError();
   EXPECT_TRUE(failure.starts_with("The status could not be saved: ")) << failure;
   EXPECT_NE(failure.find("locked"), std::string::npos);
   EXPECT_TRUE(model_->isSavingStatus());
@@ -842,11 +844,12 @@ TEST_F(FindingsModelTest, AFailedWriteShowsItsErrorAfterTheReload) {
   userState_->answerRecords(UserStateService::Records{});
   EXPECT_FALSE(model_->isSavingStatus());
   EXPECT_EQ(model_->status(kA), FindingStatus::open);
-  EXPECT_EQ(model_->userStateError(), failure);
+  EXPECT_EQ(model_->statusSaveError(), failure);
+  EXPECT_EQ(model_->userStateError(), std::nullopt) << "the statuses were read";
   // A later good write clears it.
   model_->setStatus(FindingStatus::ignored, "a");
   userState_->answerWrite(std::monostate{});
-  EXPECT_EQ(model_->userStateError(), std::nullopt);
+  EXPECT_EQ(model_->statusSaveError(), std::nullopt);
 }
 
 TEST_F(FindingsModelTest, AStatusForAFindingOutsideTheReportWritesNothing) {
@@ -883,15 +886,18 @@ TEST(FindingsModelWithoutUserStateTest, EveryFindingIsOpenAndNothingIsWritten) {
 TEST_F(FindingsModelTest, RecentRowsAndThePromptSkipResolvedAndIgnoredFindings) {
   // No report: no rows, and the prompt's general third step.
   EXPECT_TRUE(model_->recentRows().empty());
-  EXPECT_NE(model_->agentPrompt(std::nullopt).find("3. Investigate the most severe findings, if there are any"),
-            std::string::npos);
+  EXPECT_NE(
+      model_->agentPrompt(std::nullopt, std::nullopt).find("3. Investigate the most severe findings, if there are any"),
+      std::string::npos);
 
   const auto over = refresh();
   store_->answerFindings(reportOf({kA, kB, kC, kD, kE}));
   userState_->answerRecords(UserStateService::Records{});
   ASSERT_TRUE(*over);
-  EXPECT_EQ(model_->agentPrompt(std::nullopt), AgentPrompt::text(std::nullopt, {"a", "b", "c"}, std::nullopt));
-  EXPECT_EQ(model_->agentPrompt("e"), AgentPrompt::text("e", {"a", "b", "c"}, std::nullopt));
+  EXPECT_EQ(model_->agentPrompt(std::nullopt, "/q/quillmere"),
+            AgentPrompt::text(std::nullopt, {"a", "b", "c"}, std::nullopt, "/q/quillmere"));
+  EXPECT_EQ(model_->agentPrompt("e", std::nullopt),
+            AgentPrompt::text("e", {"a", "b", "c"}, std::nullopt, std::nullopt));
 
   // All but c resolved or ignored.
   refresh();
@@ -900,7 +906,8 @@ TEST_F(FindingsModelTest, RecentRowsAndThePromptSkipResolvedAndIgnoredFindings) 
                                                       {"d", recordWith(FindingStatus::ignored, kNow, kD.period.end)},
                                                       {"e", recordWith(FindingStatus::resolved, kNow, kE.period.end)}});
   EXPECT_EQ(model_->recentRows(), std::vector<Finding>{kC});
-  EXPECT_EQ(model_->agentPrompt(std::nullopt), AgentPrompt::text(std::nullopt, {"c"}, std::nullopt));
+  EXPECT_EQ(model_->agentPrompt(std::nullopt, std::nullopt),
+            AgentPrompt::text(std::nullopt, {"c"}, std::nullopt, std::nullopt));
   refresh();
   userState_->answerRecords(UserStateService::Records{{"c", recordWith(FindingStatus::ignored, kNow, kC.period.end)},
                                                       {"a", recordWith(FindingStatus::ignored, kNow, kA.period.end)},
@@ -908,7 +915,8 @@ TEST_F(FindingsModelTest, RecentRowsAndThePromptSkipResolvedAndIgnoredFindings) 
                                                       {"d", recordWith(FindingStatus::ignored, kNow, kD.period.end)},
                                                       {"e", recordWith(FindingStatus::resolved, kNow, kE.period.end)}});
   EXPECT_TRUE(model_->recentRows().empty());
-  EXPECT_EQ(model_->agentPrompt(std::nullopt), AgentPrompt::text(std::nullopt, {}, std::nullopt));
+  EXPECT_EQ(model_->agentPrompt(std::nullopt, std::nullopt),
+            AgentPrompt::text(std::nullopt, {}, std::nullopt, std::nullopt));
 }
 
 TEST_F(FindingsModelTest, RecentRowsAreOngoingOrEndedWithinTheLastDay) {
@@ -959,7 +967,7 @@ TEST_F(FindingsModelTest, ListContentJoinsTheReportWithTheStates) {
 TEST_F(FindingsModelTest, APromptNamesTheDatabaseItWasGiven) {
   FindingsModel model(store_, environment_, "/tmp/other.sqlite", userState_);
   EXPECT_EQ(model.promptDatabasePath(), "/tmp/other.sqlite");
-  EXPECT_EQ(model.agentPrompt("a"), AgentPrompt::text("a", {}, "/tmp/other.sqlite"));
+  EXPECT_EQ(model.agentPrompt("a", std::nullopt), AgentPrompt::text("a", {}, "/tmp/other.sqlite", std::nullopt));
 }
 
 TEST_F(FindingsModelTest, ALoadThatOutlivesTheModelAppliesNothing) {

@@ -393,4 +393,27 @@ TEST(PopoverHistoryPresentationTest, GroupsThatDifferOnlyByOwnerKeepApartIds) {
   EXPECT_EQ(barRow(2, group("python3", GroupOwner::otherUser, "org.python"), 60).id, "python3|org.python|other-user");
 }
 
+// The bars name a group as the other sections do: the kernel's tree is the
+// Linux kernel, whoever the collector counted it for.
+TEST(PopoverHistoryPresentationTest, ABarNamesTheKernelAsTheOtherSectionsDo) {
+  struct Case {
+    GroupTotal group;
+    std::string name;
+    std::string symbol;
+  };
+  const Case cases[] = {
+      {group("kthreadd", GroupOwner::user), "Linux kernel", "cpu"},
+      {group("kthreadd", GroupOwner::system), "Linux kernel", "cpu"},
+      {group("kthreadd", GroupOwner::user, "org.example.kthreadd"), "kthreadd", "app"},
+      {group("launchd_sim", GroupOwner::user), "iOS Simulator", "iphone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group.name + " " + std::string(toString(c.group.owner)));
+    const BarRowContent row = barRow(0, c.group, 60);
+    EXPECT_EQ(row.name, c.name);
+    EXPECT_EQ(row.symbol, c.symbol);
+    EXPECT_EQ(row.accessibilityLabel.substr(0, c.name.size() + 2), c.name + ", ");
+  }
+}
+
 }  // namespace

@@ -57,26 +57,41 @@ TEST(SectionHostRulesTest, OnlyAQuietlyEmptyReportHidesTheMessage) {
 }
 
 TEST(SectionHostRulesTest, TheMissingFindingHeadsTheFootnotes) {
-  EXPECT_EQ(findingsFootnotes("f1", "The notes could not be saved."),
-            (std::vector<std::string>{"Finding f1 is not among the findings in the last 7 days.",
-                                      "The notes could not be saved."}));
+  EXPECT_EQ(findingsFootnotes("f1", "Broken."),
+            (std::vector<std::string>{"Finding f1 is not among the findings in the last 7 days.", "Broken."}));
   EXPECT_EQ(findingsFootnotes(std::nullopt, "Broken."), std::vector<std::string>{"Broken."});
   EXPECT_TRUE(findingsFootnotes(std::nullopt, std::nullopt).empty());
 }
 
-// A failed status write shows in the detail card that asked for it; other
-// user-state errors, and a failed write while no detail shows, stay footnotes.
+// A failed status write shows in the detail card that asked for it, and as a
+// footnote while no detail shows; statuses and notes that cannot be read stay
+// a footnote beside it either way.
 TEST(SectionHostRulesTest, AFailedStatusWriteShowsInTheDetailCardNotUnderTheList) {
+  const std::string missing = "Finding f1 is not among the findings in the last 7 days.";
   const std::string saveFailure = "The status could not be saved: The disk is full.";
   const std::string readFailure = "Statuses and notes cannot be read: Broken.";
-  EXPECT_EQ(statusSaveFailure(saveFailure, true), saveFailure);
-  EXPECT_TRUE(findingsFootnotes("f1", saveFailure, true) ==
-              std::vector<std::string>{"Finding f1 is not among the findings in the last 7 days."});
-  EXPECT_EQ(statusSaveFailure(saveFailure, false), std::nullopt);
-  EXPECT_EQ(findingsFootnotes(std::nullopt, saveFailure, false), std::vector<std::string>{saveFailure});
-  EXPECT_EQ(statusSaveFailure(readFailure, true), std::nullopt);
-  EXPECT_EQ(findingsFootnotes(std::nullopt, readFailure, true), std::vector<std::string>{readFailure});
-  EXPECT_EQ(statusSaveFailure(std::nullopt, true), std::nullopt);
+  using Text = std::optional<std::string>;
+  struct Case {
+    Text missingID;
+    Text readError;
+    Text saveError;
+    bool detailShown;
+    Text inCard;
+    std::vector<std::string> footnotes;
+  };
+  const Case cases[] = {
+      {"f1", std::nullopt, saveFailure, true, saveFailure, {missing}},
+      {std::nullopt, std::nullopt, saveFailure, false, std::nullopt, {saveFailure}},
+      {std::nullopt, readFailure, std::nullopt, true, std::nullopt, {readFailure}},
+      {std::nullopt, readFailure, saveFailure, true, saveFailure, {readFailure}},
+      {std::nullopt, readFailure, saveFailure, false, std::nullopt, {readFailure, saveFailure}},
+      {std::nullopt, std::nullopt, std::nullopt, true, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::make_tuple(c.missingID, c.readError, c.saveError, c.detailShown)));
+    EXPECT_EQ(statusSaveFailure(c.saveError, c.detailShown), c.inCard);
+    EXPECT_EQ(findingsFootnotes(c.missingID, c.readError, c.saveError, c.detailShown), c.footnotes);
+  }
 }
 
 TEST(SectionHostRulesTest, CopyPromptReplacesTheClipboardAndCountsCharacters) {

@@ -66,7 +66,7 @@ TEST(TimelineMomentPresentationTest, TitleSubtitleAndLabelOfThePoint) {
   ASSERT_TRUE(card.has_value());
   EXPECT_EQ(card->title, "At 10:31");
   EXPECT_EQ(card->accessibilityLabel, "Selected moment, 10:31");
-  EXPECT_EQ(card->subtitle, "Whole computer 12 W \u00B7 battery 80%");
+  EXPECT_EQ(card->subtitle, "Whole computer\u00A012\u00A0W \u00B7 battery\u00A080%");
 
   // Five-minute points; the last one runs past until and is cut there.
   data.until = moment + 7min;
@@ -79,7 +79,7 @@ TEST(TimelineMomentPresentationTest, TitleSubtitleAndLabelOfThePoint) {
   };
   const std::vector<Case> cases{
       {moment, "10:30\u201310:35", std::nullopt},
-      {moment + 6min, "10:35\u201310:38", "Whole computer 9.5 W"},
+      {moment + 6min, "10:35\u201310:38", "Whole computer\u00A09.5\u00A0W"},
   };
   for (const Case& c : cases) {
     card = TimelineMomentPresentation::content(c.selection, data, std::nullopt, utc);

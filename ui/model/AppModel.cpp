@@ -17,6 +17,7 @@
 #include "core/findings/UserStateLocation.h"
 #include "ui/foundations/agent/AgentPrompt.h"
 #include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/text/ShellQuoting.h"
 #include "ui/features/week/WeekModel.h"
 
 namespace {
@@ -460,5 +461,12 @@ std::string AppModel::agentPrompt() const {
   for (const Finding& finding : findings_->recentRows()) {
     ids.push_back(finding.id);
   }
-  return AgentPrompt::text(std::nullopt, ids, promptDatabasePath_);
+  return AgentPrompt::text(std::nullopt, ids, promptDatabasePath_, agentToolPath());
+}
+
+std::optional<std::string> AppModel::agentToolPath() const {
+  if (!collector_) {
+    return std::nullopt;
+  }
+  return ShellQuoting::forDoubleQuotes(collector_->commandLineLink().runnablePath(), collector_->home());
 }

@@ -217,6 +217,10 @@ class AppModel final : public QObject {
   SettingsContent settingsContent() const;
   // The prompt about the recent findings for a coding agent.
   std::string agentPrompt() const;
+  // Where the prompts say the command-line tool is (for double quotes): the
+  // link of Settings › Command line while it is installed, else the bundle's
+  // own tool; none without a collector controller.
+  std::optional<std::string> agentToolPath() const;
 
  signals:
   void windowRequestCountChanged();

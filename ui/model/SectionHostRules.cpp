@@ -1,7 +1,5 @@
 #include "ui/model/SectionHostRules.h"
 
-#include "ui/features/findings/FindingsLeadIns.h"
-
 #include "ui/foundations/program/DebugLog.h"
 #include "base/UnicodeText.h"
 #include "core/storage/StoreError.h"
@@ -31,22 +29,23 @@ bool findingsShowMessage(const std::optional<FindingsReport>& report, bool hasEr
 }
 
 std::vector<std::string> findingsFootnotes(const std::optional<std::string>& missingRequestedID,
-                                           const std::optional<std::string>& userStateError, bool detailShown) {
+                                           const std::optional<std::string>& readError,
+                                           const std::optional<std::string>& saveError, bool detailShown) {
   std::vector<std::string> footnotes;
   if (missingRequestedID) {
     footnotes.push_back("Finding " + *missingRequestedID + " is not among the findings in the last 7 days.");
   }
-  if (userStateError && !statusSaveFailure(userStateError, detailShown)) {
-    footnotes.push_back(*userStateError);
+  if (readError) {
+    footnotes.push_back(*readError);
+  }
+  if (saveError && !statusSaveFailure(saveError, detailShown)) {
+    footnotes.push_back(*saveError);
   }
   return footnotes;
 }
 
-std::optional<std::string> statusSaveFailure(const std::optional<std::string>& userStateError, bool detailShown) {
-  if (!detailShown || !userStateError || !userStateError->starts_with(FindingsLeadIns::cannotSave)) {
-    return std::nullopt;
-  }
-  return userStateError;
+std::optional<std::string> statusSaveFailure(const std::optional<std::string>& saveError, bool detailShown) {
+  return detailShown ? saveError : std::nullopt;
 }
 
 void copyPrompt(Pasteboard& pasteboard, const std::string& prompt) {

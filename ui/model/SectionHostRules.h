@@ -32,15 +32,16 @@ FindingsListContent findingsList(FindingsListContent list, bool hasReport);
 bool findingsShowMessage(const std::optional<FindingsReport>& report, bool hasError);
 
 // The findings screen's footnotes: first the linked finding that is not in
-// the report, then the user-state error, unless it is a failed status write
-// shown in the detail card (statusSaveFailure).
+// the report, then why the statuses and notes cannot be read, then the
+// failed status write unless the detail card shows it (statusSaveFailure).
 std::vector<std::string> findingsFootnotes(const std::optional<std::string>& missingRequestedID,
-                                           const std::optional<std::string>& userStateError,
+                                           const std::optional<std::string>& readError,
+                                           const std::optional<std::string>& saveError = std::nullopt,
                                            bool detailShown = false);
 
 // A failed status write, while a detail card shows: the card shows it under
 // the buttons that asked for it, rather than a footnote under the list.
-std::optional<std::string> statusSaveFailure(const std::optional<std::string>& userStateError, bool detailShown);
+std::optional<std::string> statusSaveFailure(const std::optional<std::string>& saveError, bool detailShown);
 
 // Replaces the clipboard with the prompt and writes "copied <n> characters"
 // (characters as a reader counts them).

@@ -119,6 +119,42 @@ TEST_F(CommandLineInstallTest, InstallLinksTheBundlesToolOnlyWhenItRuns) {
   EXPECT_TRUE(showsText("mkdir -p ~/.local/bin && ln -sf '" + tool.string() + "' ~/.local/bin/quillmere"));
 }
 
+// The prompts for coding agents name a tool that exists: the bundle's own
+// until Settings › Command line › Install links it, then the link. The path,
+// put into a shell as the prompt writes it, runs the real tool.
+TEST_F(CommandLineInstallTest, ThePromptNamesTheToolThatExists) {
+  model->setCollector(collectorWith(AgentRegistration::enabled, true));
+  fs::create_directories(tool.parent_path());
+  fs::create_symlink(QUILLMERE_TOOL_PATH, tool);
+  const std::string lead = "If `quillmere` is not on the PATH, it is at \"";
+  const auto namedTool = [&] {
+    const std::string prompt = model->agentPrompt();
+    const size_t start = prompt.rfind('\n') + 1;
+    EXPECT_TRUE(prompt.substr(start).starts_with(lead)) << prompt;
+    EXPECT_TRUE(prompt.ends_with("\".")) << prompt;
+    return prompt.substr(start + lead.size(), prompt.size() - start - lead.size() - 2);
+  };
+  const auto runs = [&](const std::string& written) {
+    const testing_support::ChildProcess::Result version = testing_support::ChildProcess::run(
+        {{"/bin/sh", "-c", "\"" + written + "\" --version"},
+         testing_support::environmentWith({"HOME=" + home.string(), "PATH=/usr/bin:/bin"}),
+         {}},
+        std::chrono::seconds(60));
+    EXPECT_EQ(version.status, 0) << written << "\n" << version.output;
+  };
+
+  EXPECT_EQ(namedTool(), tool.string());
+  runs(namedTool());
+  showSettings();
+  pressInstall();
+  ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(namedTool(), "$HOME/.local/bin/quillmere");
+  runs(namedTool());
+  // A link left to a tool that went away is not named.
+  fs::remove(tool);
+  EXPECT_EQ(namedTool(), tool.string());
+}
+
 // With HOME set to another folder and no XDG variables, the app's home (as
 // the program takes it) is that folder: Install links the tool there, and
 // Settings names the link under "~" of that folder.

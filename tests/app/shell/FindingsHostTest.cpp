@@ -366,7 +366,7 @@ TEST_F(FindingsHostTest, CopyPromptPutsThePromptOnTheClipboardAndCountsItsCharac
   ASSERT_NE(shown.screen()->detailCard(), nullptr);
   log.clear();
   shown.screen()->detailCard()->copyButton()->click();
-  const std::string prompt = findingsModel->agentPrompt("a");
+  const std::string prompt = findingsModel->agentPrompt("a", model->agentToolPath());
   EXPECT_EQ(shown.fields().actions.prompt("a"), prompt);
   EXPECT_EQ(pasteboard->texts, std::vector<std::string>{prompt});
   const std::vector<std::string> lines = log.messages();
@@ -425,7 +425,8 @@ TEST_F(FindingsHostTest, OpenInAgentNamesTheAgentOrFallsBackLikeNoAgentNamed) {
       EXPECT_TRUE(pasteboard->texts.empty()) << each.name;
     } else {
       EXPECT_TRUE(workspace->openedURLs.empty()) << each.name;
-      EXPECT_EQ(pasteboard->texts, std::vector<std::string>{findingsModel->agentPrompt("a")}) << each.name;
+      EXPECT_EQ(pasteboard->texts, std::vector<std::string>{findingsModel->agentPrompt("a", model->agentToolPath())})
+          << each.name;
     }
     host.reset();
     model.reset();

@@ -123,10 +123,11 @@ TEST_F(NowHostTest, AChangeOfTheContentRedrawsAndBackToLiveClearsTheModelsSelect
 
 TEST_F(NowHostTest, HappeningActionsOpenTheFindingOrHandItToTheAgent) {
   open();
-  handOff = std::make_unique<AgentHandOff>(std::make_shared<FakeWorkspace>(), clipboard, defaults);
+  auto workspace = std::make_shared<FakeWorkspace>();
+  handOff = std::make_unique<AgentHandOff>(workspace, clipboard, defaults);
 
-  // No agent is installed: the prompt is copied, and the screen is told so.
-  EXPECT_TRUE(screen->fields().actions.analyze("f7"));
+  // No agent is installed: the prompt is copied, and the screen is told why.
+  EXPECT_EQ(screen->fields().actions.analyze("f7"), "No agent found: prompt copied");
   EXPECT_EQ(clipboard->texts, (std::vector<std::string>{"prompt about f7"}));
   EXPECT_EQ(model->section(), AppSection::now);
 
@@ -134,10 +135,20 @@ TEST_F(NowHostTest, HappeningActionsOpenTheFindingOrHandItToTheAgent) {
   EXPECT_EQ(model->section(), AppSection::findings);
   EXPECT_EQ(entriesStartingWith("open finding"), (std::vector<std::string>{"open finding f7"}));
 
+  // An installed agent takes the prompt; one whose link cannot carry it gets
+  // its app opened, and the prompt is copied.
+  workspace->install(AgentHarness::codex);
+  handOff->detect();
+  EXPECT_EQ(screen->fields().actions.analyze("f7"), std::nullopt);
+  EXPECT_EQ(clipboard->texts.size(), 1u);
+  workspace->linksOpen = false;
+  EXPECT_EQ(screen->fields().actions.analyze("f7"), "Prompt copied");
+  EXPECT_EQ(clipboard->texts.size(), 2u);
+
   // Without a hand-off nothing is copied or opened.
   handOff.reset();
-  EXPECT_FALSE(screen->fields().actions.analyze("f8"));
-  EXPECT_EQ(clipboard->texts.size(), 1u);
+  EXPECT_EQ(screen->fields().actions.analyze("f8"), std::nullopt);
+  EXPECT_EQ(clipboard->texts.size(), 2u);
 }
 
 }  // namespace

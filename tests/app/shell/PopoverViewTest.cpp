@@ -101,15 +101,26 @@ TEST_F(PopoverViewTest, AnalyzeWithoutAnAgentCopiesThePromptAndSaysSoForOneAndAH
   EXPECT_EQ(popover.arguments().analyzeTitle, "Analyze with agent");
   popover.arguments().actions.analyze();
   EXPECT_EQ(pasteboard->texts, (std::vector<std::string>{model->agentPrompt()}));
-  EXPECT_EQ(popover.arguments().analyzeTitle, "Prompt copied");
+  EXPECT_EQ(popover.arguments().analyzeTitle, "No agent found: prompt copied");
 
   clock->advance(std::chrono::milliseconds(1499));
   turn();
-  EXPECT_EQ(popover.arguments().analyzeTitle, "Prompt copied");
+  EXPECT_EQ(popover.arguments().analyzeTitle, "No agent found: prompt copied");
   clock->advance(std::chrono::milliseconds(1));
   turn();
   EXPECT_EQ(popover.arguments().analyzeTitle, "Analyze with agent");
   EXPECT_TRUE(controller->isPopoverShown());
+}
+
+// An agent whose link cannot carry the prompt gets its app opened; the
+// prompt is copied, and the button says only that.
+TEST_F(PopoverViewTest, AnAgentThatCannotTakeThePromptLeavesItCopied) {
+  installCodex();
+  workspace->linksOpen = false;
+  PopoverView& popover = open();
+  popover.arguments().actions.analyze();
+  EXPECT_EQ(pasteboard->texts, (std::vector<std::string>{model->agentPrompt()}));
+  EXPECT_EQ(popover.arguments().analyzeTitle, "Prompt copied");
 }
 
 TEST_F(PopoverViewTest, AnalyzeWithAnAgentOpensItAndKeepsTheTitle) {
@@ -319,7 +330,7 @@ TEST_F(PopoverViewTest, RegisteredContentGetsTheArgumentsAndTheirUpdates) {
   popover.arguments().actions.analyze();
   ASSERT_GE(titles.size(), 2u);
   EXPECT_EQ(titles.front(), "made Analyze with agent");
-  EXPECT_EQ(titles.back(), "updated Prompt copied");
+  EXPECT_EQ(titles.back(), "updated No agent found: prompt copied");
 }
 
 }  // namespace

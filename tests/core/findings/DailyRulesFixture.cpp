@@ -86,6 +86,17 @@ void DailyDatabase::usage(int64_t timestamp, int64_t groupID, const AppMinute& m
                         .diskWrittenBytes = m.processDiskBytes});
 }
 
+void DailyDatabase::process(int64_t timestamp, int64_t groupID, const std::string& name, int64_t pid,
+                            double cpuSeconds) {
+  begin();
+  database_.addProcess({.timestamp = timestamp,
+                        .pid = pid,
+                        .name = name,
+                        .groupID = groupID,
+                        .cpuSeconds = cpuSeconds,
+                        .footprintBytes = 1000});
+}
+
 void DailyDatabase::usages(int64_t first, int64_t last, int64_t groupID, const AppMinute& values, int64_t step) {
   for (int64_t t = first; t <= last; t += step) {
     usage(t, groupID, values);

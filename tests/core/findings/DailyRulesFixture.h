@@ -57,6 +57,8 @@ class DailyDatabase {
   // The app's usage in a sample already written.
   void usage(int64_t timestamp, int64_t groupID, const AppMinute& values);
   void usages(int64_t first, int64_t last, int64_t groupID, const AppMinute& values, int64_t step = 60);
+  // One more recorded process of the app in a sample already written.
+  void process(int64_t timestamp, int64_t groupID, const std::string& name, int64_t pid, double cpuSeconds);
 
   // Everything recorded, as the findings loader reads it.
   FindingsData load();

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/findings/FindingID.h"
+#include "core/findings/StoreFindings.h"
+#include "core/reader/Format.h"
+#include "core/storage/Statement.h"
 #include "tests/core/findings/DailyRulesFixture.h"
 
 using daily_rules_fixtures::AppMinute;
@@ -165,6 +168,67 @@ TEST(ProcessStormRulesTest, EachDayIsItsOwnFindingAndHighFromTheHighUnlistedCpu)
   EXPECT_EQ(findings[1].id, FindingID::derive(FindingRule::processStorm, findings[1].subject, day0 + 86400));
   EXPECT_EQ(findings[0].severity, FindingSeverity::medium);
   EXPECT_EQ(findings[1].severity, FindingSeverity::high);
+}
+
+// The advice names the storm's processes in the order its query "process
+// names caught with many pids" ranks them (pids, then CPU, then the name),
+// in both ways of reading the details; where every name was caught with one
+// pid, the advice says so and lists their CPU instead of "the most pids".
+TEST(ProcessStormRulesTest, TheAdviceListsTheNamesAsItsQueryRanksThem) {
+  struct Process {
+    std::string name;
+    int64_t pid;
+    int64_t minute;
+    double cpuSeconds;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Process> processes;
+    std::string adviceEnd;
+  };
+  const Case cases[] = {
+      {"every name with one pid",
+       {{"git", 50, 2, 5}, {"node", 51, 3, 20}},
+       " No name was caught with more than one pid; its busiest recorded processes: Terminal (" +
+           Format::duration(500) + " CPU), node (" + Format::duration(20) + " CPU), git (" + Format::duration(5) +
+           " CPU)."},
+      {"names with many pids, equal counts ranked by CPU",
+       {{"git", 50, 2, 1}, {"git", 52, 3, 1}, {"git", 53, 4, 1}, {"alpha", 60, 2, 0.5}, {"alpha", 61, 3, 0.5},
+        {"zeta", 70, 5, 4}, {"zeta", 71, 6, 5}},
+       " Names caught with the most pids: git (3 pids), zeta (2 pids), alpha (2 pids)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DailyDatabase db;
+    const int64_t app = db.group("Terminal", std::string("com.apple.Terminal"));
+    // 30 s unlisted a minute: room for the processes below.
+    storm(db, app, 0, 50);
+    for (const Process& process : c.processes) {
+      db.process(at(0, process.minute), app, process.name, process.pid, process.cpuSeconds);
+    }
+    const std::vector<Finding> findings = storms(db);
+    ASSERT_EQ(findings.size(), 1u);
+    Finding single = findings[0];
+    StoreFindings::addProcessDetails(single, db.connection());
+    std::vector<Finding> scanned = findings;
+    StoreFindings::addProcessDetails(scanned, db.connection(), nullptr);
+    ASSERT_EQ(scanned.size(), 1u);
+    EXPECT_EQ(scanned[0].advice, single.advice);
+    EXPECT_TRUE(single.advice.ends_with(c.adviceEnd)) << single.advice;
+
+    ASSERT_EQ(single.queries.size(), 2u);
+    Statement query = db.connection().prepare(single.queries[1].sql);
+    std::vector<std::string> ranked;
+    while (query.step() && ranked.size() < single.relatedProcesses.size()) {
+      ranked.push_back(query.text(0));
+    }
+    std::vector<std::string> listed;
+    for (const FindingProcess& process : single.relatedProcesses) {
+      listed.push_back(process.name);
+    }
+    EXPECT_EQ(ranked, listed);
+    EXPECT_EQ(scanned[0].relatedProcesses, single.relatedProcesses);
+  }
 }
 
 }  // namespace

@@ -51,15 +51,20 @@ class FindingsContract {
   virtual void openFinding(const std::string& id) = 0;
 
   // The prompt for a coding agent about one finding, or about the first open
-  // findings without an id.
-  virtual std::string agentPrompt(const std::optional<std::string>& findingID) const = 0;
+  // findings without an id; `toolPath` as AgentPrompt::text takes it.
+  virtual std::string agentPrompt(const std::optional<std::string>& findingID,
+                                  const std::optional<std::string>& toolPath) const = 0;
 
   // What the Findings section shows and sets.
   // The last rules run's failure.
   virtual const std::optional<std::string>& error() const = 0;
   virtual const std::optional<std::string>& selectedID() const = 0;
   virtual void setSelectedID(std::optional<std::string> id) = 0;
+  // Why the statuses and notes cannot be read; none after a good read.
   virtual const std::optional<std::string>& userStateError() const = 0;
+  // Why the last status change could not be saved; none after a good write
+  // or a later good read of the statuses.
+  virtual const std::optional<std::string>& statusSaveError() const = 0;
   virtual bool isSavingStatus() const = 0;
   // An id asked for that the report does not hold.
   virtual const std::optional<std::string>& missingRequestedID() const = 0;

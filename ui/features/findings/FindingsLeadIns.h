@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-// The fixed lead-ins of the Findings model's user-state error, which the
-// section's host tells apart: a failed status write shows in the detail card.
+// The fixed lead-ins of the Findings model's two user-state errors: the
+// statuses and notes that cannot be read, and the status write that failed.
 namespace FindingsLeadIns {
 
 inline constexpr std::string_view cannotRead = "Statuses and notes cannot be read: ";

@@ -42,6 +42,7 @@ FindingsModel::FindingsModel(std::shared_ptr<StoreReads> store, AppEnvironment e
       states_([this] { emit statesChanged(); }),
       selectedRecord_([this] { emit selectedRecordChanged(); }),
       userStateError_([this] { emit userStateErrorChanged(); }),
+      statusSaveError_([this] { emit statusSaveErrorChanged(); }),
       isSavingStatus_([this] { emit isSavingStatusChanged(); }, false),
       missingRequestedID_([this] { emit missingRequestedIDChanged(); }),
       store_(std::move(store)),
@@ -177,6 +178,7 @@ Task FindingsModel::reloadStates() {
     }
     states_.set(std::move(states));
     userStateError_.set(std::nullopt);
+    statusSaveError_.set(std::nullopt);
   } else {
     userStateError_.set(cannotReadLeadIn + StoreMessages::userStateMessage(result.error(), pathOf(userState_)));
   }
@@ -283,10 +285,10 @@ Task FindingsModel::writeStatus(FindingStatus status, std::string findingID) {
   std::optional<std::string> failure;
   if (written.hasValue()) {
     DebugLog::findingStatus(findingID, status);
-    userStateError_.set(std::nullopt);
+    statusSaveError_.set(std::nullopt);
   } else {
     failure = cannotSaveLeadIn + StoreMessages::userStateMessage(written.error(), pathOf(userState_));
-    userStateError_.set(*failure);
+    statusSaveError_.set(*failure);
   }
   // Shows the status that is actually stored, whether the write went through
   // or not.
@@ -295,8 +297,9 @@ Task FindingsModel::writeStatus(FindingStatus status, std::string findingID) {
     co_return;
   }
   if (failure) {
-    // The reload's success must not hide that the user's choice was lost.
-    userStateError_.set(*failure);
+    // The reload's success must not hide that the user's choice was lost;
+    // its failure stays told beside it.
+    statusSaveError_.set(*failure);
   }
   isSavingStatus_.set(false);
 }
@@ -378,8 +381,8 @@ void FindingsModel::observeSection(QObject* context, std::function<void()> chang
   for (auto signal : {&FindingsModel::reportChanged, &FindingsModel::errorChanged, &FindingsModel::isLoadingChanged,
                       &FindingsModel::selectedIDChanged, &FindingsModel::selectedChartChanged,
                       &FindingsModel::statesChanged, &FindingsModel::selectedRecordChanged,
-                      &FindingsModel::userStateErrorChanged, &FindingsModel::isSavingStatusChanged,
-                      &FindingsModel::missingRequestedIDChanged}) {
+                      &FindingsModel::userStateErrorChanged, &FindingsModel::statusSaveErrorChanged,
+                      &FindingsModel::isSavingStatusChanged, &FindingsModel::missingRequestedIDChanged}) {
     connect(this, signal, context, changed);
   }
 }
@@ -394,7 +397,8 @@ std::vector<Finding> FindingsModel::recentRows() const {
                                               [this](const Finding& finding) { return status(finding) == FindingStatus::open; });
 }
 
-std::string FindingsModel::agentPrompt(const std::optional<std::string>& findingID) const {
+std::string FindingsModel::agentPrompt(const std::optional<std::string>& findingID,
+                                       const std::optional<std::string>& toolPath) const {
   std::vector<std::string> top;
   for (const Finding& finding : openFindings()) {
     if (static_cast<int64_t>(top.size()) == recentLimit) {
@@ -402,5 +406,5 @@ std::string FindingsModel::agentPrompt(const std::optional<std::string>& finding
     }
     top.push_back(finding.id);
   }
-  return AgentPrompt::text(findingID, top, promptDatabasePath_);
+  return AgentPrompt::text(findingID, top, promptDatabasePath_, toolPath);
 }

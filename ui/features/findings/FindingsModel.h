@@ -74,6 +74,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   // The selected finding's status history and newest notes.
   const std::optional<FindingUserRecord>& selectedRecord() const { return selectedRecord_.get(); }
   const std::optional<std::string>& userStateError() const override { return userStateError_.get(); }
+  const std::optional<std::string>& statusSaveError() const override { return statusSaveError_.get(); }
   bool isSavingStatus() const override { return isSavingStatus_.get(); }
   // A linked finding that is not among the findings of the last seven days.
   const std::optional<std::string>& missingRequestedID() const override { return missingRequestedID_.get(); }
@@ -120,7 +121,8 @@ class FindingsModel final : public QObject, public FindingsContract {
   void observe(QObject* context, std::function<void()> changed) override;
   void observeSection(QObject* context, std::function<void()> changed) override;
   // The prompt for one finding, or for the first open findings.
-  std::string agentPrompt(const std::optional<std::string>& findingID) const override;
+  std::string agentPrompt(const std::optional<std::string>& findingID,
+                          const std::optional<std::string>& toolPath) const override;
 
  signals:
   void reportChanged();
@@ -131,6 +133,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   void statesChanged();
   void selectedRecordChanged();
   void userStateErrorChanged();
+  void statusSaveErrorChanged();
   void isSavingStatusChanged();
   void missingRequestedIDChanged();
 
@@ -174,6 +177,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   ObservedValue<std::map<std::string, FindingState>> states_;
   ObservedValue<std::optional<FindingUserRecord>> selectedRecord_;
   ObservedValue<std::optional<std::string>> userStateError_;
+  ObservedValue<std::optional<std::string>> statusSaveError_;
   ObservedValue<bool> isSavingStatus_;
   ObservedValue<std::optional<std::string>> missingRequestedID_;
   std::shared_ptr<StoreReads> store_;

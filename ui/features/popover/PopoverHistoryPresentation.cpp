@@ -244,7 +244,9 @@ PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, Pop
 }
 
 BarRowContent barRow(size_t index, const GroupTotal& group, double leaderCpuSeconds) {
-  const std::string name = SystemServiceNames::processName(group.name);
+  // Named as the other sections name it: the kernel's tree is "Linux kernel".
+  const ProcessGroup identity(group.name, group.bundleID, group.owner, std::nullopt);
+  const std::string name = SystemServiceNames::groupName(identity);
   std::string id = group.name + "|" + group.bundleID.value_or("");
   // A system "python3" and the user's own are two rows: only the user's
   // keeps the plain id.
@@ -256,8 +258,7 @@ BarRowContent barRow(size_t index, const GroupTotal& group, double leaderCpuSeco
   row.id = std::move(id);
   row.name = name;
   row.bundleID = group.bundleID;
-  row.symbol =
-      SystemServiceNames::groupSymbol(ProcessGroup(group.name, group.bundleID, GroupOwner::user, std::nullopt));
+  row.symbol = SystemServiceNames::groupSymbol(identity);
   row.value = CLocale::printed(minutes < wholeMinutesFrom ? "%.1f" : "%.0f", minutes);
   row.fraction = leaderCpuSeconds > 0 ? group.cpuSeconds / leaderCpuSeconds : 0;
   row.isLeader = index == 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "base/CLocale.h"
 #include "core/reader/Format.h"
@@ -18,13 +19,29 @@ namespace {
 constexpr double instantSeconds = 60;
 constexpr std::string_view atPrefix = "At ";
 
+// The label and its figure joined by no-break spaces, the figure's own
+// spaces too: a line that wraps never parts "battery" from "90%" or "12"
+// from "W".
+std::string labelled(std::string_view label, const std::string& figure) {
+  std::string result(label);
+  result += "\u00A0";
+  for (const char c : figure) {
+    if (c == ' ') {
+      result += "\u00A0";
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
 std::optional<std::string> subtitle(const TimelinePoint& point) {
   std::vector<std::string> parts;
   if (const std::optional<double> watts = point.watts()) {
-    parts.push_back("Whole " SYSTEM_WORD_COMPUTER " " + Format::watts(*watts));
+    parts.push_back(labelled("Whole " SYSTEM_WORD_COMPUTER, Format::watts(*watts)));
   }
   if (point.batteryPercent) {
-    parts.push_back("battery " + Format::percent(*point.batteryPercent));
+    parts.push_back(labelled("battery", Format::percent(*point.batteryPercent)));
   }
   if (parts.empty()) {
     return std::nullopt;

@@ -17,7 +17,7 @@ std::string databaseArgument(const std::optional<std::string>& databasePath) {
 }  // namespace
 
 std::string text(const std::optional<std::string>& findingID, const std::vector<std::string>& topFindings,
-                 const std::optional<std::string>& databasePath) {
+                 const std::optional<std::string>& databasePath, const std::optional<std::string>& toolPath) {
   const std::string db = databaseArgument(databasePath);
   std::vector<std::string> lines;
   lines.push_back("Quillmere records what uses this " SYSTEM_WORD_COMPUTER
@@ -47,7 +47,9 @@ std::string text(const std::optional<std::string>& findingID, const std::vector<
   if (databasePath) {
     lines.push_back("Pass --db " + ShellQuoting::singleQuoted(*databasePath) + " to every quillmere command.");
   }
-  lines.push_back(std::string("If `quillmere` is not on the PATH, it is at \"") + toolFallbackPath + "\".");
+  if (toolPath) {
+    lines.push_back("If `quillmere` is not on the PATH, it is at \"" + *toolPath + "\".");
+  }
   return joinedText(lines, "\n");
 }
 

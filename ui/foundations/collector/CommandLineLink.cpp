@@ -141,7 +141,9 @@ std::string CommandLineLink::manualCommand() const {
 }
 
 std::string CommandLineLink::pathHint() const {
-  const std::string abbreviated = PathText::abbreviatingHome(directory, home);
-  const std::string folder = abbreviated.starts_with('~') ? "$HOME" + abbreviated.substr(1) : directory;
-  return "export PATH=\"" + folder + ":$PATH\"";
+  return "export PATH=\"" + ShellQuoting::forDoubleQuotes(directory, home) + ":$PATH\"";
+}
+
+std::string CommandLineLink::runnablePath() const {
+  return state().kind == State::Kind::installed ? linkPath() : target;
 }

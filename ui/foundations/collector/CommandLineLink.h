@@ -41,6 +41,8 @@ struct CommandLineLink {
   std::string manualCommand() const;
   // The shell line that puts the link folder on the PATH.
   std::string pathHint() const;
+  // The tool that runs: the link while it is installed, else the target.
+  std::string runnablePath() const;
 
   friend bool operator==(const CommandLineLink&, const CommandLineLink&) = default;
 };

@@ -31,7 +31,8 @@ std::optional<double> seconds(std::string_view value) {
   return number;
 }
 
-// "--open-window" with a value: lower-cased, then settings, today, a section, or Now with a warning.
+// "--open-window" with a value: lower-cased, then settings, today or a
+// section; any other value is kept (the first one) to refuse the launch.
 void openWindow(LaunchOptions& options, const std::string& value) {
   const std::string lowered = UnicodeText::lowerCased(value);
   if (lowered == "settings") {
@@ -40,10 +41,8 @@ void openWindow(LaunchOptions& options, const std::string& value) {
     options.openSection = AppSection::timeline;
   } else if (const auto section = parseAppSection(lowered)) {
     options.openSection = *section;
-  } else {
-    options.openSection = AppSection::now;
-    options.warnings.push_back("unknown section '" + value + "' for " + text(LaunchOptions::openWindowOption) +
-                               "; opening Now");
+  } else if (!options.unknownSection) {
+    options.unknownSection = value;
   }
 }
 
@@ -159,6 +158,16 @@ std::vector<std::string> LaunchOptions::unknownOptions() const {
   return unknown;
 }
 
+std::optional<std::string> LaunchOptions::usageProblem() const {
+  if (const std::vector<std::string> unknown = unknownOptions(); !unknown.empty()) {
+    return "unknown option '" + unknown.front() + "'";
+  }
+  if (unknownSection) {
+    return "unknown section '" + *unknownSection + "' for " + text(openWindowOption);
+  }
+  return std::nullopt;
+}
+
 std::string LaunchOptions::usage() {
   return "Usage: Quillmere [--open-window <section>] [--db <path>] [--user-db <path>] [--leave-collector]\n"
          "                 [--debug-log] [--debug-show-popover] [--debug-ignore-occlusion]\n"
@@ -191,8 +200,8 @@ std::string LaunchOptions::usage() {
          "  --version                 print the version and exit\n"
          "  --help, -h                print this help and exit\n"
          "\n"
-         "Exit status: 0, or 1 when a collector request failed; 64 for an option it does not\n"
-         "know or a --collector without one of the requests.\n";
+         "Exit status: 0, or 1 when a collector request failed; 64 for an option or an\n"
+         "--open-window section it does not know, or a --collector without one of the requests.\n";
 }
 
 std::string LaunchOptions::versionText() { return "Quillmere " + std::string(QuillmereInfo::version) + "\n"; }

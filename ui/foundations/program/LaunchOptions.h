@@ -26,11 +26,14 @@ struct LaunchOptions {
   static constexpr std::string_view helpOption = "--help";
   static constexpr std::string_view shortHelpOption = "-h";
   static constexpr std::string_view versionOption = "--version";
-  // The status of a launch with an option the app does not know (EX_USAGE).
+  // The status of a launch with an option or a section the app does not know
+  // (EX_USAGE).
   static constexpr int unknownOptionStatus = 64;
 
   // The section the main window opens on at launch.
   std::optional<AppSection> openSection;
+  // The first "--open-window" value that names no section, as typed.
+  std::optional<std::string> unknownSection;
   // Open the Settings window once at launch.
   bool opensSettings = false;
   // Open the popover about a second after launch.
@@ -87,6 +90,10 @@ struct LaunchOptions {
   // The other arguments that begin with "-" (a lone "-" aside): options the
   // app does not know, in order.
   std::vector<std::string> unknownOptions() const;
+  // Why the launch is refused with the usage (EX_USAGE): "unknown option
+  // '-x'" for the first unknown option, else "unknown section 'x' for
+  // --open-window"; none when neither.
+  std::optional<std::string> usageProblem() const;
 
   // What "--help" prints: the options and what they do.
   static std::string usage();

@@ -1,6 +1,7 @@
 #include "ui/foundations/text/ShellQuoting.h"
 
 #include "base/UnicodeText.h"
+#include "desktop/PathText.h"
 
 namespace ShellQuoting {
 
@@ -32,6 +33,20 @@ std::string pathFromHome(const std::string& path, const std::string& home) {
     return "~/" + quoted(path.substr(prefix.size()));
   }
   return singleQuoted(path);
+}
+
+std::string forDoubleQuotes(const std::string& path, const std::string& home) {
+  const std::string abbreviated = PathText::abbreviatingHome(path, home);
+  const bool fromHome = abbreviated != path;
+  std::string result = fromHome ? "$HOME" : "";
+  const std::string rest = fromHome ? abbreviated.substr(1) : path;
+  for (const char c : rest) {
+    if (c == '\\' || c == '"' || c == '$' || c == '`') {
+      result += '\\';
+    }
+    result += c;
+  }
+  return result;
 }
 
 }  // namespace ShellQuoting

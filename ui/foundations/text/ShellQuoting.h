@@ -13,5 +13,9 @@ std::string singleQuoted(const std::string& text);
 // A path inside the home folder as "~/" and the rest (quoted when needed),
 // so that the shell still expands it; any other path single-quoted.
 std::string pathFromHome(const std::string& path, const std::string& home);
+// A path written to stand between double quotes: a leading home folder as
+// "$HOME", for the shell to expand, and every backslash, double quote, "$"
+// and backquote of the rest escaped with a backslash.
+std::string forDoubleQuotes(const std::string& path, const std::string& home);
 
 }  // namespace ShellQuoting

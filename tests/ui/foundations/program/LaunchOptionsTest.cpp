@@ -49,15 +49,14 @@ TEST(LaunchOptionsTest, ParsesEveryOptionWithItsValuesAndWarnings) {
        }},
       {{"--open-window", "foo", "--db", "/x.sqlite"},
        [](LaunchOptions& o) {
-         o.openSection = AppSection::now;
+         o.unknownSection = "foo";
          o.databasePath = "/x.sqlite";
-         o.warnings = {"unknown section 'foo' for --open-window; opening Now"};
        }},
-      {{"--open-window", "Foo", "--open-window", ""},
+      {{"--open-window", "Foo", "--open-window", ""}, [](LaunchOptions& o) { o.unknownSection = "Foo"; }},
+      {{"--open-window", "", "--open-window", "week"},
        [](LaunchOptions& o) {
-         o.openSection = AppSection::now;
-         o.warnings = {"unknown section 'Foo' for --open-window; opening Now",
-                       "unknown section '' for --open-window; opening Now"};
+         o.unknownSection = "";
+         o.openSection = AppSection::week;
        }},
       // --db and --user-db
       {{"--db", ""}, [](LaunchOptions& o) { o.warnings = {kDatabaseWarning}; }},
@@ -187,8 +186,31 @@ TEST(LaunchOptionsTest, HelpVersionAndOptionsTheAppDoesNotKnow) {
     EXPECT_EQ(options.printsHelp, c.help);
     EXPECT_EQ(options.printsVersion, c.version);
     EXPECT_EQ(options.unknownOptions(), c.unknown);
+    EXPECT_EQ(options.usageProblem(),
+              c.unknown.empty() ? std::nullopt : std::optional<std::string>("unknown option '" + c.unknown[0] + "'"));
   }
   EXPECT_EQ(LaunchOptions::versionText(), "Quillmere 0.1.6\n");
+}
+
+// A section the app does not know refuses the launch as an unknown option
+// does, the option first when there are both.
+TEST(LaunchOptionsTest, AnUnknownSectionIsAUsageProblem) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<std::string> problem;
+  };
+  const Case cases[] = {
+      {{"--open-window", "bogus"}, "unknown section 'bogus' for --open-window"},
+      {{"--open-window", "Bogus", "--open-window", "nope"}, "unknown section 'Bogus' for --open-window"},
+      {{"--open-window", ""}, "unknown section '' for --open-window"},
+      {{"--open-window", "bogus", "--verbose"}, "unknown option '--verbose'"},
+      {{"--open-window", "today"}, std::nullopt},
+      {{"--open-window"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    EXPECT_EQ(LaunchOptions::parse(c.arguments, "/").usageProblem(), c.problem);
+  }
 }
 
 TEST(LaunchOptionsTest, TheSevenFieldConstructorLeavesTheOthersAtTheirDefaults) {
