@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/CollectorFollow.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemActions.h"
 #include "screens/FirstRunScreen.h"
@@ -127,6 +128,9 @@ FirstRunView::FirstRunView(AppModel &model,
   }
   connect(&model_.live(), &LiveMonitor::powerSourcesChanged, this,
           &FirstRunView::refresh);
+  // A collector started from the terminal command, or ended, shows while the
+  // window is open.
+  new CollectorFollow(this, [collector = collector_] { return collector; });
 }
 
 void FirstRunView::start() {
