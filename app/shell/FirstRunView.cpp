@@ -15,6 +15,7 @@
 #include "screens/FirstRunScreen.h"
 #include "screens/WindowMenu.h"
 #include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/collector/PauseNote.h"
 #include "ui/foundations/collector/TerminalCollector.h"
 #include "ui/foundations/services/Task.h"
 #include "ui/model/AppModel.h"
@@ -63,6 +64,7 @@ FirstRunContent contentOf(const CollectorController &collector,
     content.activity =
         std::string(CollectorController::activityText(*activity));
   }
+  content.paused = PauseNote::of(collector);
   content.error = collector.lastError();
   return content;
 }
