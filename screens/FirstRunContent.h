@@ -17,6 +17,9 @@ struct FirstRunContent {
   // A collector that Quillmere did not start records already: the state's
   // title and why Quillmere does not manage it. Nothing is offered to start.
   std::optional<std::string> startedOutside;
+  // Recording is paused by the pause marker, and how to resume, where the
+  // state does not say so.
+  std::optional<std::string> paused = std::nullopt;
   // What still records when the collector cannot be set up from here (the
   // collector run in a terminal), shown under the reasons.
   std::optional<std::string> wayForward = std::nullopt;
@@ -28,6 +31,9 @@ struct FirstRunContent {
   // Neither a location problem, a running operation nor a collector started
   // outside Quillmere stands in the way.
   bool canStart() const { return !locationProblem && !activity && !startedOutside; }
+  // Quillmere can set its service up from here, so that Settings then pauses
+  // and removes it: nothing but a running operation stands in the way.
+  bool canSetUp() const { return !locationProblem && !startedOutside; }
 
   friend bool operator==(const FirstRunContent&, const FirstRunContent&) = default;
 };

@@ -88,6 +88,7 @@ QWidget* redText(const std::string& value) {
 
 const std::vector<FirstRunScreen::InfoRow>& FirstRunScreen::fixedRows() {
   static const std::string withBattery = recordedText(true, true);
+  static const std::string background = backgroundText(true);
   static const std::vector<InfoRow> rows{
       {"checkmark.circle", "What is recorded", withBattery},
       {"xmark.circle", "What is not",
@@ -96,11 +97,18 @@ const std::vector<FirstRunScreen::InfoRow>& FirstRunScreen::fixedRows() {
       {"lock", "Nothing leaves this " SYSTEM_WORD_COMPUTER,
        "Everything stays in a database in your home folder. Quillmere has no account and sends nothing; your agent "
        "sees the data only when you hand it over."},
-      {"clock.arrow.circlepath", "It runs in the background",
-       "A small collector records also while Quillmere is closed, as a " SYSTEM_WORD_USER_SERVICE " that starts when "
-       "you log in. Pause it or remove it any time in Quillmere's Settings."},
+      {"clock.arrow.circlepath", "It runs in the background", background},
   };
   return rows;
+}
+
+std::string FirstRunScreen::backgroundText(bool canSetUp) {
+  if (!canSetUp) {
+    return "A small collector records also while Quillmere is closed, as a " SYSTEM_WORD_USER_SERVICE
+           " that starts when you log in, once Quillmere can set that service up.";
+  }
+  return "A small collector records also while Quillmere is closed, as a " SYSTEM_WORD_USER_SERVICE
+         " that starts when you log in. Pause it or remove it any time in Quillmere's Settings.";
 }
 
 std::string FirstRunScreen::recordedText(bool hasBattery, bool measuresPower) {
@@ -172,9 +180,13 @@ void FirstRunScreen::rebuild() {
   const std::string recorded = recordedText(content_.hasBattery, content_.measuresPower);
   const InfoRow& first = fixedRows().front();
   rows->addWidget(infoRow(InfoRow{first.symbol, first.title, recorded}));
-  for (auto row = fixedRows().begin() + 1; row != fixedRows().end(); ++row) {
+  for (auto row = fixedRows().begin() + 1; row + 1 != fixedRows().end(); ++row) {
     rows->addWidget(infoRow(*row));
   }
+  // The last row speaks of Settings only where they will have the service to manage.
+  const std::string background = backgroundText(content_.canSetUp());
+  const InfoRow& last = fixedRows().back();
+  rows->addWidget(infoRow(InfoRow{last.symbol, last.title, background}));
   if (content_.replacesScriptCollector) {
     rows->addWidget(infoRow(replacingRow()));
   }
@@ -184,6 +196,10 @@ void FirstRunScreen::rebuild() {
   }
   if (content_.locationProblem) {
     column->addWidget(redText(*content_.locationProblem));
+  }
+  if (content_.paused) {
+    // Selectable, so that the marker's path can be copied.
+    column->addWidget(ContentText::selectableLabel(*content_.paused, TextStyle::regular12, Palette::label()));
   }
   if (content_.wayForward) {
     // Selectable, so that its command can be copied into a terminal.

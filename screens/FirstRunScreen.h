@@ -34,6 +34,9 @@ class FirstRunScreen : public QWidget {
   // The "What is recorded" row's text: energy and the power draw only on a
   // machine that measures power, the battery only on one with a battery.
   static std::string recordedText(bool hasBattery, bool measuresPower);
+  // The "It runs in the background" row's text: where Quillmere cannot set
+  // its service up, Settings offers no pause nor removal of it.
+  static std::string backgroundText(bool canSetUp);
   // The row shown when the app's collector replaces the script's.
   static const InfoRow& replacingRow();
 

@@ -44,6 +44,10 @@ std::string_view kindName(CollectorState::Kind kind) {
   return "";
 }
 
+std::optional<std::string> withReason(std::string_view outcome, const std::optional<std::string>& reason) {
+  return reason ? std::optional<std::string>(std::string(outcome) + *reason) : std::nullopt;
+}
+
 }  // namespace
 
 std::string jobSummary(const LaunchJob& job) {
@@ -107,9 +111,11 @@ std::optional<std::string> unperformedReason(CollectorRequest request, const Col
       return std::nullopt;
     case CollectorRequest::check:
       return unusable ? std::optional<std::string>("Nothing was checked. " + before.explanation()) : std::nullopt;
-    case CollectorRequest::status:
     case CollectorRequest::pause:
+      return withReason("Nothing was paused. ", before.unmanagedReason());
     case CollectorRequest::resume:
+      return withReason("Nothing was resumed. ", before.unmanagedReason());
+    case CollectorRequest::status:
     case CollectorRequest::restart:
     case CollectorRequest::uninstall:
     case CollectorRequest::uninstallAll:

@@ -42,7 +42,9 @@ int32_t refuseMistypedRequest(int fd);
 
 // Why the request leaves the collector as it was in the state it met, though
 // the controller records no error then: "start" of a collector that cannot
-// be used or that the user switched off, "check" of one that cannot be used.
+// be used or that the user switched off, "check" of one that cannot be used,
+// "pause" and "resume" where the app's own service runs no collector
+// (CollectorState::unmanagedReason).
 std::optional<std::string> unperformedReason(CollectorRequest request, const CollectorState& before);
 
 // Refreshes, then performs the request, noting in `outcome` when it did not.

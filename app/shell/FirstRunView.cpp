@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/CollectorFollow.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemActions.h"
 #include "screens/FirstRunScreen.h"
 #include "screens/WindowMenu.h"
 #include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/collector/PauseNote.h"
 #include "ui/foundations/collector/TerminalCollector.h"
 #include "ui/foundations/services/Task.h"
 #include "ui/model/AppModel.h"
@@ -62,6 +64,7 @@ FirstRunContent contentOf(const CollectorController &collector,
     content.activity =
         std::string(CollectorController::activityText(*activity));
   }
+  content.paused = PauseNote::of(collector);
   content.error = collector.lastError();
   return content;
 }
@@ -127,6 +130,9 @@ FirstRunView::FirstRunView(AppModel &model,
   }
   connect(&model_.live(), &LiveMonitor::powerSourcesChanged, this,
           &FirstRunView::refresh);
+  // A collector started from the terminal command, or ended, shows while the
+  // window is open.
+  new CollectorFollow(this, [collector = collector_] { return collector; });
 }
 
 void FirstRunView::start() {

@@ -17,7 +17,8 @@ struct ShellServices;
 // the popover opens. An error keeps the window open and shows the error;
 // when the collector is unavailable its reason stands in the start's way;
 // while a collector started outside Quillmere records, the window says so and
-// offers no start. Without a collector controller the window is empty.
+// offers no start. While it is shown it follows the collector's state
+// (CollectorFollow). Without a collector controller the window is empty.
 class FirstRunView final : public QWidget {
   Q_OBJECT
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ui/foundations/program/DebugLog.h"
+#include "app/shell/CollectorFollow.h"
 #include "app/shell/ShellServices.h"
 #include "screens/WindowMenu.h"
 #include "app/shell/StatusItemActions.h"
@@ -136,6 +137,7 @@ SettingsView::SettingsView(AppModel& model, ShellServices& services, StatusItemA
   connect(services_.agents, &AgentHandOff::installedChanged, this, &SettingsView::scheduleRender);
   connect(&model_.live(), &LiveMonitor::batteryPossibleChanged, this, &SettingsView::scheduleRender);
   watchCollector();
+  new CollectorFollow(this, [model = &model_] { return model->collector(); });
 }
 
 void SettingsView::watchCollector() {

@@ -22,7 +22,8 @@ struct ShellServices;
 // has no battery), with every control's action carried out.
 // Each time it is shown it writes "settings opened", detects the installed
 // agents when the last detection is missing or at least 300 s old, reads the
-// login item and refreshes the database status and the collector.
+// login item and refreshes the database status and the collector; while it
+// is shown it follows the collector's state (CollectorFollow).
 class SettingsView final : public QWidget {
   Q_OBJECT
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ui/foundations/program/DebugLog.h"
+#include "app/shell/CollectorFollow.h"
 #include "app/shell/PopoverView.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusIcon.h"
@@ -48,7 +49,8 @@ StatusItemController::StatusItemController(AppModel& model, std::unique_ptr<Stat
       backend_(std::move(backend)),
       services_(services),
       popover_(nullptr),
-      iconRefresh_(this, [this] { refreshIconIfChanged(); }) {
+      iconRefresh_(this, [this] { refreshIconIfChanged(); }),
+      menuRefresh_(this, [this] { refillShownMenu(); }) {
   QPointer<StatusItemController> self(this);
   popover_ = new PopoverView(model_, services_, this, [self] {
     if (self) {
@@ -127,16 +129,26 @@ void StatusItemController::showMenu() {
   delete menu_;
   auto* menu = new QMenu();
   menu->setObjectName(QStringLiteral("statusMenu"));
+  fillMenu(*menu);
+  // The items follow the collector's state while the menu is open.
+  new CollectorFollow(menu, [model = &model_] { return model->collector(); });
+  // The menu lives while it is shown; the next one replaces it.
+  connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  menu_ = menu;
+  backend_->popUpMenu(*menu);
+}
+
+void StatusItemController::fillMenu(QMenu& menu) {
   if (const std::shared_ptr<CollectorController>& collector = model_.collector()) {
     QAction* change = nullptr;
     switch (collector->state().kind) {
       case CollectorState::Kind::recording:
       case CollectorState::Kind::starting:
       case CollectorState::Kind::outdated:
-        change = menu->addAction(QStringLiteral("Pause Collection"), this, &StatusItemController::pauseCollection);
+        change = menu.addAction(QStringLiteral("Pause Collection"), this, &StatusItemController::pauseCollection);
         break;
       case CollectorState::Kind::paused:
-        change = menu->addAction(QStringLiteral("Resume Collection"), this, &StatusItemController::resumeCollection);
+        change = menu.addAction(QStringLiteral("Resume Collection"), this, &StatusItemController::resumeCollection);
         break;
       default:
         break;
@@ -144,27 +156,32 @@ void StatusItemController::showMenu() {
     // The welcome window opens by itself once per cause; here the person can
     // ask for it again.
     if (WelcomeRule::cause(collector->state(), collector->facts().wasSetUp)) {
-      menu->addAction(QStringLiteral("Set Up Collection\u2026"), this, &StatusItemController::openWelcomeWindow);
+      menu.addAction(QStringLiteral("Set Up Collection\u2026"), this, &StatusItemController::openWelcomeWindow);
     }
     if (change && collector->activity()) {
       change->setEnabled(false);
     }
-    if (!menu->actions().isEmpty() && !menu->actions().back()->isSeparator()) {
-      menu->addSeparator();
+    if (!menu.actions().isEmpty() && !menu.actions().back()->isSeparator()) {
+      menu.addSeparator();
     }
   }
-  menu->addAction(QStringLiteral("Open Quillmere"), this, &StatusItemController::openMainWindow);
-  menu->addSeparator();
-  menu->addAction(services_.makeUpdateMenuItem(menu));
-  menu->addAction(QStringLiteral("Settings\u2026"), this, &StatusItemController::openSettingsWindow)
+  menu.addAction(QStringLiteral("Open Quillmere"), this, &StatusItemController::openMainWindow);
+  menu.addSeparator();
+  menu.addAction(services_.makeUpdateMenuItem(&menu));
+  menu.addAction(QStringLiteral("Settings\u2026"), this, &StatusItemController::openSettingsWindow)
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-  menu->addSeparator();
-  menu->addAction(QStringLiteral("Quit Quillmere"), this, &StatusItemController::quit)
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("Quit Quillmere"), this, &StatusItemController::quit)
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  // The menu lives while it is shown; the next one replaces it.
-  connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-  menu_ = menu;
-  backend_->popUpMenu(*menu);
+}
+
+void StatusItemController::scheduleMenuRefresh() { menuRefresh_.schedule(); }
+
+void StatusItemController::refillShownMenu() {
+  if (menu_ && menu_->isVisible()) {
+    menu_->clear();
+    fillMenu(*menu_);
+  }
 }
 
 QRect StatusItemController::iconGeometry() const { return backend_->hasButton() ? backend_->geometry() : QRect(); }
@@ -234,11 +251,22 @@ void StatusItemController::applyIcon(MenuBarState state, const std::optional<std
 void StatusItemController::scheduleIconRefresh() { iconRefresh_.schedule(); }
 
 void StatusItemController::watchCollector() {
-  disconnect(collectorConnection_);
+  for (const QMetaObject::Connection& connection : collectorConnections_) {
+    disconnect(connection);
+  }
+  collectorConnections_.clear();
   watchedCollector_ = model_.collector().get();
   if (watchedCollector_) {
-    collectorConnection_ = connect(watchedCollector_, &CollectorController::stateChanged, this,
-                                   &StatusItemController::scheduleIconRefresh);
+    collectorConnections_ = {
+        connect(watchedCollector_, &CollectorController::stateChanged, this,
+                &StatusItemController::scheduleIconRefresh),
+        connect(watchedCollector_, &CollectorController::stateChanged, this,
+                &StatusItemController::scheduleMenuRefresh),
+        connect(watchedCollector_, &CollectorController::factsChanged, this,
+                &StatusItemController::scheduleMenuRefresh),
+        connect(watchedCollector_, &CollectorController::activityChanged, this,
+                &StatusItemController::scheduleMenuRefresh),
+    };
   }
 }
 

@@ -23,7 +23,8 @@ struct ShellServices;
 // menu-bar state, with the short battery status drawn beside the image and
 // the accessibility label as tooltip. A left click toggles the popover, a
 // right click closes it and pops up a menu built anew at each use (pause or
-// resume, open the window, check for updates, Settings, quit).
+// resume, open the window, check for updates, Settings, quit), whose items
+// follow the collector's state while it is open (CollectorFollow).
 //
 // The icon follows the values it reads (the collector's state, the database
 // status, the recent findings, the battery readings and forecast); their
@@ -95,6 +96,12 @@ class StatusItemController final : public QObject, public StatusItemActions {
   // Refreshes the icon once, from the event loop, however many changes come first.
   void scheduleIconRefresh();
   void watchCollector();
+  // The menu's items for the state of the moment.
+  void fillMenu(QMenu& menu);
+  // Builds the shown menu's items again for the collector's new state, once
+  // for however many changes come first.
+  void scheduleMenuRefresh();
+  void refillShownMenu();
   void popoverShown();
   void popoverClosed();
 
@@ -104,8 +111,9 @@ class StatusItemController final : public QObject, public StatusItemActions {
   PopoverView* popover_;
   QPointer<QMenu> menu_;
   QPointer<CollectorController> watchedCollector_;
-  QMetaObject::Connection collectorConnection_;
+  QList<QMetaObject::Connection> collectorConnections_;
   Icon icon_;
   int iconApplications_ = 0;
   OncePerTurn iconRefresh_;
+  OncePerTurn menuRefresh_;
 };

@@ -20,17 +20,31 @@ constexpr const char* updateCommandProperty = "quillmereUpdateCommand";
 
 constexpr int dialogMargin = 20;
 
+// Shows the alert and returns at once: it is asked for from menu items, and
+// an event loop of its own inside a menu's handler would delete that menu
+// under it (the tray menu goes once it closes). Application modal, as
+// exec() would have it; one at a time, raised again when asked for again.
 void showMessageBox(const std::string& message, const std::string& informativeText) {
-  QMessageBox box;
-  box.setWindowTitle(QStringLiteral("Quillmere"));
-  box.setText(QString::fromStdString(message));
-  box.setInformativeText(QString::fromStdString(informativeText));
-  box.setStandardButtons(QMessageBox::Ok);
+  static QPointer<QMessageBox> shown;
+  if (shown) {
+    shown->raise();
+    shown->activateWindow();
+    return;
+  }
+  auto* box = new QMessageBox;
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setObjectName(QStringLiteral("updatesAlert"));
+  box->setWindowTitle(QStringLiteral("Quillmere"));
+  box->setText(QString::fromStdString(message));
+  box->setInformativeText(QString::fromStdString(informativeText));
+  box->setStandardButtons(QMessageBox::Ok);
   // The style's margins leave the text at the window's edge.
-  if (QLayout* layout = box.layout()) {
+  if (QLayout* layout = box->layout()) {
     layout->setContentsMargins(dialogMargin, dialogMargin, dialogMargin, dialogMargin);
   }
-  box.exec();
+  box->setWindowModality(Qt::ApplicationModal);
+  shown = box;
+  box->show();
 }
 
 void raiseActiveWindow() {

@@ -29,8 +29,9 @@ class Updates final : public QObject, private Updater::Delegate {
     std::optional<std::string> updateKey;
     // Makes the update component; empty when this build links none.
     std::function<std::unique_ptr<Updater>(Updater::Delegate&)> makeUpdater;
-    // Shows the modal alert of a build that does not update itself; a
-    // QMessageBox unless replaced.
+    // Shows the modal alert of a build that does not update itself and
+    // returns at once, without an event loop of its own; a QMessageBox unless
+    // replaced.
     std::function<void(const std::string& message, const std::string& informativeText)> showAlert;
     // Brings the app to the front before a check; raises the active window
     // unless replaced.

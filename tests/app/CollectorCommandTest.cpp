@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/CollectorControllerFactory.h"
+#include "core/collector-support/CollectorPause.h"
 #include "tests/support/TempDir.h"
 #include "ui/foundations/collector/AppLocation.h"
 #include "tests/support/qt/FakeCollectorSystem.h"
@@ -167,6 +168,96 @@ TEST_F(CollectorCommandRunTest, ARequestThatCouldNotActEndsWithTheReasonAndStatu
   system->setJob(configuration.label, FakeCollectorSystem::runningJob());
   perform(CollectorRequest::start);
   EXPECT_EQ(CollectorCommand::exitStatus(*controller, outcome), 0);
+}
+
+// Pause and resume act only on Quillmere's own service; where it runs no
+// collector they leave the marker and every collector as they were and end
+// with why. The outside collector is the one whose lock the fake reports.
+TEST_F(CollectorCommandRunTest, PauseAndResumeActOnlyOnTheAppsOwnService) {
+  const std::string noManager = "No systemd user manager is running for this session.";
+  const std::string label = configuration.label;
+  const std::string marker = CollectorPause::markerPath(configuration.databasePath);
+  const std::string noService = CollectorStates::noServiceReason;
+  const std::string masked = CollectorState::of(CollectorState::Kind::needsApproval).explanation();
+  const std::string notManaged = CollectorStates::notInstalledReason;
+  struct State {
+    const char* name;
+    std::function<void()> arrange;
+    bool marker;
+  };
+  const auto enabled = [this, label](std::optional<LaunchJob> job) {
+    return [this, label, job] {
+      system->registered = AgentRegistration::enabled;
+      system->setJob(label, job);
+    };
+  };
+  const State recording{"recording", enabled(FakeCollectorSystem::runningJob()), false};
+  const State stopped{"stopped", enabled(FakeCollectorSystem::stoppedJob(1)), false};
+  const State paused{"paused", enabled(FakeCollectorSystem::stoppedJob(0)), true};
+  const State firstRun{"first run", [] {}, false};
+  const State firstRunMarked{"first run with a marker left", [] {}, true};
+  const State notRegistered{"set up before, not registered",
+                            [this] { defaults.setBool(CollectorController::wasSetUpKey, true); }, false};
+  const State needsApproval{"masked", [this] { system->registered = AgentRegistration::requiresApproval; }, false};
+  const State unavailable{"no user manager, a marker left",
+                          [this, label, noManager] { system->jobs[label] = JobLookup::couldNotAsk(noManager); }, true};
+  const State outside{"started outside", [this] { system->locked = true; }, false};
+  const State outsideNoManager{"started outside without a user manager",
+                               [this, label, noManager] {
+                                 system->locked = true;
+                                 system->jobs[label] = JobLookup::couldNotAsk(noManager);
+                               },
+                               false};
+  struct Case {
+    const State& state;
+    CollectorRequest request;
+    // The "error:" line's text; none for a request that acted.
+    std::optional<std::string> error;
+    bool markerAfter;
+    // What it asked of the service manager beyond the reads.
+    Lines actions;
+  };
+  const Case cases[] = {
+      {recording, CollectorRequest::pause, std::nullopt, true, {"terminate " + label}},
+      {stopped, CollectorRequest::pause, std::nullopt, true, {}},
+      {paused, CollectorRequest::pause, std::nullopt, true, {}},
+      {paused, CollectorRequest::resume, std::nullopt, false, {"kickstart " + label}},
+      {recording, CollectorRequest::resume, std::nullopt, false, {"kickstart " + label}},
+      {firstRun, CollectorRequest::pause, "Nothing was paused. " + noService, false, {}},
+      {firstRun, CollectorRequest::resume, "Nothing was resumed. " + noService, false, {}},
+      {firstRunMarked, CollectorRequest::resume, "Nothing was resumed. " + noService, true, {}},
+      {notRegistered, CollectorRequest::pause, "Nothing was paused. " + noService, false, {}},
+      {needsApproval, CollectorRequest::pause, "Nothing was paused. " + masked, false, {}},
+      {needsApproval, CollectorRequest::resume, "Nothing was resumed. " + masked, false, {}},
+      {unavailable, CollectorRequest::pause, "Nothing was paused. " + noManager, true, {}},
+      {unavailable, CollectorRequest::resume, "Nothing was resumed. " + noManager, true, {}},
+      {outside, CollectorRequest::pause, "Nothing was paused. " + notManaged, false, {}},
+      {outside, CollectorRequest::resume, "Nothing was resumed. " + notManaged, false, {}},
+      {outsideNoManager, CollectorRequest::pause, "Nothing was paused. " + noManager, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.state.name) + ", " + std::string(toString(c.request)));
+    system = std::make_shared<FakeCollectorSystem>();
+    defaults.remove(CollectorController::wasSetUpKey);
+    std::filesystem::remove(marker);
+    if (c.state.marker) {
+      writeFile(marker, "x");
+    }
+    c.state.arrange();
+    remake();
+    perform(c.request);
+    const Lines lines = CollectorCommand::reportLines(*controller, outcome);
+    EXPECT_EQ(lines.back(), c.error ? "error: " + *c.error : lines[7]);
+    EXPECT_EQ(CollectorCommand::exitStatus(*controller, outcome), c.error ? 1 : 0);
+    EXPECT_EQ(std::filesystem::exists(marker), c.markerAfter);
+    Lines actions;
+    for (const std::string& call : system->takeCalls()) {
+      if (!call.starts_with("job ")) {
+        actions.push_back(call);
+      }
+    }
+    EXPECT_EQ(actions, c.actions);
+  }
 }
 
 TEST(CollectorControllerFactoryTest, TheDebugAgentGetsATestPlaceOfItsOwn) {

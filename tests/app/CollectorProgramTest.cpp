@@ -193,7 +193,11 @@ TEST_F(CollectorProgramTest, WithoutAUserManagerEveryCommandSaysSoAndOnlyTheRepo
   ASSERT_EQ(report.size(), 8u) << status.output;
   EXPECT_TRUE(report[1].starts_with("state: Unavailable (unavailable: " + reason)) << report[1];
 
-  for (const std::string request : {"start", "check", "resume", "restart"}) {
+  // A pause marker left from before stays: nothing here may pause or resume.
+  fs::create_directories(home() / "d");
+  const fs::path marker = fs::canonical(home() / "d") / "q.sqlite.paused";
+  writeFile(marker, "x");
+  for (const std::string request : {"start", "check", "pause", "resume", "restart"}) {
     const ProgramRun result = run(command(request), noManager, false);
     EXPECT_EQ(result.exitCode, 1) << request << "\n" << result.output << result.errors;
     const Lines lines = CollectorProgramTest::lines(result.output);
@@ -203,6 +207,12 @@ TEST_F(CollectorProgramTest, WithoutAUserManagerEveryCommandSaysSoAndOnlyTheRepo
     EXPECT_FALSE(lines[8].starts_with("error: Failed")) << lines[8];
   }
   EXPECT_FALSE(fs::exists(unit()));
+  EXPECT_TRUE(fs::exists(marker));
+  fs::remove(marker);
+  const ProgramRun pause = run(command("pause"), noManager, false);
+  EXPECT_EQ(pause.exitCode, 1) << pause.output;
+  EXPECT_TRUE(lines(pause.output).back().starts_with("error: Nothing was paused. " + reason)) << pause.output;
+  EXPECT_FALSE(fs::exists(marker));
 }
 
 // A collector that Quillmere did not start holds the database's lock: the
@@ -228,6 +238,15 @@ TEST_F(CollectorProgramTest, AForegroundCollectorIsRecordingStartedOutsideQuillm
   EXPECT_EQ(report[8], "error: Nothing was started. Quillmere's systemd user service is not installed, so "
                        "Quillmere does not manage this collector.");
   EXPECT_FALSE(fs::exists(unit()));
+  // Nor is it paused: no marker ends it.
+  const fs::path marker = fs::canonical(database()).string() + ".paused";
+  for (const std::string verb : {"paused", "resumed"}) {
+    const ProgramRun change = request(verb == "paused" ? "pause" : "resume");
+    EXPECT_EQ(change.exitCode, 1) << change.output;
+    EXPECT_EQ(lines(change.output).back(), "error: Nothing was " + verb +
+                                               ". Quillmere's systemd user service is not installed, so Quillmere "
+                                               "does not manage this collector.");
+  }
 
   // Without a systemd user manager the reason is its absence.
   const ProgramRun noManager = run({"--debug-agent", "t.plist", "--db", database(), "--collector", "status"},
@@ -237,6 +256,12 @@ TEST_F(CollectorProgramTest, AForegroundCollectorIsRecordingStartedOutsideQuillm
   ASSERT_EQ(report.size(), 8u) << noManager.output;
   EXPECT_TRUE(report[1].starts_with(outside + "No systemd user manager is running for this session, "))
       << report[1];
+  const ProgramRun pause = run({"--debug-agent", "t.plist", "--db", database(), "--collector", "pause"},
+                               {{"XDG_RUNTIME_DIR", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""}}, false);
+  EXPECT_EQ(pause.exitCode, 1) << pause.output;
+  EXPECT_TRUE(lines(pause.output).back().starts_with("error: Nothing was paused. No systemd user manager"))
+      << pause.output;
+  EXPECT_FALSE(fs::exists(marker));
 
   // The tool says the same of this database, and the collector still runs.
   const ChildProcess::Result tool = ChildProcess::run(helper("quillmere", {"status", "--db", database()}), 120s);
@@ -294,8 +319,11 @@ TEST_F(CollectorProgramTest, TheCommandsTreatTheDatabaseTheAppReads) {
   // "--db" comes before the variable, as in the app.
   EXPECT_EQ(databaseLine(run({"--db", database(), "--collector", "status"}, {{"QUILLMERE_DB", chosen}})),
             "database: " + database() + " (locked: false)");
-  // Pausing marks that database.
-  run({"--collector", "pause"}, {{"QUILLMERE_DB", chosen}});
+  // Pausing the service set up for it marks that database (the test agent,
+  // whose copy of the bundle no location rule objects to).
+  EXPECT_EQ(run({"--debug-agent", "t.plist", "--collector", "start"}, {{"QUILLMERE_DB", chosen}}).exitCode, 0);
+  const ProgramRun pause = run({"--debug-agent", "t.plist", "--collector", "pause"}, {{"QUILLMERE_DB", chosen}});
+  EXPECT_EQ(pause.exitCode, 0) << pause.output;
   EXPECT_TRUE(fs::exists(chosen + ".paused"));
 }
 

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,43 @@ TEST_F(FirstRunScreenTest, TheWayForwardFollowsTheReasonsAsSelectableText) {
     }
   }
   EXPECT_FALSE(screen.startButton()->isEnabled());
+}
+
+// Where Quillmere cannot set its service up, the background row sends no one
+// to Settings for a pause they do not offer; a pause marker is said between
+// the reasons and the way forward, as text whose path can be copied.
+TEST_F(FirstRunScreenTest, WithoutAServiceToSetUpNoSettingsAreNamedAndAPauseIsSaid) {
+  FirstRunContent content;
+  content.locationProblem = problem;
+  content.paused =
+      "Recording is paused: no collector records while the pause marker is there, not even one run "
+      "from a terminal. Delete it to record again (rm ~/q.sqlite.paused).";
+  content.wayForward = "The collector can still record from a terminal: ~/q/quillmered";
+  FirstRunScreen screen(content, [] {});
+  showActive(screen);
+  EXPECT_EQ(texts(screen)[9], QString::fromStdString(FirstRunScreen::backgroundText(false)));
+  EXPECT_FALSE(texts(screen)[9].contains(QStringLiteral("Settings")));
+  std::vector<QLabel*> labels = visible<QLabel>(screen);
+  std::sort(labels.begin(), labels.end(), [&screen](const QLabel* left, const QLabel* right) {
+    return left->mapTo(&screen, QPoint()).y() < right->mapTo(&screen, QPoint()).y();
+  });
+  std::vector<QString> below;
+  for (const QLabel* label : labels) {
+    if (label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse)) {
+      below.push_back(label->text());
+    }
+  }
+  EXPECT_EQ(below, (std::vector<QString>{QString::fromStdString(*content.paused),
+                                         QString::fromStdString(*content.wayForward)}));
+
+  // With the service to set up, Settings pause and remove it.
+  content = FirstRunContent{};
+  screen.setContent(content);
+  EXPECT_EQ(texts(screen)[9], QString::fromStdString(FirstRunScreen::backgroundText(true)));
+  EXPECT_TRUE(texts(screen)[9].endsWith(QStringLiteral("Pause it or remove it any time in Quillmere's Settings.")));
+  content.startedOutside = "Recording, started outside Quillmere.";
+  screen.setContent(content);
+  EXPECT_EQ(texts(screen)[9], QString::fromStdString(FirstRunScreen::backgroundText(false)));
 }
 
 TEST_F(FirstRunScreenTest, ACollectorStartedOutsideIsSaidInPlainTextAndNothingStarts) {

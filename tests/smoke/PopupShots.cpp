@@ -28,7 +28,6 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
@@ -215,32 +214,38 @@ void settingsSheets() {
 }
 
 // The update dialog of "Check for Updates…" in a build without the update
-// component, its text inside its frame with a margin on every side.
+// component, its text inside its frame with a margin on every side. The
+// command returns while the dialog shows.
 void updateDialog() {
-  QTimer::singleShot(0, [] {
-    settle(800);
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible()) {
-        const QRect frame = box->frameGeometry();
-        shoot("update-dialog", frame);
-        QRect text;
-        for (QLabel* label : box->findChildren<QLabel*>()) {
-          if (label->isVisible() && !label->text().isEmpty()) {
-            text |= QRect(label->mapTo(box, QPoint()), label->size());
-          }
-        }
-        const QRect inner = box->rect().marginsRemoved(QMargins(16, 16, 16, 16));
-        const bool margins = inner.contains(text);
-        std::printf("update dialog: text %d,%d %dx%d in %dx%d: %s\n", text.x(), text.y(), text.width(), text.height(),
-                    box->width(), box->height(), margins ? "with margins" : "AT THE BORDER");
-        if (!margins) {
-          ++failures;
-        }
-        box->accept();
-      }
-    }
-  });
   Updates::shared().checkForUpdates(nullptr);
+  settle(800);
+  bool shown = false;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible()) {
+      shown = true;
+      const QRect frame = box->frameGeometry();
+      shoot("update-dialog", frame);
+      QRect text;
+      for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty()) {
+          text |= QRect(label->mapTo(box, QPoint()), label->size());
+        }
+      }
+      const QRect inner = box->rect().marginsRemoved(QMargins(16, 16, 16, 16));
+      const bool margins = inner.contains(text);
+      std::printf("update dialog: text %d,%d %dx%d in %dx%d: %s\n", text.x(), text.y(), text.width(), text.height(),
+                  box->width(), box->height(), margins ? "with margins" : "AT THE BORDER");
+      if (!margins) {
+        ++failures;
+      }
+      box->accept();
+    }
+  }
+  if (!shown) {
+    std::printf("update dialog: NOT SHOWN\n");
+    ++failures;
+  }
+  settle(200);
 }
 
 // What the app's popover shows in a busy moment: "Not recording", four apps

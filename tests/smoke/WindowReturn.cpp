@@ -36,37 +36,18 @@
 #include "app/shell/WindowRouter.h"
 #include "platform/ProcessEnvironment.h"
 #include "tests/smoke/IsolatedHome.h"
+#include "tests/smoke/SmokeSteps.h"
 #include "tests/smoke/XWindows.h"
 #include "ui/foundations/program/LaunchOptions.h"
 
 namespace {
 
-// A loaded machine gets this long for each step.
-constexpr int stepTime = 30000;
+using smoke::check;
+using smoke::failures;
+using smoke::stepTime;
+using smoke::waitFor;
 
 QString out;
-int failures = 0;
-
-// Runs this process's event loop until `done` holds or the step's time is over.
-bool waitFor(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > stepTime) {
-      return false;
-    }
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-    QThread::msleep(20);
-  }
-  return true;
-}
-
-void check(bool holds, const std::string& what) {
-  std::printf("%s: %s\n", what.c_str(), holds ? "yes" : "NO");
-  if (!holds) {
-    ++failures;
-  }
-}
 
 // On screen for the person: mapped, not iconified nor hidden, the active
 // window and wholly on the screen.
@@ -268,19 +249,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "xcb");
-  // The app made in this process keeps its settings and files in a home of
-  // its own, with a private runtime folder and no session bus: no systemd
-  // user manager answers it.
   QTemporaryDir home;
-  QDir(home.path()).mkpath(QStringLiteral("runtime"));
-  QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  for (const auto& [name, below] :
-       {std::pair{"HOME", ""}, std::pair{"XDG_CONFIG_HOME", "/config"}, std::pair{"XDG_DATA_HOME", "/data"},
-        std::pair{"XDG_STATE_HOME", "/state"}, std::pair{"XDG_RUNTIME_DIR", "/runtime"}}) {
-    qputenv(name, (home.path() + QString::fromLatin1(below)).toLocal8Bit());
-  }
-  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  isolateThisProcess(home);
   QApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   if (!XWindows().connected()) {

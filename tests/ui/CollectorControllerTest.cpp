@@ -199,11 +199,13 @@ TEST_F(CollectorControllerTest, ASecondPauseWhileTheFirstRunsIsDropped) {
 
 TEST_F(CollectorControllerTest, PauseWhilePausedKeepsTheLastError) {
   make();
-  system->registered = AgentRegistration::notFound;
+  defaults.setBool(CollectorController::wasSetUpKey, true);
+  system->registerFailure = "Failed to start unit";
   writeFile(marker(), "x");
   refreshed();
-  drive(controller->resume());  // fails: no collector in the bundle
-  ASSERT_EQ(controller->lastError(), std::string(CollectorStates::noCollectorReason));
+  ASSERT_TRUE(controller->isPaused());
+  drive(controller->resume());  // fails: the service cannot be registered
+  ASSERT_EQ(controller->lastError(), "Failed to start unit");
   EXPECT_FALSE(fs::exists(marker()));
 
   system->registered = AgentRegistration::enabled;
@@ -211,7 +213,7 @@ TEST_F(CollectorControllerTest, PauseWhilePausedKeepsTheLastError) {
   refreshed();
   ASSERT_TRUE(controller->isPaused());
   drive(controller->pause());
-  EXPECT_EQ(controller->lastError(), std::string(CollectorStates::noCollectorReason));
+  EXPECT_EQ(controller->lastError(), "Failed to start unit");
   EXPECT_TRUE(system->calls.empty());
   EXPECT_TRUE(activities.empty());
 }
@@ -402,18 +404,22 @@ TEST_F(CollectorControllerTest, RestartWhoseLastReadCannotAskFailsWithTheService
   EXPECT_EQ(controller->lastError(), "No systemd user manager is running for this session.");
 }
 
+// The state says paused; the registration has changed since.
 TEST_F(CollectorControllerTest, ResumeActsOnTheRegistrationReadAfresh) {
   make();
-  writeFile(marker(), "x");
-  system->registered = AgentRegistration::requiresApproval;
-  drive(controller->resume());
-  EXPECT_FALSE(fs::exists(marker()));
-  EXPECT_EQ(system->takeCalls(), (Calls{"openLoginItems", "job " + label}));
-  EXPECT_FALSE(controller->lastError());
-
-  system->registered = AgentRegistration::notRegistered;
-  drive(controller->resume());
-  EXPECT_EQ(system->takeCalls(), (Calls{"register", "job " + label}));
+  for (const auto& [registration, calls] :
+       {std::pair{AgentRegistration::requiresApproval, Calls{"openLoginItems", "job " + label}},
+        std::pair{AgentRegistration::notRegistered, Calls{"register", "job " + label}}}) {
+    writeFile(marker(), "x");
+    system->registered = AgentRegistration::enabled;
+    refreshed();
+    ASSERT_TRUE(controller->isPaused());
+    system->registered = registration;
+    drive(controller->resume());
+    EXPECT_FALSE(fs::exists(marker()));
+    EXPECT_EQ(system->takeCalls(), calls);
+    EXPECT_FALSE(controller->lastError());
+  }
 }
 
 TEST_F(CollectorControllerTest, CheckAtLaunchRepairsOnlyWhatItMust) {

@@ -93,6 +93,9 @@ TEST(RecordingSettingsActionTest, PrimaryActionByState) {
     settings.state = c.state;
     EXPECT_EQ(settings.primaryAction(), c.action);
     EXPECT_EQ(settings.detail(), c.state.explanation());
+    // The "Not recording" notice says Settings starts it again exactly where they do.
+    EXPECT_EQ(c.state.canStart(),
+              c.action && c.action->second != Action::pause && c.action->second != Action::openLoginItems);
     settings.activity = "Starting…";
     EXPECT_EQ(settings.primaryAction(), std::nullopt);
     EXPECT_EQ(settings.detail(), "Starting…");

@@ -76,20 +76,27 @@ TEST(StateMessagesTest, DatabaseNoticeFollowsTheRowsInOrder) {
 }
 
 TEST(StateMessagesTest, NotRecordingOnlyForAReadableDatabaseWithoutCollector) {
-  EXPECT_EQ(StateMessages::notRecording(std::nullopt, kNow), std::nullopt);
-  EXPECT_EQ(StateMessages::notRecording(status(true, true, summary(5, kNowSeconds)), kNow), std::nullopt);
-  EXPECT_EQ(StateMessages::notRecording(status(false, false, std::nullopt), kNow), std::nullopt);
-  EXPECT_EQ(StateMessages::notRecording(status(true, false, std::nullopt, "SQLite error 1: no."), kNow), std::nullopt);
+  for (const bool starts : {true, false}) {
+    EXPECT_EQ(StateMessages::notRecording(std::nullopt, kNow, starts), std::nullopt);
+    EXPECT_EQ(StateMessages::notRecording(status(true, true, summary(5, kNowSeconds)), kNow, starts), std::nullopt);
+    EXPECT_EQ(StateMessages::notRecording(status(false, false, std::nullopt), kNow, starts), std::nullopt);
+    EXPECT_EQ(StateMessages::notRecording(status(true, false, std::nullopt, "SQLite error 1: no."), kNow, starts),
+              std::nullopt);
+  }
 
-  EXPECT_EQ(StateMessages::notRecording(status(true, false, std::nullopt), kNow),
+  EXPECT_EQ(StateMessages::notRecording(status(true, false, std::nullopt), kNow, true),
             notice("Not recording", "History is not being recorded. Settings › Collector says why and starts it again.",
                    "pause.circle"));
   // Neither the schema nor the sample count matters; the newest sample does.
-  EXPECT_EQ(StateMessages::notRecording(status(true, false, summary(0, kNowSeconds - 7200), std::nullopt, 12), kNow),
-            notice("Not recording",
-                   "History is not being recorded. The newest sample is from 2h 0m ago. Settings › Collector "
-                   "says why and starts it again.",
-                   "pause.circle"));
+  EXPECT_EQ(
+      StateMessages::notRecording(status(true, false, summary(0, kNowSeconds - 7200), std::nullopt, 12), kNow, true),
+      notice("Not recording",
+             "History is not being recorded. The newest sample is from 2h 0m ago. Settings › Collector "
+             "says why and starts it again.",
+             "pause.circle"));
+  // Where Settings can only say why (the collector cannot be used from here).
+  EXPECT_EQ(StateMessages::notRecording(status(true, false, std::nullopt), kNow, false),
+            notice("Not recording", "History is not being recorded. Settings › Collector says why.", "pause.circle"));
 }
 
 TEST(StateMessagesTest, EmptyPeriodNamesThePeriodAndTheNewestSample) {

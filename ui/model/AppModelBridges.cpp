@@ -8,6 +8,7 @@
 
 #include <QLocale>
 
+#include "ui/foundations/collector/CollectorController.h"
 #include "ui/foundations/services/StateMessages.h"
 #include "ui/model/AppModel.h"
 
@@ -51,7 +52,7 @@ std::optional<StateMessage> AppModel::contentNotice(Date now) const {
   if (std::optional<StateMessage> database = StateMessages::database(status)) {
     return database;
   }
-  return StateMessages::notRecording(status, now);
+  return StateMessages::notRecording(status, now, collector_ && collector_->state().canStart());
 }
 
 PopoverNowPresentation::Inputs AppModel::contentInputs(NowRange range, Date now) const {

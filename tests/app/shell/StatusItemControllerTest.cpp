@@ -119,6 +119,22 @@ TEST_F(StatusItemControllerTest, TheMenuOffersWhatTheCollectorStateAllows) {
   }
 }
 
+// A collector started from the welcome window's terminal command: the menu
+// asks afresh once it shows and drops "Set Up Collection…".
+TEST_F(StatusItemControllerTest, TheShownMenuFollowsACollectorStartedElsewhere) {
+  open();
+  model->setCollector(collectorWith(AgentRegistration::notRegistered, false));
+  EXPECT_EQ(rightClickMenu().front(), "Set Up Collection\u2026");
+  system->locked = true;
+  // The fake tray only hands the menu over; here it shows.
+  controller->menu()->show();
+  turn();
+  EXPECT_EQ(menuLines(*controller->menu()),
+            (std::vector<std::string>{"Open Quillmere", "-", "Check for Updates\u2026", "Settings\u2026\tCtrl+,", "-",
+                                      "Quit Quillmere\tCtrl+Q"}));
+  controller->menu()->hide();
+}
+
 TEST_F(StatusItemControllerTest, ThePauseItemIsDisabledWhilePausingAndPausingRefreshesTheStatus) {
   open();
   std::shared_ptr<CollectorController> collector = collectorWith(AgentRegistration::enabled, true);

@@ -1,7 +1,12 @@
 #include "app/shell/Updates.h"
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -190,6 +195,50 @@ TEST_F(UpdatesTest, TheSharedMenuItemIsAnEnabledUpdateCommand) {
   EXPECT_TRUE(action->isEnabled());
   EXPECT_TRUE(action->shortcut().isEmpty());
   EXPECT_TRUE(action->property("quillmereUpdateCommand").toBool());
+}
+
+// The alert of a build without the component returns at once: menu items
+// ask for it, and an event loop of its own in their handlers would delete the
+// tray's menu under it. Asked for again, the same alert comes forward.
+TEST_F(UpdatesTest, TheBuildsOwnAlertShowsOnceWithoutHoldingTheCaller) {
+  Updates::Configuration configuration;
+  configuration.activate = [] {};
+  Updates updates(std::move(configuration));
+  const auto shown = [] {
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible()) {
+        boxes.push_back(box);
+      }
+    }
+    return boxes;
+  };
+  // Should the alert run a loop of its own, this ends it and the test fails.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&shown] {
+    for (QMessageBox* box : shown()) {
+      box->done(0);
+    }
+  });
+  guard.start(5000);
+
+  updates.checkForUpdates(nullptr);
+  ASSERT_EQ(shown().size(), 1u);
+  QPointer<QMessageBox> box = shown().front();
+  EXPECT_EQ(box->text(), QStringLiteral("This build does not update itself"));
+  EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+  updates.checkForUpdates(nullptr);
+  EXPECT_EQ(shown(), std::vector<QMessageBox*>{box.data()});
+
+  // OK closes and deletes it; the next check shows a new one.
+  box->button(QMessageBox::Ok)->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(box.isNull());
+  updates.checkForUpdates(nullptr);
+  ASSERT_EQ(shown().size(), 1u);
+  shown().front()->done(0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/features/settings/RecordingSettings.h"
 
 #include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/collector/PauseNote.h"
 #include "ui/foundations/services/FileManager.h"
 #include "ui/features/settings/SettingsContent.h"
 #include "base/SystemWords.h"
@@ -12,6 +13,7 @@ RecordingSettings RecordingSettings::make(const CollectorController& controller,
     settings.activity = std::string(CollectorController::activityText(*activity));
   }
   settings.error = controller.lastError();
+  settings.pauseNote = PauseNote::of(controller);
   const CollectorFacts& facts = controller.facts();
   settings.legacyInstalled = facts.legacyInstalled && facts.registration == AgentRegistration::enabled;
 
@@ -62,7 +64,12 @@ std::optional<std::pair<std::string, RecordingSettings::Action>> RecordingSettin
   return std::nullopt;
 }
 
-std::string RecordingSettings::detail() const { return activity ? *activity : state.explanation(); }
+std::string RecordingSettings::detail() const {
+  if (activity) {
+    return *activity;
+  }
+  return pauseNote ? state.explanation() + " " + *pauseNote : state.explanation();
+}
 
 const RecordingSettings& RecordingSettings::sample() {
   static const RecordingSettings value = [] {

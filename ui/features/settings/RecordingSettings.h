@@ -37,6 +37,8 @@ struct RecordingSettings {
   // The running operation's title ("Pausing…"); absent while none runs.
   std::optional<std::string> activity;
   std::optional<std::string> error;
+  // Recording is paused although the state does not say so (PauseNote).
+  std::optional<std::string> pauseNote;
   // Offer to remove the older collector: it is installed and the collector
   // service is enabled.
   bool legacyInstalled = false;
@@ -55,7 +57,8 @@ struct RecordingSettings {
   // The main button's title and action; none while an operation runs and for
   // a collector that cannot be used or that the app does not run.
   std::optional<std::pair<std::string, Action>> primaryAction() const;
-  // The running operation's title, else the state's explanation.
+  // The running operation's title, else the state's explanation and the
+  // pause note.
   std::string detail() const;
 
   // A fixed example for previews: recording, the link and the Claude Code

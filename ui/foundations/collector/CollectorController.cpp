@@ -229,7 +229,9 @@ Task CollectorController::startBody() {
 }
 
 Task CollectorController::pause() {
-  if (isPaused()) {
+  // Only the app's own service is paused: a marker written where it runs
+  // none would end a collector started by hand and stay behind it.
+  if (isPaused() || state_.get().unmanagedReason()) {
     co_return;
   }
   co_await guarded(Activity::pausing, pauseBody());
@@ -240,7 +242,12 @@ Task CollectorController::pauseBody() {
   co_await stopRunningCollector();
 }
 
-Task CollectorController::resume() { co_await guarded(Activity::resuming, resumeBody()); }
+Task CollectorController::resume() {
+  if (state_.get().unmanagedReason()) {
+    co_return;
+  }
+  co_await guarded(Activity::resuming, resumeBody());
+}
 
 Task CollectorController::resumeBody() {
   removePauseMarker();

@@ -166,3 +166,41 @@ std::string CollectorState::explanation() const {
   }
   return reason;
 }
+
+bool CollectorState::canStart() const {
+  switch (kind) {
+    case Kind::stopped:
+    case Kind::firstRun:
+    case Kind::notRegistered:
+    case Kind::paused:
+    case Kind::outdated:
+      return true;
+    case Kind::unavailable:
+    case Kind::recording:
+    case Kind::starting:
+    case Kind::needsApproval:
+    case Kind::startedOutside:
+      return false;
+  }
+  return false;
+}
+
+std::optional<std::string> CollectorState::unmanagedReason() const {
+  switch (kind) {
+    case Kind::unavailable:
+    case Kind::startedOutside:
+      return reason;
+    case Kind::firstRun:
+    case Kind::notRegistered:
+      return std::string(CollectorStates::noServiceReason);
+    case Kind::needsApproval:
+      return explanation();
+    case Kind::stopped:
+    case Kind::starting:
+    case Kind::recording:
+    case Kind::outdated:
+    case Kind::paused:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}

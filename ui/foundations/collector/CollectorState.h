@@ -45,6 +45,13 @@ struct CollectorState {
   std::string title() const;
   // The sentence under the title.
   std::string explanation() const;
+  // The app can start its own collector from here (Settings offers to
+  // start, resume or restart it).
+  bool canStart() const;
+  // Why pausing and resuming cannot act here: the app runs no collector it
+  // could pause or resume. None while its own service is installed and can
+  // be asked (stopped, starting, recording, outdated or paused).
+  std::optional<std::string> unmanagedReason() const;
 
   friend bool operator==(const CollectorState&, const CollectorState&) = default;
 };
@@ -61,6 +68,9 @@ inline constexpr const char* maskedReason =
 inline constexpr const char* serviceBlockedReason =
     "Quillmere's " SYSTEM_WORD_USER_SERVICE " is set up but cannot record while this collector holds the "
     "database.";
+// Why the app has no collector of its own to pause or resume.
+inline constexpr const char* noServiceReason =
+    "Quillmere's " SYSTEM_WORD_USER_SERVICE " is not installed, so Quillmere runs no collector.";
 inline constexpr const char* serviceManagerReason =
     "Quillmere cannot reach the user's service manager (systemctl --user), so it cannot run the collector in the "
     "background.";

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <mutex>
 
 #include "ui/foundations/program/ReportPeriod.h"
 #include "base/Numeric.h"
@@ -112,7 +113,22 @@ void bootingOutCollector(std::string_view label) {
 }
 
 void systemctl(const std::vector<std::string>& arguments, int32_t exitStatus) {
-  log([&] { return "systemctl " + joined(arguments, " ") + ": " + digits(exitStatus); });
+  if (!isEnabled()) {
+    return;
+  }
+  // The collector's state is read every few seconds while a window shows it:
+  // a run that repeats the one before with the same status is not written again.
+  static std::mutex mutex;
+  static std::string last;
+  const std::string run = "systemctl " + joined(arguments, " ") + ": " + digits(exitStatus);
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (run == last) {
+      return;
+    }
+    last = run;
+  }
+  log([&] { return run; });
 }
 
 void liveSamplingStarted(std::vector<std::string> viewers) {

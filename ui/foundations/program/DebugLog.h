@@ -73,7 +73,8 @@ void log(MakeMessage&& makeMessage) {
 
 // The collector's unit is still loaded after it was unregistered.
 void bootingOutCollector(std::string_view label);
-// One finished systemctl run: its arguments and exit status.
+// One finished systemctl run: its arguments and exit status; not again when
+// it repeats the run before with the same status.
 void systemctl(const std::vector<std::string>& arguments, int32_t exitStatus);
 // The live monitor's viewers (printed sorted) and its readings since launch.
 void liveSamplingStarted(std::vector<std::string> viewers);

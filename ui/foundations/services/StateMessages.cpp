@@ -69,12 +69,13 @@ std::optional<StateMessage> databaseOrFailure(const std::optional<DatabaseStatus
   return std::nullopt;
 }
 
-std::optional<StateMessage> notRecording(const std::optional<DatabaseStatus>& status, Date now) {
+std::optional<StateMessage> notRecording(const std::optional<DatabaseStatus>& status, Date now, bool settingsStarts) {
   if (!status || !status->exists || status->error || status->collectorRunning) {
     return std::nullopt;
   }
-  const std::string message = "History is not being recorded." + newestSampleSentence(status, now).value_or("") +
-                              " Settings › Collector says why and starts it again.";
+  const std::string message =
+      "History is not being recorded." + newestSampleSentence(status, now).value_or("") +
+      (settingsStarts ? " Settings › Collector says why and starts it again." : " Settings › Collector says why.");
   return StateMessage{"Not recording", message, "pause.circle", std::nullopt};
 }
 

@@ -25,9 +25,11 @@ std::optional<StateMessage> databaseOrFailure(const std::optional<DatabaseStatus
                                               const std::optional<std::string>& error);
 
 // "Not recording" for a readable database that no collector writes; none
-// otherwise. Screens ask `database` first and show this only when that
-// gives none.
-std::optional<StateMessage> notRecording(const std::optional<DatabaseStatus>& status, Date now);
+// otherwise. It sends the person to Settings › Collector, which says why and,
+// where `settingsStarts` (the collector's state offers a start there), starts
+// it again. Screens ask `database` first and show this only when that gives
+// none.
+std::optional<StateMessage> notRecording(const std::optional<DatabaseStatus>& status, Date now, bool settingsStarts);
 
 // That the period named by `phrase` ("today", "in the last 7 days", …) holds
 // no sample, with how old the newest sample is when the status knows it, and

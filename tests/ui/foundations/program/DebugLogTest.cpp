@@ -136,6 +136,20 @@ TEST_F(DebugLogTest, EveryEventWritesItsText) {
   }
 }
 
+// The collector's state is read every few seconds while a window shows it.
+TEST_F(DebugLogTest, ASystemctlRunThatRepeatsTheOneBeforeIsNotWrittenAgain) {
+  clear();
+  DebugLog::systemctl({"--user", "show", "q.service"}, 1);
+  DebugLog::systemctl({"--user", "show", "q.service"}, 1);
+  DebugLog::systemctl({"--user", "show", "q.service"}, 0);
+  DebugLog::systemctl({"--user", "show", "q.service"}, 1);
+  ASSERT_EQ(lines().size(), 3u);
+  for (const std::string& line : lines()) {
+    EXPECT_NE(line.find("systemctl --user show q.service: "), std::string::npos) << line;
+  }
+  EXPECT_NE(lines()[1].find("q.service: 0"), std::string::npos);
+}
+
 TEST_F(DebugLogTest, StoreReadsSayWhetherTheMainThreadWroteTheLine) {
   ASSERT_EQ(::gettid(), ::getpid()) << "the tests run on the process's main thread";
   DebugLog::storeRead("status", DebugLog::Duration(0.2));
