@@ -166,6 +166,9 @@ struct CachedData {
   std::optional<FindingsDataCache::Entry> entry;
   std::shared_ptr<const FindingsData> data;
   std::optional<FindingsData::SetAside> setAside;
+  // The period's newest sample: the data hold none after it, whatever later
+  // samples the entry keeps.
+  int64_t through = 0;
 
   // The entry with its data whole again.
   FindingsDataCache::Entry wholeEntry() && {
@@ -184,7 +187,8 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
   const std::optional<int64_t> newest = from < until ? newestSample(connection, until) : std::nullopt;
   if (!newest || *newest <= from) {
     // No sample in the period: nothing worth keeping.
-    return {std::nullopt, std::make_shared<const FindingsData>(FindingsData::load(connection, from, until)), std::nullopt};
+    return {std::nullopt, std::make_shared<const FindingsData>(FindingsData::load(connection, from, until)),
+            std::nullopt, until};
   }
   // Every sample of the period is at or before the newest one.
   const int64_t through = *newest;
@@ -227,7 +231,7 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
   const bool whole =
       kept->samples.empty() || (kept->samples.front().timestamp > from && kept->samples.back().timestamp <= through);
   if (whole) {
-    return {std::move(entry), kept, std::nullopt};
+    return {std::move(entry), kept, std::nullopt, through};
   }
   // Narrowed when they are held here and by the entry only (nobody else sees
   // them narrowed) and the samples set aside are fewer than those kept: the
@@ -235,9 +239,9 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
   const size_t keptSamples = kept->sampleCount(from, through);
   if (kept.use_count() == 2 && kept->samples.size() - keptSamples < keptSamples) {
     FindingsData::SetAside setAside = kept->narrow(from, through);
-    return {std::move(entry), kept, std::move(setAside)};
+    return {std::move(entry), kept, std::move(setAside), through};
   }
-  return {std::move(entry), std::make_shared<const FindingsData>(kept->slice(from, through)), std::nullopt};
+  return {std::move(entry), std::make_shared<const FindingsData>(kept->slice(from, through)), std::nullopt, through};
 }
 
 // Makes room for `count` items at once, the items so far moved over.
@@ -379,10 +383,11 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     FindingsDataCache::Entry& entry = *cached.entry;
     const FindingsData& data = *cached.data;
     // Reports depend on the period only through its samples: the same start
-    // and the same newest sample give the same report. Only the system's own
-    // rules are known by their address.
+    // and the same newest sample of the period (not of the kept data, which
+    // may reach further) give the same report. Only the system's own rules
+    // are known by their address.
     const bool standardRules = &families == &FindingsEngine::RuleFamilies::standard();
-    const FindingsDataCache::ReportKey key{since, entry.through, timeZone, configuration, rules};
+    const FindingsDataCache::ReportKey key{since, cached.through, timeZone, configuration, rules};
     const auto found = std::find_if(entry.reports.begin(), entry.reports.end(),
                                     [&key](const auto& pair) { return pair.first == key; });
     FindingsReport report;

@@ -269,7 +269,8 @@ TEST_F(AppModelActivityTest, EachSectionLoadsItsOwnData) {
       {AppSection::timeline, {"timeline load" + s}},
       {AppSection::consumers, {"report refresh" + s}},
       {AppSection::findings, {"findings refresh" + s}},
-      {AppSection::week, {"week load" + s, "findings refresh" + s}},
+      // The findings of the Week's regressions are read beside the Week's own reads.
+      {AppSection::week, {"findings refresh" + s, "week load" + s}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(std::string(toString(test.section)));
@@ -287,15 +288,32 @@ TEST_F(AppModelActivityTest, EachSectionLoadsItsOwnData) {
 
 TEST_F(AppModelActivityTest, EachSectionStepTakesTheStatusOfItsStart) {
   LaunchOptions options;
-  options.openSection = AppSection::week;
+  options.openSection = AppSection::now;
   AppModel& app = make(options);
   // No status yet: the first step gets none.
-  week->answers.holding = true;
+  nowHistory->answers.holding = true;
   app.loadSection();
   store->nextStatus = statusWith(kStart);
   app.refreshStatus();
+  nowHistory->answers.releaseAll();
+  EXPECT_EQ(take(), (Journal{"now history load 6h none", "status", "now clear outside range",
+                             "findings refresh sample " + std::to_string(kStart), baselineRead}));
+
+  // The Week's two steps start together, with the status of their start.
+  app.setSection(AppSection::week);
+  take();
+  week->answers.holding = true;
+  findings->answers.holding = true;
+  bool over = false;
+  app.loadSection([&] { over = true; });
+  store->nextStatus = statusWith(kStart + 60);
+  app.refreshStatus();
+  const std::string sample = "sample " + std::to_string(kStart);
+  EXPECT_EQ(take(), (Journal{"findings refresh " + sample, "week load " + sample, "status"}));
   week->answers.releaseAll();
-  EXPECT_EQ(take(), (Journal{"week load none", "status", "findings refresh sample " + std::to_string(kStart)}));
+  EXPECT_FALSE(over);
+  findings->answers.releaseAll();
+  EXPECT_TRUE(over);
 }
 
 TEST_F(AppModelActivityTest, NowHistoryLoadsWhatIsOnScreen) {

@@ -68,15 +68,19 @@ std::string read(const char* what, int64_t since, int64_t until, const std::stri
 TEST_F(WeekModelTest, OnAMondayReadsTodaySoFarAndLastWeekWhole) {
   load(kMonday + 36000 - 30);
   const int64_t nowSeconds = kMonday + 36000;
-  std::vector<std::string> expected{read("report", kMonday, nowSeconds, "500")};
+  // The findings, the longest reads, are asked first.
+  std::vector<std::string> expected{read("findings", kMonday, nowSeconds, "UTC"),
+                                    read("findings", kMonday - kWeek, nowSeconds - kWeek, "UTC"),
+                                    read("report", kMonday, nowSeconds, "500")};
   for (int64_t day = 0; day < 7; ++day) {
     const int64_t start = kMonday - kWeek + day * kDay;
     expected.push_back(read("report", start, start + kDay, "500"));
+    if (day == 0) {
+      // Last Monday up to this moment one week ago, to compare with, once
+      // the whole of last Monday answered.
+      expected.push_back(read("report", kMonday - kWeek, nowSeconds - kWeek, "500"));
+    }
   }
-  // Last Monday up to this moment one week ago, to compare with.
-  expected.push_back(read("report", kMonday - kWeek, nowSeconds - kWeek, "500"));
-  expected.push_back(read("findings", kMonday, nowSeconds, "UTC"));
-  expected.push_back(read("findings", kMonday - kWeek, nowSeconds - kWeek, "UTC"));
   EXPECT_EQ(store->takeAsked(), expected);
 
   ASSERT_TRUE(model.data());
@@ -116,7 +120,7 @@ TEST_F(WeekModelTest, OnASundayEveningReadsAllFourteenDays) {
   EXPECT_EQ(count(asked, "report "), 15u);
   EXPECT_EQ(count(asked, "findings "), 2u);
   EXPECT_EQ(model.data()->daysElapsed, 7);
-  EXPECT_EQ(asked[6], read("report", kMonday + 6 * kDay, kMonday + 6 * kDay + 20 * 3600, "500"));
+  EXPECT_EQ(asked[8], read("report", kMonday + 6 * kDay, kMonday + 6 * kDay + 20 * 3600, "500"));
 }
 
 TEST_F(WeekModelTest, ReadsAgainOnlyForANewSampleOrDay) {
@@ -159,6 +163,26 @@ TEST_F(WeekModelTest, ALoadAskedWhileTheSameOneRunsWaitsForItInsteadOfReadingAga
   EXPECT_TRUE(store->takeAsked().empty());
 }
 
+TEST_F(WeekModelTest, AsksEveryReadBeforeAnyAnswers) {
+  // The reads do not depend on each other, so they run side by side; only
+  // last Monday up to this moment one week ago waits for the whole of last
+  // Monday, whose hours it reads again.
+  store->holding = true;
+  model.load(statusWithNewest(100), [this] { ++finished; });
+  EXPECT_EQ(store->takeAsked().size(), 10u);
+  EXPECT_EQ(store->heldCount(), 10u);
+  // The findings answer first, before the reports the load takes first.
+  for (int answered = 0; answered < 4; ++answered) {
+    store->releaseNext();
+  }
+  EXPECT_EQ(store->takeAsked(),
+            std::vector<std::string>{read("report", kMonday - kWeek, kMonday - kWeek + 36000, "500")});
+  store->releaseAll();
+  EXPECT_EQ(finished, 1);
+  ASSERT_TRUE(model.data());
+  EXPECT_EQ(model.data()->thisWeek[0], (WeekDayData{at(kMonday), 10.0, 3600, true, true, 600.0}));
+}
+
 TEST_F(WeekModelTest, DaysFromTheirReports) {
   UsageReport empty = ScriptedStore::reportOf(0, 1, 0);
   empty.onBatterySeconds = 50;
@@ -197,11 +221,11 @@ TEST_F(WeekModelTest, AFailedLoadKeepsTheDataAndIsRetried) {
             (StateMessage{"Cannot read the week", text, "exclamationmark.triangle", std::nullopt}));
   EXPECT_EQ(model.notice(statusWithNewest(std::nullopt, 0))->title, "No samples yet");
 
-  // A failing day read ends the load at once.
-  store->takeAsked();
+  // A failing day read fails the load.
   store->reports = [](int64_t, int64_t) { return ScriptedStore::busy<UsageReport>(); };
   load(160);
-  EXPECT_EQ(store->takeAsked().size(), 1u);
+  EXPECT_EQ(model.error(), StoreMessages::message(ScriptedStore::busy<UsageReport>().error()));
+  EXPECT_EQ(model.data(), data);
 
   store->reports = [](int64_t since, int64_t until) { return ScriptedStore::reportOf(since, until, 1); };
   store->findingsRuns = [](int64_t since, int64_t until) {
@@ -224,8 +248,8 @@ TEST_F(WeekModelTest, LoadsInTheFirstSecondOfAMonday) {
   // Monday has not begun: only last week's days are read.
   ASSERT_EQ(asked.size(), 9u);
   EXPECT_EQ(count(asked, "report "), 7u);
-  EXPECT_EQ(asked[7], read("findings", kMonday, kMonday + 1, "UTC"));
-  EXPECT_EQ(asked[8], read("findings", kMonday - kWeek, kMonday - kWeek + 1, "UTC"));
+  EXPECT_EQ(asked[0], read("findings", kMonday, kMonday + 1, "UTC"));
+  EXPECT_EQ(asked[1], read("findings", kMonday - kWeek, kMonday - kWeek + 1, "UTC"));
   EXPECT_EQ(model.data()->daysElapsed, 1);
   EXPECT_EQ(model.data()->thisWeek[0].appEnergyJoules, std::nullopt);
 }
@@ -239,12 +263,12 @@ TEST_F(WeekModelTest, LoadsInTheHourAfterASpringForwardWeek) {
   berlin.load(statusWithNewest(monday), nullptr);
   const std::vector<std::string> asked = store->takeAsked();
   ASSERT_EQ(asked.size(), 10u);
-  EXPECT_EQ(asked[0], read("report", monday, monday + 1800, "500"));
-  EXPECT_EQ(asked[1], read("report", lastMonday, lastMonday + kDay, "500"));
+  EXPECT_EQ(asked[0], read("findings", monday, monday + 1800, "Europe/Berlin"));
+  EXPECT_EQ(asked[1], read("findings", lastMonday, lastMonday + 1, "Europe/Berlin"));
+  EXPECT_EQ(asked[2], read("report", monday, monday + 1800, "500"));
+  EXPECT_EQ(asked[3], read("report", lastMonday, lastMonday + kDay, "500"));
   // Last Sunday had 23 hours.
-  EXPECT_EQ(asked[7], read("report", 1774738800, monday, "500"));
-  EXPECT_EQ(asked[8], read("findings", monday, monday + 1800, "Europe/Berlin"));
-  EXPECT_EQ(asked[9], read("findings", lastMonday, lastMonday + 1, "Europe/Berlin"));
+  EXPECT_EQ(asked[9], read("report", 1774738800, monday, "500"));
   EXPECT_EQ(berlin.error(), std::nullopt);
   ASSERT_TRUE(berlin.data());
   EXPECT_EQ(berlin.data()->start, at(monday));

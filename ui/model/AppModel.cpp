@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <QMetaObject>
@@ -17,6 +18,7 @@
 #include "core/findings/UserStateLocation.h"
 #include "ui/foundations/agent/AgentPrompt.h"
 #include "ui/foundations/collector/CollectorController.h"
+#include "ui/foundations/services/ReadAhead.h"
 #include "ui/foundations/text/ShellQuoting.h"
 #include "ui/features/week/WeekModel.h"
 
@@ -279,10 +281,16 @@ AsyncTask AppModel::sectionLoad(std::function<void()> done) {
     case AppSection::findings:
       co_await findings_->refreshing(status_.get());
       break;
-    case AppSection::week:
+    case AppSection::week: {
+      // The findings the Week's regressions come from are read beside the
+      // Week's own reads, not after them.
+      ReadAhead<std::monostate> findingsRefresh([&](ReadReply<std::monostate> reply) {
+        findings_->refresh(status_.get(), [reply = std::move(reply)] { reply(std::monostate{}); });
+      });
       co_await week_->loading(status_.get());
-      co_await findings_->refreshing(status_.get());
+      co_await findingsRefresh.result();
       break;
+    }
   }
   finish(done);
 }

@@ -420,8 +420,9 @@ RuleFamilies dataFamilies() {
 
 // Reports through a cache equal those read afresh, with the system's rules
 // and with rules that follow the data: the same period again, periods the
-// kept data hold, partly hold or do not meet, and the periods after the
-// database gained a sample or renamed an app.
+// kept data hold (among them one of the same start that ends sooner), partly
+// hold or do not meet, and the periods after the database gained a sample or
+// renamed an app.
 TEST(StoreFindingsTest, ReportsThroughACacheEqualFreshOnes) {
   TempDir dir;
   FixtureDatabase db(dir / "collector.sqlite", 9);
@@ -437,6 +438,7 @@ TEST(StoreFindingsTest, ReportsThroughACacheEqualFreshOnes) {
     for (const auto& [since, until] : std::vector<std::pair<int64_t, int64_t>>{{18000, 36000},
                                                                                 {18000, 36000},
                                                                                 {18000, 99999},
+                                                                                {18000, 27000},
                                                                                 {20000, 30000},
                                                                                 {0, 36000},
                                                                                 {30000, 36000},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include "base/CLocale.h"
 #include "core/storage/StoreError.h"
 #include "ui/foundations/text/LocalCalendar.h"
+#include "ui/foundations/services/ReadAhead.h"
 #include "ui/foundations/services/StoreMessages.h"
 #include "ui/foundations/services/Task.h"
 
@@ -62,34 +64,93 @@ std::optional<DayRead> sameTimeLastWeek(Date now, const TimeZone& zone) {
   return sameTime[static_cast<size_t>(sinceMonday)];
 }
 
-// The days of the week that starts at `weekStart`: those begun by
-// `nowSeconds` from their report up to the end of the day or now, the rest
-// with nothing recorded and without a read. Holds only the store, so it
-// outlives the model if need be; the first failing read ends it.
-Task readDays(std::shared_ptr<StoreReads> store, TimeZone zone, Date weekStart, int64_t nowSeconds,
-              std::vector<WeekDayData>* days, std::exception_ptr* failure) {
-  for (const DayRead& day : dayReads(weekStart, nowSeconds, zone)) {
+// A usage report asked for now and taken later.
+using ReportRead = std::unique_ptr<ReadAhead<UsageReport>>;
+
+ReportRead askReport(StoreReads& store, const StoreReads::Window& period) {
+  return std::make_unique<ReadAhead<UsageReport>>([&](ReadReply<UsageReport> reply) {
+    store.readReport(period.since, period.until, WeekModel::reportLimit, std::move(reply));
+  });
+}
+
+// Asks for the report of `period` now and for that of `then`, the start of
+// the same day, once the first answered: the second finds the whole hours the
+// first kept instead of reading them beside it.
+std::pair<ReportRead, ReportRead> askReportThen(const std::shared_ptr<StoreReads>& store,
+                                                const StoreReads::Window& period, const StoreReads::Window& then) {
+  ReadReply<UsageReport> thenReply;
+  ReportRead second =
+      std::make_unique<ReadAhead<UsageReport>>([&](ReadReply<UsageReport> reply) { thenReply = std::move(reply); });
+  ReportRead first = std::make_unique<ReadAhead<UsageReport>>([&](ReadReply<UsageReport> reply) {
+    store->readReport(
+        period.since, period.until, WeekModel::reportLimit,
+        [store, then, reply = std::move(reply), thenReply = std::move(thenReply)](ReadResult<UsageReport> result) {
+          reply(std::move(result));
+          store->readReport(then.since, then.until, WeekModel::reportLimit, thenReply);
+        });
+  });
+  return {std::move(first), std::move(second)};
+}
+
+// The days of the week that starts at `weekStart` as of `nowSeconds`, each
+// begun by then with its report asked for.
+struct WeekReads {
+  std::vector<DayRead> days;
+  // One per day; none for a day not begun.
+  std::vector<ReportRead> reports;
+};
+
+// Asks for the days' reports; when `then` holds the start of one of the
+// days, its report is asked for once that day's answered, into `thenRead`.
+WeekReads askDays(const std::shared_ptr<StoreReads>& store, Date weekStart, int64_t nowSeconds, const TimeZone& zone,
+                  const std::optional<DayRead>& then = std::nullopt, ReportRead* thenRead = nullptr) {
+  WeekReads reads{dayReads(weekStart, nowSeconds, zone), {}};
+  for (const DayRead& day : reads.days) {
     if (!day.period) {
-      days->push_back(WeekDayData{day.start, std::nullopt, 0});
+      reads.reports.push_back(nullptr);
+    } else if (then && then->period && then->start == day.start && thenRead) {
+      auto [first, second] = askReportThen(store, *day.period, *then->period);
+      reads.reports.push_back(std::move(first));
+      *thenRead = std::move(second);
+    } else {
+      reads.reports.push_back(askReport(*store, *day.period));
+    }
+  }
+  return reads;
+}
+
+// The days from their reports, in order: those not begun with nothing
+// recorded. The first failing read ends it.
+Task takeDays(WeekReads* reads, std::vector<WeekDayData>* days, std::exception_ptr* failure) {
+  for (size_t index = 0; index < reads->days.size(); ++index) {
+    const Date start = reads->days[index].start;
+    if (!reads->reports[index]) {
+      days->push_back(WeekDayData{start, std::nullopt, 0});
       continue;
     }
-    ReadResult<UsageReport> report =
-        co_await store->report(day.period->since, day.period->until, WeekModel::reportLimit);
+    ReadResult<UsageReport> report = co_await reads->reports[index]->result();
     if (!report.hasValue()) {
       *failure = report.error();
       co_return;
     }
-    days->push_back(WeekDayData::fromReport(day.start, report.value()));
+    days->push_back(WeekDayData::fromReport(start, report.value()));
   }
 }
 
-// The number of findings the rules report over (since, until], with until
-// kept after since: in the first second of a Monday, or in the hour after a
+// The findings report over (since, until], asked for now, with until kept
+// after since: in the first second of a Monday, or in the hour after a
 // spring-forward week, the period would otherwise be empty or reversed and
 // the read refused.
-Task countFindings(std::shared_ptr<StoreReads> store, TimeZone zone, int64_t since, int64_t until, int* count,
-                   std::exception_ptr* failure) {
-  ReadResult<FindingsReport> report = co_await store->findings(since, std::max(until, since + 1), zone);
+std::unique_ptr<ReadAhead<FindingsReport>> askFindings(StoreReads& store, const TimeZone& zone, int64_t since,
+                                                       int64_t until) {
+  return std::make_unique<ReadAhead<FindingsReport>>([&](ReadReply<FindingsReport> reply) {
+    store.readFindings(since, std::max(until, since + 1), zone, std::move(reply));
+  });
+}
+
+// The number of findings of a findings read.
+Task countFindings(ReadAhead<FindingsReport>* read, int* count, std::exception_ptr* failure) {
+  ReadResult<FindingsReport> report = co_await read->result();
   if (!report.hasValue()) {
     *failure = report.error();
     co_return;
@@ -98,8 +159,11 @@ Task countFindings(std::shared_ptr<StoreReads> store, TimeZone zone, int64_t sin
   *count = static_cast<int>(std::min<size_t>(found, std::numeric_limits<int>::max()));
 }
 
-// This week (Monday first, whatever the locale) and the week before, read
-// one after the other as of `now`.
+// This week (Monday first, whatever the locale) and the week before as of
+// `now`. The reads do not depend on each other: all are asked at once, so
+// that they run side by side on the store's threads, the findings (the
+// longest) first; their answers are taken in order. Holds only the store, so
+// it outlives the model if need be; the first failing read ends it.
 Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::optional<WeekData>* result,
               std::exception_ptr* failure) {
   const int64_t nowSeconds = wholeUnixSeconds(now);
@@ -110,32 +174,42 @@ Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::o
   data.daysElapsed = static_cast<int>(sinceMonday + 1);
   const Date lastWeekStart = LocalCalendar::addingDays(data.start, -daysPerWeek, zone);
 
-  co_await readDays(store, zone, data.start, nowSeconds, &data.thisWeek, failure);
+  const auto thisWeekFindings = askFindings(*store, zone, wholeUnixSeconds(data.start), nowSeconds);
+  const auto lastWeekFindings = askFindings(*store, zone, wholeUnixSeconds(lastWeekStart), nowSeconds - weekSeconds);
+  WeekReads thisWeek = askDays(store, data.start, nowSeconds, zone);
+  // Today's weekday of last week up to this moment one week ago is read
+  // after that whole day.
+  const std::optional<DayRead> sameTime = sameTimeLastWeek(now, zone);
+  ReportRead sameTimeReport;
+  WeekReads lastWeek = askDays(store, lastWeekStart, nowSeconds, zone, sameTime, &sameTimeReport);
+  if (!sameTimeReport && sameTime && sameTime->period) {
+    sameTimeReport = askReport(*store, *sameTime->period);
+  }
+
+  co_await takeDays(&thisWeek, &data.thisWeek, failure);
   if (*failure) {
     co_return;
   }
-  co_await readDays(store, zone, lastWeekStart, nowSeconds, &data.lastWeek, failure);
+  co_await takeDays(&lastWeek, &data.lastWeek, failure);
   if (*failure) {
     co_return;
   }
-  if (const std::optional<DayRead> day = sameTimeLastWeek(now, zone)) {
-    data.lastWeekSameTime = WeekDayData{day->start, std::nullopt, 0, false};
-    if (day->period) {
-      ReadResult<UsageReport> report =
-          co_await store->report(day->period->since, day->period->until, WeekModel::reportLimit);
+  if (sameTime) {
+    data.lastWeekSameTime = WeekDayData{sameTime->start, std::nullopt, 0, false};
+    if (sameTimeReport) {
+      ReadResult<UsageReport> report = co_await sameTimeReport->result();
       if (!report.hasValue()) {
         *failure = report.error();
         co_return;
       }
-      data.lastWeekSameTime = WeekDayData::fromReport(day->start, report.value());
+      data.lastWeekSameTime = WeekDayData::fromReport(sameTime->start, report.value());
     }
   }
-  co_await countFindings(store, zone, wholeUnixSeconds(data.start), nowSeconds, &data.findingsThisWeek, failure);
+  co_await countFindings(thisWeekFindings.get(), &data.findingsThisWeek, failure);
   if (*failure) {
     co_return;
   }
-  co_await countFindings(store, zone, wholeUnixSeconds(lastWeekStart), nowSeconds - weekSeconds,
-                         &data.findingsLastWeek, failure);
+  co_await countFindings(lastWeekFindings.get(), &data.findingsLastWeek, failure);
   if (*failure) {
     co_return;
   }
@@ -147,16 +221,23 @@ Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::o
 std::vector<StoreReads::Window> WeekModel::reportPeriods(Date now, const TimeZone& zone) {
   const Date thisWeek = mondayOf(now, zone);
   const int64_t nowSeconds = wholeUnixSeconds(now);
+  const std::optional<DayRead> sameTime = sameTimeLastWeek(now, zone);
+  bool sameTimeTaken = false;
   std::vector<StoreReads::Window> periods;
   for (const Date start : {thisWeek, LocalCalendar::addingDays(thisWeek, -daysPerWeek, zone)}) {
     for (const DayRead& day : dayReads(start, nowSeconds, zone)) {
-      if (day.period) {
-        periods.push_back(*day.period);
+      if (!day.period) {
+        continue;
+      }
+      periods.push_back(*day.period);
+      if (sameTime && sameTime->period && start != thisWeek && sameTime->start == day.start) {
+        periods.push_back(*sameTime->period);
+        sameTimeTaken = true;
       }
     }
   }
-  if (const std::optional<DayRead> day = sameTimeLastWeek(now, zone); day && day->period) {
-    periods.push_back(*day->period);
+  if (sameTime && sameTime->period && !sameTimeTaken) {
+    periods.push_back(*sameTime->period);
   }
   return periods;
 }

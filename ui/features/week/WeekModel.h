@@ -35,9 +35,10 @@ class WeekModel final : public QObject, public WeekContract {
 
   WeekModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, QObject* parent = nullptr);
 
-  // The periods of the day reports a load as of `now` reads: this week's
-  // days begun by then, those of the week before, then today's weekday of
-  // last week up to this moment one week ago.
+  // The periods of the day reports a load as of `now` reads, in the order it
+  // asks for them: this week's days begun by then, those of the week before,
+  // today's weekday of last week followed by that day up to this moment one
+  // week ago.
   static std::vector<StoreReads::Window> reportPeriods(Date now, const TimeZone& zone);
 
   const std::optional<WeekData>& data() const override { return data_.get(); }
