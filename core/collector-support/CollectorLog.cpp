@@ -8,9 +8,9 @@
 #include <ctime>
 #include <mutex>
 
+#include "base/LineEscapes.h"
 #include "base/Numeric.h"
 #include "base/TimeZone.h"
-#include "core/reader/DisplayText.h"
 
 namespace CollectorLog {
 
@@ -31,7 +31,7 @@ std::string line(const std::string& message, int64_t time, int64_t gmtOffset) {
                 static_cast<int>(magnitude / 3600), static_cast<int>(magnitude % 3600 / 60));
   // Arguments, paths and names may hold any bytes; the log is UTF-8 text, one
   // line a message.
-  return std::string(prefix) + " quillmered: " + DisplayText::escaped(message) + "\n";
+  return std::string(prefix) + " quillmered: " + LineEscapes::escaped(message) + "\n";
 }
 
 size_t writeAll(int descriptor, std::string_view bytes) {

@@ -182,17 +182,6 @@ ScalarClass scalarClass(char32_t scalar) {
   return ScalarClass::ordinary;
 }
 
-bool movesOffLine(char32_t scalar) {
-  switch (scalarClass(scalar)) {
-    case ScalarClass::lineBreak:
-    case ScalarClass::tab:
-    case ScalarClass::control:
-      return true;
-    default:
-      return (scalar >= 0x202A && scalar <= 0x202E) || (scalar >= 0x2066 && scalar <= 0x2069);
-  }
-}
-
 std::u32string scalars(std::string_view text) { return UnicodeText::scalars(text); }
 
 bool hasVisibleScalar(std::string_view text) { return hasVisible(UnicodeText::scalars(text)); }
@@ -204,45 +193,6 @@ std::string sanitized(std::string_view text, bool keepingLineBreaks) {
 std::string truncated(std::string_view text, std::optional<int64_t> maxCharacters) {
   std::string valid = UnicodeText::replacingInvalidUtf8(text);
   return maxCharacters ? truncatedValid(std::move(valid), *maxCharacters) : valid;
-}
-
-std::string withEscapes(std::string_view text, const std::function<std::optional<std::string>(char32_t)>& escape) {
-  std::string result;
-  std::u32string plain;
-  for (const char32_t scalar : UnicodeText::scalars(text)) {
-    std::optional<std::string> written = escape(scalar);
-    if (!written) {
-      plain += scalar;
-      continue;
-    }
-    result += UnicodeText::fromScalars(plain);
-    plain.clear();
-    result += *written;
-  }
-  return result + UnicodeText::fromScalars(plain);
-}
-
-std::string escaped(std::string_view text) {
-  return withEscapes(text, [](char32_t scalar) -> std::optional<std::string> {
-    switch (scalar) {
-      case U'\\':
-        return "\\\\";
-      case U'\t':
-        return "\\t";
-      case U'\n':
-        return "\\n";
-      case U'\r':
-        return "\\r";
-      default:
-        break;
-    }
-    if (!movesOffLine(scalar)) {
-      return std::nullopt;
-    }
-    char code[12];
-    std::snprintf(code, sizeof code, scalar < 0x80 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(scalar));
-    return code;
-  });
 }
 
 std::string cleaned(std::string_view text, std::optional<int64_t> maxCharacters, bool keepingLineBreaks) {

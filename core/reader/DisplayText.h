@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/LineEscapes.h"
+
 // Names of processes, apps, simulator devices and files, and the notes users
 // type, come from outside and can hold anything: line breaks, control and
 // bidirectional-override characters, invisible characters, stray joiners,
@@ -28,24 +30,12 @@ enum class ScalarClass { lineBreak, tab, control, invisible, joiner, variationSe
 // The class of one Unicode scalar; the first class that matches wins.
 ScalarClass scalarClass(char32_t scalar);
 
-// Whether a scalar would take a terminal off the line it writes or reorder
-// what follows it: a line break, a tab or another control character (C0,
-// DEL, C1), or a bidirectional embedding, override or isolate control
-// (U+202A to U+202E, U+2066 to U+2069). `sanitized` replaces or drops each of
-// them; where a value must be shown exactly, such as a query cell, they are
-// written as escapes.
-bool movesOffLine(char32_t scalar);
-
-// The text on one line that reads back exactly, for values that must be
-// shown as they are (a query cell, a path in a log or status line): a
-// backslash is doubled and each scalar that `movesOffLine` is written as an
-// escape ("\t", "\n", "\r", "\x1b" below U+0080, "\u0085", "\u202e"
-// above); everything else is kept. Invalid UTF-8 is read as U+FFFD.
-std::string escaped(std::string_view text);
-
-// The text with each scalar for which `escape` gives a text written as that
-// text, the others kept. Invalid UTF-8 is read as U+FFFD.
-std::string withEscapes(std::string_view text, const std::function<std::optional<std::string>(char32_t)>& escape);
+// Whether a scalar would take a terminal off the line or reorder what
+// follows it; `sanitized` replaces or drops each of them. Where a value must
+// be shown exactly, such as a query cell, `escaped` writes them as escapes.
+using LineEscapes::escaped;
+using LineEscapes::movesOffLine;
+using LineEscapes::withEscapes;
 
 // The text's Unicode scalars in order (U+FFFD for each invalid UTF-8 sequence).
 std::u32string scalars(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ios>
 #include <random>
 #include <string>
 #include <vector>
@@ -241,6 +242,18 @@ bool isForbiddenOutputScalar(char32_t scalar, bool lineFeedAllowed) {
     return !(lineFeedAllowed && scalar == 0x0A);
   }
   return kind == ScalarClass::control || kind == ScalarClass::invisible;
+}
+
+// What the one-line escapes write out is what sanitizing treats as breaks and
+// controls, plus the bidirectional controls that it drops as invisible.
+TEST(DisplayTextTest, TheScalarsThatMoveOffTheLineAreTheBreaksControlsAndBidiControls) {
+  for (char32_t scalar = 0; scalar <= 0x10FFFF; ++scalar) {
+    const DisplayText::ScalarClass kind = DisplayText::scalarClass(scalar);
+    const bool bidi = (scalar >= 0x202A && scalar <= 0x202E) || (scalar >= 0x2066 && scalar <= 0x2069);
+    const bool expected = kind == DisplayText::ScalarClass::lineBreak || kind == DisplayText::ScalarClass::tab ||
+                          kind == DisplayText::ScalarClass::control || bidi;
+    ASSERT_EQ(DisplayText::movesOffLine(scalar), expected) << std::hex << static_cast<unsigned>(scalar);
+  }
 }
 
 TEST(DisplayTextTest, AnyInputGivesSafeValidTextWithinItsLimit) {
