@@ -32,6 +32,7 @@
 #include "core/storage/StoreLocation.h"
 #include "design/AppIcon.h"
 #include "design/DesignStyle.h"
+#include "design/DesktopAppearance.h"
 #include "platform/HomeFolder.h"
 #include "platform/linux/HeapRelease.h"
 
@@ -107,6 +108,23 @@ bool hasGraphicalSession(const std::map<std::string, std::string>& environment) 
     }
   }
   return false;
+}
+
+// The appearance colours resolve for, as the debug log names it.
+void logAppearance(Appearance appearance) {
+  DebugLog::log([appearance] {
+    switch (appearance) {
+      case Appearance::light:
+        return std::string("appearance: light");
+      case Appearance::dark:
+        return std::string("appearance: dark");
+      case Appearance::lightContrast:
+        return std::string("appearance: light, increased contrast");
+      case Appearance::darkContrast:
+        return std::string("appearance: dark, increased contrast");
+    }
+    return std::string("appearance: light");
+  });
 }
 
 int runCollectorCommand(int argc, char** argv, const LaunchOptions& options, const std::string& home,
@@ -195,6 +213,11 @@ int main(int argc, char** argv) {
 
   moveDefaultFiles(options, home, environment);
   logLaunch(options, options.resolvedDatabasePath(environment, home), environment);
+  // From the first window on, colours follow the desktop's light or dark mode
+  // and its contrast, and change with them while the app runs.
+  DesktopAppearance appearance;
+  logAppearance(appearance.appearance());
+  QObject::connect(&appearance, &DesktopAppearance::appearanceChanged, &appearance, &logAppearance);
   QuillmereApp app(QuillmereApp::Launch{options, home, environment, socket});
   return application.exec();
 }

@@ -62,6 +62,9 @@ DesktopAppearance::DesktopAppearance(const QDBusConnection& bus, QObject* parent
     // stands for the desktop wherever the portal has no answer.
     : QObject(parent), bus_(bus), startPaletteIsDark_(applicationPaletteIsDark()) {
   if (bus_.isConnected()) {
+    // The bus finds the slot by its argument types' names: a QDBusVariant not
+    // yet known by name would leave the change unheard.
+    qRegisterMetaType<QDBusVariant>();
     bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                  SLOT(settingChanged(QString, QString, QDBusVariant)));
   }

@@ -124,11 +124,17 @@ PowerChartMarks marks(const PowerChartFields& chart, QSizeF size) {
     }
   }
 
-  out.line.reserve(chart.points.size());
+  std::optional<double> previous;
   for (const PowerPoint& point : chart.points) {
-    if (const std::optional<QPointF> at = plotted(scale, point)) {
-      out.line.push_back(*at);
+    const std::optional<QPointF> at = plotted(scale, point);
+    if (!at) {
+      continue;
     }
+    if (!previous || PowerChartInteraction::gapBetween(*previous, point.date, chart.gaps)) {
+      out.lines.emplace_back();
+    }
+    out.lines.back().push_back(*at);
+    previous = point.date;
   }
 
   if (chart.reference && chart.reference->watts <= scale.top()) {
@@ -168,23 +174,40 @@ void paint(QPainter& painter, const PowerChartMarks& marks, double lineWidth) {
     painter.fillPath(band, Palette::warnSoft().color(0.6));
   }
 
-  if (marks.line.size() >= 2) {
-    QPainterPath line(marks.line.front());
-    for (size_t index = 1; index < marks.line.size(); ++index) {
-      line.lineTo(marks.line[index]);
+  // Every run's line, and below them one area whose fill fades from the
+  // highest point down to the zero line.
+  QPainterPath line;
+  QPainterPath area;
+  std::vector<QPointF> dots;
+  for (const std::vector<QPointF>& run : marks.lines) {
+    if (run.size() == 1) {
+      dots.push_back(run.front());
+      continue;
     }
-    QPainterPath area = line;
-    area.lineTo(marks.line.back().x(), marks.zeroY);
-    area.lineTo(marks.line.front().x(), marks.zeroY);
-    area.closeSubpath();
+    QPainterPath runLine(run.front());
+    for (size_t index = 1; index < run.size(); ++index) {
+      runLine.lineTo(run[index]);
+    }
+    line.addPath(runLine);
+    runLine.lineTo(run.back().x(), marks.zeroY);
+    runLine.lineTo(run.front().x(), marks.zeroY);
+    runLine.closeSubpath();
+    area.addPath(runLine);
+  }
+  if (!area.isEmpty()) {
     const QRectF bounds = area.boundingRect();
     QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
     gradient.setColorAt(0, Palette::data().color(0.22));
     gradient.setColorAt(1, Palette::data().color(0));
     painter.fillPath(area, gradient);
-
-    if (lineWidth > 0 && std::isfinite(lineWidth)) {
-      painter.strokePath(line, QPen(Palette::data().color(), lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  }
+  if (lineWidth > 0 && std::isfinite(lineWidth)) {
+    painter.strokePath(line, QPen(Palette::data().color(), lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // A lone reading between two gaps: a dot twice the line's width.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::data().color());
+    for (const QPointF& dot : dots) {
+      painter.drawEllipse(dot, lineWidth, lineWidth);
     }
   }
 

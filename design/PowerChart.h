@@ -64,6 +64,10 @@ struct ChartBand {
 // Everything a screen hands the power chart, in the order callers list it.
 struct PowerChartFields {
   std::vector<PowerPoint> points;  // in ascending date order
+  // Stretches without readings, in ascending order and apart: the line and its
+  // fill stop at the last point before each and go on from the first after it,
+  // and a pointer (or a moment) inside one shows no value.
+  std::vector<InstantRange> gaps;
   InstantRange domain;
   double maximum = 0;  // watts at the top of the scale; a negative one counts as 0
   std::optional<ReferenceLine> reference;
@@ -132,7 +136,9 @@ struct PowerChartMarks {
   QRectF plot;
   double zeroY = 0;
   std::optional<QRectF> band;
-  std::vector<QPointF> line;  // the power line; the area fills below it to the zero line
+  // The power line, one run of points for each stretch of readings; the area
+  // below a run fills to the zero line, and a run of one point is a dot.
+  std::vector<std::vector<QPointF>> lines;
   std::optional<Reference> reference;
   std::optional<QPointF> endDot;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "base/CLocale.h"
 #include "base/Numeric.h"
@@ -39,26 +40,42 @@ std::string valueFor(const std::function<std::string(double)>& valueText, double
 
 namespace PowerChartInteraction {
 
-std::optional<size_t> nearestIndex(double date, const std::vector<PowerPoint>& points) {
-  const size_t count = points.size();
-  if (count == 0) {
-    return std::nullopt;
-  }
-  size_t lo = 0;
-  size_t hi = count;
-  while (lo < hi) {
-    const size_t mid = lo + (hi - lo) / 2;
-    if (points[mid].date < date) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
+bool gapBetween(double earlier, double later, const std::vector<InstantRange>& gaps) {
+  return std::any_of(gaps.begin(), gaps.end(),
+                     [&](const InstantRange& gap) { return gap.lower < later && gap.upper > earlier; });
+}
+
+std::optional<size_t> nearestIndex(double date, const std::vector<PowerPoint>& points,
+                                   const std::vector<InstantRange>& gaps) {
+  // The stretch of readings around the date: from the end of the gap before
+  // it to the start of the gap after it.
+  double from = -std::numeric_limits<double>::infinity();
+  double to = std::numeric_limits<double>::infinity();
+  for (const InstantRange& gap : gaps) {
+    if (gap.lower < date && date < gap.upper) {
+      return std::nullopt;
+    }
+    if (gap.upper <= date) {
+      from = std::max(from, gap.upper);
+    } else if (gap.lower >= date) {
+      to = std::min(to, gap.lower);
     }
   }
-  if (lo == 0) {
-    return 0;
+  const auto byDate = [](const PowerPoint& point, double value) { return point.date < value; };
+  const size_t first = size_t(std::lower_bound(points.begin(), points.end(), from, byDate) - points.begin());
+  const size_t end = size_t(std::upper_bound(points.begin(), points.end(), to,
+                                             [](double value, const PowerPoint& point) { return value < point.date; }) -
+                            points.begin());
+  if (first >= end) {
+    return std::nullopt;
   }
-  if (lo == count) {
-    return count - 1;
+  const size_t lo =
+      size_t(std::lower_bound(points.begin() + long(first), points.begin() + long(end), date, byDate) - points.begin());
+  if (lo == first) {
+    return first;
+  }
+  if (lo == end) {
+    return end - 1;
   }
   const double before = date - points[lo - 1].date;
   const double after = points[lo].date - date;
@@ -66,14 +83,15 @@ std::optional<size_t> nearestIndex(double date, const std::vector<PowerPoint>& p
     return lo;
   }
   size_t k = lo - 1;
-  while (k > 0 && points[k - 1].date == points[k].date) {
+  while (k > first && points[k - 1].date == points[k].date) {
     --k;
   }
   return k;
 }
 
-std::optional<PowerPoint> nearestPoint(double date, const std::vector<PowerPoint>& points) {
-  const std::optional<size_t> index = nearestIndex(date, points);
+std::optional<PowerPoint> nearestPoint(double date, const std::vector<PowerPoint>& points,
+                                       const std::vector<InstantRange>& gaps) {
+  const std::optional<size_t> index = nearestIndex(date, points, gaps);
   return index ? std::optional(points[*index]) : std::nullopt;
 }
 
@@ -254,7 +272,7 @@ std::optional<PowerPoint> PowerChartOverlay::hoveredPoint() const {
   if (!probe) {
     return std::nullopt;
   }
-  return PowerChartInteraction::nearestPoint(*probe, chart_.points);
+  return PowerChartInteraction::nearestPoint(*probe, chart_.points, chart_.gaps);
 }
 
 std::optional<PowerPoint> PowerChartOverlay::selectedPoint() const {
@@ -265,7 +283,7 @@ std::optional<PowerPoint> PowerChartOverlay::selectedPoint() const {
   if (!selected || !chart_.domain.contains(*selected)) {
     return std::nullopt;
   }
-  return PowerChartInteraction::nearestPoint(*selected, chart_.points);
+  return PowerChartInteraction::nearestPoint(*selected, chart_.points, chart_.gaps);
 }
 
 std::optional<QPointF> PowerChartOverlay::position(const PowerPoint& point, const QRectF& plot) const {
@@ -304,7 +322,7 @@ void PowerChartOverlay::select(double plotX) {
   if (!date) {
     return;
   }
-  const std::optional<PowerPoint> nearest = PowerChartInteraction::nearestPoint(*date, chart_.points);
+  const std::optional<PowerPoint> nearest = PowerChartInteraction::nearestPoint(*date, chart_.points, chart_.gaps);
   if (!nearest) {
     return;
   }

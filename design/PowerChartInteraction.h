@@ -18,11 +18,19 @@ class QWidget;
 
 namespace PowerChartInteraction {
 
+// Whether one of the gaps (ascending, as PowerChartFields holds them) lies
+// between the dates `earlier` and `later`, even in part.
+bool gapBetween(double earlier, double later, const std::vector<InstantRange>& gaps);
+
 // The index of the point nearest to `date` among points in ascending date
 // order, found by binary search; a tie goes to the earlier point, and of points
-// with equal dates to the first. None for no points.
-std::optional<size_t> nearestIndex(double date, const std::vector<PowerPoint>& points);
-std::optional<PowerPoint> nearestPoint(double date, const std::vector<PowerPoint>& points);
+// with equal dates to the first. Only the points of the stretch of readings
+// `date` lies in count: none inside a gap (its ends are no part of it), nor
+// for no points there.
+std::optional<size_t> nearestIndex(double date, const std::vector<PowerPoint>& points,
+                                   const std::vector<InstantRange>& gaps = {});
+std::optional<PowerPoint> nearestPoint(double date, const std::vector<PowerPoint>& points,
+                                       const std::vector<InstantRange>& gaps = {});
 
 // The clock time of `instant` in `zone`, always 24-hour: with seconds for a
 // domain of up to 10 minutes, and after the month and day for one longer than

@@ -13,6 +13,7 @@
 #include "design/RowLayout.h"
 #include "design/TextLabel.h"
 #include "screens/ChartScaleColumn.h"
+#include "screens/ChartLine.h"
 #include "screens/ChartTexts.h"
 #include "screens/ContentText.h"
 #include "ui/foundations/content/PowerScale.h"
@@ -120,9 +121,7 @@ void FindingPeriodChart::build() {
   const double maximum = scaleMaximum(content);
   PowerChartFields fields;
   fields.monthDay = ChartTexts::monthDay;
-  for (const PowerSample& sample : content.series) {
-    fields.points.push_back({unixSeconds(sample.date), sample.watts});
-  }
+  fields.points = ChartLine::points(content.series);
   const double start = unixSeconds(content.start);
   fields.domain = {start, std::max(unixSeconds(content.end), start + minimumSpan)};
   fields.maximum = maximum;

@@ -15,6 +15,7 @@
 #include "design/RowLayout.h"
 #include "design/TextLabel.h"
 #include "base/SystemWords.h"
+#include "screens/ChartLine.h"
 #include "screens/ChartTexts.h"
 #include "screens/ContentText.h"
 #include "screens/NowRangeControl.h"
@@ -36,10 +37,8 @@ PowerChartFields chartFields(const NowHeroCard::Fields& card) {
   const PowerHeroContent& hero = card.content.hero;
   PowerChartFields fields;
   fields.monthDay = ChartTexts::monthDay;
-  fields.points.reserve(hero.series.size());
-  for (const PowerSample& sample : hero.series) {
-    fields.points.push_back({unixSeconds(sample.date), sample.watts});
-  }
+  fields.points = ChartLine::points(hero.series);
+  fields.gaps = ChartLine::gaps(hero.gaps);
   const double start = unixSeconds(hero.seriesStart);
   // The builder never makes an end before the start; should one come, the
   // chart shows an empty instant rather than a reversed domain.

@@ -13,6 +13,7 @@
 #include "design/RowLayout.h"
 #include "design/Rows.h"
 #include "design/TextLabel.h"
+#include "screens/ChartLine.h"
 #include "screens/ChartTexts.h"
 #include "screens/ContentText.h"
 #include "screens/NowHeroCard.h"
@@ -84,9 +85,8 @@ PowerChartFields PopoverPowerCard::chartFields(const PowerHeroContent& hero, boo
                                                std::optional<Date> previewHover) {
   PowerChartFields chart;
   chart.monthDay = ChartTexts::monthDay;
-  for (const PowerSample& sample : hero.series) {
-    chart.points.push_back({unixSeconds(sample.date), sample.watts});
-  }
+  chart.points = ChartLine::points(hero.series);
+  chart.gaps = ChartLine::gaps(hero.gaps);
   chart.domain = {unixSeconds(hero.seriesStart), unixSeconds(hero.seriesEnd)};
   // The metric's own scale and callouts, as in the window's chart.
   chart.maximum = NowHeroCard::chartMaximum(hero);

@@ -19,6 +19,7 @@
 #include "design/TextLabel.h"
 #include "screens/CapsuleButton.h"
 #include "screens/CapsuleRows.h"
+#include "screens/ChartLine.h"
 #include "screens/ChartScaleColumn.h"
 #include "screens/ChartTexts.h"
 #include "screens/ContentText.h"
@@ -171,11 +172,11 @@ PowerChartFields TimelineChartCard::chartFields(const TimelineScreenContent& con
   PowerChartFields fields;
   fields.monthDay = ChartTexts::monthDay;
   // The points' dates as the chart keys them, back to the content's own dates.
+  fields.points = ChartLine::points(content.series);
+  fields.gaps = ChartLine::gaps(content.gaps);
   auto dates = std::make_shared<std::map<double, Date>>();
   for (const PowerSample& sample : content.series) {
-    const double date = unixSeconds(sample.date);
-    fields.points.push_back({date, sample.watts});
-    dates->emplace(date, sample.date);
+    dates->emplace(unixSeconds(sample.date), sample.date);
   }
   const double start = unixSeconds(content.start);
   fields.domain = {start, std::max(unixSeconds(content.end), start + 60)};

@@ -1,6 +1,6 @@
 // The power chart's callouts: the hover callout with a detail line over a
 // moment, and the selected moment's label, each on a card as the screens
-// draw the chart.
+// draw the chart; and a chart whose line stops where nothing was recorded.
 #include <cmath>
 #include <optional>
 #include <string>
@@ -52,6 +52,19 @@ void addChartEntries(GalleryEntries& entries) {
   entries.push_back({"powerChart", "selectedLabel", 392, 0, false, [] {
                        PowerChartFields fields = anHour();
                        fields.selection = heldBinding<std::optional<double>>(start + 41 * 60);
+                       return onCard(std::move(fields));
+                     }});
+  // Nothing recorded from 10:15 to 10:35, and one lone reading at 10:45.
+  entries.push_back({"powerChart", "gaps", 392, 0, false, [] {
+                       PowerChartFields fields = anHour();
+                       std::erase_if(fields.points, [](const PowerPoint& point) {
+                         const double minute = (point.date - start) / 60;
+                         return (minute > 15 && minute < 35) || (minute > 42 && minute < 45) ||
+                                (minute > 45 && minute < 48);
+                       });
+                       fields.gaps = {{start + 15 * 60, start + 35 * 60},
+                                      {start + 42 * 60, start + 44.5 * 60},
+                                      {start + 45.5 * 60, start + 48 * 60}};
                        return onCard(std::move(fields));
                      }});
 }

@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <utility>
 
 #include "design/DesktopAppearance.h"
 #include "design/Symbols.h"
@@ -66,8 +65,7 @@ bool writeAll(const GalleryEntries& entries, const QString& folder, std::ostream
   QString manifest = QStringLiteral("file\twidth\theight\n");
   Symbols::takeUnknownNames();
   for (const GalleryEntry& entry : entries) {
-    for (const auto& [appearance, suffix] :
-         {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
+    for (const auto& [appearance, suffix] : appearanceFiles) {
       const QImage image = render(entry, appearance, pixelRatio);
       const QString scale = pixelRatio > 1 ? QStringLiteral("@%1x").arg(pixelRatio) : QString();
       const QString file =

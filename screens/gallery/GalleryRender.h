@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,8 +20,22 @@ namespace GalleryRender {
 // pixels per logical pixel).
 QImage render(const GalleryEntry& entry, Appearance appearance, int pixelRatio = 1);
 
-// Writes <name>-light.png and <name>-dark.png of every entry (with "@2x"
-// before ".png" at a pixel ratio of 2) and manifest.tsv (file, width,
+// The appearances the gallery draws every entry in, each with the end of its
+// files' names: the desktop's light and dark, each also with increased
+// contrast.
+struct AppearanceFile {
+  Appearance appearance;
+  const char* suffix;
+};
+inline constexpr std::array<AppearanceFile, 4> appearanceFiles{{
+    {Appearance::light, "light"},
+    {Appearance::dark, "dark"},
+    {Appearance::lightContrast, "light-contrast"},
+    {Appearance::darkContrast, "dark-contrast"},
+}};
+
+// Writes <name>-<suffix>.png of every entry in each of appearanceFiles (with
+// "@2x" before ".png" at a pixel ratio of 2) and manifest.tsv (file, width,
 // height in pixels) into the folder. Returns false, naming the causes on
 // `errors`, when a file cannot be written or a screen drew a symbol the
 // symbol table lacks.

@@ -1,5 +1,5 @@
-// quillmere-gallery: draws every screen with every sample, light and dark, to
-// PNG files for people to look at.
+// quillmere-gallery: draws every screen with every sample, light and dark,
+// each also with increased contrast, to PNG files for people to look at.
 //   quillmere-gallery --list       prints each entry: name, width, height (0: its own)
 //   quillmere-gallery [--out DIR] [--scale 2]
 //                                  writes the pictures and manifest.tsv (default: the build tree's gallery/),
@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
   if (!GalleryRender::writeAll(entries, out, std::cerr, pixelRatio)) {
     return 1;
   }
-  std::cout << "wrote " << 2 * entries.size() << " pictures to " << out.toStdString() << "\n";
+  std::cout << "wrote " << GalleryRender::appearanceFiles.size() * entries.size() << " pictures to "
+            << out.toStdString() << "\n";
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "ui/foundations/program/LaunchOptions.h"
 #include "platform/HomeFolder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/qt/SettingsPortal.h"
 
 namespace {
 
@@ -67,6 +68,29 @@ class AppProcess {
     return true;
   }
   bool has(const std::string& prefix) { return index(prefix) >= 0; }
+  // The messages starting with `prefix`, in order.
+  Lines starting(const std::string& prefix) {
+    Lines found;
+    for (const std::string& message : messages()) {
+      if (message.starts_with(prefix)) {
+        found.push_back(message);
+      }
+    }
+    return found;
+  }
+  // Waits until the messages starting with `prefix` are `expected`; false on
+  // time-out or when the app ended first.
+  bool waitForAll(const std::string& prefix, const Lines& expected, int milliseconds = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (starting(prefix) != expected) {
+      if (timer.elapsed() > milliseconds || process_.state() == QProcess::NotRunning) {
+        return starting(prefix) == expected;
+      }
+      process_.waitForReadyRead(100);
+    }
+    return true;
+  }
   // The position of the first message starting with `prefix`, else -1.
   long index(const std::string& prefix) {
     const Lines& all = messages();
@@ -146,8 +170,9 @@ class AppProgramTest : public ::testing::Test {
     return environment;
   }
 
-  std::unique_ptr<AppProcess> start(const Lines& arguments) {
-    return std::make_unique<AppProcess>(bundle() / "Contents/MacOS/Quillmere", environment(), dir.path(), arguments);
+  std::unique_ptr<AppProcess> start(const Lines& arguments) { return start(arguments, environment()); }
+  std::unique_ptr<AppProcess> start(const Lines& arguments, const QProcessEnvironment& environment) {
+    return std::make_unique<AppProcess>(bundle() / "Contents/MacOS/Quillmere", environment, dir.path(), arguments);
   }
 
   TempDir dir;
@@ -260,6 +285,53 @@ TEST_F(AppProgramTest, AnArgumentWithALineBreakIsRefusedAtLaunchAndWhenHandedOve
   ASSERT_TRUE(first->waitFor("link handled: quillmere://section/timeline")) << testing::PrintToString(first->messages());
   EXPECT_FALSE(first->has("link handled: quillmere://section/week"));
   EXPECT_FALSE(first->has("link handled: quillmere://section/consumers"));
+}
+
+// The desktop's light or dark mode and contrast, as a settings portal on a
+// session bus of the test's own tells them: read at launch and followed while
+// the app runs. Without a portal the start palette decides: light offscreen.
+TEST_F(AppProgramTest, FollowsTheDesktopsDarkModeAndContrastWhileItRuns) {
+  testing_support::PrivateBus bus;
+  ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+  QProcessEnvironment onBus = environment();
+  onBus.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  const Lines arguments{"--debug-log", "--leave-collector", "--db", database(), "--open-window", "now"};
+  {
+    auto app = start(arguments, onBus);
+    ASSERT_TRUE(app->waitFor("window opened on now")) << testing::PrintToString(app->messages());
+    EXPECT_EQ(app->starting("appearance: "), Lines{"appearance: light"});
+    // Before the first window.
+    EXPECT_LT(app->index("appearance: "), app->index("window opened on now"));
+  }
+
+  testing_support::SettingsPortal portal(bus.address(), {{"color-scheme", 1u}});
+  ASSERT_TRUE(portal.isServing());
+  auto app = start(arguments, onBus);
+  ASSERT_TRUE(app->waitFor("window opened on now")) << testing::PrintToString(app->messages());
+  Lines expected{"appearance: dark"};
+  EXPECT_EQ(app->starting("appearance: "), expected);
+  struct Change {
+    const char* key;
+    uint value;
+    std::optional<std::string> line;  // none: the appearance stays
+  };
+  const Change changes[] = {
+      {"contrast", 1, "appearance: dark, increased contrast"},
+      {"color-scheme", 2, "appearance: light, increased contrast"},
+      {"contrast", 0, "appearance: light"},
+      // No preference: the start palette's light, as before.
+      {"color-scheme", 0, std::nullopt},
+      {"color-scheme", 1, "appearance: dark"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(std::string(change.key) + " " + std::to_string(change.value));
+    portal.change(QString::fromLatin1(change.key), change.value);
+    if (change.line) {
+      expected.push_back(*change.line);
+    }
+    EXPECT_TRUE(app->waitForAll("appearance: ", expected)) << testing::PrintToString(app->starting("appearance: "));
+  }
+  EXPECT_FALSE(app->ended(0));
 }
 
 // The usage, the version, and an option or a section the app does not know

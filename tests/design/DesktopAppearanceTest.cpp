@@ -1,115 +1,20 @@
 #include "design/DesktopAppearance.h"
 
 #include <QApplication>
-#include <QDBusConnectionInterface>
-#include <QDBusContext>
-#include <QDBusError>
-#include <QDBusMessage>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
-#include <mutex>
 
-#include "tests/support/TempDir.h"
+#include "tests/support/qt/SettingsPortal.h"
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
-
-// A bus of our own, so the tests never meet the machine's desktop.
-class PrivateBus {
- public:
-  PrivateBus() {
-    // A session bus that lets anyone talk to anyone, listening in our folder.
-    const std::string config =
-        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-        "<busconfig><type>session</type>"
-        "<listen>unix:dir=" + folder_.path().string() + "</listen>"
-        "<auth>EXTERNAL</auth>"
-        "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-        "</busconfig>\n";
-    testing_support::writeFile(folder_ / "bus.conf", config);
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--config-file=%1").arg(QString::fromStdString((folder_ / "bus.conf").string())),
-                   QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-    if (daemon_.waitForStarted(5000)) {
-      while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
-      }
-      address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-  }
-  ~PrivateBus() {
-    daemon_.kill();
-    daemon_.waitForFinished(5000);
-  }
-  PrivateBus(const PrivateBus&) = delete;
-  PrivateBus& operator=(const PrivateBus&) = delete;
-
-  const QString& address() const { return address_; }
-
- private:
-  testing_support::TempDir folder_;
-  QProcess daemon_;
-  QString address_;
-};
-
-// The settings portal as a desktop offers it. It answers on its own thread, as
-// a separate process would, while the app blocks on its call.
-class FakeSettingsPortal : public QObject, protected QDBusContext {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-
- public:
-  // hasReadOne false plays an older portal: only Read, with a doubly wrapped answer.
-  FakeSettingsPortal(std::map<QString, QVariant> settings, bool hasReadOne)
-      : settings_(std::move(settings)), hasReadOne_(hasReadOne) {}
-
-  void set(const QString& key, const QVariant& value) {
-    std::lock_guard lock(mutex_);
-    settings_[key] = value;
-  }
-
- public slots:
-  QDBusVariant ReadOne(const QString& group, const QString& key) {
-    if (!hasReadOne_) {
-      sendErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method ReadOne"));
-      return {};
-    }
-    return lookUp(group, key);
-  }
-  QDBusVariant Read(const QString& group, const QString& key) {
-    const QDBusVariant value = lookUp(group, key);
-    return hasReadOne_ ? value : QDBusVariant(QVariant::fromValue(value));
-  }
-
- signals:
-  void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
-
- private:
-  QDBusVariant lookUp(const QString& group, const QString& key) {
-    std::lock_guard lock(mutex_);
-    const auto found = settings_.find(key);
-    if (group != appearanceGroup || found == settings_.end()) {
-      sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
-      return {};
-    }
-    return QDBusVariant(found->second);
-  }
-
-  std::mutex mutex_;
-  std::map<QString, QVariant> settings_;
-  bool hasReadOne_;
-};
+using testing_support::PrivateBus;
+using testing_support::SettingsPortal;
 
 class DesktopAppearanceTest : public testing::Test {
  protected:
@@ -129,41 +34,18 @@ class DesktopAppearanceTest : public testing::Test {
   }
 
   void TearDown() override {
-    if (portal_) {
-      QDBusConnection service(QStringLiteral("appearance-portal-%1").arg(connectionNumber_));
-      service.unregisterObject(portalPath);
-      service.unregisterService(portalService);
-      QDBusConnection::disconnectFromBus(service.name());
-      // Deleted on its own thread, which sees to it before it ends.
-      portal_.release()->deleteLater();
-      portalThread_.quit();
-      portalThread_.wait();
-    }
+    portal_.reset();
     QDBusConnection::disconnectFromBus(client_->name());
     setCurrentAppearance(Appearance::light);
     QApplication::setPalette(startPalette_);
   }
 
   void startPortal(std::map<QString, QVariant> settings, bool hasReadOne = true) {
-    portal_ = std::make_unique<FakeSettingsPortal>(std::move(settings), hasReadOne);
-    QDBusConnection service =
-        QDBusConnection::connectToBus(bus_->address(), QStringLiteral("appearance-portal-%1").arg(connectionNumber_));
-    ASSERT_TRUE(service.registerObject(portalPath, portal_.get(),
-                                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-    ASSERT_TRUE(service.registerService(portalService));
-    // Registered first: the bus's helper objects become the portal's children
-    // and move with it.
-    portal_->moveToThread(&portalThread_);
-    portalThread_.start();
+    portal_ = std::make_unique<SettingsPortal>(bus_->address(), std::move(settings), hasReadOne);
+    ASSERT_TRUE(portal_->isServing());
   }
 
-  void changeSetting(const QString& key, uint value) {
-    portal_->set(key, value);
-    FakeSettingsPortal* portal = portal_.get();
-    QMetaObject::invokeMethod(
-        portal, [portal, key, value] { emit portal->SettingChanged(appearanceGroup, key, QDBusVariant(value)); },
-        Qt::BlockingQueuedConnection);
-  }
+  void changeSetting(const QString& key, uint value) { portal_->change(key, value); }
 
   static QPalette darkWindowPalette() {
     QPalette palette = QApplication::palette();
@@ -175,8 +57,7 @@ class DesktopAppearanceTest : public testing::Test {
   static inline int connectionNumber_ = 0;
   QPalette startPalette_;
   std::unique_ptr<QDBusConnection> client_;
-  QThread portalThread_;
-  std::unique_ptr<FakeSettingsPortal> portal_;
+  std::unique_ptr<SettingsPortal> portal_;
 };
 
 TEST(DesktopAppearanceRuleTest, PortalAnswersGiveAppearanceNames) {
@@ -300,5 +181,3 @@ TEST_F(DesktopAppearanceTest, SettingChangedSwitchesAndRepaintsWithoutARestart) 
 }
 
 }  // namespace
-
-#include "DesktopAppearanceTest.moc"

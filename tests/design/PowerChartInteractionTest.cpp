@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "ui/foundations/text/LocaleMonthDay.h"
 
@@ -53,6 +54,48 @@ TEST(PowerChartInteraction, NearestIndexTakesTheEarlierOfEquallyNearPointsAndThe
     const std::optional<PowerPoint> point = PowerChartInteraction::nearestPoint(c.probe, c.points);
     EXPECT_EQ(point, c.expected ? std::optional(c.points[*c.expected]) : std::nullopt);
   }
+}
+
+TEST(PowerChartInteraction, NearestIndexKeepsToTheStretchOfReadingsAroundTheDate) {
+  const auto points = pointsAt({ten, ten + 2 * minute, ten + 4 * minute, ten + 6 * minute});
+  struct Case {
+    const char* name;
+    std::vector<InstantRange> gaps;
+    double probe;
+    std::optional<size_t> expected;
+  };
+  const InstantRange between{ten + 150, ten + 210};
+  const Case cases[] = {
+      {"no gap", {}, ten + 200, 2},
+      {"inside a gap", {between}, ten + 180, std::nullopt},
+      {"inside a gap, near a point", {between}, ten + 209, std::nullopt},
+      {"on a gap's start", {between}, ten + 150, 1},
+      {"on a gap's end", {between}, ten + 210, 2},
+      // 10:04 is nearer, but across the gap.
+      {"before a gap, the point beyond it nearer", {{ten + 205, ten + 235}}, ten + 200, 1},
+      {"after a gap", {{ten + 125, ten + 200}}, ten + 201, 2},
+      {"before the first point", {{ten - 600, ten}}, ten - 300, std::nullopt},
+      {"after the last point", {{ten + 6 * minute, ten + 10 * minute}}, ten + 500, std::nullopt},
+      {"the last point, where the gap after it begins", {{ten + 6 * minute, ten + 10 * minute}}, ten + 6 * minute, 3},
+      {"between two gaps without a point", {{ten + 130, ten + 150}, {ten + 160, ten + 230}}, ten + 155, std::nullopt},
+      {"between two gaps around a point", {{ten + 60, ten + 110}, {ten + 130, ten + 230}}, ten + 112, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PowerChartInteraction::nearestIndex(c.probe, points, c.gaps), c.expected) << c.name;
+  }
+}
+
+TEST(PowerChartInteraction, GapBetweenSeesAnyGapOverlappingTheStretch) {
+  const std::vector<InstantRange> gaps{{ten + 100, ten + 200}, {ten + 300, ten + 300}};
+  const std::tuple<double, double, bool> cases[] = {
+      {ten, ten + 50, false},       {ten, ten + 100, false},       {ten, ten + 101, true},
+      {ten + 150, ten + 160, true}, {ten + 199, ten + 250, true},  {ten + 200, ten + 250, false},
+      {ten + 250, ten + 350, true}, {ten + 300, ten + 350, false}, {ten + 400, ten + 500, false},
+  };
+  for (const auto& [earlier, later, expected] : cases) {
+    EXPECT_EQ(PowerChartInteraction::gapBetween(earlier, later, gaps), expected) << earlier - ten << " " << later - ten;
+  }
+  EXPECT_FALSE(PowerChartInteraction::gapBetween(ten, ten + 500, {}));
 }
 
 TEST(PowerChartInteraction, WattsTextHasTheDecimalsTheFigureNeeds) {
@@ -340,6 +383,36 @@ TEST_F(PowerChartOverlayTest, HoveringTheSelectedPointShowsOnlyItsCallout) {
   EXPECT_TRUE(layers.selected);
   EXPECT_EQ(layers.selectedLabel, std::nullopt);
   EXPECT_EQ(layers.hoverCallout->point, chart.points[3]);
+}
+
+TEST_F(PowerChartOverlayTest, InsideAGapNothingIsHoveredOrSelected) {
+  bindSelection();
+  chart.showsHover = true;
+  chart.gaps = {{ten + 150, ten + 210}};
+  OverlayLayers nothing;
+  nothing.plot = QRectF(0, 0, 600, 100);
+
+  overlay().hover(180);
+  EXPECT_EQ(overlay().hoveredPoint(), std::nullopt);
+  EXPECT_EQ(overlay().layers(), nothing);
+  overlay().click(180);
+  EXPECT_EQ(selection, std::nullopt);
+  // On either side the stretch's own point.
+  overlay().hover(148);
+  EXPECT_EQ(overlay().hoveredPoint(), chart.points[1]);
+  overlay().hover(212);
+  EXPECT_EQ(overlay().hoveredPoint(), chart.points[2]);
+  ASSERT_TRUE(overlay().layers().hoverCallout);
+  EXPECT_EQ(overlay().layers().hoverCallout->point, chart.points[2]);
+
+  // A moment that another part of the screen shows or picked inside the gap.
+  overlay().hover(std::nullopt);
+  chart.previewHover = ten + 180;
+  EXPECT_EQ(overlay().hoveredPoint(), std::nullopt);
+  chart.previewHover.reset();
+  selection = ten + 180;
+  EXPECT_EQ(overlay().selectedPoint(), std::nullopt);
+  EXPECT_EQ(overlay().layers(), nothing);
 }
 
 TEST_F(PowerChartOverlayTest, MarkersHoldTheirWattsWithinTheScale) {

@@ -102,7 +102,7 @@ TEST(PowerChartMarks, DrawsTheZeroLineTheClampedLineAndTheEndDot) {
   const PowerChartMarks marks = PowerChartDrawing::marks(chart, chartSize);
   EXPECT_EQ(marks.plot, QRectF(0, 0, 300, 106));
   EXPECT_DOUBLE_EQ(marks.zeroY, 106 / 1.06);
-  EXPECT_EQ(marks.line, (std::vector<QPointF>{{0, 80}, {145, 0}, {290, 0}}));
+  EXPECT_EQ(marks.lines, (std::vector<std::vector<QPointF>>{{{0, 80}, {145, 0}, {290, 0}}}));
   EXPECT_EQ(marks.endDot, QPointF(290, 0));  // 10 points left of the edge, on the top edge
   EXPECT_EQ(marks.band, std::nullopt);
   EXPECT_EQ(marks.reference, std::nullopt);
@@ -110,7 +110,7 @@ TEST(PowerChartMarks, DrawsTheZeroLineTheClampedLineAndTheEndDot) {
   chart.showsEndDot = false;
   chart.points[1].watts = -2;  // the chart itself does not raise negatives
   const PowerChartMarks plain = PowerChartDrawing::marks(chart, chartSize);
-  EXPECT_EQ(plain.line, (std::vector<QPointF>{{0, 80}, {150, 120}, {300, 0}}));
+  EXPECT_EQ(plain.lines, (std::vector<std::vector<QPointF>>{{{0, 80}, {150, 120}, {300, 0}}}));
   EXPECT_EQ(plain.endDot, std::nullopt);
 }
 
@@ -121,7 +121,7 @@ TEST(PowerChartMarks, WithoutPointsKeepsZeroLineBandAndReferenceAndOnePointGetsI
   chart.band = ChartBand{ten + 60, ten + 120, ""};
   chart.reference = ReferenceLine{5, "usual", false};
   PowerChartMarks marks = PowerChartDrawing::marks(chart, chartSize);
-  EXPECT_TRUE(marks.line.empty());
+  EXPECT_TRUE(marks.lines.empty());
   EXPECT_EQ(marks.endDot, std::nullopt);
   EXPECT_DOUBLE_EQ(marks.zeroY, 100);
   EXPECT_EQ(marks.band, QRectF(QPointF(29, 0), QPointF(58, 100)));
@@ -135,8 +135,45 @@ TEST(PowerChartMarks, WithoutPointsKeepsZeroLineBandAndReferenceAndOnePointGetsI
   // Points that cannot be placed are left out, never drawn at NaN.
   chart.points = {{ten, nan}, {nan, 3}, {ten + 600, 4}};
   marks = PowerChartDrawing::marks(chart, chartSize);
-  EXPECT_EQ(marks.line, (std::vector<QPointF>{{290, 60}}));
+  EXPECT_EQ(marks.lines, (std::vector<std::vector<QPointF>>{{{290, 60}}}));
   EXPECT_EQ(marks.endDot, QPointF(290, 60));
+}
+
+TEST(PowerChartMarks, TheLineStopsAcrossEveryGap) {
+  // Points at 1 W (y 90) on minutes of the ten, half a point of width a second.
+  struct Case {
+    const char* name;
+    std::vector<int> minutes;
+    std::vector<InstantRange> gaps;
+    std::vector<size_t> runs;  // the points of each run
+  };
+  const std::vector<int> everyMinute{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const std::vector<Case> cases{
+      {"no gaps", everyMinute, {}, {11}},
+      {"inside a minute", everyMinute, {{ten + 150, ten + 170}}, {3, 8}},
+      {"from one point to the next", everyMinute, {{ten + 120, ten + 180}}, {3, 8}},
+      {"several minutes", {0, 1, 2, 7, 8, 9, 10}, {{ten + 150, ten + 400}}, {3, 4}},
+      {"two around a lone point", everyMinute, {{ten + 70, ten + 110}, {ten + 130, ten + 170}}, {2, 1, 8}},
+      {"before the first and after the last point", {2, 3, 4}, {{ten, ten + 100}, {ten + 260, ten + 600}}, {3}},
+  };
+  const auto marksOf = [](const Case& c) {
+    PowerChartFields chart = tenMinutes();
+    chart.points.clear();
+    for (const int minute : c.minutes) {
+      chart.points.push_back({ten + 60 * minute, 1});
+    }
+    chart.gaps = c.gaps;
+    return PowerChartDrawing::marks(chart, chartSize);
+  };
+  for (const Case& c : cases) {
+    std::vector<size_t> runs;
+    for (const std::vector<QPointF>& run : marksOf(c).lines) {
+      runs.push_back(run.size());
+    }
+    EXPECT_EQ(runs, c.runs) << c.name;
+  }
+  EXPECT_EQ(marksOf(cases[3]).lines, (std::vector<std::vector<QPointF>>{{{0, 90}, {30, 90}, {60, 90}},
+                                                                        {{210, 90}, {240, 90}, {270, 90}, {300, 90}}}));
 }
 
 TEST(PowerChartMarks, AReferenceAboveTheScaleIsLeftOutWithItsLabel) {
@@ -274,6 +311,46 @@ TEST_F(PowerChartWidgetTest, LeavingTheChartEndsTheHover) {
   QApplication::sendEvent(&widget, &leave);
   EXPECT_EQ(widget.overlayLayers()->hoverCallout, std::nullopt);
   EXPECT_EQ(widget.overlayLayers()->hover, std::nullopt);
+}
+
+TEST_F(PowerChartWidgetTest, TheLineAndTheHoverStopAcrossAGap) {
+  chart.showsHover = true;
+  // Nothing recorded from 10:21 to 10:59: x 210 to 590.
+  chart.gaps = {{ten + 1260, ten + 3540}};
+  PowerChart widget(chart);
+  show(widget);
+  struct Move {
+    int x;
+    std::optional<PowerPoint> hovered;
+  };
+  const Move moves[] = {
+      {195, chart.points[2]}, {215, std::nullopt}, {400, std::nullopt}, {585, std::nullopt}, {595, chart.points[3]},
+  };
+  for (const Move& move : moves) {
+    QTest::mouseMove(&widget, QPoint(move.x, 50));
+    ASSERT_TRUE(widget.overlayLayers());
+    const std::optional<OverlayLayers::Callout> callout = widget.overlayLayers()->hoverCallout;
+    EXPECT_EQ(callout ? std::optional(callout->point) : std::nullopt, move.hovered) << move.x;
+    EXPECT_EQ(widget.overlayLayers()->hover.has_value(), move.hovered.has_value()) << move.x;
+  }
+
+  // Nothing is drawn above the zero line inside the gap; without it the line
+  // and its fill cross there.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&widget, &leave);
+  const auto inked = [&widget](int x) {
+    const QImage image = widget.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < 95; ++y) {
+      count += image.pixel(x, y) != image.pixel(x, 0) ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_EQ(inked(400), 0);
+  EXPECT_GT(inked(100), 0);
+  chart.gaps.clear();
+  widget.setFields(chart);
+  EXPECT_GT(inked(400), 0);
 }
 
 TEST_F(PowerChartWidgetTest, APreviewedMomentAloneIsDrawnAndTakesNoInput) {

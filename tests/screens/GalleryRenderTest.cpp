@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -37,7 +38,7 @@ TEST(GalleryRenderTest, EntriesAreLaidOutAtTheirWidthAndNamed) {
   EXPECT_EQ(GalleryRender::render(fixed, Appearance::light).size(), QSize(200, 50));
 }
 
-TEST(GalleryRenderTest, WritesLightAndDarkWithAManifestAndFailsOnUnknownSymbols) {
+TEST(GalleryRenderTest, WritesEveryAppearanceWithAManifestAndFailsOnUnknownSymbols) {
   TempDir out;
   const GalleryEntries entries{
       {"circle", "known", 0, 0, false, [] { return new IconCircle("gearshape", IconCircle::Tone::neutral, 40, 18); }},
@@ -53,11 +54,17 @@ TEST(GalleryRenderTest, WritesLightAndDarkWithAManifestAndFailsOnUnknownSymbols)
   EXPECT_EQ(readFile(out / "manifest.tsv"),
             "file\twidth\theight\n"
             "circle-known-light.png\t40\t40\ncircle-known-dark.png\t40\t40\n"
-            "circle-unknown-light.png\t40\t40\ncircle-unknown-dark.png\t40\t40\n");
-  const QImage light(QString::fromStdString((out / "circle-known-light.png").string()));
-  const QImage dark(QString::fromStdString((out / "circle-known-dark.png").string()));
-  ASSERT_FALSE(light.isNull());
-  EXPECT_NE(light.pixel(20, 5), dark.pixel(20, 5));
+            "circle-known-light-contrast.png\t40\t40\ncircle-known-dark-contrast.png\t40\t40\n"
+            "circle-unknown-light.png\t40\t40\ncircle-unknown-dark.png\t40\t40\n"
+            "circle-unknown-light-contrast.png\t40\t40\ncircle-unknown-dark-contrast.png\t40\t40\n");
+  // Each appearance draws in colours of its own.
+  std::set<QRgb> fills;
+  for (const char* suffix : {"light", "dark", "light-contrast", "dark-contrast"}) {
+    const QImage image(QString::fromStdString((out / ("circle-known-" + std::string(suffix) + ".png")).string()));
+    ASSERT_FALSE(image.isNull()) << suffix;
+    fills.insert(image.pixel(20, 5));
+  }
+  EXPECT_EQ(fills.size(), 4u);
 }
 
 TEST(GalleryRenderTest, APixelRatioOfTwoDrawsTwiceThePixelsAndNamesTheFiles) {
@@ -84,7 +91,8 @@ TEST(GalleryRenderTest, APixelRatioOfTwoDrawsTwiceThePixelsAndNamesTheFiles) {
   ASSERT_TRUE(GalleryRender::writeAll({fixed}, QString::fromStdString(out.path().string()), errors, 2))
       << errors.str();
   EXPECT_EQ(readFile(out / "manifest.tsv"),
-            "file\twidth\theight\nlabel-short-light@2x.png\t400\t100\nlabel-short-dark@2x.png\t400\t100\n");
+            "file\twidth\theight\nlabel-short-light@2x.png\t400\t100\nlabel-short-dark@2x.png\t400\t100\n"
+            "label-short-light-contrast@2x.png\t400\t100\nlabel-short-dark-contrast@2x.png\t400\t100\n");
 }
 
 // Pictures that hold something that moves (the spinner) or that opens with

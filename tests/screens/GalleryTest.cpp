@@ -1,5 +1,6 @@
 // Runs the gallery program into the build tree and checks every picture it
-// lists: it decodes, has the entry's size and is not blank, in light and dark.
+// lists: it decodes, has the entry's size and is not blank, in light and dark,
+// each also with increased contrast.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -44,7 +45,7 @@ bool hasDrawing(const QImage& image) {
   return differing >= 10;
 }
 
-TEST(GalleryTest, DrawsEveryEntryInLightAndDarkAtItsSize) {
+TEST(GalleryTest, DrawsEveryEntryInEveryAppearanceAtItsSize) {
   const GalleryRun list = runGallery({QStringLiteral("--list")});
   ASSERT_EQ(list.exitCode, 0) << list.errors.toStdString();
   // name -> the width and height asked for (0: the screen's own).
@@ -80,7 +81,7 @@ TEST(GalleryTest, DrawsEveryEntryInLightAndDarkAtItsSize) {
     EXPECT_TRUE(hasDrawing(image));
 
     QString name = file;
-    name.remove(QRegularExpression(QStringLiteral("-(light|dark)\\.png$")));
+    name.remove(QRegularExpression(QStringLiteral("-(light|dark)(-contrast)?\\.png$")));
     ASSERT_TRUE(entries.count(name)) << "not a listed entry";
     const QSize asked = entries[name];
     if (asked.width() > 0) {
@@ -90,11 +91,15 @@ TEST(GalleryTest, DrawsEveryEntryInLightAndDarkAtItsSize) {
       EXPECT_EQ(image.height(), asked.height());
     }
   }
+  const QStringList appearances{QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("light-contrast"),
+                                QStringLiteral("dark-contrast")};
   for (const auto& [name, size] : entries) {
-    EXPECT_TRUE(files.contains(name + QStringLiteral("-light.png"))) << name.toStdString();
-    EXPECT_TRUE(files.contains(name + QStringLiteral("-dark.png"))) << name.toStdString();
+    for (const QString& appearance : appearances) {
+      EXPECT_TRUE(files.contains(name + QLatin1Char('-') + appearance + QStringLiteral(".png")))
+          << name.toStdString() << " " << appearance.toStdString();
+    }
   }
-  EXPECT_EQ(files.size(), qsizetype(2 * entries.size()));
+  EXPECT_EQ(files.size(), qsizetype(appearances.size()) * qsizetype(entries.size()));
 }
 
 }  // namespace

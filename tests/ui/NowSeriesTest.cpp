@@ -87,7 +87,8 @@ TEST(NowSeriesTest, StoredPointsEndWhereTheLiveReadingsBegin) {
       livePoint(after(300), 20.0),
       livePoint(after(305), 22.0),
   };
-  const auto series = NowSeries::series(all, NowSeries::references(live), since, NowChartMetric::power, 20);
+  const auto series =
+      NowSeries::series(all, NowSeries::references(live), since, after(310), NowChartMetric::power, 20).samples;
   std::vector<Date> dates;
   for (const PowerSample& sample : series) {
     dates.push_back(sample.date);
@@ -98,12 +99,100 @@ TEST(NowSeriesTest, StoredPointsEndWhereTheLiveReadingsBegin) {
 
   // Without live points the stored samples from `since` on, sorted; without
   // stored points the live buckets alone.
-  EXPECT_EQ(valuesOf(NowSeries::series(all, {}, since, NowChartMetric::power, 20)),
+  EXPECT_EQ(valuesOf(NowSeries::series(all, {}, since, after(310), NowChartMetric::power, 20).samples),
             (std::vector<double>{7.0, 10.0, 12.0, 11.0, 13.0}));
-  EXPECT_EQ(valuesOf(NowSeries::series({}, NowSeries::references(live), since, NowChartMetric::power, 20)),
-            std::vector<double>{21.0});
+  EXPECT_EQ(
+      valuesOf(
+          NowSeries::series({}, NowSeries::references(live), since, after(310), NowChartMetric::power, 20).samples),
+      std::vector<double>{21.0});
   // Live readings before the chart's start are left out.
-  EXPECT_TRUE(NowSeries::series({}, NowSeries::references(live), after(400), NowChartMetric::power, 20).empty());
+  EXPECT_TRUE(NowSeries::series({}, NowSeries::references(live), after(400), after(410), NowChartMetric::power, 20)
+                  .samples.empty());
+}
+
+// Stored minutes from `from` to `to` (seconds after base), each with `watts`.
+std::vector<TimelinePoint> storedMinutes(double from, double to, std::optional<double> watts = 10.0) {
+  std::vector<TimelinePoint> points;
+  for (double start = from; start < to; start += 60) {
+    points.push_back(storedPoint(after(start), after(start + 60), watts));
+  }
+  return points;
+}
+
+// Live readings every 2 s from `from` to `to` (seconds after base).
+std::vector<LiveHistoryPoint> liveReadings(double from, double to) {
+  std::vector<LiveHistoryPoint> points;
+  for (double date = from; date <= to; date += 2) {
+    points.push_back(livePoint(after(date), 20.0));
+  }
+  return points;
+}
+
+template <typename T>
+std::vector<T> joined(std::vector<T> first, const std::vector<T>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+ClosedDateRange between(double from, double to) { return {after(from), after(to)}; }
+
+TEST(NowSeriesTest, StretchesWithoutReadingsAreGapsOfTheLine) {
+  // A chart of the hour up to 3600 s: stored minutes, live readings every
+  // 2 s in 20 s buckets.
+  struct Case {
+    const char* name;
+    std::vector<TimelinePoint> stored;
+    std::vector<LiveHistoryPoint> live;
+    std::vector<ClosedDateRange> gaps;
+  };
+  std::vector<TimelinePoint> onPower = storedMinutes(0, 3300);
+  for (TimelinePoint& point : onPower) {
+    if (point.start >= after(600) && point.start < after(1800)) {
+      point.systemWatts.reset();
+    }
+  }
+  const std::vector<Case> cases{
+      {"stored up to where the live readings begin", storedMinutes(0, 3300), liveReadings(3300, 3600), {}},
+      // The collector writes its readings minutes late.
+      {"live readings five minutes after the last stored minute", storedMinutes(0, 3000), liveReadings(3300, 3600), {}},
+      {"half an hour without readings before the live ones",
+       storedMinutes(0, 1500),
+       liveReadings(3300, 3600),
+       {between(1500, 3300)}},
+      {"one stored minute missing",
+       joined(storedMinutes(0, 1200), storedMinutes(1260, 3300)),
+       liveReadings(3300, 3600),
+       {}},
+      {"stored minutes missing",
+       joined(storedMinutes(0, 1200), storedMinutes(1500, 3300)),
+       liveReadings(3300, 3600),
+       {between(1200, 1500)}},
+      {"stored minutes without power", onPower, liveReadings(3300, 3600), {between(600, 1800)}},
+      {"nothing stored in the first half hour",
+       storedMinutes(1800, 3300),
+       liveReadings(3300, 3600),
+       {between(0, 1800)}},
+      {"live readings paused",
+       storedMinutes(0, 3300),
+       joined(liveReadings(3300, 3400), liveReadings(3500, 3600)),
+       {between(3400, 3500)}},
+      {"live readings that stopped", storedMinutes(0, 3300), liveReadings(3300, 3500), {between(3500, 3600)}},
+      {"no live readings, the stored ones minutes late", storedMinutes(0, 3300), {}, {}},
+      {"no live readings, the stored ones long ago", storedMinutes(0, 2400), {}, {between(2400, 3600)}},
+      {"live readings alone", {}, liveReadings(3300, 3600), {between(0, 3300)}},
+      {"nothing at all", {}, {}, {between(0, 3600)}},
+  };
+  for (const Case& c : cases) {
+    const NowSeries::Line line =
+        NowSeries::series(c.stored, NowSeries::references(c.live), after(0), after(3600), NowChartMetric::power, 20);
+    EXPECT_EQ(line.gaps, c.gaps) << c.name;
+    // The samples stay as they were; no sample lies inside a gap.
+    for (const PowerSample& sample : line.samples) {
+      for (const ClosedDateRange& gap : line.gaps) {
+        EXPECT_FALSE(gap.lower < sample.date && sample.date < gap.upper) << c.name;
+      }
+    }
+  }
 }
 
 TEST(NowSeriesTest, EachMetricTakesItsOwnValueOfStoredAndLivePoints) {
@@ -133,7 +222,8 @@ TEST(NowSeriesTest, EachMetricTakesItsOwnValueOfStoredAndLivePoints) {
     EXPECT_EQ(NowSeries::value(live, test.metric), test.live);
     const std::vector<LiveHistoryPoint> points{live};
     const std::vector<TimelinePoint> storedPoints{stored};
-    const auto series = NowSeries::series(storedPoints, NowSeries::references(points), after(0), test.metric, 20);
+    const auto series =
+        NowSeries::series(storedPoints, NowSeries::references(points), after(0), after(110), test.metric, 20).samples;
     ASSERT_FALSE(series.empty());
     // Only the power chart has hover texts.
     EXPECT_EQ(series.front().detail.has_value(), test.metric == NowChartMetric::power);
@@ -182,7 +272,7 @@ TEST(NowSeriesTest, StoredTopLabelsAreNotMadeSafeTwice) {
       storedPoint(after(180), after(240), 5.0, "Mail"),
       storedPoint(after(240), after(300), 5.0),
   };
-  const auto series = NowSeries::series(stored, {}, after(0), NowChartMetric::power, 20);
+  const auto series = NowSeries::series(stored, {}, after(0), after(300), NowChartMetric::power, 20).samples;
   std::vector<std::optional<std::string>> details;
   for (const PowerSample& sample : series) {
     details.push_back(sample.detail);

@@ -89,6 +89,55 @@ TEST(TimelineScreenContentTest, SeriesReferenceAndDetailsFromThePoints) {
   EXPECT_EQ(content.chartSummary, "The computer's power from 7.0 W to 40 W");
 }
 
+TEST(TimelineScreenContentTest, TheChartStopsWhereItsFigureWasNotRecorded) {
+  // Five-minute buckets to noon: on power from 03:50 to 07:45, where only
+  // the battery tells the draw, no power is known.
+  DayTimelineData onPower = today();
+  onPower.points = series(midnight, 5min, std::vector<double>(144, 12));
+  for (TimelinePoint& point : onPower.points) {
+    if (point.start >= midnight + 3h + 50min && point.start < midnight + 7h + 45min) {
+      point.systemWatts.reset();
+    }
+  }
+  // Every bucket has a CPU figure; the machine slept from 05:00 to 06:00 and
+  // recorded nothing after 11:00.
+  DayTimelineData cpuOnly = today();
+  for (TimelinePoint& point : series(midnight, 5min, std::vector<double>(132, 0))) {
+    if (point.start < midnight + 5h || point.start >= midnight + 6h) {
+      point.systemWatts.reset();
+      point.cpuPercent = 40;
+      cpuOnly.points.push_back(point);
+    }
+  }
+  DayTimelineData everyBucket = today();
+  everyBucket.points = series(midnight, 5min, std::vector<double>(144, 12));
+  struct Case {
+    const char* name;
+    DayTimelineData data;
+    NowChartMetric metric;
+    std::vector<ClosedDateRange> gaps;
+  };
+  const std::vector<Case> cases{
+      {"power on battery only", onPower, NowChartMetric::power, {{midnight + 3h + 50min, midnight + 7h + 45min}}},
+      {"the CPU where power is not measured",
+       cpuOnly,
+       NowChartMetric::cpu,
+       {{midnight + 5h, midnight + 6h}, {midnight + 11h, noon}}},
+      {"every bucket", everyBucket, NowChartMetric::power, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TimelineScreenContent content = contentOf(c.data);
+    EXPECT_EQ(content.metric, c.metric);
+    EXPECT_EQ(content.gaps, c.gaps);
+    for (const PowerSample& sample : content.series) {
+      for (const ClosedDateRange& gap : content.gaps) {
+        EXPECT_FALSE(gap.lower < sample.date && sample.date < gap.upper);
+      }
+    }
+  }
+}
+
 TEST(TimelineScreenContentTest, TheBandIsTheLongestFastDrainInsideThePeriod) {
   struct Case {
     const char* name;

@@ -10,6 +10,7 @@
 #include "ui/foundations/text/LocalCalendar.h"
 #include "ui/foundations/text/MeasureTexts.h"
 #include "ui/foundations/content/PowerScale.h"
+#include "ui/foundations/content/ReadingGaps.h"
 #include "ui/features/timeline/TimelineAxisLabels.h"
 #include "ui/features/timeline/TimelineEvents.h"
 #include "ui/features/timeline/TimelineStatTiles.h"
@@ -175,9 +176,12 @@ TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const s
   result.series.reserve(data.points.size());
   // Samples that all lack the machine's own power; a window without samples has none to lack it.
   bool legacyPower = !data.points.empty();
+  const auto valueOf = [cpuForm](const TimelinePoint& point) {
+    return cpuForm ? std::optional(point.cpuPercent / 100) : point.watts();
+  };
   for (const TimelinePoint& point : data.points) {
     legacyPower = legacyPower && !point.systemWatts;
-    const std::optional<double> value = cpuForm ? std::optional(point.cpuPercent / 100) : point.watts();
+    const std::optional<double> value = valueOf(point);
     if (!value) {
       continue;
     }
@@ -188,6 +192,8 @@ TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const s
       result.pointDetails.insert_or_assign(date, "Top: " + *point.topApp);
     }
   }
+  result.gaps = ReadingGaps::ofBuckets(data.points, {data.since, data.until},
+                                       [&valueOf](const TimelinePoint& point) { return valueOf(point).has_value(); });
   const std::optional<double> background = cpuForm ? std::nullopt : backgroundWatts(watts);
   result.maximum = PowerScale::maximum(watts, background, cpuForm ? cpuScaleFloor : scaleFloor);
 

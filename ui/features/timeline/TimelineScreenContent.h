@@ -8,6 +8,7 @@
 #include "ui/foundations/environment/AppEnvironment.h"
 #include "ui/foundations/content/NowChartMetric.h"
 #include "ui/foundations/content/PowerSample.h"
+#include "ui/foundations/text/ClosedDateRange.h"
 #include "ui/features/timeline/StatTileContent.h"
 #include "ui/features/timeline/TimelineCapsule.h"
 #include "ui/features/timeline/TimelineEvent.h"
@@ -39,6 +40,9 @@ struct TimelineScreenContent {
   NowChartMetric metric = NowChartMetric::power;
   // One sample per point with a figure of the metric, at the point's plot date.
   std::vector<PowerSample> series;
+  // The stretches without a figure of the metric, in order: the chart's line
+  // stops across them.
+  std::vector<ClosedDateRange> gaps;
   // The chart's ends: the loaded period.
   Date start;
   Date end;

@@ -7,11 +7,13 @@
 #include "ui/foundations/environment/AppEnvironment.h"
 #include "ui/foundations/content/NowChartMetric.h"
 #include "ui/foundations/content/PowerSample.h"
+#include "ui/foundations/text/ClosedDateRange.h"
 
 // The hero block of the popover's tabs and the Now window: the big number,
-// the battery line and the chart. Every text is ready to show. Built from all
-// seventeen fields in order, or from the first fifteen (up to chartSummary),
-// which leaves no time-left text and charts power.
+// the battery line and the chart. Every text is ready to show. Built from the
+// first seventeen fields in order, or from the first fifteen (up to
+// chartSummary), which leaves no time-left text and charts power; either
+// leaves the chart without gaps.
 struct PowerHeroContent {
   // Caption of the big number, such as "Power now".
   std::string label;
@@ -36,6 +38,9 @@ struct PowerHeroContent {
   std::string chartSummary;
   std::optional<std::string> timeLeft = std::nullopt;
   NowChartMetric metric = NowChartMetric::power;
+  // Stretches of the chart without readings of its metric, in order: its line
+  // stops across them.
+  std::vector<ClosedDateRange> gaps = {};
 
   // The detail of the first sample dated exactly `date` (itself possibly
   // absent); none when no sample has that date. The series must be sorted.

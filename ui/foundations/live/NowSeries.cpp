@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/reader/DisplayText.h"
+#include "ui/foundations/content/ReadingGaps.h"
 #include "ui/foundations/live/GroupWattSums.h"
 #include "ui/foundations/text/SystemServiceNames.h"
 
@@ -95,8 +96,8 @@ std::optional<double> value(const LiveHistoryPoint& point, NowChartMetric metric
   return std::nullopt;
 }
 
-std::vector<PowerSample> series(std::span<const TimelinePoint> stored, std::span<const LiveHistoryPoint* const> live,
-                                Date since, NowChartMetric metric, double bucketSeconds) {
+Line series(std::span<const TimelinePoint> stored, std::span<const LiveHistoryPoint* const> live, Date since,
+            Date until, NowChartMetric metric, double bucketSeconds) {
   LivePoints measured;
   measured.reserve(live.size());
   for (const LiveHistoryPoint* point : live) {
@@ -107,8 +108,11 @@ std::vector<PowerSample> series(std::span<const TimelinePoint> stored, std::span
   // Stored points end where the live part begins.
   const LiveHistoryPoint* firstLive = measured.empty() ? nullptr : measured.front();
 
-  std::vector<PowerSample> samples;
+  Line line;
+  std::vector<PowerSample>& samples = line.samples;
   samples.reserve(stored.size() + measured.size());
+  // Where the stored part's readings end; the chart's start without any.
+  Date storedEnd = since;
   for (const TimelinePoint& point : stored) {
     const std::optional<double> pointValue = value(point, metric);
     if (!pointValue || point.start < since || (firstLive != nullptr && point.end > firstLive->date)) {
@@ -119,14 +123,31 @@ std::vector<PowerSample> series(std::span<const TimelinePoint> stored, std::span
       detail = storedTopLabel(*point.topApp);
     }
     samples.push_back(PowerSample{point.start, *pointValue, std::move(detail)});
+    storedEnd = std::max(storedEnd, point.end);
   }
   std::stable_sort(samples.begin(), samples.end(),
                    [](const PowerSample& a, const PowerSample& b) { return a.date < b.date; });
+  line.gaps = ReadingGaps::ofBuckets(stored, {since, storedEnd},
+                                     [metric](const TimelinePoint& point) { return value(point, metric).has_value(); });
 
   std::erase_if(measured, [since](const LiveHistoryPoint* point) { return point->date < since; });
+  const Date liveStart = measured.empty() ? until : measured.front()->date;
+  if (secondsBetween(liveStart, storedEnd) > recentSeconds) {
+    line.gaps.push_back({storedEnd, liveStart});
+  }
+  if (!measured.empty()) {
+    std::vector<ClosedDateRange> readings;
+    readings.reserve(measured.size());
+    for (const LiveHistoryPoint* point : measured) {
+      readings.push_back({point->date, point->date});
+    }
+    const std::vector<ClosedDateRange> liveGaps =
+        ReadingGaps::uncovered(readings, {liveStart, std::max(liveStart, until)}, leastBucket(bucketSeconds));
+    line.gaps.insert(line.gaps.end(), liveGaps.begin(), liveGaps.end());
+  }
   std::vector<PowerSample> livePart = liveSamples(measured, metric, bucketSeconds);
   std::move(livePart.begin(), livePart.end(), std::back_inserter(samples));
-  return samples;
+  return line;
 }
 
 std::vector<PowerSample> liveSamples(std::span<const LiveHistoryPoint* const> points, NowChartMetric metric,

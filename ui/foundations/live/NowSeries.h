@@ -12,6 +12,7 @@
 #include "ui/foundations/content/NowChartMetric.h"
 #include "ui/foundations/content/PowerSample.h"
 #include "ui/foundations/content/TimelineContent.h"
+#include "ui/foundations/text/ClosedDateRange.h"
 
 // Live history points picked out of a longer list, in their order. They
 // point into that list, which must outlive them: the history holds up to 150
@@ -38,12 +39,30 @@ LivePoints recent(std::span<const LiveHistoryPoint> points, Date now);
 std::optional<double> value(const TimelinePoint& point, NowChartMetric metric);
 std::optional<double> value(const LiveHistoryPoint& point, NowChartMetric metric);
 
-// The chart's samples in ascending date order: the stored points with a
-// value that start at or after `since` and end no later than the first live
-// point with a value (stable-sorted by start), then the live points from
-// `since` on, bucketed.
-std::vector<PowerSample> series(std::span<const TimelinePoint> stored, std::span<const LiveHistoryPoint* const> live,
-                                Date since, NowChartMetric metric, double bucketSeconds);
+// A Now chart's line: its samples and the stretches without readings.
+struct Line {
+  // In ascending date order.
+  std::vector<PowerSample> samples;
+  // In order; the line stops across each.
+  std::vector<ClosedDateRange> gaps;
+
+  friend bool operator==(const Line&, const Line&) = default;
+};
+
+// The chart's line from `since` to `until`. Its samples: the stored points
+// with a value that start at or after `since` and end no later than the first
+// live point with a value (stable-sorted by start), then the live points from
+// `since` on, bucketed. Its gaps: where more than a stored bucket passes
+// between stored buckets with a value (ReadingGaps::ofBuckets), more than
+// recentSeconds between them and the first live reading with a value (the
+// collector writes its readings in batches, up to a few minutes after it made
+// them, and the live part reaches back that far to meet them; the chart's
+// start stands in for stored buckets where there are none), and more than
+// `bucketSeconds` between live readings with a value or after the last one.
+// Without live readings the stretch after the stored buckets is one when it
+// lasts more than recentSeconds.
+Line series(std::span<const TimelinePoint> stored, std::span<const LiveHistoryPoint* const> live, Date since,
+            Date until, NowChartMetric metric, double bucketSeconds);
 
 // One sample per run of consecutive points (those without a value skipped)
 // in one bucket of ⌊unix seconds / bucket⌋, the bucket at least 0.001 s.

@@ -69,9 +69,9 @@ PowerHeroContent hero(const Inputs& inputs) {
     glancePoint.systemWatts = glanceWatts;
     chartPoints = {&glancePoint};
   }
-  std::vector<PowerSample> series =
-      NowSeries::series(inputs.stored, metric == NowChartMetric::power ? chartPoints : recent, start, metric,
-                        NowRanges::liveBucketSeconds(inputs.range));
+  NowSeries::Line line = NowSeries::series(inputs.stored, metric == NowChartMetric::power ? chartPoints : recent, start,
+                                           end, metric, NowRanges::liveBucketSeconds(inputs.range));
+  std::vector<PowerSample>& series = line.samples;
 
   std::optional<BatteryState> battery;
   std::optional<PowerTelemetry> telemetry;
@@ -151,6 +151,7 @@ PowerHeroContent hero(const Inputs& inputs) {
   hero.chartSummary =
       chartSummary(series, metric, inputs.range, metric == NowChartMetric::power && !inputs.powerMeasured());
   hero.series = std::move(series);
+  hero.gaps = std::move(line.gaps);
   hero.seriesStart = start;
   hero.seriesEnd = end;
   hero.startLabel = NowRanges::agoLabel(inputs.range);
