@@ -11,13 +11,19 @@
 //     /proc/self/clear_refs), so the peak is the app's own;
 //   - its CPU time over the idle phases (window on Now, popover open, both
 //     closed), as a share of one core.
+// With --first-section it prints one figure instead: the app launched with
+// its window open on that section, as `Quillmere --open-window <section>`
+// does, the time from the debug log's "window visible" to its last store read
+// other than a warm-up, as a person reads it off the log.
 //
 // Usage: bench_AppBusyWeek [--db PATH] [--make-db PATH] [--idle-seconds N] [--debug-log 1]
-//                          [--first-week-only 1]
-//   --make-db PATH        writes the busy week ending now to PATH and exits
-//   --db PATH             reads PATH instead of a new busy week in a scratch folder
-//   --debug-log 1         writes the app's debug log (timed store reads) to stderr
-//   --first-week-only 1   exits after the store's first week answer (to profile it)
+//                          [--first-week-only 1] [--first-section SECTION]
+//   --make-db PATH           writes the busy week ending now to PATH and exits
+//   --db PATH                reads PATH instead of a new busy week in a scratch folder
+//   --debug-log 1            writes the app's debug log (timed store reads) to stderr
+//   --first-week-only 1      exits after the store's first week answer (to profile it)
+//   --first-section SECTION  times that section opened first ("now", "timeline",
+//                            "consumers", "findings", "week") and exits
 // bench/app-busy-week runs it several times and prints the medians.
 
 #include <QApplication>
@@ -37,8 +43,10 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/shell/CollectorControllerFactory.h"
@@ -130,6 +138,53 @@ void runFor(std::chrono::milliseconds duration) {
   loop.exec();
 }
 
+// The debug log's lines as they are written, each with the moment it came
+// (from any thread), passed on to stderr when asked.
+class LogTimes {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit LogTimes(bool echo)
+      : pin_(DebugLog::Output{nullptr, [this, echo](std::string_view line) {
+                                const std::lock_guard lock(mutex_);
+                                lines_.emplace_back(Clock::now(), std::string(line));
+                                if (echo) {
+                                  std::fwrite(line.data(), 1, line.size(), stderr);
+                                }
+                              }}) {
+    DebugLog::setEnabled(true);
+  }
+
+  // The first line holding `text`.
+  std::optional<Clock::time_point> first(std::string_view text) const {
+    const std::lock_guard lock(mutex_);
+    for (const auto& [at, line] : lines_) {
+      if (line.find(text) != std::string::npos) {
+        return at;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The last store read's line other than a warm-up's.
+  std::optional<Clock::time_point> lastStoreRead() const {
+    const std::lock_guard lock(mutex_);
+    for (auto line = lines_.rbegin(); line != lines_.rend(); ++line) {
+      const std::string& text = line->second;
+      if (text.find("] store ") != std::string::npos && text.find(" read in ") != std::string::npos &&
+          text.find("] store usage warm-up ") == std::string::npos) {
+        return line->first;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<Clock::time_point, std::string>> lines_;
+  DebugLog::OutputPin pin_;
+};
+
 class Driver {
  public:
   Driver(QuillmereApp& app) : app_(app), model_(app.model()) {}
@@ -160,10 +215,72 @@ class Driver {
     std::fflush(stdout);
   }
 
+  // Whether the section's first content is in: what its screen draws first.
+  bool shows(AppSection section) {
+    switch (section) {
+      case AppSection::now:
+        return model_.isWindowVisible() && !model_.nowHistory().storedPoints(model_.nowHistory().windowRange()).empty();
+      case AppSection::timeline:
+        return model_.timelineContent().has_value() && !model_.dayTimeline().isLoading() && model_.dayTimeline().data();
+      case AppSection::consumers: {
+        auto* report = dynamic_cast<ReportModel*>(&model_.report());
+        return !report->isLoading() && report->report();
+      }
+      case AppSection::findings:
+        return findingsShown();
+      case AppSection::week:
+        return model_.weekContent().has_value();
+    }
+    return false;
+  }
+
+  // Whether everything the section's load reads is in: beside what it shows
+  // first, the findings of the Now section's list and of the Week's
+  // regressions, and the Now section's usual baseline (whose end the log
+  // tells, found or not).
+  bool loaded(AppSection section, const LogTimes& log) {
+    switch (section) {
+      case AppSection::now:
+        return shows(section) && findingsShown() && log.first("] baseline").has_value();
+      case AppSection::week:
+        return shows(section) && findingsShown();
+      default:
+        return shows(section);
+    }
+  }
+
+  // The app launched with its window on `first`: the time from "window
+  // visible" to the last store read (warm-ups aside), once the section's
+  // load is in and no store read came for `quiet`.
+  void firstSection(AppSection first, const LogTimes& log, std::chrono::milliseconds quiet = std::chrono::seconds(2)) {
+    const bool done = runUntil([&] { return log.first("] window visible").has_value() && loaded(first, log); });
+    std::optional<LogTimes::Clock::time_point> seen = log.lastStoreRead();
+    while (done) {
+      runFor(quiet);
+      const std::optional<LogTimes::Clock::time_point> later = log.lastStoreRead();
+      if (later == seen) {
+        break;
+      }
+      seen = later;
+    }
+    QCoreApplication::processEvents();
+    if (MainWindowView* window = app_.windows().mainWindow()) {
+      window->grab();
+    }
+    const std::optional<LogTimes::Clock::time_point> visible = log.first("] window visible");
+    const std::optional<LogTimes::Clock::time_point> last = log.lastStoreRead();
+    const double ms =
+        visible && last && *last > *visible
+            ? static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(*last - *visible).count()) / 1e3
+            : 0.0;
+    std::printf("first section %s: %.0f ms%s\n", std::string(AppSections::title(first)).c_str(), ms,
+                done ? "" : " (timed out)");
+    std::fflush(stdout);
+  }
+
   void run(std::chrono::seconds idleSeconds) {
     runUntil([&] { return model_.status().has_value(); });
     auto* report = dynamic_cast<ReportModel*>(&model_.report());
-    auto* findings = dynamic_cast<FindingsModel*>(&model_.findings());
     DayTimelineContract& timeline = model_.dayTimeline();
 
     section(
@@ -172,13 +289,10 @@ class Driver {
           model_.setSection(AppSection::now);
           app_.windows().openWindow("main");
         },
-        [&] {
-          return model_.isWindowVisible() &&
-                 !model_.nowHistory().storedPoints(model_.nowHistory().windowRange()).empty();
-        });
+        [&] { return shows(AppSection::now); });
     section(
         "Timeline today", [&] { model_.setSection(AppSection::timeline); },
-        [&] { return model_.timelineContent().has_value() && !timeline.isLoading() && timeline.data(); });
+        [&] { return shows(AppSection::timeline); });
     const Date today = timeline.data() ? timeline.data()->day : Date{};
     section(
         "Timeline previous day", [&] { timeline.step(-1); },
@@ -202,10 +316,9 @@ class Driver {
         "Consumers 7 days", [&] { report->setPeriod(ConsumerPeriod::last7Days); },
         [&] { return !report->isLoading() && report->report() && report->report()->since <= weekAgo + 600; });
     section(
-        "Findings", [&] { model_.setSection(AppSection::findings); },
-        [&] { return findings->report().has_value() && !findings->isLoading(); });
+        "Findings", [&] { model_.setSection(AppSection::findings); }, [&] { return shows(AppSection::findings); });
     section(
-        "Week", [&] { model_.setSection(AppSection::week); }, [&] { return model_.weekContent().has_value(); });
+        "Week", [&] { model_.setSection(AppSection::week); }, [&] { return shows(AppSection::week); });
 
     model_.setSection(AppSection::now);
     idle("window on Now", idleSeconds);
@@ -220,6 +333,11 @@ class Driver {
   }
 
  private:
+  bool findingsShown() {
+    auto* findings = dynamic_cast<FindingsModel*>(&model_.findings());
+    return findings->report().has_value() && !findings->isLoading();
+  }
+
   QuillmereApp& app_;
   AppModel& model_;
 };
@@ -247,6 +365,8 @@ int main(int argc, char** argv) {
   std::optional<std::string> database;
   std::chrono::seconds idleSeconds(60);
   bool firstWeekOnly = false;
+  bool debugLog = false;
+  std::optional<AppSection> firstSection;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--make-db") {
@@ -256,7 +376,14 @@ int main(int argc, char** argv) {
     if (option == "--db") {
       database = std::filesystem::absolute(argv[i + 1]).string();
     } else if (option == "--debug-log") {
-      DebugLog::setEnabled(std::string(argv[i + 1]) == "1");
+      debugLog = std::string(argv[i + 1]) == "1";
+      DebugLog::setEnabled(debugLog);
+    } else if (option == "--first-section") {
+      firstSection = parseAppSection(argv[i + 1]);
+      if (!firstSection) {
+        std::fprintf(stderr, "unknown section: %s\n", argv[i + 1]);
+        return 64;
+      }
     } else if (option == "--first-week-only") {
       firstWeekOnly = std::string(argv[i + 1]) == "1";
     } else if (option == "--idle-seconds") {
@@ -275,13 +402,19 @@ int main(int argc, char** argv) {
   ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-  firstWeekAnswer(*database);
-  if (firstWeekOnly) {
-    return 0;
+  // A section opened first reads everything afresh, as at a person's launch.
+  std::optional<LogTimes> log;
+  if (firstSection) {
+    log.emplace(debugLog);
+  } else {
+    firstWeekAnswer(*database);
+    if (firstWeekOnly) {
+      return 0;
+    }
+    // The peak counts from here: what the answer above mapped and freed is
+    // not the app's.
+    std::ofstream("/proc/self/clear_refs") << "5";
   }
-  // The peak counts from here: what the answer above mapped and freed is not
-  // the app's.
-  std::ofstream("/proc/self/clear_refs") << "5";
 
   QApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
@@ -293,10 +426,15 @@ int main(int argc, char** argv) {
   options.userDatabasePath = (home.path() / "user-state.sqlite").string();
   options.ignoresOcclusion = true;
   options.leavesCollector = true;
+  options.openSection = firstSection;
   QuillmereApp app(QuillmereApp::Launch{options, home.path().string(), processEnvironment(), std::nullopt},
                    std::make_unique<BenchTray>());
   QTimer::singleShot(0, [&] {
-    Driver(app).run(idleSeconds);
+    if (firstSection) {
+      Driver(app).firstSection(*firstSection, *log);
+    } else {
+      Driver(app).run(idleSeconds);
+    }
     QCoreApplication::quit();
   });
   return application.exec();
