@@ -10,9 +10,9 @@
 namespace ChartLine {
 
 // The samples as the chart's points, at their unix seconds.
-std::vector<PowerPoint> points(const std::vector<PowerSample> &series);
+std::vector<PowerPoint> points(const std::vector<PowerSample>& series);
 
 // The stretches without readings as the chart's gaps.
-std::vector<InstantRange> gaps(const std::vector<ClosedDateRange> &gaps);
+std::vector<InstantRange> gaps(const std::vector<ClosedDateRange>& gaps);
 
 }  // namespace ChartLine

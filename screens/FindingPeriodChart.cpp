@@ -122,6 +122,7 @@ void FindingPeriodChart::build() {
   PowerChartFields fields;
   fields.monthDay = ChartTexts::monthDay;
   fields.points = ChartLine::points(content.series);
+  fields.gaps = ChartLine::gaps(content.gaps);
   const double start = unixSeconds(content.start);
   fields.domain = {start, std::max(unixSeconds(content.end), start + minimumSpan)};
   fields.maximum = maximum;

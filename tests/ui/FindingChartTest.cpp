@@ -73,6 +73,19 @@ TEST(FindingChartTest, DataTakesOnePowerSampleAtTheMiddleOfEachBucketWithPower) 
                                                     {at(now - 90), 0.0, std::nullopt}}));
 }
 
+// Stretches of the range without power longer than a bucket are gaps, the
+// buckets' own ends marking them; a single empty bucket is not.
+TEST(FindingChartTest, DataNamesTheStretchesWithoutPower) {
+  const FindingChartRange range{now - 900, now, 60};
+  const Timeline timeline{now - 900, now, 60,
+                          {bucket(now - 900, 10.0, std::nullopt), bucket(now - 780, 11.0, std::nullopt),
+                           bucket(now - 720, std::nullopt, std::nullopt), bucket(now - 420, 12.0, std::nullopt)},
+                          {}};
+  const FindingChartData data = FindingChartData::make("f", now - 600, now - 500, false, range, timeline);
+  EXPECT_EQ(data.gaps, (std::vector<ClosedDateRange>{{at(now - 720), at(now - 420)}, {at(now - 360), at(now)}}));
+  EXPECT_EQ(FindingsScreenPresentation::chartContent(data, nowDate, utc).gaps, data.gaps);
+}
+
 FindingChartData dataWith(std::vector<PowerSample> samples, FindingChartRange range = {now - 8700, now, 60},
                           int64_t start = now - 7800, int64_t end = now - 600, bool ongoing = false) {
   return FindingChartData{"f", start, end, ongoing, range, std::move(samples), std::nullopt};

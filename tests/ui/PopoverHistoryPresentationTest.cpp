@@ -416,4 +416,19 @@ TEST(PopoverHistoryPresentationTest, ABarNamesTheKernelAsTheOtherSectionsDo) {
   }
 }
 
+// The day's chart stops where nothing of what it shows was recorded: between
+// buckets more than one bucket apart and after the last one; a reading with
+// only a discharge figure counts as power.
+TEST(PopoverHistoryPresentationTest, TheChartsLineStopsWhereNothingWasRecorded) {
+  PopoverHistoryData data = dataOf(PopoverTab::today, reportWith(std::nullopt, 8));
+  data.points = {NowFixtures::storedPoint(after(-3600), after(-3540), 9),
+                 NowFixtures::storedPoint(after(-3540), after(-3480), std::nullopt),
+                 NowFixtures::storedPoint(after(-3420), after(-3360), std::nullopt),
+                 NowFixtures::storedPoint(after(-600), after(-540), 7)};
+  data.points[1].dischargeWatts = 11;
+  const PowerHeroContent hero = build(data, PopoverTab::today, frameWith(batteryAt(80, true))).hero;
+  ASSERT_EQ(hero.series.size(), 3U);
+  EXPECT_EQ(hero.gaps, (std::vector<ClosedDateRange>{{after(-3480), after(-600)}, {after(-540), kNow}}));
+}
+
 }  // namespace

@@ -15,9 +15,9 @@ using namespace TimelineFixtures;
 Date at(double minutes) { return midnight + std::chrono::seconds(int64_t(minutes * 60)); }
 ClosedDateRange minutes(double from, double to) { return {at(from), at(to)}; }
 
-std::string text(const std::vector<ClosedDateRange> &ranges) {
+std::string text(const std::vector<ClosedDateRange>& ranges) {
   std::string result;
-  for (const ClosedDateRange &range : ranges) {
+  for (const ClosedDateRange& range : ranges) {
     result += "[" + std::to_string(secondsBetween(range.lower, midnight) / 60) + ", " +
               std::to_string(secondsBetween(range.upper, midnight) / 60) + "] ";
   }
@@ -26,7 +26,7 @@ std::string text(const std::vector<ClosedDateRange> &ranges) {
 
 TEST(ReadingGapsTest, StretchesLongerThanTheJoinBetweenAndBesideTheSpansAreGaps) {
   struct Case {
-    const char *name;
+    const char* name;
     std::vector<ClosedDateRange> spans;
     ClosedDateRange domain;
     double joinSeconds;
@@ -54,7 +54,7 @@ TEST(ReadingGapsTest, StretchesLongerThanTheJoinBetweenAndBesideTheSpansAreGaps)
       {"no spans in a short domain", {}, minutes(0, 1), 60, {}},
       {"an empty domain", {minutes(0, 5)}, minutes(5, 5), 0, {}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(ReadingGaps::uncovered(c.spans, c.domain, c.joinSeconds), c.gaps)
         << c.name << ": " << text(ReadingGaps::uncovered(c.spans, c.domain, c.joinSeconds));
   }
@@ -70,9 +70,9 @@ TEST(ReadingGapsTest, BucketsWithoutAValueLeaveGapsBeyondOneBucket) {
     }
     return points;
   };
-  const auto withWatts = [](const TimelinePoint &point) { return point.watts().has_value(); };
+  const auto withWatts = [](const TimelinePoint& point) { return point.watts().has_value(); };
   struct Case {
-    const char *name;
+    const char* name;
     std::vector<TimelinePoint> points;
     std::vector<ClosedDateRange> gaps;
   };
@@ -89,7 +89,7 @@ TEST(ReadingGapsTest, BucketsWithoutAValueLeaveGapsBeyondOneBucket) {
       {"buckets not recorded", missing, {minutes(5, 20)}},
       {"no bucket with a value", buckets({std::nullopt, std::nullopt, std::nullopt}), {minutes(0, 25)}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const std::vector<ClosedDateRange> gaps = ReadingGaps::ofBuckets(c.points, minutes(0, 25), withWatts);
     EXPECT_EQ(gaps, c.gaps) << c.name << ": " << text(gaps);
   }
@@ -97,7 +97,7 @@ TEST(ReadingGapsTest, BucketsWithoutAValueLeaveGapsBeyondOneBucket) {
   // has for the chart's own metric counts, whatever its power.
   EXPECT_EQ(ReadingGaps::ofBuckets(buckets({4, 5}), minutes(0, 7), withWatts), std::vector<ClosedDateRange>{});
   EXPECT_EQ(ReadingGaps::ofBuckets(buckets({std::nullopt, std::nullopt, std::nullopt}), minutes(0, 15),
-                                   [](const TimelinePoint &) { return true; }),
+                                   [](const TimelinePoint&) { return true; }),
             std::vector<ClosedDateRange>{});
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Numeric.h"
+#include "ui/foundations/content/ReadingGaps.h"
 #include "ui/foundations/content/TimelineContent.h"
 
 FindingChartRange FindingChartRange::make(int64_t start, int64_t end, int64_t now) {
@@ -30,10 +31,15 @@ FindingChartRange FindingChartRange::make(int64_t start, int64_t end, int64_t no
 FindingChartData FindingChartData::make(std::string findingID, int64_t start, int64_t end, bool ongoing,
                                         FindingChartRange range, const Timeline& timeline) {
   FindingChartData data{std::move(findingID), start, end, ongoing, range, {}, std::nullopt};
-  for (const TimelinePoint& point : TimelineContent::make(timeline).points) {
+  const std::vector<TimelinePoint> points = TimelineContent::make(timeline).points;
+  for (const TimelinePoint& point : points) {
     const std::optional<double> watts = point.watts();
     if (!watts) continue;
     data.samples.push_back(PowerSample{point.start + (point.end - point.start) / 2, *watts, std::nullopt});
   }
+  data.gaps = ReadingGaps::ofBuckets(points,
+                                     {dateFromUnixSeconds(static_cast<double>(range.since)),
+                                      dateFromUnixSeconds(static_cast<double>(range.until))},
+                                     [](const TimelinePoint& point) { return point.watts().has_value(); });
   return data;
 }

@@ -9,6 +9,7 @@
 #include "core/reader/Timeline.h"
 #include "ui/foundations/environment/AppEnvironment.h"
 #include "ui/foundations/content/PowerSample.h"
+#include "ui/foundations/text/ClosedDateRange.h"
 
 // The stretch of recorded time a finding's power chart covers: the finding
 // with a margin on both sides, never past the present, in buckets coarse
@@ -41,8 +42,12 @@ struct FindingChartData {
   std::vector<PowerSample> samples;
   // The user text of a failed read; the samples are empty then.
   std::optional<std::string> error;
+  // The stretches of the range without a power reading, in order: longer
+  // than one bucket (ReadingGaps::ofBuckets).
+  std::vector<ClosedDateRange> gaps = {};
 
-  // One sample per bucket with a power reading, at the bucket's middle.
+  // One sample per bucket with a power reading, at the bucket's middle, and
+  // the stretches without one.
   static FindingChartData make(std::string findingID, int64_t start, int64_t end, bool ongoing,
                                FindingChartRange range, const Timeline& timeline);
 
@@ -55,6 +60,8 @@ struct FindingChartContent {
   // Averages during and around the finding.
   std::optional<std::string> subtitle;
   std::vector<PowerSample> series;
+  // Where nothing was recorded: the line stops across each.
+  std::vector<ClosedDateRange> gaps;
   // The axis ends and the shaded band (the finding itself).
   Date start;
   Date end;

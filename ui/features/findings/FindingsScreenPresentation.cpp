@@ -348,6 +348,7 @@ FindingChartContent chartContent(const FindingChartData& data, Date now, const T
 
   FindingChartContent content;
   content.series = data.samples;
+  content.gaps = data.gaps;
   content.start = dateFromUnixSeconds(static_cast<double>(range.since));
   content.end = dateFromUnixSeconds(static_cast<double>(range.until));
   content.bandStart = dateFromUnixSeconds(static_cast<double>(data.start));

@@ -7,6 +7,8 @@
 #include "base/CLocale.h"
 #include "core/reader/BatteryForecast.h"
 #include "core/reader/Format.h"
+#include "ui/foundations/content/ReadingGaps.h"
+#include "ui/foundations/live/NowSeries.h"
 #include "ui/foundations/live/RecordedForms.h"
 #include "ui/foundations/text/DateTexts.h"
 #include "ui/foundations/text/MeasureTexts.h"
@@ -156,11 +158,13 @@ PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, Pop
     hero.metric = NowChartMetric::cpu;
   }
   for (const TimelinePoint& point : data->points) {
-    const std::optional<double> value = cpuForm ? std::optional(point.cpuPercent / 100) : point.watts();
-    if (value) {
+    if (const std::optional<double> value = NowSeries::value(point, hero.metric)) {
       hero.series.push_back(PowerSample{point.start, *value, std::nullopt});
     }
   }
+  hero.gaps = ReadingGaps::ofBuckets(data->points, {data->since, data->until}, [&hero](const TimelinePoint& point) {
+    return NowSeries::value(point, hero.metric).has_value();
+  });
 
   const std::optional<double> onBattery = batteryAverage(report);
   std::optional<double> average = onBattery;

@@ -11,6 +11,7 @@
 #include "ui/foundations/text/MeasureTexts.h"
 #include "ui/foundations/content/PowerScale.h"
 #include "ui/foundations/content/ReadingGaps.h"
+#include "ui/foundations/live/NowSeries.h"
 #include "ui/features/timeline/TimelineAxisLabels.h"
 #include "ui/features/timeline/TimelineEvents.h"
 #include "ui/features/timeline/TimelineStatTiles.h"
@@ -176,9 +177,8 @@ TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const s
   result.series.reserve(data.points.size());
   // Samples that all lack the machine's own power; a window without samples has none to lack it.
   bool legacyPower = !data.points.empty();
-  const auto valueOf = [cpuForm](const TimelinePoint& point) {
-    return cpuForm ? std::optional(point.cpuPercent / 100) : point.watts();
-  };
+  const NowChartMetric metric = result.metric;
+  const auto valueOf = [metric](const TimelinePoint& point) { return NowSeries::value(point, metric); };
   for (const TimelinePoint& point : data.points) {
     legacyPower = legacyPower && !point.systemWatts;
     const std::optional<double> value = valueOf(point);

@@ -14,7 +14,7 @@ std::vector<ClosedDateRange> uncovered(std::span<const ClosedDateRange> spans, C
   };
   // Where the readings so far reach.
   Date covered = domain.lower;
-  for (const ClosedDateRange &span : spans) {
+  for (const ClosedDateRange& span : spans) {
     const Date from = std::max(span.lower, domain.lower);
     const Date to = std::min(span.upper, domain.upper);
     if (from > to) {
@@ -32,10 +32,10 @@ std::vector<ClosedDateRange> uncovered(std::span<const ClosedDateRange> spans, C
 }
 
 std::vector<ClosedDateRange> ofBuckets(std::span<const TimelinePoint> points, ClosedDateRange domain,
-                                       const std::function<bool(const TimelinePoint &)> &hasValue) {
+                                       const std::function<bool(const TimelinePoint&)>& hasValue) {
   std::vector<ClosedDateRange> spans;
   double longestBucket = 0;
-  for (const TimelinePoint &point : points) {
+  for (const TimelinePoint& point : points) {
     longestBucket = std::max(longestBucket, secondsBetween(point.end, point.start));
     if (hasValue(point)) {
       spans.push_back({point.start, std::max(point.start, point.end)});

@@ -26,6 +26,6 @@ std::vector<ClosedDateRange> uncovered(std::span<const ClosedDateRange> spans, C
 // the collector records about once a bucket, and a reading that came a moment
 // late leaves one empty.
 std::vector<ClosedDateRange> ofBuckets(std::span<const TimelinePoint> points, ClosedDateRange domain,
-                                       const std::function<bool(const TimelinePoint &)> &hasValue);
+                                       const std::function<bool(const TimelinePoint&)>& hasValue);
 
 }  // namespace ReadingGaps
