@@ -131,6 +131,9 @@ TEST(FindingsScreenPresentationTest, EndedRangesCarryTheDayUnlessTheyStartedToda
   EXPECT_EQ(FindingsScreenPresentation::endedRangeText(1794524400, 1794528000, nowDate, utc),
             "Nov 12, 23:00\u201300:00");
   EXPECT_EQ(FindingsScreenPresentation::endedRangeText(1794524400, 1794528000, nowDate, kolkata), "04:30\u201305:30");
+  // A day or more names both days, so it never reads as the same clock twice.
+  EXPECT_EQ(FindingsScreenPresentation::endedRangeText(1794524400 - 7 * 86400, 1794524400, nowDate, utc),
+            "Nov 5, 23:00\u2013Nov 12, 23:00");
 }
 
 TEST(FindingsScreenPresentationTest, AFindingReadsAsTheSameDayInEveryListChipAndDetail) {
@@ -149,11 +152,11 @@ TEST(FindingsScreenPresentationTest, AFindingReadsAsTheSameDayInEveryListChipAnd
       {"part of a day", &utc, 1794388500, 1794418800, "Nov 11", "Nov 11, 09:15\u201317:40"},
       {"up to midnight", &utc, 1794420000, 1794441600, "Nov 11", "Nov 11, 18:00\u201300:00"},
       {"across midnight", &utc, 1794438000, 1794445200, "Nov 11", "Nov 11, 23:00\u201301:00"},
-      {"a UTC day read in Berlin", &berlin, 1794355200, 1794441600, "Nov 11", "Nov 11, 01:00\u201301:00"},
+      {"a UTC day read in Berlin", &berlin, 1794355200, 1794441600, "Nov 11", "Nov 11, 01:00\u2013Nov 12, 01:00"},
       {"the 25-hour day", &berlin, 1792879200, 1792969200, "Oct 25", "Oct 25"},
       {"the 23-hour day", &berlin, 1774738800, 1774821600, "Mar 29", "Mar 29"},
       {"24 hours from the 23-hour day's midnight", &berlin, 1774738800, 1774738800 + 86400, "Mar 29",
-       "Mar 29, 00:00\u201301:00"},
+       "Mar 29, 00:00\u2013Mar 30, 01:00"},
       {"today", &utc, todayAt1240, todayAt1240 + 3000, "Nov 13", "12:40\u201313:30"},
   };
   for (const Case& c : cases) {

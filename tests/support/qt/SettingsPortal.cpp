@@ -58,29 +58,29 @@ class SettingsPortalObject : public QObject, protected QDBusContext {
   SettingsPortalObject(std::map<QString, QVariant> settings, bool hasReadOne)
       : settings_(std::move(settings)), hasReadOne_(hasReadOne) {}
 
-  void set(const QString &key, const QVariant &value) {
+  void set(const QString& key, const QVariant& value) {
     std::lock_guard lock(mutex_);
     settings_[key] = value;
   }
 
  public slots:
-  QDBusVariant ReadOne(const QString &group, const QString &key) {
+  QDBusVariant ReadOne(const QString& group, const QString& key) {
     if (!hasReadOne_) {
       sendErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method ReadOne"));
       return {};
     }
     return lookUp(group, key);
   }
-  QDBusVariant Read(const QString &group, const QString &key) {
+  QDBusVariant Read(const QString& group, const QString& key) {
     const QDBusVariant value = lookUp(group, key);
     return hasReadOne_ ? value : QDBusVariant(QVariant::fromValue(value));
   }
 
  signals:
-  void SettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+  void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
  private:
-  QDBusVariant lookUp(const QString &group, const QString &key) {
+  QDBusVariant lookUp(const QString& group, const QString& key) {
     std::lock_guard lock(mutex_);
     const auto found = settings_.find(key);
     if (group != appearanceGroup || found == settings_.end()) {
@@ -96,7 +96,7 @@ class SettingsPortalObject : public QObject, protected QDBusContext {
   bool hasReadOne_;
 };
 
-SettingsPortal::SettingsPortal(const QString &busAddress, std::map<QString, QVariant> settings, bool hasReadOne)
+SettingsPortal::SettingsPortal(const QString& busAddress, std::map<QString, QVariant> settings, bool hasReadOne)
     : portal_(std::make_unique<SettingsPortalObject>(std::move(settings), hasReadOne)) {
   // The bus relays SettingChanged only with its argument types known.
   qDBusRegisterMetaType<QDBusVariant>();
@@ -124,9 +124,9 @@ SettingsPortal::~SettingsPortal() {
   thread_.wait();
 }
 
-void SettingsPortal::change(const QString &key, const QVariant &value) {
+void SettingsPortal::change(const QString& key, const QVariant& value) {
   portal_->set(key, value);
-  SettingsPortalObject *portal = portal_.get();
+  SettingsPortalObject* portal = portal_.get();
   QMetaObject::invokeMethod(
       portal, [portal, key, value] { emit portal->SettingChanged(appearanceGroup, key, QDBusVariant(value)); },
       Qt::BlockingQueuedConnection);

@@ -18,11 +18,11 @@ class PrivateBus {
  public:
   PrivateBus();
   ~PrivateBus();
-  PrivateBus(const PrivateBus &) = delete;
-  PrivateBus &operator=(const PrivateBus &) = delete;
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
 
   // Empty when the daemon did not start.
-  const QString &address() const { return address_; }
+  const QString& address() const { return address_; }
 
  private:
   TempDir folder_;
@@ -40,16 +40,16 @@ class SettingsPortal {
  public:
   // Serves `settings` (key → value) on the bus at `busAddress`; hasReadOne
   // false plays an older portal: only Read, with a doubly wrapped answer.
-  SettingsPortal(const QString &busAddress, std::map<QString, QVariant> settings, bool hasReadOne = true);
+  SettingsPortal(const QString& busAddress, std::map<QString, QVariant> settings, bool hasReadOne = true);
   ~SettingsPortal();
-  SettingsPortal(const SettingsPortal &) = delete;
-  SettingsPortal &operator=(const SettingsPortal &) = delete;
+  SettingsPortal(const SettingsPortal&) = delete;
+  SettingsPortal& operator=(const SettingsPortal&) = delete;
 
   // Whether it holds the portal's name on the bus.
   bool isServing() const { return serving_; }
 
   // Sets a setting and emits SettingChanged for it (returns once emitted).
-  void change(const QString &key, const QVariant &value);
+  void change(const QString& key, const QVariant& value);
 
  private:
   QString connectionName_;

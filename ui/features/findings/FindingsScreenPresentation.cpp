@@ -150,8 +150,11 @@ std::string dayText(int64_t unixSeconds, const TimeZone& timeZone) {
 }
 
 std::string endedRangeText(int64_t start, int64_t end, Date now, const TimeZone& timeZone) {
-  const std::string range = clockTimeText(dateFromUnixSeconds(static_cast<double>(start)), timeZone) + "\u2013" +
-                            clockTimeText(dateFromUnixSeconds(static_cast<double>(end)), timeZone);
+  std::string endText = clockTimeText(dateFromUnixSeconds(static_cast<double>(end)), timeZone);
+  // A day or more: the end's clock alone would read as the start's day.
+  if (end - start >= 86400) endText = dayText(end, timeZone) + ", " + endText;
+  const std::string range =
+      clockTimeText(dateFromUnixSeconds(static_cast<double>(start)), timeZone) + "\u2013" + endText;
   if (timeZone.startOfLocalDay(start) == timeZone.startOfLocalDay(wholeUnixSeconds(now))) return range;
   return dayText(start, timeZone) + ", " + range;
 }

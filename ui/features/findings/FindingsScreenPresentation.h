@@ -154,7 +154,8 @@ FindingDetailContent detailContent(const Finding& finding, const FindingDetail& 
 // "Nov 13" of unix seconds in the zone.
 std::string dayText(int64_t unixSeconds, const TimeZone& timeZone);
 
-// "12:40–13:30", with "Nov 12, " before it when the start is not today.
+// "12:40–13:30", with "Nov 12, " before it when the start is not today; a
+// range of a day or more also names the end's day: "Dec 8, 15:45–Dec 15, 15:45".
 std::string endedRangeText(int64_t start, int64_t end, Date now, const TimeZone& timeZone);
 
 // The date a finding reads as in every list, its chips and its detail: the
