@@ -5,10 +5,12 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/TimeZone.h"
+#include "core/findings/Finding.h"
 #include "core/findings/FindingRule.h"
 #include "core/findings/FindingsConfiguration.h"
 #include "core/findings/FindingsData.h"
@@ -20,8 +22,9 @@
 // findings report of an overlapping period (the Timeline's day, the Findings
 // section's week, the Week section's two weeks) reads only what the kept data
 // lack instead of loading every row again; with them the reports made of
-// them and the process details read for their findings, so that the same
-// question is answered again without any work. The entry belongs to one state of
+// them, the engine's findings (which reports of other starts over the same
+// samples share) and the process details read for their findings, so that
+// the same question is answered again without any work. The entry belongs to one state of
 // one database file (its identity, schema version and roll-up progress):
 // samples are only appended in ts order and removed only by a roll-up, so
 // within one state the samples of a period, once recorded, never change. The
@@ -32,10 +35,13 @@
 // one across questions.
 class FindingsDataCache {
  public:
-  // What a report depends on besides the rules: its start, the newest
-  // sample it covers, the zone of its days and its thresholds.
+  // What a report or the engine's findings depend on besides the rules: a
+  // start, the newest sample of the period, the zone of its days and the
+  // thresholds. A report starts at its since; the engine's findings, which
+  // reports of other starts over the same samples share, at the period's
+  // first sample.
   struct ReportKey {
-    int64_t since = 0;
+    int64_t start = 0;
     int64_t through = 0;
     TimeZone timeZone;
     FindingsConfiguration configuration;
@@ -43,10 +49,12 @@ class FindingsDataCache {
 
     friend bool operator==(const ReportKey&, const ReportKey&) = default;
   };
-  using KnownDetails = std::vector<std::pair<ProcessDetailsScan::Request, ProcessDetailsScan::Answer>>;
+  using KnownDetails =
+      std::unordered_map<ProcessDetailsScan::Request, ProcessDetailsScan::Answer, ProcessDetailsScan::RequestHash>;
 
-  // The newest reports and the details kept at most.
+  // The newest reports, evaluations and the details kept at most.
   static constexpr size_t keptReportsLimit = 8;
+  static constexpr size_t keptEvaluationsLimit = 4;
   static constexpr size_t knownDetailsLimit = 4096;
 
   // The data of the samples with from < ts <= through, read in `state`, with
@@ -58,6 +66,9 @@ class FindingsDataCache {
     std::shared_ptr<FindingsData> data;
     // Oldest first.
     std::vector<std::pair<ReportKey, FindingsReport>> reports;
+    // All the engine's findings of a period's samples, before a report's
+    // start cuts them and without process details; oldest first.
+    std::vector<std::pair<ReportKey, std::vector<Finding>>> evaluations;
     KnownDetails details;
   };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/findings/BusyServiceRules.h"
 #include "core/findings/CollectorBudgetRules.h"
@@ -84,6 +85,12 @@ const RuleFamilies& RuleFamilies::standard() {
 std::vector<Finding> evaluate(const FindingsData& data, const FindingsConfiguration& configuration,
                               const TimeZone& timeZone, int64_t since, const std::set<FindingRule>& rules,
                               const RuleFamilies& families) {
+  return endingAfter(evaluateAll(data, configuration, timeZone, rules, families), since);
+}
+
+std::vector<Finding> evaluateAll(const FindingsData& data, const FindingsConfiguration& configuration,
+                                 const TimeZone& timeZone, const std::set<FindingRule>& rules,
+                                 const RuleFamilies& families) {
   if (data.samples.empty()) {
     return {};
   }
@@ -107,9 +114,15 @@ std::vector<Finding> evaluate(const FindingsData& data, const FindingsConfigurat
     }
   }
 
-  std::erase_if(findings, [since](const Finding& finding) { return finding.period.end <= since; });
   sort(findings);
   return findings;
+}
+
+std::vector<Finding> endingAfter(const std::vector<Finding>& findings, int64_t since) {
+  std::vector<Finding> kept;
+  std::copy_if(findings.begin(), findings.end(), std::back_inserter(kept),
+               [since](const Finding& finding) { return finding.period.end > since; });
+  return kept;
 }
 
 bool isOrderedBefore(const Finding& a, const Finding& b) {

@@ -51,6 +51,16 @@ std::vector<Finding> evaluate(const FindingsData& data, const FindingsConfigurat
                               const TimeZone& timeZone, int64_t since, const std::set<FindingRule>& rules,
                               const RuleFamilies& families = RuleFamilies::standard());
 
+// The same for every start at once: all the findings of the data, in the
+// engine's order. The rules see the same data whatever the start, so
+// endingAfter(evaluateAll(...), since) equals evaluate(..., since, ...).
+std::vector<Finding> evaluateAll(const FindingsData& data, const FindingsConfiguration& configuration,
+                                 const TimeZone& timeZone, const std::set<FindingRule>& rules,
+                                 const RuleFamilies& families = RuleFamilies::standard());
+
+// The findings whose period ends after `since`, in their order.
+std::vector<Finding> endingAfter(const std::vector<Finding>& findings, int64_t since);
+
 // The engine's order: higher severity first, then larger cost in watt-hours
 // (none counts as −1), then later period end, then smaller id.
 bool isOrderedBefore(const Finding& a, const Finding& b);

@@ -261,6 +261,15 @@ constexpr int64_t parallelFromSeconds = 6 * 3600;
 
 }  // namespace
 
+size_t RequestHash::operator()(const Request& request) const noexcept {
+  size_t seed = std::hash<FindingSubject>{}(request.subject);
+  for (const int64_t value : {request.after, request.through, static_cast<int64_t>(request.rule),
+                              static_cast<int64_t>(request.checkRenderer)}) {
+    seed = seed * 1000003 ^ std::hash<int64_t>{}(value);
+  }
+  return seed;
+}
+
 std::vector<Answer> run(Connection& connection, const std::vector<Request>& requests,
                         const SnapshotWorkers::Setup* parallel) {
   std::vector<Answer> answers(requests.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct Request {
   bool checkRenderer = false;
 
   friend bool operator==(const Request&, const Request&) = default;
+};
+
+// Requests as keys of a hashed table.
+struct RequestHash {
+  size_t operator()(const Request& request) const noexcept;
 };
 
 struct Answer {

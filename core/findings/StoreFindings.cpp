@@ -267,8 +267,7 @@ void addProcessDetails(std::vector<Finding>& findings, Connection& connection,
     const ProcessDetailsScan::Request request{finding.subject, finding.period.start, finding.period.end,
                                               finding.rule, checksRenderer(finding)};
     if (known != nullptr) {
-      const auto found = std::find_if(known->begin(), known->end(),
-                                      [&request](const auto& pair) { return pair.first == request; });
+      const auto found = known->find(request);
       if (found != known->end()) {
         applyDetails(finding, found->second.hasRenderer, found->second.processes);
         continue;
@@ -283,20 +282,20 @@ void addProcessDetails(std::vector<Finding>& findings, Connection& connection,
   std::vector<ProcessDetailsScan::Answer> answers = ProcessDetailsScan::run(connection, requests, parallel);
   for (size_t index = 0; index < detailed.size(); ++index) {
     if (known != nullptr && known->size() < FindingsDataCache::knownDetailsLimit) {
-      known->emplace_back(requests[index], answers[index]);
+      known->emplace(requests[index], answers[index]);
     }
     applyDetails(*detailed[index], answers[index].hasRenderer, std::move(answers[index].processes));
   }
 }
 
-// The report of the data's samples after `since`, without cache.
-FindingsReport evaluatedReport(const FindingsData& data, Connection& connection,
+// The report of the data's samples after `since` with the engine's findings
+// of that start, which get their details here.
+FindingsReport evaluatedReport(const FindingsData& data, std::vector<Finding> findings, Connection& connection,
                                const SnapshotWorkers::Setup* parallel, int64_t since,
-                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
-                               const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families,
+                               const FindingsConfiguration& configuration, const std::set<FindingRule>& rules,
                                FindingsDataCache::KnownDetails* known) {
   FindingsReport report;
-  report.findings = FindingsEngine::evaluate(data, configuration, timeZone, since, rules, families);
+  report.findings = std::move(findings);
   addProcessDetails(report.findings, connection, parallel, known);
 
   report.since = since;
@@ -321,6 +320,33 @@ FindingsReport evaluatedReport(const FindingsData& data, Connection& connection,
   }
   report.thresholds = configuration;
   return report;
+}
+
+// The same without cache.
+FindingsReport evaluatedReport(const FindingsData& data, Connection& connection, const SnapshotWorkers::Setup* parallel,
+                               int64_t since, const FindingsConfiguration& configuration, const TimeZone& timeZone,
+                               const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families) {
+  return evaluatedReport(data, FindingsEngine::evaluate(data, configuration, timeZone, since, rules, families),
+                         connection, parallel, since, configuration, rules, nullptr);
+}
+
+// The engine's findings of the data after `since`, all of them evaluated
+// once per period's samples and kept in the entry.
+std::vector<Finding> sharedEvaluation(FindingsDataCache::Entry& entry, const FindingsData& data, int64_t through,
+                                      int64_t since, const FindingsConfiguration& configuration,
+                                      const TimeZone& timeZone, const std::set<FindingRule>& rules) {
+  const FindingsDataCache::ReportKey key{data.samples.empty() ? through : data.samples.front().timestamp, through,
+                                         timeZone, configuration, rules};
+  auto found = std::find_if(entry.evaluations.begin(), entry.evaluations.end(),
+                            [&key](const auto& pair) { return pair.first == key; });
+  if (found == entry.evaluations.end()) {
+    if (entry.evaluations.size() >= FindingsDataCache::keptEvaluationsLimit) {
+      entry.evaluations.erase(entry.evaluations.begin());
+    }
+    entry.evaluations.emplace_back(key, FindingsEngine::evaluateAll(data, configuration, timeZone, rules));
+    found = std::prev(entry.evaluations.end());
+  }
+  return FindingsEngine::endingAfter(found->second, since);
 }
 
 }  // namespace
@@ -366,7 +392,7 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     // A snapshot whose file was not told for sure is not matched with kept data.
     if (cache == nullptr || !setup.state.file) {
       FindingsReport report = evaluatedReport(loadFindingsData(connection, parallel, from, until), connection, parallel,
-                                              since, configuration, timeZone, rules, families, nullptr);
+                                              since, configuration, timeZone, rules, families);
       report.until = until;
       return report;
     }
@@ -376,7 +402,7 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     CachedData cached = cachedFindingsData(connection, parallel, setup.state, *cache, from, until);
     if (!cached.entry) {
       FindingsReport report =
-          evaluatedReport(*cached.data, connection, parallel, since, configuration, timeZone, rules, families, nullptr);
+          evaluatedReport(*cached.data, connection, parallel, since, configuration, timeZone, rules, families);
       report.until = until;
       return report;
     }
@@ -394,8 +420,11 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     if (standardRules && found != entry.reports.end()) {
       report = found->second;
     } else {
-      report = evaluatedReport(data, connection, parallel, since, configuration, timeZone, rules, families,
-                               &entry.details);
+      std::vector<Finding> findings =
+          standardRules ? sharedEvaluation(entry, data, cached.through, since, configuration, timeZone, rules)
+                        : FindingsEngine::evaluate(data, configuration, timeZone, since, rules, families);
+      report =
+          evaluatedReport(data, std::move(findings), connection, parallel, since, configuration, rules, &entry.details);
       if (standardRules) {
         if (entry.reports.size() >= FindingsDataCache::keptReportsLimit) {
           entry.reports.erase(entry.reports.begin());

@@ -138,6 +138,32 @@ TEST(FindingsEngineTest, DropsFindingsEndingAtOrBeforeSinceAndSorts) {
   EXPECT_EQ(found[0].period.start, 100);
 }
 
+// One evaluation of every finding, cut at each start, gives what an
+// evaluation for that start gives, ties in the same order.
+TEST(FindingsEngineTest, AllFindingsCutAtAStartEqualThatStartsEvaluation) {
+  std::vector<std::string> calls;
+  RuleFamilies families = recordingFamilies(calls);
+  families.fastDrain = [](const RuleContext&) {
+    Finding twin = finding("twin", FindingSeverity::medium, 2, 700);
+    twin.title = "first";
+    return std::vector<Finding>{finding("early", FindingSeverity::high, 9, 100), twin,
+                                finding("late", FindingSeverity::low, std::nullopt, 900)};
+  };
+  families.crashLoop = [](const RuleContext&) {
+    Finding twin = finding("twin", FindingSeverity::medium, 2, 700, FindingRule::crashLoop);
+    twin.title = "second";
+    return std::vector<Finding>{twin, finding("middle", FindingSeverity::medium, 5, 400, FindingRule::crashLoop)};
+  };
+  const std::set<FindingRule> rules = {FindingRule::fastDrain, FindingRule::crashLoop};
+  const auto all = FindingsEngine::evaluateAll(oneSample(), FindingsConfiguration{}, TimeZone::utc(), rules, families);
+  EXPECT_EQ(all.size(), 5u);
+  for (const int64_t since : {int64_t{0}, int64_t{100}, int64_t{399}, int64_t{400}, int64_t{699}, int64_t{900}}) {
+    EXPECT_EQ(FindingsEngine::endingAfter(all, since),
+              FindingsEngine::evaluate(oneSample(), FindingsConfiguration{}, TimeZone::utc(), since, rules, families))
+        << since;
+  }
+}
+
 TEST(FindingsEngineTest, OrderBySeverityCostEndAndId) {
   const std::vector<Finding> findings = {
       finding("low", FindingSeverity::low, 100, 9000),
