@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
@@ -99,6 +102,23 @@ TEST(AgentWorkspaceTest, OtherThingsInPlaceOfTheFilesStay) {
   EXPECT_TRUE(fs::is_directory(folder / "CLAUDE.md"));
   EXPECT_TRUE(fs::is_symlink(folder / "AGENTS.md"));
   EXPECT_EQ(readFile(temp / "elsewhere.md"), "<!-- quillmere-agent-workspace v0 -->\n");
+
+  // A link in place of the folder, here to one anyone may write: refused,
+  // and nothing is written through it.
+  const fs::path shared = temp / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all);
+  fs::create_directory_symlink(shared, temp / "Linked");
+  try {
+    AgentWorkspace::prepare((temp / "Linked").string());
+    ADD_FAILURE() << "a linked folder was prepared";
+  } catch (const fs::filesystem_error& error) {
+    EXPECT_EQ(error.code(), std::error_code(ELOOP, std::generic_category()));
+    EXPECT_NE(std::string(error.what()).find("the agent folder is a symbolic link; nothing is written through it"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_TRUE(fs::is_empty(shared));
 }
 
 TEST(AgentWorkspaceTest, AnUnreadableFileStaysAndFailuresAreThrown) {

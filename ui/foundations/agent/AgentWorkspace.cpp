@@ -134,6 +134,11 @@ std::string folder(const std::string& databasePath) {
 
 void prepare(const std::string& folderPath) {
   const fs::path folder = folderPath;
+  // The folder is where the agent reads its instructions: a link there could
+  // lead anywhere, a folder anyone may write among them.
+  if (std::error_code error; fs::is_symlink(fs::symlink_status(folder, error))) {
+    throwFileError("the agent folder is a symbolic link; nothing is written through it", folder, ELOOP);
+  }
   createFolders(folder);
   for (const std::string_view name : fileNames) {
     const fs::path file = folder / name;

@@ -27,7 +27,8 @@ std::string folder(const std::string& databasePath);
 // one that holds the current instructions gets mode 0600 if it had another.
 // A file that cannot be read, is not UTF-8 text, is not a regular file, or
 // does not begin with the marker stays as it is. Throws std::filesystem::filesystem_error;
-// after a failed write the remaining file is not attempted.
+// after a failed write the remaining file is not attempted. A folder that is
+// a symbolic link is refused (ELOOP) before anything is made or written.
 void prepare(const std::string& folder);
 
 }  // namespace AgentWorkspace
