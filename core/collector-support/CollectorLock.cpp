@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "core/collector-support/PrivateFolders.h"
@@ -55,8 +56,16 @@ void makeParent(const std::string& file) {
   }
 }
 
+// What refuses a lock file by its type: only a regular file is taken as the
+// lock, never one a link leads to.
+std::optional<StoreError> notALockFile(const std::string& lockPath, mode_t mode) {
+  return DatabasePathCheck::notKeptBeside(lockPath, mode, "the collector's lock is never taken through a link",
+                                          "it is not taken as the collector's lock");
+}
+
 // Opens the lock file, making it when it is missing; `made` tells whether
-// this call made it.
+// this call made it. Opening does not wait (a named pipe there has no
+// writer); anything but a regular file there is refused as what it is.
 int openLockFile(const std::string& lockPath, bool& made) {
   makeParent(lockPath);
   while (true) {
@@ -68,14 +77,32 @@ int openLockFile(const std::string& lockPath, bool& made) {
     if (errno != EEXIST) {
       throw systemError(lockPath, errno);
     }
-    descriptor = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    descriptor = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (descriptor >= 0) {
+      struct stat status {};
+      if (::fstat(descriptor, &status) != 0) {
+        const int failure = errno;
+        ::close(descriptor);
+        throw systemError(lockPath, failure);
+      }
+      if (auto refused = notALockFile(lockPath, status.st_mode)) {
+        ::close(descriptor);
+        throw std::move(*refused);
+      }
       made = false;
       return descriptor;
     }
+    const int failure = errno;
+    // A link (O_NOFOLLOW's ELOOP), or what cannot be opened for writing
+    // without waiting (a named pipe without a reader, a socket).
+    if (struct stat status {}; (failure == ELOOP || failure == ENXIO) && ::lstat(lockPath.c_str(), &status) == 0) {
+      if (auto refused = notALockFile(lockPath, status.st_mode)) {
+        throw std::move(*refused);
+      }
+    }
     // Removed in between: made again on the next turn.
-    if (errno != ENOENT) {
-      throw systemError(lockPath, errno);
+    if (failure != ENOENT) {
+      throw systemError(lockPath, failure);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/storage/NoPipeOpen.h"
 #include "core/storage/ResourceShortage.h"
 #include "core/storage/Statement.h"
 
@@ -13,11 +14,14 @@
 //   every allocation, which the connections of a parallel scan (each reading
 //   pages into its own cache) would otherwise take turns at. Nothing here
 //   reads that count.
+// - A named pipe put beside a database never holds an open of SQLite's up
+//   (NoPipeOpen), which needs SQLite initialized: last.
 void Connection::configureSQLite() {
   static std::once_flag once;
   std::call_once(once, [] {
     sqlite3_config(SQLITE_CONFIG_URI, 0);
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    NoPipeOpen::install();
   });
 }
 

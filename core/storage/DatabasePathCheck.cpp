@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace DatabasePathCheck {
 
@@ -28,6 +30,25 @@ const char* notAFile(mode_t mode) {
       return "is a device, not a database file";
     default:
       return "is not a regular file, so not a database file";
+  }
+}
+
+// What a file that is not a regular one is, in a few words.
+const char* kindOf(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFDIR:
+      return "a folder";
+    case S_IFIFO:
+      return "a named pipe";
+    case S_IFSOCK:
+      return "a socket";
+    case S_IFCHR:
+    case S_IFBLK:
+      return "a device";
+    case S_IFLNK:
+      return "a symbolic link";
+    default:
+      return "an unknown kind of file";
   }
 }
 
@@ -61,22 +82,22 @@ std::optional<StoreError> problem(const std::string& path, Use use) {
   if (const char* what = notAFile(status.st_mode)) {
     return StoreError::fileSystem(path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, what);
   }
-  // The write-ahead log and its index are read with the file, from beside
-  // the file a link leads to. SQLite opens them only as regular files.
+  // The rollback journal, the write-ahead log and its index are read with
+  // the file, from beside the file a link leads to.
   const std::string companionBase = resolved(path);
-  for (const char* suffix : {"-wal", "-shm"}) {
-    const std::string companion = companionBase + suffix;
+  std::vector<std::string> files{path};
+  for (const std::string_view suffix : companionSuffixes) {
+    const std::string& companion = files.emplace_back(companionBase + std::string(suffix));
     struct stat companionStatus {};
-    if (::lstat(companion.c_str(), &companionStatus) == 0 && !S_ISREG(companionStatus.st_mode)) {
-      return S_ISLNK(companionStatus.st_mode)
-                 ? StoreError::fileSystem(companion, ELOOP,
-                                          "is a symbolic link; SQLite does not follow links for the files it keeps "
-                                          "beside a database")
-                 : StoreError::fileSystem(companion, EINVAL,
-                                          "is not a regular file; SQLite keeps only regular files beside a database");
+    if (::lstat(companion.c_str(), &companionStatus) == 0) {
+      if (auto found = notKeptBeside(companion, companionStatus.st_mode,
+                                     "SQLite does not follow links for the files it keeps beside a database",
+                                     "SQLite keeps only regular files beside a database")) {
+        return found;
+      }
     }
   }
-  for (const std::string& file : {path, companionBase + "-wal", companionBase + "-shm"}) {
+  for (const std::string& file : files) {
     if (::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) != 0 && errno != ENOENT) {
       const int error = errno;
       return StoreError::fileSystem(file, error, std::string("cannot be read: ") + std::strerror(error));
@@ -87,6 +108,20 @@ std::optional<StoreError> problem(const std::string& path, Use use) {
     return StoreError::fileSystem(path, error, std::string("cannot be written: ") + std::strerror(error));
   }
   return std::nullopt;
+}
+
+std::optional<StoreError> notKeptBeside(const std::string& path, mode_t mode, std::string_view whyNotALink,
+                                        std::string_view whyNotOther) {
+  switch (mode & S_IFMT) {
+    case S_IFREG:
+      return std::nullopt;
+    case S_IFLNK:
+      return StoreError::fileSystem(path, ELOOP, "is a symbolic link; " + std::string(whyNotALink));
+    default:
+      return StoreError::fileSystem(path, EINVAL,
+                                    std::string("is not a regular file (") + kindOf(mode) + "); " +
+                                        std::string(whyNotOther));
+  }
 }
 
 std::string resolved(const std::string& path) {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include <sys/types.h>
 
 #include "core/storage/StoreError.h"
 
@@ -10,6 +14,10 @@
 // that has no writer, so the reader, the writer and the collector ask here
 // first. Links are followed: a link to a folder counts as a folder.
 namespace DatabasePathCheck {
+
+// The files SQLite keeps beside a database, by the suffix of their names: the
+// rollback journal, the write-ahead log and its index.
+inline constexpr std::array<std::string_view, 3> companionSuffixes{"-journal", "-wal", "-shm"};
 
 enum class Use {
   reading,
@@ -21,17 +29,25 @@ enum class Use {
 // "is a folder, not a database file"; a path behind a folder this process may
 // not enter gives `fileSystem` with "cannot be reached: Permission denied on
 // the folder " and that folder; an existing file this process may not read
-// (or its "-wal" or "-shm") gives `fileSystem` with that file's path, "cannot
-// be read: " and the system's text, and for writing one it may
-// not write "cannot be written: " and the system's text. A "-wal" or "-shm"
-// that is not a regular file (a symbolic link, a folder), which SQLite does
-// not open, gives `fileSystem` with that file's path and what it is. The
-// companions are looked for beside the file a link leads to, where SQLite
-// keeps them. Nothing at the path
+// (or one of its companions) gives `fileSystem` with that file's path,
+// "cannot be read: " and the system's text, and for writing one it may not
+// write "cannot be written: " and the system's text. A companion that is not
+// a regular file (a symbolic link, a named pipe, a folder), which SQLite must
+// not open (it would wait for ever on a named pipe), gives `fileSystem` with
+// that file's path and what it is (notKeptBeside). The companions are looked
+// for beside the file a link leads to, where SQLite keeps them. Nothing at the path
 // (or a path that cannot be examined for another reason) is no problem here:
 // the reader reports a missing database, the writer creates one, and the
 // open reports the rest.
 std::optional<StoreError> problem(const std::string& path, Use use);
+
+// What refuses a file kept beside a database (a companion, a lock file) by
+// its type as lstat or fstat gives it: none for a regular file; for a
+// symbolic link `fileSystem` with ELOOP and "is a symbolic link; " +
+// `whyNotALink`; for anything else `fileSystem` with EINVAL and "is not a
+// regular file (a named pipe); " + `whyNotOther`, naming what it is.
+std::optional<StoreError> notKeptBeside(const std::string& path, mode_t mode, std::string_view whyNotALink,
+                                        std::string_view whyNotOther);
 
 // Throws the problem, if any.
 void require(const std::string& path, Use use);

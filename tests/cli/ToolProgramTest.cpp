@@ -554,10 +554,11 @@ TEST_F(ToolProgramTest, ANoteOnAFullDiskSaysTheDiskIsFull) {
   EXPECT_NE(result.output.find(": the disk is full\n"), std::string::npos) << result.output;
 }
 
-// A notes file with damaged pages or header is never written: note and
-// resolve stop with 74 and leave it byte for byte as it was, nothing made
-// beside it; findings and finding still show the findings and say why their
-// notes and statuses are missing, and make nothing beside it either.
+// A notes file with damaged pages or header, or with a link or a named pipe
+// as its journal, is never written: note and resolve stop with 74 and leave
+// it byte for byte as it was, nothing made beside it; findings and finding
+// still show the findings and say why their notes and statuses are missing,
+// and make nothing beside it either.
 TEST_F(ToolProgramTest, ADamagedNotesFileIsNeverWrittenAndTheFindingsStillShow) {
   const std::string id = drainID();
   ASSERT_FALSE(id.empty());
@@ -573,17 +574,22 @@ TEST_F(ToolProgramTest, ADamagedNotesFileIsNeverWrittenAndTheFindingsStillShow) 
     std::string why;
   };
   const std::string before = testing_support::readFile(userState);
+  const std::string journal = userState.string() + "-journal";
+  const std::string malformed = "SQLite error 11: database disk image is malformed";
   const Case cases[] = {
-      {"two pages overwritten", [&] { damagePages(userState, 2, 3); }, "database disk image is malformed"},
+      {"two pages overwritten", [&] { damagePages(userState, 2, 3); }, malformed},
       {"header damaged",
        [&] {
          std::fstream file(userState, std::ios::in | std::ios::out | std::ios::binary);
          file.seekp(16);
          file.write("\x03\x00", 2);
        },
-       "database disk image is malformed: the header is damaged"},
+       malformed + ": the header is damaged"},
       {"cut short", [&] { fs::resize_file(userState, fs::file_size(userState) - 1000); },
-       "database disk image is malformed: the file ends inside a page"},
+       malformed + ": the file ends inside a page"},
+      {"named pipe at -journal", [&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); },
+       journal + ": is not a regular file (a named pipe)"},
+      {"linked -journal", [&] { fs::create_symlink(dir / "elsewhere", journal); }, journal + ": is a symbolic link"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -595,7 +601,7 @@ TEST_F(ToolProgramTest, ADamagedNotesFileIsNeverWrittenAndTheFindingsStillShow) 
       const testing_support::ChildProcess::Result refused = run(write);
       EXPECT_EQ(refused.status, 74) << write[0] << "\n" << refused.output;
       EXPECT_NE(refused.output.find("quillmere: cannot use the notes and statuses at " + userState.string() +
-                                    ": SQLite error 11: " + c.why),
+                                    ": " + c.why),
                 std::string::npos)
           << refused.output;
       EXPECT_TRUE(testing_support::readFile(userState) == damaged) << write[0] << " changed the file";
@@ -611,7 +617,7 @@ TEST_F(ToolProgramTest, ADamagedNotesFileIsNeverWrittenAndTheFindingsStillShow) 
     EXPECT_NE(shown.output.find("id " + id + " · rule fast-drain"), std::string::npos) << shown.output;
     for (const std::string& text : {listed.output, shown.output}) {
       EXPECT_NE(text.find("quillmere: cannot use the notes and statuses at " + userState.string() +
-                          ": SQLite error 11: " + c.why),
+                          ": " + c.why),
                 std::string::npos)
           << text;
       EXPECT_NE(text.find("the findings are shown without their statuses and notes"), std::string::npos) << text;
@@ -619,7 +625,9 @@ TEST_F(ToolProgramTest, ADamagedNotesFileIsNeverWrittenAndTheFindingsStillShow) 
     EXPECT_TRUE(testing_support::readFile(userState) == damaged) << "reading changed the file";
     EXPECT_FALSE(fs::exists(userState.string() + "-wal"));
     EXPECT_FALSE(fs::exists(userState.string() + "-shm"));
+    fs::remove(journal);
   }
+  EXPECT_FALSE(fs::exists(dir / "elsewhere"));
 }
 
 // A collector database or notes file of another program or of a newer
@@ -673,7 +681,9 @@ TEST_F(ToolProgramTest, FilesOfOthersAndOfNewerVersionsGetNoCompanions) {
 
 // A collector database that is damaged, cut short or another program's is
 // refused by every command with 74 and the cause, left byte for byte as it
-// was and nothing made beside it; one whose "-shm" is a link names it.
+// was and nothing made beside it; one beside which a journal, log or index
+// is a link or a named pipe names it, at once (SQLite would wait for ever to
+// open the pipe) and leaves it there.
 TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
   ASSERT_GT(fs::file_size(database), 4u * 4096);
   const std::string healthy = testing_support::readFile(database);
@@ -684,27 +694,35 @@ TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
   };
   const fs::path elsewhere = dir / "elsewhere";
   testing_support::writeFile(elsewhere, "");
+  const auto linked = [&](const char* suffix) { fs::create_symlink(elsewhere, database.string() + suffix); };
+  const auto pipe = [&](const char* suffix) { ASSERT_EQ(::mkfifo((database.string() + suffix).c_str(), 0600), 0); };
   struct Case {
     const char* name;
     std::function<void()> damage;
     std::string message;
+    // The companion the case puts beside the file, if any.
+    std::string companion;
   };
   const std::string malformed = "SQLite error 11: database disk image is malformed: ";
+  const std::string link = ": is a symbolic link; SQLite does not follow links";
+  const std::string notRegular = ": is not a regular file (a named pipe); SQLite keeps only regular files beside";
   const Case cases[] = {
-      {"page size", [&] { overwrite(16, std::string("\x03\x00", 2)); }, malformed + "the header is damaged"},
-      {"header values", [&] { overwrite(16, std::string(8, '\xA5')); }, malformed + "the header is damaged"},
-      {"pages overwritten", [&] { damagePages(database, 3, 4); }, malformed + "Page "},
+      {"page size", [&] { overwrite(16, std::string("\x03\x00", 2)); }, malformed + "the header is damaged", ""},
+      {"header values", [&] { overwrite(16, std::string(8, '\xA5')); }, malformed + "the header is damaged", ""},
+      {"pages overwritten", [&] { damagePages(database, 3, 4); }, malformed + "Page ", ""},
       {"cut short", [&] { fs::resize_file(database, fs::file_size(database) - 1000); },
-       malformed + "the file ends inside a page"},
+       malformed + "the file ends inside a page", ""},
       {"another program's",
        [&] {
          fs::remove(database);
          Connection::open(database.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
              ->execute("PRAGMA journal_mode = WAL; CREATE TABLE t (x)");
        },
-       database.string() + " is not a Quillmere database"},
-      {"linked -shm", [&] { fs::create_symlink(elsewhere, database.string() + "-shm"); },
-       database.string() + "-shm: is a symbolic link; SQLite does not follow links"},
+       database.string() + " is not a Quillmere database", ""},
+      {"linked -shm", [&] { linked("-shm"); }, database.string() + "-shm" + link, "-shm"},
+      {"linked -journal", [&] { linked("-journal"); }, database.string() + "-journal" + link, "-journal"},
+      {"named pipe at -journal", [&] { pipe("-journal"); }, database.string() + "-journal" + notRegular, "-journal"},
+      {"named pipe at -wal", [&] { pipe("-wal"); }, database.string() + "-wal" + notRegular, "-wal"},
   };
   const std::vector<std::vector<std::string>> commands{
       {"status"}, {"findings"}, {"query", "SELECT count(*) FROM sample"}, {"note", "f-any", "text"}};
@@ -720,12 +738,15 @@ TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
                 std::string::npos)
           << command[0] << "\n" << result.output;
       EXPECT_TRUE(testing_support::readFile(database) == damaged) << command[0] << " changed the file";
-      EXPECT_FALSE(fs::exists(database.string() + "-wal")) << command[0];
-      EXPECT_EQ(fs::exists(fs::symlink_status(database.string() + "-shm")), c.name == std::string("linked -shm"))
-          << command[0];
+      for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        EXPECT_EQ(fs::exists(fs::symlink_status(database.string() + suffix)), c.companion == suffix)
+            << command[0] << " " << suffix;
+      }
       EXPECT_FALSE(fs::exists(userState)) << command[0];
     }
-    fs::remove(database.string() + "-shm");
+    if (!c.companion.empty()) {
+      fs::remove(database.string() + c.companion);
+    }
   }
   EXPECT_EQ(testing_support::readFile(elsewhere), "");
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -175,36 +176,77 @@ TEST(CollectorStartup, FilesThatAreNotOursAreRefusedAndLeftAsTheyAre) {
   }
 }
 
-// A folder, a named pipe or a device at the database path is named as what
-// it is, before the lock or SQLite opens anything there.
+// A folder, a named pipe or a device at the database path, and a link or a
+// named pipe in place of its journal or its lock file, is named as what it
+// is, before the lock or SQLite opens anything there (SQLite would wait for
+// ever to open the pipe): one line, the I/O status, nothing made or removed.
 TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
+  const int64_t newest = 1711584000;
+  const auto database = [&](const fs::path& db) { writeSamples(db, newest - day, newest, 300); };
+  const auto pipe = [&](const fs::path& db, const char* suffix) {
+    database(db);
+    ASSERT_EQ(::mkfifo((db.string() + suffix).c_str(), 0600), 0);
+  };
+  const auto linked = [&](const fs::path& db, const char* suffix) {
+    database(db);
+    fs::create_symlink(db.parent_path() / "elsewhere", db.string() + suffix);
+  };
+  const std::string notRegular = ": is not a regular file (a named pipe); ";
+  const std::string link = ": is a symbolic link; ";
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> make;
-    std::string what;
+    // The line after "quillmered: ", with @ for the database's path.
+    std::string line;
   };
   const Case cases[] = {
-      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder, not a database file (errno 21)"},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); },
+       "cannot open the store at @: @: is a folder, not a database file (errno 21)"},
       {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-       "is a named pipe (FIFO), not a database file (errno 22)"},
+       "cannot open the store at @: @: is a named pipe (FIFO), not a database file (errno 22)"},
       {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
-       "is a device, not a database file (errno 22)"},
+       "cannot open the store at @: @: is a device, not a database file (errno 22)"},
+      {"named pipe at -journal", [&](const fs::path& p) { pipe(p, "-journal"); },
+       "cannot open the store at @: @-journal" + notRegular +
+           "SQLite keeps only regular files beside a database (errno 22)"},
+      {"linked -journal", [&](const fs::path& p) { linked(p, "-journal"); },
+       "cannot open the store at @: @-journal" + link +
+           "SQLite does not follow links for the files it keeps beside a database (errno 40)"},
+      {"named pipe at .lock", [&](const fs::path& p) { pipe(p, ".lock"); },
+       "cannot take the collector lock: @.lock" + notRegular + "it is not taken as the collector's lock (errno 22)"},
+      {"linked .lock", [&](const fs::path& p) { linked(p, ".lock"); },
+       "cannot take the collector lock: @.lock" + link + "the collector's lock is never taken through a link (errno 40)"},
   };
   for (const Case& c : cases) {
     for (const char* mode : {"--no-reports", "--maintain-once"}) {
       SCOPED_TRACE(std::string(c.name) + " " + mode);
       TempDir dir;
-      const fs::path db = dir / "q.sqlite";
+      const fs::path data = dir / "data";
+      fs::create_directory(data);
+      const fs::path db = data / "q.sqlite";
       c.make(db);
+      const auto entries = [&] {
+        std::vector<std::pair<std::string, fs::file_type>> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(data)) {
+          found.emplace_back(entry.path().filename().string(), entry.symlink_status().type());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+      };
+      const auto before = entries();
+      const std::string content = fs::is_regular_file(fs::symlink_status(db)) ? testing_support::readFile(db) : "";
       const Finished finished = runToEnd(dir.path(), {"--db", db.string(), mode});
       EXPECT_EQ(finished.status, 74) << finished.log;
-      EXPECT_NE(finished.log.find(" quillmered: cannot open the store at " + db.string() + ": " + db.string() + ": " +
-                                  c.what + "\n"),
-                std::string::npos)
-          << finished.log;
+      std::string line = c.line;
+      for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at + db.string().size())) {
+        line.replace(at, 1, db.string());
+      }
+      EXPECT_NE(finished.log.find(" quillmered: " + line + "\n"), std::string::npos) << finished.log;
       EXPECT_EQ(occurrences(finished.log, "\n"), 1) << finished.log;
-      EXPECT_FALSE(fs::exists(db.string() + ".lock"));
-      EXPECT_FALSE(fs::exists(db.string() + "-wal"));
+      EXPECT_EQ(entries(), before) << "a file was made or removed beside the database";
+      if (!content.empty()) {
+        EXPECT_TRUE(testing_support::readFile(db) == content) << "the database changed";
+      }
     }
   }
 }

@@ -131,11 +131,19 @@ TEST(CollectorLockTest, FailuresNameTheFileConcerned) {
   // A folder that cannot be made: the one in the way, with its own errno, once.
   EXPECT_EQ(thrown(dir / "file" / "sub" / "q.sqlite"),
             StoreError::fileSystem(dir / "file", ENOTDIR, "not a directory"));
-  // A symbolic link as lock file is refused.
+  // A symbolic link or a named pipe as lock file is refused as what it is,
+  // without waiting for the pipe, and left there.
   fs::create_symlink(dir / "elsewhere", dir / "q.sqlite.lock");
   EXPECT_EQ(thrown(dir / "q.sqlite"),
-            StoreError::fileSystem(dir / "q.sqlite.lock", ELOOP, std::strerror(ELOOP)));
+            StoreError::fileSystem(dir / "q.sqlite.lock", ELOOP,
+                                   "is a symbolic link; the collector's lock is never taken through a link"));
   EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+  ASSERT_EQ(::mkfifo((dir / "p.sqlite.lock").c_str(), 0600), 0);
+  EXPECT_EQ(thrown(dir / "p.sqlite"),
+            StoreError::fileSystem(dir / "p.sqlite.lock", EINVAL,
+                                   "is not a regular file (a named pipe); it is not taken as the collector's lock"));
+  EXPECT_TRUE(fs::is_fifo(dir / "p.sqlite.lock"));
+  EXPECT_FALSE(fs::exists(dir / "p.sqlite"));
 }
 
 }  // namespace

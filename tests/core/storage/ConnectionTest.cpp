@@ -1,6 +1,7 @@
 #include "core/storage/Connection.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,6 +112,29 @@ TEST(ConnectionTest, OpeningInAMissingFolderCannotOpen) {
       [&] { Connection::open((dir / "missing/db.sqlite").string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); });
   EXPECT_EQ(error.sqliteCode() & 0xFF, SQLITE_CANTOPEN) << error.what();
   EXPECT_EQ(error.as<StoreError::Sqlite>()->message, "unable to open database file");
+}
+
+// A named pipe put beside a database after every check, where SQLite looks
+// for a hot journal, fails the read at once instead of holding it up until
+// someone writes to the pipe; the pipe is left there and a regular file
+// still opens.
+TEST(ConnectionTest, ANamedPipeBesideADatabaseFailsAtOnce) {
+  TempDir dir;
+  const std::string path = (dir / "db").string();
+  openWritable(path)->execute("CREATE TABLE t (v); INSERT INTO t VALUES (7)");
+  ASSERT_EQ(::mkfifo((path + "-journal").c_str(), 0600), 0);
+  for (const int flags : {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE}) {
+    SCOPED_TRACE(flags);
+    const StoreError error = thrownBy([&] { Connection::open(path, flags)->execute("SELECT v FROM t"); });
+    EXPECT_TRUE(error.is<StoreError::Sqlite>()) << error.what();
+  }
+  struct stat status {};
+  ASSERT_EQ(::lstat((path + "-journal").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  ::unlink((path + "-journal").c_str());
+  Statement read = Connection::open(path, SQLITE_OPEN_READONLY)->prepare("SELECT v FROM t");
+  ASSERT_TRUE(read.step());
+  EXPECT_EQ(read.int64(0), 7);
 }
 
 TEST(ConnectionTest, ClosedConnectionThrowsClosedAndStatementsKeepItAlive) {
