@@ -541,7 +541,8 @@ bool Collector::checkStore() {
   if (const auto* refused = std::get_if<CollectorStore::Refused>(&outcome)) {
     log(prefix(refused->change, " while recording, and ") + "the file there now is not one to write to: " +
         refused->error.description() + "; stopping with " + std::to_string(count) + " record(s) unwritten");
-    end(65);
+    // Not turned into 0 by --agent: the file that was recorded to is gone.
+    end(CollectorExit::status(CollectorExit::startFailure(refused->error), false));
     return false;
   }
   const auto& taken = std::get<CollectorStore::LockTaken>(outcome);

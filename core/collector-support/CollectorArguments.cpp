@@ -199,8 +199,9 @@ and out-of-memory kills) into the Quillmere database.
                         stays there
   --agent               running as a )" SYSTEM_WORD_USER_SERVICE R"(: failures a restart
                         cannot fix (bad arguments, not a Quillmere database, a
-                        newer schema) exit 0 instead of 64 or 65, so )" SYSTEM_WORD_SERVICE_MANAGER R"( does
-                        not start it again and again; the reason is in the log
+                        newer schema, a damaged database) exit 0 instead of 64,
+                        65 or 74, so )" SYSTEM_WORD_SERVICE_MANAGER R"( does not start it again and again;
+                        the reason is in the log
   --maintain-once       do not record: roll data older than the minute and hourly
                         windows up into hourly and daily totals, delete what was
                         rolled up, compact the file when over half of it is free,
@@ -229,12 +230,14 @@ line names the version and the build's UUID.
 Exit status:
   0   stopped by a signal with everything written; paused (at start, after
       waiting for the lock, or while recording); --maintain-once done; --help,
-      --version; with --agent also 64 and 65 below
+      --version; with --agent also 64, 65 and a damaged database's 74 below
   64  bad arguments (0 with --agent)
   65  not a Quillmere database, or written by a newer version: the file is left as
       it is (0 with --agent); also when the file at the path is replaced by such a
       file while recording
-  74  the store cannot be opened or created, or records were left unwritten at exit
+  74  the store cannot be opened or created; the database is damaged: the file is
+      left as it is (0 with --agent), also when such a file replaces it while
+      recording; records were left unwritten at exit
   75  another collector records to the database (without --wait-for-lock), or one
       took it over while recording)";
 }

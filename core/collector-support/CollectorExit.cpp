@@ -22,9 +22,14 @@ StartFailure startFailure(const std::exception& error) {
   if (store == nullptr) {
     return StartFailure::io;
   }
+  const auto* sqlite = store->as<StoreError::Sqlite>();
+  // Extended result codes keep the primary code in their low 8 bits.
   if (store->is<StoreError::NotAQuillmereDatabase>() || store->is<StoreError::UnsupportedSchemaVersion>() ||
-      isDamage(error)) {
+      (sqlite != nullptr && (sqlite->code & 0xff) == kSqliteNotADatabase)) {
     return StartFailure::data;
+  }
+  if (sqlite != nullptr && (sqlite->code & 0xff) == kSqliteCorrupt) {
+    return StartFailure::damaged;
   }
   return StartFailure::io;
 }
@@ -67,6 +72,8 @@ int status(StartFailure failure, bool agent) {
       return agent ? 0 : 64;
     case StartFailure::data:
       return agent ? 0 : 65;
+    case StartFailure::damaged:
+      return agent ? 0 : 74;
     case StartFailure::io:
       return 74;
     case StartFailure::busy:

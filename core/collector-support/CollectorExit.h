@@ -11,15 +11,16 @@
 namespace CollectorExit {
 
 enum class StartFailure {
-  usage,  // bad arguments
-  data,   // not a collector database, a newer schema, or not a database at all
-  io,     // the store cannot be opened or created, or records were left unwritten
-  busy,   // another collector holds the lock, or took it over
+  usage,    // bad arguments
+  data,     // not a collector database, a newer schema, or not a database at all
+  damaged,  // the collector's database is damaged
+  io,       // the store cannot be opened or created, or records were left unwritten
+  busy,     // another collector holds the lock, or took it over
 };
 
-// The kind of a start-up failure: the store's "not ours" errors are data,
-// and so are SQLite's "corrupt" and "not a database" results (a damaged file
-// fails the same way at every start); everything else is io.
+// The kind of a start-up failure: the store's "not ours" errors and SQLite's
+// "not a database" result are data, SQLite's "corrupt" result is damaged;
+// everything else is io.
 StartFailure startFailure(const std::exception& error);
 
 // Whether SQLite found the file damaged or not a database at all (primary
@@ -38,7 +39,8 @@ std::string setAsideAdvice(const std::exception& error, const std::string& datab
 // collector with the io status.
 std::string failureText(const std::exception& error);
 
-// 64, 65, 74 or 75; with `agent`, usage and data give 0.
+// 64, 65, 74 (damaged and io) or 75; with `agent`, usage, data and damaged
+// give 0: a damaged file fails the same way at every start.
 int status(StartFailure failure, bool agent);
 
 // Added to a failure's message exactly when --agent turned its status into 0.

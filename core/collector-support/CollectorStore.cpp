@@ -57,7 +57,8 @@ CollectorStore::Outcome CollectorStore::open(std::optional<Change> change) {
     return Reopened{change, last};
   } catch (const StoreError& error) {
     // The same files that refuse a start refuse a reopen.
-    if (CollectorExit::startFailure(error) == CollectorExit::StartFailure::data) {
+    if (const CollectorExit::StartFailure failure = CollectorExit::startFailure(error);
+        failure == CollectorExit::StartFailure::data || failure == CollectorExit::StartFailure::damaged) {
       return Refused{change, error};
     }
     return Failed{change, error.description()};

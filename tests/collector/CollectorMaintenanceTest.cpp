@@ -151,7 +151,7 @@ TEST_F(CollectorMaintenance, ADamagedPageStopsTheCollectorWithItsBufferKeptBesid
     ASSERT_EQ(h.collector->buffer().records.size(), 2u);
     h.queue.poll();
 
-    EXPECT_EQ(h.collector->exitStatus(), agent ? 0 : 65);
+    EXPECT_EQ(h.collector->exitStatus(), agent ? 0 : 74);
     const std::string side = (h.dir / ("q-unwritten-" + std::to_string(newest + 120) + ".sqlite")).string();
     ASSERT_EQ(h.lines.size(), 1u);
     const std::string& line = h.lines[0];

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <regex>
 #include <thread>
@@ -182,7 +183,7 @@ TEST_F(CollectorRecording, RecordsThisMachineAndStopsOnSIGTERM) {
 
 // Damage in the oldest rows, which only a full read reaches, is found by the
 // check at open, before anything could write the file: the collector stops
-// with the data status, makes no side file and leaves the file as it was.
+// with the I/O status, makes no side file and leaves the file as it was.
 // (Damage that appears while it records is the maintenance test's.)
 TEST(CollectorDamage, DamageInOldRowsIsFoundAtOpenAndTheFileIsLeftAsItWas) {
   TempDir dir;
@@ -193,7 +194,7 @@ TEST(CollectorDamage, DamageInOldRowsIsFoundAtOpenAndTheFileIsLeftAsItWas) {
   const std::string damaged = testing_support::readFile(db);
   const bool hadWal = fs::exists(dir / "q.sqlite-wal");
   CollectorProcess collector(dir.path(), recording(db, "60"));
-  EXPECT_EQ(collector.wait(), 65) << collector.log();
+  EXPECT_EQ(collector.wait(), 74) << collector.log();
   const std::string log = collector.log();
   EXPECT_TRUE(std::regex_search(log, std::regex("cannot open the store at " + db.string() +
                                                 R"(: SQLite error \d+: database disk image is malformed)")))
@@ -310,19 +311,56 @@ TEST_F(CollectorRecording, ADeletedDatabaseIsCreatedAgainAndGetsTheBuffer) {
   expectNoGap(db);
 }
 
-TEST_F(CollectorRecording, ADatabaseReplacedByTextStopsWith65) {
-  CollectorProcess& collector = start("60");
-  const std::string text = "shopping list\n";
-  testing_support::writeFile(dir / "notes.txt", text);
-  fs::rename(dir / "notes.txt", db);
-  EXPECT_EQ(collector.wait(), 65) << collector.log();
-  const std::string log = collector.log();
-  EXPECT_TRUE(std::regex_search(
-      log, std::regex(db.string() + R"( was replaced by another file while recording, and the file there now is not one )"
-                                    R"(to write to: .*; stopping with \d+ record\(s\) unwritten\n$)")))
-      << log;
-  EXPECT_EQ(log.find("stopped on"), std::string::npos) << log;
-  EXPECT_EQ(testing_support::readFile(db), text);
+// A file that replaces the database while it records and is not one to
+// write to stops the collector at once, leaving that file as it is: one that
+// is not a database with the data status, a link to a damaged database with
+// the I/O status, as when such files are there at start.
+TEST(CollectorReplaced, AFileThatIsNotOneToWriteToStopsTheCollector) {
+  const int64_t newest = currentMinute() - 60;
+  struct Case {
+    const char* name;
+    // Puts the replacement at the path; returns the file it leaves there.
+    std::function<fs::path(const fs::path&)> replace;
+    int status;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"text",
+       [](const fs::path& db) {
+         testing_support::writeFile(db.parent_path() / "notes.txt", "shopping list\n");
+         fs::rename(db.parent_path() / "notes.txt", db);
+         return db;
+       },
+       65, "SQLite error 26: file is not a database"},
+      {"a link to a damaged database",
+       [newest](const fs::path& db) {
+         const fs::path damaged = db.parent_path() / "damaged.sqlite";
+         writeSamples(damaged, newest - 17 * day, newest - day, 300);
+         damageOldestPage(damaged, "sample");
+         fs::create_symlink(damaged, db.parent_path() / "link");
+         fs::rename(db.parent_path() / "link", db);
+         return damaged;
+       },
+       74, "SQLite error 11: database disk image is malformed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path db = dir / "q.sqlite";
+    CollectorProcess collector(dir.path(), recording(db, "60"));
+    ASSERT_TRUE(collector.waitForLog("recording to " + db.string())) << collector.log();
+    const fs::path left = c.replace(db);
+    const std::string content = testing_support::readFile(left);
+    EXPECT_EQ(collector.wait(), c.status) << collector.log();
+    const std::string log = collector.log();
+    EXPECT_NE(log.find(db.string() + " was replaced by another file while recording, and the file there now is not "
+                                     "one to write to: " + c.why),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(; stopping with \d+ record\(s\) unwritten\n$)"))) << log;
+    EXPECT_EQ(log.find("stopped on"), std::string::npos) << log;
+    EXPECT_TRUE(testing_support::readFile(left) == content) << "the file that replaced the database was written";
+  }
 }
 
 // The sqlite3 shell holding the database's write lock in an open transaction.

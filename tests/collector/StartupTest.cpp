@@ -306,7 +306,7 @@ TEST(CollectorStartup, WhatItMayNotWriteIsNamedOnceWithItsErrno) {
 }
 
 // A copy broken off before its end, or a page overwritten, is refused at
-// start and by --maintain-once with the data status and how to set it
+// start and by --maintain-once with the I/O status and how to set it
 // aside, and is left exactly as it was.
 TEST(CollectorStartup, ADamagedDatabaseIsLeftAsItIsWithHowToSetItAside) {
   const int64_t newest = 1711584000;
@@ -321,12 +321,12 @@ TEST(CollectorStartup, ADamagedDatabaseIsLeftAsItIsWithHowToSetItAside) {
     std::string failure;
   };
   const Case cases[] = {
-      {"cut short", cutShort, {}, 65, "cannot open the store at @: " + cutShortError},
+      {"cut short", cutShort, {}, 74, "cannot open the store at @: " + cutShortError},
       {"cut short, --agent", cutShort, {"--agent"}, 0, "cannot open the store at @: " + cutShortError},
-      {"cut short, maintained", cutShort, {"--maintain-once"}, 65, "cannot open the store at @: " + cutShortError},
-      {"a page overwritten", pageOverwritten, {}, 65,
+      {"cut short, maintained", cutShort, {"--maintain-once"}, 74, "cannot open the store at @: " + cutShortError},
+      {"a page overwritten", pageOverwritten, {}, 74,
        "cannot open the store at @: SQLite error 11: database disk image is malformed"},
-      {"a page overwritten, maintained", pageOverwritten, {"--maintain-once"}, 65,
+      {"a page overwritten, maintained", pageOverwritten, {"--maintain-once"}, 74,
        "cannot open the store at @: SQLite error 11: database disk image is malformed"},
       {"a page overwritten, maintained with --agent", pageOverwritten, {"--maintain-once", "--agent"}, 0,
        "cannot open the store at @: SQLite error 11: database disk image is malformed"},
@@ -404,6 +404,7 @@ TEST(CollectorStartup, RefusedFilesKeepTheirLogAndIndexByteForByte) {
     const char* name;
     std::function<void(const fs::path&)> make;
     std::string error;
+    int status;
   };
   const Case cases[] = {
       {"cut short, with the log of a killed collector",
@@ -420,17 +421,17 @@ TEST(CollectorStartup, RefusedFilesKeepTheirLogAndIndexByteForByte) {
          });
          fs::resize_file(p, fs::file_size(p) / 2 + 1500);
        },
-       "database disk image is malformed"},
+       "database disk image is malformed", 74},
       {"a newer schema with its log",
        [](const fs::path& p) {
          killedAfterSQL(p, "CREATE TABLE t (x); PRAGMA application_id = 1364017988; PRAGMA user_version = 99");
        },
-       "99"},
+       "99", 65},
       {"another program's database with its log",
        [](const fs::path& p) {
          killedAfterSQL(p, "CREATE TABLE recipes (name TEXT); INSERT INTO recipes VALUES ('bread')");
        },
-       "is not a Quillmere database"},
+       "is not a Quillmere database", 65},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -445,7 +446,7 @@ TEST(CollectorStartup, RefusedFilesKeepTheirLogAndIndexByteForByte) {
     for (const char* mode : {"--no-reports", "--maintain-once"}) {
       SCOPED_TRACE(mode);
       const Finished finished = runToEnd(dir.path(), {"--db", db.string(), mode});
-      EXPECT_EQ(finished.status, 65) << finished.log;
+      EXPECT_EQ(finished.status, c.status) << finished.log;
       EXPECT_NE(finished.log.find("cannot open the store at " + db.string() + ": "), std::string::npos)
           << finished.log;
       EXPECT_NE(finished.log.find(c.error), std::string::npos) << finished.log;

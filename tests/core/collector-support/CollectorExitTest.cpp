@@ -24,6 +24,7 @@ TEST(CollectorExitTest, StatusesAndTheAgentRule) {
   const Case cases[] = {
       {StartFailure::usage, 64, 0},
       {StartFailure::data, 65, 0},
+      {StartFailure::damaged, 74, 0},
       {StartFailure::io, 74, 74},
       {StartFailure::busy, 75, 75},
   };
@@ -42,10 +43,11 @@ TEST(CollectorExitTest, StoreErrorsThatARestartCannotFixAreData) {
   EXPECT_EQ(CollectorExit::startFailure(StoreError::unsupportedSchemaVersion(12, 9)), StartFailure::data);
   EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(26, "file is not a database")), StartFailure::data);
   EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(26 | (7 << 8), "x")), StartFailure::data);
-  // A damaged file fails the same way at every start.
+  // A damaged file fails the same way at every start, with the status of a
+  // file that cannot be used.
   EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(11, "database disk image is malformed")),
-            StartFailure::data);
-  EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(779, "x")), StartFailure::data);
+            StartFailure::damaged);
+  EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(779, "x")), StartFailure::damaged);
   EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(14, "unable to open")), StartFailure::io);
   EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(266, "disk I/O error")), StartFailure::io);
   EXPECT_EQ(CollectorExit::startFailure(StoreError::sqlite(26 + 256 * 256 + 1, "x")), StartFailure::io);
