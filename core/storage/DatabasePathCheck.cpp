@@ -70,20 +70,18 @@ std::string closedFolder(const std::string& path) {
 
 std::optional<StoreError> problem(const std::string& path, Use use) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    const int error = errno;
-    if (error == EACCES) {
-      return StoreError::fileSystem(path, error,
-                                    std::string("cannot be reached: ") + std::strerror(error) + " on the folder " +
-                                        closedFolder(path));
-    }
-    return std::nullopt;
+  const bool exists = ::stat(path.c_str(), &status) == 0;
+  if (!exists && errno == EACCES) {
+    return StoreError::fileSystem(path, EACCES,
+                                  std::string("cannot be reached: ") + std::strerror(EACCES) + " on the folder " +
+                                      closedFolder(path));
   }
-  if (const char* what = notAFile(status.st_mode)) {
+  if (const char* what = exists ? notAFile(status.st_mode) : nullptr) {
     return StoreError::fileSystem(path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, what);
   }
   // The rollback journal, the write-ahead log and its index are read with
-  // the file, from beside the file a link leads to.
+  // the file, from beside the file a link leads to; they are looked at for
+  // a file still to be made too, which would be made beside them.
   const std::string companionBase = resolved(path);
   std::vector<std::string> files{path};
   for (const std::string_view suffix : companionSuffixes) {
@@ -96,6 +94,9 @@ std::optional<StoreError> problem(const std::string& path, Use use) {
         return found;
       }
     }
+  }
+  if (!exists) {
+    return std::nullopt;
   }
   for (const std::string& file : files) {
     if (::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) != 0 && errno != ENOENT) {

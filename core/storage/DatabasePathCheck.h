@@ -34,11 +34,12 @@ enum class Use {
 // write "cannot be written: " and the system's text. A companion that is not
 // a regular file (a symbolic link, a named pipe, a folder), which SQLite must
 // not open (it would wait for ever on a named pipe), gives `fileSystem` with
-// that file's path and what it is (notKeptBeside). The companions are looked
-// for beside the file a link leads to, where SQLite keeps them. Nothing at the path
-// (or a path that cannot be examined for another reason) is no problem here:
-// the reader reports a missing database, the writer creates one, and the
-// open reports the rest.
+// that file's path and what it is (notKeptBeside), also while nothing is at
+// the path yet. The companions are looked for beside the file a link leads
+// to, where SQLite keeps them. Nothing else at the path (or a path that
+// cannot be examined for another reason) is no problem here: the reader
+// reports a missing database, the writer creates one, and the open reports
+// the rest.
 std::optional<StoreError> problem(const std::string& path, Use use);
 
 // What refuses a file kept beside a database (a companion, a lock file) by

@@ -209,6 +209,10 @@ TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
       {"named pipe at -journal", [&](const fs::path& p) { pipe(p, "-journal"); },
        "cannot open the store at @: @-journal" + notRegular +
            "SQLite keeps only regular files beside a database (errno 22)"},
+      {"named pipe at the -journal of a database still to be made",
+       [&](const fs::path& p) { ASSERT_EQ(::mkfifo((p.string() + "-journal").c_str(), 0600), 0); },
+       "cannot open the store at @: @-journal" + notRegular +
+           "SQLite keeps only regular files beside a database (errno 22)"},
       {"linked -journal", [&](const fs::path& p) { linked(p, "-journal"); },
        "cannot open the store at @: @-journal" + link +
            "SQLite does not follow links for the files it keeps beside a database (errno 40)"},
