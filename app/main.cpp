@@ -21,12 +21,15 @@
 
 #include "app/shell/CollectorCommand.h"
 #include "app/shell/CollectorControllerFactory.h"
+#include "app/shell/DisplayProbe.h"
 #include "ui/foundations/program/DebugLog.h"
+#include "ui/foundations/program/GraphicalSession.h"
 #include "ui/foundations/program/LaunchOptions.h"
 #include "app/shell/LinkHandOff.h"
 #include "app/shell/QuillmereApp.h"
 #include "app/shell/SingleApp.h"
 #include "app/shell/Updates.h"
+#include "base/LineEscapes.h"
 #include "core/collector-support/StoreMove.h"
 #include "core/findings/UserStateLocation.h"
 #include "core/storage/StoreLocation.h"
@@ -37,6 +40,13 @@
 #include "platform/linux/HeapRelease.h"
 
 namespace {
+
+// The app's own line on standard error, "Quillmere: <message>": the paths,
+// arguments and names it quotes are escaped, so the message stays on its line
+// and holds no terminal control.
+void printLine(std::string_view message) {
+  std::fputs(("Quillmere: " + LineEscapes::escaped(message) + "\n").c_str(), stderr);
+}
 
 std::string currentDirectory() {
   std::vector<char> buffer(4096);
@@ -79,7 +89,7 @@ std::optional<std::string> singleInstanceSocket(const std::map<std::string, std:
                  : "single instance is off: no private folder for its socket: " + place.problem +
                        "; a second launch will start a second app";
   DebugLog::log([&] { return message; });
-  std::fprintf(stderr, "Quillmere: %s\n", message.c_str());
+  printLine(message);
   return place.path;
 }
 
@@ -93,21 +103,9 @@ void moveDefaultFiles(const LaunchOptions& options, const std::string& home,
   }
   const StoreMove::Outcome outcome = StoreMove::moveDefaultFiles(environment, home);
   if (!outcome.logLine.empty()) {
-    std::fprintf(stderr, "Quillmere: %s\n", outcome.logLine.c_str());
+    printLine(outcome.logLine);
     DebugLog::log([&] { return "launch: " + outcome.logLine; });
   }
-}
-
-// Whether Qt has a display to open: an X or Wayland session, or a platform
-// named outright (QT_QPA_PLATFORM, as tests and remote sessions set it).
-bool hasGraphicalSession(const std::map<std::string, std::string>& environment) {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const auto found = environment.find(name);
-    if (found != environment.end() && !found->second.empty()) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // The appearance colours resolve for, as the debug log names it.
@@ -164,7 +162,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (const std::optional<std::string> problem = options.usageProblem()) {
-    std::fprintf(stderr, "Quillmere: %s\n\n%s", problem->c_str(), LaunchOptions::usage().c_str());
+    printLine(*problem);
+    std::fputs(("\n" + LaunchOptions::usage()).c_str(), stderr);
     return LaunchOptions::unknownOptionStatus;
   }
   // A one-shot command needs no display; a mistyped one runs nothing.
@@ -175,11 +174,11 @@ int main(int argc, char** argv) {
     return runCollectorCommand(argc, argv, options, home, environment);
   }
 
-  // Without a display Qt would abort; one line says what is missing instead.
-  if (!hasGraphicalSession(environment)) {
-    std::fputs("Quillmere: needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-               "--collector, --help and the quillmere tool work without one\n",
-               stderr);
+  // Without a display server that answers Qt would abort; one line says
+  // which were asked instead.
+  if (const std::optional<std::string> problem = GraphicalSession::problem(
+          GraphicalSession::displays(environment, options.otherArguments), DisplayProbe::answers)) {
+    printLine(*problem);
     return 1;
   }
   QApplication application(argc, argv);
@@ -206,7 +205,8 @@ int main(int argc, char** argv) {
         DebugLog::log([&] { return "links: handed " + std::to_string(links.size()) + " to the running Quillmere"; });
         return 0;
       case SingleApp::Outcome::notAnswered:
-        std::fprintf(stderr, "Quillmere is already running but did not answer at %s.\n", socket->c_str());
+        std::fprintf(stderr, "Quillmere is already running but did not answer at %s.\n",
+                     LineEscapes::escaped(*socket).c_str());
         return 1;
     }
   }

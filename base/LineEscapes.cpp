@@ -6,10 +6,14 @@
 
 namespace LineEscapes {
 
-bool movesOffLine(char32_t scalar) {
-  return scalar <= 0x1F || (scalar >= 0x7F && scalar <= 0x9F) || scalar == 0x2028 || scalar == 0x2029 ||
-         scalar == 0xFFFE || scalar == 0xFFFF || (scalar >= 0x202A && scalar <= 0x202E) ||
-         (scalar >= 0x2066 && scalar <= 0x2069);
+bool escapes(char32_t scalar) {
+  if (scalar < 0x7F) {
+    return scalar <= 0x1F;
+  }
+  if (scalar <= 0x9F || scalar == 0x2028 || scalar == 0x2029 || scalar == 0xFFFE || scalar == 0xFFFF) {
+    return true;
+  }
+  return UnicodeText::isFormat(scalar) && scalar != 0x200C && scalar != 0x200D;
 }
 
 std::string withEscapes(std::string_view text, const std::function<std::optional<std::string>(char32_t)>& escape) {
@@ -42,11 +46,12 @@ std::string escaped(std::string_view text) {
       default:
         break;
     }
-    if (!movesOffLine(scalar)) {
+    if (!escapes(scalar)) {
       return std::nullopt;
     }
     char code[12];
-    std::snprintf(code, sizeof code, scalar < 0x80 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(scalar));
+    std::snprintf(code, sizeof code, scalar < 0x80 ? "\\x%02x" : scalar <= 0xFFFF ? "\\u%04x" : "\\U%08x",
+                  static_cast<unsigned>(scalar));
     return code;
   });
 }

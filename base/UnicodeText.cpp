@@ -337,6 +337,10 @@ bool isNumeric(char32_t scalar) {
   }
 }
 
+bool isFormat(char32_t scalar) {
+  return utf8proc_category(static_cast<utf8proc_int32_t>(scalar)) == UTF8PROC_CATEGORY_CF;
+}
+
 std::u32string scalars(std::string_view text) {
   std::u32string result;
   result.reserve(text.size());

@@ -64,6 +64,10 @@ std::string lowerCased(std::string_view text);
 bool isAlphanumeric(char32_t scalar);
 // Numbers (general categories Nd, Nl, No).
 bool isNumeric(char32_t scalar);
+// Invisible format characters (general category Cf): the bidirectional
+// marks and controls, zero-width spaces and joiners, U+FEFF, U+00AD, the tag
+// characters and the like.
+bool isFormat(char32_t scalar);
 // The scalars of the text, invalid bytes read as U+FFFD.
 std::u32string scalars(std::string_view text);
 std::string fromScalars(std::u32string_view scalars);

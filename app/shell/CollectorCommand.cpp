@@ -6,6 +6,7 @@
 
 #include "ui/foundations/program/LaunchOptions.h"
 #include "app/shell/LoginItem.h"
+#include "base/LineEscapes.h"
 #include "core/collector-support/CollectorLog.h"
 #include "desktop/AgentRegistration.h"
 
@@ -86,6 +87,10 @@ std::vector<std::string> reportLines(const CollectorController& controller, cons
   }
   if (const auto& error = controller.lastError() ? controller.lastError() : outcome.unperformed) {
     lines.push_back("error: " + *error);
+  }
+  // Paths, labels and errors quote what the user and the system named.
+  for (std::string& line : lines) {
+    line = LineEscapes::escaped(line);
   }
   return lines;
 }

@@ -30,6 +30,8 @@ std::string jobSummary(const LaunchJob& job);
 std::string stateDebugText(const CollectorState& state);
 // The report of the controller's current facts, state and error; the error
 // line holds the controller's error, else why the request was not performed.
+// Each line is escaped as LineEscapes::escaped writes it, whatever the paths
+// and errors it quotes hold.
 std::vector<std::string> reportLines(const CollectorController& controller, const Outcome& outcome = {});
 // 1 when the controller holds an error or the request was not performed, else 0.
 int32_t exitStatus(const CollectorController& controller, const Outcome& outcome = {});

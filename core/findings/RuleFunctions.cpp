@@ -16,7 +16,7 @@ std::string sqlLiteral(std::string_view text) {
   std::vector<std::string> pieces;
   bool inCall = false;
   for (const char32_t scalar : UnicodeText::scalars(text)) {
-    const bool escaped = DisplayText::movesOffLine(scalar);
+    const bool escaped = DisplayText::escapes(scalar);
     if (pieces.empty() || escaped != inCall) {
       pieces.push_back(escaped ? "char(" : "'");
       inCall = escaped;

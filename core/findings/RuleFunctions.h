@@ -16,8 +16,9 @@ namespace RuleFunctions {
 
 // An SQL expression of exactly the text, on one line: the text with every
 // "'" doubled, in single quotes; a scalar that would take a terminal off the
-// line or reorder it (DisplayText::movesOffLine: a line break, a tab, another
-// control character, a bidirectional control) is written as a char() call
+// line, reorder it or show as nothing (DisplayText::escapes: a line break, a
+// tab, another control character, an invisible format character such as a
+// bidirectional control) is written as a char() call
 // with its code point, joined to the quoted runs with "||" and the whole in
 // parentheses: "a<LF>b" is "('a' || char(10) || 'b')". Invalid UTF-8 is read
 // as U+FFFD, as the stored texts it is compared with are read.

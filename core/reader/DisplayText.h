@@ -30,11 +30,12 @@ enum class ScalarClass { lineBreak, tab, control, invisible, joiner, variationSe
 // The class of one Unicode scalar; the first class that matches wins.
 ScalarClass scalarClass(char32_t scalar);
 
-// Whether a scalar would take a terminal off the line or reorder what
-// follows it; `sanitized` replaces or drops each of them. Where a value must
-// be shown exactly, such as a query cell, `escaped` writes them as escapes.
+// Whether a scalar would take a terminal off the line, reorder what follows
+// it or show as nothing; `sanitized` replaces or drops each of them. Where a
+// value must be shown exactly, such as a query cell, `escaped` writes them as
+// escapes.
 using LineEscapes::escaped;
-using LineEscapes::movesOffLine;
+using LineEscapes::escapes;
 using LineEscapes::withEscapes;
 
 // The text's Unicode scalars in order (U+FFFD for each invalid UTF-8 sequence).

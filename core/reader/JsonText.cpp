@@ -12,11 +12,17 @@ std::string printed(const JsonForm::Json& json) {
   // and the line feeds between members are its own.
   return DisplayText::withEscapes(json.dump(2, ' ', false, JsonForm::Json::error_handler_t::replace),
                                   [](char32_t scalar) -> std::optional<std::string> {
-                                    if (scalar < 0x7F || !DisplayText::movesOffLine(scalar)) {
+                                    if (scalar < 0x7F || !DisplayText::escapes(scalar)) {
                                       return std::nullopt;
                                     }
-                                    char code[8];
-                                    std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(scalar));
+                                    char code[16];
+                                    if (scalar <= 0xFFFF) {
+                                      std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(scalar));
+                                    } else {
+                                      const auto offset = static_cast<unsigned>(scalar - 0x10000);
+                                      std::snprintf(code, sizeof code, "\\u%04x\\u%04x", 0xD800 + (offset >> 10),
+                                                    0xDC00 + (offset & 0x3FF));
+                                    }
                                     return code;
                                   });
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "ui/foundations/program/LaunchOptions.h"
 #include "platform/HomeFolder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/qt/ProgramRun.h"
 #include "tests/support/qt/SettingsPortal.h"
 
 namespace {
@@ -168,6 +170,22 @@ class AppProgramTest : public ::testing::Test {
       environment.remove(name);
     }
     return environment;
+  }
+
+  // The environment without a display: no DISPLAY, WAYLAND_DISPLAY or
+  // QT_QPA_PLATFORM, nor what else picks a window system.
+  QProcessEnvironment withoutDisplay() const {
+    QProcessEnvironment without = environment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_SOCKET", "XDG_SESSION_TYPE"}) {
+      without.remove(name);
+    }
+    return without;
+  }
+
+  // Runs the app to its end.
+  testing_support::ProgramRun finish(const Lines& arguments, const QProcessEnvironment& environment) const {
+    return testing_support::runToEnd((bundle() / "Contents/MacOS/Quillmere").string(), arguments, environment,
+                                     dir.path().string(), 60000);
   }
 
   std::unique_ptr<AppProcess> start(const Lines& arguments) { return start(arguments, environment()); }
@@ -338,10 +356,6 @@ TEST_F(AppProgramTest, FollowsTheDesktopsDarkModeAndContrastWhileItRuns) {
 // are answered without a display: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM.
 // The app itself, asked for without one, says in one line what it needs and ends.
 TEST_F(AppProgramTest, HelpVersionAndUnknownOptionsNeedNoDisplay) {
-  QProcessEnvironment noDisplay = environment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    noDisplay.remove(name);
-  }
   struct Case {
     Lines arguments;
     int status;
@@ -365,23 +379,102 @@ TEST_F(AppProgramTest, HelpVersionAndUnknownOptionsNeedNoDisplay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
-    QProcess process;
-    process.setProcessEnvironment(noDisplay);
-    process.setWorkingDirectory(QString::fromStdString(dir.path().string()));
-    QStringList list;
-    for (const std::string& argument : c.arguments) {
-      list << QString::fromStdString(argument);
-    }
-    process.start(QString::fromStdString((bundle() / "Contents/MacOS/Quillmere").string()), list);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), c.status);
-    EXPECT_EQ(process.readAllStandardOutput().toStdString(), c.output);
-    EXPECT_EQ(process.readAllStandardError().toStdString(), c.error);
+    const testing_support::ProgramRun finished = finish(c.arguments, withoutDisplay());
+    EXPECT_EQ(finished.exitCode, c.status);
+    EXPECT_EQ(finished.output, c.output);
+    EXPECT_EQ(finished.errors, c.error);
   }
   // Nothing was made: no configuration, no runtime folder's instance socket.
   EXPECT_FALSE(fs::exists(dir / "config"));
   EXPECT_TRUE(fs::is_empty(runtime()));
+}
+
+// A display named but not served (a stale ssh DISPLAY, a Wayland socket that
+// is gone): the app names what did not answer in one line and ends with 1,
+// where Qt would abort; the usage, the version and the collector command
+// still need none.
+TEST_F(AppProgramTest, ADisplayThatDoesNotAnswerIsNamedInOneLine) {
+  int number = 177;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+    ++number;
+  }
+  const std::string display = ":" + std::to_string(number);
+  const std::string gone = (dir / "gone.sock").string();
+  const std::string without = "; --collector, --help and the quillmere tool work without one\n";
+  const std::string none = "Quillmere: needs a graphical session, and no display server answers at ";
+  struct Case {
+    std::map<std::string, std::string> variables;
+    Lines arguments;
+    int status;
+    std::string error;  // the whole of standard error, where it is checked
+  };
+  const Case cases[] = {
+      {{{"DISPLAY", display}}, {"--leave-collector"}, 1, none + "DISPLAY=" + display + without},
+      {{{"WAYLAND_DISPLAY", "quillmere-none"}},
+       {},
+       1,
+       none + "WAYLAND_DISPLAY=quillmere-none (" + runtime().string() + "/quillmere-none)" + without},
+      {{{"DISPLAY", display}, {"WAYLAND_DISPLAY", gone}},
+       {"--open-window", "week"},
+       1,
+       none + "DISPLAY=" + display + " or WAYLAND_DISPLAY=" + gone + without},
+      {{{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", gone}}, {}, 1, none + "DISPLAY (not set)" + without},
+      {{{"DISPLAY", display + "\x1b]0;x\x07"}}, {}, 1, none + "DISPLAY=" + display + "\\x1b]0;x\\x07" + without},
+      {{{"DISPLAY", display}, {"WAYLAND_DISPLAY", gone}}, {"--help"}, 0, ""},
+      {{{"DISPLAY", display}}, {"--version"}, 0, ""},
+      {{{"DISPLAY", display}, {"WAYLAND_DISPLAY", gone}}, {"--collector", "status"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.variables) + " " + testing::PrintToString(c.arguments));
+    QProcessEnvironment environment = withoutDisplay();
+    for (const auto& [name, value] : c.variables) {
+      environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+    const testing_support::ProgramRun finished = finish(c.arguments, environment);
+    EXPECT_EQ(finished.exitCode, c.status);
+    EXPECT_EQ(finished.errors, c.error);
+    if (c.status == 0) {
+      EXPECT_NE(finished.output, "");
+    }
+  }
+}
+
+// Arguments that hold terminal controls and line breaks: the app's lines
+// about them are escaped, each on its line (the usage after a usage error is
+// the app's own text).
+TEST_F(AppProgramTest, HostileArgumentsComeBackEscapedOnOneLine) {
+  const std::string hostile = (dir / "a\nb\x1b[31mred" / "q.sqlite").string();
+  const std::string usage = LaunchOptions::usage();
+  struct Case {
+    Lines arguments;
+    int status;
+    std::string error;       // the whole of standard error
+    std::string outputLine;  // a line of standard output, none when empty
+  };
+  const Case cases[] = {
+      {{"--open-window", "x\x1b]0;pwned\x07\x1b[31mRED"},
+       64,
+       "Quillmere: unknown section 'x\\x1b]0;pwned\\x07\\x1b[31mRED' for --open-window\n\n" + usage,
+       ""},
+      {{"--leave-collector", "--\x1b[2Jx"}, 64, "Quillmere: unknown option '--\\x1b[2Jx'\n\n" + usage, ""},
+      {{"-a\nb\u202e\u200b\\"}, 64, "Quillmere: unknown option '-a\\nb\\u202e\\u200b\\\\'\n\n" + usage, ""},
+      {{"--collector", "status", "--db", hostile},
+       0,
+       "",
+       "database: " + (dir / "a\\nb\\x1b[31mred" / "q.sqlite").string() + " (locked: false)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const testing_support::ProgramRun finished = finish(c.arguments, withoutDisplay());
+    EXPECT_EQ(finished.exitCode, c.status);
+    EXPECT_EQ(finished.errors, c.error);
+    for (const std::string& text : {finished.output, finished.errors}) {
+      EXPECT_EQ(text.find_first_of("\x1b\x07"), std::string::npos) << text;
+    }
+    if (!c.outputLine.empty()) {
+      EXPECT_NE(("\n" + finished.output).find("\n" + c.outputLine + "\n"), std::string::npos) << finished.output;
+    }
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/collector-support/ExecutableUUID.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/qt/ProgramRun.h"
 
 namespace {
 
@@ -21,16 +22,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
 using testing_support::environmentWith;
+using testing_support::ProgramRun;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
 using Lines = std::vector<std::string>;
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::string output;
-  std::string errors;
-};
 
 class CollectorProgramTest : public ::testing::Test {
  protected:
@@ -78,24 +74,9 @@ class CollectorProgramTest : public ::testing::Test {
         environment.insert(QString::fromStdString(name), QString::fromStdString(value));
       }
     }
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QString::fromStdString(dir.path().string()));
-    QStringList list;
-    for (const std::string& argument : arguments) {
-      list << QString::fromStdString(argument);
-    }
-    process.start(QString::fromStdString((bundle() / "Contents/MacOS/Quillmere").string()), list);
     // Generous for a loaded machine; a pass returns as soon as it ends.
-    if (!process.waitForFinished(240000)) {
-      process.kill();
-      process.waitForFinished();
-    }
-    ProgramRun result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = process.readAllStandardOutput().toStdString();
-    result.errors = process.readAllStandardError().toStdString();
-    return result;
+    return testing_support::runToEnd((bundle() / "Contents/MacOS/Quillmere").string(), arguments, environment,
+                                     dir.path().string(), 240000);
   }
   ProgramRun request(const std::string& name, Lines extra = {}) {
     Lines arguments = {"--debug-agent", "t.plist", "--db", database(), "--collector", name};

@@ -288,9 +288,11 @@ TEST_F(ToolProgramTest, QueryCellsEscapeWhatWouldLeaveTheLine) {
       {"char(8232) || char(8233)", "\\u2028\\u2029"},
       {"char(8234) || char(8237) || char(8238) || 'gnp.exe'", "\\u202a\\u202d\\u202egnp.exe"},
       {"char(8294) || char(8295) || char(8296) || char(8297)", "\\u2066\\u2067\\u2068\\u2069"},
+      // Invisible format characters, which show as nothing.
+      {"char(8203, 8206, 8207, 1564, 65279, 917505) || 'x'", "\\u200b\\u200e\\u200f\\u061c\\ufeff\\U000e0001x"},
       // Letters of any script, joiners and marks stay as they are.
-      {"'Café ' || char(1488, 1489) || ' ' || char(128104, 8205, 128105) || char(8207)",
-       "Café \u05D0\u05D1 \U0001F468\u200D\U0001F469\u200F"},
+      {"'Café ' || char(1488, 1489) || ' ' || char(128104, 8205, 128105)",
+       "Café \u05D0\u05D1 \U0001F468\u200D\U0001F469"},
   };
   std::string sql = "SELECT 1 AS \"name" "\xE2\x80\xAE" "x\"";
   for (const Case& c : cases) {
@@ -311,6 +313,17 @@ TEST_F(ToolProgramTest, QueryCellsEscapeWhatWouldLeaveTheLine) {
     EXPECT_EQ(cells[index + 1], cases[index].cell) << cases[index].sql;
   }
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+
+  // As JSON the same scalars are escaped, and the cells parse back to the texts.
+  const std::string printed = output({"query", sql, "--json"});
+  const std::u32string scalars = DisplayText::scalars(printed);
+  EXPECT_EQ(std::count_if(scalars.begin(), scalars.end(),
+                          [](char32_t scalar) { return scalar != U'\n' && DisplayText::escapes(scalar); }),
+            0)
+      << printed;
+  const Json rows = Json::parse(printed)["rows"];
+  ASSERT_EQ(rows.size(), 1u) << printed;
+  EXPECT_EQ(rows[0][cases.size() - 1].get<std::string>(), "\u200b\u200e\u200f\u061c\ufeff\U000e0001x");
 }
 
 // The scalars of a text the tool printed that would take a terminal off its
@@ -318,7 +331,7 @@ TEST_F(ToolProgramTest, QueryCellsEscapeWhatWouldLeaveTheLine) {
 std::string rawControls(const std::string& text) {
   std::string found;
   for (const char32_t scalar : DisplayText::scalars(text)) {
-    if (scalar != U'\n' && DisplayText::movesOffLine(scalar)) {
+    if (scalar != U'\n' && DisplayText::escapes(scalar)) {
       char code[16];
       std::snprintf(code, sizeof code, " U+%04X", static_cast<unsigned>(scalar));
       found += code;

@@ -46,8 +46,9 @@ TEST(RuleFunctionsTest, SqlLiteralsStayOnTheirLineAndReadBackExactly) {
       {"\r\n\t\x7f", "char(13, 10, 9, 127)"},
       {"\u0085\u009b\u2028\u2029a", "(char(133, 155, 8232, 8233) || 'a')"},
       {"\u202egnp.exe\u2066", "(char(8238) || 'gnp.exe' || char(8294))"},
-      // Letters of any script, joiners and invisible marks stay quoted.
-      {"Café \u05D0\u200D\u200F", "'Café \u05D0\u200D\u200F'"},
+      {"\u200b\u200fa\ufeff", "(char(8203, 8207) || 'a' || char(65279))"},
+      // Letters of any script and joiners stay quoted.
+      {"Café \u05D0\u200D", "'Café \u05D0\u200D'"},
   };
   const auto connection = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
   for (const Case& c : cases) {

@@ -9,6 +9,8 @@
 
 #include <utf8proc.h>
 
+#include "base/UnicodeText.h"
+
 namespace {
 
 const std::string kMark(DisplayText::lineBreakMark);
@@ -245,14 +247,15 @@ bool isForbiddenOutputScalar(char32_t scalar, bool lineFeedAllowed) {
 }
 
 // What the one-line escapes write out is what sanitizing treats as breaks and
-// controls, plus the bidirectional controls that it drops as invisible.
-TEST(DisplayTextTest, TheScalarsThatMoveOffTheLineAreTheBreaksControlsAndBidiControls) {
+// controls, plus the format characters (general category Cf) apart from the
+// joiners that sanitizing keeps where they join.
+TEST(DisplayTextTest, TheEscapedScalarsAreTheBreaksControlsAndFormatCharactersButJoiners) {
   for (char32_t scalar = 0; scalar <= 0x10FFFF; ++scalar) {
     const DisplayText::ScalarClass kind = DisplayText::scalarClass(scalar);
-    const bool bidi = (scalar >= 0x202A && scalar <= 0x202E) || (scalar >= 0x2066 && scalar <= 0x2069);
+    const bool format = UnicodeText::isFormat(scalar) && kind != DisplayText::ScalarClass::joiner;
     const bool expected = kind == DisplayText::ScalarClass::lineBreak || kind == DisplayText::ScalarClass::tab ||
-                          kind == DisplayText::ScalarClass::control || bidi;
-    ASSERT_EQ(DisplayText::movesOffLine(scalar), expected) << std::hex << static_cast<unsigned>(scalar);
+                          kind == DisplayText::ScalarClass::control || format;
+    ASSERT_EQ(DisplayText::escapes(scalar), expected) << std::hex << static_cast<unsigned>(scalar);
   }
 }
 

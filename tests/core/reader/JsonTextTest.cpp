@@ -21,8 +21,11 @@ TEST(JsonTextTest, WhatWouldLeaveTheLineIsEscapedAndReadsBack) {
       {"C1 controls, the one-byte CSI among them", "\u0080\u0085\u009b\u009f", "\"\\u0080\\u0085\\u009b\\u009f\""},
       {"line and paragraph separators", "a\u2028b\u2029", "\"a\\u2028b\\u2029\""},
       {"bidirectional controls", "\u202a\u202e\u2066\u2069exe", "\"\\u202a\\u202e\\u2066\\u2069exe\""},
-      {"letters, marks and joiners kept", "Café \u05D0 \U0001F468\u200D\U0001F469\u200F",
-       "\"Café \u05D0 \U0001F468\u200D\U0001F469\u200F\""},
+      {"invisible format characters", "\u200b\u200e\u200f\u061c\ufeff\u00ad",
+       "\"\\u200b\\u200e\\u200f\\u061c\\ufeff\\u00ad\""},
+      {"beyond U+FFFF as surrogates", "\U000e0001\U000e0041", "\"\\udb40\\udc01\\udb40\\udc41\""},
+      {"letters, marks and joiners kept", "Café \u05D0 \U0001F468\u200D\U0001F469",
+       "\"Café \u05D0 \U0001F468\u200D\U0001F469\""},
       {"invalid UTF-8 as U+FFFD", "a\xff" "b", "\"a\uFFFDb\""},
       {"quotation mark and backslash by the writer", "\"\\", "\"\\\"\\\\\""},
   };
