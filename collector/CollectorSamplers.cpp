@@ -7,7 +7,9 @@
 #include "platform/PowerManagement.h"
 #include "platform/ServiceRegistry.h"
 
-CollectorSamplers::CollectorSamplers(std::unique_ptr<DiagnosticReportSampler> reports) : reports_(std::move(reports)) {}
+CollectorSamplers::CollectorSamplers(std::unique_ptr<DiagnosticReportSampler> reports) : reports_(std::move(reports)) {
+  process_.groupAsCollector();
+}
 
 Reading CollectorSamplers::read() {
   // The battery and the display folders serve several samplers: each is

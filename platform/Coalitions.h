@@ -19,6 +19,14 @@ class Coalitions {
   // coalition id, possibly 0), or none when the full record was not returned.
   virtual std::optional<uint64_t> coalitionID(int32_t pid) = 0;
 
+  // Whether a coalition holds its processes only by descent (a process
+  // tree), so that it is the app its leader runs now rather than the one it
+  // was first seen running. False for any other kind of coalition.
+  virtual bool followsLeader(uint64_t coalitionID) {
+    (void)coalitionID;
+    return false;
+  }
+
   // Whether the per-coalition usage call exists on this system.
   virtual bool hasResourceUsage() = 0;
   // The per-coalition usage call: writes the leading words of the usage

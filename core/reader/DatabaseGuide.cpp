@@ -128,8 +128,10 @@ service, a user service, a terminal tab's scope) to its unit, named by the unit'
 where the service manager answers, else by the unit's name; one of the user's own processes
 whose executable a desktop entry starts, to that entry's app; anything else (processes in the
 root cgroup, kernel threads) to its process tree, from its topmost ancestor below pid 1 that
-has the same owner (the collector's own process, with any children, is a tree of its own),
-named after the tree's oldest process: the kernel's own threads are the group 'kthreadd'. It
+has the same owner (the collector's own process, with any children, is a tree of its own; a
+process whose parent ended roots a tree of its own), named after what the tree's oldest
+process runs now: the kernel's own threads are the group 'kthreadd'. Only the collector's
+own tree is named as the collector; another tree named like it is '<name> (other process)'. It
 is identified by owner plus bundle id, else name, so a renamed app keeps its history. System
 and other-user groups have group_usage rows only, never process_usage rows.
   id                    Key, referred to by group_id.

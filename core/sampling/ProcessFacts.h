@@ -17,6 +17,9 @@ struct ProcessFacts {
   uint64_t startTime = 0;
   // Absent when the kernel reports none or reports 0.
   std::optional<uint64_t> coalitionID;
+  // Whether its coalition is the app its leader runs now (a process tree),
+  // rather than keeping the group it was first given.
+  bool coalitionFollowsLeader = false;
   // The process the system holds responsible for this one; absent when
   // unknown or less than 1.
   std::optional<int32_t> responsiblePid;

@@ -52,7 +52,23 @@ bool leadsBefore(const ProcessFacts& a, const ProcessFacts& b) {
   return a.pid < b.pid;
 }
 
+// Names every coalition but the collector's own that would be named like
+// it apart from it (see groups()).
+void keepCollectorGroupApart(const ProcessFacts& collector, std::unordered_map<uint64_t, ProcessGroup>& groups) {
+  const ProcessGroup byName(collector.name, std::nullopt, GroupOwner::user, std::nullopt);
+  const ProcessGroup* own = coalitionGroup(collector, groups);
+  for (auto& [coalition, group] : groups) {
+    if (coalition != collector.coalitionID && (group == byName || (own != nullptr && group == *own))) {
+      group = apartFromCollector(group);
+    }
+  }
+}
+
 }  // namespace
+
+ProcessGroup apartFromCollector(const ProcessGroup& named) {
+  return ProcessGroup(named.name + " (other process)", std::nullopt, named.owner, std::nullopt);
+}
 
 bool runsFromMemoryFile(std::string_view name, const std::optional<std::string>& executablePath) {
   constexpr std::string_view memoryFile = "memfd:";
@@ -103,7 +119,8 @@ std::vector<std::string> openFilePaths(int32_t pid) {
 
 std::unordered_map<int32_t, ProcessGroup> groups(const std::vector<ProcessFacts>& facts,
                                                  std::unordered_map<uint64_t, ProcessGroup>& coalitionGroups,
-                                                 const std::unordered_map<uint64_t, SimulatorDevice>& simulators) {
+                                                 const std::unordered_map<uint64_t, SimulatorDevice>& simulators,
+                                                 std::optional<int32_t> collectorPid) {
   std::unordered_map<int32_t, ProcessFacts> byPID;
   byPID.reserve(facts.size());
   std::unordered_map<uint64_t, const ProcessFacts*> leaders;
@@ -123,7 +140,8 @@ std::unordered_map<int32_t, ProcessGroup> groups(const std::vector<ProcessFacts>
   for (const auto& [coalition, leader] : leaders) {
     if (const auto device = simulators.find(coalition); device != simulators.end()) {
       newGroups.emplace(coalition, ProcessGroup::forDevice(device->second));
-    } else if (const auto earlier = coalitionGroups.find(coalition); earlier != coalitionGroups.end()) {
+    } else if (const auto earlier = coalitionGroups.find(coalition);
+               earlier != coalitionGroups.end() && !leader->coalitionFollowsLeader) {
       newGroups.emplace(coalition, earlier->second);
     } else if (leader->anonymous) {
       anonymous.emplace_back(coalition, leader);
@@ -141,6 +159,11 @@ std::unordered_map<int32_t, ProcessGroup> groups(const std::vector<ProcessFacts>
       newGroups.emplace(coalition, *theirs);
     } else {
       newGroups.emplace(coalition, group(parent->second, byPID, newGroups));
+    }
+  }
+  if (collectorPid) {
+    if (const auto collector = byPID.find(*collectorPid); collector != byPID.end()) {
+      keepCollectorGroupApart(collector->second, newGroups);
     }
   }
   coalitionGroups = std::move(newGroups);

@@ -73,12 +73,25 @@ std::optional<std::string> memoryFileProcessName(std::string_view shortName,
 // The group of every process, by pid. `coalitionGroups` is read, then
 // replaced by the groups of the coalitions that still have a process: a
 // coalition keeps its first group for its whole life, except a simulator
-// device's coalition, which follows the device. A coalition is named after
-// its leader, the oldest of its processes that is not anonymous; one with
-// only anonymous processes takes its leader's parent's group.
+// device's coalition, which follows the device, and one that follows its
+// leader (a process tree), which is named after its leader as it is now (the
+// program its root runs since an exec, or the oldest member left once the
+// root ended). A coalition is named after its leader, the oldest of its
+// processes that is not anonymous; one with only anonymous processes takes
+// its leader's parent's group.
+//
+// `collectorPid`, where given, is the collector's own process: its coalition
+// alone is the collector's group. Any other coalition that would be named
+// like it (the group of the collector's coalition, or the collector's own
+// process name) is named apartFromCollector() of that group instead.
 std::unordered_map<int32_t, ProcessGroup> groups(const std::vector<ProcessFacts>& facts,
                                                  std::unordered_map<uint64_t, ProcessGroup>& coalitionGroups,
-                                                 const std::unordered_map<uint64_t, SimulatorDevice>& simulators);
+                                                 const std::unordered_map<uint64_t, SimulatorDevice>& simulators,
+                                                 std::optional<int32_t> collectorPid = std::nullopt);
+
+// The group of processes named like the collector that are not its own:
+// "<name> (other process)", of the same owner, without bundle id or device.
+ProcessGroup apartFromCollector(const ProcessGroup& named);
 
 // The group of one process: its coalition's group, else its responsible
 // process's, else its own app's where it has one, else the app of its

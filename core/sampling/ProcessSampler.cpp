@@ -97,6 +97,11 @@ Snapshot ProcessSampler::sample() {
   return sample(state_);
 }
 
+void ProcessSampler::groupAsCollector() {
+  std::lock_guard lock(mutex_);
+  collectorPid_ = table_.ownPID();
+}
+
 std::string ProcessSampler::fixedCString(std::span<const char> bytes) {
   const auto zero = std::find(bytes.begin(), bytes.end(), '\0');
   return UnicodeText::replacingInvalidUtf8(std::string_view(bytes.data(), static_cast<size_t>(zero - bytes.begin())));
@@ -178,6 +183,9 @@ Snapshot ProcessSampler::sample(State& state) {
     reads.push_back(Read{pid, *record, rawCPU});
   }
 
+  // A process tree is named after its leader as it is now: one that lost a
+  // member may have lost its leader.
+  bool leaderMayHaveLeft = false;
   if (state.processes.size() != reads.size()) {
     std::erase_if(state.processes, [&](const auto& entry) {
       if (entry.second.generation == g) {
@@ -186,11 +194,12 @@ Snapshot ProcessSampler::sample(State& state) {
       if (entry.second.facts.coalitionID) {
         state.touched.insert(*entry.second.facts.coalitionID);
       }
+      leaderMayHaveLeft = leaderMayHaveLeft || entry.second.facts.coalitionFollowsLeader;
       return true;
     });
   }
 
-  bool regroup = factsChanged;
+  bool regroup = factsChanged || leaderMayHaveLeft;
   if (!regroup && ProcessGrouping::refreshSimulatorDevices(state.grouping)) {
     for (auto& [pid, known] : state.processes) {
       if (known.facts.coalitionID && state.grouping.simulators.contains(*known.facts.coalitionID)) {
@@ -200,6 +209,19 @@ Snapshot ProcessSampler::sample(State& state) {
     regroup = true;
   }
   if (regroup) {
+    // A tree member whose parent ended may have left for a tree of its own.
+    for (auto& [pid, known] : state.processes) {
+      ProcessFacts& facts = known.facts;
+      if (!facts.coalitionFollowsLeader) {
+        continue;
+      }
+      if (const std::optional<uint64_t> now = coalitionOf(pid); now && now != facts.coalitionID) {
+        state.touched.insert(*facts.coalitionID);
+        state.touched.insert(*now);
+        facts.coalitionID = now;
+        facts.coalitionFollowsLeader = coalitions_.followsLeader(*now);
+      }
+    }
     std::vector<ProcessFacts> facts;
     facts.reserve(state.processes.size());
     for (const auto& [pid, known] : state.processes) {
@@ -207,9 +229,10 @@ Snapshot ProcessSampler::sample(State& state) {
     }
     state.grouping.simulators = ProcessGrouping::simulatorCoalitions(facts, state.grouping);
     const auto groups =
-        ProcessGrouping::groups(facts, state.grouping.coalitionGroups, state.grouping.simulators);
+        ProcessGrouping::groups(facts, state.grouping.coalitionGroups, state.grouping.simulators, collectorPid_);
     for (auto& [pid, known] : state.processes) {
-      if (!known.group) {
+      // The members of a tree take its name as it is now.
+      if (!known.group || known.facts.coalitionFollowsLeader) {
         if (const auto found = groups.find(pid); found != groups.end()) {
           known.group = found->second;
         }
@@ -301,6 +324,7 @@ std::optional<ProcessFacts> ProcessSampler::facts(int32_t pid, uint64_t startTim
     facts.name = ProcessGrouping::memoryFileProcessName(facts.name, commandLine).value_or(pidName(pid));
   }
   facts.coalitionID = coalitionOf(pid);
+  facts.coalitionFollowsLeader = facts.coalitionID && coalitions_.followsLeader(*facts.coalitionID);
   if (const platform::ResponsibilityFunction responsible = table_.responsibilityFunction()) {
     if (const int32_t owner = responsible(pid); owner >= 1) {
       facts.responsiblePid = owner;

@@ -39,8 +39,10 @@ struct ProcessSamplerPlatform {
 //
 // Between samples it remembers every live process, so that in the steady
 // state a process costs one usage read and one map lookup: its facts are read
-// once in its life, groups are recomputed only when the set of processes (or
-// a simulator device) changed, and coalitions are re-read only when due. All
+// once in its life (but for the coalition of a process tree's member, asked
+// again at each regrouping, since a member whose parent ended leaves its
+// tree), groups are recomputed only when the set of processes (or a simulator
+// device) changed, and coalitions are re-read only when due. All
 // of that state sits behind one mutex held for a whole sample; overlapping
 // calls run one after the other. Nothing is thrown or logged.
 class ProcessSampler {
@@ -70,7 +72,9 @@ class ProcessSampler {
   struct Known {
     Identity identity;
     ProcessFacts facts;
-    // Set by the first regrouping after the process appeared, then kept.
+    // Set by the first regrouping after the process appeared, then kept;
+    // for a member of a coalition that follows its leader (a process tree),
+    // set anew by every regrouping.
     std::optional<ProcessGroup> group;
     // The sample in which the process was last seen.
     uint64_t generation = 0;
@@ -135,6 +139,11 @@ class ProcessSampler {
   // left out or counted.
   Snapshot sample();
 
+  // Makes this the collector's sampler: from the next regrouping on, only
+  // this process's coalition is named as the collector, and any other that
+  // would be is named apart from it (see ProcessGrouping::groups).
+  void groupAsCollector();
+
   bool hasCoalitionReader() const { return coalitionReader_ != nullptr; }
   uint64_t idleRefreshNs() const { return idleRefreshNs_; }
   uint64_t timebaseNumer() const { return timebaseNumer_; }
@@ -176,6 +185,8 @@ class ProcessSampler {
   std::unique_ptr<CoalitionReader> coalitionReader_;
   uint64_t idleRefreshNs_ = 0;
   bool readsOtherUsers_ = true;
+  // This process, where the sampler is the collector's (see groupAsCollector()).
+  std::optional<int32_t> collectorPid_;
 
   mutable std::mutex mutex_;
   State state_;

@@ -104,6 +104,8 @@ std::optional<uint64_t> CgroupCoalitions::coalitionID(int32_t pid) {
   return cgroupOf(pid);
 }
 
+bool CgroupCoalitions::followsLeader(uint64_t coalitionID) { return (coalitionID & ProcessCensus::treeBit) != 0; }
+
 bool CgroupCoalitions::hasResourceUsage() { return census_ != nullptr || mount_.has_value(); }
 
 int32_t CgroupCoalitions::resourceUsage(uint64_t coalitionID, uint64_t* words, size_t bytes) {

@@ -41,6 +41,9 @@ class CgroupCoalitions final : public Coalitions {
   CgroupCoalitions(std::string procRoot = "/proc", std::string fsRoot = "/", ProcessCensus* census = nullptr);
 
   std::optional<uint64_t> coalitionID(int32_t pid) override;
+  // A process tree's id; a cgroup is what the desktop or a service manager
+  // made it, whoever leads it.
+  bool followsLeader(uint64_t coalitionID) override;
   bool hasResourceUsage() override;
   int32_t resourceUsage(uint64_t coalitionID, uint64_t* words, size_t bytes) override;
 

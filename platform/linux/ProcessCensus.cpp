@@ -455,8 +455,50 @@ uint64_t ProcessCensus::coalitionKey(int32_t pid, Entry& entry, uint64_t listing
     }
   }
   entry.coalition = key;
+  entry.keyedParentPid = entry.figures.parentPid;
   entry.keyed = true;
   return key;
+}
+
+void ProcessCensus::leaveEndedParents(uint64_t listing) {
+  const auto inTree = [&](const Entry& entry) {
+    return entry.keyed && entry.lastListing == listing && (entry.coalition & treeBit) != 0;
+  };
+  // A process that did not run was not read, so its parent as stat gave it
+  // may be the one that ended this listing.
+  std::vector<int32_t> unread;
+  for (const auto& [pid, entry] : entries_) {
+    if (inTree(entry) && entry.detailsSkipped) {
+      const auto parent = entries_.find(entry.figures.parentPid);
+      if (parent != entries_.end() && parent->second.lastListing != listing) {
+        unread.push_back(pid);
+      }
+    }
+  }
+  for (const int32_t pid : unread) {
+    read(pid, 0);
+  }
+  bool left = false;
+  for (auto& [pid, entry] : entries_) {
+    if (inTree(entry) && entry.figures.parentPid != entry.keyedParentPid) {
+      entry.keyed = false;
+      left = true;
+    }
+  }
+  // The members below one that left go with it, a generation a pass.
+  while (left) {
+    left = false;
+    for (auto& [pid, entry] : entries_) {
+      if (!inTree(entry)) {
+        continue;
+      }
+      const auto parent = entries_.find(entry.figures.parentPid);
+      if (parent != entries_.end() && !parent->second.keyed && parent->second.coalition == entry.coalition) {
+        entry.keyed = false;
+        left = true;
+      }
+    }
+  }
 }
 
 bool ProcessCensus::joinsParentTree(int32_t pid, const Entry& entry, const Entry& parent, uint64_t listing) const {
@@ -480,6 +522,7 @@ ProcessCensus::Weights ProcessCensus::energyWeights(const Entry& entry) {
 }
 
 void ProcessCensus::charge(uint64_t listing) {
+  leaveEndedParents(listing);
   // Children that vanished leave their last totals with the process that
   // waited for them: their parent, or, when the parent vanished too (a
   // compiler driver and its compiler), the nearest ancestor still there,

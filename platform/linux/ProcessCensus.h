@@ -113,10 +113,16 @@ namespace platform {
 // owner's), and where it is the reader itself (see the constructor), whose
 // own cost and children so stay apart from whatever tree it was started in.
 // As with the Mac's coalitions, a process keeps the coalition it was first
-// listed in, so a member that is re-parented, or whose root exits, stays
-// where it was counted. Every listing adds each process's charged growth to
-// its coalition's totals, so a tree's CPU time and bytes written include its
-// members that exited between two listings, and totals never run backwards.
+// listed in while its parent lives. One whose parent ended (re-parented to
+// pid 1 or to a subreaper) leaves its tree, with the members below it, for
+// the one it would be listed in now: so a program that a wrapper started and
+// left (nohup, setsid, a shell that exited) is a tree of its own, as a
+// census started afterwards finds it, and never shares the tree of another
+// program the same wrapper started. A sleeping process whose parent ended is
+// read in full to learn its new parent. Every listing adds each process's
+// charged growth to its coalition's totals, so a tree's CPU time and bytes
+// written include its members that exited between two listings, and totals
+// never run backwards: a tree a member left keeps what it counted.
 class ProcessCensus {
  public:
   // Coalition ids of process trees carry this bit; cgroup ids (folder
@@ -257,8 +263,10 @@ class ProcessCensus {
     // Listings in which the process was first and last read.
     uint64_t firstListing = 0;
     uint64_t lastListing = 0;
-    // The coalition, chosen when the process is first listed (0: none).
+    // The coalition, chosen when the process is first listed (0: none), and
+    // the parent it had then.
     uint64_t coalition = 0;
+    int32_t keyedParentPid = 0;
     bool keyed = false;
     bool handedOut = false;
     // Made by the current read: its cgroup is still to be read.
@@ -313,6 +321,9 @@ class ProcessCensus {
   };
   static Weights energyWeights(const Entry& entry);
   uint64_t coalitionKey(int32_t pid, Entry& entry, uint64_t listing, size_t depth);
+  // Lets the tree members whose parent ended, and the members below them,
+  // choose their coalition again (see the class comment).
+  void leaveEndedParents(uint64_t listing);
   // Whether a listed process joins its parent's tree (see the class comment).
   bool joinsParentTree(int32_t pid, const Entry& entry, const Entry& parent, uint64_t listing) const;
   uint64_t nowBootNs() const;

@@ -267,6 +267,92 @@ TEST(ProcessGrouping, CoalitionGroupsStickAndFollowDevices) {
   EXPECT_EQ(coalitionGroups.at(300).key(), "user|d:" + U + "1");
 }
 
+// Trees (coalitions that follow their leader) beside a coalition that keeps
+// its first group, as the sampler regroups them after execs and exits.
+TEST(ProcessGrouping, ATreeIsNamedByWhatItsLeaderRunsNow) {
+  const auto tree = [](int32_t pid, std::string name, uint64_t start, uint64_t coalition, int32_t parent = 1) {
+    ProcessFacts member = facts(pid, std::move(name), start, coalition, parent);
+    member.coalitionFollowsLeader = true;
+    return member;
+  };
+  std::unordered_map<uint64_t, ProcessGroup> coalitionGroups = {
+      {1, named("sh")}, {2, named("sh")}, {3, named("setsid")}, {4, named("First Name")}, {5, named("env")}};
+  const auto groups = ProcessGrouping::groups(
+      {
+          tree(10, "spin-a", 100, 1),            // its root ran `sh -c '…; exec spin-a'`
+          tree(11, "helper", 150, 1, 10),        // a member it started before: the root's name
+          tree(20, "spin-b", 200, 2),            // another such tree, with another program
+          tree(31, "daemon", 310, 3),            // the wrapper that rooted it ended
+          tree(32, "worker", 320, 3, 31),
+          facts(40, "newest-leader", 400, 4),    // a cgroup keeps its first group
+          tree(50, "spinner", 500, 5),           // `env spinner`, first seen as env
+      },
+      coalitionGroups, {});
+  EXPECT_EQ(keysByPID(groups), (std::map<int32_t, std::string>{{10, "user|n:spin-a"},
+                                                                {11, "user|n:spin-a"},
+                                                                {20, "user|n:spin-b"},
+                                                                {31, "user|n:daemon"},
+                                                                {32, "user|n:daemon"},
+                                                                {40, "user|n:First Name"},
+                                                                {50, "user|n:spinner"}}));
+  EXPECT_EQ(coalitionGroups.at(1).name, "spin-a");
+  EXPECT_EQ(coalitionGroups.at(4).name, "First Name");
+}
+
+TEST(ProcessGrouping, OnlyTheCollectorsCoalitionIsNamedAsTheCollector) {
+  const auto member = [](int32_t pid, std::string name, uint64_t start, uint64_t coalition, int32_t parent = 1) {
+    ProcessFacts result = facts(pid, std::move(name), start, coalition, parent);
+    result.coalitionFollowsLeader = true;
+    return result;
+  };
+  auto service = facts(10, "quillmered", 50, 900);  // the collector in a service's cgroup
+  service.app = AppBundle{"Quillmere collector", std::nullopt};
+  struct Case {
+    const char* what;
+    std::vector<ProcessFacts> facts;
+    int32_t collector;
+    std::map<int32_t, std::string> names;
+  };
+  const std::vector<Case> cases{
+      {"a tree of its own",
+       {member(10, "quillmered", 100, 1), member(11, "sh", 110, 1, 10),
+        member(20, "quillmered", 90, 2),                  // one that calls itself so, older
+        member(30, "quillmered", 300, 3),                 // another collector, --maintain-once
+        member(31, "worker", 310, 3, 30), member(40, "spinner", 400, 4)},
+       10,
+       {{10, "quillmered"},
+        {11, "quillmered"},
+        {20, "quillmered (other process)"},
+        {30, "quillmered (other process)"},
+        {31, "quillmered (other process)"},
+        {40, "spinner"}}},
+      {"a service's cgroup: trees named like its process are still apart",
+       {service, member(20, "quillmered", 90, 2), member(30, "Quillmere collector", 95, 3)},
+       10,
+       {{10, "Quillmere collector"},
+        {20, "quillmered (other process)"},
+        {30, "Quillmere collector (other process)"}}},
+      {"not the collector's sampler", {member(10, "quillmered", 100, 1), member(20, "quillmered", 90, 2)}, 0,
+       {{10, "quillmered"}, {20, "quillmered"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unordered_map<uint64_t, ProcessGroup> coalitionGroups;
+    const std::optional<int32_t> collector = c.collector != 0 ? std::optional<int32_t>(c.collector) : std::nullopt;
+    const auto groups = ProcessGrouping::groups(c.facts, coalitionGroups, {}, collector);
+    std::map<int32_t, std::string> names;
+    for (const auto& [pid, group] : groups) {
+      names[pid] = group.name;
+    }
+    EXPECT_EQ(names, c.names);
+    // Kept apart in the next regrouping too.
+    const auto again = ProcessGrouping::groups(c.facts, coalitionGroups, {}, collector);
+    for (const auto& [pid, group] : again) {
+      EXPECT_EQ(group.name, c.names.at(pid)) << pid;
+    }
+  }
+}
+
 TEST(ProcessGrouping, ResponsibleProcessesAndParents) {
   auto app = facts(10, "app", 1, 100);
   app.app = AppBundle{"App", "com.example.app"};

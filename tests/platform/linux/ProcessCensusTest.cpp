@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -123,21 +124,24 @@ TEST(ProcessCensusTest, ChildReapedBetweenListingsIsCountedOnceForCpuAndBytes) {
   EXPECT_EQ(table.usage(10)->diskBytesWritten, 500u);
 }
 
-TEST(ProcessCensusTest, MembersStayInTheirTreeWhenReparentedAndTotalsNeverRunBackwards) {
+TEST(ProcessCensusTest, AMemberWhoseParentEndedLeavesItsTreeAsARestartWouldFindIt) {
   Fixture fixture;
   FixtureProcess root{.pid = 10, .start = 100, .user = 5, .written = 0};
   FixtureProcess middle{.pid = 11, .parent = 10, .start = 200, .user = 20, .written = 100};
   FixtureProcess leaf{.pid = 12, .parent = 11, .start = 300, .user = 1000, .written = 7000};
-  for (const auto& p : {root, middle, leaf}) fixture.write(p);
+  FixtureProcess below{.pid = 14, .parent = 12, .start = 350, .user = 4, .written = 0};
+  for (const auto& p : {root, middle, leaf, below}) fixture.write(p);
   LinuxProcessTable table(fixture.proc().string());
   ProcessCensus& census = table.census();
   table.allProcessIDs();
   const uint64_t tree = *census.coalitionOf(10);
   EXPECT_EQ(census.coalitionOf(12), tree);
+  EXPECT_EQ(census.coalitionOf(14), tree);
   const ProcessCensus::Totals before = *census.totals(tree);
 
   // The middle process exits and the root waits for it; its child is
-  // re-parented to pid 1 and goes on, still counted in the tree.
+  // re-parented to pid 1 and goes on: it roots a tree of its own, with its
+  // own child, and the tree it left keeps what it counted.
   fixture.remove(11);
   root.reapedUser = 20;
   root.written = 100;
@@ -147,27 +151,44 @@ TEST(ProcessCensusTest, MembersStayInTheirTreeWhenReparentedAndTotalsNeverRunBac
   leaf.written = 7100;
   fixture.write(leaf);
   table.allProcessIDs();
-  EXPECT_EQ(census.coalitionOf(12), tree);
+  const std::optional<uint64_t> own = census.coalitionOf(12);
+  ASSERT_TRUE(own.has_value());
+  EXPECT_NE(*own, tree);
+  EXPECT_TRUE(*own & ProcessCensus::treeBit);
+  EXPECT_EQ(census.coalitionOf(14), own);
+  EXPECT_EQ(census.coalitionOf(10), tree);
   const ProcessCensus::Totals middleGone = *census.totals(tree);
-  EXPECT_EQ(middleGone.cpuNs - before.cpuNs, ticksNs(10));
-  EXPECT_EQ(middleGone.writtenBytes - before.writtenBytes, 100u);
+  EXPECT_EQ(middleGone.cpuNs, before.cpuNs);
+  EXPECT_EQ(middleGone.writtenBytes, before.writtenBytes);
+  const ProcessCensus::Totals left = *census.totals(*own);
+  EXPECT_EQ(left.cpuNs, ticksNs(10));
+  EXPECT_EQ(left.writtenBytes, 100u);
+  {
+    // A census started now finds the same trees.
+    LinuxProcessTable restarted(fixture.proc().string());
+    restarted.allProcessIDs();
+    for (const int32_t pid : {10, 12, 14}) {
+      EXPECT_EQ(restarted.census().coalitionOf(pid), census.coalitionOf(pid)) << pid;
+    }
+  }
 
-  // The root exits too (waited for by pid 1): the tree lives on in its
-  // remaining member; a new child of that member joins it.
+  // The root exits too: its tree is gone; the one that left lives on, and a
+  // new child of its root joins it.
   fixture.remove(10);
   leaf.user = 1012;
   fixture.write(leaf);
   fixture.write({.pid = 13, .parent = 12, .start = 400, .user = 3, .written = 0});
   table.allProcessIDs();
-  EXPECT_EQ(census.coalitionOf(13), tree);
-  EXPECT_EQ(census.totals(tree)->cpuNs - middleGone.cpuNs, ticksNs(5));
+  EXPECT_FALSE(census.totals(tree).has_value());
+  EXPECT_EQ(census.coalitionOf(13), own);
+  EXPECT_EQ(census.totals(*own)->cpuNs - left.cpuNs, ticksNs(5));
 
   // pid 1 belongs to no tree, and a child of pid 1 roots its own.
   fixture.write(FixtureProcess{.pid = 1, .parent = 0, .start = 1, .user = 50});
   fixture.write({.pid = 20, .parent = 1, .start = 500, .user = 1});
   table.allProcessIDs();
   EXPECT_FALSE(census.coalitionOf(1).has_value());
-  EXPECT_NE(census.coalitionOf(20), tree);
+  EXPECT_NE(census.coalitionOf(20), own);
 }
 
 TEST(ProcessCensusTest, FootprintCountsNotableSharedMemoryInProportion) {

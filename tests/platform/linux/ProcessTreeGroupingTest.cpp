@@ -60,6 +60,11 @@ class RootCgroupMachine {
     writeFile(folder / "status", "Name:\t" + p.name + "\nUid:\t" + uid + "\t" + uid + "\t" + uid + "\t" + uid +
                                      "\nRssAnon:\t0 kB\nRssShmem:\t0 kB\nVmSwap:\t0 kB\n");
     writeFile(folder / "cgroup", "0::/\n");
+    // The executable: a file of its name, so that an exec shows as one.
+    const fs::path program = dir_ / "bin" / p.name;
+    writeFile(program, p.name);
+    fs::remove(folder / "exe");
+    fs::create_symlink(program, folder / "exe");
   }
   void remove(int32_t pid) { fs::remove_all(proc() / std::to_string(pid)); }
 
@@ -75,25 +80,39 @@ struct Reading {
   std::vector<uint64_t> collectorCoalitionCpuNs;
 };
 
-Reading readAs(const RootCgroupMachine& machine, int32_t collector) {
-  platform::LinuxProcessTable table(machine.proc().string(), machine.fsRoot(), collector);
-  platform::CgroupCoalitions coalitions(machine.proc().string(), machine.fsRoot(), &table.census());
-  ProcessSampler sampler(
-      true, false, 10,
-      ProcessSamplerPlatform{table, coalitions, platform::machineAccounts(), platform::noAppIdentities()},
-      std::nullopt);
-  const Snapshot snapshot = sampler.sample();
-  Reading reading;
-  for (const auto& [pid, process] : snapshot.processes) {
-    reading.groups.emplace(pid, process.group.name);
+// A collector with pid `collector` reading the machine, sample after sample.
+class Collector {
+ public:
+  Collector(const RootCgroupMachine& machine, int32_t collector)
+      : table_(machine.proc().string(), machine.fsRoot(), collector),
+        coalitions_(machine.proc().string(), machine.fsRoot(), &table_.census()),
+        sampler_(true, false, 10,
+                 ProcessSamplerPlatform{table_, coalitions_, platform::machineAccounts(), platform::noAppIdentities()},
+                 std::nullopt) {
+    sampler_.groupAsCollector();
   }
-  for (const auto& [id, coalition] : snapshot.coalitions.value_or(decltype(snapshot.coalitions)::value_type{})) {
-    if (coalition.group.name == "quillmered") {
-      reading.collectorCoalitionCpuNs.push_back(coalition.counters.cpuTimeNs);
+
+  Reading read() {
+    const Snapshot snapshot = sampler_.sample();
+    Reading reading;
+    for (const auto& [pid, process] : snapshot.processes) {
+      reading.groups.emplace(pid, process.group.name);
     }
+    for (const auto& [id, coalition] : snapshot.coalitions.value_or(decltype(snapshot.coalitions)::value_type{})) {
+      if (coalition.group.name == "quillmered") {
+        reading.collectorCoalitionCpuNs.push_back(coalition.counters.cpuTimeNs);
+      }
+    }
+    return reading;
   }
-  return reading;
-}
+
+ private:
+  platform::LinuxProcessTable table_;
+  platform::CgroupCoalitions coalitions_;
+  ProcessSampler sampler_;
+};
+
+Reading readAs(const RootCgroupMachine& machine, int32_t collector) { return Collector(machine, collector).read(); }
 
 std::set<int32_t> pidsIn(const Reading& reading, const std::string& group) {
   std::set<int32_t> pids;
@@ -162,6 +181,68 @@ TEST(ProcessTreeGroupingTest, TheCollectorsGroupHoldsItAloneAndTreesAreNamedByTh
     SCOPED_TRACE("after a restart from the user's own shell");
     expectGroups(again, {70});
     EXPECT_EQ(again.collectorCoalitionCpuNs, std::vector<uint64_t>{3 * 1'000'000'000ull / hz});
+  }
+}
+
+// Trees in the root cgroup as they change under a running collector: roots
+// that run `sh -c '…; exec <program>'`, a shell that started two programs
+// and ended, and processes named like the collector that are not its own.
+TEST(ProcessTreeGroupingTest, TreesAreNamedByWhatTheyRunNowAndOthersNamedLikeTheCollectorStayApart) {
+  RootCgroupMachine machine;
+  std::vector<FixtureProcess> processes{
+      {1, 0, 1, 0, "init", 0},
+      {20, 1, 10, user, "quillmered", 7},
+      {21, 20, 11, user, "sh", 1},            // the collector's child
+      {30, 1, 20, user, "sh", 1},             // sh -c 'sleep 3; exec spin-a'
+      {31, 30, 21, user, "sleep", 0},
+      {40, 1, 22, user, "sh", 1},             // sh -c 'sleep 3; exec spin-b'
+      {41, 40, 23, user, "sleep", 0},
+      {50, 1, 30, user, "sh", 1},             // sh -c 'spin-c & spin-d &'
+      {51, 50, 31, user, "spin-c", 40},
+      {52, 50, 32, user, "spin-d", 40},
+      {60, 1, 5, user, "quillmered", 9},      // a process that calls itself so, older
+      {70, 1, 40, user, "quillmered", 30},    // another collector, --maintain-once
+      {71, 70, 41, user, "quillmered", 2},
+  };
+  for (const FixtureProcess& p : processes) machine.add(p);
+
+  Collector collector(machine, 20);
+  const Reading first = collector.read();
+  const std::map<int32_t, std::string> before{
+      {20, "quillmered"}, {21, "quillmered"}, {30, "sh"}, {31, "sh"}, {40, "sh"}, {41, "sh"}, {50, "sh"},
+      {51, "sh"}, {52, "sh"}, {60, "quillmered (other process)"}, {70, "quillmered (other process)"},
+      {71, "quillmered (other process)"},
+  };
+  for (const auto& [pid, group] : before) {
+    EXPECT_EQ(first.groups.at(pid), group) << pid;
+  }
+  EXPECT_EQ(first.collectorCoalitionCpuNs, std::vector<uint64_t>{8 * 1'000'000'000ull / hz});
+
+  // The sleeps end and their shells run their programs; the shell that
+  // started two programs ends, and they are re-parented to pid 1.
+  for (const int32_t pid : {31, 41, 50}) machine.remove(pid);
+  machine.add({30, 1, 20, user, "spin-a", 60});
+  machine.add({40, 1, 22, user, "spin-b", 60});
+  machine.add({51, 1, 31, user, "spin-c", 80});
+  machine.add({52, 1, 32, user, "spin-d", 80});
+  const std::map<int32_t, std::string> after{
+      {20, "quillmered"}, {21, "quillmered"}, {30, "spin-a"}, {40, "spin-b"}, {51, "spin-c"}, {52, "spin-d"},
+      {60, "quillmered (other process)"}, {70, "quillmered (other process)"}, {71, "quillmered (other process)"},
+  };
+  const auto expectAfter = [&](const Reading& reading) {
+    EXPECT_EQ(reading.groups.size(), after.size() + (user == 0 ? 1 : 0));  // init is root's
+    for (const auto& [pid, group] : after) {
+      ASSERT_TRUE(reading.groups.contains(pid)) << pid;
+      EXPECT_EQ(reading.groups.at(pid), group) << pid;
+    }
+  };
+  {
+    SCOPED_TRACE("while running");
+    expectAfter(collector.read());
+  }
+  {
+    SCOPED_TRACE("after a restart");
+    expectAfter(readAs(machine, 20));
   }
 }
 
