@@ -8,10 +8,29 @@
 
 #include "ui/foundations/collector/CollectorController.h"
 #include "ui/foundations/services/Task.h"
+#include "ui/model/AppModel.h"
+
+namespace {
+
+// One beat: the figures, then the controller unless an operation began meanwhile.
+Task followed(std::function<Task()> figures, std::shared_ptr<CollectorController> collector) {
+  if (figures) {
+    co_await figures();
+  }
+  if (collector && !collector->activity()) {
+    co_await collector->refresh();
+  }
+}
+
+}  // namespace
 
 CollectorFollow::CollectorFollow(QWidget* widget, std::function<std::shared_ptr<CollectorController>()> collector,
                                  std::chrono::milliseconds interval)
-    : QObject(widget), widget_(widget), collector_(std::move(collector)) {
+    : CollectorFollow(widget, std::move(collector), Beat{}, interval) {}
+
+CollectorFollow::CollectorFollow(QWidget* widget, std::function<std::shared_ptr<CollectorController>()> collector,
+                                 Beat beat, std::chrono::milliseconds interval)
+    : QObject(widget), widget_(widget), collector_(std::move(collector)), beat_(std::move(beat)) {
   timer_.setInterval(interval);
   connect(&timer_, &QTimer::timeout, this, &CollectorFollow::refresh);
   widget_->installEventFilter(this);
@@ -19,6 +38,22 @@ CollectorFollow::CollectorFollow(QWidget* widget, std::function<std::shared_ptr<
     timer_.start();
     refresh();
   }
+}
+
+Task CollectorFollow::modelStatus(QPointer<AppModel> model) {
+  if (model) {
+    co_await model->refreshingStatus();
+  }
+}
+
+CollectorFollow* CollectorFollow::forContentNotice(QWidget* widget, AppModel& model,
+                                                  std::chrono::milliseconds interval) {
+  const QPointer<AppModel> owner(&model);
+  Beat beat;
+  beat.figures = [owner] { return modelStatus(owner); };
+  beat.wanted = [owner] { return owner && owner->noticeAwaitsCollector(); };
+  return new CollectorFollow(
+      widget, [owner] { return owner ? owner->collector() : nullptr; }, std::move(beat), interval);
 }
 
 bool CollectorFollow::eventFilter(QObject* watched, QEvent* event) {
@@ -34,14 +69,17 @@ bool CollectorFollow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CollectorFollow::refresh() {
+  if (refreshing_ || (beat_.wanted && !beat_.wanted())) {
+    return;
+  }
   const std::shared_ptr<CollectorController> collector = collector_();
-  if (refreshing_ || !collector || collector->activity()) {
+  if ((!collector && !beat_.figures) || (collector && collector->activity())) {
     return;
   }
   refreshing_ = true;
   ++refreshes_;
   // The controller stays while its refresh runs, also if the app lets it go.
-  TaskRunning::run(collector->refresh(), [self = QPointer<CollectorFollow>(this), collector] {
+  TaskRunning::run(followed(beat_.figures, collector), [self = QPointer<CollectorFollow>(this), collector] {
     if (self) {
       self->refreshing_ = false;
     }

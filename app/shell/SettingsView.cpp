@@ -66,6 +66,15 @@ Task refreshFigures(QPointer<AppModel> model) {
 
 AsyncTask refreshPage(QPointer<AppModel> model) { co_await refreshFigures(model); }
 
+// The database's figures of a beat while the window is shown; the page is
+// drawn again after it, so that the last sample's age stays current.
+Task readStatus(QPointer<AppModel> model, QPointer<SettingsView> view) {
+  co_await CollectorFollow::modelStatus(model);
+  if (view) {
+    view->scheduleRender();
+  }
+}
+
 AsyncTask perform(std::shared_ptr<CollectorController> collector, RecordingSettings::Action action,
                   QPointer<AppModel> model) {
   switch (action) {
@@ -137,7 +146,13 @@ SettingsView::SettingsView(AppModel& model, ShellServices& services, StatusItemA
   connect(services_.agents, &AgentHandOff::installedChanged, this, &SettingsView::scheduleRender);
   connect(&model_.live(), &LiveMonitor::batteryPossibleChanged, this, &SettingsView::scheduleRender);
   watchCollector();
-  new CollectorFollow(this, [model = &model_] { return model->collector(); });
+  // The database's file, size and last sample follow on the same beat as the
+  // collector's state.
+  CollectorFollow::Beat beat;
+  beat.figures = [model = QPointer<AppModel>(&model_), view = QPointer<SettingsView>(this)] {
+    return readStatus(model, view);
+  };
+  new CollectorFollow(this, [model = &model_] { return model->collector(); }, std::move(beat));
 }
 
 void SettingsView::watchCollector() {
