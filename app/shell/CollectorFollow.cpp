@@ -10,20 +10,6 @@
 #include "ui/foundations/services/Task.h"
 #include "ui/model/AppModel.h"
 
-namespace {
-
-// One beat: the figures, then the controller unless an operation began meanwhile.
-Task followed(std::function<Task()> figures, std::shared_ptr<CollectorController> collector) {
-  if (figures) {
-    co_await figures();
-  }
-  if (collector && !collector->activity()) {
-    co_await collector->refresh();
-  }
-}
-
-}  // namespace
-
 CollectorFollow::CollectorFollow(QWidget* widget, std::function<std::shared_ptr<CollectorController>()> collector,
                                  std::chrono::milliseconds interval)
     : CollectorFollow(widget, std::move(collector), Beat{}, interval) {}
@@ -40,9 +26,9 @@ CollectorFollow::CollectorFollow(QWidget* widget, std::function<std::shared_ptr<
   }
 }
 
-Task CollectorFollow::modelStatus(QPointer<AppModel> model) {
+void CollectorFollow::modelStatus(QPointer<AppModel> model, std::function<void()> done) {
   if (model) {
-    co_await model->refreshingStatus();
+    model->refreshStatus(std::move(done));
   }
 }
 
@@ -50,7 +36,7 @@ CollectorFollow* CollectorFollow::forContentNotice(QWidget* widget, AppModel& mo
                                                   std::chrono::milliseconds interval) {
   const QPointer<AppModel> owner(&model);
   Beat beat;
-  beat.figures = [owner] { return modelStatus(owner); };
+  beat.figures = [owner](std::function<void()> done) { modelStatus(owner, std::move(done)); };
   beat.wanted = [owner] { return owner && owner->noticeAwaitsCollector(); };
   return new CollectorFollow(
       widget, [owner] { return owner ? owner->collector() : nullptr; }, std::move(beat), interval);
@@ -69,19 +55,36 @@ bool CollectorFollow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CollectorFollow::refresh() {
-  if (refreshing_ || (beat_.wanted && !beat_.wanted())) {
+  if (beat_.wanted && !beat_.wanted()) {
     return;
   }
   const std::shared_ptr<CollectorController> collector = collector_();
-  if ((!collector && !beat_.figures) || (collector && collector->activity())) {
+  // An operation ends with a refresh of its own, of the figures too.
+  if (collector && collector->activity()) {
     return;
   }
-  refreshing_ = true;
+  const bool figures = beat_.figures && !readingFigures_;
+  const bool controller = collector && !refreshing_;
+  if (!figures && !controller) {
+    return;
+  }
   ++refreshes_;
-  // The controller stays while its refresh runs, also if the app lets it go.
-  TaskRunning::run(followed(beat_.figures, collector), [self = QPointer<CollectorFollow>(this), collector] {
-    if (self) {
-      self->refreshing_ = false;
-    }
-  });
+  const QPointer<CollectorFollow> self(this);
+  if (figures) {
+    readingFigures_ = true;
+    beat_.figures([self] {
+      if (self) {
+        self->readingFigures_ = false;
+      }
+    });
+  }
+  if (controller) {
+    refreshing_ = true;
+    // The controller stays while its refresh runs, also if the app lets it go.
+    TaskRunning::run(collector->refresh(), [self, collector] {
+      if (self) {
+        self->refreshing_ = false;
+      }
+    });
+  }
 }

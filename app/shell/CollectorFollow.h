@@ -8,8 +8,6 @@
 #include <functional>
 #include <memory>
 
-#include "ui/foundations/services/Task.h"
-
 class AppModel;
 class CollectorController;
 class QWidget;
@@ -28,8 +26,10 @@ class CollectorFollow final : public QObject {
 
   // What a beat reads besides the collector.
   struct Beat {
-    // Read first on every beat (the database's figures); none reads nothing more.
-    std::function<Task()> figures;
+    // Read on every beat beside the collector (the database's figures), unless
+    // the last read has not ended; it calls `done` when it ended, or never
+    // once its owner is gone. None reads nothing more.
+    std::function<void(std::function<void()> done)> figures;
     // Whether the beat reads anything now; none: every beat does.
     std::function<bool()> wanted;
   };
@@ -40,9 +40,8 @@ class CollectorFollow final : public QObject {
   CollectorFollow(QWidget* widget, std::function<std::shared_ptr<CollectorController>()> collector, Beat beat,
                   std::chrono::milliseconds interval = defaultInterval);
 
-  // The figures of a beat that reads the app model's database status; none
-  // once the model is gone.
-  static Task modelStatus(QPointer<AppModel> model);
+  // The figures of a beat that reads the app model's database status.
+  static void modelStatus(QPointer<AppModel> model, std::function<void()> done);
   // Follows the model's collector and database status while `widget` (the Now
   // section, the popover) shows the model's content notice and that notice
   // rests on the collector's state (AppModel::noticeAwaitsCollector), so that
@@ -64,5 +63,6 @@ class CollectorFollow final : public QObject {
   Beat beat_;
   QTimer timer_;
   bool refreshing_ = false;
+  bool readingFigures_ = false;
   int refreshes_ = 0;
 };

@@ -66,14 +66,6 @@ Task refreshFigures(QPointer<AppModel> model) {
 
 AsyncTask refreshPage(QPointer<AppModel> model) { co_await refreshFigures(model); }
 
-// The database's figures of a beat while the window is shown; the page is
-// drawn again after it, so that the last sample's age stays current.
-Task readStatus(QPointer<AppModel> model, QPointer<SettingsView> view) {
-  co_await CollectorFollow::modelStatus(model);
-  if (view) {
-    view->scheduleRender();
-  }
-}
 
 AsyncTask perform(std::shared_ptr<CollectorController> collector, RecordingSettings::Action action,
                   QPointer<AppModel> model) {
@@ -149,8 +141,16 @@ SettingsView::SettingsView(AppModel& model, ShellServices& services, StatusItemA
   // The database's file, size and last sample follow on the same beat as the
   // collector's state.
   CollectorFollow::Beat beat;
-  beat.figures = [model = QPointer<AppModel>(&model_), view = QPointer<SettingsView>(this)] {
-    return readStatus(model, view);
+  // The page is drawn again after each read, so that the last sample's age
+  // stays current.
+  beat.figures = [model = QPointer<AppModel>(&model_),
+                  view = QPointer<SettingsView>(this)](std::function<void()> done) {
+    CollectorFollow::modelStatus(model, [view, done = std::move(done)] {
+      if (view) {
+        view->scheduleRender();
+      }
+      done();
+    });
   };
   new CollectorFollow(this, [model = &model_] { return model->collector(); }, std::move(beat));
 }

@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     terminal.stop();
   }
   app.reset();
-  waitFor([] { return true; });
+  smoke::settle();
   std::printf("settings follow: %d failed\n", failures);
   return failures == 0 ? 0 : 1;
 }

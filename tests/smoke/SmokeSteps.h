@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <functional>
@@ -50,6 +51,14 @@ inline std::optional<int> cannotRun(int argc, char** argv, const std::string& na
   }
   qputenv("QT_QPA_PLATFORM", "xcb");
   return std::nullopt;
+}
+
+// Once the app is gone: lets the work it left in the background end and
+// hands its results back, as the app's event loop would have, so that
+// nothing waits for them when this program ends.
+inline void settle() {
+  QThreadPool::globalInstance()->waitForDone();
+  QApplication::processEvents();
 }
 
 inline void check(bool holds, const std::string& what) {

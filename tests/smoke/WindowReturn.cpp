@@ -197,7 +197,7 @@ void trayMenu() {
     shoot(x, id, "tray-menu-main-from-another-desktop");
   }
   app.reset();
-  waitFor([] { return true; });
+  smoke::settle();
 }
 
 // The real app with its main window iconified, and a second launch with a

@@ -78,16 +78,16 @@ TEST_F(CollectorFollowTest, ACollectorStartedOrEndedElsewhereShowsWhileTheWidget
   EXPECT_EQ(follow->refreshes(), before);
 }
 
-// The figures read on the same beat, before the collector, and a beat that
-// is not wanted reads nothing; without a controller the figures alone.
+// The figures read on the same beat as the collector, and a beat that is not
+// wanted reads nothing; without a controller the figures alone.
 TEST_F(CollectorFollowTest, TheFiguresFollowOnTheSameBeatWhileWanted) {
   std::shared_ptr<CollectorController> collector = collectorWith(AgentRegistration::notRegistered, false);
   int figures = 0;
   bool wanted = false;
   CollectorFollow::Beat beat;
-  beat.figures = [&figures]() -> Task {
+  beat.figures = [&figures](std::function<void()> done) {
     ++figures;
-    co_return;
+    done();
   };
   beat.wanted = [&wanted] { return wanted; };
   QWidget widget;
