@@ -8,10 +8,15 @@
 
 #include "ui/foundations/collector/CollectorController.h"
 #include "ui/foundations/services/Task.h"
+#include "ui/model/AppModel.h"
 
 CollectorFollow::CollectorFollow(QWidget* widget, std::function<std::shared_ptr<CollectorController>()> collector,
                                  std::chrono::milliseconds interval)
-    : QObject(widget), widget_(widget), collector_(std::move(collector)) {
+    : CollectorFollow(widget, std::move(collector), Beat{}, interval) {}
+
+CollectorFollow::CollectorFollow(QWidget* widget, std::function<std::shared_ptr<CollectorController>()> collector,
+                                 Beat beat, std::chrono::milliseconds interval)
+    : QObject(widget), widget_(widget), collector_(std::move(collector)), beat_(std::move(beat)) {
   timer_.setInterval(interval);
   connect(&timer_, &QTimer::timeout, this, &CollectorFollow::refresh);
   widget_->installEventFilter(this);
@@ -19,6 +24,22 @@ CollectorFollow::CollectorFollow(QWidget* widget, std::function<std::shared_ptr<
     timer_.start();
     refresh();
   }
+}
+
+void CollectorFollow::modelStatus(QPointer<AppModel> model, std::function<void()> done) {
+  if (model) {
+    model->refreshStatus(std::move(done));
+  }
+}
+
+CollectorFollow* CollectorFollow::forContentNotice(QWidget* widget, AppModel& model,
+                                                  std::chrono::milliseconds interval) {
+  const QPointer<AppModel> owner(&model);
+  Beat beat;
+  beat.figures = [owner](std::function<void()> done) { modelStatus(owner, std::move(done)); };
+  beat.wanted = [owner] { return owner && owner->noticeAwaitsCollector(); };
+  return new CollectorFollow(
+      widget, [owner] { return owner ? owner->collector() : nullptr; }, std::move(beat), interval);
 }
 
 bool CollectorFollow::eventFilter(QObject* watched, QEvent* event) {
@@ -34,16 +55,36 @@ bool CollectorFollow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CollectorFollow::refresh() {
-  const std::shared_ptr<CollectorController> collector = collector_();
-  if (refreshing_ || !collector || collector->activity()) {
+  if (beat_.wanted && !beat_.wanted()) {
     return;
   }
-  refreshing_ = true;
+  const std::shared_ptr<CollectorController> collector = collector_();
+  // An operation ends with a refresh of its own, of the figures too.
+  if (collector && collector->activity()) {
+    return;
+  }
+  const bool figures = beat_.figures && !readingFigures_;
+  const bool controller = collector && !refreshing_;
+  if (!figures && !controller) {
+    return;
+  }
   ++refreshes_;
-  // The controller stays while its refresh runs, also if the app lets it go.
-  TaskRunning::run(collector->refresh(), [self = QPointer<CollectorFollow>(this), collector] {
-    if (self) {
-      self->refreshing_ = false;
-    }
-  });
+  const QPointer<CollectorFollow> self(this);
+  if (figures) {
+    readingFigures_ = true;
+    beat_.figures([self] {
+      if (self) {
+        self->readingFigures_ = false;
+      }
+    });
+  }
+  if (controller) {
+    refreshing_ = true;
+    // The controller stays while its refresh runs, also if the app lets it go.
+    TaskRunning::run(collector->refresh(), [self, collector] {
+      if (self) {
+        self->refreshing_ = false;
+      }
+    });
+  }
 }

@@ -1,5 +1,6 @@
 #include "app/shell/NowHost.h"
 
+#include "app/shell/CollectorFollow.h"
 #include "app/shell/SectionHostActions.h"
 #include "app/shell/SectionHosts.h"
 #include "app/shell/SharedAgentHandOff.h"
@@ -46,6 +47,8 @@ void registerNowHost(std::function<AgentHandOff*()> handOff) {
     // event loop, and none while the screen is hidden.
     auto* redraw = new ShownRedraw(screen, [screen, &model, handOff] { screen->update(nowScreenFields(model, handOff)); });
     QObject::connect(&model, &AppModel::nowWindowContentChanged, redraw, &ShownRedraw::request);
+    // "Not recording" follows the collector while it is shown.
+    CollectorFollow::forContentNotice(screen, model);
     return screen;
   });
 }

@@ -13,6 +13,7 @@
 
 #include "ui/foundations/program/AppSection.h"
 #include "ui/foundations/program/ScreenPlacement.h"
+#include "app/shell/CollectorFollow.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemActions.h"
 #include "screens/PopoverScreen.h"
@@ -86,6 +87,8 @@ PopoverView::PopoverView(AppModel& model, ShellServices& services, StatusItemAct
   // counters aside, and the known newer release.
   connect(&model_, &AppModel::popoverContentChanged, this, &PopoverView::scheduleRender);
   connect(&model_, &AppModel::statusChanged, this, &PopoverView::scheduleRender);
+  // "Not recording" follows the collector while it is shown.
+  CollectorFollow::forContentNotice(this, model_);
   render();
 }
 

@@ -66,6 +66,7 @@ Task refreshFigures(QPointer<AppModel> model) {
 
 AsyncTask refreshPage(QPointer<AppModel> model) { co_await refreshFigures(model); }
 
+
 AsyncTask perform(std::shared_ptr<CollectorController> collector, RecordingSettings::Action action,
                   QPointer<AppModel> model) {
   switch (action) {
@@ -137,7 +138,21 @@ SettingsView::SettingsView(AppModel& model, ShellServices& services, StatusItemA
   connect(services_.agents, &AgentHandOff::installedChanged, this, &SettingsView::scheduleRender);
   connect(&model_.live(), &LiveMonitor::batteryPossibleChanged, this, &SettingsView::scheduleRender);
   watchCollector();
-  new CollectorFollow(this, [model = &model_] { return model->collector(); });
+  // The database's file, size and last sample follow on the same beat as the
+  // collector's state.
+  CollectorFollow::Beat beat;
+  // The page is drawn again after each read, so that the last sample's age
+  // stays current.
+  beat.figures = [model = QPointer<AppModel>(&model_),
+                  view = QPointer<SettingsView>(this)](std::function<void()> done) {
+    CollectorFollow::modelStatus(model, [view, done = std::move(done)] {
+      if (view) {
+        view->scheduleRender();
+      }
+      done();
+    });
+  };
+  new CollectorFollow(this, [model = &model_] { return model->collector(); }, std::move(beat));
 }
 
 void SettingsView::watchCollector() {

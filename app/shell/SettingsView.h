@@ -23,7 +23,9 @@ struct ShellServices;
 // Each time it is shown it writes "settings opened", detects the installed
 // agents when the last detection is missing or at least 300 s old, reads the
 // login item and refreshes the database status and the collector; while it
-// is shown it follows the collector's state (CollectorFollow).
+// is shown it follows the collector's state and the database's figures
+// (CollectorFollow), drawing the page again after each beat; the app model
+// signals a status only when it changed.
 class SettingsView final : public QWidget {
   Q_OBJECT
 
@@ -34,6 +36,8 @@ class SettingsView final : public QWidget {
   SettingsView(AppModel& model, ShellServices& services, StatusItemActions* statusItem, QWidget* parent = nullptr);
 
   SettingsScreen* screen() const { return screen_; }
+  // Draws the page again once control is back in the event loop.
+  void scheduleRender();
   // What the screen gets now.
   SettingsControls controls();
   // The recording settings and actions of the collector control.
@@ -45,7 +49,6 @@ class SettingsView final : public QWidget {
 
  private:
   void render();
-  void scheduleRender();
   void watchCollector();
   std::string agentFolder() const;
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <charconv>
+#include <string_view>
 
 #include "base/UnicodeText.h"
 
@@ -47,8 +48,12 @@ bool foundNoUserManager(const Result& result) {
     return false;
   }
   const std::string& output = result.output;
-  return (output.find("Failed to connect to") != std::string::npos && output.find("bus") != std::string::npos) ||
-         output.find("Failed to get D-Bus connection") != std::string::npos;
+  const auto says = [&output](std::string_view words) { return output.find(words) != std::string::npos; };
+  // No user bus at all; or a session bus that has no user manager on it and
+  // fails to start one when asked for it by name.
+  return (says("Failed to connect to") && says("bus")) || says("Failed to get D-Bus connection") ||
+         says("Process org.freedesktop.systemd1 exited with status") ||
+         says("The name org.freedesktop.systemd1 was not provided by any .service files");
 }
 
 std::string failureSentence(const std::vector<std::string>& arguments, const Result& result) {

@@ -41,7 +41,8 @@ Result run(const Tool& tool, const std::vector<std::string>& arguments);
 std::string secondsText(std::chrono::milliseconds limit);
 
 // The tool could not reach a user service manager: none runs for this
-// session (no user bus, no runtime folder).
+// session (no user bus, no runtime folder, or a session bus on which none
+// runs and none can be started).
 bool foundNoUserManager(const Result& result);
 // A sentence for a person about a run of "systemctl --user <arguments>" that
 // failed: the missing user manager named as such, else the run and what the

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace smoke {
@@ -32,6 +34,31 @@ inline bool waitFor(const std::function<bool()>& done) {
     QThread::msleep(20);
   }
   return true;
+}
+
+// Where a smoke program that makes the app in its own process cannot run:
+// the exit status it ends with (77 without an X display, 2 without the app
+// program and the screenshots' folder), after saying why; none once it can,
+// with Qt set to draw on the X display.
+inline std::optional<int> cannotRun(int argc, char** argv, const std::string& name) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    std::fprintf(stderr, "%s: skipped, no X display (run it with tests/smoke/window-return)\n", name.c_str());
+    return 77;
+  }
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <Quillmere program> <folder for the screenshots>\n", argv[0]);
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  return std::nullopt;
+}
+
+// Once the app is gone: lets the work it left in the background end and
+// hands its results back, as the app's event loop would have, so that
+// nothing waits for them when this program ends.
+inline void settle() {
+  QThreadPool::globalInstance()->waitForDone();
+  QApplication::processEvents();
 }
 
 inline void check(bool holds, const std::string& what) {

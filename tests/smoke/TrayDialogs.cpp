@@ -212,7 +212,7 @@ void trayDialogs() {
     check(false, "window menu: the main window has it");
   }
   app.reset();
-  waitFor([] { return true; });
+  smoke::settle();
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ void trayMenu() {
     shoot(x, id, "tray-menu-main-from-another-desktop");
   }
   app.reset();
-  waitFor([] { return true; });
+  smoke::settle();
 }
 
 // The real app with its main window iconified, and a second launch with a
@@ -240,15 +240,9 @@ void secondLaunch(const QString& program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    std::fprintf(stderr, "window return: skipped, no X display (run it with tests/smoke/window-return)\n");
-    return 77;
+  if (const std::optional<int> status = smoke::cannotRun(argc, argv, "window return")) {
+    return *status;
   }
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <Quillmere program> <folder for the screenshots>\n", argv[0]);
-    return 2;
-  }
-  qputenv("QT_QPA_PLATFORM", "xcb");
   QTemporaryDir home;
   isolateThisProcess(home);
   QApplication application(argc, argv);

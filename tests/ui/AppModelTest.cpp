@@ -230,11 +230,22 @@ TEST_F(AppModelTest, SelectingANowMomentHandsOverTheLiveHistory) {
 
 class AppModelMenuBarTest : public AppModelTest {
  protected:
+  static constexpr const char* label = "app.quillmere.test.collector";
+
   // A controller of a registered collector whose recording is paused.
   std::shared_ptr<CollectorController> pausedController() {
+    system->registered = AgentRegistration::enabled;
+    testing_support::writeFile(CollectorPause::markerPath((dir / "quillmere.sqlite").string()), "paused");
+    std::shared_ptr<CollectorController> controller = refreshedController();
+    EXPECT_TRUE(controller->isPaused());
+    return controller;
+  }
+
+  // A controller over the fake system as the test left it, refreshed once.
+  std::shared_ptr<CollectorController> refreshedController() {
     CollectorAgentConfiguration configuration;
     configuration.plistName = "t.plist";
-    configuration.label = "app.quillmere.test.collector";
+    configuration.label = label;
     configuration.collectorPath = (dir / "Quillmere.app/Contents/Helpers/quillmered").string();
     configuration.commandLinePath = (dir / "Quillmere.app/Contents/Helpers/quillmere").string();
     configuration.databasePath = (dir / "quillmere.sqlite").string();
@@ -242,13 +253,10 @@ class AppModelMenuBarTest : public AppModelTest {
     legacy.label = "app.quillmere.collector";
     legacy.plistPath = (dir / "legacy.plist").string();
     legacy.linkDirectory = (dir / "bin").string();
-    system->registered = AgentRegistration::enabled;
-    testing_support::writeFile(CollectorPause::markerPath(configuration.databasePath), "paused");
     auto controller = std::make_shared<CollectorController>(
         configuration, legacy, (dir / "home").string(), std::nullopt, std::nullopt, system, FileManager::standard(),
         controllerDefaults, CollectorController::sleepOn(clock));
     EXPECT_TRUE(testing_support::runOnClock(controller->refresh(), *clock));
-    EXPECT_TRUE(controller->isPaused());
     return controller;
   }
 
@@ -298,6 +306,82 @@ TEST_F(AppModelMenuBarTest, APausedCollectorWinsOverRecentFindings) {
   ASSERT_EQ(app.menuBarState(), MenuBarState::finding);
   app.setCollector(pausedController());
   EXPECT_EQ(app.menuBarState(), MenuBarState::paused);
+}
+
+// The Now section's and the popover's notice over a database without a
+// collector's lock: "Not recording" only while the collector's state does not
+// say one records (it may have taken the lock since the status was read), and
+// "starts it again" only where Settings can start it.
+TEST_F(AppModelMenuBarTest, TheNotRecordingNoticeFollowsTheCollectorsState) {
+  const std::string noManager = "No systemd user manager is running for this session.";
+  const std::string notRecorded = "History is not being recorded. The newest sample is from 30s ago.";
+  const std::string startsIt = notRecorded + " Settings \u203A Collector says why and starts it again.";
+  const std::string saysWhy = notRecorded + " Settings \u203A Collector says why.";
+  struct Case {
+    const char* name;
+    std::function<void()> system;
+    bool withController;
+    std::optional<std::string> notice;
+  };
+  const std::vector<Case> cases{
+      {"not set up", [] {}, true, startsIt},
+      {"paused", [&] { testing_support::writeFile(CollectorPause::markerPath((dir / "quillmere.sqlite").string()), "p"); },
+       true, startsIt},
+      {"no user manager", [&] { system->jobs[label] = JobLookup::couldNotAsk(noManager); }, true, saysWhy},
+      {"started outside, no user manager",
+       [&] {
+         system->jobs[label] = JobLookup::couldNotAsk(noManager);
+         system->locked = true;
+       },
+       true, std::nullopt},
+      {"started outside, not set up", [&] { system->locked = true; }, true, std::nullopt},
+      {"its own service records",
+       [&] {
+         system->registered = AgentRegistration::enabled;
+         system->setJob(label, FakeCollectorSystem::runningJob());
+       },
+       true, std::nullopt},
+      {"no collector control", [] {}, false, saysWhy},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::filesystem::remove(CollectorPause::markerPath((dir / "quillmere.sqlite").string()));
+    system = std::make_shared<FakeCollectorSystem>();
+    test.system();
+    AppModel& app = make();
+    showStatus(statusWith(kStart - 30, 100, false));
+    if (test.withController) {
+      app.setCollector(refreshedController());
+    }
+    EXPECT_TRUE(app.noticeAwaitsCollector());
+    const std::optional<StateMessage> notice = app.nowWindowContent().notice;
+    EXPECT_EQ(notice ? std::optional(notice->message) : std::nullopt, test.notice);
+    EXPECT_EQ(app.popoverNowContent().notice, notice);
+  }
+}
+
+TEST_F(AppModelMenuBarTest, AChangeOfTheCollectorsStateRedrawsTheNotice) {
+  AppModel& app = make();
+  showStatus(statusWith(kStart - 30, 100, false));
+  const std::shared_ptr<CollectorController> controller = refreshedController();
+  app.setCollector(controller);
+  ASSERT_TRUE(app.nowWindowContent().notice);
+  QSignalSpy window(&app, &AppModel::nowWindowContentChanged);
+  QSignalSpy popover(&app, &AppModel::popoverContentChanged);
+  system->locked = true;
+  ASSERT_TRUE(testing_support::runOnClock(controller->refresh(), *clock));
+  EXPECT_EQ(app.nowWindowContent().notice, std::nullopt);
+  EXPECT_GE(window.count(), 1);
+  EXPECT_GE(popover.count(), 1);
+  // A controller let go no longer redraws it.
+  app.setCollector(nullptr);
+  window.clear();
+  system->locked = false;
+  ASSERT_TRUE(testing_support::runOnClock(controller->refresh(), *clock));
+  EXPECT_EQ(window.count(), 0);
+  // Once a collector holds the lock the notice no longer rests on it.
+  showStatus(statusWith(kStart - 30, 100, true));
+  EXPECT_FALSE(app.noticeAwaitsCollector());
 }
 
 // MARK: usual baseline

@@ -27,12 +27,14 @@ TEST(TerminalCollectorTest, TheCommandRunsTheBundlesCollectorIntoTheAppsDatabase
 
 // Only a collector that cannot be set up because the service manager does
 // not answer gets the way forward; a collector that records, one that can be
-// set up, and a bundle without a collector do not.
+// set up, one that the pause marker stops and a bundle without a collector
+// do not.
 TEST(TerminalCollectorTest, TheWayForwardIsOfferedOnlyWhereTheServiceCannotRun) {
   const std::string noManager = "No systemd user manager is running for this session.";
-  const auto facts = [&](bool serviceProblem, AgentRegistration registration) {
+  const auto facts = [&](bool serviceProblem, AgentRegistration registration, bool paused = false) {
     CollectorFacts result;
     result.registration = registration;
+    result.paused = paused;
     if (serviceProblem) {
       result.serviceProblem = noManager;
     }
@@ -51,6 +53,9 @@ TEST(TerminalCollectorTest, TheWayForwardIsOfferedOnlyWhereTheServiceCannotRun) 
        CollectorState::unavailable("Move Quillmere."), true},
       {"no user manager, set up before", facts(true, AgentRegistration::enabled),
        CollectorState::unavailable(noManager), true},
+      // The pause marker ends a collector run by hand at once.
+      {"no user manager, paused", facts(true, AgentRegistration::notRegistered, true),
+       CollectorState::unavailable(noManager), false},
       {"a collector records already", facts(true, AgentRegistration::notRegistered),
        CollectorState::startedOutside(noManager), false},
       {"the app misplaced alone", facts(false, AgentRegistration::notRegistered),

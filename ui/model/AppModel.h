@@ -117,6 +117,11 @@ class AppModel final : public QObject {
   const std::shared_ptr<CollectorController>& collector() const { return collector_; }
   // Every call signals, also with the controller already held.
   void setCollector(std::shared_ptr<CollectorController> collector);
+  // The last status says that no collector holds the database's lock, or that
+  // its first sample has not come yet: the notice of the popover and the Now
+  // section rests on the collector, and the screens that show it follow the
+  // collector and the status meanwhile (CollectorFollow).
+  bool noticeAwaitsCollector() const;
   AppSection section() const { return section_.get(); }
   // A different section signals, writes "section <raw value>", updates the
   // activity and, with the window visible, loads the new section.
@@ -246,7 +251,8 @@ class AppModel final : public QObject {
   // at start through `machinePower`, and the history once the first status
   // has samples; every conclusion is kept in `defaults` for the next launch.
   void knowPower(UserDefaults& defaults, const std::function<PowerSources()>& machinePower);
-  // The notice of both contents: the database's, else "Not recording".
+  // The notice of both contents: the database's, else "Not recording"
+  // unless the collector's state says one records.
   std::optional<StateMessage> contentNotice(Date now) const;
   // What both contents read for a chart range at `now`: no moment, the power
   // metric and the system's time zone until the caller says otherwise.
@@ -270,6 +276,8 @@ class AppModel final : public QObject {
   ObservedValue<int64_t> windowRequestCount_;
   ObservedValue<int64_t> settingsRequestCount_;
   std::shared_ptr<CollectorController> collector_;
+  // The held controller's state change, which both contents read.
+  QMetaObject::Connection collectorState_;
   ObservedValue<AppSection> section_;
   ObservedValue<std::optional<DatabaseStatus>> status_;
   ObservedValue<std::optional<UsualBaseline>> baseline_;

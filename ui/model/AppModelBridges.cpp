@@ -22,6 +22,14 @@ void AppModel::observeContentSources() {
   for (const auto signal : {&AppModel::statusChanged, &AppModel::baselineChanged}) {
     connect(this, signal, this, both);
   }
+  // The notice reads the collector's state: a new controller and each change of its state.
+  connect(this, &AppModel::collectorChanged, this, [this, both] {
+    disconnect(collectorState_);
+    if (collector_) {
+      collectorState_ = connect(collector_.get(), &CollectorController::stateChanged, this, both);
+    }
+    both();
+  });
   for (const auto signal : {&LiveMonitor::latestChanged, &LiveMonitor::glanceChanged, &LiveMonitor::historyChanged,
                             &LiveMonitor::powerSourcesChanged}) {
     connect(live_.get(), signal, this, both);
@@ -52,7 +60,17 @@ std::optional<StateMessage> AppModel::contentNotice(Date now) const {
   if (std::optional<StateMessage> database = StateMessages::database(status)) {
     return database;
   }
+  // The lock may have been taken since the status was read: the collector's
+  // state, followed while this notice rests on it, says so first.
+  if (collector_ && collector_->state().isRecording()) {
+    return std::nullopt;
+  }
   return StateMessages::notRecording(status, now, collector_ && collector_->state().canStart());
+}
+
+bool AppModel::noticeAwaitsCollector() const {
+  const std::optional<DatabaseStatus>& status = status_.get();
+  return status && (!status->collectorRunning || !DatabaseStatus::hasSamples(status));
 }
 
 PopoverNowPresentation::Inputs AppModel::contentInputs(NowRange range, Date now) const {

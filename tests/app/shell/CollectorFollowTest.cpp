@@ -78,4 +78,35 @@ TEST_F(CollectorFollowTest, ACollectorStartedOrEndedElsewhereShowsWhileTheWidget
   EXPECT_EQ(follow->refreshes(), before);
 }
 
+// The figures read on the same beat as the collector, and a beat that is not
+// wanted reads nothing; without a controller the figures alone.
+TEST_F(CollectorFollowTest, TheFiguresFollowOnTheSameBeatWhileWanted) {
+  std::shared_ptr<CollectorController> collector = collectorWith(AgentRegistration::notRegistered, false);
+  int figures = 0;
+  bool wanted = false;
+  CollectorFollow::Beat beat;
+  beat.figures = [&figures](std::function<void()> done) {
+    ++figures;
+    done();
+  };
+  beat.wanted = [&wanted] { return wanted; };
+  QWidget widget;
+  auto* follow = new CollectorFollow(&widget, [&collector] { return collector; }, beat, 20ms);
+  widget.show();
+  system->locked = true;
+  turnFiveIntervals();
+  EXPECT_EQ(follow->refreshes(), 0);
+  EXPECT_EQ(figures, 0);
+  EXPECT_EQ(collector->state().kind, Kind::firstRun);
+
+  wanted = true;
+  EXPECT_TRUE(turnUntil([&] { return collector->state().kind == Kind::startedOutside; }));
+  EXPECT_GE(figures, 1);
+  EXPECT_EQ(figures, follow->refreshes());
+
+  collector.reset();
+  const int before = figures;
+  EXPECT_TRUE(turnUntil([&] { return figures > before; }));
+}
+
 }  // namespace

@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,28 +57,37 @@ int main(int argc, char** argv) {
   application.setQuitOnLastWindowClosed(false);
   const LaunchOptions options = LaunchOptions::parse(arguments, "/");
   DebugLog::setEnabled(options.debugLog);
-  QuillmereApp app(QuillmereApp::Launch{options, platform::homeFolder(), processEnvironment(), std::nullopt});
+  auto app = std::make_unique<QuillmereApp>(
+      QuillmereApp::Launch{options, platform::homeFolder(), processEnvironment(), std::nullopt});
+  // Ends the app, then lets the work it left in the background end and hands
+  // its results back, so that nothing waits for them when the program ends.
+  const auto end = [&app](int status) {
+    app.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+    return status;
+  };
 
-  auto welcome = [&] { return app.windows().firstRunWindow(); };
+  auto welcome = [&] { return app->windows().firstRunWindow(); };
   if (!waitUntil([&] { return welcome() != nullptr && welcome()->isVisible(); })) {
-    return fail("the welcome window did not open");
+    return end(fail("the welcome window did not open"));
   }
   FirstRunScreen* screen = welcome()->screen();
   if (screen == nullptr || screen->startButton() == nullptr || !screen->startButton()->isEnabled()) {
-    return fail("the welcome window has no enabled Start Recording button");
+    return end(fail("the welcome window has no enabled Start Recording button"));
   }
   QTest::mouseClick(screen->startButton(), Qt::LeftButton);
 
-  const auto collector = app.model().collector();
+  const auto collector = app->model().collector();
   const bool ended = waitUntil([&] {
     return !welcome()->isVisible() || (collector->lastError() && !collector->activity());
   });
   if (collector->lastError()) {
-    return fail("error: " + *collector->lastError());
+    return end(fail("error: " + *collector->lastError()));
   }
   if (!ended) {
-    return fail("the welcome window stayed open");
+    return end(fail("the welcome window stayed open"));
   }
   std::printf("set up\n");
-  return 0;
+  return end(0);
 }

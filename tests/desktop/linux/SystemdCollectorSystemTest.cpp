@@ -330,6 +330,44 @@ TEST_F(SystemdCollectorSystemTest, JobFromTheServiceManagersAnswer) {
   EXPECT_EQ(jobOf(withoutTool, label).kind, JobLookup::Kind::couldNotAsk);
 }
 
+// The same situation reads the same: no user manager for the session, by
+// whichever words the tool met it (no bus, or a session bus that cannot
+// start one), with those words only as the detail after the reason.
+TEST(SystemctlFailures, AMissingUserManagerIsNamedAsSuchWhateverTheToolSaid) {
+  const std::string reason =
+      "No systemd user manager is running for this session, so Quillmere cannot run the collector as a background "
+      "service. Log in through a desktop session that starts one (systemctl --user said \u201C";
+  struct Case {
+    const char* said;
+    bool noManager;
+  };
+  const Case cases[] = {
+      {"Failed to connect to bus: No medium found", true},
+      {"Failed to connect to user scope bus via local transport: $DBUS_SESSION_BUS_ADDRESS and $XDG_RUNTIME_DIR not "
+       "defined",
+       true},
+      {"Failed to get D-Bus connection: No such file or directory", true},
+      // A session bus without a user manager: its activation fails, or it
+      // knows no such name.
+      {"Failed to get properties: Process org.freedesktop.systemd1 exited with status 1", true},
+      {"Failed to start app.quillmere.Quillmere.collector.service: Process org.freedesktop.systemd1 exited with "
+       "status 1",
+       true},
+      {"Failed to get properties: The name org.freedesktop.systemd1 was not provided by any .service files", true},
+      {"Failed to get properties: Access denied", false},
+      {"Unit app.quillmere.Quillmere.collector.service has a bad setting.", false},
+  };
+  for (const Case& c : cases) {
+    const Systemctl::Result result{1, std::string(c.said) + "\n"};
+    EXPECT_EQ(Systemctl::foundNoUserManager(result), c.noManager) << c.said;
+    const std::string detail = reason + c.said + "\u201D).";
+    EXPECT_EQ(Systemctl::unansweredSentence(result) == detail, c.noManager) << Systemctl::unansweredSentence(result);
+    EXPECT_EQ(Systemctl::failureSentence({"start", "x"}, result) == detail, c.noManager) << c.said;
+  }
+  // A run that succeeded met a user manager, whatever it printed.
+  EXPECT_FALSE(Systemctl::foundNoUserManager({0, "Process org.freedesktop.systemd1 exited with status 1\n"}));
+}
+
 TEST_F(SystemdCollectorSystemTest, ARunPastTheTimeLimitIsKilled) {
   SystemdCollectorSystem system = make(std::make_shared<InlineRunner>(), 300ms);
   writeFile(dir / "stub/hang", "");

@@ -15,7 +15,9 @@ std::string command(const std::string& collectorPath, const std::optional<std::s
 
 std::optional<std::string> wayForward(const CollectorFacts& facts, const CollectorState& state,
                                       const std::string& command) {
-  if (state.kind != CollectorState::Kind::unavailable || !facts.serviceProblem ||
+  // While the pause marker is there a collector run by hand ends at once:
+  // nothing is offered that cannot record.
+  if (state.kind != CollectorState::Kind::unavailable || !facts.serviceProblem || facts.paused ||
       facts.registration == AgentRegistration::notFound) {
     return std::nullopt;
   }

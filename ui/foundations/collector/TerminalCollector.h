@@ -18,7 +18,7 @@ std::string command(const std::string& collectorPath, const std::optional<std::s
 
 // The welcome window's way forward, given that command: only while the
 // collector is unavailable because the user's service manager cannot be
-// asked, and the bundle has a collector to run.
+// asked, the bundle has a collector to run and no pause marker stops it.
 std::optional<std::string> wayForward(const CollectorFacts& facts, const CollectorState& state,
                                       const std::string& command);
 
