@@ -50,7 +50,7 @@ StatusItemController::StatusItemController(AppModel& model, std::unique_ptr<Stat
       services_(services),
       popover_(nullptr),
       iconRefresh_(this, [this] { refreshIconIfChanged(); }),
-      menuRefresh_(this, [this] { refillShownMenu(); }) {
+      menuRefresh_(this, [this] { updateCollectorItems(); }) {
   QPointer<StatusItemController> self(this);
   popover_ = new PopoverView(model_, services_, this, [self] {
     if (self) {
@@ -139,32 +139,15 @@ void StatusItemController::showMenu() {
 }
 
 void StatusItemController::fillMenu(QMenu& menu) {
-  if (const std::shared_ptr<CollectorController>& collector = model_.collector()) {
-    QAction* change = nullptr;
-    switch (collector->state().kind) {
-      case CollectorState::Kind::recording:
-      case CollectorState::Kind::starting:
-      case CollectorState::Kind::outdated:
-        change = menu.addAction(QStringLiteral("Pause Collection"), this, &StatusItemController::pauseCollection);
-        break;
-      case CollectorState::Kind::paused:
-        change = menu.addAction(QStringLiteral("Resume Collection"), this, &StatusItemController::resumeCollection);
-        break;
-      default:
-        break;
-    }
-    // The welcome window opens by itself once per cause; here the person can
-    // ask for it again.
-    if (WelcomeRule::cause(collector->state(), collector->facts().wasSetUp)) {
-      menu.addAction(QStringLiteral("Set Up Collection\u2026"), this, &StatusItemController::openWelcomeWindow);
-    }
-    if (change && collector->activity()) {
-      change->setEnabled(false);
-    }
-    if (!menu.actions().isEmpty() && !menu.actions().back()->isSeparator()) {
-      menu.addSeparator();
-    }
-  }
+  collectorItems_ = CollectorItems{
+      menu.addAction(QStringLiteral("Pause Collection"), this, &StatusItemController::pauseCollection),
+      menu.addAction(QStringLiteral("Resume Collection"), this, &StatusItemController::resumeCollection),
+      // The welcome window opens by itself once per cause; here the person
+      // can ask for it again.
+      menu.addAction(QStringLiteral("Set Up Collection\u2026"), this, &StatusItemController::openWelcomeWindow),
+      menu.addSeparator(),
+  };
+  updateCollectorItems();
   menu.addAction(QStringLiteral("Open Quillmere"), this, &StatusItemController::openMainWindow);
   menu.addSeparator();
   menu.addAction(services_.makeUpdateMenuItem(&menu));
@@ -175,14 +158,39 @@ void StatusItemController::fillMenu(QMenu& menu) {
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
-void StatusItemController::scheduleMenuRefresh() { menuRefresh_.schedule(); }
-
-void StatusItemController::refillShownMenu() {
-  if (menu_ && menu_->isVisible()) {
-    menu_->clear();
-    fillMenu(*menu_);
+void StatusItemController::updateCollectorItems() {
+  const CollectorItems& items = collectorItems_;
+  if (!items.pause || !items.resume || !items.setUp || !items.separator) {
+    return;
   }
+  const std::shared_ptr<CollectorController>& collector = model_.collector();
+  bool pauses = false;
+  bool resumes = false;
+  if (collector) {
+    switch (collector->state().kind) {
+      case CollectorState::Kind::recording:
+      case CollectorState::Kind::starting:
+      case CollectorState::Kind::outdated:
+        pauses = true;
+        break;
+      case CollectorState::Kind::paused:
+        resumes = true;
+        break;
+      default:
+        break;
+    }
+  }
+  const bool setsUp = collector && WelcomeRule::cause(collector->state(), collector->facts().wasSetUp);
+  const bool busy = collector && collector->activity();
+  items.pause->setVisible(pauses);
+  items.pause->setEnabled(!busy);
+  items.resume->setVisible(resumes);
+  items.resume->setEnabled(!busy);
+  items.setUp->setVisible(setsUp);
+  items.separator->setVisible(pauses || resumes || setsUp);
 }
+
+void StatusItemController::scheduleMenuRefresh() { menuRefresh_.schedule(); }
 
 QRect StatusItemController::iconGeometry() const { return backend_->hasButton() ? backend_->geometry() : QRect(); }
 

@@ -24,7 +24,9 @@ struct ShellServices;
 // the accessibility label as tooltip. A left click toggles the popover, a
 // right click closes it and pops up a menu built anew at each use (pause or
 // resume, open the window, check for updates, Settings, quit), whose items
-// follow the collector's state while it is open (CollectorFollow).
+// follow the collector's state while it is open (CollectorFollow): they are
+// shown, hidden or disabled in place, never removed or added while the menu
+// is on screen, which would close it under the person's pointer.
 //
 // The icon follows the values it reads (the collector's state, the database
 // status, the recent findings, the battery readings and forecast); their
@@ -96,12 +98,22 @@ class StatusItemController final : public QObject, public StatusItemActions {
   // Refreshes the icon once, from the event loop, however many changes come first.
   void scheduleIconRefresh();
   void watchCollector();
-  // The menu's items for the state of the moment.
+  // The menu's items that depend on the collector's state.
+  struct CollectorItems {
+    QPointer<QAction> pause;
+    QPointer<QAction> resume;
+    QPointer<QAction> setUp;
+    // Between them and the items that are always there.
+    QPointer<QAction> separator;
+  };
+
+  // All the items the menu can show, each once.
   void fillMenu(QMenu& menu);
-  // Builds the shown menu's items again for the collector's new state, once
-  // for however many changes come first.
+  // Shows, hides and disables the collector's items for its state of the moment.
+  void updateCollectorItems();
+  // Updates the menu's items for the collector's new state, once for however
+  // many changes come first.
   void scheduleMenuRefresh();
-  void refillShownMenu();
   void popoverShown();
   void popoverClosed();
 
@@ -110,6 +122,7 @@ class StatusItemController final : public QObject, public StatusItemActions {
   ShellServices& services_;
   PopoverView* popover_;
   QPointer<QMenu> menu_;
+  CollectorItems collectorItems_;
   QPointer<CollectorController> watchedCollector_;
   QList<QMetaObject::Connection> collectorConnections_;
   Icon icon_;

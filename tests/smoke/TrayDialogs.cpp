@@ -1,6 +1,9 @@
-// The dialogs of the tray menu in the real app, on a real X display (Xvfb
-// with openbox and trayer, started around this program by window-return):
-// "Check for Updates…" clicked in the open tray menu, as a person clicks it
+// The tray menu of the real app, on a real X display (Xvfb with openbox and
+// trayer, started around this program by window-return). The first right
+// click on the icon after launch, a real one through the X server, opens the
+// menu, and it stays open while the collector's state it reads as it shows
+// changes (a collector started from a terminal meanwhile); it showed nothing
+// when its items were built again under the pointer. "Check for Updates…" clicked in the open tray menu, as a person clicks it
 // from the app's event loop, shows its alert while the click returns (no
 // event loop of its own runs in the menu's handler, which frees the closed
 // menu under it), OK closes it, and the menu opens and works again, twice.
@@ -14,9 +17,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,7 +47,10 @@
 #include "screens/WindowMenu.h"
 #include "tests/smoke/IsolatedHome.h"
 #include "tests/smoke/SmokeSteps.h"
+#include "tests/smoke/XWindows.h"
+#include "ui/foundations/collector/CollectorController.h"
 #include "ui/foundations/program/LaunchOptions.h"
+#include "ui/model/AppModel.h"
 
 namespace {
 
@@ -52,6 +60,8 @@ using smoke::waitFor;
 const QString updatesItem = QStringLiteral("Check for Updates\u2026");
 
 QString out;
+// The collector beside the app given.
+QString collectorProgram;
 
 // Runs `step` from this process's event loop, as the app's handlers run: a
 // closed menu's deferred deletion counts on the loop it was asked in.
@@ -83,11 +93,11 @@ void saveScreen(const std::string& name) {
 }
 
 // Clicks the shown menu's item `text` as a person does: the pointer moves
-// onto it, presses and lets go. False when the menu has no such item.
+// onto it, presses and lets go. False when the menu shows no such item.
 bool clickItem(QMenu& menu, const QString& text) {
   QAction* item = nullptr;
   for (QAction* action : menu.actions()) {
-    if (action->text() == text) {
+    if (action->isVisible() && action->text() == text) {
       item = action;
     }
   }
@@ -134,11 +144,63 @@ void updatesAlertFrom(QMenu& menu, const std::string& name, const std::optional<
   check(waitFor([&] { return closing.isNull(); }), name + ": OK closes the alert");
 }
 
+// The first right click on the tray icon, as the mouse makes it, while a
+// collector started from a terminal after launch records to the app's
+// database: the menu opens, reads the collector's new state as it shows and
+// stays open, the same menu, with the items of that state.
+void firstRightClick(QuillmereApp& app, const QString& database) {
+  StatusItemController& item = app.statusItem();
+  const std::shared_ptr<CollectorController> collector = app.model().collector();
+  if (!collector) {
+    check(false, "first right click: the app has a collector controller");
+    return;
+  }
+  QProcess terminal;
+  terminal.setProcessChannelMode(QProcess::MergedChannels);
+  // It takes no sample before the click and writes none: the checks after
+  // this one see the database as it was.
+  terminal.start(collectorProgram, {"--db", database, "--interval", "600"});
+  check(waitFor([&] { return terminal.readAll().contains("recording to"); }),
+        "first right click: a collector started from a terminal records");
+  check(collector->state().kind != CollectorState::Kind::startedOutside,
+        "first right click: the app has not read that collector yet");
+
+  XWindows x;
+  const QPoint icon = item.backend().geometry().center();
+  check(x.click(icon.x(), icon.y(), 3), "first right click: clicked");
+  QPointer<QMenu> menu;
+  check(waitFor([&] {
+          menu = item.menu();
+          return menu && menu->isVisible();
+        }),
+        "first right click: the menu shows");
+  check(waitFor([&] { return collector->state().kind == CollectorState::Kind::startedOutside; }),
+        "first right click: the menu read the collector's new state");
+  // The menu's items follow in the next turn; the window manager and the
+  // tray had their time to close it too.
+  QTest::qWait(1500);
+  const bool shown = menu && menu->isVisible() && item.menu() == menu && x.viewable(xcb_window_t(menu->winId()));
+  check(shown, "first right click: the same menu is still on screen");
+  if (shown) {
+    saveScreen("tray-menu-first-right-click");
+    bool offersSetUp = false;
+    for (const QAction* action : menu->actions()) {
+      offersSetUp = offersSetUp || (action->isVisible() && action->text() == QStringLiteral("Set Up Collection\u2026"));
+    }
+    check(!offersSetUp, "first right click: the menu no longer offers to set up collection");
+    menu->hide();
+  }
+  check(waitFor([&] { return menu.isNull(); }), "first right click: the closed menu is gone");
+  terminal.kill();
+  terminal.waitForFinished(smoke::stepTime);
+}
+
 void trayDialogs() {
   QTemporaryDir folder;
   QDir().mkpath(folder.filePath(QStringLiteral("d")));
-  const LaunchOptions options = LaunchOptions::parse(
-      {"--db", folder.filePath(QStringLiteral("d/q.sqlite")).toStdString()}, folder.path().toStdString());
+  const QString database = folder.filePath(QStringLiteral("d/q.sqlite"));
+  const LaunchOptions options =
+      LaunchOptions::parse({"--db", database.toStdString()}, folder.path().toStdString());
   auto app = std::make_unique<QuillmereApp>(
       QuillmereApp::Launch{options, folder.path().toStdString(), platform::processEnvironment(), std::nullopt});
   StatusItemController& item = app->statusItem();
@@ -152,6 +214,7 @@ void trayDialogs() {
     waitFor([] { return QApplication::activeWindow() == nullptr; });
     QTest::qWait(500);
   }
+  firstRightClick(*app, database);
 
   // Twice: the app crashed when the menu opened after the first alert.
   for (int round = 1; round <= 2; ++round) {
@@ -166,6 +229,11 @@ void trayDialogs() {
       waitFor([&] { return menu && menu->windowHandle() != nullptr && menu->windowHandle()->isExposed(); });
       QTest::qWait(300);
       saveScreen("tray-menu");
+    }
+    // It reads the collector's state as it shows, which may differ.
+    if (!menu) {
+      check(false, name + ": the menu stays open");
+      continue;
     }
     updatesAlertFrom(*menu, name, round == 1 ? std::optional<std::string>("tray-menu-alert") : std::nullopt);
     check(waitFor([&] { return menu.isNull(); }), name + ": the closed menu is gone");
@@ -235,6 +303,7 @@ int main(int argc, char** argv) {
   application.setQuitOnLastWindowClosed(false);
   out = QString::fromLocal8Bit(argv[2]);
   QDir().mkpath(out);
+  collectorProgram = QFileInfo(QString::fromLocal8Bit(argv[1])).dir().filePath(QStringLiteral("../Helpers/quillmered"));
   trayDialogs();
   std::printf("tray dialogs: %d failed\n", smoke::failures);
   return smoke::failures == 0 ? 0 : 1;

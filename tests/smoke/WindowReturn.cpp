@@ -117,8 +117,8 @@ void shoot(XWindows& x, xcb_window_t window, const std::string& name) {
   std::printf("%s: %s\n", name.c_str(), path.toStdString().c_str());
 }
 
-// Picks the tray menu's item `text`, as a click on it does: the menu closes,
-// then the item acts.
+// Picks the tray menu's item `text` where it shows, as a click on it does:
+// the menu closes, then the item acts.
 bool pick(StatusItemController& item, const QString& text) {
   item.showMenu();
   QMenu* menu = item.menu();
@@ -126,7 +126,7 @@ bool pick(StatusItemController& item, const QString& text) {
     return false;
   }
   for (QAction* action : menu->actions()) {
-    if (action->text() == text) {
+    if (action->isVisible() && action->text() == text) {
       menu->hide();
       action->trigger();
       return true;

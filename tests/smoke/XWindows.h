@@ -4,9 +4,11 @@
 // top-level windows, over a connection of their own: the managed windows and
 // the process that made each, whether a window is mapped, iconified or
 // hidden, which window is active, and the requests a person makes by the
-// window manager (iconify a window, change the virtual desktop).
+// window manager (iconify a window, change the virtual desktop) or by the
+// mouse (a click where the pointer is put, through the XTEST extension).
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -108,6 +110,20 @@ class XWindows {
   // Asks the window manager to show virtual desktop `desktop` (from 0).
   void showDesktop(uint32_t desktop) { sendToRoot(root_, "_NET_CURRENT_DESKTOP", {desktop, 0, 0, 0, 0}); }
 
+  // Moves the pointer to (x, y) on the root window and clicks `button` there
+  // (1 left, 3 right) as the mouse does: the server delivers the press and
+  // the release, and grabs, as for a real one. False without XTEST.
+  bool click(int x, int y, uint8_t button) {
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection_, &xtestExtension);
+    if (xtest == nullptr || xtest->present == 0) {
+      return false;
+    }
+    fakeInput(XCB_MOTION_NOTIFY, 0, x, y);
+    fakeInput(XCB_BUTTON_PRESS, button, 0, 0);
+    fakeInput(XCB_BUTTON_RELEASE, button, 0, 0);
+    return xcb_flush(connection_) > 0;
+  }
+
   std::optional<uint32_t> currentDesktop() {
     const std::vector<uint32_t> desktop = cardinals(root_, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
     return desktop.empty() ? std::nullopt : std::optional<uint32_t>(desktop.front());
@@ -161,6 +177,41 @@ class XWindows {
                    reinterpret_cast<const char*>(&event));
     xcb_flush(connection_);
   }
+
+  // XTEST's FakeInput request (minor opcode 2): one event as if from the
+  // core pointer, at once; a motion goes to (x, y) on the root window. xcb
+  // fills in the opcodes and the length.
+  void fakeInput(uint8_t type, uint8_t detail, int x, int y) {
+    struct Request {
+      uint8_t majorOpcode;
+      uint8_t minorOpcode;
+      uint16_t length;
+      uint8_t type;
+      uint8_t detail;
+      uint16_t pad0;
+      uint32_t time;
+      uint32_t root;
+      uint32_t pad1[2];
+      int16_t rootX;
+      int16_t rootY;
+      uint32_t pad2[2];
+    };
+    static_assert(sizeof(Request) == 36);
+    Request request{};
+    request.type = type;
+    request.detail = detail;
+    request.root = root_;
+    request.rootX = int16_t(x);
+    request.rootY = int16_t(y);
+    const xcb_protocol_request_t protocol{1, &xtestExtension, 2, 1};
+    // xcb uses the two entries before the request's own.
+    iovec parts[3]{};
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof(request);
+    xcb_send_request(connection_, 0, &parts[2], &protocol);
+  }
+
+  static inline xcb_extension_t xtestExtension{"XTEST", 0};
 
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = 0;

@@ -138,7 +138,7 @@ TEST_F(AppBridgeTest, AnUnavailableCollectorOpensTheWelcomeWindowOncePerCauseAnd
   ASSERT_NE(menu, nullptr);
   QAction* setUp = nullptr;
   for (QAction* action : menu->actions()) {
-    if (action->text() == QStringLiteral("Set Up Collection\u2026")) {
+    if (action->isVisible() && action->text() == QStringLiteral("Set Up Collection\u2026")) {
       setUp = action;
     }
   }

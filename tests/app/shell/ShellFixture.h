@@ -89,10 +89,13 @@ class FakePasteboard final : public Pasteboard {
 };
 
 // The menu as lines: each title, "-" for a separator, the shortcut after a
-// tab and " (disabled)" for a disabled item.
+// tab and " (disabled)" for a disabled item; hidden items are left out.
 inline std::vector<std::string> menuLines(const QMenu& menu) {
   std::vector<std::string> lines;
   for (const QAction* action : menu.actions()) {
+    if (!action->isVisible()) {
+      continue;
+    }
     if (action->isSeparator()) {
       lines.emplace_back("-");
       continue;

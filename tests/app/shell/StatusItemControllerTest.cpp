@@ -1,5 +1,6 @@
 #include "app/shell/StatusItemController.h"
 
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,17 @@ class StatusItemControllerTest : public ShellTest {
     backend = fake.get();
     controller = std::make_unique<StatusItemController>(*model, std::move(fake), services);
     return *controller;
+  }
+
+  // The shown menu's item titled `text`, visible.
+  QAction* menuItem(const QString& text) const {
+    for (QAction* action : controller->menu()->actions()) {
+      if (action->isVisible() && action->text() == text) {
+        return action;
+      }
+    }
+    ADD_FAILURE() << "no item " << text.toStdString();
+    return nullptr;
   }
 
   std::vector<std::string> rightClickMenu() {
@@ -120,19 +132,32 @@ TEST_F(StatusItemControllerTest, TheMenuOffersWhatTheCollectorStateAllows) {
 }
 
 // A collector started from the welcome window's terminal command: the menu
-// asks afresh once it shows and drops "Set Up Collection…".
-TEST_F(StatusItemControllerTest, TheShownMenuFollowsACollectorStartedElsewhere) {
+// asks afresh once it shows and hides "Set Up Collection…". Its items stay
+// the same objects: a menu on screen whose items are removed and added
+// again closes under the pointer (the first right-click showed nothing).
+TEST_F(StatusItemControllerTest, TheShownMenuFollowsACollectorStartedElsewhereWithTheSameItems) {
   open();
   model->setCollector(collectorWith(AgentRegistration::notRegistered, false));
   EXPECT_EQ(rightClickMenu().front(), "Set Up Collection\u2026");
+  QPointer<QMenu> menu = controller->menu();
+  const QList<QAction*> items = menu->actions();
   system->locked = true;
   // The fake tray only hands the menu over; here it shows.
-  controller->menu()->show();
+  menu->show();
   turn();
-  EXPECT_EQ(menuLines(*controller->menu()),
-            (std::vector<std::string>{"Open Quillmere", "-", "Check for Updates\u2026", "Settings\u2026\tCtrl+,", "-",
-                                      "Quit Quillmere\tCtrl+Q"}));
-  controller->menu()->hide();
+  ASSERT_EQ(controller->menu(), menu);
+  EXPECT_EQ(menuLines(*menu), (std::vector<std::string>{"Open Quillmere", "-", "Check for Updates\u2026",
+                                                        "Settings\u2026\tCtrl+,", "-", "Quit Quillmere\tCtrl+Q"}));
+  EXPECT_EQ(menu->actions(), items);
+  EXPECT_TRUE(menu->isVisible());
+
+  // And back, when that collector ends while the menu is still shown.
+  system->locked = false;
+  ASSERT_TRUE(testing_support::runOnClock(model->collector()->refresh(), *clock));
+  turn();
+  EXPECT_EQ(menuLines(*menu).front(), "Set Up Collection\u2026");
+  EXPECT_EQ(menu->actions(), items);
+  menu->hide();
 }
 
 TEST_F(StatusItemControllerTest, ThePauseItemIsDisabledWhilePausingAndPausingRefreshesTheStatus) {
@@ -143,7 +168,7 @@ TEST_F(StatusItemControllerTest, ThePauseItemIsDisabledWhilePausingAndPausingRef
   system->afterCall = nullptr;
   std::vector<std::string> lines = rightClickMenu();
   ASSERT_FALSE(lines.empty());
-  controller->menu()->actions().front()->trigger();
+  menuItem(QStringLiteral("Pause Collection"))->trigger();
   turn();
   ASSERT_EQ(collector->activity(), CollectorController::Activity::pausing);
   controller->menu()->hide();
@@ -163,19 +188,17 @@ TEST_F(StatusItemControllerTest, MenuChoicesOpenWindowsOnlyOnceTheBridgeSetTheOp
   open();
   std::vector<std::string> opened;
   rightClickMenu();
-  controller->menu()->actions()[0]->trigger();  // "Open Quillmere"
+  menuItem(QStringLiteral("Open Quillmere"))->trigger();
   EXPECT_EQ(calls, (std::vector<std::string>{"activate"}));
 
   controller->openWindow = [&] { opened.push_back("main"); };
   controller->openSettings = [&] { opened.push_back("settings"); };
   controller->menu()->hide();
-  const QList<QAction*> actions = [&] {
-    rightClickMenu();
-    return controller->menu()->actions();
-  }();
-  actions[0]->trigger();
-  actions[3]->trigger();  // "Settings…"
-  actions[5]->trigger();  // "Quit Quillmere"
+  rightClickMenu();
+  for (const QString& text :
+       {QStringLiteral("Open Quillmere"), QStringLiteral("Settings\u2026"), QStringLiteral("Quit Quillmere")}) {
+    menuItem(text)->trigger();
+  }
   EXPECT_EQ(opened, (std::vector<std::string>{"main", "settings"}));
   EXPECT_EQ(calls, (std::vector<std::string>{"activate", "activate", "activate", "quit"}));
 }
