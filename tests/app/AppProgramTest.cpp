@@ -20,7 +20,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/SettingsPortal.h"
 
-namespace {
+namespace app_program_test {
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
@@ -384,4 +384,4 @@ TEST_F(AppProgramTest, HelpVersionAndUnknownOptionsNeedNoDisplay) {
   EXPECT_TRUE(fs::is_empty(runtime()));
 }
 
-}  // namespace
+}  // namespace app_program_test

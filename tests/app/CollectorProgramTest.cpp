@@ -15,7 +15,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace collector_program_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -363,4 +363,4 @@ TEST_F(CollectorProgramTest, UninstallAllTrashesTheDataFolderAndUninstallKeepsIt
   EXPECT_FALSE(fs::exists(autostart()));
 }
 
-}  // namespace
+}  // namespace collector_program_test

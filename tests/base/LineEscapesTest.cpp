@@ -9,7 +9,7 @@
 
 #include "base/UnicodeText.h"
 
-namespace {
+namespace line_escapes_test {
 
 struct EscapeCase {
   const char* what;
@@ -46,4 +46,4 @@ TEST(LineEscapesTest, AnEscapedTextHoldsNoScalarThatMovesOffTheLine) {
   }
 }
 
-}  // namespace
+}  // namespace line_escapes_test

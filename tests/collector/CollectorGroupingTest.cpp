@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace {
+namespace collector_grouping_test {
 
 namespace fs = std::filesystem;
 using namespace collector_tests;
@@ -137,4 +137,4 @@ TEST(CollectorGrouping, ASpinnerStartedApartIsRecordedInItsOwnTreeAndTheCollecto
   }
 }
 
-}  // namespace
+}  // namespace collector_grouping_test

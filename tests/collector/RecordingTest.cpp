@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace {
+namespace recording_test {
 
 namespace fs = std::filesystem;
 using namespace collector_tests;
@@ -429,4 +429,4 @@ TEST_F(CollectorRecording, KilledAtAnyMomentTheDatabaseStaysIntactAndContinues) 
   EXPECT_EQ(textScalar(db, "PRAGMA integrity_check"), "ok");
 }
 
-}  // namespace
+}  // namespace recording_test

@@ -26,7 +26,7 @@
 
 #include <sqlite3.h>
 
-namespace {
+namespace startup_test {
 
 namespace fs = std::filesystem;
 using namespace collector_tests;
@@ -471,4 +471,4 @@ TEST(CollectorStartup, APauseMarkerFoundAfterWaitingForTheLock) {
   EXPECT_EQ(waiting.log().find("starting"), std::string::npos) << waiting.log();
 }
 
-}  // namespace
+}  // namespace startup_test

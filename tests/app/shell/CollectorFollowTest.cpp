@@ -11,7 +11,7 @@
 
 #include "tests/app/shell/ShellFixture.h"
 
-namespace {
+namespace collector_follow_test {
 
 using namespace shell_testing;
 using namespace std::chrono_literals;
@@ -78,4 +78,4 @@ TEST_F(CollectorFollowTest, ACollectorStartedOrEndedElsewhereShowsWhileTheWidget
   EXPECT_EQ(follow->refreshes(), before);
 }
 
-}  // namespace
+}  // namespace collector_follow_test

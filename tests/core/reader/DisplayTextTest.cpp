@@ -9,7 +9,7 @@
 
 #include <utf8proc.h>
 
-namespace {
+namespace display_text_test {
 
 const std::string kMark(DisplayText::lineBreakMark);
 
@@ -288,4 +288,4 @@ TEST(DisplayTextTest, AnyInputGivesSafeValidTextWithinItsLimit) {
   }
 }
 
-}  // namespace
+}  // namespace display_text_test
