@@ -22,7 +22,7 @@
 #include "tests/support/qt/ProgramRun.h"
 #include "tests/support/qt/SettingsPortal.h"
 
-namespace {
+namespace app_program_test {
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
@@ -477,4 +477,4 @@ TEST_F(AppProgramTest, HostileArgumentsComeBackEscapedOnOneLine) {
   }
 }
 
-}  // namespace
+}  // namespace app_program_test

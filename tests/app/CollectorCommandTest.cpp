@@ -17,7 +17,7 @@
 #include "ui/foundations/services/UserDefaults.h"
 #include "ui/foundations/live/VirtualLiveClock.h"
 
-namespace {
+namespace collector_command_test {
 
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -313,4 +313,4 @@ TEST(CollectorControllerFactoryTest, TheDebugAgentGetsATestPlaceOfItsOwn) {
                       "t.plist in " + context.bundlePath + " for /x/d/q.sqlite", "t.plist in " + context.bundlePath}));
 }
 
-}  // namespace
+}  // namespace collector_command_test

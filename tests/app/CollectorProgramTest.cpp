@@ -16,7 +16,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/ProgramRun.h"
 
-namespace {
+namespace collector_program_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -344,4 +344,4 @@ TEST_F(CollectorProgramTest, UninstallAllTrashesTheDataFolderAndUninstallKeepsIt
   EXPECT_FALSE(fs::exists(autostart()));
 }
 
-}  // namespace
+}  // namespace collector_program_test

@@ -8,7 +8,7 @@
 #include "ui/foundations/program/DebugLog.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace login_item_test {
 
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -40,4 +40,4 @@ TEST(LoginItemTest, TheBundleIsThreeFoldersAboveTheProgram) {
   EXPECT_EQ(AppBundle::executable("/opt/Quillmere.app"), "/opt/Quillmere.app/Contents/MacOS/Quillmere");
 }
 
-}  // namespace
+}  // namespace login_item_test

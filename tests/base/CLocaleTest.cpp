@@ -18,7 +18,7 @@
 #include "core/storage/Statement.h"
 #include "tests/support/ProcessLocale.h"
 
-namespace {
+namespace c_locale_test {
 
 TEST(CLocaleTest, ParseDoubleReadsTheWholeTextOrNothing) {
   struct Case {
@@ -142,4 +142,4 @@ TEST_F(CommaLocaleTest, JsonSqlAndLogLinesKeepThePoint) {
   EXPECT_EQ(maintenanceSummaryText(summary), "nothing old enough to roll up (2 step(s), longest 1234 ms)");
 }
 
-}  // namespace
+}  // namespace c_locale_test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace enum_text_test {
 
 enum class Light { red, amber, green };
 
@@ -50,4 +50,4 @@ TEST(EnumTextTest, ParseOverCasesUsesTheirToStringAndOnlyThoseCases) {
   EXPECT_FALSE(EnumText::parse(std::array{Light::red, Light::green}, "amber-light").has_value());
 }
 
-}  // namespace
+}  // namespace enum_text_test

@@ -9,7 +9,7 @@
 
 #include "base/UnicodeText.h"
 
-namespace {
+namespace line_escapes_test {
 
 struct EscapeCase {
   const char* what;
@@ -64,4 +64,4 @@ TEST(LineEscapesTest, AnEscapedTextHoldsNoScalarThatIsEscaped) {
   }
 }
 
-}  // namespace
+}  // namespace line_escapes_test

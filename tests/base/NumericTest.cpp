@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace numeric_test {
 
 constexpr uint64_t kU64Max = std::numeric_limits<uint64_t>::max();
 constexpr int64_t kI64Max = std::numeric_limits<int64_t>::max();
@@ -70,9 +70,7 @@ TEST(NumericTest, RoundingIsHalfAwayFromZero) {
   EXPECT_EQ(Numeric::finiteOrZero(1.5), 1.5);
 }
 
-}  // namespace
 
-namespace {
 
 TEST(NumericTest, FloorDivisionRoundsTowardNegativeInfinity) {
   struct Case {
@@ -91,4 +89,4 @@ TEST(NumericTest, FloorDivisionRoundsTowardNegativeInfinity) {
   EXPECT_EQ(Numeric::saturatingMultiply(int64_t{-4}, int64_t{5}), -20);
 }
 
-}  // namespace
+}  // namespace numeric_test

@@ -7,7 +7,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace time_zone_test {
 
 TimeZone zone(const char* identifier) {
   auto found = TimeZone::named(identifier);
@@ -177,4 +177,4 @@ TEST(TimeZoneTest, PinsNestAndRestore) {
   EXPECT_EQ(TimeZone::current(), before);
 }
 
-}  // namespace
+}  // namespace time_zone_test

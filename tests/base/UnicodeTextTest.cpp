@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace unicode_text_test {
 
 // "é" precomposed (NFC) and decomposed (NFD).
 const std::string eAcuteNFC = "\xC3\xA9";
@@ -125,4 +125,4 @@ TEST(UnicodeText, SplitTrimAndCase) {
   EXPECT_EQ(UnicodeText::fromScalars(UnicodeText::scalars("Caf" + eAcuteNFC)), "Caf" + eAcuteNFC);
 }
 
-}  // namespace
+}  // namespace unicode_text_test

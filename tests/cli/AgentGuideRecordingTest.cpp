@@ -17,7 +17,7 @@
 #include "tests/collector/CollectorProcess.h"
 #include "tests/support/GuideText.h"
 
-namespace {
+namespace agent_guide_recording_test {
 
 using namespace tool_testing;
 using namespace std::chrono_literals;
@@ -100,4 +100,4 @@ TEST(AgentGuideRecordingTest, TheGuideSpeaksOfThisSystemOnly) {
   }
 }
 
-}  // namespace
+}  // namespace agent_guide_recording_test

@@ -34,7 +34,7 @@
 #include "tests/support/ReachableCopy.h"
 #include "tests/support/Unprivileged.h"
 
-namespace {
+namespace tool_program_test {
 
 using namespace tool_testing;
 using Json = nlohmann::ordered_json;
@@ -853,4 +853,4 @@ TEST_F(ToolProgramTest, FilesThatCannotBeWrittenOrReadSayWhichAndWhy) {
   EXPECT_FALSE(fs::exists(userState.string() + "-wal"));
 }
 
-}  // namespace
+}  // namespace tool_program_test

@@ -11,7 +11,7 @@
 #include "tests/collector/CollectorProcess.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace build_identity_test {
 
 using namespace collector_tests;
 using testing_support::TempDir;
@@ -37,4 +37,4 @@ TEST(CollectorBuildIdentity, FileAndRunningProcessMatchTheStartLine) {
   EXPECT_EQ(ExecutableUUID::ofProcess(collector.pid()), std::nullopt);
 }
 
-}  // namespace
+}  // namespace build_identity_test

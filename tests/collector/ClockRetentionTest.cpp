@@ -31,7 +31,7 @@
 #include "tests/collector/CollectorProcess.h"
 #include "tests/collector/MaintenanceFixtures.h"
 
-namespace {
+namespace clock_retention_test {
 
 using namespace collector_tests;
 namespace fs = std::filesystem;
@@ -441,4 +441,4 @@ TEST(ClockRetentionProcess, ARestartWithinTheHourOfAJumpWeeksAheadLeavesTheRight
 
 TEST(ClockRetentionProcess, ARestartAfterHoursWeeksAheadLeavesTheRightClockItsTime) { restartWhileWeeksAhead(true); }
 
-}  // namespace
+}  // namespace clock_retention_test

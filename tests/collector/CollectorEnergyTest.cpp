@@ -8,7 +8,7 @@
 #include "tests/collector/CollectorHarness.h"
 #include "tests/support/FakePlatform.h"
 
-namespace {
+namespace collector_energy_test {
 
 using collector_tests::Harness;
 using collector_tests::second;
@@ -65,4 +65,4 @@ TEST(CollectorEnergy, TheSourceLineNamesWhatTheNextReadingUses) {
   }
 }
 
-}  // namespace
+}  // namespace collector_energy_test

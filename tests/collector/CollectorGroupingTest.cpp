@@ -29,7 +29,7 @@
 
 extern char** environ;
 
-namespace {
+namespace collector_grouping_test {
 
 namespace fs = std::filesystem;
 using namespace collector_tests;
@@ -277,4 +277,4 @@ TEST(CollectorGrouping, TreesAreNamedByWhatTheyRunAndOnlyTheCollectorIsNamedAsIt
   EXPECT_LT(milliseconds("quillmered"), milliseconds("quillmered (other process)") / 2);
 }
 
-}  // namespace
+}  // namespace collector_grouping_test

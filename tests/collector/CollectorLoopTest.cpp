@@ -15,7 +15,7 @@
 #include "tests/collector/MaintenanceFixtures.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace collector_loop_test {
 
 using namespace collector_tests;
 using testing_support::TempDir;
@@ -307,4 +307,4 @@ TEST(CollectorLoop, ARecordTheStoreRefusesIsDiscardedAndTheRestWritten) {
             (std::vector<int64_t>{0, 42, 0}));
 }
 
-}  // namespace
+}  // namespace collector_loop_test

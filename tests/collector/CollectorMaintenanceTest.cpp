@@ -16,7 +16,7 @@
 #include "tests/collector/MaintenanceFixtures.h"
 #include "tests/collector/ReaderProcess.h"
 
-namespace {
+namespace collector_maintenance_test {
 
 namespace fs = std::filesystem;
 using namespace collector_tests;
@@ -304,4 +304,4 @@ TEST_F(CollectorMaintenance, ReadersBlockingTheCheckpointForAMinutePauseTheRunFo
   EXPECT_EQ(samplesInAllTiers(h.path), backlogSamples + 3);
 }
 
-}  // namespace
+}  // namespace collector_maintenance_test

@@ -18,7 +18,7 @@ extern char** environ;
 
 namespace collector_tests {
 
-namespace {
+namespace collector_process {
 
 std::vector<std::string> environmentWith(const std::string& name, const std::string& value) {
   std::vector<std::string> result;
@@ -40,7 +40,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return result;
 }
 
-}  // namespace
+}  // namespace collector_process
 
 std::string collectorPath() { return QUILLMERE_COLLECTOR_PATH; }
 
@@ -49,9 +49,9 @@ CollectorProcess::CollectorProcess(const std::filesystem::path& folder, const st
     : stdoutPath_(folder / (name + ".out")), stderrPath_(folder / (name + ".log")) {
   std::vector<std::string> argv{program.empty() ? collectorPath() : program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> environment = environmentWith("QUILLMERE_DB", (folder / "default.sqlite").string());
-  std::vector<char*> argvPointers = pointers(argv);
-  std::vector<char*> environmentPointers = pointers(environment);
+  std::vector<std::string> environment = collector_process::environmentWith("QUILLMERE_DB", (folder / "default.sqlite").string());
+  std::vector<char*> argvPointers = collector_process::pointers(argv);
+  std::vector<char*> environmentPointers = collector_process::pointers(environment);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -122,7 +122,7 @@ int occurrences(const std::string& haystack, const std::string& text) {
   return count;
 }
 
-namespace {
+namespace collector_process {
 
 Statement query(const std::filesystem::path& database, const std::string& sql) {
   auto connection = Connection::open(database.string(), SQLITE_OPEN_READONLY);
@@ -130,20 +130,20 @@ Statement query(const std::filesystem::path& database, const std::string& sql) {
   return connection->prepare(sql);
 }
 
-}  // namespace
+}  // namespace collector_process
 
 int64_t scalar(const std::filesystem::path& database, const std::string& sql) {
-  Statement statement = query(database, sql);
+  Statement statement = collector_process::query(database, sql);
   return statement.step() ? statement.int64(0) : -1;
 }
 
 std::string textScalar(const std::filesystem::path& database, const std::string& sql) {
-  Statement statement = query(database, sql);
+  Statement statement = collector_process::query(database, sql);
   return statement.step() ? statement.text(0) : std::string();
 }
 
 std::vector<int64_t> column(const std::filesystem::path& database, const std::string& sql) {
-  Statement statement = query(database, sql);
+  Statement statement = collector_process::query(database, sql);
   std::vector<int64_t> values;
   while (statement.step()) {
     values.push_back(statement.int64(0));

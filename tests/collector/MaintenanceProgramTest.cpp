@@ -17,7 +17,7 @@
 #include "tests/collector/MaintenanceFixtures.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace maintenance_program_test {
 
 namespace fs = std::filesystem;
 using namespace collector_tests;
@@ -286,4 +286,4 @@ TEST(CollectorMaintenanceProgram, ARecordingCollectorRollsUpItsBacklogWhileItRec
   EXPECT_EQ(samplesInAllTiers(db), samples + written);
 }
 
-}  // namespace
+}  // namespace maintenance_program_test

@@ -13,7 +13,7 @@ extern char** environ;
 
 namespace collector_tests {
 
-namespace {
+namespace reader_process {
 
 void writeAll(int descriptor, std::string_view text) {
   while (!text.empty()) {
@@ -35,7 +35,7 @@ std::string readLine(int descriptor) {
   return line;
 }
 
-}  // namespace
+}  // namespace reader_process
 
 ReaderProcess::ReaderProcess(const std::filesystem::path& database) {
   int toChild[2];
@@ -67,15 +67,15 @@ ReaderProcess::ReaderProcess(const std::filesystem::path& database) {
     return;
   }
   // The SELECT takes the snapshot; its answer says the transaction holds it.
-  writeAll(input_, ".timeout 5000\nBEGIN;\nSELECT count(*) FROM sample;\n");
-  samplesSeen_ = readLine(output_);
+  reader_process::writeAll(input_, ".timeout 5000\nBEGIN;\nSELECT count(*) FROM sample;\n");
+  samplesSeen_ = reader_process::readLine(output_);
 }
 
 bool ReaderProcess::release() {
   if (pid_ <= 0) {
     return false;
   }
-  writeAll(input_, "COMMIT;\n.quit\n");
+  reader_process::writeAll(input_, "COMMIT;\n.quit\n");
   ::close(input_);
   input_ = -1;
   int status = 0;

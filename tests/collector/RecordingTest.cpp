@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace {
+namespace recording_test {
 
 namespace fs = std::filesystem;
 using namespace collector_tests;
@@ -467,4 +467,4 @@ TEST_F(CollectorRecording, KilledAtAnyMomentTheDatabaseStaysIntactAndContinues) 
   EXPECT_EQ(textScalar(db, "PRAGMA integrity_check"), "ok");
 }
 
-}  // namespace
+}  // namespace recording_test

@@ -17,7 +17,7 @@
 #include "tests/support/BoundedRun.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace resource_limits_test {
 
 namespace fs = std::filesystem;
 using namespace collector_tests;
@@ -113,4 +113,4 @@ TEST(CollectorLimits, FileDescriptorsThatRunShortWhileRecordingEndItWithTheBuffe
   EXPECT_EQ(std::stoll(match[1]), samples(db));
 }
 
-}  // namespace
+}  // namespace resource_limits_test

@@ -27,7 +27,7 @@
 
 #include <sqlite3.h>
 
-namespace {
+namespace startup_test {
 
 namespace fs = std::filesystem;
 using namespace collector_tests;
@@ -518,4 +518,4 @@ TEST(CollectorStartup, APauseMarkerFoundAfterWaitingForTheLock) {
   EXPECT_EQ(waiting.log().find("starting"), std::string::npos) << waiting.log();
 }
 
-}  // namespace
+}  // namespace startup_test

@@ -23,7 +23,7 @@
 #include "tests/support/BoundedRun.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace untrusted_entries_test {
 
 namespace fs = std::filesystem;
 using namespace collector_tests;
@@ -226,4 +226,4 @@ TEST(CollectorUntrustedEntries, TheLogIsTrimmedWhileTheCollectorRuns) {
   EXPECT_EQ(collector.wait(), 0) << collector.log().substr(0, 4000);
 }
 
-}  // namespace
+}  // namespace untrusted_entries_test

@@ -9,7 +9,7 @@
 #include "design/Buttons.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace agent_button_test {
 
 const AgentButtonChoice codex{QStringLiteral("codex"), QStringLiteral("Codex"), std::nullopt};
 const AgentButtonChoice zed{QStringLiteral("zed"), QStringLiteral("Zed"), QStringLiteral("zed")};
@@ -133,4 +133,4 @@ TEST(AgentButtonTest, RenderOfOneAndSeveralAgents) {
   EXPECT_FALSE(renders.light.isNull());
 }
 
-}  // namespace
+}  // namespace agent_button_test

@@ -9,7 +9,7 @@
 #include "design/Surface.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace buttons_test {
 
 QColor pixelAt(QWidget& widget, QPoint point) {
   QImage image(widget.size(), QImage::Format_ARGB32);
@@ -163,4 +163,4 @@ TEST(ButtonsTest, RenderOfThePillsAndTheLink) {
   EXPECT_NE(renders.light, renders.dark);
 }
 
-}  // namespace
+}  // namespace buttons_test

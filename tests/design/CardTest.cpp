@@ -8,7 +8,7 @@
 #include "design/TextLabel.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace card_test {
 
 // Draws the card alone (no window background) over a black canvas in an appearance.
 QImage overBlack(Card& card, Appearance appearance) {
@@ -106,4 +106,4 @@ TEST(CardTest, RendersInLightAndDark) {
   EXPECT_LT(qRed(renders.dark.pixel(inEmpty)), 64);
 }
 
-}  // namespace
+}  // namespace card_test

@@ -8,7 +8,7 @@
 #include "design/Symbols.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace chip_test {
 
 using Kind = Chip::Kind;
 using Size = Chip::Size;
@@ -150,4 +150,4 @@ TEST(ChipTest, RenderOfEveryKindAndSize) {
   EXPECT_NE(renders.light, renders.dark);
 }
 
-}  // namespace
+}  // namespace chip_test

@@ -9,7 +9,7 @@
 #include "tests/design/RowTestSupport.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace consumer_parts_test {
 
 using RowTest::geometryIn;
 using RowTest::layOut;
@@ -193,4 +193,4 @@ TEST(ConsumerPartsTest, RenderOfTheConsumerList) {
   EXPECT_NE(renders.light, renders.dark);
 }
 
-}  // namespace
+}  // namespace consumer_parts_test

@@ -16,7 +16,7 @@
 #include "design/WeekParts.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace contrast_test {
 
 constexpr Appearance appearances[] = {Appearance::light, Appearance::dark, Appearance::lightContrast,
                                       Appearance::darkContrast};
@@ -147,4 +147,4 @@ TEST(ContrastTest, AnUncheckedBoxShowsItsOutlineInDark) {
   EXPECT_GE(best, Contrast::nonText);
 }
 
-}  // namespace
+}  // namespace contrast_test

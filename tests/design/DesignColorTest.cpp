@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace design_color_test {
 
 using Cells = DynamicColor::Cells;
 
@@ -241,4 +241,4 @@ TEST(CurveTest, LevelPointsGiveAStraightLine) {
   }
 }
 
-}  // namespace
+}  // namespace design_color_test

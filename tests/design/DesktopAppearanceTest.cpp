@@ -11,7 +11,7 @@
 
 #include "tests/support/qt/SettingsPortal.h"
 
-namespace {
+namespace desktop_appearance_test {
 
 using testing_support::PrivateBus;
 using testing_support::SettingsPortal;
@@ -180,4 +180,4 @@ TEST_F(DesktopAppearanceTest, SettingChangedSwitchesAndRepaintsWithoutARestart) 
   EXPECT_EQ(changes.count(), 2);
 }
 
-}  // namespace
+}  // namespace desktop_appearance_test

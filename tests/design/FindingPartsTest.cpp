@@ -15,7 +15,7 @@
 #include "tests/design/RowTestSupport.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace finding_parts_test {
 
 using RowTest::geometryIn;
 using RowTest::layOut;
@@ -258,4 +258,4 @@ TEST(FindingPartsTest, RenderOfTheFindingParts) {
   EXPECT_NE(renders.light, renders.dark);
 }
 
-}  // namespace
+}  // namespace finding_parts_test

@@ -7,7 +7,7 @@
 
 #include "design/TextStyle.h"
 
-namespace {
+namespace monospaced_digits_test {
 
 TEST(MonospacedDigits, EveryDigitTakesTheWidestDigitsWidth) {
   const QFont font = TextStyle::regular12.font();
@@ -44,4 +44,4 @@ TEST(MonospacedDigits, DrawsTheTextAndReturnsItsEnd) {
   EXPECT_GT(inked, 30);
 }
 
-}  // namespace
+}  // namespace monospaced_digits_test

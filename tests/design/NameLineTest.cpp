@@ -6,7 +6,7 @@
 
 #include "design/TextStyle.h"
 
-namespace {
+namespace name_line_test {
 
 const LineTextLook nameLook{TextStyle{13, 600}, &Palette::label(), false, Qt::ElideMiddle};
 const LineTextLook metaLook{TextStyle{12}, &Palette::secondaryLabel(), false, Qt::ElideRight};
@@ -77,4 +77,4 @@ TEST(NameLineTest, TheWidgetAsksForBothTextsAndShrinksToTheNamesMinimum) {
   EXPECT_EQ(line.currentFit(), (NameLineFit::Fit{name, meta}));
 }
 
-}  // namespace
+}  // namespace name_line_test

@@ -10,7 +10,7 @@
 
 #include "ui/foundations/text/LocaleMonthDay.h"
 
-namespace {
+namespace power_chart_interaction_test {
 
 using namespace std::chrono_literals;
 
@@ -443,4 +443,4 @@ TEST_F(PowerChartOverlayTest, OnlyBindingsAndHoverTakeInputAndOnlyASelectionShow
   EXPECT_TRUE(overlay().showsPointingHand());
 }
 
-}  // namespace
+}  // namespace power_chart_interaction_test

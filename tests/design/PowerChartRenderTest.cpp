@@ -11,7 +11,7 @@
 #include "design/PowerChartInteraction.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace power_chart_render_test {
 
 constexpr double ten = 36000;  // 10:00 on some day
 
@@ -115,4 +115,4 @@ TEST(PowerChartRender, AnEmptyChartKeepsItsZeroLineBandAndReference) {
   expectColor(chart, "power-chart-empty", Palette::data(), false);
 }
 
-}  // namespace
+}  // namespace power_chart_render_test

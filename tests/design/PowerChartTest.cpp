@@ -11,7 +11,7 @@
 #include "design/DesignColor.h"
 #include "design/PowerChartInteraction.h"
 
-namespace {
+namespace power_chart_test {
 
 constexpr double ten = 36000;  // 10:00 on some day
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -372,4 +372,4 @@ TEST_F(PowerChartWidgetTest, APreviewedMomentAloneIsDrawnAndTakesNoInput) {
   EXPECT_EQ(widget.overlayLayers()->hoverCallout->point, chart.points[3]);
 }
 
-}  // namespace
+}  // namespace power_chart_test

@@ -10,7 +10,7 @@
 #include "design/TextLabel.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace range_segments_test {
 
 enum class Range { hour, day, week, month };
 using Segments = RangeSegments<Range>;
@@ -266,4 +266,4 @@ TEST(RangeSegmentsTest, RenderOfBothSizesAndCaptions) {
   EXPECT_NE(renders.light, renders.dark);
 }
 
-}  // namespace
+}  // namespace range_segments_test

@@ -22,7 +22,7 @@
 #include "tests/design/RowTestSupport.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace rows_test {
 
 using RowTest::layOut;
 using RowTest::lineText;
@@ -406,9 +406,7 @@ TEST(RowsTest, RenderOfTheRows) {
   EXPECT_NE(renders.light, renders.dark);
 }
 
-}  // namespace
 
-namespace {
 
 TEST(RowsTest, WrappedTextDrawsEachRunInItsOwnColourAndWrapsThemAsOne) {
   WrappedText text({{"first half ", &Palette::label()}, {"other half", &Palette::warn()}}, TextStyle{13}, 2.3);
@@ -437,9 +435,7 @@ TEST(RowsTest, WrappedTextDrawsEachRunInItsOwnColourAndWrapsThemAsOne) {
   EXPECT_EQ(text.text(), QStringLiteral("first half other half"));
 }
 
-}  // namespace
 
-namespace {
 
 TEST(RowsTest, ASpacerKeepsItsMinimumBesidesTheSpacingOnBothSides) {
   QWidget row;
@@ -456,4 +452,4 @@ TEST(RowsTest, ASpacerKeepsItsMinimumBesidesTheSpacingOnBothSides) {
   EXPECT_EQ(right->x(), 170);
 }
 
-}  // namespace
+}  // namespace rows_test

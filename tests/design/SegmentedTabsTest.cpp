@@ -8,7 +8,7 @@
 
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace segmented_tabs_test {
 
 enum class Tab { now, battery, today, week };
 using Tabs = SegmentedTabs<Tab>;
@@ -230,4 +230,4 @@ TEST(SegmentedTabsTest, RenderOfTheTabs) {
   }
 }
 
-}  // namespace
+}  // namespace segmented_tabs_test

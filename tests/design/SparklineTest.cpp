@@ -7,7 +7,7 @@
 
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace sparkline_test {
 
 // The popover row's size and line: inset 2, band 18 high.
 const QSizeF rowCanvas(56, 22);
@@ -172,4 +172,4 @@ TEST(SparklineTest, IsHiddenFromAssistiveTools) {
   EXPECT_FALSE(other->state().invisible && other->role() == QAccessible::NoRole);
 }
 
-}  // namespace
+}  // namespace sparkline_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace surface_test {
 
 TEST(SurfaceTest, TheLayoutConstantsComeInTheirOrder) {
   const std::array<double, 28> expected{7,  12, 4,  18, 12, 5,  14, 16,  24, 14, 16, 14, 16, 52,
@@ -58,4 +58,4 @@ TEST(SurfaceTest, SymmetricInsetsAndMargins) {
   EXPECT_EQ((EdgeInsets{18, 20, 14, 22}).toMargins(), QMargins(20, 18, 22, 14));
 }
 
-}  // namespace
+}  // namespace surface_test

@@ -11,7 +11,7 @@
 
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace symbols_test {
 
 // The names the screens draw; the table must hold every one of them.
 const std::vector<std::string_view> screenNames{
@@ -131,4 +131,4 @@ TEST(SymbolsTest, RenderOfEverySymbol) {
   EXPECT_GT(inkOf(renders.dark, darkInk).count, 0);
 }
 
-}  // namespace
+}  // namespace symbols_test

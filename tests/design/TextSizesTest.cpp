@@ -10,7 +10,7 @@
 #include "design/TextLabel.h"
 #include "design/WrappedText.h"
 
-namespace {
+namespace text_sizes_test {
 
 TEST(TextSizesTest, KeepsTheSizeAndTheHeightsOfTheLastFourWidths) {
   TextSizes sizes;
@@ -79,4 +79,4 @@ TEST(TextSizesTest, AWrappedTextGivesTheSameHeightsWhenAskedAgain) {
   EXPECT_EQ(text.sizeHint(), WrappedText(text.runs(), TextStyle::regular13, 2).sizeHint());
 }
 
-}  // namespace
+}  // namespace text_sizes_test

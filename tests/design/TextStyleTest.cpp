@@ -10,7 +10,7 @@
 #include "design/TextLabel.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace text_style_test {
 
 struct PresetCase {
   const char* name;
@@ -146,4 +146,4 @@ TEST(TextStyleTest, LabelsWrapToTheirWidthAndRenderInBothAppearances) {
   EXPECT_NE(renders.light, renders.dark);
 }
 
-}  // namespace
+}  // namespace text_style_test

@@ -15,7 +15,7 @@
 #include "tests/design/RowTestSupport.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace timeline_parts_test {
 
 using CapsuleLanes::Item;
 using CapsuleLanes::Placement;
@@ -212,4 +212,4 @@ TEST(TimelinePartsTest, RenderOfTheTimelineParts) {
   EXPECT_NE(renders.light, renders.dark);
 }
 
-}  // namespace
+}  // namespace timeline_parts_test

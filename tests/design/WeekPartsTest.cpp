@@ -10,7 +10,7 @@
 #include "tests/design/RowTestSupport.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace week_parts_test {
 
 using Bar = PairedDayBars::Bar;
 using RowTest::geometryIn;
@@ -112,4 +112,4 @@ TEST(WeekPartsTest, RenderOfTheWeekBarsAndLegend) {
   EXPECT_NE(renders.light, renders.dark);
 }
 
-}  // namespace
+}  // namespace week_parts_test

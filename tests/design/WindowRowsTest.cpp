@@ -14,7 +14,7 @@
 #include "tests/design/RowTestSupport.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace window_rows_test {
 
 using RowTest::layOut;
 using RowTest::lineText;
@@ -265,4 +265,4 @@ TEST(WindowRowsTest, RenderOfTheWindowRows) {
   EXPECT_NE(renders.light, renders.dark);
 }
 
-}  // namespace
+}  // namespace window_rows_test

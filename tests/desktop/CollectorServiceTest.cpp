@@ -21,7 +21,7 @@
 #include "tests/support/UserManager.h"
 #include "ui/foundations/collector/AppLocation.h"
 
-namespace {
+namespace collector_service_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -346,4 +346,4 @@ TEST_F(CollectorServiceTest, ADamagedDatabaseStopsTheServiceForGood) {
   EXPECT_EQ(readFile(database()), std::string(4096, 'x'));
 }
 
-}  // namespace
+}  // namespace collector_service_test

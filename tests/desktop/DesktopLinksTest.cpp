@@ -31,7 +31,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace desktop_links_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -241,4 +241,4 @@ TEST_F(DesktopLinksTest, TheInstallPutsTheCommandLineToolInBinAndInTheBundle) {
   }
 }
 
-}  // namespace
+}  // namespace desktop_links_test

@@ -8,7 +8,7 @@
 #include "core/storage/StoreLocation.h"
 #include "tests/support/ScopedVariable.h"
 
-namespace {
+namespace home_folder_test {
 
 using testing_support::ScopedVariable;
 
@@ -42,4 +42,4 @@ TEST(HomeFolderTest, WithoutAnAbsoluteHomeVariableThePasswordDatabaseDecides) {
   EXPECT_EQ(platform::homeFolder(), "/");
 }
 
-}  // namespace
+}  // namespace home_folder_test

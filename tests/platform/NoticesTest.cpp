@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace notices_test {
 
 // Collects what is told while it lives.
 class ToldLines {
@@ -60,4 +60,4 @@ TEST(NoticesTest, PastTheLimitOneLineSaysSoAndNothingIsToldAgain) {
   EXPECT_EQ(told.lines().size(), afterFirstPass);
 }
 
-}  // namespace
+}  // namespace notices_test

@@ -6,7 +6,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace property_list_test {
 
 using platform::PropertyList;
 using testing_support::fixturePath;
@@ -77,4 +77,4 @@ TEST(PropertyList, RefusesWhatIsNotAPropertyList) {
   EXPECT_FALSE(platform::readPropertyListFile(dir.path().string()));
 }
 
-}  // namespace
+}  // namespace property_list_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace utf8_test {
 
 TEST(Utf8Test, ReplacesEachMaximalInvalidSubpartOnce) {
   const std::string fffd = "\xEF\xBF\xBD";
@@ -27,4 +27,4 @@ TEST(Utf8Test, ReplacesEachMaximalInvalidSubpartOnce) {
   }
 }
 
-}  // namespace
+}  // namespace utf8_test

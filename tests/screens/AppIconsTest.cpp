@@ -10,7 +10,7 @@
 #include "tests/support/BoundedRun.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace app_icons_test {
 
 using testing_support::fixturePath;
 using testing_support::TempDir;
@@ -141,4 +141,4 @@ TEST(AppIconsTest, DefaultFoldersFollowTheXdgRules) {
             (std::vector<std::string>{"/usr/local/share", "/usr/share"}));
 }
 
-}  // namespace
+}  // namespace app_icons_test

@@ -8,7 +8,7 @@
 #include "screens/ConsumersFilterMenu.h"
 #include "screens/SectionBody.h"
 
-namespace {
+namespace consumer_list_state_test {
 
 ConsumerRow row(std::string id, bool expandable) {
   ConsumerRow made;
@@ -98,4 +98,4 @@ TEST(SectionBodyTest, AMessageWinsThenContentThenLoading) {
   EXPECT_EQ(sectionBody(false, false), SectionBody::loading);
 }
 
-}  // namespace
+}  // namespace consumer_list_state_test

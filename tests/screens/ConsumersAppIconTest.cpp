@@ -9,7 +9,7 @@
 #include "screens/fixtures/ConsumersFixtures.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace consumers_app_icon_test {
 
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -57,4 +57,4 @@ TEST(ConsumersAppIconTest, AnAppsDesktopEntryGivesItsRowItsIcon) {
   }
 }
 
-}  // namespace
+}  // namespace consumers_app_icon_test

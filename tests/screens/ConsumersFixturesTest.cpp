@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace consumers_fixtures_test {
 
 TEST(ConsumersFixturesTest, ScopesColumnAndSummary) {
   const ConsumersContent content = Fixtures::consumers();
@@ -44,4 +44,4 @@ TEST(ConsumersFixturesTest, RowsFollowTheBarRuleAgainst212) {
   EXPECT_TRUE(content.rows[3].explanation->ends_with("Part of the system · can't be quit."));
 }
 
-}  // namespace
+}  // namespace consumers_fixtures_test

@@ -18,7 +18,7 @@
 #include "screens/fixtures/ConsumersFixtures.h"
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace consumers_screen_test {
 
 const std::vector<ConsumerMetric> kMetrics{ConsumerMetric::cpu, ConsumerMetric::gpu, ConsumerMetric::energy,
                                            ConsumerMetric::memory, ConsumerMetric::disk};
@@ -418,4 +418,4 @@ TEST(ConsumersScreenTest, SelectionSurvivesFocusLossAMessageAndNewContent) {
   EXPECT_EQ(screen.listState().selection, "c");
 }
 
-}  // namespace
+}  // namespace consumers_screen_test

@@ -23,7 +23,7 @@
 #include "screens/fixtures/FindingsFixtures.h"
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace finding_card_fit_test {
 
 // The widest word of a text in a font.
 double widestWord(const QString& text, const QFont& font) {
@@ -137,4 +137,4 @@ TEST(FindingCardFitTest, EveryTextOfTheCardAndItsTilesShowsWholeAtTheWindowsMini
   }
 }
 
-}  // namespace
+}  // namespace finding_card_fit_test

@@ -15,7 +15,7 @@
 #include "screens/FindingPeriodChart.h"
 #include "screens/fixtures/FindingsFixtures.h"
 
-namespace {
+namespace finding_detail_card_test {
 
 // A reset timer on a clock the test moves: each wait ends at its own time,
 // and a wait whose owner is gone ends without a call.
@@ -307,4 +307,4 @@ TEST(FindingDetailCardTest, PreviewShowsThePromptAsPlainMonospacedTextAndTheFlag
   EXPECT_FALSE(card.showsPrompt());
 }
 
-}  // namespace
+}  // namespace finding_detail_card_test

@@ -12,7 +12,7 @@
 #include "screens/fixtures/FindingsFixtures.h"
 #include "tests/design/RowTestSupport.h"
 
-namespace {
+namespace finding_facts_test {
 
 std::vector<std::vector<QString>> cells(const FindingFacts::Table& table) {
   std::vector<std::vector<QString>> rows;
@@ -171,4 +171,4 @@ TEST(FindingPeriodChartTest, ReadyChartDrawsTheSeriesOnItsScale) {
   EXPECT_EQ(shortView.scaleTop()->text(), QStringLiteral("5 W"));
 }
 
-}  // namespace
+}  // namespace finding_facts_test

@@ -6,7 +6,7 @@
 
 #include "screens/fixtures/Fixtures.h"
 
-namespace {
+namespace findings_fixtures_test {
 
 std::vector<std::string> filterLabels(const FindingsListContent& list) {
   std::vector<std::string> labels;
@@ -110,4 +110,4 @@ TEST(FindingsFixturesTest, AChartWindowShorterThanABucketHasNoSamples) {
   EXPECT_EQ(chart.placeholder, "No power readings in this period.");
 }
 
-}  // namespace
+}  // namespace findings_fixtures_test

@@ -18,7 +18,7 @@
 #include "screens/fixtures/Fixtures.h"
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace findings_screen_test {
 
 // The host's side: it owns the filter and the selection.
 struct Host {
@@ -353,4 +353,4 @@ TEST(FindingsScreenTest, NewDetailContentKeepsTheCardAndItsFlags) {
   EXPECT_TRUE(card->showsDetails());
 }
 
-}  // namespace
+}  // namespace findings_screen_test

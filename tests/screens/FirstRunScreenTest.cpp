@@ -20,7 +20,7 @@
 #include "screens/ActivitySpinner.h"
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace first_run_screen_test {
 
 using ScreenTest::redTexts;
 using ScreenTest::showsText;
@@ -313,4 +313,4 @@ TEST_F(FirstRunScreenTest, TheHeaderDrawsTheAppsOwnIconAt56Points) {
   QApplication::setWindowIcon(before);
 }
 
-}  // namespace
+}  // namespace first_run_screen_test

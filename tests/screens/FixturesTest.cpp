@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-namespace {
+namespace fixtures_test {
 
 double at(Date date) { return unixSeconds(date); }
 const double r = 1794571200;
@@ -176,4 +176,4 @@ TEST(FixturesTest, TwoReadsOfAnEntryAreEqual) {
   EXPECT_EQ(Fixtures::textEditor().device, Fixtures::textEditor().device);
 }
 
-}  // namespace
+}  // namespace fixtures_test

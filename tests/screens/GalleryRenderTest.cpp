@@ -16,7 +16,7 @@
 #include "screens/ActivitySpinner.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace gallery_render_test {
 
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -131,4 +131,4 @@ TEST(GalleryRenderTest, AStillSpinnerRunsNoTimerAndDrawsTheSameEveryTime) {
   ActivitySpinner::setStill(false);
 }
 
-}  // namespace
+}  // namespace gallery_render_test

@@ -12,7 +12,7 @@
 
 #include <map>
 
-namespace {
+namespace gallery_test {
 
 struct GalleryRun {
   int exitCode = -1;
@@ -102,4 +102,4 @@ TEST(GalleryTest, DrawsEveryEntryInEveryAppearanceAtItsSize) {
   EXPECT_EQ(files.size(), qsizetype(appearances.size()) * qsizetype(entries.size()));
 }
 
-}  // namespace
+}  // namespace gallery_test

@@ -6,7 +6,7 @@
 
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace live_pill_test {
 
 QString accessibleName(QWidget& widget) {
   return QAccessible::queryAccessibleInterface(&widget)->text(QAccessible::Name);
@@ -36,4 +36,4 @@ TEST(LivePillTest, LiveAndPausedLooks) {
   EXPECT_NE(pausedImage.pixel(6 + 6, y), pausedImage.pixel(0, 0));
 }
 
-}  // namespace
+}  // namespace live_pill_test

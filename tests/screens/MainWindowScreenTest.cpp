@@ -15,7 +15,7 @@
 #include "screens/SectionPlaceholder.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace main_window_screen_test {
 
 // The host's side: the selected section, and what the callbacks were asked.
 struct Host {
@@ -146,4 +146,4 @@ TEST(MainWindowScreenTest, ContentIsNeverSmallerThanTheMinimum) {
   EXPECT_GE(screen.contentArea()->height(), 480);
 }
 
-}  // namespace
+}  // namespace main_window_screen_test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace moved_selection_test {
 
 using Id = std::string;
 
@@ -32,4 +32,4 @@ TEST(MovedSelectionTest, MovesWithinTheListWithoutWrapping) {
   }
 }
 
-}  // namespace
+}  // namespace moved_selection_test

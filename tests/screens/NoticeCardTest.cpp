@@ -10,7 +10,7 @@
 #include "screens/ContentText.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace notice_card_test {
 
 const StateMessage stopped{"The collector is not running", "Live numbers still work; history stopped 2h 5m ago.",
                            "pause.circle", "quillmere collector start"};
@@ -62,4 +62,4 @@ TEST(ContentTextTest, MarkupInContentShowsLiterally) {
   EXPECT_EQ(widget.toolTip(), QStringLiteral("Xcode & Safari"));
 }
 
-}  // namespace
+}  // namespace notice_card_test

@@ -11,7 +11,7 @@
 #include "screens/fixtures/Fixtures.h"
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace now_energy_card_test {
 
 using Emphasis = GroupRowContent::Emphasis;
 
@@ -184,4 +184,4 @@ TEST_F(NowEnergyCardTest, HeaderPlaceholderFootnoteAndBackToLive) {
   EXPECT_EQ(backs, 1);
 }
 
-}  // namespace
+}  // namespace now_energy_card_test

@@ -15,7 +15,7 @@
 #include "screens/fixtures/NowHistoryFixtures.h"
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace now_hero_card_test {
 
 PowerHeroContent heroOf(NowChartMetric metric, std::vector<double> values, std::optional<double> reference = std::nullopt,
                         std::optional<std::string> referenceLabel = std::nullopt) {
@@ -196,4 +196,4 @@ TEST(NowHeroCardTest, PickedMomentAndSpanReachTheBindingsAsDates) {
   EXPECT_FALSE(selection);
 }
 
-}  // namespace
+}  // namespace now_hero_card_test

@@ -5,7 +5,7 @@
 #include "base/TimeZone.h"
 #include "screens/fixtures/Fixtures.h"
 
-namespace {
+namespace now_history_fixtures_test {
 
 double secondsFromR(Date date) { return unixSeconds(date) - unixSeconds(Fixtures::referenceDate()); }
 
@@ -147,4 +147,4 @@ TEST(NowFixturesTest, NowWindowSample) {
   EXPECT_TRUE(empty.hero.series.empty());
 }
 
-}  // namespace
+}  // namespace now_history_fixtures_test

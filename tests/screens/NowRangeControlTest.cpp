@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace now_range_control_test {
 
 TEST(NowRangeControlTest, OneLabelledSegmentPerRangeThatWritesTheBinding) {
   NowRange selected = NowRange::oneHour;
@@ -44,4 +44,4 @@ TEST(NowRangeControlTest, OffersOnlyTheGivenRangesInOrder) {
   EXPECT_TRUE(NowRangeControl::items({}).empty());
 }
 
-}  // namespace
+}  // namespace now_range_control_test

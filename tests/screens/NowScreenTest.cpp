@@ -20,7 +20,7 @@
 #include "screens/fixtures/NowHistoryFixtures.h"
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace now_screen_test {
 
 // The host's side: it owns the bindings' values and counts their writes.
 struct Host {
@@ -316,4 +316,4 @@ TEST(NowScreenTest, HandsTheBindingsToTheHeroAndTheActionsToTheHappeningCard) {
   EXPECT_EQ(calls, (std::vector<std::string>{"open f2", "analyze f1"}));
 }
 
-}  // namespace
+}  // namespace now_screen_test

@@ -15,7 +15,7 @@
 #include "screens/fixtures/Fixtures.h"
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace now_side_column_test {
 
 std::vector<MiniTileContent> tiles(int count) {
   std::vector<MiniTileContent> made;
@@ -180,4 +180,4 @@ TEST(NowSideColumnTest, ALongAwakeTitleTakesTheLinesItNeedsAndPushesTheTilesDown
   EXPECT_EQ(column.tiles()->y() - column.awakeNotice()->height(), 10);
 }
 
-}  // namespace
+}  // namespace now_side_column_test

@@ -18,7 +18,7 @@
 #include "tests/screens/PopoverTestSupport.h"
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace popover_history_tab_test {
 
 using PopoverTest::top;
 using ScreenTest::visible;
@@ -200,4 +200,4 @@ TEST_F(PopoverHistoryTabTest, FindingsCardOnlyWithFindingsAndItsRowsOpenThem) {
   EXPECT_TRUE(visible<AttentionItemRow>(tab).empty());
 }
 
-}  // namespace
+}  // namespace popover_history_tab_test

@@ -13,7 +13,7 @@
 #include "tests/screens/PopoverTestSupport.h"
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace popover_menu_test {
 
 // The menu's item titles, an empty text for a separator.
 std::vector<QString> titles(const QMenu& menu) {
@@ -144,4 +144,4 @@ TEST(PopoverMenuTest, CtrlQQuitsAndCtrlCommaOpensSettingsWithTheMenuClosed) {
   EXPECT_TRUE(calls.take().empty());
 }
 
-}  // namespace
+}  // namespace popover_menu_test

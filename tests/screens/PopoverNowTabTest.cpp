@@ -27,7 +27,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "ui/foundations/content/PowerScale.h"
 
-namespace {
+namespace popover_now_tab_test {
 
 using PopoverTest::top;
 using ScreenTest::visible;
@@ -356,4 +356,4 @@ TEST_F(PopoverNowTabTest, AttentionRowsOpenTheirFindingOrNow) {
   EXPECT_EQ(rows[1]->width(), tab.attentionCard()->width() - 16);
 }
 
-}  // namespace
+}  // namespace popover_now_tab_test

@@ -24,7 +24,7 @@
 #include "tests/screens/PopoverTestSupport.h"
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace popover_screen_test {
 
 using PopoverTest::showActive;
 
@@ -320,4 +320,4 @@ TEST_F(PopoverScreenTest, TheRangeControlWritesTheRangeBindingAndFollowsIt) {
   EXPECT_FALSE(screen.nowTab()->powerCard()->chart()->fields().showsHover);
 }
 
-}  // namespace
+}  // namespace popover_screen_test

@@ -13,7 +13,7 @@
 #include "screens/SectionPlaceholder.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace screen_scroll_test {
 
 // Content of a card holding a button, `height` high.
 struct Content {
@@ -160,4 +160,4 @@ TEST(SectionPlaceholderTest, WrapsALongMessageInFull) {
   WidgetRender::renderLightAndDark(placeholder, QStringLiteral("section-placeholder"));
 }
 
-}  // namespace
+}  // namespace screen_scroll_test

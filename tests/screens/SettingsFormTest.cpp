@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace settings_form_test {
 
 RecordingSettings recordingIn(CollectorState state) {
   RecordingSettings recording = RecordingSettings::sample();
@@ -177,4 +177,4 @@ TEST(SettingsFormTest, TheDatabaseSectionNeedsDatabaseFacts) {
   EXPECT_EQ(SettingsForm::make(content, SettingsControls::sample()).database->newerSchema, std::nullopt);
 }
 
-}  // namespace
+}  // namespace settings_form_test

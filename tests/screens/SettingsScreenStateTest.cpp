@@ -4,7 +4,7 @@
 
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace settings_screen_state_test {
 
 using Calls = std::vector<std::string>;
 
@@ -222,4 +222,4 @@ TEST(SettingsScreenStateTest, TheGuidePreviewInstallsItsGuideThenCloses) {
   EXPECT_EQ(log.take(), Calls{"installGuide(codex)"});
 }
 
-}  // namespace
+}  // namespace settings_screen_state_test

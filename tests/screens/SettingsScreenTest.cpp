@@ -19,7 +19,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "ui/features/settings/LoginItemTexts.h"
 
-namespace {
+namespace settings_screen_test {
 
 using Calls = std::vector<std::string>;
 using ScreenTest::button;
@@ -357,9 +357,7 @@ TEST_F(SettingsScreenTest, NoDatabaseFactsHideTheSectionEvenWithANewerSchema) {
   EXPECT_NE(button(screen, QStringLiteral("Start a New Database…")), nullptr);
 }
 
-}  // namespace
 
-namespace {
 
 // After an action the page is built anew around the control that was pressed:
 // the focus stays where the person acted and the page does not scroll; a
@@ -428,4 +426,4 @@ TEST_F(SettingsScreenTest, AfterAnActionTheFocusAndTheScrollStayWhereThePersonAc
   EXPECT_TRUE(FocusHandOver::isDestructive(*uninstall));
 }
 
-}  // namespace
+}  // namespace settings_screen_test

@@ -12,7 +12,7 @@
 #include "screens/UninstallConfirmation.h"
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace settings_sheets_test {
 
 using Calls = std::vector<std::string>;
 using ScreenTest::button;
@@ -212,4 +212,4 @@ TEST_F(SettingsSheetsTest, ReopeningAfterACancelledTickedSheetStartsUnticked) {
   EXPECT_EQ(log.take(), Calls{});
 }
 
-}  // namespace
+}  // namespace settings_sheets_test

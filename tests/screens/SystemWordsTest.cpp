@@ -29,7 +29,7 @@
 #include "ui/features/settings/LoginItemTexts.h"
 #include "ui/features/settings/RecordingSettings.h"
 
-namespace {
+namespace system_words_test {
 
 // The other system's words, as whole words: the machine, the system, its
 // file manager, settings, service manager and tools.
@@ -267,4 +267,4 @@ TEST(SystemWordsTest, StateTextsAndTheCollectorsUsageUseThisSystemsWords) {
   }
 }
 
-}  // namespace
+}  // namespace system_words_test

@@ -16,7 +16,7 @@
 #include "tests/ui/TimelineFixtures.h"
 #include "ui/features/timeline/TimelinePresentation.h"
 
-namespace {
+namespace timeline_built_content_test {
 
 using namespace TimelineFixtures;
 
@@ -54,4 +54,4 @@ TEST(TimelineBuiltContentTest, DrawsTheBuildersContent) {
   }
 }
 
-}  // namespace
+}  // namespace timeline_built_content_test

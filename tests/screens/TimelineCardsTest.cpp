@@ -19,7 +19,7 @@
 #include "tests/screens/TimelineTestSupport.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace timeline_cards_test {
 
 using ScreenTest::showsText;
 using TimelineTest::sampleMoment;
@@ -179,4 +179,4 @@ TEST(TimelineCardsTest, TheLatestButtonSaysNowAndCallsItsAction) {
   EXPECT_EQ(calls, 1);
 }
 
-}  // namespace
+}  // namespace timeline_cards_test

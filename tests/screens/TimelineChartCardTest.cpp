@@ -22,7 +22,7 @@
 #include "screens/fixtures/TimelineFixtures.h"
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace timeline_chart_card_test {
 
 // What the card's callbacks were called with.
 struct Calls {
@@ -273,4 +273,4 @@ TEST(TimelineChartCardTest, CapsuleTonesMapByName) {
   EXPECT_EQ(CapsuleRows::tone(TimelineCapsule::Tone::neutral), EventCapsule::Tone::neutral);
 }
 
-}  // namespace
+}  // namespace timeline_chart_card_test

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace timeline_chart_geometry_test {
 
 using CapsuleLanes::Placement;
 
@@ -130,4 +130,4 @@ TEST(TimelineChartGeometryTest, OnlyFindingCapsulesOpenAFinding) {
   EXPECT_EQ(TimelineChartGeometry::capsuleFindingID("finding"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace timeline_chart_geometry_test

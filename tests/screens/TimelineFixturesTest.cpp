@@ -6,7 +6,7 @@
 
 #include "screens/fixtures/Fixtures.h"
 
-namespace {
+namespace timeline_fixtures_test {
 
 TEST(TimelineFixturesTest, SeriesHas99DistinctPointsWithATopAppEach) {
   const TimelineScreenContent content = Fixtures::timeline();
@@ -71,4 +71,4 @@ TEST(TimelineFixturesTest, EventsLabelsTilesAndControls) {
   EXPECT_EQ(Fixtures::timeline(), content);
 }
 
-}  // namespace
+}  // namespace timeline_fixtures_test

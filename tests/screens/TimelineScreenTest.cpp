@@ -23,7 +23,7 @@
 #include "tests/screens/TimelineTestSupport.h"
 #include "tests/support/qt/WidgetRender.h"
 
-namespace {
+namespace timeline_screen_test {
 
 using ScreenTest::showsText;
 using TimelineTest::sampleMoment;
@@ -380,4 +380,4 @@ TEST(TimelineScreenTest, RendersTheSampleWithAMoment) {
   }
 }
 
-}  // namespace
+}  // namespace timeline_screen_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace week_fixtures_test {
 
 TEST(WeekFixturesTest, FridayIsTodayAndTheWeekendHasNoThisWeekBars) {
   const WeekContent week = Fixtures::week();
@@ -29,4 +29,4 @@ TEST(WeekFixturesTest, TilesRegressionAndNote) {
   EXPECT_EQ(week.notes.size(), 1u);
 }
 
-}  // namespace
+}  // namespace week_fixtures_test

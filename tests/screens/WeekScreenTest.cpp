@@ -17,7 +17,7 @@
 #include "screens/fixtures/WeekFixtures.h"
 #include "tests/screens/ScreenTestSupport.h"
 
-namespace {
+namespace week_screen_test {
 
 const StateMessage kMessage{"Cannot read the week", "The database is locked.", "exclamationmark.triangle",
                             std::nullopt};
@@ -226,4 +226,4 @@ TEST(WeekScreenTest, RegressionRowsOpenTheirFindingAndTheEmptyTextShowsWithoutRo
             QStringLiteral("None of the resolved findings came back this week."));
 }
 
-}  // namespace
+}  // namespace week_screen_test

@@ -14,7 +14,7 @@
 #include "ui/foundations/collector/AppLocation.h"
 #include "ui/foundations/collector/LegacyCollector.h"
 
-namespace {
+namespace agent_configuration_test {
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
@@ -240,4 +240,4 @@ TEST(AppLocationTest, RemovableAndTemporaryPlacesOnLinux) {
   }
 }
 
-}  // namespace
+}  // namespace agent_configuration_test

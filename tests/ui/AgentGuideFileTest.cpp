@@ -10,7 +10,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
-namespace {
+namespace agent_guide_file_test {
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
@@ -110,4 +110,4 @@ TEST(AgentGuideFileTest, AnUnreadableGuideStays) {
   EXPECT_EQ(readFile(guide.path()), AgentGuideFile::marker);
 }
 
-}  // namespace
+}  // namespace agent_guide_file_test

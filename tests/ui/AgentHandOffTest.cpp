@@ -15,7 +15,7 @@
 #include "ui/foundations/agent/AgentWorkspace.h"
 #include "ui/foundations/services/UserDefaults.h"
 
-namespace {
+namespace agent_hand_off_test {
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
@@ -253,4 +253,4 @@ TEST_F(AgentHandOffTest, AWorkspaceFailureIsLoggedAndTheLinkStillOpens) {
   EXPECT_TRUE(logged[1].starts_with("agents: opened zed ("));
 }
 
-}  // namespace
+}  // namespace agent_hand_off_test

@@ -7,7 +7,7 @@
 
 #include "ui/foundations/agent/LinkEncoding.h"
 
-namespace {
+namespace agent_harness_test {
 
 using Agent = AgentHarness;
 
@@ -105,4 +105,4 @@ TEST(AgentHarnessTest, PreferredAgent) {
   EXPECT_EQ(AgentHarnesses::preferred({}, std::nullopt), std::nullopt);
 }
 
-}  // namespace
+}  // namespace agent_harness_test

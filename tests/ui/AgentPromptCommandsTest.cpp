@@ -25,7 +25,7 @@
 #include "ui/foundations/services/UserStateService.h"
 #include "ui/foundations/text/ShellQuoting.h"
 
-namespace {
+namespace agent_prompt_commands_test {
 
 namespace fs = std::filesystem;
 using namespace tool_testing;
@@ -202,4 +202,4 @@ TEST_F(AgentPromptCommandsTest, EveryCommandOfTheGuideFilesRuns) {
   }
 }
 
-}  // namespace
+}  // namespace agent_prompt_commands_test

@@ -6,7 +6,7 @@
 
 #include "ui/foundations/agent/AgentPrompt.h"
 
-namespace {
+namespace agent_prompt_test {
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -121,4 +121,4 @@ TEST(AgentPromptTest, QueryCommandsQuoteTheSqlAndThePath) {
   EXPECT_EQ(AgentPrompt::queryCommand("", std::string()), "quillmere query --db '' ''");
 }
 
-}  // namespace
+}  // namespace agent_prompt_test

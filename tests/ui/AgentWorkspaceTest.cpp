@@ -13,7 +13,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
-namespace {
+namespace agent_workspace_test {
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
@@ -161,4 +161,4 @@ TEST(AgentWorkspaceTest, AnUnreadableFileStaysAndFailuresAreThrown) {
   EXPECT_EQ(lockedStatus, 0);
 }
 
-}  // namespace
+}  // namespace agent_workspace_test

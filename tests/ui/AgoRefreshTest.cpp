@@ -6,7 +6,7 @@
 #include "core/reader/Format.h"
 #include "ui/foundations/text/AgoRefresh.h"
 
-namespace {
+namespace ago_refresh_test {
 
 constexpr int64_t moment = 1794571200;
 
@@ -36,4 +36,4 @@ TEST(AgoRefreshTest, TheNextChangeIsTheFirstOfTheTimesShown) {
   EXPECT_EQ(AgoRefresh::nextChange({}, now), std::nullopt);
 }
 
-}  // namespace
+}  // namespace ago_refresh_test

@@ -8,7 +8,7 @@
 
 #include "ui/foundations/program/MenuBarState.h"
 
-namespace {
+namespace app_environment_test {
 
 TEST(AppEnvironmentTest, AFixedClockAndAPinnedZoneMakeDayArithmeticRepeatable) {
   // 2024-03-31 10:00:30.7 UTC, the day Berlin's clocks go forward.
@@ -78,4 +78,4 @@ TEST(MenuBarStateTest, CasesPrintByTheirNames) {
   EXPECT_NE(MenuBarState::calm, MenuBarState::paused);
 }
 
-}  // namespace
+}  // namespace app_environment_test

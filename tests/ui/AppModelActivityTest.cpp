@@ -15,7 +15,7 @@
 using namespace app_model_testing;
 using namespace std::chrono_literals;
 
-namespace {
+namespace app_model_activity_test {
 
 constexpr int64_t kSample = kStart - 30;
 const std::string kSampleText = "sample " + std::to_string(kSample);
@@ -451,4 +451,4 @@ TEST_F(AppModelActivityTest, AnOngoingFastDrainReadsTheBatteryGauge) {
   EXPECT_EQ(telemetryChanges.count(), 2);
 }
 
-}  // namespace
+}  // namespace app_model_activity_test

@@ -7,7 +7,7 @@
 
 #include "tests/ui/AppModelFixture.h"
 
-namespace {
+namespace app_model_bridges_test {
 
 using namespace app_model_testing;
 
@@ -116,4 +116,4 @@ TEST_F(AppModelTest, PopoverHistoryContentAndItsRefresh) {
   EXPECT_EQ(take(), (Journal{"popover history load " + describe(statusWith(kStart - 30))}));
 }
 
-}  // namespace
+}  // namespace app_model_bridges_test

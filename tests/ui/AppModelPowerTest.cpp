@@ -15,7 +15,7 @@
 #include "ui/foundations/text/LocalCalendar.h"
 #include "ui/foundations/text/MeasureTexts.h"
 
-namespace {
+namespace app_model_power_test {
 
 using namespace app_model_testing;
 
@@ -145,4 +145,4 @@ TEST_F(AppModelTest, ALiveReadingSpeaksForTheMachineAndIsRemembered) {
   EXPECT_EQ(defaults.boolValue(AppModel::measuresPowerKey), true);
 }
 
-}  // namespace
+}  // namespace app_model_power_test

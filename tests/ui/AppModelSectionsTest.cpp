@@ -19,7 +19,7 @@
 #include "ui/features/week/WeekModel.h"
 #include "ui/features/week/WeekPresentation.h"
 
-namespace {
+namespace app_model_sections_test {
 
 using namespace app_model_testing;
 using namespace std::chrono_literals;
@@ -150,4 +150,4 @@ TEST_F(AppModelTest, TheStandardFactoryMakesTheTimelineAndWeekModels) {
   EXPECT_NE(dynamic_cast<WeekModel*>(factory.week(context).get()), nullptr);
 }
 
-}  // namespace
+}  // namespace app_model_sections_test

@@ -20,7 +20,7 @@
 using namespace app_model_testing;
 using namespace std::chrono_literals;
 
-namespace {
+namespace app_model_test {
 
 LaunchOptions opening(AppSection section) {
   LaunchOptions options;
@@ -501,4 +501,4 @@ TEST_F(AppModelTest, TheAgentPromptNamesTheRecentFindingsAndOnlyAnotherDatabase)
   EXPECT_NE(other.agentPrompt().find("--db"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace app_model_test

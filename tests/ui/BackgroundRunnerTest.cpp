@@ -16,7 +16,7 @@
 #include "ui/foundations/services/InlineRunner.h"
 #include "ui/foundations/services/ManualRunner.h"
 
-namespace {
+namespace background_runner_test {
 
 // Sets a flag when a coroutine's frame is freed, whether it ran to its end
 // or was destroyed while suspended.
@@ -41,7 +41,6 @@ AsyncTask sumInTheBackground(BackgroundRunner& runner, std::vector<std::string>&
   steps.push_back("end");
 }
 
-}  // namespace
 
 TEST(BackgroundRunnerTest, ThreadPoolRunnerWorksOffTheMainThreadAndHandsBackThroughTheEventLoop) {
   ThreadPoolRunner runner;
@@ -120,3 +119,5 @@ TEST(BackgroundRunnerTest, ACoroutineWhoseResultIsNeverHandedBackIsFreedNotLeake
   EXPECT_EQ(token.use_count(), 1);
   EXPECT_EQ(steps, (std::vector<std::string>{"a 20"}));
 }
+
+}  // namespace background_runner_test

@@ -5,7 +5,7 @@
 
 #include "ui/features/consumers/ConsumersPresentation.h"
 
-namespace {
+namespace battery_consumers_test {
 
 BatteryGroupUsage app(std::string name, double joules, GroupOwner owner = GroupOwner::user,
                       std::optional<std::string> bundleID = std::nullopt) {
@@ -44,7 +44,6 @@ std::vector<std::string> ids(const ConsumersContent& content) {
 const std::string kNote =
     "Minutes are each row's share of the time awake on battery. Closing an app may not win back exactly that.";
 
-}  // namespace
 
 TEST(BatteryConsumersTest, PercentAndSummaryTexts) {
   for (const auto& [value, text] : std::vector<std::pair<double, std::string>>{
@@ -235,3 +234,5 @@ TEST(BatteryConsumersTest, OnlyTwentyFiveRowsAndTheLeaderIsNeverARemainder) {
   ASSERT_EQ(ids(asleep), std::vector<std::string>{"asleep"});
   EXPECT_FALSE(asleep.rows[0].isLeader);
 }
+
+}  // namespace battery_consumers_test

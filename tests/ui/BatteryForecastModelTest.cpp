@@ -14,7 +14,7 @@
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/LogCapture.h"
 
-namespace {
+namespace battery_forecast_model_test {
 
 // 2023-11-14 22:13:20.750 UTC.
 const Date kNow = dateFromUnixSeconds(1'700'000'000.75);
@@ -73,7 +73,6 @@ class BatteryForecastModelTest : public testing::Test {
   QSignalSpy changes_{&model_, &BatteryForecastModel::wattsChanged};
 };
 
-}  // namespace
 
 TEST_F(BatteryForecastModelTest, ARunNeedsTenMinutesAndMainsPowerEndsTheForecast) {
   EXPECT_EQ(model_.watts(), std::nullopt);
@@ -189,7 +188,6 @@ TEST_F(BatteryForecastModelTest, AnAnswerAfterTheModelWentAwayIsDropped) {
   EXPECT_FALSE(ended);
 }
 
-namespace {
 
 AsyncTask refreshTwice(BatteryForecastModel& model, std::vector<std::optional<double>>& seen) {
   co_await model.refreshing(statusWithNewest(kNowSeconds - 60));
@@ -198,7 +196,6 @@ AsyncTask refreshTwice(BatteryForecastModel& model, std::vector<std::optional<do
   seen.push_back(model.watts());
 }
 
-}  // namespace
 
 TEST_F(BatteryForecastModelTest, ACoroutineAwaitsThePass) {
   std::vector<std::optional<double>> seen;
@@ -208,3 +205,5 @@ TEST_F(BatteryForecastModelTest, ACoroutineAwaitsThePass) {
   // The second pass has nothing new and ends at once.
   EXPECT_EQ(seen, (std::vector<std::optional<double>>{7.5, 7.5}));
 }
+
+}  // namespace battery_forecast_model_test

@@ -6,7 +6,7 @@
 #include "ui/foundations/content/BatterySession.h"
 #include "ui/foundations/text/LocalCalendar.h"
 
-namespace {
+namespace battery_session_test {
 
 using namespace std::chrono_literals;
 
@@ -64,4 +64,4 @@ TEST(BatterySessionTest, LatestFindsTheNewestRunOnBattery) {
   }
 }
 
-}  // namespace
+}  // namespace battery_session_test

@@ -23,7 +23,7 @@
 #include "ui/foundations/services/UserDefaults.h"
 #include "ui/foundations/live/VirtualLiveClock.h"
 
-namespace {
+namespace collector_controller_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -711,4 +711,4 @@ TEST_F(CollectorSetAsideTest, ADatabaseThatIsNotNewerIsLeftInPlace) {
             configuration.databasePath + " was not written by a newer Quillmere; it was left in place.");
 }
 
-}  // namespace
+}  // namespace collector_controller_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace collector_state_test {
 
 using Kind = CollectorState::Kind;
 
@@ -252,4 +252,4 @@ TEST(CollectorStateTest, TitlesAndExplanations) {
   }
 }
 
-}  // namespace
+}  // namespace collector_state_test

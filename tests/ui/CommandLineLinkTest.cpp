@@ -11,7 +11,7 @@
 #include "tests/support/TempDir.h"
 #include "ui/foundations/text/ShellQuoting.h"
 
-namespace {
+namespace command_line_link_test {
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
@@ -229,4 +229,4 @@ TEST_F(CommandLineLinkFiles, OnlyAToolThatRunsIsLinked) {
   EXPECT_EQ(link.state().kind, Kind::installed);
 }
 
-}  // namespace
+}  // namespace command_line_link_test

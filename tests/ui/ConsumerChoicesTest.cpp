@@ -9,7 +9,7 @@
 #include "ui/features/consumers/ConsumerPeriod.h"
 #include "ui/features/consumers/ConsumerScope.h"
 
-namespace {
+namespace consumer_choices_test {
 
 // 2023-11-14 22:13:20.750 UTC; the local day starts at 1'699'920'000.
 const Date kNow = dateFromUnixSeconds(1'700'000'000.75);
@@ -20,7 +20,6 @@ BatteryStatus run(bool onBattery, std::optional<int64_t> start, std::optional<in
   return BatteryStatus{true, onBattery, start, end};
 }
 
-}  // namespace
 
 TEST(ConsumerChoicesTest, RawValuesNameExactlyOneCase) {
   for (ConsumerScope scope : ConsumerScopes::all) {
@@ -132,3 +131,5 @@ TEST(ConsumerChoicesTest, SummariesWrapThePhrase) {
             "Memory each app held on average while it ran since unplugged, and at its peak.");
   EXPECT_EQ(ConsumerMetrics::summary(ConsumerMetric::disk, "today"), "Data each app wrote to disk today.");
 }
+
+}  // namespace consumer_choices_test

@@ -8,7 +8,7 @@
 
 #include "tests/ui/ReportFixtures.h"
 
-namespace {
+namespace consumers_presentation_test {
 
 using ReportFixtures::group;
 
@@ -51,7 +51,6 @@ std::vector<std::string> labels(const ConsumersContent& content) {
   return result;
 }
 
-}  // namespace
 
 TEST(ConsumersPresentationTest, ScopesAndIdentitiesOfGroups) {
   using P = ConsumersPresentation::Identity;
@@ -361,3 +360,5 @@ TEST(ConsumersPresentationTest, NotesOfTheMetrics) {
   EXPECT_EQ(energyContent.rows[0].value, "2.0");
   EXPECT_EQ(energyContent.rows[0].accessibilityLabel, "App, App, 2.0 watt-hours of CPU energy");
 }
+
+}  // namespace consumers_presentation_test

@@ -6,7 +6,7 @@
 
 #include "ui/foundations/text/DateTexts.h"
 
-namespace {
+namespace date_texts_test {
 
 // Friday 13 November 2026, 12:00 UTC.
 constexpr double reference = 1794571200;
@@ -70,4 +70,4 @@ TEST(DateTextsTest, TextsIgnoreTheProcessLocale) {
   std::setlocale(LC_ALL, previous.c_str());
 }
 
-}  // namespace
+}  // namespace date_texts_test

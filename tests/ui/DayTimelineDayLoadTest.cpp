@@ -11,7 +11,7 @@
 
 #include "tests/ui/DayTimelineFixture.h"
 
-namespace {
+namespace day_timeline_day_load_test {
 
 using namespace std::chrono_literals;
 using namespace DayTimelineTesting;
@@ -285,4 +285,4 @@ TEST_F(DayTimelineDayLoadTest, AnyFailingReadFailsTheLoadAndRemembersNothing) {
   EXPECT_EQ(model.automatic(), std::nullopt);
 }
 
-}  // namespace
+}  // namespace day_timeline_day_load_test

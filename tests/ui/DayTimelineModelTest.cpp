@@ -16,7 +16,7 @@
 #include "ui/foundations/services/StoreMessages.h"
 #include "ui/foundations/services/UserDefaults.h"
 
-namespace {
+namespace day_timeline_model_test {
 
 using namespace TimelineFixtures;
 using namespace DayTimelineTesting;
@@ -596,4 +596,4 @@ TEST_F(DayTimelineModelTest, Conveniences) {
   EXPECT_TRUE(model.isLatest());
 }
 
-}  // namespace
+}  // namespace day_timeline_model_test

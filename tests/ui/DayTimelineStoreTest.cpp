@@ -21,7 +21,7 @@
 #include "ui/foundations/text/LocalCalendar.h"
 #include "ui/foundations/services/StoreService.h"
 
-namespace {
+namespace day_timeline_store_test {
 
 using namespace std::chrono_literals;
 using testing_support::TempDir;
@@ -158,4 +158,4 @@ TEST(DayTimelineStoreTest, SaysCrashReportsAreNotAvailableOnlyWhereNoMinuteLooke
   }
 }
 
-}  // namespace
+}  // namespace day_timeline_store_test

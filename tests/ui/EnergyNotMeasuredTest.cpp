@@ -16,7 +16,7 @@
 #include "ui/features/week/WeekData.h"
 #include "ui/features/week/WeekPresentation.h"
 
-namespace {
+namespace energy_not_measured_test {
 
 using NowFixtures::after;
 using NowFixtures::systemApp;
@@ -193,9 +193,7 @@ TEST(EnergyNotMeasuredTest, RecordedPeriodsWithCpuButNoEnergyReadAsNotMeasured) 
   EXPECT_EQ(consumers.notes.front(), "Energy was not measured here: apps are listed by their CPU time instead.");
 }
 
-}  // namespace
 
-namespace {
 
 TEST(EnergyNotMeasuredTest, AMomentWithoutEnergyListsTheAppsCpuThen) {
   UsageReport report = cpuWithoutEnergy();
@@ -233,4 +231,4 @@ TEST(EnergyNotMeasuredTest, AMomentWithoutEnergyListsTheAppsCpuThen) {
   EXPECT_FALSE(card.placeholder.has_value());
 }
 
-}  // namespace
+}  // namespace energy_not_measured_test

@@ -7,7 +7,7 @@
 #include "ui/features/findings/FindingChart.h"
 #include "ui/features/findings/FindingsScreenPresentation.h"
 
-namespace {
+namespace finding_chart_test {
 
 // Friday 13 November 2026, 12:00 UTC.
 constexpr int64_t now = 1794571200;
@@ -197,4 +197,4 @@ TEST(FindingChartTest, ALiveFindingShowsAnEndDotOnlyWithReadings) {
   EXPECT_TRUE(empty.endIsNow);
 }
 
-}  // namespace
+}  // namespace finding_chart_test

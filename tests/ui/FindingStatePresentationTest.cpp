@@ -7,7 +7,7 @@
 #include "core/reader/DisplayText.h"
 #include "ui/features/findings/FindingStatePresentation.h"
 
-namespace {
+namespace finding_state_presentation_test {
 
 // Friday 13 November 2026, 12:00 UTC.
 constexpr int64_t now = 1794571200;
@@ -186,4 +186,4 @@ TEST(FindingStatePresentationTest, LongNotesAreCutToThirtyLinesOfFourHundredChar
   }
 }
 
-}  // namespace
+}  // namespace finding_state_presentation_test

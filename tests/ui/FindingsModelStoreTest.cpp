@@ -24,7 +24,7 @@
 #include "ui/features/findings/FindingsModel.h"
 #include "ui/foundations/services/StoreService.h"
 
-namespace {
+namespace findings_model_store_test {
 
 using testing_support::TempDir;
 
@@ -47,7 +47,6 @@ void finish(Start start) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return over; }, 60000));
 }
 
-}  // namespace
 
 TEST(FindingsModelStoreTest, FindsAFastDrainAndRecordsItsResolution) {
   TempDir dir;
@@ -148,3 +147,5 @@ TEST(FindingsModelStoreTest, ADamagedNotesFileIsNotWrittenAndTheStatusSaysWhy) {
   EXPECT_FALSE(model.isSavingStatus());
   EXPECT_TRUE(testing_support::readFile(statePath) == damaged) << "the damaged file was written";
 }
+
+}  // namespace findings_model_store_test

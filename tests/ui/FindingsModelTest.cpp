@@ -22,7 +22,7 @@
 #include "ui/foundations/agent/AgentPrompt.h"
 #include "ui/foundations/services/StoreMessages.h"
 
-namespace {
+namespace findings_model_test {
 
 // 2023-11-14 22:13:20 UTC.
 constexpr int64_t kNow = 1'700'000'000;
@@ -237,7 +237,6 @@ class FindingsModelTest : public testing::Test {
       std::make_unique<FindingsModel>(store_, environment_, std::nullopt, userState_);
 };
 
-}  // namespace
 
 TEST_F(FindingsModelTest, StartsEmpty) {
   EXPECT_EQ(model_->report(), std::nullopt);
@@ -976,3 +975,5 @@ TEST_F(FindingsModelTest, ALoadThatOutlivesTheModelAppliesNothing) {
   store_->answerFindings(reportOf({kA}));
   EXPECT_TRUE(userState_->idle());
 }
+
+}  // namespace findings_model_test

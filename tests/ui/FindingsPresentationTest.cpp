@@ -6,7 +6,7 @@
 #include "core/findings/FindingState.h"
 #include "ui/features/findings/FindingsPresentation.h"
 
-namespace {
+namespace findings_presentation_test {
 
 // Friday 13 November 2026, 12:00 UTC.
 constexpr int64_t now = 1794571200;
@@ -197,4 +197,4 @@ TEST(FindingsPresentationTest, RecentFindingsAreOngoingFirstThenEndedWithinADay)
             (std::vector<std::string>{"live0", "live1", "live2"}));
 }
 
-}  // namespace
+}  // namespace findings_presentation_test

@@ -6,7 +6,7 @@
 
 #include "ui/features/findings/FindingsScreenPresentation.h"
 
-namespace {
+namespace findings_screen_presentation_test {
 
 // Friday 13 November 2026, 15:00 UTC.
 constexpr int64_t now = 1794582000;
@@ -321,4 +321,4 @@ TEST(FindingsScreenPresentationTest, TheStatusChipFollowsStatusAndWhetherTheFind
   }
 }
 
-}  // namespace
+}  // namespace findings_screen_presentation_test

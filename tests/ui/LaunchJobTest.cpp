@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace launch_job_test {
 
 LaunchJob job(std::string state, std::optional<int32_t> pid = std::nullopt) {
   LaunchJob result;
@@ -104,4 +104,4 @@ TEST(LaunchJobTest, Predicates) {
   }
 }
 
-}  // namespace
+}  // namespace launch_job_test

@@ -24,7 +24,7 @@
 #include "ui/features/week/WeekModel.h"
 #include "ui/features/week/WeekPresentation.h"
 
-namespace {
+namespace linux_recording_test {
 
 using testing_support::fixturePath;
 using testing_support::readFile;
@@ -82,4 +82,4 @@ TEST(LinuxRecordingTest, HeavyDiskWritesSayOverWhatAwakeTimeTheDayWasMeasured) {
   }
 }
 
-}  // namespace
+}  // namespace linux_recording_test

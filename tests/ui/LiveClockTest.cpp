@@ -12,7 +12,7 @@
 
 using namespace std::chrono_literals;
 
-namespace {
+namespace live_clock_test {
 
 struct FrameWatch {
   bool* freed;
@@ -28,7 +28,6 @@ AsyncTask ticker(LiveClock& clock, CancellationToken token, std::vector<int64_t>
   ticks.push_back(-1);
 }
 
-}  // namespace
 
 TEST(VirtualLiveClockTest, AdvancingEndsWaitsInOrderOfTheirEndsAtTheTimesTheyDescribe) {
   VirtualLiveClock clock(dateFromUnixSeconds(1000.0));
@@ -149,3 +148,5 @@ TEST(SystemLiveClockTest, CancellingALongWaitEndsItAtOnce) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return empty.has_value(); }, 10000));
   EXPECT_EQ(*empty, SleepResult::elapsed);
 }
+
+}  // namespace live_clock_test

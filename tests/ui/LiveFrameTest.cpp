@@ -10,7 +10,7 @@
 
 using namespace RecorderFixtures;
 
-namespace {
+namespace live_frame_test {
 
 const Date frameDate = dateFromUnixSeconds(1'700'000'100.0);
 
@@ -47,7 +47,6 @@ LiveFrame makeFrame(const Reading& previous, const Reading& current) {
   return frame.value_or(LiveFrame{});
 }
 
-}  // namespace
 
 TEST(LiveFrameTest, NoFrameWithoutAMeasurableInterval) {
   const Reading base = reading(10 * secondNs, {idle(1, app("a"))});
@@ -283,3 +282,5 @@ TEST(LiveFrameTest, OtherCpuIsTheSystemBeyondTheAppsAndNeverNegative) {
   frame.systemCpuPercent = 120;
   EXPECT_DOUBLE_EQ(frame.otherCpuPercent(), 25);
 }
+
+}  // namespace live_frame_test

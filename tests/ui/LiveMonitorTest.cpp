@@ -20,7 +20,7 @@
 using namespace std::chrono_literals;
 using namespace RecorderFixtures;
 
-namespace {
+namespace live_monitor_test {
 
 // Unix seconds 1700000000 is 22:13:20 UTC.
 const Date startDate = dateFromUnixSeconds(1'700'000'000.0);
@@ -118,7 +118,6 @@ class LiveMonitorTest : public testing::Test {
                                             [this](std::string_view line) { log_.emplace_back(line); }}};
 };
 
-}  // namespace
 
 TEST(LiveMonitorSizesTest, FirstIntervalAndHistoryCapacityFollowTheInterval) {
   struct Case {
@@ -401,3 +400,5 @@ TEST_F(LiveMonitorTest, DestroyingTheMonitorMidRunEndsTheRun) {
     EXPECT_EQ(clock_->pendingWaits(), 0u);
   }
 }
+
+}  // namespace live_monitor_test

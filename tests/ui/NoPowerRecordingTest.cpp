@@ -37,7 +37,7 @@
 // After our headers: Qt defines the macro `slots`, a name they use.
 #include <QTest>
 
-namespace {
+namespace no_power_recording_test {
 
 using testing_support::fixturePath;
 using testing_support::readFile;
@@ -392,4 +392,4 @@ TEST(NoPowerRecordingTest, TheWeekComparesFindingsOnlyWithARecordedLastWeek) {
             (ChipContent{"+1 vs last week", ChipTone::severity}));
 }
 
-}  // namespace
+}  // namespace no_power_recording_test

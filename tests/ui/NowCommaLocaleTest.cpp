@@ -8,7 +8,7 @@
 #include "ui/foundations/text/RateFormat.h"
 #include "ui/foundations/live/UsualBaseline.h"
 
-namespace {
+namespace now_comma_locale_test {
 
 // The app runs under the user's locale; with a German one the C library's
 // decimal point is ",", yet every Now text keeps ".".
@@ -32,4 +32,4 @@ TEST(NowCommaLocaleTest, NowTextsKeepTheDecimalPoint) {
             "Mondays at 09:00");
 }
 
-}  // namespace
+}  // namespace now_comma_locale_test

@@ -20,7 +20,7 @@
 #include "ui/foundations/services/StoreMessages.h"
 #include "ui/foundations/services/StoreService.h"
 
-namespace {
+namespace now_history_model_test {
 
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -308,4 +308,4 @@ TEST(NowHistoryModelStoreTest, ASeriesReadFromTheDatabaseHoldsAPointPerBucket) {
             messages.end());
 }
 
-}  // namespace
+}  // namespace now_history_model_test

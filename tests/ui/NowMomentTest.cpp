@@ -7,7 +7,7 @@
 #include "NowFixtures.h"
 #include "ui/foundations/live/NowMoment.h"
 
-namespace {
+namespace now_moment_test {
 
 using namespace NowFixtures;
 
@@ -159,4 +159,4 @@ TEST(NowMomentTest, ReportRowsOfSimulatorAppsGetTheirDevice) {
   }
 }
 
-}  // namespace
+}  // namespace now_moment_test

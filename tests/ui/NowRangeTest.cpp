@@ -6,7 +6,7 @@
 #include "ui/foundations/content/NowChartMetric.h"
 #include "ui/foundations/live/NowRange.h"
 
-namespace {
+namespace now_range_test {
 
 TEST(NowRangeTest, RangesWithTheirDurationsBucketsAndTexts) {
   struct Row {
@@ -95,4 +95,4 @@ TEST(NowChartMetricTest, MetricsWithTitlesUnitsAndValueTexts) {
   EXPECT_EQ(NowChartMetrics::format(NowChartMetric::cpu, 0), "0.0 cores");
 }
 
-}  // namespace
+}  // namespace now_range_test

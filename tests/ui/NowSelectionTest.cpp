@@ -17,7 +17,7 @@
 #include "ui/foundations/services/StoreMessages.h"
 #include "ui/foundations/services/StoreService.h"
 
-namespace {
+namespace now_selection_test {
 
 using namespace NowFixtures;
 
@@ -303,4 +303,4 @@ TEST(NowSelectionStoreTest, AStretchReadsItsMomentFromTheDatabase) {
   EXPECT_TRUE(model.moment()->wattsByApp.empty());
 }
 
-}  // namespace
+}  // namespace now_selection_test

@@ -7,7 +7,7 @@
 #include "NowFixtures.h"
 #include "ui/foundations/live/NowSeries.h"
 
-namespace {
+namespace now_series_test {
 
 using namespace NowFixtures;
 
@@ -301,4 +301,4 @@ TEST(NowSeriesTest, ServiceNamesComeFromTheTablesElseTheSafeName) {
   EXPECT_EQ(NowSeries::serviceName(std::string(300, 'x')), std::string(255, 'x') + "\u2026");
 }
 
-}  // namespace
+}  // namespace now_series_test

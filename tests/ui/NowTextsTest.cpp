@@ -7,7 +7,7 @@
 #include "ui/features/popover/PopoverNowPresentation.h"
 #include "ui/foundations/text/TimeLeftText.h"
 
-namespace {
+namespace now_texts_test {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -59,4 +59,4 @@ TEST(NowTextsTest, MultipleTextRoundsFromThreeAndDropsATrailingPointZero) {
                                                     });
 }
 
-}  // namespace
+}  // namespace now_texts_test

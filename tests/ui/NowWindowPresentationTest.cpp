@@ -10,7 +10,7 @@
 #include "ui/features/now/NowWindowPresentation.h"
 #include "ui/features/popover/PopoverNowPresentation.h"
 
-namespace {
+namespace now_window_presentation_test {
 
 using namespace NowFixtures;
 using PopoverNowPresentation::Inputs;
@@ -650,4 +650,4 @@ TEST(NowWindowPresentationTest, MomentCard) {
   EXPECT_EQ(nothing.placeholder, "Nothing was recorded at that moment.");
 }
 
-}  // namespace
+}  // namespace now_window_presentation_test

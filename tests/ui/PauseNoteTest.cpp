@@ -17,7 +17,7 @@
 #include "ui/foundations/services/FileManager.h"
 #include "ui/foundations/services/UserDefaults.h"
 
-namespace {
+namespace pause_note_test {
 
 using Kind = CollectorState::Kind;
 using testing_support::TempDir;
@@ -84,4 +84,4 @@ TEST(PauseNoteTest, TheControllersMarkerIsNamedFromItsHomeAndSettingsSayIt) {
   EXPECT_EQ(RecordingSettings::make(controller).detail(), noManager);
 }
 
-}  // namespace
+}  // namespace pause_note_test

@@ -7,7 +7,7 @@
 #include "ui/features/popover/PopoverNowContent.h"
 #include "ui/features/popover/PopoverTab.h"
 
-namespace {
+namespace popover_content_test {
 
 Date at(double seconds) { return dateFromUnixSeconds(seconds); }
 
@@ -142,4 +142,4 @@ TEST(PopoverContentTest, TabsHaveRawValuesTitlesAndOrder) {
   }
 }
 
-}  // namespace
+}  // namespace popover_content_test

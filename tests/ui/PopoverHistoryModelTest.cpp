@@ -13,7 +13,7 @@
 #include "tests/ui/PendingStore.h"
 #include "ui/foundations/services/StoreMessages.h"
 
-namespace {
+namespace popover_history_model_test {
 
 // 2026-11-13 12:00:43.4 UTC; the UTC day starts at 1794528000.
 constexpr double kNow = 1794571243.4;
@@ -264,4 +264,4 @@ TEST(PopoverHistoryModelKeyTest, TheKeyJoinsTheNewestSampleAndTheDaysStart) {
   EXPECT_EQ(PopoverHistoryModel::loadKey(0, dateFromUnixSeconds(0)), "0|0.0");
 }
 
-}  // namespace
+}  // namespace popover_history_model_test

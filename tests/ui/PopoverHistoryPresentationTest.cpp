@@ -11,7 +11,7 @@
 #include "tests/ui/ReportFixtures.h"
 #include "ui/features/popover/PopoverNowPresentation.h"
 
-namespace {
+namespace popover_history_presentation_test {
 
 using namespace PopoverHistoryPresentation;
 using NowFixtures::after;
@@ -431,4 +431,4 @@ TEST(PopoverHistoryPresentationTest, TheChartsLineStopsWhereNothingWasRecorded) 
   EXPECT_EQ(hero.gaps, (std::vector<ClosedDateRange>{{after(-3480), after(-600)}, {after(-540), kNow}}));
 }
 
-}  // namespace
+}  // namespace popover_history_presentation_test

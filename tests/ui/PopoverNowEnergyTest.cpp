@@ -10,7 +10,7 @@
 #include "ui/foundations/live/NowSeries.h"
 #include "ui/features/popover/PopoverNowPresentation.h"
 
-namespace {
+namespace popover_now_energy_test {
 
 using namespace NowFixtures;
 using namespace PopoverNowPresentation;
@@ -233,14 +233,14 @@ TEST(PopoverNowEnergyTest, AveragesAndSparklinesComeFromTheRecentPoints) {
 TEST(PopoverNowEnergyTest, SlotsAverageFromTheNewestEnd) {
   std::vector<double> values(150);
   std::iota(values.begin(), values.end(), 0.0);
-  const std::vector<double> thirty = slots(values, 30);
+  const std::vector<double> thirty = slotMeans(values, 30);
   ASSERT_EQ(thirty.size(), 30u);
   EXPECT_DOUBLE_EQ(thirty.front(), 2.0);
   EXPECT_DOUBLE_EQ(thirty.back(), 147.0);
 
   std::vector<double> odd(31);
   std::iota(odd.begin(), odd.end(), 1.0);
-  const std::vector<double> sixteen = slots(odd, 30);
+  const std::vector<double> sixteen = slotMeans(odd, 30);
   ASSERT_EQ(sixteen.size(), 16u);
   // The oldest slot holds what is left: one value.
   EXPECT_DOUBLE_EQ(sixteen[0], 1.0);
@@ -248,10 +248,10 @@ TEST(PopoverNowEnergyTest, SlotsAverageFromTheNewestEnd) {
   EXPECT_DOUBLE_EQ(sixteen[15], 30.5);
 
   const std::vector<double> few{1, 2, 3};
-  EXPECT_EQ(slots(few, 30), few);
-  EXPECT_EQ(slots(values, 0), values);
-  EXPECT_EQ(slots(values, -3), values);
-  EXPECT_TRUE(slots({}, 30).empty());
+  EXPECT_EQ(slotMeans(few, 30), few);
+  EXPECT_EQ(slotMeans(values, 0), values);
+  EXPECT_EQ(slotMeans(values, -3), values);
+  EXPECT_TRUE(slotMeans({}, 30).empty());
 }
 
-}  // namespace
+}  // namespace popover_now_energy_test

@@ -6,7 +6,7 @@
 #include "NowFixtures.h"
 #include "ui/foundations/live/PopoverNowInputs.h"
 
-namespace {
+namespace popover_now_inputs_test {
 
 using namespace NowFixtures;
 using PopoverNowPresentation::Inputs;
@@ -94,4 +94,4 @@ TEST(PopoverNowInputsTest, RecentAverageTakesTheSamplesInsideTheWindow) {
   EXPECT_EQ(PopoverNowPresentation::recentAverageWatts({}, after(0), 6), std::nullopt);
 }
 
-}  // namespace
+}  // namespace popover_now_inputs_test

@@ -9,7 +9,7 @@
 #include "core/reader/Format.h"
 #include "ui/features/popover/PopoverNowPresentation.h"
 
-namespace {
+namespace popover_now_presentation_test {
 
 using namespace NowFixtures;
 using namespace PopoverNowPresentation;
@@ -267,4 +267,4 @@ TEST(PopoverNowPresentationTest, ContentAssemblesTheTab) {
   EXPECT_TRUE(PopoverNowPresentation::content(inputs).canAnalyze);
 }
 
-}  // namespace
+}  // namespace popover_now_presentation_test

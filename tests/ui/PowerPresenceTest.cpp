@@ -11,7 +11,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace power_presence_test {
 
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -56,4 +56,4 @@ TEST(PowerPresenceTest, TheMachineShowsABatteryInItsPowerSupplyClassAndAMeterInI
   }
 }
 
-}  // namespace
+}  // namespace power_presence_test

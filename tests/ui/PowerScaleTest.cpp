@@ -7,7 +7,7 @@
 
 #include "ui/foundations/content/PowerScale.h"
 
-namespace {
+namespace power_scale_test {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -45,4 +45,4 @@ TEST(PowerScaleTest, RoundsAboveTheLargestValueOrReferenceAndKeepsTheFloor) {
   }
 }
 
-}  // namespace
+}  // namespace power_scale_test

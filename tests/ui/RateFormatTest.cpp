@@ -7,7 +7,7 @@
 
 #include "ui/foundations/text/RateFormat.h"
 
-namespace {
+namespace rate_format_test {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -70,4 +70,4 @@ TEST(RateFormatTest, CapacityOnlyOnBatteryWithAFullChargeAboveZero) {
   EXPECT_EQ(RateFormat(50.0), RateFormat(onBattery, telemetry(50)));
 }
 
-}  // namespace
+}  // namespace rate_format_test

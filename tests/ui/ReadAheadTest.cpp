@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace read_ahead_test {
 
 // Sets its flag when the coroutine holding it is destroyed.
 struct Sentinel {
@@ -34,7 +34,6 @@ AsyncTask awaitAhead(ReadReply<int>* reply, std::function<void()> before, std::s
   seen->value = result.value();
 }
 
-}  // namespace
 
 TEST(ReadAheadTest, GivesItsResultWhetherItCameBeforeOrAfterTheAwait) {
   for (const bool early : {true, false}) {
@@ -78,3 +77,5 @@ TEST(ReadAheadTest, AReadNeverAwaitedIsDroppedWhenItAnswers) {
   reply(ReadResult<int>(3));
   reply = nullptr;
 }
+
+}  // namespace read_ahead_test

@@ -7,7 +7,7 @@
 #include "tests/ui/TimelineFixtures.h"
 #include "ui/foundations/content/ReadingGaps.h"
 
-namespace {
+namespace reading_gaps_test {
 
 using namespace TimelineFixtures;
 
@@ -101,4 +101,4 @@ TEST(ReadingGapsTest, BucketsWithoutAValueLeaveGapsBeyondOneBucket) {
             std::vector<ClosedDateRange>{});
 }
 
-}  // namespace
+}  // namespace reading_gaps_test

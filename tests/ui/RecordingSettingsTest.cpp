@@ -15,7 +15,7 @@
 #include "ui/foundations/services/FileManager.h"
 #include "ui/foundations/services/UserDefaults.h"
 
-namespace {
+namespace recording_settings_test {
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
@@ -208,4 +208,4 @@ TEST_F(RecordingSettingsTest, NoPrimaryActionWhilePausing) {
   EXPECT_EQ(paused.primaryAction(), (std::pair{std::string("Resume"), Action::resume}));
 }
 
-}  // namespace
+}  // namespace recording_settings_test

@@ -17,7 +17,7 @@
 #include "tests/ui/DatabaseStatuses.h"
 #include "ui/foundations/services/StoreService.h"
 
-namespace {
+namespace report_model_test {
 
 // 2023-11-14 22:13:20.750 UTC; the day starts at 1'699'920'000.
 constexpr int64_t kNow = 1'700'000'000;
@@ -127,7 +127,6 @@ class ReportModelTest : public testing::Test {
   const std::string statusQuestion_ = "battery status " + std::to_string(kNow);
 };
 
-}  // namespace
 
 TEST_F(ReportModelTest, FirstLoadOnBatteryShowsTheDrainSinceUnplugged) {
   QSignalSpy loading(&model_, &ReportModel::isLoadingChanged);
@@ -473,3 +472,5 @@ TEST(ReportModelStoreTest, AMachineWithoutABatteryReadsTwiceFromTheDatabase) {
   EXPECT_EQ(model.report()->sampleCount, 30);
   EXPECT_EQ(model.battery(), std::nullopt);
 }
+
+}  // namespace report_model_test

@@ -13,7 +13,7 @@
 #include "tests/support/TempDir.h"
 #include "ui/foundations/services/FileManager.h"
 
-namespace {
+namespace schema_guard_test {
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
@@ -190,4 +190,4 @@ TEST_F(SchemaGuardTest, AFailedCompanionMovePutsEverythingBack) {
   EXPECT_EQ(namesIn(dir.path()).size(), 3u);
 }
 
-}  // namespace
+}  // namespace schema_guard_test

@@ -8,7 +8,7 @@
 #include "tests/ui/LogCapture.h"
 #include "ui/foundations/services/Pasteboard.h"
 
-namespace {
+namespace section_host_rules_test {
 
 using namespace SectionHostRules;
 
@@ -105,4 +105,4 @@ TEST(SectionHostRulesTest, CopyPromptReplacesTheClipboardAndCountsCharacters) {
   EXPECT_EQ(log.messages(), std::vector<std::string>{"copied 12 characters"}) << "the thumb with its tone is one";
 }
 
-}  // namespace
+}  // namespace section_host_rules_test

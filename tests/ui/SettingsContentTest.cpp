@@ -5,7 +5,7 @@
 #include "ui/features/settings/LoginItemTexts.h"
 #include "ui/features/popover/ShortStatus.h"
 
-namespace {
+namespace settings_content_test {
 
 const TimeZone berlin = TimeZone::named("Europe/Berlin").value();
 const Date now = dateFromUnixSeconds(1'700'000'200);
@@ -161,4 +161,4 @@ TEST(ShortStatusTest, TextOnlyWhileAFastDrainGoesOnOnBattery) {
   EXPECT_EQ(ShortStatus::text(draining, unknown, 10.0), std::nullopt);
 }
 
-}  // namespace
+}  // namespace settings_content_test

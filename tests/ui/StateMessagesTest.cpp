@@ -8,7 +8,7 @@
 
 #include "core/reader/Format.h"
 
-namespace {
+namespace state_messages_test {
 
 // 2023-11-14 22:13:20.750 UTC.
 const Date kNow = dateFromUnixSeconds(1'700'000'000.75);
@@ -34,7 +34,6 @@ StateMessage notice(std::string title, std::string message, std::string symbol) 
   return StateMessage{std::move(title), std::move(message), std::move(symbol), std::nullopt};
 }
 
-}  // namespace
 
 TEST(StateMessagesTest, DatabaseNoticeFollowsTheRowsInOrder) {
   const std::string newerText = "It was written by a newer version of Quillmere (schema 12; this version reads up to 9).";
@@ -120,3 +119,5 @@ TEST(StateMessagesTest, EmptyPeriodNamesThePeriodAndTheNewestSample) {
   EXPECT_EQ(StateMessages::emptyPeriod("this hour", status(true, true, summary(1, kNowSeconds - 3)), kNow, false).message,
             "Nothing was recorded this hour. The newest sample is from 3s ago.");
 }
+
+}  // namespace state_messages_test

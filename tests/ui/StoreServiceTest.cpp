@@ -35,7 +35,7 @@
 #include "ui/foundations/services/StoreMessages.h"
 #include "ui/foundations/services/UserStateMessages.h"
 
-namespace {
+namespace store_service_test {
 
 using testing_support::OtherProcess;
 namespace fs = std::filesystem;
@@ -77,7 +77,6 @@ void waitFor(const std::optional<T>& value) {
 
 std::exception_ptr errorOf(const auto& result) { return result ? result->error() : nullptr; }
 
-}  // namespace
 
 TEST(DatabaseStatusTest, LoadTellsEachKindOfFileApart) {
   TempDir dir;
@@ -458,7 +457,6 @@ TEST(StoreServiceTest, BaselineReadsNothingWithoutWindowsAndNothingUsableAfterAF
   EXPECT_EQ(messages[1], "baseline failed: " + failure);
 }
 
-namespace {
 
 struct FakeBaseline {
   std::vector<UsageReport> reports;
@@ -500,7 +498,6 @@ AsyncTask askInOrder(StoreReads& store, CoroutineAnswers& answers) {
   answers.finished = true;
 }
 
-}  // namespace
 
 TEST(StoreServiceTest, CoroutinesAwaitEachReadAndTheBaselineOfTheirMaker) {
   TempDir dir;
@@ -662,3 +659,5 @@ TEST(StoreServiceTest, DroppingKeptDataEmptiesTheSharedHoursAndLetsTheNextWarmUp
   EXPECT_EQ(again->value(), report->value());
   EXPECT_EQ(again->value(), StoreReader(path).usageReport(kStart, kStart + 10800, 10));
 }
+
+}  // namespace store_service_test

@@ -24,7 +24,7 @@
 #include "ui/foundations/live/LiveMonitor.h"
 #include "ui/foundations/live/SystemLiveClock.h"
 
-namespace {
+namespace system_live_sampler_test {
 
 bool holdsOwnProcess(const LiveFrame& frame) {
   for (const auto& app : frame.apps) {
@@ -135,7 +135,6 @@ const LiveApp* appHolding(const LiveFrame& frame, pid_t pid) {
   return nullptr;
 }
 
-}  // namespace
 
 TEST(SystemLiveSamplerTest, ProcessesThatEndedBetweenTwoReadingsCloseTheirAppsLines) {
   SystemLiveSampler sampler;
@@ -225,3 +224,5 @@ TEST(SystemLiveSamplerTest, MonitorOnTheSystemPiecesDeliversAGlanceAndAFrame) {
   QTest::qWait(500);
   EXPECT_EQ(monitor.readingCount(), count);
 }
+
+}  // namespace system_live_sampler_test

@@ -8,7 +8,7 @@
 #include "ui/foundations/text/SymbolNames.h"
 #include "ui/foundations/text/SystemServiceNames.h"
 
-namespace {
+namespace system_service_names_test {
 
 SimulatorDevice device(std::optional<std::string> name, std::optional<std::string> model,
                        std::optional<std::string> runtime) {
@@ -146,4 +146,4 @@ TEST(SymbolNamesTest, EveryFindingRuleHasItsSymbol) {
   }
 }
 
-}  // namespace
+}  // namespace system_service_names_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace terminal_collector_test {
 
 TEST(TerminalCollectorTest, TheCommandRunsTheBundlesCollectorIntoTheAppsDatabase) {
   struct Case {
@@ -75,4 +75,4 @@ TEST(TerminalCollectorTest, TheWayForwardIsOfferedOnlyWhereTheServiceCannotRun) 
             "stops it). Quillmere shows what it records.");
 }
 
-}  // namespace
+}  // namespace terminal_collector_test

@@ -6,7 +6,7 @@
 #include "ui/foundations/text/LocalCalendar.h"
 #include "ui/features/timeline/TimelineAxisLabels.h"
 
-namespace {
+namespace timeline_axis_labels_test {
 
 using AxisLabel = TimelineScreenContent::AxisLabel;
 
@@ -110,4 +110,4 @@ TEST(TimelineAxisLabelsTest, DayTicksFallOnUniversalHoursSpanTicksOnLocalOnes) {
             (std::vector<std::string>{"13:07", "14:00", "15:00", "16:00", "17:00", "18:00", "Now"}));
 }
 
-}  // namespace
+}  // namespace timeline_axis_labels_test

@@ -12,7 +12,7 @@
 #include "ui/foundations/text/LocalCalendar.h"
 #include "ui/foundations/content/TimelineContent.h"
 
-namespace {
+namespace timeline_content_test {
 
 using Kind = TimelineStretch::Kind;
 
@@ -263,4 +263,4 @@ TEST(TimelineContentTest, ATimelineReadFromTheStoreGivesOnePointPerBucket) {
   EXPECT_EQ(content.stretches.back().end, date(stored.buckets.back().start));
 }
 
-}  // namespace
+}  // namespace timeline_content_test

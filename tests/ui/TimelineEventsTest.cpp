@@ -7,7 +7,7 @@
 #include "tests/ui/TimelineFixtures.h"
 #include "ui/features/timeline/TimelineEvents.h"
 
-namespace {
+namespace timeline_events_test {
 
 using namespace TimelineFixtures;
 
@@ -286,4 +286,4 @@ TEST(TimelineEventsTest, NowRowTellsTheLiveBattery) {
   }
 }
 
-}  // namespace
+}  // namespace timeline_events_test

@@ -9,7 +9,7 @@
 #include "ui/features/timeline/TimelinePresentation.h"
 #include "ui/foundations/text/DateTexts.h"
 
-namespace {
+namespace timeline_moment_presentation_test {
 
 using namespace TimelineFixtures;
 
@@ -229,4 +229,4 @@ TEST(TimelineMomentPresentationTest, RowIdsAreUniqueForGroupsOfOneName) {
   EXPECT_EQ(shown.rows[2].name, "Service manager");
 }
 
-}  // namespace
+}  // namespace timeline_moment_presentation_test

@@ -7,7 +7,7 @@
 #include "ui/foundations/text/LocalCalendar.h"
 #include "ui/features/timeline/TimelinePresentation.h"
 
-namespace {
+namespace timeline_presentation_test {
 
 using namespace std::chrono_literals;
 
@@ -80,4 +80,4 @@ TEST(TimelinePresentationTest, ScopesParseOnlyTheirRawTexts) {
   }
 }
 
-}  // namespace
+}  // namespace timeline_presentation_test

@@ -10,7 +10,7 @@
 #include "ui/foundations/live/PowerPresence.h"
 #include "ui/features/timeline/TimelinePresentation.h"
 
-namespace {
+namespace timeline_screen_content_test {
 
 using namespace TimelineFixtures;
 
@@ -367,4 +367,4 @@ TEST(TimelineScreenContentTest, ChartSummaryNamesTheRange) {
   EXPECT_EQ(TimelinePresentation::chartSummary(0.46, 18), "The computer's power from 0.46 W to 18 W");
 }
 
-}  // namespace
+}  // namespace timeline_screen_content_test

@@ -9,7 +9,7 @@
 #include "ui/foundations/live/PowerPresence.h"
 #include "ui/features/timeline/TimelineStatTiles.h"
 
-namespace {
+namespace timeline_stat_tiles_test {
 
 using namespace TimelineFixtures;
 
@@ -378,4 +378,4 @@ TEST(TimelineStatTilesTest, AsleepValueOfASpanIsInMinutesUnderTwoHours) {
   }
 }
 
-}  // namespace
+}  // namespace timeline_stat_tiles_test

@@ -8,7 +8,7 @@
 #include "ui/features/timeline/TimelineWindow.h"
 #include "ui/features/timeline/TimelineWindowControls.h"
 
-namespace {
+namespace timeline_window_test {
 
 using namespace std::chrono_literals;
 
@@ -218,4 +218,4 @@ TEST(TimelineWindowTest, DayWindowsFollowTheCalendarsZone) {
   EXPECT_EQ(TimelineWindowControls::make(window, R + 8h, kolkata).title, "Sat, Nov 14");
 }
 
-}  // namespace
+}  // namespace timeline_window_test

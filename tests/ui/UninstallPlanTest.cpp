@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace uninstall_plan_test {
 
 const std::string serviceLine = "The background collector: it stops and its systemd user service is removed.";
 
@@ -80,4 +80,4 @@ TEST(UninstallPlanTest, TheLogIsNamedOnlyWhereItsFolderIsThere) {
   EXPECT_EQ(plan.closingNote(true), "Then move Quillmere itself to the Trash.");
 }
 
-}  // namespace
+}  // namespace uninstall_plan_test

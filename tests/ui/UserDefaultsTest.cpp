@@ -4,7 +4,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace user_defaults_test {
 
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -65,4 +65,4 @@ TEST(UserDefaultsTest, TheStandardFileLiesUnderTheConfigFolder) {
   }
 }
 
-}  // namespace
+}  // namespace user_defaults_test

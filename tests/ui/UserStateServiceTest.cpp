@@ -16,7 +16,7 @@
 #include "tests/ui/ReadChecks.h"
 #include "ui/foundations/services/InlineRunner.h"
 
-namespace {
+namespace user_state_service_test {
 
 using testing_support::TempDir;
 
@@ -28,7 +28,6 @@ FindingReference mailKeptAwake() {
   return FindingReference{"sleep-0000000001", "sleep-prevented", "Kept the Mac awake", subject, 1000, 5000};
 }
 
-}  // namespace
 
 TEST(UserStateServiceTest, ReadsWithoutADatabaseAreEmptyAndCreateNothing) {
   TempDir dir;
@@ -108,7 +107,6 @@ TEST(UserStateServiceTest, ErrorsOfTheStoreReachTheCallerUnchanged) {
   EXPECT_EQ(log.messages().size(), 3u);
 }
 
-namespace {
 
 AsyncTask setThenRead(UserStateService& service, std::optional<FindingUserRecord>& answer) {
   ReadResult<std::monostate> written = co_await service.setStatus(FindingStatus::ignored, mailKeptAwake(), 7000);
@@ -117,7 +115,6 @@ AsyncTask setThenRead(UserStateService& service, std::optional<FindingUserRecord
   answer = record.value();
 }
 
-}  // namespace
 
 TEST(UserStateServiceTest, CoroutinesAwaitTheWriteAndTheRead) {
   TempDir dir;
@@ -130,3 +127,5 @@ TEST(UserStateServiceTest, CoroutinesAwaitTheWriteAndTheRead) {
   EXPECT_EQ(answer->latest->author, "user");
   EXPECT_EQ(answer->latest->source, "app");
 }
+
+}  // namespace user_state_service_test

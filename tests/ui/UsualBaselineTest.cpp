@@ -18,7 +18,7 @@
 // Windows print as their two ends in failure messages.
 void PrintTo(const UsualWindow& window, std::ostream* out) { *out << "(" << window.since << ", " << window.until << "]"; }
 
-namespace {
+namespace usual_baseline_test {
 
 constexpr int64_t week = 604800;
 
@@ -335,4 +335,4 @@ TEST(UsualBaselineTest, BaselineOfADatabaseWrittenByTheCollectorsWriter) {
   EXPECT_NEAR(busier.factor, 3.0, 1e-9);
 }
 
-}  // namespace
+}  // namespace usual_baseline_test

@@ -20,7 +20,7 @@
 #include "ui/foundations/services/StoreService.h"
 #include "ui/foundations/text/LocalCalendar.h"
 
-namespace {
+namespace week_model_store_test {
 
 using testing_support::TempDir;
 
@@ -103,4 +103,4 @@ TEST(WeekModelStoreTest, TheWeekIsTheSameAfterTheTimelineSteppedBackToItsMonday)
   EXPECT_EQ(afterTimeline, first);
 }
 
-}  // namespace
+}  // namespace week_model_store_test

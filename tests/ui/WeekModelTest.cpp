@@ -13,7 +13,7 @@
 #include "ui/foundations/text/LocalCalendar.h"
 #include "ui/foundations/services/StoreMessages.h"
 
-namespace {
+namespace week_model_test {
 
 constexpr int64_t kDay = 86400;
 constexpr int64_t kWeek = 7 * kDay;
@@ -295,4 +295,4 @@ TEST_F(WeekModelTest, ReportPeriodsAreTheDayReportsALoadAsksFor) {
   }
 }
 
-}  // namespace
+}  // namespace week_model_test

@@ -14,7 +14,7 @@
 #include "ui/foundations/text/SymbolNames.h"
 #include "ui/features/week/WeekPresentation.h"
 
-namespace {
+namespace week_presentation_test {
 
 constexpr double wattHour = 3600;
 const std::string minus = "\u2212";
@@ -459,4 +459,4 @@ TEST(WeekPresentationTest, RegressionsFollowTheListOrder) {
   EXPECT_EQ(content.regressionsEmpty, "None of the resolved findings came back this week.");
 }
 
-}  // namespace
+}  // namespace week_presentation_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace welcome_rule_test {
 
 TEST(WelcomeRuleTest, ACollectorThatCannotBeSetUpOpensTheWindowOncePerCause) {
   const CollectorState noManager = CollectorState::unavailable("No systemd user manager is running.");
@@ -42,4 +42,4 @@ TEST(WelcomeRuleTest, ACollectorThatCannotBeSetUpOpensTheWindowOncePerCause) {
   EXPECT_FALSE(WelcomeRule::isRemembered(firstRun));
 }
 
-}  // namespace
+}  // namespace welcome_rule_test

@@ -8,7 +8,7 @@
 #include "app/shell/StatusItemController.h"
 #include "tests/app/shell/ShellFixture.h"
 
-namespace {
+namespace app_bridge_test {
 
 using namespace shell_testing;
 
@@ -275,4 +275,4 @@ TEST_F(LinkReceiverTest, TextsThatAreNoURLAreIgnored) {
   EXPECT_FALSE(LinkReceiver::looksLikeLink("--open-window"));
 }
 
-}  // namespace
+}  // namespace app_bridge_test

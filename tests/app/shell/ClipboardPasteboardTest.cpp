@@ -6,7 +6,7 @@
 
 #include "app/shell/ClipboardPasteboard.h"
 
-namespace {
+namespace clipboard_pasteboard_test {
 
 TEST(ClipboardPasteboardTest, ReplacesEverythingOnTheClipboardWithThePlainText) {
   QClipboard* clipboard = QGuiApplication::clipboard();
@@ -21,4 +21,4 @@ TEST(ClipboardPasteboardTest, ReplacesEverythingOnTheClipboardWithThePlainText) 
   EXPECT_EQ(ClipboardPasteboard::general(), ClipboardPasteboard::general());
 }
 
-}  // namespace
+}  // namespace clipboard_pasteboard_test

@@ -11,7 +11,7 @@
 
 #include "tests/app/shell/ShellFixture.h"
 
-namespace {
+namespace collector_follow_test {
 
 using namespace shell_testing;
 using namespace std::chrono_literals;
@@ -109,4 +109,4 @@ TEST_F(CollectorFollowTest, TheFiguresFollowOnTheSameBeatWhileWanted) {
   EXPECT_TRUE(turnUntil([&] { return figures > before; }));
 }
 
-}  // namespace
+}  // namespace collector_follow_test

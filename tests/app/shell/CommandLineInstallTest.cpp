@@ -20,7 +20,7 @@
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace command_line_install_test {
 
 namespace fs = std::filesystem;
 using namespace shell_testing;
@@ -187,4 +187,4 @@ TEST_F(CommandLineInstallTest, InstallLinksIntoTheFolderThatHomeNames) {
   EXPECT_EQ(RecordingSettings::make(*collector).commandLinePath, "~/.local/bin/quillmere");
 }
 
-}  // namespace
+}  // namespace command_line_install_test

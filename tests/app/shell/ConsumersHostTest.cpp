@@ -21,7 +21,7 @@
 #include "tests/ui/ReportFixtures.h"
 #include "ui/features/consumers/ReportModel.h"
 
-namespace {
+namespace consumers_host_test {
 
 using namespace app_model_testing;
 
@@ -193,4 +193,4 @@ TEST_F(ConsumersHostTest, ARecordingFakeOfTheReportModelGetsTheScreen) {
   EXPECT_NE(dynamic_cast<ConsumersScreen*>(view.get()), nullptr);
 }
 
-}  // namespace
+}  // namespace consumers_host_test

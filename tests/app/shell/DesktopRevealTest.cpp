@@ -14,7 +14,7 @@
 #include "app/shell/Desktop.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace desktop_reveal_test {
 
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -97,4 +97,4 @@ TEST(DesktopRevealTest, OpensTheFoldersWithXdgOpenAndSaysSoWhenThatFails) {
   }
 }
 
-}  // namespace
+}  // namespace desktop_reveal_test

@@ -34,7 +34,7 @@
 #include "ui/foundations/agent/AgentHandOff.h"
 #include "ui/features/findings/FindingsModel.h"
 
-namespace {
+namespace findings_host_test {
 
 using namespace app_model_testing;
 using testing_support::TempDir;
@@ -471,4 +471,4 @@ TEST_F(FindingsHostTest, AStandInFindingsModelGetsTheHost) {
   EXPECT_NE(qobject_cast<FindingsHost*>(view.get()), nullptr);
 }
 
-}  // namespace
+}  // namespace findings_host_test

@@ -19,7 +19,7 @@
 #include "tests/ui/LogCapture.h"
 #include "tests/support/Unprivileged.h"
 
-namespace {
+namespace link_hand_off_test {
 
 namespace fs = std::filesystem;
 
@@ -230,4 +230,4 @@ TEST_F(LinkHandOffTest, AFolderUnderTmpMadeByAnotherUserIsReplacedByTheUsersOwn)
   EXPECT_EQ(noHome.problem, squatted + " is a link; no cache folder (neither XDG_CACHE_HOME nor HOME is an absolute path)");
 }
 
-}  // namespace
+}  // namespace link_hand_off_test

@@ -20,7 +20,7 @@
 #include "screens/SectionPlaceholder.h"
 #include "tests/ui/AppModelFixture.h"
 
-namespace {
+namespace main_window_view_test {
 
 using namespace app_model_testing;
 
@@ -187,4 +187,4 @@ TEST(SectionHostsTest, ThePlaceholderHoldsTheSectionTitleAndTheMessage) {
             (SectionPlaceholderContent{"Week", "Reading the database", "One moment."}));
 }
 
-}  // namespace
+}  // namespace main_window_view_test

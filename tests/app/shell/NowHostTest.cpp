@@ -22,7 +22,7 @@
 #include "ui/foundations/agent/AgentHandOff.h"
 #include "ui/foundations/services/Pasteboard.h"
 
-namespace {
+namespace now_host_test {
 
 using namespace app_model_testing;
 
@@ -151,4 +151,4 @@ TEST_F(NowHostTest, HappeningActionsOpenTheFindingOrHandItToTheAgent) {
   EXPECT_EQ(clipboard->texts.size(), 2u);
 }
 
-}  // namespace
+}  // namespace now_host_test

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace {
+namespace once_per_turn_test {
 
 // The owner a view would be, with its coalesced work as a member.
 struct Owner : QObject {
@@ -42,4 +42,4 @@ TEST(OncePerTurnTest, NothingRunsOnceTheOwnerIsGone) {
   EXPECT_EQ(runs, 0);
 }
 
-}  // namespace
+}  // namespace once_per_turn_test

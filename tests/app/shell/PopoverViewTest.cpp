@@ -10,7 +10,7 @@
 #include "app/shell/StatusItemController.h"
 #include "tests/app/shell/ShellFixture.h"
 
-namespace {
+namespace popover_view_test {
 
 using namespace shell_testing;
 
@@ -333,4 +333,4 @@ TEST_F(PopoverViewTest, RegisteredContentGetsTheArgumentsAndTheirUpdates) {
   EXPECT_EQ(titles.back(), "updated No agent found: prompt copied");
 }
 
-}  // namespace
+}  // namespace popover_view_test

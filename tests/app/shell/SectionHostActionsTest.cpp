@@ -7,7 +7,7 @@
 
 #include "tests/ui/AppModelFixture.h"
 
-namespace {
+namespace section_host_actions_test {
 
 using namespace app_model_testing;
 
@@ -49,4 +49,4 @@ TEST_F(SectionHostActionsTest, ANewNowRangeLoadsOnceAndTheSameRangeNothing) {
   EXPECT_EQ(loads, 1);
 }
 
-}  // namespace
+}  // namespace section_host_actions_test

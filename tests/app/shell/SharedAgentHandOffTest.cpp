@@ -6,7 +6,7 @@
 #include "app/shell/SharedAgentHandOff.h"
 #include "ui/foundations/agent/AgentHarness.h"
 
-namespace {
+namespace shared_agent_hand_off_test {
 
 TEST(SharedAgentHandOffTest, EveryAgentsLinkReachesTheDesktopExactlyAsBuilt) {
   const std::string prompt = "Why did the battery drain?\r\nLook at “finding a” & the 50% line — ok? #1 ✓ 🔋";
@@ -26,4 +26,4 @@ TEST(SharedAgentHandOffTest, AMalformedLinkIsNeverOpened) {
   }
 }
 
-}  // namespace
+}  // namespace shared_agent_hand_off_test

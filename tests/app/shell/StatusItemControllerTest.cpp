@@ -10,7 +10,7 @@
 #include "tests/app/shell/ShellFixture.h"
 #include "ui/features/popover/ShortStatus.h"
 
-namespace {
+namespace status_item_controller_test {
 
 using namespace shell_testing;
 using Click = StatusItemBackend::Click;
@@ -297,4 +297,4 @@ TEST(StatusIconTest, NamesLabelsAndImages) {
   EXPECT_GT(StatusIcon::render(QImage(), std::string("≈2h"), Qt::black, 22, 2.0).width(), 0);
 }
 
-}  // namespace
+}  // namespace status_item_controller_test

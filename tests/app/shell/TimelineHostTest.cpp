@@ -14,7 +14,7 @@
 #include "screens/TimelineChartCard.h"
 #include "tests/ui/AppModelFixture.h"
 
-namespace {
+namespace timeline_host_test {
 
 using namespace app_model_testing;
 
@@ -181,4 +181,4 @@ TEST_F(TimelineHostTest, RegisteringMakesItTheTimelinesScreen) {
   EXPECT_NE(dynamic_cast<TimelineHost*>(made.get()), nullptr);
 }
 
-}  // namespace
+}  // namespace timeline_host_test

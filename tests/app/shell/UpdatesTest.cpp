@@ -18,7 +18,7 @@
 
 #include "tests/ui/LogCapture.h"
 
-namespace {
+namespace updates_test {
 
 // An update component that counts what it was asked and answers from fields
 // the test sets; the test plays the component's callbacks through `delegate`.
@@ -241,4 +241,4 @@ TEST_F(UpdatesTest, TheBuildsOwnAlertShowsOnceWithoutHoldingTheCaller) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-}  // namespace
+}  // namespace updates_test

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace visibility_reporter_test {
 
 // A window with a reporter inside that records every report.
 struct ReportedWindow {
@@ -95,4 +95,4 @@ TEST(VisibilityReporterTest, AReporterRemovedWhileVisibleReportsFalse) {
   EXPECT_EQ(shown.reports, std::vector<bool>{false});
 }
 
-}  // namespace
+}  // namespace visibility_reporter_test

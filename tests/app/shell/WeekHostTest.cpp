@@ -20,7 +20,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/ui/AppModelFixture.h"
 
-namespace {
+namespace week_host_test {
 
 using namespace app_model_testing;
 
@@ -106,4 +106,4 @@ TEST_F(WeekHostTest, ARegressionRowOpensItsFindingInTheFindingsSection) {
   ScreenTest::flushDeletes();
 }
 
-}  // namespace
+}  // namespace week_host_test

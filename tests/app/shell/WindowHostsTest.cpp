@@ -26,7 +26,7 @@
 #include "tests/app/shell/ShellFixture.h"
 #include "ui/features/popover/ShortStatus.h"
 
-namespace {
+namespace window_hosts_test {
 
 using namespace shell_testing;
 
@@ -337,9 +337,7 @@ TEST_F(WindowHostsTest, TheLoginSwitchFollowsWhatTheSystemReports) {
   EXPECT_EQ(view.controls().loginItem, LoginItemState::needsApproval);
 }
 
-}  // namespace
 
-namespace {
 
 using namespace shell_testing;
 
@@ -510,4 +508,4 @@ TEST_F(WindowRouterTest, WindowsOpenWhollyOnTheScreen) {
   EXPECT_LE(std::abs(shown->geometry().center().x() - available.center().x()), 1);
 }
 
-}  // namespace
+}  // namespace window_hosts_test

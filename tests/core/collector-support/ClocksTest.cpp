@@ -9,7 +9,7 @@
 #include "core/collector-support/TimestampSequence.h"
 #include "core/collector-support/WallClockWatch.h"
 
-namespace {
+namespace clocks_test {
 
 constexpr int64_t int64Max = std::numeric_limits<int64_t>::max();
 constexpr uint64_t uint64Max = std::numeric_limits<uint64_t>::max();
@@ -197,4 +197,4 @@ TEST(DurationTextTest, WholeSecondsInTheLargestFittingUnits) {
   }
 }
 
-}  // namespace
+}  // namespace clocks_test

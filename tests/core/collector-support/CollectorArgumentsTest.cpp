@@ -7,7 +7,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace collector_arguments_test {
 
 using Args = std::vector<std::string>;
 
@@ -170,4 +170,4 @@ TEST(CollectorArgumentsTest, UsageTextMatchesTheFixtureByteForByte) {
   EXPECT_EQ(&CollectorArguments::usage(), &CollectorArguments::usage());
 }
 
-}  // namespace
+}  // namespace collector_arguments_test

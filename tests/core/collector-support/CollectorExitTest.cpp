@@ -11,7 +11,7 @@
 #include "core/storage/ResourceShortage.h"
 #include "core/storage/StoreError.h"
 
-namespace {
+namespace collector_exit_test {
 
 using CollectorExit::StartFailure;
 
@@ -85,4 +85,4 @@ TEST(CollectorExitTest, FailureTextsNameWhatRanShort) {
   }
 }
 
-}  // namespace
+}  // namespace collector_exit_test

@@ -16,7 +16,7 @@
 #include "tests/support/OtherProcess.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace collector_lock_test {
 
 namespace fs = std::filesystem;
 using testing_support::OtherProcess;
@@ -146,4 +146,4 @@ TEST(CollectorLockTest, FailuresNameTheFileConcerned) {
   EXPECT_FALSE(fs::exists(dir / "p.sqlite"));
 }
 
-}  // namespace
+}  // namespace collector_lock_test

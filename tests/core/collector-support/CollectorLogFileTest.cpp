@@ -13,7 +13,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace collector_log_file_test {
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
@@ -197,4 +197,4 @@ TEST(CollectorLogFileTest, TailWithoutLineFeedEmptiesTheFile) {
   EXPECT_EQ(CollectorLogFile::trim(-1, 0, 10), std::nullopt);
 }
 
-}  // namespace
+}  // namespace collector_log_file_test

@@ -10,7 +10,7 @@
 #include "base/TimeZone.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace collector_log_test {
 
 TEST(CollectorLogTest, LineShowsLocalTimeAndOffset) {
   struct Case {
@@ -56,4 +56,4 @@ TEST(CollectorLogTest, WriteGoesToStandardError) {
   EXPECT_EQ(testing_support::readFile(path), "first line\n" + std::string(100000, 'x') + "\n");
 }
 
-}  // namespace
+}  // namespace collector_log_test

@@ -6,7 +6,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace collector_pause_test {
 
 namespace fs = std::filesystem;
 using CollectorPause::Point;
@@ -55,4 +55,4 @@ TEST(CollectorPauseTest, Messages) {
             "recording was paused by /d/q.sqlite.paused; writing what is buffered and exiting");
 }
 
-}  // namespace
+}  // namespace collector_pause_test

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-namespace {
+namespace collector_signals_test {
 
 TEST(CollectorSignalsTest, NamesAsTheStopLineShowsThem) {
   struct Case {
@@ -28,4 +28,4 @@ TEST(CollectorSignalsTest, NamesAsTheStopLineShowsThem) {
   }
 }
 
-}  // namespace
+}  // namespace collector_signals_test

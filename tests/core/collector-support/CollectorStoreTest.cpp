@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace {
+namespace collector_store_test {
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
@@ -172,4 +172,4 @@ TEST(CollectorStoreWithoutIdentity, WithoutACoveringLockTheLockIsTakenBeforeReop
   EXPECT_EQ(store.writer(), nullptr);
 }
 
-}  // namespace
+}  // namespace collector_store_test

@@ -10,7 +10,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace executable_uuid_test {
 
 TEST(ExecutableUUIDTest, SixteenBytesInTheEightFourFourFourTwelvePattern) {
   std::vector<uint8_t> bytes;
@@ -68,4 +68,4 @@ TEST(ExecutableUUIDTest, OfFileAndOfProcess) {
   EXPECT_EQ(ExecutableUUID::ofProcess(-1), std::nullopt);
 }
 
-}  // namespace
+}  // namespace executable_uuid_test

@@ -7,7 +7,7 @@
 
 #include "core/storage/StoreError.h"
 
-namespace {
+namespace record_buffer_test {
 
 IntervalRecord record(int64_t timestamp) {
   IntervalRecord r;
@@ -115,4 +115,4 @@ TEST(RecordBufferTest, DiscardRemovesRecordsNotNewerThanATimestamp) {
   EXPECT_EQ(buffer.sinceLastAttempt, 5) << "discarding is no write attempt";
 }
 
-}  // namespace
+}  // namespace record_buffer_test

@@ -11,7 +11,7 @@
 #include "core/storage/StoreLocation.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace store_move_test {
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
@@ -140,4 +140,4 @@ TEST(StoreMoveTest, AFileThatIsNotADatabaseStaysUntouched) {
   EXPECT_FALSE(fs::exists(temp / "data"));
 }
 
-}  // namespace
+}  // namespace store_move_test

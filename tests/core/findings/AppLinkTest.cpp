@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace app_link_test {
 
 TEST(AppLinkTest, ParsesOnlyKnownSectionsAndValidIds) {
   struct Case {
@@ -59,4 +59,4 @@ TEST(AppLinkTest, BuiltLinksParseBack) {
   EXPECT_EQ(AppLink::parse(finding.url()), finding);
 }
 
-}  // namespace
+}  // namespace app_link_test

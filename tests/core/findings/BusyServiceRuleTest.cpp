@@ -15,7 +15,7 @@ using battery_sleep_fixtures::queryRowCounts;
 using battery_sleep_fixtures::RulesDatabase;
 using findings_fixtures::appSubject;
 
-namespace {
+namespace busy_service_rule_test {
 
 std::vector<Finding> busyServices(RulesDatabase& db, const FindingsConfiguration& configuration = {}) {
   const FindingsData data = db.load();
@@ -235,4 +235,4 @@ TEST(BusyServiceRuleTest, ServiceTextsByExactName) {
   EXPECT_EQ(BusyServiceRules::generalServiceText("PACKAGEKITD"), general);
 }
 
-}  // namespace
+}  // namespace busy_service_rule_test

@@ -14,7 +14,7 @@ using daily_rules_fixtures::DailyDatabase;
 using daily_rules_fixtures::day0;
 using daily_rules_fixtures::queryRows;
 
-namespace {
+namespace collector_budget_rules_test {
 
 std::vector<Finding> overBudget(DailyDatabase& db, const FindingsConfiguration& configuration = {}) {
   const FindingsData data = db.load();
@@ -154,4 +154,4 @@ TEST(CollectorBudgetRulesTest, BusyCollectorOnBatteryIsOnlyOverBudget) {
             1);
 }
 
-}  // namespace
+}  // namespace collector_budget_rules_test

@@ -12,7 +12,7 @@ using daily_rules_fixtures::day0;
 using daily_rules_fixtures::named;
 using daily_rules_fixtures::queryRows;
 
-namespace {
+namespace disk_write_rules_test {
 
 std::vector<Finding> diskWrites(DailyDatabase& db, const FindingsConfiguration& configuration = {}) {
   const FindingsData data = db.load();
@@ -149,4 +149,4 @@ TEST(DiskWriteRulesTest, SamplesWithoutAppTotalsMakeTheFindingEstimated) {
                                "some samples have no app totals and count only sampled processes"}));
 }
 
-}  // namespace
+}  // namespace disk_write_rules_test

@@ -12,7 +12,7 @@ using battery_sleep_fixtures::queryRowCounts;
 using battery_sleep_fixtures::RulesDatabase;
 using battery_sleep_fixtures::valueNamed;
 
-namespace {
+namespace drain_rules_test {
 
 std::vector<Finding> fastDrain(RulesDatabase& db, const FindingsConfiguration& configuration = {}) {
   const FindingsData data = db.load();
@@ -467,4 +467,4 @@ TEST(DrainRulesTest, NoSamplesOnBatteryNoFindings) {
   EXPECT_TRUE(highBackground(db).empty());
 }
 
-}  // namespace
+}  // namespace drain_rules_test

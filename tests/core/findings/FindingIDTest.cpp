@@ -10,7 +10,7 @@
 
 using findings_fixtures::appSubject;
 
-namespace {
+namespace finding_id_test {
 
 TEST(FindingIDTest, WorkedExampleGivesItsId) {
   EXPECT_EQ(FindingID::derive(FindingRule::fastDrain, FindingSubject::system(), 1700000000), "drain-296fc09e84");
@@ -81,4 +81,4 @@ TEST(FindingIDTest, CheckingNormalisingAndTellingTheRule) {
   }
 }
 
-}  // namespace
+}  // namespace finding_id_test

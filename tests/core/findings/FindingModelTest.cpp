@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace finding_model_test {
 
 using JsonCoding::Json;
 
@@ -247,4 +247,4 @@ TEST(FindingModelTest, ReadingFailsNamingTheKey) {
   EXPECT_EQ(target.summary, "kept");
 }
 
-}  // namespace
+}  // namespace finding_model_test

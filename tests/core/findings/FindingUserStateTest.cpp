@@ -9,7 +9,7 @@
 
 using JsonCoding::Json;
 
-namespace {
+namespace finding_user_state_test {
 
 FindingStatusChange change(FindingStatus status, int64_t at, int64_t periodEnd) {
   return FindingStatusChange{status, at, "dana", "app", periodEnd};
@@ -186,4 +186,4 @@ TEST(FindingUserStateTest, StatusRawTexts) {
   EXPECT_FALSE(parseFindingStatus("").has_value());
 }
 
-}  // namespace
+}  // namespace finding_user_state_test

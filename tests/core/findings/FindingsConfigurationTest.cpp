@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace findings_configuration_test {
 
 using JsonCoding::Json;
 
@@ -93,4 +93,4 @@ TEST(FindingsConfigurationTest, WritingFailsForNumbersJsonCannotHold) {
   EXPECT_THROW(json = configuration, JsonCoding::EncodingError);
 }
 
-}  // namespace
+}  // namespace findings_configuration_test

@@ -14,7 +14,7 @@ using testing_support::TempDir;
 using Sample = FindingsData::Sample;
 using AppUsage = FindingsData::AppUsage;
 
-namespace {
+namespace findings_data_test {
 
 const std::string deviceUDID = "ABC-123";
 
@@ -400,4 +400,4 @@ TEST(FindingsDataTest, RowsKeepTheirPidsThroughAppendJoinAndSlice) {
   }
 }
 
-}  // namespace
+}  // namespace findings_data_test

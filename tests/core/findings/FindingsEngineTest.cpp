@@ -5,7 +5,7 @@
 using FindingsEngine::RuleFamilies;
 using Sample = FindingsData::Sample;
 
-namespace {
+namespace findings_engine_test {
 
 Finding finding(std::string id, FindingSeverity severity, std::optional<double> cost, int64_t end,
                 FindingRule rule = FindingRule::fastDrain) {
@@ -201,4 +201,4 @@ TEST(FindingsEngineTest, StandardFamiliesRunOnRealData) {
   EXPECT_EQ(found, FindingsEngine::sorted(found));
 }
 
-}  // namespace
+}  // namespace findings_engine_test

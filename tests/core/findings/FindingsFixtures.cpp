@@ -21,11 +21,11 @@ std::string sqlValue(const std::optional<int64_t>& value) {
   return value ? std::to_string(*value) : std::string("NULL");
 }
 
-namespace {
+namespace findings_fixtures_file {
 
 std::string number(double value) { return shortestDecimal(value); }
 
-}  // namespace
+}  // namespace findings_fixtures_file
 
 FixtureDatabase::FixtureDatabase(std::filesystem::path path, int64_t version)
     : path_(path.string()), version_(version) {
@@ -45,11 +45,11 @@ void FixtureDatabase::addSample(const SampleValues& s) {
   std::string columns =
       "ts, interval_s, cpu_pct, on_battery, battery_pct, charging, discharge_w, mem_used_bytes, mem_compressed_bytes, "
       "swap_used_bytes, mem_pressure_level, thermal_state, quiet_procs, quiet_cpu_s, quiet_energy_j, unreadable_procs";
-  std::string values = std::to_string(s.timestamp) + ", " + number(s.intervalSeconds) + ", " + number(s.cpuPercent) +
+  std::string values = std::to_string(s.timestamp) + ", " + findings_fixtures_file::number(s.intervalSeconds) + ", " + findings_fixtures_file::number(s.cpuPercent) +
                        ", ";
   if (s.onBattery) {
-    values += std::string(*s.onBattery ? "1" : "0") + ", " + number(s.batteryPercent) + ", 0, " +
-              number(s.dischargeWatts);
+    values += std::string(*s.onBattery ? "1" : "0") + ", " + findings_fixtures_file::number(s.batteryPercent) + ", 0, " +
+              findings_fixtures_file::number(s.dischargeWatts);
   } else {
     values += "NULL, NULL, NULL, NULL";
   }
@@ -115,7 +115,7 @@ int64_t FixtureDatabase::nameID(const std::string& name) {
 void FixtureDatabase::addProcess(const ProcessValues& p) {
   std::string columns = "ts, pid, name_id, cpu_s, energy_j, footprint_bytes, disk_written_bytes";
   std::string values = std::to_string(p.timestamp) + ", " + std::to_string(p.pid) + ", " +
-                       std::to_string(nameID(p.name)) + ", " + number(p.cpuSeconds) + ", " + number(p.energyJoules) +
+                       std::to_string(nameID(p.name)) + ", " + findings_fixtures_file::number(p.cpuSeconds) + ", " + findings_fixtures_file::number(p.energyJoules) +
                        ", " + std::to_string(p.footprintBytes) + ", " + std::to_string(p.diskWrittenBytes);
   if (version_ >= 2) {
     columns += ", group_id";
@@ -126,8 +126,8 @@ void FixtureDatabase::addProcess(const ProcessValues& p) {
 
 void FixtureDatabase::addGroupUsage(const GroupUsageValues& u) {
   std::string columns = "ts, group_id, cpu_s, energy_j, disk_written_bytes, tasks_started";
-  std::string values = std::to_string(u.timestamp) + ", " + std::to_string(u.groupID) + ", " + number(u.cpuSeconds) +
-                       ", " + number(u.energyJoules) + ", " + std::to_string(u.diskWrittenBytes) + ", " +
+  std::string values = std::to_string(u.timestamp) + ", " + std::to_string(u.groupID) + ", " + findings_fixtures_file::number(u.cpuSeconds) +
+                       ", " + findings_fixtures_file::number(u.energyJoules) + ", " + std::to_string(u.diskWrittenBytes) + ", " +
                        std::to_string(u.tasksStarted);
   if (version_ >= 7) {
     columns += ", footprint_bytes";
@@ -141,7 +141,7 @@ void FixtureDatabase::addBlocker(int64_t timestamp, int64_t groupID, const std::
   connection_->execute("PRAGMA ignore_check_constraints = ON");
   connection_->execute("INSERT INTO sleep_blocker (ts, group_id, kind, held_s, assertions, oldest_age_s) VALUES (" +
                        std::to_string(timestamp) + ", " + std::to_string(groupID) + ", " + sqlValue(kind) + ", " +
-                       number(heldSeconds) + ", " + std::to_string(assertions) + ", " + number(oldestAgeSeconds) +
+                       findings_fixtures_file::number(heldSeconds) + ", " + std::to_string(assertions) + ", " + findings_fixtures_file::number(oldestAgeSeconds) +
                        ")");
   connection_->execute("PRAGMA ignore_check_constraints = OFF");
 }

@@ -11,7 +11,7 @@
 #include "tests/support/JournalFixture.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace journal_crash_findings_test {
 
 using findings_fixtures::FixtureDatabase;
 using testing_support::JournalFixtureEntry;
@@ -82,4 +82,4 @@ TEST(JournalCrashFindingsTest, CoreDumpsInTheJournalMakeACrashLoopFinding) {
   EXPECT_EQ(findings_fixtures::failingQueries(db.connection(), loops), std::vector<std::string>{});
 }
 
-}  // namespace
+}  // namespace journal_crash_findings_test

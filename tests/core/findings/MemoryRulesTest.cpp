@@ -14,7 +14,7 @@ using Sample = FindingsData::Sample;
 using Usage = FindingsData::AppUsage;
 using testing_support::TempDir;
 
-namespace {
+namespace memory_rules_test {
 
 constexpr double GiB = 1073741824.0;
 constexpr double MiB = 1048576.0;
@@ -586,4 +586,4 @@ TEST(MemoryRulesTest, EvidenceQueriesReturnTheSubjectsRows) {
   EXPECT_EQ(rowCount(db.connection(), pressure[0].queries[1].sql), 3);
 }
 
-}  // namespace
+}  // namespace memory_rules_test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace note_text_test {
 
 std::string repeated(const std::string& piece, size_t count) {
   std::string text;
@@ -130,4 +130,4 @@ TEST(NoteTextTest, StoredNotesAreShownSafely) {
   EXPECT_TRUE(lines.truncated);
 }
 
-}  // namespace
+}  // namespace note_text_test

@@ -15,7 +15,7 @@ using daily_rules_fixtures::day0;
 using daily_rules_fixtures::named;
 using daily_rules_fixtures::queryRows;
 
-namespace {
+namespace process_storm_rules_test {
 
 // Small thresholds keep the fixtures small: 600 s unlisted (1200 s high), a
 // share of 0.25 and 100 tasks.
@@ -231,4 +231,4 @@ TEST(ProcessStormRulesTest, TheAdviceListsTheNamesAsItsQueryRanksThem) {
   }
 }
 
-}  // namespace
+}  // namespace process_storm_rules_test

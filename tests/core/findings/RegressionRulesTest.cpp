@@ -11,7 +11,7 @@ using daily_rules_fixtures::day0;
 using daily_rules_fixtures::named;
 using daily_rules_fixtures::queryRows;
 
-namespace {
+namespace regression_rules_test {
 
 std::vector<Finding> regressions(DailyDatabase& db, const FindingsConfiguration& configuration = {},
                                  const TimeZone& zone = TimeZone::utc()) {
@@ -186,4 +186,4 @@ TEST(RegressionRulesTest, WeekEarlierSpanStartsAtLocalMidnightAcrossADaylightSav
   EXPECT_EQ(queryRows(db.connection(), f), std::vector<std::string>{"the app in both spans: 2"});
 }
 
-}  // namespace
+}  // namespace regression_rules_test

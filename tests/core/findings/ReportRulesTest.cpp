@@ -14,7 +14,7 @@ using ReportRules::Key;
 using Sample = FindingsData::Sample;
 using testing_support::TempDir;
 
-namespace {
+namespace report_rules_test {
 
 // 2023-11-14 22:14:00 UTC.
 constexpr int64_t start = 1700000040;
@@ -626,4 +626,4 @@ TEST(ReportRulesTest, EvidenceQueriesReturnTheKeysRows) {
   EXPECT_EQ(rowCount(db.connection(), flagged[0].queries[0].sql), 2);
 }
 
-}  // namespace
+}  // namespace report_rules_test

@@ -8,7 +8,7 @@
 using Sample = FindingsData::Sample;
 using AppUsage = FindingsData::AppUsage;
 
-namespace {
+namespace rule_context_test {
 
 TimeZone zone(const char* identifier) {
   const std::optional<TimeZone> found = TimeZone::named(identifier);
@@ -251,4 +251,4 @@ TEST(RuleContextTest, RelatedAppsRankByValueThenName) {
   EXPECT_FALSE(withoutShare[0].share.has_value());
 }
 
-}  // namespace
+}  // namespace rule_context_test

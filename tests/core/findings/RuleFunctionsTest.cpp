@@ -14,7 +14,7 @@ using findings_fixtures::appSubject;
 using findings_fixtures::rowCount;
 using testing_support::TempDir;
 
-namespace {
+namespace rule_functions_test {
 
 TEST(RuleFunctionsTest, ConditionTexts) {
   EXPECT_EQ(RuleFunctions::timeCondition(-5, 1700000000), "ts > -5 AND ts <= 1700000000");
@@ -136,4 +136,4 @@ TEST(RuleFunctionsTest, EarliestAndFigureTexts) {
   EXPECT_EQ(RuleFunctions::localTime(1709593200, *TimeZone::named("Europe/Berlin")), "2024-03-05 00:00");
 }
 
-}  // namespace
+}  // namespace rule_functions_test

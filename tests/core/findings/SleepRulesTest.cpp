@@ -14,7 +14,7 @@ using battery_sleep_fixtures::RulesDatabase;
 using battery_sleep_fixtures::valueNamed;
 using findings_fixtures::appSubject;
 
-namespace {
+namespace sleep_rules_test {
 
 std::pair<std::vector<Finding>, std::vector<Finding>> sleepFindings(RulesDatabase& db,
                                                                     const FindingsConfiguration& configuration = {}) {
@@ -486,4 +486,4 @@ TEST(SleepRulesTest, TwoDaysGiveTwoFindingsWithDifferentIds) {
   EXPECT_TRUE(held[0].relatedFindings.empty());
 }
 
-}  // namespace
+}  // namespace sleep_rules_test

@@ -17,7 +17,7 @@ using findings_fixtures::FixtureDatabase;
 using FindingsEngine::RuleFamilies;
 using testing_support::TempDir;
 
-namespace {
+namespace store_findings_test {
 
 const ReadOnlyOpen::Mode shared = ReadOnlyOpen::Mode::shared;
 
@@ -567,4 +567,4 @@ TEST(StoreFindingsTest, ReplacedFileIsRefusedInsideTheTransaction) {
   }
 }
 
-}  // namespace
+}  // namespace store_findings_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace user_state_location_test {
 
 TEST(UserStateLocationTest, ExplicitThenEnvironmentThenBeside) {
   struct Case {
@@ -48,4 +48,4 @@ TEST(UserStateLocationTest, FolderOfAPath) {
   EXPECT_EQ(UserStateLocation::appending("/", "user.sqlite"), "/user.sqlite");
 }
 
-}  // namespace
+}  // namespace user_state_location_test

@@ -24,7 +24,7 @@ using testing_support::runUnprivileged;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-namespace {
+namespace user_state_store_test {
 
 FindingSubject appSubject(const std::string& name, const std::string& bundleID) {
   FindingSubject subject;
@@ -667,4 +667,4 @@ TEST(UserStateStoreTest, OpeningWhileOthersOpenAndCloseNeverFails) {
   EXPECT_EQ(queryInt(*store->connection(), "SELECT count(DISTINCT author || text) FROM note"), 1 + writers * rounds);
 }
 
-}  // namespace
+}  // namespace user_state_store_test

@@ -8,7 +8,7 @@
 #include "core/reader/StoreReader.h"
 #include "tests/core/reader/BatteryFixtures.h"
 
-namespace {
+namespace battery_draw_history_test {
 
 using battery_fixtures::BatteryReading;
 using battery_fixtures::BatterySample;
@@ -90,4 +90,4 @@ TEST(BatteryDrawHistoryTest, JsonLeavesOutAbsentAverages) {
             R"({"recentWatts":7.5,"recentSeconds":1800.0,"usualWatts":9.25,"usualSeconds":3600.0})");
 }
 
-}  // namespace
+}  // namespace battery_draw_history_test

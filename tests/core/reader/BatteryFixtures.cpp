@@ -5,7 +5,7 @@
 
 namespace battery_fixtures {
 
-namespace {
+namespace battery_fixtures_file {
 
 void bindOptional(Statement& statement, const std::optional<double>& value, int index) {
   if (value) {
@@ -15,7 +15,7 @@ void bindOptional(Statement& statement, const std::optional<double>& value, int 
   }
 }
 
-}  // namespace
+}  // namespace battery_fixtures_file
 
 BatterySample BatterySample::withAsleep(double seconds) const {
   BatterySample copy = *this;
@@ -83,7 +83,7 @@ void insertSample(Connection& connection, int64_t version, const BatterySample& 
         "quiet_groups_gpu_energy_j = ?3 WHERE ts = ?1");
     update.bindInt64(sample.ts, 1);
     update.bindDouble(*sample.quietGroupsEnergyJoules, 2);
-    bindOptional(update, sample.quietGroupsGpuEnergyJoules, 3);
+    battery_fixtures_file::bindOptional(update, sample.quietGroupsGpuEnergyJoules, 3);
     update.step();
   }
   if (version >= 4 && sample.asleepSeconds) {
@@ -95,7 +95,7 @@ void insertSample(Connection& connection, int64_t version, const BatterySample& 
   if (version >= 8) {
     Statement update = connection.prepare("UPDATE sample SET system_power_w = ?2 WHERE ts = ?1");
     update.bindInt64(sample.ts, 1);
-    bindOptional(update, sample.systemPowerWatts, 2);
+    battery_fixtures_file::bindOptional(update, sample.systemPowerWatts, 2);
     update.step();
     if (sample.quietSystemEnergyJoules) {
       Statement system = connection.prepare(
@@ -103,7 +103,7 @@ void insertSample(Connection& connection, int64_t version, const BatterySample& 
           "quiet_system_gpu_energy_j = ?3 WHERE ts = ?1");
       system.bindInt64(sample.ts, 1);
       system.bindDouble(*sample.quietSystemEnergyJoules, 2);
-      bindOptional(system, sample.quietSystemGpuEnergyJoules, 3);
+      battery_fixtures_file::bindOptional(system, sample.quietSystemGpuEnergyJoules, 3);
       system.step();
     }
   }
@@ -142,7 +142,7 @@ void insertGroupUsage(Connection& connection, int64_t ts, int64_t groupID, doubl
   statement.bindInt64(ts, 1);
   statement.bindInt64(groupID, 2);
   statement.bindDouble(energyJoules, 3);
-  bindOptional(statement, gpuEnergyJoules, 4);
+  battery_fixtures_file::bindOptional(statement, gpuEnergyJoules, 4);
   statement.step();
 }
 

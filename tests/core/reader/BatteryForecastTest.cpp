@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace battery_forecast_test {
 
 using std::nullopt;
 using Watts = std::optional<double>;
@@ -80,4 +80,4 @@ TEST(BatteryForecastTest, HoursLeftFromDrawGaugeOrFallback) {
   }
 }
 
-}  // namespace
+}  // namespace battery_forecast_test

@@ -10,7 +10,7 @@
 #include "tests/core/reader/ReaderFixtures.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace battery_status_test {
 
 using battery_fixtures::BatteryReading;
 using battery_fixtures::BatterySample;
@@ -119,4 +119,4 @@ TEST(BatteryStatusTest, JsonLeavesOutAnAbsentRun) {
             R"({"hasBattery":true,"isOnBattery":true,"latestRunStart":100,"latestRunEnd":200})");
 }
 
-}  // namespace
+}  // namespace battery_status_test

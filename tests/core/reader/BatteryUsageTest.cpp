@@ -10,7 +10,7 @@
 #include "core/reader/StoreReader.h"
 #include "tests/core/reader/BatteryFixtures.h"
 
-namespace {
+namespace battery_usage_test {
 
 using battery_fixtures::BatteryDatabase;
 using battery_fixtures::BatteryReading;
@@ -254,4 +254,4 @@ TEST(BatteryUsageTest, JsonLeavesOutAbsentNames) {
             R"("percentUsedAwake":0.0,"percentUsedAsleep":0.0,"otherAppsJoules":0.0,"groups":[],"processes":[]})");
 }
 
-}  // namespace
+}  // namespace battery_usage_test

@@ -11,7 +11,7 @@
 
 #include "base/UnicodeText.h"
 
-namespace {
+namespace display_text_test {
 
 const std::string kMark(DisplayText::lineBreakMark);
 
@@ -291,4 +291,4 @@ TEST(DisplayTextTest, AnyInputGivesSafeValidTextWithinItsLimit) {
   }
 }
 
-}  // namespace
+}  // namespace display_text_test

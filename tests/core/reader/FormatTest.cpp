@@ -9,7 +9,7 @@
 
 #include "base/SignificantDecimals.h"
 
-namespace {
+namespace format_test {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -222,4 +222,4 @@ TEST(FormatTest, EvidenceValuesByUnitAndColumn) {
   }
 }
 
-}  // namespace
+}  // namespace format_test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace json_text_test {
 
 // Each text as a JSON string, and what it is printed as: what a terminal
 // would act on is escaped, everything else is kept as it is.
@@ -42,4 +42,4 @@ TEST(JsonTextTest, WhatWouldLeaveTheLineIsEscapedAndReadsBack) {
   EXPECT_EQ(JsonText::printed(object), "{\n  \"k\\u009b\": [\n    1,\n    \"\\u2028\"\n  ]\n}");
 }
 
-}  // namespace
+}  // namespace json_text_test

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace {
+namespace minute_stretch_test {
 
 struct Reading {
   std::optional<bool> onBattery;
@@ -116,4 +116,4 @@ TEST(MinuteStretchTest, FootprintMaximaAndUnlistedCpuAcrossACut) {
   EXPECT_EQ(running.processesByGroup, once.processesByGroup);
 }
 
-}  // namespace
+}  // namespace minute_stretch_test

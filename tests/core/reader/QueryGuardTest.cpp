@@ -17,7 +17,7 @@
 #include "tests/core/reader/ReaderFixtures.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace query_guard_test {
 
 // The process's resident high-water mark in bytes (VmHWM).
 int64_t residentPeakBytes() {
@@ -466,4 +466,4 @@ TEST(QueryGuardFuzzTest, GeneratedStatementsNeverChangeTheFile) {
   EXPECT_EQ(testing_support::readFile(path.string() + "-wal"), walBefore);
 }
 
-}  // namespace
+}  // namespace query_guard_test

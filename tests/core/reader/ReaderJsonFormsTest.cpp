@@ -33,7 +33,7 @@
 #include "core/storage/MaintenanceProgress.h"
 #include "core/storage/StoreTier.h"
 
-namespace {
+namespace reader_json_forms_test {
 
 using Keys = std::vector<std::string>;
 
@@ -453,4 +453,4 @@ TEST(ReaderJsonFormsTest, MaintenanceProgressReadsBackItsForm) {
   }
 }
 
-}  // namespace
+}  // namespace reader_json_forms_test

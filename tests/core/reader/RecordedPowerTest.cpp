@@ -13,7 +13,7 @@
 #include "tests/core/reader/ReaderFixtures.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace recorded_power_test {
 
 using reader_fixtures::createDatabase;
 using reader_fixtures::insertSample;
@@ -95,4 +95,4 @@ TEST(RecordedPowerTest, EveryTierSpeaksForTheHistory) {
   }
 }
 
-}  // namespace
+}  // namespace recorded_power_test

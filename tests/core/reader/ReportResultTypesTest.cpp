@@ -8,7 +8,7 @@
 #include "core/reader/Timeline.h"
 #include "core/reader/UsageReport.h"
 
-namespace {
+namespace report_result_types_test {
 
 // The member names the writer puts, in order.
 std::vector<std::string> keysOf(const JsonForm::Json& json) {
@@ -142,4 +142,4 @@ TEST(ReportResultTypesTest, EqualityComparesTextsCanonicallyAndNumbersNumericall
   EXPECT_EQ(open.endTime(3600), 3700);
 }
 
-}  // namespace
+}  // namespace report_result_types_test

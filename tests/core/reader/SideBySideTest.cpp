@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace side_by_side_test {
 
 // Tasks that count how many of them run at once, each staying a moment so
 // that threads overlap.
@@ -76,4 +76,4 @@ TEST(SideBySideTest, TheFirstFailureIsThrownAfterEveryTaskEnded) {
   EXPECT_EQ(ended.load(), 8);
 }
 
-}  // namespace
+}  // namespace side_by_side_test

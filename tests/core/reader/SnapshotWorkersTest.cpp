@@ -16,7 +16,7 @@
 
 using testing_support::TempDir;
 
-namespace {
+namespace snapshot_workers_test {
 
 TEST(SnapshotWorkersTest, ScansUseTheConnectionsAskedForOrUpToEightIdleCores) {
   EXPECT_EQ(SnapshotWorkers::connectionsFor(1), 1);
@@ -145,4 +145,4 @@ TEST(SnapshotWorkersTest, AScanIsCutIntoAFewTasksPerConnection) {
   EXPECT_EQ(SnapshotWorkers::tasksFor(4), 4 * SnapshotWorkers::tasksPerConnection);
 }
 
-}  // namespace
+}  // namespace snapshot_workers_test

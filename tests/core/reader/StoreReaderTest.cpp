@@ -11,7 +11,7 @@
 #include "tests/core/reader/ReaderFixtures.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace store_reader_test {
 
 using reader_fixtures::createDatabase;
 using testing_support::TempDir;
@@ -182,4 +182,4 @@ TEST(StoreReaderTransactionTest, BodyReadsOneSnapshotWhileTheCollectorWrites) {
   EXPECT_EQ(reader.summary().sampleCount, 2);
 }
 
-}  // namespace
+}  // namespace store_reader_test

@@ -11,7 +11,7 @@
 #include "tests/support/GuideText.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace store_schema_test {
 
 using testing_support::lines;
 using testing_support::TempDir;
@@ -143,4 +143,4 @@ TEST(DatabaseGuideTest, ExampleQueriesRunUnderTheGuard) {
   }
 }
 
-}  // namespace
+}  // namespace store_schema_test

@@ -9,7 +9,7 @@
 #include "tests/core/reader/ReaderFixtures.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace store_summary_test {
 
 using reader_fixtures::createDatabase;
 using reader_fixtures::insertSample;
@@ -132,7 +132,7 @@ TEST(StoreSummaryTest, EqualityComparesPathsByCanonicalEquivalence) {
   EXPECT_NE(composed, decomposed);
 }
 
-TEST(StoreTierTest, RawTextsRoundTripAndNothingElseParses) {
+TEST(StoreTierTextTest, RawTextsRoundTripAndNothingElseParses) {
   for (const StoreTier tier : allStoreTiers) {
     EXPECT_EQ(parseStoreTier(toString(tier)), tier);
     EXPECT_EQ(nlohmann::ordered_json(tier), std::string(toString(tier)));
@@ -152,9 +152,7 @@ TEST(JsonFormTest, KeySetsMapOnlyExactFieldNames) {
   EXPECT_EQ(JsonForm::key(TierSpan::jsonKeys, "until"), "until");
 }
 
-}  // namespace
 
-namespace {
 
 TEST(IntervalRecordsTest, MinuteRecordsOfAPeriodInTimestampOrder) {
   TempDir folder;
@@ -180,4 +178,4 @@ TEST(IntervalRecordsTest, MinuteRecordsOfAPeriodInTimestampOrder) {
   EXPECT_EQ(sqlite3_get_autocommit(reader.connection().handle()), 1);
 }
 
-}  // namespace
+}  // namespace store_summary_test

@@ -12,7 +12,7 @@
 using namespace usage_fixtures;
 using testing_support::TempDir;
 
-namespace {
+namespace timeline_test {
 
 // A whole UTC hour.
 constexpr int64_t h0 = 1699999200;
@@ -372,4 +372,4 @@ TEST(TimelineTest, BadArgumentsGiveTheirMessages) {
   EXPECT_THROW(reader.timeline(0, largest, 86400, TimeZone::utc()), StoreError);
 }
 
-}  // namespace
+}  // namespace timeline_test

@@ -20,7 +20,7 @@
 using namespace usage_fixtures;
 using testing_support::TempDir;
 
-namespace {
+namespace usage_report_paths_test {
 
 // A whole UTC hour.
 constexpr int64_t h0 = 1699999200;
@@ -370,4 +370,4 @@ TEST_F(UsageReportPathsTest, ARepeatedReportTakesWholeDaysFromTheCache) {
              "around the day");
 }
 
-}  // namespace
+}  // namespace usage_report_paths_test

@@ -13,7 +13,7 @@
 using namespace usage_fixtures;
 using testing_support::TempDir;
 
-namespace {
+namespace usage_report_test {
 
 // A whole UTC hour.
 constexpr int64_t h0 = 1699999200;
@@ -346,9 +346,7 @@ TEST(UsageReportTest, BadArgumentsAreRefusedBeforeReading) {
   EXPECT_THROW(reader.usageReport(0, 10, 1), StoreError);
 }
 
-}  // namespace
 
-namespace {
 
 TEST(UsageReportTest, EqualFiguresOrderByCanonicalNames) {
   TempDir dir;
@@ -365,4 +363,4 @@ TEST(UsageReportTest, EqualFiguresOrderByCanonicalNames) {
   EXPECT_EQ(report.processes[0].name, "Fig");
 }
 
-}  // namespace
+}  // namespace usage_report_test

@@ -5,7 +5,7 @@
 #include "core/recording/CoalitionDelta.h"
 #include "core/recording/GroupMath.h"
 
-namespace {
+namespace group_math_test {
 
 ProcessGroup app(const std::string& name, std::optional<std::string> bundleID = std::nullopt) {
   return ProcessGroup(name, std::move(bundleID), GroupOwner::user, std::nullopt);
@@ -52,4 +52,4 @@ TEST(GroupMathTest, CoalitionDeltaTakesEachCounterAlone) {
   EXPECT_EQ(delta(after, before), (CoalitionCounters{50, 0, std::nullopt, 50, 0, 3, 1, 600, std::nullopt}));
 }
 
-}  // namespace
+}  // namespace group_math_test

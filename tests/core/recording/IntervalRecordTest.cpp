@@ -7,7 +7,7 @@
 #include "core/recording/Reading.h"
 #include "core/recording/RecordingPolicy.h"
 
-namespace {
+namespace interval_record_test {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -87,4 +87,4 @@ TEST(IntervalRecordTest, ANaNFigureMakesARecordUnequalToItself) {
   EXPECT_FALSE(record == record);
 }
 
-}  // namespace
+}  // namespace interval_record_test

@@ -6,7 +6,7 @@
 #include "core/recording/Recorder.h"
 #include "tests/core/recording/RecorderFixtures.h"
 
-namespace {
+namespace recorder_test {
 
 using namespace RecorderFixtures;
 
@@ -535,4 +535,4 @@ TEST(RecorderTest, UnreadableCountIsTheCurrentReadings) {
   EXPECT_EQ(recordOf(previous, current).unreadableProcessCount, 4);
 }
 
-}  // namespace
+}  // namespace recorder_test

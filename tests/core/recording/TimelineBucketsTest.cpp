@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace timeline_buckets_test {
 
 using Bucket = TimelineBuckets::Bucket;
 
@@ -253,4 +253,4 @@ TEST(TimelineBucketsTest, EmptiedCacheGivesTheSameBuckets) {
   }
 }
 
-}  // namespace
+}  // namespace timeline_buckets_test

@@ -4,7 +4,7 @@
 
 #include "core/recording/UsageMath.h"
 
-namespace {
+namespace usage_math_test {
 
 constexpr uint64_t secondNs = 1'000'000'000;
 constexpr uint64_t MiB = 1048576;
@@ -125,4 +125,4 @@ TEST(UsageMathTest, SystemAppsTiedInWattsAndCpuComeInAppOrder) {
   EXPECT_EQ(rates[2].group.name, "zeta");
 }
 
-}  // namespace
+}  // namespace usage_math_test

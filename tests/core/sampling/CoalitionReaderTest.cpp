@@ -11,7 +11,7 @@
 #include "tests/support/FakePlatform.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace coalition_reader_test {
 
 using namespace CoalitionUsageLayout;
 using testing_support::FakeCoalitions;
@@ -182,4 +182,4 @@ TEST(CoalitionReaderTest, OnThisMachine) {
   EXPECT_GT(counters->cpuTimeNs, 0u);
 }
 
-}  // namespace
+}  // namespace coalition_reader_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace diagnostic_report_count_test {
 
 using Kind = DiagnosticReportKind;
 using Origin = DiagnosticReportOrigin;
@@ -117,4 +117,4 @@ TEST(DiagnosticReportCountTest, EqualKeysHashAlikeAndPresenceMatters) {
   EXPECT_NE(std::hash<Key>{}(a), std::hash<Key>{}(moved));
 }
 
-}  // namespace
+}  // namespace diagnostic_report_count_test

@@ -21,7 +21,7 @@ void PrintTo(const Parsed& parsed, std::ostream* out) {
 }
 }  // namespace DiagnosticReportFiles
 
-namespace {
+namespace diagnostic_report_files_test {
 
 namespace Files = DiagnosticReportFiles;
 using Files::Format;
@@ -381,4 +381,4 @@ TEST(DiagnosticReportFilesTest, ApportCrashFiles) {
   }
 }
 
-}  // namespace
+}  // namespace diagnostic_report_files_test

@@ -13,7 +13,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace diagnostic_report_sampler_test {
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
@@ -305,4 +305,4 @@ TEST(DiagnosticReportSamplerTest, ApportCrashFilesInAWatchedFolderAreCrashes) {
   EXPECT_TRUE(sampler.available());
 }
 
-}  // namespace
+}  // namespace diagnostic_report_sampler_test

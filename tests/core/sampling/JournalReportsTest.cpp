@@ -11,7 +11,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
-namespace {
+namespace journal_reports_test {
 
 namespace fs = std::filesystem;
 using testing_support::JournalFixtureEntry;
@@ -162,4 +162,4 @@ TEST(JournalReportsTest, AJournalThatCannotBeReadIsNotAvailable) {
   EXPECT_EQ(status, 0);
 }
 
-}  // namespace
+}  // namespace journal_reports_test

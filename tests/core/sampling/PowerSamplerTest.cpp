@@ -32,7 +32,7 @@ TEST(PowerSamplerDisplayState, CombinesBuiltInAndExternalControllers) {
   EXPECT_EQ(PowerSampler::displayController({{"role", "DCP"}, {"DCPPowerState", 2}}), (DisplayController{"DCP", 2}));
 }
 
-namespace {
+namespace power_sampler_test {
 
 platform::AssertionsByProcess byProcess(std::vector<std::pair<PropertyValue, PropertyValue>> entries) {
   return platform::AssertionsByProcess{true, std::move(entries)};
@@ -46,7 +46,6 @@ PropertyValue list(std::vector<PropertyValue::Dictionary> dictionaries) {
   return PropertyValue(std::move(values));
 }
 
-}  // namespace
 
 TEST(PowerSamplerAssertions, ParsesDictionariesAndSortsThem) {
   const auto parsed = PowerSampler::assertions(byProcess({
@@ -166,3 +165,5 @@ TEST(PowerSampler, NamesOnlyReadableProcessesWithANonEmptyName) {
   EXPECT_EQ(sampler.processName(9), std::nullopt);
   EXPECT_EQ(sampler.processName(8), "sixteen-byte-nam");
 }
+
+}  // namespace power_sampler_test

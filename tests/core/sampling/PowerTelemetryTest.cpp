@@ -10,7 +10,7 @@
 
 using platform::PropertyValue;
 
-namespace {
+namespace power_telemetry_test {
 
 void expectNear(std::optional<double> actual, std::optional<double> expected, const char* name) {
   ASSERT_EQ(actual.has_value(), expected.has_value()) << name;
@@ -21,7 +21,6 @@ void expectNear(std::optional<double> actual, std::optional<double> expected, co
 
 PropertyValue::Dictionary telemetry(PropertyValue::Dictionary data) { return {{"PowerTelemetryData", data}}; }
 
-}  // namespace
 
 TEST(PowerTelemetryDecode, TurnsGaugeFiguresIntoWattsAndWattHours) {
   const struct {
@@ -128,3 +127,5 @@ TEST(GPUUtilization, ReportsTheBusiestAcceleratorWithinRange) {
     EXPECT_EQ(GPUUtilization::read(registry), c.expected) << c.name;
   }
 }
+
+}  // namespace power_telemetry_test

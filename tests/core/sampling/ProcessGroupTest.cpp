@@ -8,7 +8,7 @@
 
 #include "core/sampling/ProcessFacts.h"
 
-namespace {
+namespace process_group_test {
 
 const std::string udid = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
 
@@ -129,4 +129,4 @@ TEST(AppBundle, EqualityAndHash) {
   EXPECT_EQ(b, (AppBundle{"Mail", ""}));
 }
 
-}  // namespace
+}  // namespace process_group_test

@@ -13,7 +13,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace process_grouping_test {
 
 using testing_support::fixturePath;
 using testing_support::TempDir;
@@ -547,4 +547,4 @@ TEST(ProcessGrouping, OpenFilePathsOfThisMachineAreUTF8) {
   EXPECT_NE(std::find(paths.begin(), paths.end(), expected), paths.end());
 }
 
-}  // namespace
+}  // namespace process_grouping_test

@@ -13,7 +13,7 @@
 #include "core/sampling/SystemGrouping.h"
 #include "tests/support/FakePlatform.h"
 
-namespace {
+namespace process_sampler_test {
 
 using testing_support::FakeCoalitions;
 using testing_support::FakeProcess;
@@ -593,9 +593,7 @@ TEST(ProcessSamplerTest, OnThisMachineSeesItselfWithGrowingCpuTime) {
   EXPECT_EQ(sampler.hasCoalitionReader(), platform::machineCoalitions().coalitionID(self).has_value());
 }
 
-}  // namespace
 
-namespace {
 
 TEST(ProcessSamplerTest, SnapshotSaysWhetherTheTablesEnergyIsMeasured) {
   Rig rig;
@@ -608,4 +606,4 @@ TEST(ProcessSamplerTest, SnapshotSaysWhetherTheTablesEnergyIsMeasured) {
   EXPECT_FALSE(sampler->sample().energyMeasured);
 }
 
-}  // namespace
+}  // namespace process_sampler_test

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace {
+namespace simulator_device_test {
 
 TEST(SimulatorDevice, StoresUpperCaseUDIDAndComparesAllFields) {
   const SimulatorDevice device("0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9", "Phone", std::nullopt, std::nullopt);
@@ -52,4 +52,4 @@ TEST(SimulatorDevice, JSONForm) {
   EXPECT_THROW(nlohmann::json::parse(R"({"udid":1})").get<SimulatorDevice>(), nlohmann::json::exception);
 }
 
-}  // namespace
+}  // namespace simulator_device_test

@@ -10,7 +10,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace simulator_devices_test {
 
 using testing_support::fixturePath;
 using testing_support::TempDir;
@@ -266,4 +266,4 @@ TEST(SimulatorDevices, LabelsAndNameTest) {
   }
 }
 
-}  // namespace
+}  // namespace simulator_devices_test

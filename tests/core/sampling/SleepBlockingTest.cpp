@@ -7,7 +7,7 @@
 
 #include "core/sampling/SleepBlocking.h"
 
-namespace {
+namespace sleep_blocking_test {
 
 constexpr double now = 1'700'000'000.0;
 
@@ -27,7 +27,6 @@ ProcessGroup bundled(const std::string& name, const std::string& bundleID) {
   return ProcessGroup(name, bundleID, GroupOwner::user, std::nullopt);
 }
 
-}  // namespace
 
 TEST(SleepBlocking, CountsOnlyBlockingAssertionsOfKnownTypesOldEnough) {
   const struct {
@@ -163,3 +162,5 @@ TEST(SleepBlocking, KeysCompareAndHashByIdentityKeyAndKind) {
   EXPECT_FALSE(SleepBlocking::Key::isOrderedBefore(a, display));
   EXPECT_FALSE(SleepBlocking::Key::isOrderedBefore(a, renamed));
 }
+
+}  // namespace sleep_blocking_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace snapshot_test {
 
 ProcessGroup userGroup(const std::string& name) { return ProcessGroup(name, std::nullopt, GroupOwner::user, std::nullopt); }
 
@@ -68,4 +68,4 @@ TEST(CoalitionCountersTest, OptionalFieldsTakePartInEquality) {
   EXPECT_NE(first, second);
 }
 
-}  // namespace
+}  // namespace snapshot_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace system_grouping_test {
 
 ProcessGroup group(const std::string& name, std::optional<std::string> bundle, GroupOwner owner) {
   return ProcessGroup(name, std::move(bundle), owner, std::nullopt);
@@ -111,4 +111,4 @@ TEST(SystemGroupingTest, UsersCoalitionsAndProcessesWithoutCoalition) {
   EXPECT_TRUE(cache.empty());  // the user's coalition is not cached here
 }
 
-}  // namespace
+}  // namespace system_grouping_test

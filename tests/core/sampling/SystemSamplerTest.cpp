@@ -11,7 +11,7 @@
 
 using platform::PropertyValue;
 
-namespace {
+namespace system_sampler_test {
 
 SystemSnapshot withTicks(CPUTicks ticks, int64_t cpuCount) {
   SystemSnapshot snapshot;
@@ -20,7 +20,6 @@ SystemSnapshot withTicks(CPUTicks ticks, int64_t cpuCount) {
   return snapshot;
 }
 
-}  // namespace
 
 TEST(SystemSamplerCPUPercent, TakesThirtyTwoBitDifferencesAndRefusesUnreadEnds) {
   const CPUTicks nearWrap{4294967290u, 10, 100, 0};
@@ -162,3 +161,5 @@ TEST(SystemMath, UsageTakesTheLaterReadingsStateAsItIs) {
   EXPECT_EQ(usage.memory, later.memory);
   EXPECT_EQ(usage.thermalState, 2);
 }
+
+}  // namespace system_sampler_test

@@ -15,7 +15,7 @@ using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-namespace {
+namespace collector_schema_test {
 
 std::vector<int64_t> versionsFrom(int64_t first) {
   std::vector<int64_t> versions;
@@ -308,4 +308,4 @@ TEST(CollectorSchemaTest, DeletingASampleCascades) {
             0);
 }
 
-}  // namespace
+}  // namespace collector_schema_test

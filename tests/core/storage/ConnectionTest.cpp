@@ -19,7 +19,7 @@
 using namespace storage_fixtures;
 using testing_support::TempDir;
 
-namespace {
+namespace connection_test {
 
 StoreError thrownBy(const std::function<void()>& action) {
   try {
@@ -270,4 +270,4 @@ TEST(StoreLocationTest, DatabasePath) {
   EXPECT_EQ(StoreLocation::environmentVariable, "QUILLMERE_DB");
 }
 
-}  // namespace
+}  // namespace connection_test

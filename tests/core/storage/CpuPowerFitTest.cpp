@@ -10,7 +10,7 @@
 #include "core/storage/StoreWriter.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace cpu_power_fit_test {
 
 // A minute on battery (or on power) whose draw follows `watts` at the load
 // `busyCores`.
@@ -101,4 +101,4 @@ TEST(CpuPowerFitTest, NoFitWithoutEnoughReadingsSpreadOverLoadOrWithoutARise) {
   EXPECT_NEAR(*fit, 2.0, 1e-9);
 }
 
-}  // namespace
+}  // namespace cpu_power_fit_test

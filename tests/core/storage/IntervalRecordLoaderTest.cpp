@@ -12,7 +12,7 @@ using namespace storage_fixtures;
 using IntervalRecordLoader::loadIntervalRecords;
 using testing_support::TempDir;
 
-namespace {
+namespace interval_record_loader_test {
 
 constexpr const char* sampleColumns =
     "INSERT INTO sample (ts, interval_s, cpu_pct, on_battery, battery_pct, charging, discharge_w, mem_used_bytes, "
@@ -139,4 +139,4 @@ TEST(IntervalRecordLoader, AFileWithoutTablesFails) {
   EXPECT_THROW(loadIntervalRecords(*connection, 0, 10), StoreError);
 }
 
-}  // namespace
+}  // namespace interval_record_loader_test

@@ -13,7 +13,7 @@
 using IntervalRecordValidation::validationProblem;
 using namespace record_fixtures;
 
-namespace {
+namespace interval_record_validation_test {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -197,4 +197,4 @@ TEST(IntervalRecordValidation, EveryReasonInItsOrderOfPrecedence) {
   EXPECT_EQ(validationProblem(bareRecord(0)), std::nullopt);
 }
 
-}  // namespace
+}  // namespace interval_record_validation_test

@@ -15,7 +15,7 @@
 using namespace storage_fixtures;
 using testing_support::TempDir;
 
-namespace {
+namespace maintenance_test {
 
 constexpr int64_t hour = 3600;
 constexpr int64_t day = 86400;
@@ -94,7 +94,6 @@ TimeZone zone(const char* identifier) {
   return found.value_or(TimeZone::utc());
 }
 
-}  // namespace
 
 TEST(RetentionPolicyTest, StandardAndFromDays) {
   EXPECT_EQ(RetentionPolicy::standard, (RetentionPolicy{1382400, 7776000}));
@@ -467,3 +466,5 @@ TEST(MaintenanceTest, AVacuumShrinksAMostlyFreeFile) {
   EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(path)), sizes->second);
   EXPECT_EQ(std::filesystem::file_size(path + "-wal"), 0u);
 }
+
+}  // namespace maintenance_test

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace process_set_test {
 
 using Keys = std::vector<ProcessKey>;
 
@@ -101,4 +101,4 @@ TEST(ProcessSetTest, SetsWithDifferentProcessesDiffer) {
   EXPECT_EQ(setOf({{7, 1}, {7, 2}}).size(), 2u);
 }
 
-}  // namespace
+}  // namespace process_set_test

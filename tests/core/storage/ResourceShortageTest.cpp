@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace {
+namespace resource_shortage_test {
 
 // SQLite's words gain what ran out only for the failures whose errno it
 // keeps (an I/O error, a file it could not open) and only for the errnos
@@ -72,4 +72,4 @@ TEST(ResourceShortageTest, FreeDescriptorsAreCountedUnderTheLimit) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "11, 12: seven were not free; 13: eight were not named short";
 }
 
-}  // namespace
+}  // namespace resource_shortage_test

@@ -5,7 +5,7 @@
 #include "core/storage/MinuteTotals.h"
 #include "core/storage/SpanTotals.h"
 
-namespace {
+namespace span_totals_test {
 
 SampleRow sampleAt(int64_t ts, double interval = 60) {
   SampleRow row;
@@ -52,7 +52,6 @@ SampleRow withAppTotals(SampleRow row, double quietCpu = 0) {
   return row;
 }
 
-}  // namespace
 
 TEST(SpanTotalsTest, ASingleSampleGivesItsQuietFigures) {
   SampleRow row = withAppTotals(sampleAt(600), 1.5);
@@ -366,3 +365,5 @@ TEST(SpanTotalsTest, MergingSpansAddsNamesAppsAndBlockers) {
   EXPECT_EQ(first.gpuEnergyJoules, 1);
   EXPECT_FALSE(first.gpuSeconds.has_value());
 }
+
+}  // namespace span_totals_test

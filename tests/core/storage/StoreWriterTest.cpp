@@ -29,7 +29,7 @@ using IntervalRecordLoader::loadIntervalRecords;
 using IntervalRecordStoredForm::storedForm;
 using testing_support::TempDir;
 
-namespace {
+namespace store_writer_test {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -624,4 +624,4 @@ TEST(FileIdentity, OfPathAndDescriptor) {
   EXPECT_EQ(std::hash<FileIdentity>{}(*a), std::hash<FileIdentity>{}(FileIdentity{a->device, a->inode}));
 }
 
-}  // namespace
+}  // namespace store_writer_test

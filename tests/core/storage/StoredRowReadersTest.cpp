@@ -14,7 +14,7 @@ using namespace storage_fixtures;
 using namespace StoredRowReaders;
 using testing_support::TempDir;
 
-namespace {
+namespace stored_row_readers_test {
 
 // A database at `version` with two samples (ts 60 and 120) and their rows, as
 // far as that version has tables for them.
@@ -330,4 +330,4 @@ TEST(MaintenanceProgressTest, JSONForm) {
             (MaintenanceProgress{1, 2, std::nullopt}));
 }
 
-}  // namespace
+}  // namespace stored_row_readers_test

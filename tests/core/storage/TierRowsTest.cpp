@@ -13,7 +13,7 @@
 using namespace storage_fixtures;
 using testing_support::TempDir;
 
-namespace {
+namespace tier_rows_test {
 
 constexpr int64_t hourStart = 7200;
 constexpr int64_t far = 1000000000;
@@ -90,7 +90,6 @@ SpanTotals asStored(SpanTotals totals) {
   return totals;
 }
 
-}  // namespace
 
 TEST(StoreTierTest, RawTextsOrderAndJSON) {
   EXPECT_EQ(parseStoreTier("minute"), StoreTier::minute);
@@ -336,3 +335,5 @@ TEST(TierRowsTest, OlderSchemaVersions) {
     EXPECT_EQ(totals.apps.at(7).tasksStarted, 4);
   }
 }
+
+}  // namespace tier_rows_test

@@ -11,7 +11,7 @@
 #include "ui/foundations/agent/AgentHandOff.h"
 #include "ui/foundations/services/UserDefaults.h"
 
-namespace {
+namespace agent_detection_test {
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
@@ -92,4 +92,4 @@ TEST_F(AgentDetectionTest, AgentsFromTheDesktopFiles) {
   EXPECT_EQ(handOff->installed(), (std::vector<Agent>{Agent::claudeCode, Agent::claudeApp, Agent::zed}));
 }
 
-}  // namespace
+}  // namespace agent_detection_test

@@ -13,7 +13,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
-namespace {
+namespace autostart_entry_test {
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
@@ -104,4 +104,4 @@ TEST(AutostartEntryTest, AFolderThatCannotBeWrittenMakesTheItemUnavailable) {
   EXPECT_EQ(status, 0);
 }
 
-}  // namespace
+}  // namespace autostart_entry_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace desktop_entry_test {
 
 using Words = std::vector<std::string>;
 
@@ -51,4 +51,4 @@ TEST(DesktopEntryTest, ParsesTheEntryGroupOnly) {
   EXPECT_EQ(DesktopEntry::read("/nonexistent/x.desktop"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace desktop_entry_test

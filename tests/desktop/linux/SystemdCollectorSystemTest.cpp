@@ -20,7 +20,7 @@
 #include "tests/support/TempDir.h"
 #include "ui/foundations/services/InlineRunner.h"
 
-namespace {
+namespace systemd_collector_system_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -484,4 +484,4 @@ TEST(SystemdCollectorSystemFolders, UnitFolderFollowsXdgConfigHome) {
   }
 }
 
-}  // namespace
+}  // namespace systemd_collector_system_test

@@ -9,7 +9,7 @@
 #include "core/collector-support/CollectorExit.h"
 #include "desktop/linux/SystemdUnit.h"
 
-namespace {
+namespace systemd_job_test {
 
 std::string show(const std::string& load, const std::string& active, const std::string& sub, const std::string& pid,
                  const std::string& restarts, const std::string& started, const std::string& code,
@@ -116,4 +116,4 @@ TEST(SystemdUnitTest, RestartsFollowOnlyFailuresARestartCanFix) {
   }
 }
 
-}  // namespace
+}  // namespace systemd_job_test

@@ -17,7 +17,7 @@
 #include "tests/support/BoundedRun.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace xdg_workspace_test {
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
@@ -205,4 +205,4 @@ TEST_F(XdgWorkspaceTest, LinksGoToTheGivenOpener) {
   EXPECT_FALSE(XdgWorkspace(folders, nullptr).openURL("zed://agent"));
 }
 
-}  // namespace
+}  // namespace xdg_workspace_test

@@ -19,7 +19,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/UserManager.h"
 
-namespace {
+namespace app_identities_test {
 
 namespace fs = std::filesystem;
 using platform::AppIdentity;
@@ -392,4 +392,4 @@ TEST(LinuxAppIdentitiesTest, ARealProcessInAnAppScopeIsRecordedAsTheApp) {
   EXPECT_EQ(grandchildGroup->key(), expected.key());
 }
 
-}  // namespace
+}  // namespace app_identities_test

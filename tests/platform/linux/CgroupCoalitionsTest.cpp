@@ -10,7 +10,7 @@
 #include "platform/linux/LinuxProcessTable.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace cgroup_coalitions_test {
 
 using platform::CgroupCoalitions;
 namespace fs = std::filesystem;
@@ -131,4 +131,4 @@ TEST(CgroupCoalitionsTest, WithoutACgroup2MountNothingIsACoalition) {
   EXPECT_FALSE(tree.coalitions.coalitionID(100).has_value());
 }
 
-}  // namespace
+}  // namespace cgroup_coalitions_test

@@ -13,7 +13,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
-namespace {
+namespace cpu_energy_test {
 
 namespace fs = std::filesystem;
 using platform::LinuxProcessTable;
@@ -211,4 +211,4 @@ TEST(CpuEnergyTest, WithoutCountersTheFittedRateIsUsedAndWithoutEitherNothingIsM
   EXPECT_EQ(counted.processEnergy().source, ProcessEnergySource::powercap);
 }
 
-}  // namespace
+}  // namespace cpu_energy_test

@@ -20,7 +20,7 @@
 #include "tests/support/BoundedRun.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace desktop_entry_files_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -177,4 +177,4 @@ TEST(DesktopEntryFilesTest, NamesAreCutToWhatADisplayNameCanShow) {
   EXPECT_EQ(DesktopEntries({data.path().string()}, {"de"}).find("long")->name, std::string(maxNameCharacters, 'D'));
 }
 
-}  // namespace
+}  // namespace desktop_entry_files_test

@@ -10,7 +10,7 @@
 #include "core/collector-support/ExecutableUUID.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace executable_identity_test {
 
 using testing_support::TempDir;
 
@@ -99,4 +99,4 @@ TEST(ExecutableIdentityTest, ACutNoteOrForeignByteOrderGivesNone) {
   EXPECT_EQ(platform::fileExecutableIdentity((dir / "big-endian").string()), std::nullopt);
 }
 
-}  // namespace
+}  // namespace executable_identity_test

@@ -10,7 +10,7 @@
 #include "platform/FileHeader.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace file_header_test {
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
@@ -50,4 +50,4 @@ TEST(FileHeaderTest, FileTimeIsTheBirthTimeElseTheModificationTime) {
   EXPECT_TRUE(fileTime == 1000 || fileTime >= before - 1) << fileTime;
 }
 
-}  // namespace
+}  // namespace file_header_test

@@ -9,7 +9,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace file_metadata_test {
 
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -57,4 +57,4 @@ TEST(FileMetadata, DisplayNameIsTheLastComponent) {
   }
 }
 
-}  // namespace
+}  // namespace file_metadata_test

@@ -9,7 +9,7 @@
 #include "platform/FolderListing.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace folder_listing_test {
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
@@ -41,4 +41,4 @@ TEST(FolderListingTest, ListsFilesWithRawNames) {
   EXPECT_GT(platform::fileTimeTickNanoseconds(), 0);
 }
 
-}  // namespace
+}  // namespace folder_listing_test

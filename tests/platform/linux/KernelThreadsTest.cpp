@@ -17,7 +17,7 @@
 #include "platform/linux/LinuxProcessTable.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace kernel_threads_test {
 
 namespace fs = std::filesystem;
 
@@ -127,4 +127,4 @@ TEST(KernelThreadsTest, ThisMachinesKernelThreadsFormOneGroupNamedAfterKthreadd)
   EXPECT_GT(seen, 0u);
 }
 
-}  // namespace
+}  // namespace kernel_threads_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace linux_accounts_test {
 
 TEST(LinuxAccountsTest, SystemUidRanges) {
   platform::LinuxAccounts accounts;
@@ -21,4 +21,4 @@ TEST(LinuxAccountsTest, NamesFromTheUserDatabase) {
   EXPECT_FALSE(accounts.userName(3999999999u).has_value());
 }
 
-}  // namespace
+}  // namespace linux_accounts_test

@@ -11,7 +11,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace linux_process_table_test {
 
 using platform::LinuxProcessTable;
 
@@ -215,4 +215,4 @@ TEST(LinuxProcessTableTest, VanishedProcessIsDroppedWithItsKeptFiles) {
   EXPECT_FALSE(table.usage(43).has_value());
 }
 
-}  // namespace
+}  // namespace linux_process_table_test

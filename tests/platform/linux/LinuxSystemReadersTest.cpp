@@ -20,7 +20,7 @@
 using platform::PropertyValue;
 namespace fs = std::filesystem;
 
-namespace {
+namespace linux_system_readers_test {
 
 fs::path tree(const std::string& name) { return testing_support::fixturePath("linux/" + name); }
 
@@ -28,7 +28,6 @@ uint64_t pageSize() { return static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)); }
 
 uint64_t noClock() { return 0; }
 
-}  // namespace
 
 TEST(LinuxHostStatistics, ReadsTicksMemoryPressureAndThermalStateOfFixtureTrees) {
   const struct {
@@ -364,7 +363,6 @@ TEST(SysFiles, AKeptFileShowsTheCurrentContentEachTime) {
   EXPECT_EQ(fixture.read(), std::nullopt);
 }
 
-namespace {
 
 bool machineHasBattery() {
   const fs::path folder = "/sys/class/power_supply";
@@ -376,7 +374,6 @@ bool machineHasBattery() {
   return false;
 }
 
-}  // namespace
 
 TEST(MachineReadings, HaveRealTicksCoresAndMemoryAndNothingTheMachineLacks) {
   SystemSampler sampler;
@@ -402,3 +399,5 @@ TEST(MachineReadings, HaveRealTicksCoresAndMemoryAndNothingTheMachineLacks) {
     EXPECT_FALSE(platform::machinePowerManagement().assertionsByProcess().succeeded);
   }
 }
+
+}  // namespace linux_system_readers_test

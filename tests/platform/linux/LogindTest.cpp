@@ -27,7 +27,7 @@
 
 extern char** environ;
 
-namespace {
+namespace logind_test {
 
 std::optional<std::string> findDaemon() {
   const char* path = std::getenv("PATH");
@@ -273,7 +273,6 @@ std::vector<AssertionView> view(const platform::AssertionsByProcess& byProcess) 
   return result;
 }
 
-}  // namespace
 
 class LogindTest : public ::testing::Test {
  protected:
@@ -425,3 +424,5 @@ TEST_F(LogindTest, ABusThatStartsLaterIsFound) {
   EXPECT_TRUE(logind.assertionsByProcess(1000.0).succeeded);
   EXPECT_EQ(logind.connectionsOpened(), 1u);
 }
+
+}  // namespace logind_test

@@ -11,7 +11,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace open_files_test {
 
 using testing_support::TempDir;
 
@@ -42,4 +42,4 @@ TEST(OpenFiles, ListsAFileThisProcessHolds) {
   EXPECT_NE(std::find(paths.begin(), paths.end(), std::filesystem::canonical(path).string()), paths.end());
 }
 
-}  // namespace
+}  // namespace open_files_test

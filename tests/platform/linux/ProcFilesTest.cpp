@@ -8,7 +8,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace proc_files_test {
 
 using platform::procfs::numericEntries;
 using platform::procfs::parseStat;
@@ -73,4 +73,4 @@ TEST(ProcFilesTest, NumericEntriesOfAnOpenFolderAreReadFromItsStartEachTime) {
   EXPECT_TRUE(numericEntries((dir / "absent").string()).empty());
 }
 
-}  // namespace
+}  // namespace proc_files_test

@@ -39,7 +39,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
-namespace {
+namespace process_accounting_test {
 
 namespace fs = std::filesystem;
 using platform::CgroupCoalitions;
@@ -840,4 +840,4 @@ TEST(ProcessAccountingTest, OtherUsersReadableProcessesAreNotUnreadable) {
                           "5: no other processes listed";
 }
 
-}  // namespace
+}  // namespace process_accounting_test

@@ -21,7 +21,7 @@
 #include "platform/linux/LinuxProcessTable.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace process_census_test {
 
 namespace fs = std::filesystem;
 using platform::LinuxProcessTable;
@@ -526,4 +526,4 @@ TEST(ProcessCensusTest, OnlyFailedReadsOfOtherUsersProcessesAreUnreadable) {
   EXPECT_EQ(table.unreadableCount({10, 11, 12, 13}), 2);
 }
 
-}  // namespace
+}  // namespace process_census_test

@@ -31,7 +31,7 @@
 #include "tests/support/BoundedRun.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace process_naming_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -234,4 +234,4 @@ TEST(ProcessNamingTest, AProgramAnEntrysScriptStartsIsTheEntrysFromTheFirstReadi
   if (tried == 0) GTEST_SKIP() << "no cgroup can be made here";
 }
 
-}  // namespace
+}  // namespace process_naming_test

@@ -17,7 +17,7 @@
 #include "platform/linux/LinuxProcessTable.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace process_tree_grouping_test {
 
 namespace fs = std::filesystem;
 using testing_support::writeFile;
@@ -246,4 +246,4 @@ TEST(ProcessTreeGroupingTest, TreesAreNamedByWhatTheyRunNowAndOthersNamedLikeThe
   }
 }
 
-}  // namespace
+}  // namespace process_tree_grouping_test

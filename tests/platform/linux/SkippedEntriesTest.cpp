@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace skipped_entries_test {
 
 using platform::desktopfiles::SkippedEntries;
 using platform::desktopfiles::SkipReason;
@@ -90,4 +90,4 @@ TEST(SkippedEntriesTest, TheKeyIsTheFolderAndReasonNotTheCount) {
   EXPECT_NE(many.notices()[0].key, many.notices()[1].key);
 }
 
-}  // namespace
+}  // namespace skipped_entries_test

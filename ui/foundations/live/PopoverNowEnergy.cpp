@@ -57,7 +57,7 @@ class RecentWatts {
       }
       values.push_back(sum);
     }
-    return slots(values, sparklineSlotCount);
+    return slotMeans(values, sparklineSlotCount);
   }
 
  private:
@@ -333,7 +333,7 @@ std::vector<double> sparkline(const std::unordered_set<ProcessGroup>& groups,
   return RecentWatts(history).sparkline(groups);
 }
 
-std::vector<double> slots(std::span<const double> values, int64_t count) {
+std::vector<double> slotMeans(std::span<const double> values, int64_t count) {
   if (count <= 0 || values.size() <= static_cast<size_t>(count)) {
     return std::vector<double>(values.begin(), values.end());
   }

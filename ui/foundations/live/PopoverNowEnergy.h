@@ -64,6 +64,6 @@ std::vector<double> sparkline(const std::unordered_set<ProcessGroup>& groups,
 // The values in at most `count` slots, oldest first: from the newest end,
 // each slot the mean of ⌈size ÷ count⌉ values, the oldest taking what is
 // left. Unchanged when the count is not positive or the values fit.
-std::vector<double> slots(std::span<const double> values, int64_t count);
+std::vector<double> slotMeans(std::span<const double> values, int64_t count);
 
 }  // namespace PopoverNowPresentation

@@ -3,7 +3,7 @@
 #include "ui/foundations/program/AppDestination.h"
 #include "ui/foundations/program/AppSection.h"
 
-namespace {
+namespace app_section_test {
 
 TEST(AppSectionTest, SectionsCarryTheirRawValuesTitlesSymbolsAndDigitsInPickerOrder) {
   struct Row {
@@ -64,4 +64,4 @@ TEST(AppSectionTest, RawValuesAndLinkNamesLeadToSectionsOrSettings) {
   EXPECT_NE(to(AppSection::week), to(AppSection::now));
 }
 
-}  // namespace
+}  // namespace app_section_test

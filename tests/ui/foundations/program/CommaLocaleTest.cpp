@@ -6,7 +6,7 @@
 #include "ui/foundations/program/LaunchOptions.h"
 #include "tests/support/ProcessLocale.h"
 
-namespace {
+namespace comma_locale_test {
 
 // The app runs under the user's locale; with a German one "," is the C
 // library's decimal point, yet options and log lines keep ".".
@@ -39,4 +39,4 @@ TEST(AppCommaLocaleTest, OptionsAndLogLinesReadAndWriteNumbersWithAPoint) {
                        "[quillmere-app 00:00:00.500] findings in 12346ms\n"}));
 }
 
-}  // namespace
+}  // namespace comma_locale_test

@@ -6,7 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace debug_log_test {
 
 // 09:41:07.250 UTC on 2024-05-02.
 const Date kMoment = dateFromUnixSeconds(1714642867.25);
@@ -199,4 +199,4 @@ TEST(DebugLogOutputTest, LinesGoToStandardErrorInOneWrite) {
   EXPECT_EQ(line.size(), 15 + 12 + 14u);
 }
 
-}  // namespace
+}  // namespace debug_log_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace graphical_session_test {
 
 using GraphicalSession::Display;
 using Environment = std::map<std::string, std::string>;
@@ -102,4 +102,4 @@ TEST(GraphicalSessionTest, TheLaunchGoesOnWhenAnyDisplayAnswersOrNoneIsToBeCheck
   EXPECT_EQ(GraphicalSession::problem(std::nullopt, none), std::nullopt);
 }
 
-}  // namespace
+}  // namespace graphical_session_test

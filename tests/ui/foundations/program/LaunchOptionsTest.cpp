@@ -8,7 +8,7 @@
 #include "desktop/PathText.h"
 #include "platform/HomeFolder.h"
 
-namespace {
+namespace launch_options_test {
 
 const std::string kCollectorWarning =
     "--collector needs one of: status, check, start, pause, resume, restart, uninstall, uninstall-all";
@@ -287,4 +287,4 @@ TEST(LaunchPathsTest, StandardizationIsLexical) {
   EXPECT_EQ(LaunchPaths::normalized("x", "/"), "/x");
 }
 
-}  // namespace
+}  // namespace launch_options_test

@@ -4,7 +4,7 @@
 
 #include "core/recording/TimelineBuckets.h"
 
-namespace {
+namespace report_period_test {
 
 TimeZone zone(const char* identifier) {
   auto found = TimeZone::named(identifier);
@@ -112,4 +112,4 @@ TEST(ReportPeriodTest, BucketRangesStartOnALocalBucketBoundary) {
   }
 }
 
-}  // namespace
+}  // namespace report_period_test

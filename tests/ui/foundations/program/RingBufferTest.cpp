@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace ring_buffer_test {
 
 RingBuffer<int> filled(int64_t capacity, std::initializer_list<int> values) {
   RingBuffer<int> buffer(capacity);
@@ -106,4 +106,4 @@ TEST(RingBufferTest, ACopyIsIndependent) {
   EXPECT_EQ(copy.elements(), (std::vector<int>{2, 3, 4}));
 }
 
-}  // namespace
+}  // namespace ring_buffer_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace screen_placement_test {
 
 // A small screen, 1024 × 600, with a 24-pixel panel at the top or bottom.
 const QRect belowTopPanel(0, 24, 1024, 576);
@@ -59,7 +59,6 @@ TEST(ScreenPlacementTest, WindowsOpenWhollyOnTheirScreen) {
             QRect(1024, 0, 600, 400));
 }
 
-}  // namespace
 
 TEST(ScreenPlacementTest, APopUpOpensBelowItsControlElseAboveAndAlwaysWithinTheScreen) {
   // A 1366 × 768 screen with a 24-pixel panel at the bottom.
@@ -116,3 +115,5 @@ TEST(ScreenPlacementTest, AWindowOpensOnItsScreenElseOnTheOneThePersonWorksOn) {
   }
   EXPECT_EQ(ScreenPlacement::screen(QRect(), {}, {0, 0}, QRect()), -1);
 }
+
+}  // namespace screen_placement_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace update_availability_test {
 
 Date at(double seconds) { return dateFromUnixSeconds(seconds); }
 
@@ -41,4 +41,4 @@ TEST(UpdateAvailabilityTest, EqualityCoversBothFields) {
   EXPECT_NE(a, b);
 }
 
-}  // namespace
+}  // namespace update_availability_test
