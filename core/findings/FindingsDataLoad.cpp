@@ -3,6 +3,7 @@
 
 #include "base/MemoryAdvice.h"
 #include "core/findings/FindingsData.h"
+#include "core/findings/IdPositions.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoredRowReaders.h"
 
@@ -116,38 +117,6 @@ class RowStream {
   int64_t timestamp_ = 0;
 };
 
-// Group id to app index. Ids are normally small and dense (the table's
-// integer key), so a plain list serves the lookup of every row; sparse ids
-// fall back to a search.
-class GroupApps {
- public:
-  explicit GroupApps(const std::map<int64_t, size_t>& apps) : sparse_(apps) {
-    if (!apps.empty() && apps.begin()->first >= 0 &&
-        apps.rbegin()->first <= static_cast<int64_t>(4 * apps.size() + 1024)) {
-      dense_.assign(static_cast<size_t>(apps.rbegin()->first) + 1, none);
-      for (const auto& [id, app] : apps) {
-        dense_[static_cast<size_t>(id)] = app;
-      }
-    }
-  }
-
-  std::optional<size_t> find(int64_t id) const {
-    if (!dense_.empty() || sparse_.empty()) {
-      if (id < 0 || static_cast<uint64_t>(id) >= dense_.size() || dense_[static_cast<size_t>(id)] == none) {
-        return std::nullopt;
-      }
-      return dense_[static_cast<size_t>(id)];
-    }
-    const auto found = sparse_.find(id);
-    return found == sparse_.end() ? std::nullopt : std::optional<size_t>(found->second);
-  }
-
- private:
-  static constexpr size_t none = static_cast<size_t>(-1);
-  const std::map<int64_t, size_t>& sparse_;
-  std::vector<size_t> dense_;
-};
-
 // The row's figures; its pids go to `processIDs`.
 FindingsData::AppFigures usageFrom(Partial& partial, bool sampleHasAppTotals, std::vector<int32_t>& processIDs) {
   FindingsData::AppFigures usage;
@@ -216,7 +185,7 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
   const int64_t version = StoredRowReaders::storedSchemaVersion(connection).value_or(0);
 
   FindingsData data;
-  std::map<int64_t, size_t> appOfGroup;
+  std::vector<std::pair<int64_t, size_t>> appOfGroup;
   if (version >= 2) {
     const auto groups = StoredRowReaders::loadProcessGroups(connection);
     // Equal groups share the app of their smallest id.
@@ -225,11 +194,12 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
       byID.emplace(id, &group);
     }
     for (const auto& [id, group] : byID) {
-      appOfGroup.emplace(id, data.internApp(*group));
+      appOfGroup.emplace_back(id, data.internApp(*group));
     }
     data.simulatorDevices = StoredRowReaders::loadSimulatorDevices(connection);
   }
-  const GroupApps groupApps(appOfGroup);
+  // Group id to app index, for every row read.
+  const IdPositions groupApps(appOfGroup);
   const auto appOf = [&groupApps](const Statement& row, int column) -> std::optional<size_t> {
     const std::optional<int64_t> groupID = row.optionalInt64(column);
     if (!groupID) {

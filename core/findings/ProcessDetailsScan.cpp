@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/UnicodeText.h"
+#include "core/findings/IdPositions.h"
 #include "core/storage/Statement.h"
 
 namespace ProcessDetailsScan {
@@ -65,59 +66,61 @@ bool containsIgnoringAsciiCase(std::string_view text, std::string_view lowerNeed
 
 using AppKey = std::pair<std::string, std::optional<std::string>>;
 
-// Group id to the requests whose app it is: `name = ?` and `bundle_id IS ?`.
-std::unordered_map<int64_t, std::vector<size_t>> requestsByGroup(Connection& connection,
-                                                                 const std::vector<Request>& requests) {
-  std::map<AppKey, std::vector<size_t>> byApp;
+// The apps the requests name, each with its requests, and the position of
+// the app of every group that has one (`name = ?` and `bundle_id IS ?`):
+// groups equal in name and bundle id share it.
+struct RequestedApps {
+  IdPositions positionOfGroup;
+  std::vector<std::vector<size_t>> requests;
+};
+
+RequestedApps requestedApps(Connection& connection, const std::vector<Request>& requests) {
+  std::map<AppKey, size_t> positionOfApp;
+  RequestedApps apps;
   for (size_t index = 0; index < requests.size(); ++index) {
     const FindingSubject& subject = requests[index].subject;
-    byApp[AppKey{subject.name.value_or(""), subject.bundleID}].push_back(index);
+    const auto [found, added] =
+        positionOfApp.try_emplace(AppKey{subject.name.value_or(""), subject.bundleID}, apps.requests.size());
+    if (added) {
+      apps.requests.emplace_back();
+    }
+    apps.requests[found->second].push_back(index);
   }
-  std::unordered_map<int64_t, std::vector<size_t>> byGroup;
+  std::vector<std::pair<int64_t, size_t>> positions;
   Statement groups = connection.prepare("SELECT id, name, bundle_id FROM process_group");
   while (groups.step()) {
     std::optional<std::string> bundleID;
     if (!groups.isNull(2)) {
       bundleID = std::string(groups.rawText(2));
     }
-    const auto found = byApp.find(AppKey{std::string(groups.rawText(1)), std::move(bundleID)});
-    if (found != byApp.end()) {
-      byGroup[groups.int64(0)] = found->second;
+    const auto found = positionOfApp.find(AppKey{std::string(groups.rawText(1)), std::move(bundleID)});
+    if (found != positionOfApp.end()) {
+      positions.emplace_back(groups.int64(0), found->second);
     }
   }
-  return byGroup;
+  apps.positionOfGroup = IdPositions(positions);
+  return apps;
 }
 
-std::unordered_map<int64_t, StoredName> storedNames(Connection& connection) {
-  std::unordered_map<int64_t, StoredName> names;
+// Every stored process name, with its position by id.
+struct StoredNames {
+  std::vector<StoredName> names;
+  IdPositions positionOfID;
+};
+
+StoredNames storedNames(Connection& connection) {
+  StoredNames stored;
+  std::vector<std::pair<int64_t, size_t>> positions;
   Statement statement = connection.prepare("SELECT id, name FROM process_name");
   while (statement.step()) {
     StoredName name;
     name.bytes = std::string(statement.rawText(1));
     name.isRenderer = containsIgnoringAsciiCase(name.bytes, "helper (renderer)");
-    names.insert_or_assign(statement.int64(0), std::move(name));
+    positions.emplace_back(statement.int64(0), stored.names.size());
+    stored.names.push_back(std::move(name));
   }
-  return names;
-}
-
-// The requests' periods joined where they overlap or touch, ascending.
-std::vector<std::pair<int64_t, int64_t>> unionOfPeriods(const std::vector<Request>& requests) {
-  std::vector<std::pair<int64_t, int64_t>> periods;
-  for (const Request& request : requests) {
-    if (request.after < request.through) {
-      periods.emplace_back(request.after, request.through);
-    }
-  }
-  std::sort(periods.begin(), periods.end());
-  std::vector<std::pair<int64_t, int64_t>> joined;
-  for (const auto& period : periods) {
-    if (!joined.empty() && period.first <= joined.back().second) {
-      joined.back().second = std::max(joined.back().second, period.second);
-    } else {
-      joined.push_back(period);
-    }
-  }
-  return joined;
+  stored.positionOfID = IdPositions(positions);
+  return stored;
 }
 
 struct Ranked {
@@ -147,16 +150,16 @@ bool rankedBefore(FindingRule rule, const Ranked& a, const Ranked& b) {
   return *a.name < *b.name;
 }
 
-// What one scan found, per request.
+// What one scan found, per request: the figures by name position.
 struct Found {
-  std::vector<std::unordered_map<int64_t, NameFigures>> figures;
+  std::vector<std::unordered_map<size_t, NameFigures>> figures;
   std::vector<char> renderer;
 
   // Adds what a scan of other periods found.
   void merge(Found&& other) {
     for (size_t index = 0; index < figures.size(); ++index) {
-      for (auto& [nameID, entry] : other.figures[index]) {
-        NameFigures& into = figures[index][nameID];
+      for (auto& [name, entry] : other.figures[index]) {
+        NameFigures& into = figures[index][name];
         into.cpuSeconds += entry.cpuSeconds;
         into.diskWrittenBytes += entry.diskWrittenBytes;
         into.maxFootprintBytes = std::max(into.maxFootprintBytes, entry.maxFootprintBytes);
@@ -167,7 +170,7 @@ struct Found {
   }
 };
 
-// The requests of one group while rows pass in ts order: those whose period
+// The requests of one app while rows pass in ts order: those whose period
 // has begun are active until it ends, so a row is checked only against the
 // periods that can hold it.
 class GroupWindows {
@@ -212,46 +215,92 @@ class GroupWindows {
   std::vector<Window> active_;
 };
 
+// One requested app while a scan reads its rows: its requests' periods
+// and the names met in its rows so far, each with a slot of its own.
+struct AppScan {
+  GroupWindows windows;
+  // Name position to slot, and slot to name position.
+  std::unordered_map<size_t, size_t> slotOfName;
+  std::vector<size_t> nameOfSlot;
+
+  size_t slotOf(size_t name) {
+    const auto [found, added] = slotOfName.try_emplace(name, nameOfSlot.size());
+    if (added) {
+      nameOfSlot.push_back(name);
+    }
+    return found->second;
+  }
+};
+
 void scan(Connection& connection, const SnapshotWorkers::Ranges& ranges, const std::vector<Request>& requests,
-          const std::unordered_map<int64_t, std::vector<size_t>>& byGroup,
-          const std::unordered_map<int64_t, StoredName>& names, Found& found) {
+          const RequestedApps& apps, const StoredNames& names, Found& found) {
   found.figures.assign(requests.size(), {});
   found.renderer.assign(requests.size(), 0);
-  std::unordered_map<int64_t, GroupWindows> windows;
-  for (const auto& [groupID, indexes] : byGroup) {
-    windows.emplace(groupID, GroupWindows(indexes, requests));
+  std::vector<AppScan> scans;
+  scans.reserve(apps.requests.size());
+  for (const std::vector<size_t>& indexes : apps.requests) {
+    scans.push_back(AppScan{GroupWindows(indexes, requests), {}, {}});
   }
+  // Per request, the figures by its app's slot; a slot whose name the
+  // request's rows did not meet is left unseen.
+  std::vector<std::vector<std::pair<bool, NameFigures>>> bySlot(requests.size());
+  // Rows without a group belong to no app: SQLite passes them over.
   Statement rows = connection.prepare(
       "SELECT ts, group_id, name_id, pid, cpu_s, disk_written_bytes, footprint_bytes FROM process_usage "
-      "WHERE ts > ?1 AND ts <= ?2 ORDER BY ts");
+      "WHERE ts > ?1 AND ts <= ?2 AND group_id IS NOT NULL ORDER BY ts");
   for (const auto& [after, through] : ranges) {
     rows.reset();
     rows.bindInt64(after, 1);
     rows.bindInt64(through, 2);
     while (rows.step()) {
-      const std::optional<int64_t> groupID = rows.optionalInt64(1);
-      if (!groupID) {
+      const std::optional<size_t> app = apps.positionOfGroup.find(rows.int64(1));
+      if (!app) {
         continue;
       }
-      const auto group = windows.find(*groupID);
-      if (group == windows.end()) {
+      const std::optional<size_t> name = names.positionOfID.find(rows.int64(2));
+      if (!name) {
         continue;
       }
-      const int64_t nameID = rows.int64(2);
-      const auto name = names.find(nameID);
-      if (name == names.end()) {
-        continue;
-      }
-      group->second.forEachHolding(rows.int64(0), [&](size_t index) {
-        NameFigures& entry = found.figures[index][nameID];
-        entry.cpuSeconds += rows.real(4);
-        entry.diskWrittenBytes += static_cast<double>(rows.int64(5));
-        entry.maxFootprintBytes = std::max(entry.maxFootprintBytes, rows.int64(6));
-        entry.addPid(rows.int64(3));
-        if (requests[index].checkRenderer && name->second.isRenderer) {
+      AppScan& appScan = scans[*app];
+      const bool isRenderer = names.names[*name].isRenderer;
+      // The row's figures are read once, whatever the number of periods holding it.
+      std::optional<size_t> slot;
+      double cpuSeconds = 0;
+      double diskWrittenBytes = 0;
+      int64_t footprintBytes = 0;
+      int64_t pid = 0;
+      appScan.windows.forEachHolding(rows.int64(0), [&](size_t index) {
+        if (!slot) {
+          slot = appScan.slotOf(*name);
+          cpuSeconds = rows.real(4);
+          diskWrittenBytes = static_cast<double>(rows.int64(5));
+          footprintBytes = rows.int64(6);
+          pid = rows.int64(3);
+        }
+        std::vector<std::pair<bool, NameFigures>>& figures = bySlot[index];
+        if (figures.size() <= *slot) {
+          figures.resize(*slot + 1);
+        }
+        auto& [seen, entry] = figures[*slot];
+        seen = true;
+        entry.cpuSeconds += cpuSeconds;
+        entry.diskWrittenBytes += diskWrittenBytes;
+        entry.maxFootprintBytes = std::max(entry.maxFootprintBytes, footprintBytes);
+        entry.addPid(pid);
+        if (requests[index].checkRenderer && isRenderer) {
           found.renderer[index] = 1;
         }
       });
+    }
+  }
+  for (size_t app = 0; app < scans.size(); ++app) {
+    for (const size_t index : apps.requests[app]) {
+      std::vector<std::pair<bool, NameFigures>>& figures = bySlot[index];
+      for (size_t slot = 0; slot < figures.size(); ++slot) {
+        if (figures[slot].first) {
+          found.figures[index].emplace(scans[app].nameOfSlot[slot], std::move(figures[slot].second));
+        }
+      }
     }
   }
 }
@@ -260,6 +309,25 @@ void scan(Connection& connection, const SnapshotWorkers::Ranges& ranges, const s
 constexpr int64_t parallelFromSeconds = 6 * 3600;
 
 }  // namespace
+
+SnapshotWorkers::Ranges unionOfPeriods(const std::vector<Request>& requests) {
+  SnapshotWorkers::Ranges periods;
+  for (const Request& request : requests) {
+    if (request.after < request.through) {
+      periods.emplace_back(request.after, request.through);
+    }
+  }
+  std::sort(periods.begin(), periods.end());
+  SnapshotWorkers::Ranges joined;
+  for (const auto& period : periods) {
+    if (!joined.empty() && period.first <= joined.back().second) {
+      joined.back().second = std::max(joined.back().second, period.second);
+    } else {
+      joined.push_back(period);
+    }
+  }
+  return joined;
+}
 
 size_t RequestHash::operator()(const Request& request) const noexcept {
   size_t seed = std::hash<FindingSubject>{}(request.subject);
@@ -276,8 +344,8 @@ std::vector<Answer> run(Connection& connection, const std::vector<Request>& requ
   if (requests.empty()) {
     return answers;
   }
-  const std::unordered_map<int64_t, std::vector<size_t>> byGroup = requestsByGroup(connection, requests);
-  const std::unordered_map<int64_t, StoredName> names = storedNames(connection);
+  const RequestedApps apps = requestedApps(connection, requests);
+  const StoredNames names = storedNames(connection);
   const SnapshotWorkers::Ranges periods = unionOfPeriods(requests);
   int64_t seconds = 0;
   for (const auto& [after, through] : periods) {
@@ -289,16 +357,16 @@ std::vector<Answer> run(Connection& connection, const std::vector<Request>& requ
   std::vector<Found> found(std::max<size_t>(lists.size(), 1));
   std::vector<std::function<void(Connection&)>> tasks;
   for (size_t list = 0; list < lists.size(); ++list) {
-    tasks.push_back([&, list](Connection& on) { scan(on, lists[list], requests, byGroup, names, found[list]); });
+    tasks.push_back([&, list](Connection& on) { scan(on, lists[list], requests, apps, names, found[list]); });
   }
   SnapshotWorkers::run(connection, parallel, tasks);
   if (lists.empty()) {
-    scan(connection, {}, requests, byGroup, names, found[0]);
+    scan(connection, {}, requests, apps, names, found[0]);
   }
   for (size_t part = 1; part < found.size(); ++part) {
     found[0].merge(std::move(found[part]));
   }
-  std::vector<std::unordered_map<int64_t, NameFigures>>& figures = found[0].figures;
+  std::vector<std::unordered_map<size_t, NameFigures>>& figures = found[0].figures;
   for (size_t index = 0; index < requests.size(); ++index) {
     answers[index].hasRenderer = found[0].renderer[index] != 0;
   }
@@ -306,9 +374,9 @@ std::vector<Answer> run(Connection& connection, const std::vector<Request>& requ
   for (size_t index = 0; index < requests.size(); ++index) {
     std::vector<Ranked> ranked;
     ranked.reserve(figures[index].size());
-    for (auto& [nameID, entry] : figures[index]) {
+    for (auto& [name, entry] : figures[index]) {
       entry.countPids();
-      ranked.push_back(Ranked{&names.at(nameID).bytes, &entry});
+      ranked.push_back(Ranked{&names.names[name].bytes, &entry});
     }
     const FindingRule rule = requests[index].rule;
     const size_t kept = std::min(ranked.size(), processLimit);

@@ -43,6 +43,10 @@ struct Answer {
   friend bool operator==(const Answer&, const Answer&) = default;
 };
 
+// The requests' periods joined where they overlap or touch, ascending: the
+// rows a run reads.
+SnapshotWorkers::Ranges unionOfPeriods(const std::vector<Request>& requests);
+
 // One answer per request, in the requests' order, read inside the caller's
 // read transaction on `connection`; with `parallel`, long periods are split
 // by ts over its extra connections. Failures are StoreErrors.

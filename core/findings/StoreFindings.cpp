@@ -4,6 +4,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <unordered_set>
 
 #include "base/MemoryAdvice.h"
 #include "core/findings/ProcessDetailsScan.h"
@@ -254,18 +255,33 @@ void reserveForAll(std::vector<Item>& items, size_t count) {
   items = std::move(room);
 }
 
+ProcessDetailsScan::Request detailsRequest(const Finding& finding) {
+  return ProcessDetailsScan::Request{finding.subject, finding.period.start, finding.period.end, finding.rule,
+                                     checksRenderer(finding)};
+}
+
+// Whether a list of ascending, disjoint periods holds the whole period
+// after < ts <= through.
+bool holds(const SnapshotWorkers::Ranges& periods, int64_t after, int64_t through) {
+  const auto next = std::upper_bound(periods.begin(), periods.end(), after,
+                                     [](int64_t ts, const auto& period) { return ts < period.first; });
+  return next != periods.begin() && std::prev(next)->second >= through;
+}
+
 // The details of the findings that need them, those asked before taken from
-// `known` and the others read in one pass and added to it.
-void addProcessDetails(std::vector<Finding>& findings, Connection& connection,
-                       const SnapshotWorkers::Setup* parallel, FindingsDataCache::KnownDetails* known) {
+// `known` and the others read in one pass and added to it. The pass also
+// reads the details of those of `others` (the other findings of the same
+// samples) whose periods lie within the rows it reads anyway, for the
+// reports of other starts to find kept.
+void addProcessDetails(std::vector<Finding>& findings, Connection& connection, const SnapshotWorkers::Setup* parallel,
+                       FindingsDataCache::KnownDetails* known, const std::vector<Finding>& others = {}) {
   std::vector<Finding*> detailed;
   std::vector<ProcessDetailsScan::Request> requests;
   for (Finding& finding : findings) {
     if (!needsProcessDetails(finding)) {
       continue;
     }
-    const ProcessDetailsScan::Request request{finding.subject, finding.period.start, finding.period.end,
-                                              finding.rule, checksRenderer(finding)};
+    const ProcessDetailsScan::Request request = detailsRequest(finding);
     if (known != nullptr) {
       const auto found = known->find(request);
       if (found != known->end()) {
@@ -279,12 +295,28 @@ void addProcessDetails(std::vector<Finding>& findings, Connection& connection,
   if (requests.empty()) {
     return;
   }
+  if (known != nullptr && !others.empty()) {
+    const SnapshotWorkers::Ranges periods = ProcessDetailsScan::unionOfPeriods(requests);
+    std::unordered_set<ProcessDetailsScan::Request, ProcessDetailsScan::RequestHash> asked(requests.begin(),
+                                                                                           requests.end());
+    for (const Finding& other : others) {
+      if (!needsProcessDetails(other) || !holds(periods, other.period.start, other.period.end)) {
+        continue;
+      }
+      ProcessDetailsScan::Request request = detailsRequest(other);
+      if (!known->contains(request) && asked.insert(request).second) {
+        requests.push_back(std::move(request));
+      }
+    }
+  }
   std::vector<ProcessDetailsScan::Answer> answers = ProcessDetailsScan::run(connection, requests, parallel);
-  for (size_t index = 0; index < detailed.size(); ++index) {
+  for (size_t index = 0; index < requests.size(); ++index) {
     if (known != nullptr && known->size() < FindingsDataCache::knownDetailsLimit) {
       known->emplace(requests[index], answers[index]);
     }
-    applyDetails(*detailed[index], answers[index].hasRenderer, std::move(answers[index].processes));
+    if (index < detailed.size()) {
+      applyDetails(*detailed[index], answers[index].hasRenderer, std::move(answers[index].processes));
+    }
   }
 }
 
@@ -293,10 +325,10 @@ void addProcessDetails(std::vector<Finding>& findings, Connection& connection,
 FindingsReport evaluatedReport(const FindingsData& data, std::vector<Finding> findings, Connection& connection,
                                const SnapshotWorkers::Setup* parallel, int64_t since,
                                const FindingsConfiguration& configuration, const std::set<FindingRule>& rules,
-                               FindingsDataCache::KnownDetails* known) {
+                               FindingsDataCache::KnownDetails* known, const std::vector<Finding>& others = {}) {
   FindingsReport report;
   report.findings = std::move(findings);
-  addProcessDetails(report.findings, connection, parallel, known);
+  addProcessDetails(report.findings, connection, parallel, known, others);
 
   report.since = since;
   for (const FindingsData::Sample& sample : data.samples) {
@@ -330,11 +362,11 @@ FindingsReport evaluatedReport(const FindingsData& data, Connection& connection,
                          connection, parallel, since, configuration, rules, nullptr);
 }
 
-// The engine's findings of the data after `since`, all of them evaluated
-// once per period's samples and kept in the entry.
-std::vector<Finding> sharedEvaluation(FindingsDataCache::Entry& entry, const FindingsData& data, int64_t through,
-                                      int64_t since, const FindingsConfiguration& configuration,
-                                      const TimeZone& timeZone, const std::set<FindingRule>& rules) {
+// All the engine's findings of the data, evaluated once per period's
+// samples and kept in the entry.
+const std::vector<Finding>& sharedEvaluation(FindingsDataCache::Entry& entry, const FindingsData& data, int64_t through,
+                                             const FindingsConfiguration& configuration, const TimeZone& timeZone,
+                                             const std::set<FindingRule>& rules) {
   const FindingsDataCache::ReportKey key{data.samples.empty() ? through : data.samples.front().timestamp, through,
                                          timeZone, configuration, rules};
   auto found = std::find_if(entry.evaluations.begin(), entry.evaluations.end(),
@@ -346,7 +378,7 @@ std::vector<Finding> sharedEvaluation(FindingsDataCache::Entry& entry, const Fin
     entry.evaluations.emplace_back(key, FindingsEngine::evaluateAll(data, configuration, timeZone, rules));
     found = std::prev(entry.evaluations.end());
   }
-  return FindingsEngine::endingAfter(found->second, since);
+  return found->second;
 }
 
 }  // namespace
@@ -420,11 +452,15 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     if (standardRules && found != entry.reports.end()) {
       report = found->second;
     } else {
-      std::vector<Finding> findings =
-          standardRules ? sharedEvaluation(entry, data, cached.through, since, configuration, timeZone, rules)
-                        : FindingsEngine::evaluate(data, configuration, timeZone, since, rules, families);
-      report =
-          evaluatedReport(data, std::move(findings), connection, parallel, since, configuration, rules, &entry.details);
+      if (standardRules) {
+        // The evaluation stays in the entry: nothing else changes it while the report is made.
+        const std::vector<Finding>& all = sharedEvaluation(entry, data, cached.through, configuration, timeZone, rules);
+        report = evaluatedReport(data, FindingsEngine::endingAfter(all, since), connection, parallel, since,
+                                 configuration, rules, &entry.details, all);
+      } else {
+        report = evaluatedReport(data, FindingsEngine::evaluate(data, configuration, timeZone, since, rules, families),
+                                 connection, parallel, since, configuration, rules, &entry.details);
+      }
       if (standardRules) {
         if (entry.reports.size() >= FindingsDataCache::keptReportsLimit) {
           entry.reports.erase(entry.reports.begin());

@@ -113,6 +113,11 @@ Connection& DailyDatabase::connection() {
   return database_.connection();
 }
 
+std::string DailyDatabase::path() {
+  commit();
+  return database_.path();
+}
+
 std::vector<std::string> queryRows(Connection& connection, const Finding& finding) {
   std::vector<std::string> rows;
   for (const FindingQuery& query : finding.queries) {

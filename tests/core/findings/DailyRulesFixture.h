@@ -64,6 +64,8 @@ class DailyDatabase {
   FindingsData load();
   // The connection with every write committed.
   Connection& connection();
+  // The file's path, with every write committed.
+  std::string path();
 
  private:
   void begin();

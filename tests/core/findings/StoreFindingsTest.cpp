@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/findings/FindingID.h"
 #include "core/reader/Format.h"
 #include "core/reader/StoreReader.h"
 #include "core/storage/StoreError.h"
+#include "tests/core/findings/DailyRulesFixture.h"
 #include "tests/core/findings/FindingsFixtures.h"
 #include "tests/support/JsonNear.h"
 #include "tests/support/TempDir.h"
@@ -268,12 +270,18 @@ TEST_F(ReportWithAppFindingsTest, RendererCheckOnlyForSixHoursOrMore) {
 // Many app findings over overlapping and separate periods of a database
 // with renamed apps, apps without bundle ids, names differing only in case
 // and pids that come and go: one pass gives what a query per finding gives.
-void fillTenBusyHours(FixtureDatabase& db) {
-  db.addGroup(1, "Editor", "com.example.editor");
-  db.addGroup(2, "Editor", "com.example.editor", "system");
-  db.addGroup(3, "Browser", std::nullopt);
-  db.addGroup(4, "Browser", "com.example.browser");
-  db.addGroup(5, "O'Hare", "com.example.ohare");
+// The groups' ids are 1…5 after `groupIDBase`; with `firstNameID` the
+// process names' ids start there.
+void fillTenBusyHours(FixtureDatabase& db, int64_t groupIDBase = 0,
+                      std::optional<int64_t> firstNameID = std::nullopt) {
+  db.addGroup(groupIDBase + 1, "Editor", "com.example.editor");
+  db.addGroup(groupIDBase + 2, "Editor", "com.example.editor", "system");
+  db.addGroup(groupIDBase + 3, "Browser", std::nullopt);
+  db.addGroup(groupIDBase + 4, "Browser", "com.example.browser");
+  db.addGroup(groupIDBase + 5, "O'Hare", "com.example.ohare");
+  if (firstNameID) {
+    db.execute("INSERT INTO process_name (id, name) VALUES (" + std::to_string(*firstNameID) + ", 'launchd')");
+  }
   const std::vector<std::string> names = {"main", "Main", "indexer", "web Helper (renderer)", "HELPER (RENDERER)",
                                           "zsh", "git"};
   for (int64_t minute = 1; minute <= 600; ++minute) {
@@ -286,24 +294,28 @@ void fillTenBusyHours(FixtureDatabase& db) {
           .timestamp = t,
           .pid = p % 5 == 0 ? 1000 + p * 10 + minute % 9 : 10 + p,
           .name = names[static_cast<size_t>(p) % names.size()],
-          .groupID = p == 13 ? std::nullopt : std::optional<int64_t>(p % 5 + 1),
+          .groupID = p == 13 ? std::nullopt : std::optional<int64_t>(groupIDBase + p % 5 + 1),
           .cpuSeconds = work,
           .energyJoules = work * 3,
           .footprintBytes = (p + 1) * 1000 + minute,
           .diskWrittenBytes = (p * 13 + minute) % 17 * 4096});
     }
     if (minute % 50 < 40) {
-      db.addGroupUsage({.timestamp = t, .groupID = 1, .cpuSeconds = 9, .energyJoules = 20, .diskWrittenBytes = 4096,
+      db.addGroupUsage({.timestamp = t,
+                        .groupID = groupIDBase + 1,
+                        .cpuSeconds = 9,
+                        .energyJoules = 20,
+                        .diskWrittenBytes = 4096,
                         .tasksStarted = minute % 3});
     }
-    db.addBlocker(t, 4, minute % 2 == 0 ? "system" : "display", 60, 1, static_cast<double>(minute) * 60);
+    db.addBlocker(t, groupIDBase + 4, minute % 2 == 0 ? "system" : "display", 60, 1, static_cast<double>(minute) * 60);
   }
 }
 
-TEST(StoreFindingsTest, OnePassOverAllFindingsEqualsAQueryPerFinding) {
+void expectOnePassEqualsAQueryPerFinding(int64_t groupIDBase, std::optional<int64_t> firstNameID) {
   TempDir dir;
   FixtureDatabase db(dir / "collector.sqlite", 9);
-  fillTenBusyHours(db);
+  fillTenBusyHours(db, groupIDBase, firstNameID);
   const std::vector<FindingSubject> subjects = {appSubject("Editor", "com.example.editor"),
                                                 appSubject("Browser", std::nullopt),
                                                 appSubject("Browser", "com.example.browser"),
@@ -351,6 +363,19 @@ TEST(StoreFindingsTest, OnePassOverAllFindingsEqualsAQueryPerFinding) {
   EXPECT_GT(withProcesses, 20u);
   EXPECT_GT(withRenderer, 0u);
   EXPECT_LT(withProcesses, findings.size());
+}
+
+// Whatever the groups' and the names' ids: small ones, ones far apart, and
+// negative group ids.
+TEST(StoreFindingsTest, OnePassOverAllFindingsEqualsAQueryPerFinding) {
+  struct Ids {
+    int64_t groupIDBase;
+    std::optional<int64_t> firstNameID;
+  };
+  for (const Ids& ids : {Ids{0, std::nullopt}, Ids{4'000'000'000, 9'000'000'000}, Ids{-100, 70'000}}) {
+    SCOPED_TRACE(ids.groupIDBase);
+    expectOnePassEqualsAQueryPerFinding(ids.groupIDBase, ids.firstNameID);
+  }
 }
 
 // The data and the report read over several connections equal those read
@@ -481,6 +506,69 @@ TEST(StoreFindingsTest, ReportsThroughACacheEqualFreshOnes) {
   db.execute("DELETE FROM group_usage");
   EXPECT_EQ(report(21000, 30000, &cache).findings.size(), kept.findings.size());
   EXPECT_NE(report(21000, 30000, nullptr).findings.size(), kept.findings.size());
+}
+
+// The number of process details the cache keeps for the file at `path`.
+size_t keptDetails(FindingsDataCache& cache, const std::string& path) {
+  const auto connection = StoreFindings::openFindingsConnection(path, shared);
+  connection->execute("BEGIN");
+  const SnapshotWorkers::State state = SnapshotWorkers::read(*connection, FileIdentity::ofPath(path));
+  connection->execute("COMMIT");
+  std::optional<FindingsDataCache::Entry> entry = cache.take(state);
+  if (!entry) {
+    return 0;
+  }
+  const size_t count = entry->details.size();
+  cache.store(std::move(*entry));
+  return count;
+}
+
+// The first report over the kept samples also reads the details of the
+// findings it cuts off whose periods lie within the rows it reads: a report
+// of an earlier start over the same samples reads no rows for them again,
+// and equals one read afresh. Two storms on one day: Alpha's in minutes 1 to
+// 30, Beta's within it, in minutes 5 to 14.
+TEST(StoreFindingsTest, ReportsOfOtherStartsFindTheirDetailsKept) {
+  using daily_rules_fixtures::at;
+  daily_rules_fixtures::DailyDatabase db;
+  const int64_t alpha = db.group("Alpha");
+  const int64_t beta = db.group("Beta");
+  db.samples(at(0, 1), at(0, 40));
+  db.usages(at(0, 1), at(0, 30), alpha,
+            {.cpuSeconds = 80, .energyJoules = 160, .tasksStarted = 10, .listedCpuSeconds = 60});
+  db.usages(at(0, 1), at(0, 4), beta, {.cpuSeconds = 80, .energyJoules = 160, .listedCpuSeconds = 60});
+  db.usages(at(0, 5), at(0, 14), beta,
+            {.cpuSeconds = 80, .energyJoules = 160, .tasksStarted = 10, .listedCpuSeconds = 60});
+  db.usages(at(0, 15), at(0, 40), beta, {.cpuSeconds = 80, .energyJoules = 160, .listedCpuSeconds = 60});
+  const std::string path = db.path();
+  FindingsConfiguration thresholds = FindingsConfiguration::standard;
+  thresholds.stormUnlistedCpuSeconds = 600;
+  thresholds.stormHighUnlistedCpuSeconds = 1200;
+  thresholds.stormUnlistedShare = 0.25;
+  thresholds.stormMinTasks = 100;
+  FindingsDataCache cache;
+  const auto report = [&](int64_t since, FindingsDataCache* through) {
+    return StoreFindings::findingsReport(path, shared, since, at(0, 40), thresholds, TimeZone::utc(), allRules(),
+                                         RuleFamilies::standard(), 1, through);
+  };
+  const auto storms = [](const FindingsReport& of) {
+    std::vector<std::string> names;
+    for (const Finding& finding : of.findings) {
+      if (finding.rule == FindingRule::processStorm && !finding.relatedProcesses.empty()) {
+        names.push_back(finding.subject.name.value_or(""));
+      }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+
+  const FindingsReport later = report(at(0, 20), &cache);
+  EXPECT_EQ(storms(later), std::vector<std::string>{"Alpha"});
+  const size_t known = keptDetails(cache, path);
+  const FindingsReport whole = report(at(0, 0), &cache);
+  EXPECT_EQ(storms(whole), (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_EQ(keptDetails(cache, path), known);
+  EXPECT_EQ(whole, report(at(0, 0), nullptr));
 }
 
 TEST(StoreFindingsTest, DetailTextByRule) {
