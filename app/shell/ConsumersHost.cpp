@@ -19,14 +19,16 @@ class ConsumersHost final : public QObject {
     screen_ = new ConsumersScreen(fields());
     setParent(screen_);
     report_.observe(this, [this] { redraw(); });
-    connect(&model_, &AppModel::statusChanged, this, &ConsumersHost::redraw);
+    for (const auto signal : {&AppModel::statusChanged, &AppModel::collectorStateChanged}) {
+      connect(&model_, signal, this, &ConsumersHost::redraw);
+    }
     return screen_;
   }
 
  private:
   ConsumersScreen::Fields fields() {
     return {report_.consumersContent(scope_),
-            report_.message(model_.status()),
+            report_.message(model_.status(), model_.settingsStartsCollector()),
             {[this] { return scope_; },
              [this](ConsumerScope scope) {
                if (scope != scope_) {

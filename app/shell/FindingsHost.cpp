@@ -23,7 +23,9 @@ FindingsHost::FindingsHost(AppModel& model, FindingsContract& findings, Services
   layout->addWidget(screen_);
 
   findings_.observeSection(this, [this] { renderLater(); });
-  connect(&model_, &AppModel::statusChanged, this, &FindingsHost::renderLater);
+  for (const auto signal : {&AppModel::statusChanged, &AppModel::collectorStateChanged}) {
+    connect(&model_, signal, this, &FindingsHost::renderLater);
+  }
   connect(services_.handOff, &AgentHandOff::installedChanged, this, &FindingsHost::renderLater);
   timesTimer_.setSingleShot(true);
   timesTimer_.setTimerType(Qt::PreciseTimer);

@@ -28,20 +28,21 @@ void registerScreen(AppSection section, ScreenMaker maker) { makerOf(section) = 
 bool hasScreen(AppSection section) { return static_cast<bool>(makerOf(section)); }
 
 std::optional<StateMessage> message(AppSection section, const AppModel& model) {
+  const bool settingsStarts = model.settingsStartsCollector();
   if (section == AppSection::consumers) {
-    return model.report().message(model.status());
+    return model.report().message(model.status(), settingsStarts);
   }
   if (section == AppSection::findings) {
     const FindingsContract& findings = model.findings();
     if (!SectionHostRules::findingsShowMessage(findings.report(), findings.error().has_value())) {
       return std::nullopt;
     }
-    return findings.message(model.status());
+    return findings.message(model.status(), settingsStarts);
   }
   if (section == AppSection::timeline) {
-    return model.dayTimeline().notice(model.status());
+    return model.dayTimeline().notice(model.status(), settingsStarts);
   }
-  return StateMessages::database(model.status());
+  return StateMessages::database(model.status(), settingsStarts);
 }
 
 SectionPlaceholderContent placeholder(AppSection section, const std::optional<StateMessage>& message) {

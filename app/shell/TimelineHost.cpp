@@ -44,7 +44,9 @@ TimelineHost::TimelineHost(AppModel& model, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(screen_);
   connect(&model_, &AppModel::timelineContentChanged, this, &TimelineHost::changed);
-  connect(&model_, &AppModel::statusChanged, this, &TimelineHost::changed);
+  for (const auto signal : {&AppModel::statusChanged, &AppModel::collectorStateChanged}) {
+    connect(&model_, signal, this, &TimelineHost::changed);
+  }
 }
 
 TimelineHost::~TimelineHost() {

@@ -9,7 +9,7 @@
 namespace {
 
 WeekScreen::Fields weekFields(AppModel& model) {
-  return {model.weekContent(), model.week().notice(model.status()),
+  return {model.weekContent(), model.week().notice(model.status(), model.settingsStartsCollector()),
           [&model](const std::string& findingID) { SectionHostActions::openFinding(model, findingID); }};
 }
 
@@ -22,7 +22,9 @@ void registerWeekHost() {
     auto* screen = new WeekScreen(weekFields(model));
     const auto redraw = [screen, &model] { screen->update(weekFields(model)); };
     QObject::connect(&model, &AppModel::weekContentChanged, screen, redraw);
-    QObject::connect(&model, &AppModel::statusChanged, screen, redraw);
+    for (const auto signal : {&AppModel::statusChanged, &AppModel::collectorStateChanged}) {
+      QObject::connect(&model, signal, screen, redraw);
+    }
     return screen;
   });
 }

@@ -256,7 +256,8 @@ TEST(SystemWordsTest, StateTextsAndTheCollectorsUsageUseThisSystemsWords) {
   const Date now = dateFromUnixSeconds(1'800'000'000);
   for (const std::optional<DatabaseStatus>& status : statuses) {
     for (const std::optional<StateMessage>& message :
-         {StateMessages::database(status), StateMessages::notRecording(status, now, true),
+         {StateMessages::database(status, true), StateMessages::database(status, false),
+          StateMessages::notRecording(status, now, true),
           StateMessages::notRecording(status, now, false),
           std::optional(StateMessages::emptyPeriod("today", status, now, true))}) {
       if (message) {

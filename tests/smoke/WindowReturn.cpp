@@ -6,6 +6,8 @@
 // Collection…", "Open Quillmere", "Settings…"), and the main window left on
 // another virtual desktop comes back too. The real app's main window,
 // iconified, comes back when a second launch hands it a quillmere:// link.
+// With the main window open, Settings opened by such a link is drawn, on the
+// screen and in a grab of its own window, not left black.
 // A screenshot of each returned window goes to the folder given. Exit status
 // 0 when all hold, 1 otherwise, 77 without an X display.
 
@@ -115,6 +117,24 @@ void shoot(XWindows& x, xcb_window_t window, const std::string& name) {
                                  .arg(screen.height());
   shot.save(path);
   std::printf("%s: %s\n", name.c_str(), path.toStdString().c_str());
+}
+
+// The share of `area` in `image` that is black, or nearly.
+double blackShare(const QImage& image, const QRect& area) {
+  const QRect inside = area.intersected(image.rect());
+  if (inside.isEmpty()) {
+    return 1.0;
+  }
+  int64_t black = 0;
+  int64_t all = 0;
+  for (int y = inside.top(); y <= inside.bottom(); y += 2) {
+    for (int x = inside.left(); x <= inside.right(); x += 2) {
+      const QRgb pixel = image.pixel(x, y);
+      black += qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24 ? 1 : 0;
+      ++all;
+    }
+  }
+  return double(black) / double(all);
 }
 
 // Picks the tray menu's item `text` where it shows, as a click on it does:
@@ -232,6 +252,33 @@ void secondLaunch(const QString& program) {
     check(waitFor([&] { return onScreen(x, *window); }),
           "second launch: the main window is back on screen and active");
     shoot(x, *window, "second-launch-main");
+    // Settings asked for by a link while the main window is open.
+    QProcess settingsLink;
+    settingsLink.setProcessEnvironment(environment);
+    settingsLink.setProcessChannelMode(QProcess::ForwardedChannels);
+    settingsLink.start(program, common + QStringList{"quillmere://section/settings"});
+    check(settingsLink.waitForFinished(stepTime) && settingsLink.exitStatus() == QProcess::NormalExit &&
+              settingsLink.exitCode() == 0,
+          "settings link: hands its link over and ends");
+    std::optional<xcb_window_t> settings;
+    check(waitFor([&] {
+            settings = x.client(uint32_t(app.processId()), SettingsView::title);
+            return settings && onScreen(x, *settings);
+          }),
+          "settings link: Settings is on screen and active");
+    if (settings) {
+      shoot(x, *settings, "settings-link");
+      const std::optional<XWindows::Area> area = x.area(*settings);
+      const QRect inside = area ? QRect(area->x, area->y, area->width, area->height) : QRect();
+      const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+      const QImage own = QGuiApplication::primaryScreen()->grabWindow(WId(*settings)).toImage();
+      own.save(out + QStringLiteral("/settings-link-window-%1x%2.png").arg(screen.width()).arg(screen.height()));
+      const double onScreenBlack = blackShare(screen, inside);
+      const double ownBlack = blackShare(own, own.rect());
+      std::printf("settings link: black share on the screen %.2f, in its own grab %.2f\n", onScreenBlack, ownBlack);
+      check(onScreenBlack < 0.5, "settings link: Settings on the screen is not mostly black");
+      check(ownBlack < 0.5, "settings link: the grab of Settings' own window is not mostly black");
+    }
   }
   app.kill();
   app.waitForFinished(10000);

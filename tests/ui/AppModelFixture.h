@@ -165,8 +165,8 @@ class FakeReport final : public ReportContract {
   std::vector<ConsumerMetric> metrics() const override { return {chosenMetric}; }
   std::vector<ConsumerPeriod> periods() const override { return {chosenPeriod}; }
   const BatteryStatus& batteryStatus() const override { return battery; }
-  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const override {
-    return StateMessages::database(status);
+  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status, bool settingsStarts) const override {
+    return StateMessages::database(status, settingsStarts);
   }
   std::optional<ConsumersContent> consumersContent(ConsumerScope) const override { return std::nullopt; }
   void observe(QObject*, std::function<void()>) override {}
@@ -225,7 +225,7 @@ class FakeDayTimeline final : public DayTimelineContract {
     answers.record("timeline span " + std::string(toString(span)), nullptr);
   }
   void forgetAutomaticScope() override { answers.record("timeline forget automatic scope", nullptr); }
-  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>&) const override { return std::nullopt; }
+  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>&, bool) const override { return std::nullopt; }
   void observe(QObject*, std::function<void()> change) override { changed = std::move(change); }
 };
 
@@ -244,7 +244,7 @@ class FakeWeek final : public WeekContract {
   }
   const std::optional<WeekData>& data() const override { return loaded; }
   const std::optional<std::string>& error() const override { return failure; }
-  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>&) const override { return shownNotice; }
+  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>&, bool) const override { return shownNotice; }
   void observe(QObject*, std::function<void()> change) override { changed = std::move(change); }
 };
 
@@ -347,8 +347,8 @@ class FakeFindings final : public FindingsContract {
   void setStatus(FindingStatus status, const std::string& id, std::function<void()> done) override {
     answers.record("set status " + id + " " + std::string(toString(status)), std::move(done));
   }
-  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const override {
-    return StateMessages::database(status);
+  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status, bool settingsStarts) const override {
+    return StateMessages::database(status, settingsStarts);
   }
   FindingsListContent listContent(const FindingsFilter&, Date, const TimeZone&) const override { return {}; }
   std::optional<FindingDetailContent> detailContent(Date, const TimeZone&) const override { return std::nullopt; }

@@ -311,37 +311,49 @@ TEST_F(AppModelMenuBarTest, APausedCollectorWinsOverRecentFindings) {
 // The Now section's and the popover's notice over a database without a
 // collector's lock: "Not recording" only while the collector's state does not
 // say one records (it may have taken the lock since the status was read), and
-// "starts it again" only where Settings can start it.
+// "starts it again" only where Settings can start it; over an empty database,
+// "Start recording in Settings" only there too.
 TEST_F(AppModelMenuBarTest, TheNotRecordingNoticeFollowsTheCollectorsState) {
   const std::string noManager = "No systemd user manager is running for this session.";
   const std::string notRecorded = "History is not being recorded. The newest sample is from 30s ago.";
   const std::string startsIt = notRecorded + " Settings \u203A Collector says why and starts it again.";
   const std::string saysWhy = notRecorded + " Settings \u203A Collector says why.";
+  const std::string empty = "The database is empty and no collector is running.";
+  const std::string startInSettings = empty + " Start recording in Settings \u203A Collector.";
+  const std::string emptySaysWhy = empty + " Settings \u203A Collector says why.";
   struct Case {
     const char* name;
     std::function<void()> system;
     bool withController;
     std::optional<std::string> notice;
+    std::string emptyNotice;
   };
   const std::vector<Case> cases{
-      {"not set up", [] {}, true, startsIt},
+      {"not set up", [] {}, true, startsIt, startInSettings},
       {"paused", [&] { testing_support::writeFile(CollectorPause::markerPath((dir / "quillmere.sqlite").string()), "p"); },
-       true, startsIt},
-      {"no user manager", [&] { system->jobs[label] = JobLookup::couldNotAsk(noManager); }, true, saysWhy},
+       true, startsIt, startInSettings},
+      {"paused, no user manager",
+       [&] {
+         testing_support::writeFile(CollectorPause::markerPath((dir / "quillmere.sqlite").string()), "p");
+         system->jobs[label] = JobLookup::couldNotAsk(noManager);
+       },
+       true, saysWhy, emptySaysWhy},
+      {"no user manager", [&] { system->jobs[label] = JobLookup::couldNotAsk(noManager); }, true, saysWhy,
+       emptySaysWhy},
       {"started outside, no user manager",
        [&] {
          system->jobs[label] = JobLookup::couldNotAsk(noManager);
          system->locked = true;
        },
-       true, std::nullopt},
-      {"started outside, not set up", [&] { system->locked = true; }, true, std::nullopt},
+       true, std::nullopt, emptySaysWhy},
+      {"started outside, not set up", [&] { system->locked = true; }, true, std::nullopt, emptySaysWhy},
       {"its own service records",
        [&] {
          system->registered = AgentRegistration::enabled;
          system->setJob(label, FakeCollectorSystem::runningJob());
        },
-       true, std::nullopt},
-      {"no collector control", [] {}, false, saysWhy},
+       true, std::nullopt, emptySaysWhy},
+      {"no collector control", [] {}, false, saysWhy, emptySaysWhy},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -357,6 +369,10 @@ TEST_F(AppModelMenuBarTest, TheNotRecordingNoticeFollowsTheCollectorsState) {
     const std::optional<StateMessage> notice = app.nowWindowContent().notice;
     EXPECT_EQ(notice ? std::optional(notice->message) : std::nullopt, test.notice);
     EXPECT_EQ(app.popoverNowContent().notice, notice);
+    EXPECT_EQ(app.settingsStartsCollector(), test.emptyNotice == startInSettings);
+    showStatus(statusWith(kStart - 30, 0, false));
+    const std::optional<StateMessage> emptyNotice = app.nowWindowContent().notice;
+    EXPECT_EQ(emptyNotice ? emptyNotice->message : "", test.emptyNotice);
   }
 }
 
@@ -368,17 +384,22 @@ TEST_F(AppModelMenuBarTest, AChangeOfTheCollectorsStateRedrawsTheNotice) {
   ASSERT_TRUE(app.nowWindowContent().notice);
   QSignalSpy window(&app, &AppModel::nowWindowContentChanged);
   QSignalSpy popover(&app, &AppModel::popoverContentChanged);
+  QSignalSpy state(&app, &AppModel::collectorStateChanged);
   system->locked = true;
   ASSERT_TRUE(testing_support::runOnClock(controller->refresh(), *clock));
   EXPECT_EQ(app.nowWindowContent().notice, std::nullopt);
   EXPECT_GE(window.count(), 1);
   EXPECT_GE(popover.count(), 1);
+  // The sections' notices hear of it too.
+  EXPECT_GE(state.count(), 1);
   // A controller let go no longer redraws it.
   app.setCollector(nullptr);
   window.clear();
+  state.clear();
   system->locked = false;
   ASSERT_TRUE(testing_support::runOnClock(controller->refresh(), *clock));
   EXPECT_EQ(window.count(), 0);
+  EXPECT_EQ(state.count(), 0);
   // Once a collector holds the lock the notice no longer rests on it.
   showStatus(statusWith(kStart - 30, 100, true));
   EXPECT_FALSE(app.noticeAwaitsCollector());

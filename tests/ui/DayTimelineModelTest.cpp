@@ -221,10 +221,10 @@ TEST_F(DayTimelineModelTest, AFailedLoadKeepsTheDataAndIsRetried) {
   EXPECT_FALSE(model.isLoading());
   EXPECT_EQ(log.messages(), (std::vector<std::string>{"timeline: reading 1794528000.0, automatic wholeDay",
                                                       "timeline: " + text}));
-  EXPECT_EQ(model.notice(statusWithNewest(kNoon)),
+  EXPECT_EQ(model.notice(statusWithNewest(kNoon), true),
             (StateMessage{"Cannot read the timeline", text, "exclamationmark.triangle", std::nullopt}));
   // The database's own notice comes first.
-  EXPECT_EQ(model.notice(std::nullopt)->title, "Reading the database\u2026");
+  EXPECT_EQ(model.notice(std::nullopt, true)->title, "Reading the database\u2026");
 
   // The same status loads again, and a success clears the error.
   store->reports = [](int64_t since, int64_t until) { return ScriptedStore::reportOf(since, until, 7); };
@@ -232,7 +232,7 @@ TEST_F(DayTimelineModelTest, AFailedLoadKeepsTheDataAndIsRetried) {
   load(kNoon);
   EXPECT_EQ(store->takeAsked().size(), 3u);
   EXPECT_EQ(model.error(), std::nullopt);
-  EXPECT_EQ(model.notice(statusWithNewest(kNoon)), std::nullopt);
+  EXPECT_EQ(model.notice(statusWithNewest(kNoon), true), std::nullopt);
   EXPECT_EQ(model.data()->report.sampleCount, 7);
 }
 

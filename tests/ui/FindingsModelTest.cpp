@@ -407,7 +407,7 @@ TEST_F(FindingsModelTest, AFailedRunKeepsTheReportAndIsTriedAgain) {
   ASSERT_TRUE(model_->error().has_value());
   EXPECT_NE(model_->error()->find("locked"), std::string::npos) << *model_->error();
   EXPECT_EQ(model_->loadedKey(), kLastSample);
-  const std::optional<StateMessage> notice = model_->message(statusWithNewest(kLastSample + 60));
+  const std::optional<StateMessage> notice = model_->message(statusWithNewest(kLastSample + 60), true);
   ASSERT_TRUE(notice.has_value());
   EXPECT_EQ(*notice,
             (StateMessage{"Cannot run the rules", *model_->error(), "exclamationmark.triangle", std::nullopt}));
@@ -927,27 +927,27 @@ TEST_F(FindingsModelTest, RecentRowsAreOngoingOrEndedWithinTheLastDay) {
 }
 
 TEST_F(FindingsModelTest, MessagesPutTheDatabaseFirst) {
-  EXPECT_EQ(model_->message(std::nullopt)->title, "Reading the database\u2026");
-  EXPECT_EQ(model_->message(statusWithNewest(kLastSample)), std::nullopt);
+  EXPECT_EQ(model_->message(std::nullopt, true)->title, "Reading the database\u2026");
+  EXPECT_EQ(model_->message(statusWithNewest(kLastSample), true), std::nullopt);
 
   // A report without samples: the empty-period notice without advice.
   loaded(reportOf({}, 0));
-  const std::optional<StateMessage> empty = model_->message(statusWithNewest(kLastSample));
+  const std::optional<StateMessage> empty = model_->message(statusWithNewest(kLastSample), true);
   ASSERT_TRUE(empty.has_value());
   EXPECT_EQ(*empty, StateMessages::emptyPeriod("in the last 7 days", statusWithNewest(kLastSample), *now_, false));
   EXPECT_EQ(empty->message.find("Try a longer period."), std::string::npos);
 
   // Samples and no findings.
   loaded(reportOf({}, 100, 5400), statusWithNewest(kLastSample + 60));
-  EXPECT_EQ(model_->message(statusWithNewest(kLastSample + 60)),
+  EXPECT_EQ(model_->message(statusWithNewest(kLastSample + 60), true),
             (StateMessage{"No findings",
                           "The rules found nothing to report in the last 7 days, over " + Format::duration(5400) +
                               " of recorded awake time.",
                           "checkmark.seal", std::nullopt}));
-  EXPECT_EQ(model_->message(std::nullopt)->title, "Reading the database\u2026");
+  EXPECT_EQ(model_->message(std::nullopt, true)->title, "Reading the database\u2026");
 
   loaded(reportOf({kA}), statusWithNewest(kLastSample + 120));
-  EXPECT_EQ(model_->message(statusWithNewest(kLastSample + 120)), std::nullopt);
+  EXPECT_EQ(model_->message(statusWithNewest(kLastSample + 120), true), std::nullopt);
 }
 
 TEST_F(FindingsModelTest, ListContentJoinsTheReportWithTheStates) {

@@ -326,7 +326,7 @@ TEST_F(ReportModelTest, AFailedReadKeepsTheLastGoodDataAndIsTriedAgain) {
   EXPECT_EQ(model_.battery(), usageOf(5));
   EXPECT_FALSE(model_.isLoading());
   ASSERT_TRUE(model_.error().has_value());
-  const std::optional<StateMessage> notice = model_.message(statusWithNewest(kLastSample));
+  const std::optional<StateMessage> notice = model_.message(statusWithNewest(kLastSample), true);
   ASSERT_TRUE(notice.has_value());
   EXPECT_EQ(notice->title, "Cannot read the report");
   EXPECT_EQ(notice->message, *model_.error());
@@ -335,7 +335,7 @@ TEST_F(ReportModelTest, AFailedReadKeepsTheLastGoodDataAndIsTriedAgain) {
   EXPECT_EQ(model_.loadedKey(), std::nullopt);
 
   // The database's own notice comes first.
-  EXPECT_EQ(model_.message(std::nullopt)->title, "Reading the database\u2026");
+  EXPECT_EQ(model_.message(std::nullopt, true)->title, "Reading the database\u2026");
 
   refresh();
   store_->answerStatus(busy<BatteryStatus>());
@@ -346,7 +346,7 @@ TEST_F(ReportModelTest, AFailedReadKeepsTheLastGoodDataAndIsTriedAgain) {
   store_->answerUsage(usageOf(6));
   EXPECT_EQ(model_.error(), std::nullopt);
   EXPECT_EQ(model_.report(), reportOf(80));
-  EXPECT_EQ(model_.message(statusWithNewest(kLastSample)), std::nullopt);
+  EXPECT_EQ(model_.message(statusWithNewest(kLastSample), true), std::nullopt);
 }
 
 TEST_F(ReportModelTest, AnEmptyPeriodAdvisesALongerOneUpToFourteenDays) {
@@ -360,7 +360,7 @@ TEST_F(ReportModelTest, AnEmptyPeriodAdvisesALongerOneUpToFourteenDays) {
       store_->answerReport(reportOf(0));
     }
     const std::string phrase(ConsumerPeriods::phrase(period, false));
-    const std::optional<StateMessage> notice = model_.message(statusWithNewest(kLastSample));
+    const std::optional<StateMessage> notice = model_.message(statusWithNewest(kLastSample), true);
     ASSERT_TRUE(notice.has_value()) << phrase;
     EXPECT_EQ(notice->title, "No samples " + phrase);
     EXPECT_EQ(notice->systemImage, "calendar.badge.exclamationmark");

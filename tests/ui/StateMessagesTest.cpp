@@ -70,7 +70,49 @@ TEST(StateMessagesTest, DatabaseNoticeFollowsTheRowsInOrder) {
       {"no summary", status(true, false, std::nullopt), emptyStopped},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(StateMessages::database(c.status), c.expected) << c.name;
+    EXPECT_EQ(StateMessages::database(c.status, true), c.expected) << c.name;
+  }
+}
+
+// Where nothing records, the notice tells the person to start recording in
+// Settings only where Settings can start the collector; elsewhere it sends
+// them there to read why. The other notices read the same either way.
+TEST(StateMessagesTest, DatabaseNoticeOffersAStartOnlyWhereSettingsStartsTheCollector) {
+  const std::string nothingOnThisComputer =
+      "Quillmere's background collector has not recorded anything on this computer.";
+  const std::string emptyAndIdle = "The database is empty and no collector is running.";
+  const std::string saysWhy = " Settings › Collector says why.";
+  struct Case {
+    const char* name;
+    std::optional<DatabaseStatus> status;
+    bool settingsStarts;
+    std::optional<StateMessage> expected;
+  };
+  const std::vector<Case> cases{
+      {"missing, Settings starts", status(false, false, std::nullopt), true,
+       notice("No data yet",
+              nothingOnThisComputer + " Start recording in Settings › Collector; history appears a few minutes later.",
+              "tray")},
+      {"missing, Settings cannot start", status(false, false, std::nullopt), false,
+       notice("No data yet", nothingOnThisComputer + saysWhy, "tray")},
+      {"empty, Settings starts", status(true, false, summary(0)), true,
+       notice("No samples yet", emptyAndIdle + " Start recording in Settings › Collector.", "clock")},
+      {"empty, Settings cannot start", status(true, false, summary(0)), false,
+       notice("No samples yet", emptyAndIdle + saysWhy, "clock")},
+      {"no summary, Settings cannot start", status(true, false, std::nullopt), false,
+       notice("No samples yet", emptyAndIdle + saysWhy, "clock")},
+      {"empty while recording, Settings cannot start", status(true, true, summary(0)), false,
+       notice("No samples yet", "The collector is running. The first sample arrives within a minute or two.",
+              "clock")},
+      {"no status yet, Settings cannot start", std::nullopt, false, notice("Reading the database…", "", "hourglass")},
+      {"one sample, Settings cannot start", status(true, false, summary(1, kNowSeconds - 60)), false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StateMessages::database(c.status, c.settingsStarts), c.expected) << c.name;
+    // The sections that add a failed read of their own put the database's notice first.
+    EXPECT_EQ(StateMessages::databaseOrFailure(c.status, c.settingsStarts, "Cannot read the week", "busy"),
+              c.expected.value_or(notice("Cannot read the week", "busy", "exclamationmark.triangle")))
+        << c.name;
   }
 }
 

@@ -217,9 +217,9 @@ TEST_F(WeekModelTest, AFailedLoadKeepsTheDataAndIsRetried) {
   EXPECT_EQ(model.data(), data);
   EXPECT_EQ(model.error(), text);
   EXPECT_EQ(model.loadedKey(), key);
-  EXPECT_EQ(model.notice(statusWithNewest(160)),
+  EXPECT_EQ(model.notice(statusWithNewest(160), true),
             (StateMessage{"Cannot read the week", text, "exclamationmark.triangle", std::nullopt}));
-  EXPECT_EQ(model.notice(statusWithNewest(std::nullopt, 0))->title, "No samples yet");
+  EXPECT_EQ(model.notice(statusWithNewest(std::nullopt, 0), true)->title, "No samples yet");
 
   // A failing day read fails the load.
   store->reports = [](int64_t, int64_t) { return ScriptedStore::busy<UsageReport>(); };
@@ -236,7 +236,7 @@ TEST_F(WeekModelTest, AFailedLoadKeepsTheDataAndIsRetried) {
   };
   load(160);
   EXPECT_EQ(model.error(), std::nullopt);
-  EXPECT_EQ(model.notice(statusWithNewest(160)), std::nullopt);
+  EXPECT_EQ(model.notice(statusWithNewest(160), true), std::nullopt);
   EXPECT_EQ(model.data()->thisWeek[0].appEnergyJoules, 0.0);
 }
 

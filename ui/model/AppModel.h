@@ -122,6 +122,10 @@ class AppModel final : public QObject {
   // section rests on the collector, and the screens that show it follow the
   // collector and the status meanwhile (CollectorFollow).
   bool noticeAwaitsCollector() const;
+  // Settings offers to start the held collector (its state can start it):
+  // the notices where nothing records tell the person to start recording
+  // there only then. `collectorStateChanged` tells when it may change.
+  bool settingsStartsCollector() const;
   AppSection section() const { return section_.get(); }
   // A different section signals, writes "section <raw value>", updates the
   // activity and, with the window visible, loads the new section.
@@ -231,6 +235,8 @@ class AppModel final : public QObject {
   void windowRequestCountChanged();
   void settingsRequestCountChanged();
   void collectorChanged();
+  // A new controller, or the held controller's state changed.
+  void collectorStateChanged();
   void sectionChanged();
   void statusChanged();
   void baselineChanged();
@@ -276,7 +282,7 @@ class AppModel final : public QObject {
   ObservedValue<int64_t> windowRequestCount_;
   ObservedValue<int64_t> settingsRequestCount_;
   std::shared_ptr<CollectorController> collector_;
-  // The held controller's state change, which both contents read.
+  // The held controller's state change, which the notices read.
   QMetaObject::Connection collectorState_;
   ObservedValue<AppSection> section_;
   ObservedValue<std::optional<DatabaseStatus>> status_;

@@ -22,14 +22,16 @@ void AppModel::observeContentSources() {
   for (const auto signal : {&AppModel::statusChanged, &AppModel::baselineChanged}) {
     connect(this, signal, this, both);
   }
-  // The notice reads the collector's state: a new controller and each change of its state.
-  connect(this, &AppModel::collectorChanged, this, [this, both] {
+  // The notices read the collector's state: a new controller and each change of its state.
+  connect(this, &AppModel::collectorChanged, this, [this] {
     disconnect(collectorState_);
     if (collector_) {
-      collectorState_ = connect(collector_.get(), &CollectorController::stateChanged, this, both);
+      collectorState_ =
+          connect(collector_.get(), &CollectorController::stateChanged, this, &AppModel::collectorStateChanged);
     }
-    both();
+    emit collectorStateChanged();
   });
+  connect(this, &AppModel::collectorStateChanged, this, both);
   for (const auto signal : {&LiveMonitor::latestChanged, &LiveMonitor::glanceChanged, &LiveMonitor::historyChanged,
                             &LiveMonitor::powerSourcesChanged}) {
     connect(live_.get(), signal, this, both);
@@ -57,7 +59,7 @@ std::optional<StateMessage> AppModel::contentNotice(Date now) const {
   if (!status) {
     return std::nullopt;
   }
-  if (std::optional<StateMessage> database = StateMessages::database(status)) {
+  if (std::optional<StateMessage> database = StateMessages::database(status, settingsStartsCollector())) {
     return database;
   }
   // The lock may have been taken since the status was read: the collector's
@@ -65,8 +67,10 @@ std::optional<StateMessage> AppModel::contentNotice(Date now) const {
   if (collector_ && collector_->state().isRecording()) {
     return std::nullopt;
   }
-  return StateMessages::notRecording(status, now, collector_ && collector_->state().canStart());
+  return StateMessages::notRecording(status, now, settingsStartsCollector());
 }
+
+bool AppModel::settingsStartsCollector() const { return collector_ && collector_->state().canStart(); }
 
 bool AppModel::noticeAwaitsCollector() const {
   const std::optional<DatabaseStatus>& status = status_.get();

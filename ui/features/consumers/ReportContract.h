@@ -39,8 +39,10 @@ class ReportContract {
   virtual std::vector<ConsumerMetric> metrics() const = 0;
   virtual std::vector<ConsumerPeriod> periods() const = 0;
   virtual const BatteryStatus& batteryStatus() const = 0;
-  // The notice that replaces or tops the list.
-  virtual std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const = 0;
+  // The notice that replaces or tops the list; `settingsStarts` as for
+  // StateMessages::database.
+  virtual std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status,
+                                              bool settingsStarts) const = 0;
   // The list for a scope; none before a report was loaded.
   virtual std::optional<ConsumersContent> consumersContent(ConsumerScope scope) const = 0;
   // Calls `changed` after each change of what the section shows (period,

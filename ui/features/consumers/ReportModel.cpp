@@ -194,8 +194,9 @@ void ReportModel::applyDefaults() {
   isApplyingDefaults_ = false;
 }
 
-std::optional<StateMessage> ReportModel::message(const std::optional<DatabaseStatus>& status) const {
-  if (std::optional<StateMessage> notice = StateMessages::database(status)) {
+std::optional<StateMessage> ReportModel::message(const std::optional<DatabaseStatus>& status,
+                                                 bool settingsStarts) const {
+  if (std::optional<StateMessage> notice = StateMessages::database(status, settingsStarts)) {
     return notice;
   }
   if (load_.error()) {

@@ -70,7 +70,7 @@ class ReportModel final : public QObject, public ReportContract {
 
   // The notice that replaces or tops the list: the database's, the failed
   // load's, or that the period holds no sample.
-  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const override;
+  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status, bool settingsStarts) const override;
   // The list for a scope; none before a report was loaded.
   std::optional<ConsumersContent> consumersContent(ConsumerScope scope) const override;
   void observe(QObject* context, std::function<void()> changed) override;

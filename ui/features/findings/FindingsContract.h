@@ -71,8 +71,10 @@ class FindingsContract {
   // Records a finding's user status, then reloads the statuses; `done` as
   // for `refresh`.
   virtual void setStatus(FindingStatus status, const std::string& findingID, std::function<void()> done = nullptr) = 0;
-  // The section's notice for the database status of the moment.
-  virtual std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const = 0;
+  // The section's notice for the database status of the moment;
+  // `settingsStarts` as for StateMessages::database.
+  virtual std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status,
+                                              bool settingsStarts) const = 0;
   virtual FindingsListContent listContent(const FindingsFilter& filter, Date now, const TimeZone& timeZone) const = 0;
   // The selected finding's detail; none without a selection.
   virtual std::optional<FindingDetailContent> detailContent(Date now, const TimeZone& timeZone) const = 0;

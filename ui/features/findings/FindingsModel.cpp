@@ -321,8 +321,9 @@ std::vector<Finding> FindingsModel::openFindings() const {
   return open;
 }
 
-std::optional<StateMessage> FindingsModel::message(const std::optional<DatabaseStatus>& status) const {
-  if (std::optional<StateMessage> notice = StateMessages::database(status)) {
+std::optional<StateMessage> FindingsModel::message(const std::optional<DatabaseStatus>& status,
+                                                   bool settingsStarts) const {
+  if (std::optional<StateMessage> notice = StateMessages::database(status, settingsStarts)) {
     return notice;
   }
   if (rules_.error()) {

@@ -110,7 +110,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   // The finding's effective status; open without an entry.
   FindingStatus status(const Finding& finding) const;
   // The notice shown in place of, or above, the list.
-  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status) const override;
+  std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status, bool settingsStarts) const override;
   // The finding's texts, with the selected record when it is the selected one.
   FindingDetail detail(const Finding& finding) const;
   FindingsListContent listContent(const FindingsFilter& filter, Date now, const TimeZone& timeZone) const override;

@@ -67,8 +67,10 @@ class DayTimelineContract {
   // Lets the next load choose a day's scope afresh, when it chose one itself.
   virtual void forgetAutomaticScope() = 0;
 
-  // The database's notice, else "Cannot read the timeline" after a failed load.
-  virtual std::optional<StateMessage> notice(const std::optional<DatabaseStatus>& status) const = 0;
+  // The database's notice (`settingsStarts` as for StateMessages::database),
+  // else "Cannot read the timeline" after a failed load.
+  virtual std::optional<StateMessage> notice(const std::optional<DatabaseStatus>& status,
+                                             bool settingsStarts) const = 0;
 
   // Calls `changed` after each change of the window, the chosen scope, the
   // data, the error, the loading flag, the selection or the moment, on the

@@ -176,8 +176,9 @@ void DayTimelineModel::forgetLoad() {
   running_.forget();
 }
 
-std::optional<StateMessage> DayTimelineModel::notice(const std::optional<DatabaseStatus>& status) const {
-  return StateMessages::databaseOrFailure(status, "Cannot read the timeline", load_.error());
+std::optional<StateMessage> DayTimelineModel::notice(const std::optional<DatabaseStatus>& status,
+                                                     bool settingsStarts) const {
+  return StateMessages::databaseOrFailure(status, settingsStarts, "Cannot read the timeline", load_.error());
 }
 
 // MARK: loading

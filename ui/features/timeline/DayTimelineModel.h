@@ -103,7 +103,7 @@ class DayTimelineModel final : public QObject, public DayTimelineContract {
   void changeSpan(TimelineSpan span) override;
   void forgetAutomaticScope() override;
 
-  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>& status) const override;
+  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>& status, bool settingsStarts) const override;
   void observe(QObject* context, std::function<void()> changed) override;
 
   // What a load is asked for when nothing changed: span, end ("latest <day

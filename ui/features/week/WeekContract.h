@@ -30,8 +30,10 @@ class WeekContract {
   // The user's sentence for the last failed load.
   virtual const std::optional<std::string>& error() const = 0;
 
-  // The database's notice, else "Cannot read the week" after a failed load.
-  virtual std::optional<StateMessage> notice(const std::optional<DatabaseStatus>& status) const = 0;
+  // The database's notice (`settingsStarts` as for StateMessages::database),
+  // else "Cannot read the week" after a failed load.
+  virtual std::optional<StateMessage> notice(const std::optional<DatabaseStatus>& status,
+                                             bool settingsStarts) const = 0;
 
   // Calls `changed` after each change of the data or the error, on the main
   // thread while `context` lives.

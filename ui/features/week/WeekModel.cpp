@@ -303,6 +303,6 @@ AsyncTask WeekModel::loadWeek(Date now, std::string key, std::function<void()> d
   }
 }
 
-std::optional<StateMessage> WeekModel::notice(const std::optional<DatabaseStatus>& status) const {
-  return StateMessages::databaseOrFailure(status, "Cannot read the week", error_.get());
+std::optional<StateMessage> WeekModel::notice(const std::optional<DatabaseStatus>& status, bool settingsStarts) const {
+  return StateMessages::databaseOrFailure(status, settingsStarts, "Cannot read the week", error_.get());
 }

@@ -53,7 +53,7 @@ class WeekModel final : public QObject, public WeekContract {
   void load(const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr) override;
   using WeekContract::loading;
 
-  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>& status) const override;
+  std::optional<StateMessage> notice(const std::optional<DatabaseStatus>& status, bool settingsStarts) const override;
   void observe(QObject* context, std::function<void()> changed) override;
 
  signals:

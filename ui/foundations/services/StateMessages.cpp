@@ -24,17 +24,25 @@ std::optional<std::string> newestSampleSentence(const std::optional<DatabaseStat
   return " The newest sample is from " + Format::ago(*status->summary->lastSampleAt, truncatedUnixSeconds(now)) + ".";
 }
 
+// The sentence that sends the person to Settings › Collector where nothing
+// records: `starting` where Settings starts the collector, else that Settings
+// says why.
+std::string settingsSentence(bool settingsStarts, std::string_view starting) {
+  return settingsStarts ? std::string(starting) : std::string(" Settings › Collector says why.");
+}
+
 }  // namespace
 
-std::optional<StateMessage> database(const std::optional<DatabaseStatus>& status) {
+std::optional<StateMessage> database(const std::optional<DatabaseStatus>& status, bool settingsStarts) {
   if (!status) {
     return StateMessage{"Reading the database…", "", "hourglass", std::nullopt};
   }
   if (!status->exists) {
     return StateMessage{"No data yet",
-                        "Quillmere's background collector has not recorded anything on this " SYSTEM_WORD_COMPUTER
-                        ". Start recording in "
-                        "Settings › Collector; history appears a few minutes later.",
+                        "Quillmere's background collector has not recorded anything on this " SYSTEM_WORD_COMPUTER "." +
+                            settingsSentence(settingsStarts,
+                                             " Start recording in Settings › Collector; history appears a few "
+                                             "minutes later."),
                         "tray", std::nullopt};
   }
   if (status->newerSchema) {
@@ -54,13 +62,14 @@ std::optional<StateMessage> database(const std::optional<DatabaseStatus>& status
                         "clock", std::nullopt};
   }
   return StateMessage{"No samples yet",
-                      "The database is empty and no collector is running. Start recording in Settings › Collector.",
+                      "The database is empty and no collector is running." +
+                          settingsSentence(settingsStarts, " Start recording in Settings › Collector."),
                       "clock", std::nullopt};
 }
 
-std::optional<StateMessage> databaseOrFailure(const std::optional<DatabaseStatus>& status, std::string_view title,
-                                              const std::optional<std::string>& error) {
-  if (std::optional<StateMessage> notice = database(status)) {
+std::optional<StateMessage> databaseOrFailure(const std::optional<DatabaseStatus>& status, bool settingsStarts,
+                                              std::string_view title, const std::optional<std::string>& error) {
+  if (std::optional<StateMessage> notice = database(status, settingsStarts)) {
     return notice;
   }
   if (error) {
@@ -75,7 +84,7 @@ std::optional<StateMessage> notRecording(const std::optional<DatabaseStatus>& st
   }
   const std::string message =
       "History is not being recorded." + newestSampleSentence(status, now).value_or("") +
-      (settingsStarts ? " Settings › Collector says why and starts it again." : " Settings › Collector says why.");
+      settingsSentence(settingsStarts, " Settings › Collector says why and starts it again.");
   return StateMessage{"Not recording", message, "pause.circle", std::nullopt};
 }
 

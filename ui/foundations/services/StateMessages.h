@@ -15,14 +15,17 @@ namespace StateMessages {
 
 // The notice that replaces the content while the database itself is not
 // usable (being read, missing, newer, unreadable, without samples); none
-// once it holds samples.
-std::optional<StateMessage> database(const std::optional<DatabaseStatus>& status);
+// once it holds samples. Where nothing records, it tells the person to start
+// recording in Settings › Collector only where `settingsStarts` (the
+// collector's state offers a start there); elsewhere it sends them there to
+// read why.
+std::optional<StateMessage> database(const std::optional<DatabaseStatus>& status, bool settingsStarts);
 
 // The database's notice for the status; else, after a failed read, the
 // notice titled `title` ("Cannot read the week") with the read's `error`
 // text; else none.
-std::optional<StateMessage> databaseOrFailure(const std::optional<DatabaseStatus>& status, std::string_view title,
-                                              const std::optional<std::string>& error);
+std::optional<StateMessage> databaseOrFailure(const std::optional<DatabaseStatus>& status, bool settingsStarts,
+                                              std::string_view title, const std::optional<std::string>& error);
 
 // "Not recording" for a readable database that no collector writes; none
 // otherwise. It sends the person to Settings › Collector, which says why and,
