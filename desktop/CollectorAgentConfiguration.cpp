@@ -1,11 +1,11 @@
 #include "desktop/CollectorAgentConfiguration.h"
 
 #include "core/collector-support/CollectorPause.h"
-#include "core/findings/AppLink.h"
+#include "core/findings/CollectorGroup.h"
 #include "desktop/PathText.h"
 #include "platform/PropertyList.h"
 
-const std::string CollectorAgentConfiguration::defaultLabel = std::string(AppLink::bundleIdentifier) + ".collector";
+const std::string CollectorAgentConfiguration::defaultLabel(CollectorGroup::defaultServiceLabel);
 const std::string CollectorAgentConfiguration::defaultPlistName = defaultLabel + ".plist";
 
 CollectorAgentConfiguration CollectorAgentConfiguration::make(const std::string& bundlePath,

@@ -237,7 +237,7 @@ PopoverView::Arguments PopoverView::arguments() {
     arguments.history = model_.popoverHistoryContent(tab);
   }
   arguments.disabledTabs = model_.disabledPopoverTabs();
-  arguments.analyzeTitle = copied_ ? std::string(copiedTitle_) : std::string(analyzeTitle);
+  arguments.analyzeTitle = copied_ ? copiedTitle_ : std::string(analyzeTitle);
   arguments.actions = actions();
   arguments.nowRange = {[model] { return model->nowHistory().popoverRange(); },
                         [self, model](NowRange range) {
@@ -255,13 +255,11 @@ PopoverView::Arguments PopoverView::arguments() {
 }
 
 void PopoverView::analyze() {
-  const bool agentFound = services_.agents->preferredAgent().has_value();
-  const std::optional<AgentHarness> agent =
-      services_.agents->open(model_.agentPrompt(), std::nullopt, model_.userStatePath());
-  if (agent) {
+  AgentHandOff::Outcome outcome = services_.agents->open(model_.agentPrompt(), std::nullopt, model_.userStatePath());
+  if (!outcome.notice) {
     return;
   }
-  copiedTitle_ = PromptCopied::titleFor(agentFound);
+  copiedTitle_ = std::move(*outcome.notice);
   setCopied(true);
   QPointer<PopoverView> self(this);
   // Cancelled with the view, the reset still runs; the pointer tells.

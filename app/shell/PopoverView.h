@@ -127,7 +127,7 @@ class PopoverView final : public QWidget {
   std::function<void()> close_;
   bool copied_ = false;
   // What the button says while `copied_`.
-  std::string_view copiedTitle_ = PromptCopied::title;
+  std::string copiedTitle_{PromptCopied::title};
   // The content missed changes while the popover was closed.
   bool stale_ = false;
   OncePerTurn render_;

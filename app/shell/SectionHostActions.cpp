@@ -3,7 +3,6 @@
 #include "ui/foundations/program/AppSection.h"
 #include "ui/foundations/program/DebugLog.h"
 #include "ui/foundations/agent/AgentHandOff.h"
-#include "ui/foundations/agent/PromptCopied.h"
 #include "ui/model/AppModel.h"
 #include "ui/features/now/NowHistoryContract.h"
 
@@ -28,12 +27,8 @@ std::optional<std::string> analyzeFinding(AppModel& model, AgentHandOff* handOff
     DebugLog::log([&] { return "analyze " + findingID + ": no agent hand-off"; });
     return std::nullopt;
   }
-  const bool agentFound = handOff->preferredAgent().has_value();
   const std::string prompt = model.findings().agentPrompt(findingID, model.agentToolPath());
-  if (handOff->open(prompt, std::nullopt, model.userStatePath())) {
-    return std::nullopt;
-  }
-  return std::string(PromptCopied::titleFor(agentFound));
+  return handOff->open(prompt, std::nullopt, model.userStatePath()).notice;
 }
 
 }  // namespace SectionHostActions

@@ -23,8 +23,8 @@ void setNowRange(AppModel& model, NowRange range);
 // From Now: hands the finding's prompt to the remembered coding agent (the
 // clipboard when there is none), its workspace beside the user-state
 // database. Without a hand-off it writes a debug line and does nothing.
-// When the prompt went to the clipboard (no agent was opened), the words
-// that say so (PromptCopied); none otherwise.
+// When no agent was opened, the words that say why (the prompt went to the
+// clipboard, or the agent folder could not be prepared); none otherwise.
 std::optional<std::string> analyzeFinding(AppModel& model, AgentHandOff* handOff, const std::string& findingID);
 
 }  // namespace SectionHostActions

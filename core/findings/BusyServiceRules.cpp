@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/findings/CollectorGroup.h"
 #include "core/findings/EpisodeFinder.h"
 #include "core/findings/FindingID.h"
 #include "core/findings/RuleFunctions.h"
@@ -48,7 +49,7 @@ const std::array<KnownServices, 5>& knownServices() {
 // without a desktop id.
 bool isServiceGroup(const ProcessGroup& group, const FindingsConfiguration& configuration) {
   const bool service = group.owner == GroupOwner::system || (group.owner == GroupOwner::user && !group.bundleID);
-  return service && group.name != configuration.collectorName;
+  return service && !CollectorGroup::hasCollectorName(group, configuration);
 }
 
 // CPU seconds per second of the interval, the interval counting at least 1 s.

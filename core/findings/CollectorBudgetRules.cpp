@@ -1,9 +1,11 @@
 #include "core/findings/CollectorBudgetRules.h"
 
-#include <optional>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/SystemWords.h"
+#include "core/findings/CollectorGroup.h"
 #include "core/findings/Decimals.h"
 #include "core/findings/FindingID.h"
 #include "core/findings/RuleFunctions.h"
@@ -13,15 +15,16 @@ namespace CollectorBudgetRules {
 
 namespace {
 
-// The collector's own group: its name, no bundle id, the user's, no device;
-// the first app with that group's key.
-std::optional<size_t> collectorApp(const RuleContext& context) {
-  const ProcessGroup collector(context.configuration.collectorName, std::nullopt, GroupOwner::user, std::nullopt);
-  const auto found = context.data.appIndex.find(collector);
-  if (found == context.data.appIndex.end()) {
-    return std::nullopt;
+// The collector's possible groups that the data holds, as app indices, in
+// CollectorGroup::candidates() order.
+std::vector<size_t> collectorApps(const RuleContext& context) {
+  std::vector<size_t> apps;
+  for (const ProcessGroup& group : CollectorGroup::candidates(context.configuration)) {
+    if (const auto found = context.data.appIndex.find(group); found != context.data.appIndex.end()) {
+      apps.push_back(found->second);
+    }
   }
-  return found->second;
+  return apps;
 }
 
 Finding finding(const RuleContext& context, int64_t dayStart, size_t app, const AppSum& sum, size_t first,
@@ -72,8 +75,8 @@ Finding finding(const RuleContext& context, int64_t dayStart, size_t app, const 
 std::vector<Finding> collectorOverBudget(const RuleContext& context) {
   const FindingsConfiguration& configuration = context.configuration;
   std::vector<Finding> findings;
-  const std::optional<size_t> app = collectorApp(context);
-  if (!app) {
+  const std::vector<size_t> apps = collectorApps(context);
+  if (apps.empty()) {
     return findings;
   }
   for (const auto& [dayStart, range] : context.days()) {
@@ -83,14 +86,18 @@ std::vector<Finding> collectorOverBudget(const RuleContext& context) {
     if (recorded < configuration.collectorMinAwakeSeconds || !(recorded > 0)) {
       continue;
     }
+    // The day's collector is the first of its groups with usage that day: its
+    // tree's name is never another process's, while a service of the same
+    // description may be another collector's when this one ran as a tree.
     const AppSums sums = context.appSums(first, last);
-    const auto sum = sums.find(*app);
-    if (sum == sums.end()) {
+    const auto app = std::find_if(apps.begin(), apps.end(), [&](size_t index) { return sums.contains(index); });
+    if (app == apps.end()) {
       continue;
     }
-    const double rate = sum->second.cpuSeconds / (recorded / 3600);
+    const AppSum& sum = sums.at(*app);
+    const double rate = sum.cpuSeconds / (recorded / 3600);
     if (rate > configuration.collectorBudgetCpuSecondsPerHour) {
-      findings.push_back(finding(context, dayStart, *app, sum->second, first, last, recorded, rate));
+      findings.push_back(finding(context, dayStart, *app, sum, first, last, recorded, rate));
     }
   }
   return findings;

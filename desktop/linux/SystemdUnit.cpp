@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/findings/CollectorGroup.h"
+
 namespace SystemdUnit {
 
 std::string name(const std::string& label) { return label + ".service"; }
@@ -60,7 +62,9 @@ std::string text(const std::string& program, const std::vector<std::string>& arg
     command += " " + quoted(argument);
   }
   return "[Unit]\n"
-         "Description=Quillmere collector\n"
+         "Description=" +
+         std::string(CollectorGroup::serviceDescription) +
+         "\n"
          "\n"
          "[Service]\n"
          "ExecStart=" +

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "ui/foundations/program/DebugLog.h"
@@ -193,7 +194,8 @@ TEST_F(AgentHandOffTest, PreferredAgentReadsTheStoredChoice) {
 
 TEST_F(AgentHandOffTest, WithoutAnAgentThePromptIsCopied) {
   const std::string prompt = "Look at finding 42 ✓";
-  EXPECT_EQ(handOff().open(prompt, std::nullopt, database()), std::nullopt);
+  EXPECT_EQ(handOff().open(prompt, std::nullopt, database()),
+            (AgentHandOff::Outcome{std::nullopt, "No agent found: prompt copied"}));
   EXPECT_EQ(pasteboard->texts, std::vector<std::string>{prompt});
   EXPECT_FALSE(defaults.contains("agentHarness"));
   EXPECT_TRUE(workspace->openedURLs.empty());
@@ -206,7 +208,7 @@ TEST_F(AgentHandOffTest, AnOpenedLinkReturnsTheAgent) {
   handOff().detect();
   lines.clear();
   const std::string prompt = "Why is the fan loud?";
-  EXPECT_EQ(handOff().open(prompt, std::nullopt, database()), Agent::codex);
+  EXPECT_EQ(handOff().open(prompt, std::nullopt, database()), (AgentHandOff::Outcome{Agent::codex, std::nullopt}));
   const std::string folder = (home / "data/Agent").string();
   const std::string link = *AgentHarnesses::deepLink(Agent::codex, prompt, folder);
   EXPECT_EQ(workspace->openedURLs, std::vector<std::string>{link});
@@ -219,7 +221,7 @@ TEST_F(AgentHandOffTest, AnOpenedLinkReturnsTheAgent) {
   // cannot open falls back to the clipboard, with no app to start.
   workspace->linksOpen = false;
   lines.clear();
-  EXPECT_EQ(handOff().open(prompt, Agent::zed, database()), std::nullopt);
+  EXPECT_EQ(handOff().open(prompt, Agent::zed, database()), (AgentHandOff::Outcome{std::nullopt, "Prompt copied"}));
   EXPECT_EQ(workspace->openedURLs.back(), *AgentHarnesses::deepLink(Agent::zed, prompt, folder));
   EXPECT_EQ(pasteboard->texts, std::vector<std::string>{prompt});
   EXPECT_TRUE(workspace->openedApps.empty());
@@ -232,7 +234,7 @@ TEST_F(AgentHandOffTest, AnOverlongPromptIsCopiedAndTheAppStarted) {
   handOff().detect();
   lines.clear();
   const std::string prompt(6000, 'x');
-  EXPECT_EQ(handOff().open(prompt, Agent::claudeCode, database()), std::nullopt);
+  EXPECT_EQ(handOff().open(prompt, Agent::claudeCode, database()).agent, std::nullopt);
   EXPECT_TRUE(workspace->openedURLs.empty());
   EXPECT_EQ(pasteboard->texts, std::vector<std::string>{prompt});
   EXPECT_EQ(workspace->openedApps, std::vector<std::string>{"/apps/claude-code.desktop"});
@@ -241,16 +243,48 @@ TEST_F(AgentHandOffTest, AnOverlongPromptIsCopiedAndTheAppStarted) {
             (std::vector<std::string>{"copied 6000 characters", "agents: copied the prompt for claudeCode"}));
 }
 
-TEST_F(AgentHandOffTest, AWorkspaceFailureIsLoggedAndTheLinkStillOpens) {
-  writeFile(home / "data", "a file where the folder should be");
+// A folder that cannot be prepared stops the hand-off: no agent is opened in
+// it or started, the choice and the clipboard stay, and the notice says why.
+TEST_F(AgentHandOffTest, AWorkspaceFailureStopsTheHandOff) {
+  workspace->handlers["zed"] = app("zed");
+  handOff().detect();
+  const fs::path shared = home / "shared";
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {"a link to a folder anyone may write",
+       [&] {
+         fs::create_directories(shared);
+         fs::permissions(shared, fs::perms::all);
+         fs::create_directories(home / "data");
+         fs::create_directory_symlink(shared, home / "data/Agent");
+       },
+       "it is a symbolic link"},
+      {"a file where the data folder should be", [&] { writeFile(home / "data", "not a folder"); }, "Not a directory"},
+  };
   const std::string folder = (home / "data/Agent").string();
-  EXPECT_EQ(handOff().open("hi", Agent::zed, database()), Agent::zed);
-  EXPECT_EQ(workspace->openedURLs, std::vector<std::string>{*AgentHarnesses::deepLink(Agent::zed, "hi", folder)});
-  const std::vector<std::string> logged = messages();
-  ASSERT_EQ(logged.size(), 2u);
-  EXPECT_TRUE(logged[0].starts_with("agents: cannot prepare " + folder + ": ")) << logged[0];
-  EXPECT_NE(logged[0].find("Not a directory"), std::string::npos) << logged[0];
-  EXPECT_TRUE(logged[1].starts_with("agents: opened zed ("));
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    fs::remove_all(home / "data");
+    fs::remove_all(shared);
+    item.arrange();
+    lines.clear();
+    for (const std::optional<Agent> agent : {std::optional<Agent>(), std::optional<Agent>(Agent::claudeCode)}) {
+      EXPECT_EQ(handOff().open("hi", agent, database()),
+                (AgentHandOff::Outcome{std::nullopt, "Could not prepare the agent folder: " + item.reason}));
+    }
+    EXPECT_TRUE(workspace->openedURLs.empty());
+    EXPECT_TRUE(workspace->openedApps.empty());
+    EXPECT_TRUE(pasteboard->texts.empty());
+    EXPECT_FALSE(defaults.contains("agentHarness"));
+    EXPECT_FALSE(fs::exists(shared / "AGENTS.md"));
+    const std::vector<std::string> logged = messages();
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_TRUE(logged[0].starts_with("agents: cannot prepare " + folder + ": ")) << logged[0];
+  }
 }
 
 }  // namespace agent_hand_off_test

@@ -108,9 +108,14 @@ TEST(CollectorBudgetRulesTest, DaysWithTooLittleRecordedTimeAreNotJudgedAndEachD
   EXPECT_EQ(findings[1].period.recordedSeconds, 5400);
 }
 
-TEST(CollectorBudgetRulesTest, OnlyTheGroupNamedInTheConfigurationIsTheCollector) {
+// The collector's group is the user's tree named as configured, or the
+// user's group of its service unit (by the unit's description, or by its
+// name where the service manager did not answer); nothing else named like
+// them.
+TEST(CollectorBudgetRulesTest, OnlyTheCollectorsTreeOrServiceGroupIsTheCollector) {
   struct Case {
     const char* name;
+    std::string group;
     std::optional<std::string> bundleID;
     std::optional<std::string> owner;
     std::optional<std::string> device;
@@ -118,12 +123,25 @@ TEST(CollectorBudgetRulesTest, OnlyTheGroupNamedInTheConfigurationIsTheCollector
     size_t findings;
   };
   const Case cases[] = {
-      {"the user's quillmered", std::nullopt, std::nullopt, std::nullopt, "quillmered", 1},
-      {"with a bundle id", std::string("org.quillmere.quillmered"), std::nullopt, std::nullopt, "quillmered", 0},
-      {"of the system", std::nullopt, std::string("system"), std::nullopt, "quillmered", 0},
-      {"of another user", std::nullopt, std::string("other-user"), std::nullopt, "quillmered", 0},
-      {"in a simulator", std::nullopt, std::nullopt, std::string("1A2B3C4D-0000"), "quillmered", 0},
-      {"another configured name", std::nullopt, std::nullopt, std::nullopt, "collectord", 0},
+      {"the user's quillmered", "quillmered", std::nullopt, std::nullopt, std::nullopt, "quillmered", 1},
+      {"with a bundle id", "quillmered", std::string("org.quillmere.quillmered"), std::nullopt, std::nullopt,
+       "quillmered", 0},
+      {"of the system", "quillmered", std::nullopt, std::string("system"), std::nullopt, "quillmered", 0},
+      {"of another user", "quillmered", std::nullopt, std::string("other-user"), std::nullopt, "quillmered", 0},
+      {"in a simulator", "quillmered", std::nullopt, std::nullopt, std::string("1A2B3C4D-0000"), "quillmered", 0},
+      {"another configured name", "quillmered", std::nullopt, std::nullopt, std::nullopt, "collectord", 0},
+      {"another process named like it", "quillmered (other process)", std::nullopt, std::nullopt, std::nullopt,
+       "quillmered", 0},
+      {"the service by its description", "Quillmere collector", std::nullopt, std::nullopt, std::nullopt,
+       "quillmered", 1},
+      {"the service by its unit's name", "app.quillmere.Quillmere.collector", std::nullopt, std::nullopt,
+       std::nullopt, "quillmered", 1},
+      {"the service of the system", "Quillmere collector", std::nullopt, std::string("system"), std::nullopt,
+       "quillmered", 0},
+      {"an app of the service's name", "Quillmere collector", std::string("com.example.collector"), std::nullopt,
+       std::nullopt, "quillmered", 0},
+      {"another group named like the service", "Quillmere collector (other process)", std::nullopt, std::nullopt,
+       std::nullopt, "quillmered", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,27 +149,53 @@ TEST(CollectorBudgetRulesTest, OnlyTheGroupNamedInTheConfigurationIsTheCollector
     if (c.device) {
       db.device(*c.device, "iPhone");
     }
-    hour(db, db.group("quillmered", c.bundleID, c.owner, c.device), 0, 100);
+    hour(db, db.group(c.group, c.bundleID, c.owner, c.device), 0, 100);
     FindingsConfiguration configuration;
     configuration.collectorName = c.collectorName;
-    EXPECT_EQ(overBudget(db, configuration).size(), c.findings);
+    const std::vector<Finding> findings = overBudget(db, configuration);
+    ASSERT_EQ(findings.size(), c.findings);
+    if (c.findings == 1) {
+      EXPECT_EQ(findings[0].subject, FindingSubject::forGroup(ProcessGroup(c.group, std::nullopt, GroupOwner::user,
+                                                                           std::nullopt)));
+    }
   }
 }
 
-TEST(CollectorBudgetRulesTest, BusyCollectorOnBatteryIsOnlyOverBudget) {
+// A day with usage of the collector's tree is judged by the tree alone: the
+// service group then is another collector's. A day without is judged by the
+// service group.
+TEST(CollectorBudgetRulesTest, TheTreeIsTheCollectorOnDaysItRanAndTheServiceOnOthers) {
   DailyDatabase db;
-  const int64_t collector = db.group("quillmered");
-  db.samples(at(0, 1), at(0, 60), true, 60, true);
-  db.usages(at(0, 1), at(0, 60), collector, {.cpuSeconds = 60, .energyJoules = 60, .listedCpuSeconds = 60});
-  const FindingsData data = db.load();
-  const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
-  const std::vector<Finding> findings = FindingsEngine::evaluate(data, {}, TimeZone::utc(), 0, rules);
-  for (const Finding& f : findings) {
-    EXPECT_NE(f.rule, FindingRule::busyServiceOnBattery) << f.summary;
+  const int64_t tree = db.group("quillmered");
+  const int64_t service = db.group("Quillmere collector");
+  hour(db, tree, 0, 1);
+  db.usage(at(0, 2), service, {.cpuSeconds = 100, .listedCpuSeconds = 100});
+  hour(db, service, 1, 12.5);
+  const std::vector<Finding> findings = overBudget(db);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].subject,
+            FindingSubject::forGroup(ProcessGroup("Quillmere collector", std::nullopt, GroupOwner::user, std::nullopt)));
+  EXPECT_EQ(findings[0].period.start, at(1, 0));
+  EXPECT_EQ(findings[0].cost[0], FindingValue("cpuSeconds", "CPU time", 12.5, "cpu_s"));
+}
+
+TEST(CollectorBudgetRulesTest, BusyCollectorOnBatteryIsOnlyOverBudget) {
+  for (const std::string name : {"quillmered", "Quillmere collector"}) {
+    SCOPED_TRACE(name);
+    DailyDatabase db;
+    const int64_t collector = db.group(name);
+    db.samples(at(0, 1), at(0, 60), true, 60, true);
+    db.usages(at(0, 1), at(0, 60), collector, {.cpuSeconds = 60, .energyJoules = 60, .listedCpuSeconds = 60});
+    const FindingsData data = db.load();
+    const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
+    const std::vector<Finding> findings = FindingsEngine::evaluate(data, {}, TimeZone::utc(), 0, rules);
+    for (const Finding& f : findings) {
+      EXPECT_NE(f.rule, FindingRule::busyServiceOnBattery) << f.summary;
+    }
+    EXPECT_EQ(std::count_if(findings.begin(), findings.end(),
+                            [](const Finding& f) { return f.rule == FindingRule::collectorOverBudget; }),
+              1);
   }
-  ASSERT_EQ(std::count_if(findings.begin(), findings.end(),
-                          [](const Finding& f) { return f.rule == FindingRule::collectorOverBudget; }),
-            1);
 }
 
 }  // namespace collector_budget_rules_test

@@ -10,6 +10,7 @@
 #include "platform/FileMetadata.h"
 #include "platform/HomeFolder.h"
 #include "ui/foundations/agent/AgentWorkspace.h"
+#include "ui/foundations/agent/PromptCopied.h"
 #include "ui/foundations/services/UserDefaults.h"
 
 namespace fs = std::filesystem;
@@ -94,19 +95,22 @@ void AgentHandOff::copy(const std::string& prompt) {
   DebugLog::log([&] { return "copied " + std::to_string(UnicodeText::characterCount(prompt)) + " characters"; });
 }
 
-std::optional<AgentHarness> AgentHandOff::open(const std::string& prompt, std::optional<AgentHarness> agent,
-                                               const std::string& databasePath) {
+AgentHandOff::Outcome AgentHandOff::open(const std::string& prompt, std::optional<AgentHarness> agent,
+                                         const std::string& databasePath) {
   const std::optional<AgentHarness> chosen = agent ? agent : preferredAgent();
   if (!chosen) {
     copy(prompt);
-    return std::nullopt;
+    return Outcome{std::nullopt, std::string(PromptCopied::titleFor(false))};
   }
   const std::string raw(toString(*chosen));
   const std::string folder = AgentWorkspace::folder(databasePath);
+  // The agent takes its instructions from the folder: one that could not be
+  // made ours is no place to start it.
   try {
     AgentWorkspace::prepare(folder);
   } catch (const std::exception& error) {
     DebugLog::write("agents: cannot prepare " + folder + ": " + error.what());
+    return Outcome{std::nullopt, std::string(folderFailurePrefix) + AgentWorkspace::failureReason(error)};
   }
   defaults_.setString(defaultsKey, raw);
 
@@ -115,14 +119,14 @@ std::optional<AgentHarness> AgentHandOff::open(const std::string& prompt, std::o
     DebugLog::log([&] {
       return "agents: opened " + raw + " (" + std::to_string(UnicodeText::characterCount(*link)) + " characters)";
     });
-    return chosen;
+    return Outcome{chosen, std::nullopt};
   }
   copy(prompt);
   if (const auto app = appPaths_.find(*chosen); app != appPaths_.end()) {
     workspace_->openApplication(app->second);
   }
   DebugLog::write("agents: copied the prompt for " + raw);
-  return std::nullopt;
+  return Outcome{std::nullopt, std::string(PromptCopied::titleFor(true))};
 }
 
 std::optional<std::string> AgentHandOff::applicationURL(AgentHarness agent) const {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
@@ -64,11 +65,29 @@ class AgentHandOff final : public QObject {
   std::optional<AgentHarness> preferredAgent() const;
   // One choice per installed agent, in `installed` order.
   std::vector<AgentChoice> choices() const;
-  // Hands the prompt to the agent (the preferred one when none is given):
-  // the agent when its link was opened, none when the prompt went to the
-  // clipboard instead. The workspace folder lies beside `databasePath`.
-  std::optional<AgentHarness> open(const std::string& prompt, std::optional<AgentHarness> agent,
-                                   const std::string& databasePath);
+  // What became of a prompt handed to an agent.
+  struct Outcome {
+    // The agent whose link was opened; none when it was not.
+    std::optional<AgentHarness> agent;
+    // When no agent was opened, what the button that asked says for a
+    // moment: the PromptCopied words when the prompt went to the clipboard,
+    // "Could not prepare the agent folder: <reason>" when the hand-off
+    // stopped. None when an agent took the prompt.
+    std::optional<std::string> notice;
+
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+  };
+
+  // The words for a hand-off stopped because the agent folder could not be
+  // prepared.
+  static constexpr std::string_view folderFailurePrefix = "Could not prepare the agent folder: ";
+
+  // Hands the prompt to the agent (the preferred one when none is given),
+  // opened in the workspace folder beside `databasePath`; when no agent can
+  // take it, the prompt goes to the clipboard instead. When the folder cannot
+  // be prepared (a link in its place among the reasons) the hand-off stops:
+  // no agent is opened or started, and the clipboard is left alone.
+  Outcome open(const std::string& prompt, std::optional<AgentHarness> agent, const std::string& databasePath);
   // The path of the agent's application; none when the agent is not usable
   // here.
   std::optional<std::string> applicationURL(AgentHarness agent) const;

@@ -155,4 +155,15 @@ void prepare(const std::string& folderPath) {
   }
 }
 
+std::string failureReason(const std::exception& error) {
+  const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error);
+  if (fileError == nullptr) {
+    return error.what();
+  }
+  if (fileError->code() == std::errc::too_many_symbolic_link_levels) {
+    return "it is a symbolic link";
+  }
+  return fileError->code().message();
+}
+
 }  // namespace AgentWorkspace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,10 @@ std::string folder(const std::string& databasePath);
 // after a failed write the remaining file is not attempted. A folder that is
 // a symbolic link is refused (ELOOP) before anything is made or written.
 void prepare(const std::string& folder);
+
+// Why prepare failed, in words for the person: "it is a symbolic link" for a
+// linked folder, else the system's words for the error ("Not a directory",
+// "Permission denied"). The path is not part of it.
+std::string failureReason(const std::exception& error);
 
 }  // namespace AgentWorkspace

@@ -1,0 +1,28 @@
+#include "core/findings/CollectorGroup.h"
+
+#include <algorithm>
+
+#include "core/findings/AppLink.h"
+
+namespace CollectorGroup {
+
+static_assert(defaultServiceLabel.starts_with(AppLink::bundleIdentifier));
+
+std::vector<std::string> names(const FindingsConfiguration& configuration) {
+  return {configuration.collectorName, std::string(serviceDescription), std::string(defaultServiceLabel)};
+}
+
+std::vector<ProcessGroup> candidates(const FindingsConfiguration& configuration) {
+  std::vector<ProcessGroup> groups;
+  for (std::string& name : names(configuration)) {
+    groups.emplace_back(std::move(name), std::nullopt, GroupOwner::user, std::nullopt);
+  }
+  return groups;
+}
+
+bool hasCollectorName(const ProcessGroup& group, const FindingsConfiguration& configuration) {
+  const std::vector<std::string> all = names(configuration);
+  return std::find(all.begin(), all.end(), group.name) != all.end();
+}
+
+}  // namespace CollectorGroup
