@@ -166,13 +166,16 @@ class LogTimes {
     return std::nullopt;
   }
 
-  // The last store read's line other than a warm-up's.
+  // The last store read's line other than a warm-up's or the database
+  // status's, which the views showing whether the collector records read
+  // again every few seconds while none records (as here).
   std::optional<Clock::time_point> lastStoreRead() const {
     const std::lock_guard lock(mutex_);
     for (auto line = lines_.rbegin(); line != lines_.rend(); ++line) {
       const std::string& text = line->second;
       if (text.find("] store ") != std::string::npos && text.find(" read in ") != std::string::npos &&
-          text.find("] store usage warm-up ") == std::string::npos) {
+          text.find("] store usage warm-up ") == std::string::npos &&
+          text.find("] store status read ") == std::string::npos) {
         return line->first;
       }
     }

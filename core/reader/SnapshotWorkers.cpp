@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "core/storage/MaintenanceProgress.h"
@@ -91,7 +93,36 @@ int connectionsFor(int requested) {
   if (::getloadavg(&load, 1) != 1) {
     load = 0;
   }
+  std::ifstream loadavg("/proc/loadavg");
+  std::string text;
+  if (std::getline(loadavg, text)) {
+    if (const std::optional<int> runnable = otherRunnableTasks(text)) {
+      load = std::min(load, static_cast<double>(*runnable));
+    }
+  }
   return connectionsForLoad(load, static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u)));
+}
+
+std::optional<int> otherRunnableTasks(std::string_view loadavg) {
+  // The fourth field, "<runnable>/<all>".
+  size_t start = 0;
+  for (int field = 0; field < 3; ++field) {
+    start = loadavg.find(' ', start);
+    if (start == std::string_view::npos) {
+      return std::nullopt;
+    }
+    ++start;
+  }
+  const size_t slash = loadavg.find('/', start);
+  if (slash == std::string_view::npos || slash == start) {
+    return std::nullopt;
+  }
+  int runnable = 0;
+  const auto [end, error] = std::from_chars(loadavg.data() + start, loadavg.data() + slash, runnable);
+  if (error != std::errc() || end != loadavg.data() + slash || runnable < 1) {
+    return std::nullopt;
+  }
+  return runnable - 1;
 }
 
 int connectionsForLoad(double load, int cores) {

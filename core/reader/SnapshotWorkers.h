@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,8 +42,15 @@ int defaultConnections();
 
 // The number of connections for a scan asked for `requested`: that many
 // when it is 1 or more; for 0 (automatic), connectionsForLoad() of the
-// machine's load average over the last minute and its cores.
+// machine's load and its cores. The load is the average over the last minute,
+// or the tasks ready to run right now where fewer: the average lags a minute
+// behind, and would keep counting the cores of a build that just ended busy.
 int connectionsFor(int requested);
+
+// The tasks ready to run other than the reader itself, from the text of
+// /proc/loadavg ("0.52 0.58 0.59 3/467 12345": the 3); none where the text
+// is not of that form.
+std::optional<int> otherRunnableTasks(std::string_view loadavg);
 
 // The idle cores of a machine of `cores` cores under `load` (a core counts
 // as busy once the load keeps it busy half of the time), at most eight and

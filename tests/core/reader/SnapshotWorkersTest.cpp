@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "tests/core/reader/UsageFixtures.h"
@@ -38,6 +40,19 @@ TEST(SnapshotWorkersTest, ScansUseTheConnectionsAskedForOrUpToEightIdleCores) {
                            Case{1.2, 2, 1}, Case{0, 1, 1}, Case{-3, 4, 4}, Case{nan, 4, 4}}) {
     EXPECT_EQ(SnapshotWorkers::connectionsForLoad(test.load, test.cores), test.connections)
         << test.load << " on " << test.cores;
+  }
+}
+
+TEST(SnapshotWorkersTest, TheTasksReadyNowAreTheFourthFieldOfTheLoadLessTheReader) {
+  struct Case {
+    std::string_view text;
+    std::optional<int> others;
+  };
+  for (const Case& test : {Case{"0.52 0.58 0.59 3/467 12345\n", 2}, Case{"5.77 2.25 3.34 1/169 10440", 0},
+                           Case{"9.00 9.00 9.00 12/1000 1", 11}, Case{"0.00 0.00 0.00 0/12 1", std::nullopt},
+                           Case{"0.52 0.58 0.59 /467 1", std::nullopt}, Case{"0.52 0.58 0.59 x/467 1", std::nullopt},
+                           Case{"0.52 0.58 3/467", std::nullopt}, Case{"", std::nullopt}}) {
+    EXPECT_EQ(SnapshotWorkers::otherRunnableTasks(test.text), test.others) << test.text;
   }
 }
 
