@@ -262,7 +262,7 @@ TEST_F(AgentHandOffTest, AWorkspaceFailureStopsTheHandOff) {
          fs::create_directories(home / "data");
          fs::create_directory_symlink(shared, home / "data/Agent");
        },
-       "it is a symbolic link"},
+       "a link"},
       {"a file where the data folder should be", [&] { writeFile(home / "data", "not a folder"); }, "Not a directory"},
   };
   const std::string folder = (home / "data/Agent").string();
@@ -274,7 +274,7 @@ TEST_F(AgentHandOffTest, AWorkspaceFailureStopsTheHandOff) {
     lines.clear();
     for (const std::optional<Agent> agent : {std::optional<Agent>(), std::optional<Agent>(Agent::claudeCode)}) {
       EXPECT_EQ(handOff().open("hi", agent, database()),
-                (AgentHandOff::Outcome{std::nullopt, "Could not prepare the agent folder: " + item.reason}));
+                (AgentHandOff::Outcome{std::nullopt, "Agent folder: " + item.reason}));
     }
     EXPECT_TRUE(workspace->openedURLs.empty());
     EXPECT_TRUE(workspace->openedApps.empty());

@@ -71,8 +71,8 @@ class AgentHandOff final : public QObject {
     std::optional<AgentHarness> agent;
     // When no agent was opened, what the button that asked says for a
     // moment: the PromptCopied words when the prompt went to the clipboard,
-    // "Could not prepare the agent folder: <reason>" when the hand-off
-    // stopped. None when an agent took the prompt.
+    // "Agent folder: <reason>" when the hand-off stopped
+    // (short, so that it fits the button). None when an agent took the prompt.
     std::optional<std::string> notice;
 
     friend bool operator==(const Outcome&, const Outcome&) = default;
@@ -80,7 +80,7 @@ class AgentHandOff final : public QObject {
 
   // The words for a hand-off stopped because the agent folder could not be
   // prepared.
-  static constexpr std::string_view folderFailurePrefix = "Could not prepare the agent folder: ";
+  static constexpr std::string_view folderFailurePrefix = "Agent folder: ";
 
   // Hands the prompt to the agent (the preferred one when none is given),
   // opened in the workspace folder beside `databasePath`; when no agent can

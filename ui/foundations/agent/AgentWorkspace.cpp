@@ -161,7 +161,7 @@ std::string failureReason(const std::exception& error) {
     return error.what();
   }
   if (fileError->code() == std::errc::too_many_symbolic_link_levels) {
-    return "it is a symbolic link";
+    return "a link";
   }
   return fileError->code().message();
 }

@@ -32,7 +32,7 @@ std::string folder(const std::string& databasePath);
 // a symbolic link is refused (ELOOP) before anything is made or written.
 void prepare(const std::string& folder);
 
-// Why prepare failed, in words for the person: "it is a symbolic link" for a
+// Why prepare failed, in words for the person: "a link" for a
 // linked folder, else the system's words for the error ("Not a directory",
 // "Permission denied"). The path is not part of it.
 std::string failureReason(const std::exception& error);
