@@ -1,7 +1,5 @@
 #include "core/findings/CollectorGroup.h"
 
-#include <algorithm>
-
 #include "core/findings/AppLink.h"
 
 namespace CollectorGroup {
@@ -21,8 +19,9 @@ std::vector<ProcessGroup> candidates(const FindingsConfiguration& configuration)
 }
 
 bool hasCollectorName(const ProcessGroup& group, const FindingsConfiguration& configuration) {
-  const std::vector<std::string> all = names(configuration);
-  return std::find(all.begin(), all.end(), group.name) != all.end();
+  // Asked per scanned row: compared in place, nothing made.
+  return group.name == configuration.collectorName || group.name == serviceDescription ||
+         group.name == defaultServiceLabel;
 }
 
 }  // namespace CollectorGroup
