@@ -14,25 +14,6 @@ namespace DatabasePathCheck {
 
 namespace {
 
-// What the file type is instead of a database file, or null for a regular file.
-const char* notAFile(mode_t mode) {
-  switch (mode & S_IFMT) {
-    case S_IFREG:
-      return nullptr;
-    case S_IFDIR:
-      return "is a folder, not a database file";
-    case S_IFIFO:
-      return "is a named pipe (FIFO), not a database file";
-    case S_IFSOCK:
-      return "is a socket, not a database file";
-    case S_IFCHR:
-    case S_IFBLK:
-      return "is a device, not a database file";
-    default:
-      return "is not a regular file, so not a database file";
-  }
-}
-
 // What a file that is not a regular one is, in a few words.
 const char* kindOf(mode_t mode) {
   switch (mode & S_IFMT) {
@@ -50,6 +31,14 @@ const char* kindOf(mode_t mode) {
     default:
       return "an unknown kind of file";
   }
+}
+
+// What the file type is instead of a database file, or none for a regular file.
+std::optional<std::string> notAFile(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return std::nullopt;
+  }
+  return std::string("is ") + kindOf(mode) + ", not a database file";
 }
 
 // The first folder on the way to `path` that this process may not enter
@@ -76,8 +65,8 @@ std::optional<StoreError> problem(const std::string& path, Use use) {
                                   std::string("cannot be reached: ") + std::strerror(EACCES) + " on the folder " +
                                       closedFolder(path));
   }
-  if (const char* what = exists ? notAFile(status.st_mode) : nullptr) {
-    return StoreError::fileSystem(path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, what);
+  if (const std::optional<std::string> what = exists ? notAFile(status.st_mode) : std::nullopt) {
+    return StoreError::fileSystem(path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, *what);
   }
   // The rollback journal, the write-ahead log and its index are read with
   // the file, from beside the file a link leads to; they are looked at for

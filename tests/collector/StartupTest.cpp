@@ -203,7 +203,7 @@ TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
       {"folder", [](const fs::path& p) { fs::create_directory(p); },
        "cannot open the store at @: @: is a folder, not a database file (errno 21)"},
       {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-       "cannot open the store at @: @: is a named pipe (FIFO), not a database file (errno 22)"},
+       "cannot open the store at @: @: is a named pipe, not a database file (errno 22)"},
       {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
        "cannot open the store at @: @: is a device, not a database file (errno 22)"},
       {"named pipe at -journal", [&](const fs::path& p) { pipe(p, "-journal"); },

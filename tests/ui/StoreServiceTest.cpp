@@ -140,7 +140,7 @@ TEST(DatabaseStatusTest, AFolderAPipeAndADamagedFileEachHaveTheirMessage) {
   std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) - 1500);
   const std::pair<std::string, std::string> cases[] = {
       {folder, folder + ": is a folder, not a database file (errno 21)"},
-      {pipe, pipe + ": is a named pipe (FIFO), not a database file (errno 22)"},
+      {pipe, pipe + ": is a named pipe, not a database file (errno 22)"},
       {damaged,
        "The database file is damaged (database disk image is malformed: the file ends inside a page). Nothing more "
        "is recorded into it: set it aside (move it, with its -wal and -shm files, to another name) and start "
