@@ -131,9 +131,11 @@ root cgroup, kernel threads) to its process tree, from its topmost ancestor belo
 has the same owner (the collector's own process, with any children, is a tree of its own; a
 process whose parent ended roots a tree of its own), named after what the tree's oldest
 process runs now: the kernel's own threads are the group 'kthreadd'. Only the collector's
-own tree is named as the collector; another tree named like it is '<name> (other process)'. It
-is identified by owner plus bundle id, else name, so a renamed app keeps its history. System
-and other-user groups have group_usage rows only, never process_usage rows.
+own tree is named as the collector ('quillmered', also when run from the app's bundle, whose
+other programs are the app's); any other group whose oldest process calls itself by the
+collector's name is '<name> (other process)'. It is identified by owner plus bundle id, else
+name, so a renamed app keeps its history. System and other-user groups have group_usage rows
+only, never process_usage rows.
   id                    Key, referred to by group_id.
   name                  The app's current name: the desktop entry's name in the user's
                         language, the unit's description or name, or the process tree's

@@ -52,18 +52,35 @@ bool leadsBefore(const ProcessFacts& a, const ProcessFacts& b) {
   return a.pid < b.pid;
 }
 
-// Names every coalition but the collector's own that would be named like
-// it apart from it (see groups()).
-void keepCollectorGroupApart(const ProcessFacts& collector, std::unordered_map<uint64_t, ProcessGroup>& groups) {
-  const ProcessGroup byName(collector.name, std::nullopt, GroupOwner::user, std::nullopt);
-  const ProcessGroup* own = coalitionGroup(collector, groups);
+// Names the collector's own tree as the collector and keeps every other
+// coalition out of the collector's group (see groups()).
+void keepCollectorGroupApart(const ProcessFacts& collector,
+                             const std::unordered_map<uint64_t, const ProcessFacts*>& leaders,
+                             std::unordered_map<uint64_t, ProcessGroup>& groups) {
+  const ProcessGroup asCollector(collector.name, std::nullopt, GroupOwner::user, std::nullopt);
+  // The collector's coalition is its own where it leads it: its tree, or
+  // its service's cgroup; not a terminal tab's scope it was started in,
+  // whose shell leads it.
+  std::optional<ProcessGroup> own;
+  if (const auto leader = collector.coalitionID ? leaders.find(*collector.coalitionID) : leaders.end();
+      leader != leaders.end() && leader->second->pid == collector.pid) {
+    ProcessGroup& group = groups.at(leader->first);
+    if (collector.coalitionFollowsLeader) {
+      group = asCollector;
+    }
+    own = group;
+  }
   for (auto& [coalition, group] : groups) {
-    if (coalition != collector.coalitionID && (group == byName || (own != nullptr && group == *own))) {
+    if (coalition == collector.coalitionID) {
+      continue;
+    }
+    if (const auto leader = leaders.find(coalition); leader != leaders.end() && leader->second->name == collector.name) {
+      group = apartFromCollector(asCollector);
+    } else if (own && group == *own) {
       group = apartFromCollector(group);
     }
   }
 }
-
 }  // namespace
 
 ProcessGroup apartFromCollector(const ProcessGroup& named) {
@@ -163,7 +180,7 @@ std::unordered_map<int32_t, ProcessGroup> groups(const std::vector<ProcessFacts>
   }
   if (collectorPid) {
     if (const auto collector = byPID.find(*collectorPid); collector != byPID.end()) {
-      keepCollectorGroupApart(collector->second, newGroups);
+      keepCollectorGroupApart(collector->second, leaders, newGroups);
     }
   }
   coalitionGroups = std::move(newGroups);

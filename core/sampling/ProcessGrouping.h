@@ -80,10 +80,15 @@ std::optional<std::string> memoryFileProcessName(std::string_view shortName,
 // processes that is not anonymous; one with only anonymous processes takes
 // its leader's parent's group.
 //
-// `collectorPid`, where given, is the collector's own process: its coalition
-// alone is the collector's group. Any other coalition that would be named
-// like it (the group of the collector's coalition, or the collector's own
-// process name) is named apartFromCollector() of that group instead.
+// `collectorPid`, where given, is the collector's own process. Where it
+// leads its coalition, that coalition alone is the collector's group: a
+// process tree is then named after the collector's process name, whatever
+// app its executable belongs to, and a cgroup (its service's) keeps its
+// group. Any other coalition whose leader calls itself by the collector's
+// name is named apartFromCollector() of the collector's name, and any other
+// whose group is the collector's is named apartFromCollector() of it. Others
+// keep their names: an app the collector's executable belongs to, another
+// terminal tab like the one whose coalition the collector joined.
 std::unordered_map<int32_t, ProcessGroup> groups(const std::vector<ProcessFacts>& facts,
                                                  std::unordered_map<uint64_t, ProcessGroup>& coalitionGroups,
                                                  const std::unordered_map<uint64_t, SimulatorDevice>& simulators,

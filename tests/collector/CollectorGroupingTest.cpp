@@ -1,8 +1,8 @@
 // The collector recording where processes sit in the root cgroup: its own
 // group holds itself alone, a busy process started apart from it is
 // recorded in the group of its own process tree, never the collector's, even
-// when it calls itself by the collector's name, and a tree is named by what
-// it runs now.
+// when it calls itself by the collector's name or runs from the collector's
+// app bundle, and a tree is named by what it runs now.
 
 #include <grp.h>
 #include <signal.h>
@@ -89,10 +89,10 @@ class Child {
 };
 
 // A shell loop that keeps one CPU busy in a session of its own, started
-// through `prefix` (setpriv, say).
-Child startSpinner(const std::vector<std::string>& prefix) {
+// through `prefix` (setpriv, say), the shell being `shell`.
+Child startSpinner(const std::vector<std::string>& prefix, const std::string& shell = "/bin/sh") {
   std::vector<std::string> argv = prefix;
-  argv.insert(argv.end(), {"/usr/bin/setsid", "/bin/sh", "-c", "while :; do :; done"});
+  argv.insert(argv.end(), {"/usr/bin/setsid", shell, "-c", "while :; do :; done"});
   return Child(argv);
 }
 
@@ -119,19 +119,33 @@ bool inRootCgroup() { return testing_support::readFile("/proc/self/cgroup").find
 const std::string groupsOf =
     "SELECT DISTINCT g.name FROM process_usage u JOIN process_group g ON g.id = u.group_id WHERE u.pid = ";
 
-// The built collector under a name of its own in `folder` (a hard link where
-// it can be one), so that the collectors other tests run at the same time
-// (each alone in a group of its name) are not taken for this one.
-fs::path namedCollector(const fs::path& built, const fs::path& folder) {
-  const fs::path named = folder / collectorName;
+// `program` as `named` (a hard link where it can be one), with the folders
+// above it.
+fs::path placed(const fs::path& program, const fs::path& named) {
+  fs::create_directories(named.parent_path());
   std::error_code linked;
-  fs::create_hard_link(built, named, linked);
+  fs::create_hard_link(program, named, linked);
   if (linked) {
-    fs::copy_file(built, named);
+    fs::copy_file(program, named);
   }
   return named;
 }
 
+// The processes recorded in a group.
+std::vector<int64_t> pidsIn(const fs::path& db, const std::string& group) {
+  return column(db, "SELECT DISTINCT u.pid FROM process_usage u JOIN process_group g ON g.id = u.group_id WHERE "
+                    "g.name = '" + group + "' ORDER BY u.pid");
+}
+
+// The CPU milliseconds the kernel counted for a group's processes.
+int64_t coalitionMilliseconds(const fs::path& db, const std::string& group) {
+  return scalar(db, "SELECT CAST(round(coalesce(sum(cpu_s), 0) * 1000) AS INTEGER) FROM app_usage WHERE "
+                    "group_name = '" + group + "' AND source = 'coalition'");
+}
+
+// The collector runs from an app bundle under a name of its own, so that the
+// collectors other tests run at the same time (each alone in a group of its
+// name) are not taken for this one; the spinner is the bundle's app.
 TEST(CollectorGrouping, ASpinnerStartedApartIsRecordedInItsOwnTreeAndTheCollectorAlone) {
   if (!inRootCgroup()) {
     GTEST_SKIP() << "this test runs in a cgroup of its own, which the collector and the spinner would share";
@@ -146,19 +160,20 @@ TEST(CollectorGrouping, ASpinnerStartedApartIsRecordedInItsOwnTreeAndTheCollecto
   std::vector<Case> cases{{"this test's user, started by this test", {}, ""}};
   if (::geteuid() == 0) {
     // A user's programs started by root's process: each roots a tree of its own.
-    cases.push_back({"uid 65534, started by this test as root", asNobody, "sh"});
+    cases.push_back({"uid 65534, started by this test as root", asNobody, "Quillmere"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     fs::permissions(dir.path(), fs::perms::all);
     const fs::path db = dir / "q.sqlite";
+    const fs::path contents = dir / "Quillmere.app/Contents";
     // The collector first, so that it is the oldest of its user's processes
     // below this test.
     const fs::path built =
         c.prefix.empty() ? fs::path(collectorPath()) : testing_support::reachableCopy(collectorPath());
     std::vector<std::string> arguments;
-    std::string program = namedCollector(built, dir.path()).string();
+    std::string program = placed(built, contents / "Helpers" / collectorName).string();
     if (!c.prefix.empty()) {
       arguments.assign(c.prefix.begin() + 1, c.prefix.end());
       arguments.push_back(std::exchange(program, c.prefix.front()));
@@ -166,32 +181,30 @@ TEST(CollectorGrouping, ASpinnerStartedApartIsRecordedInItsOwnTreeAndTheCollecto
     arguments.insert(arguments.end(), {"--db", db.string(), "--interval", "1", "--flush-every", "1", "--no-reports"});
     CollectorProcess collector(dir.path(), arguments, "collector", program);
     ASSERT_TRUE(collector.waitForLog("recording to")) << collector.log();
-    const Child spinner = startSpinner(c.prefix);
-    const std::string spinnerRows = "SELECT count(*) FROM process_usage WHERE pid = " + std::to_string(spinner.pid());
-    ASSERT_TRUE(testing_support::waitUntil([&] { return fs::exists(db) && scalar(db, spinnerRows) >= 2; }, 120s))
+    const Child spinner = startSpinner(c.prefix, placed(fs::canonical("/bin/sh"), contents / "MacOS/Quillmere").string());
+    const std::string spinnerGroups = groupsOf + std::to_string(spinner.pid());
+    // Until the spinner has used a second of CPU in recorded readings and the
+    // collector has a row of its own, however slowly either runs.
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] {
+          return fs::exists(db) && coalitionMilliseconds(db, textScalar(db, spinnerGroups)) >= 1000 &&
+                 !pidsIn(db, collectorName).empty();
+        },
+        120s))
         << collector.log();
     collector.signal(SIGTERM);
     ASSERT_EQ(collector.wait(), 0) << collector.log();
 
-    const std::string spinnerGroup = textScalar(db, groupsOf + std::to_string(spinner.pid()));
-    EXPECT_EQ(scalar(db, "SELECT count(*) FROM (" + groupsOf + std::to_string(spinner.pid()) + ")"), 1);
+    const std::string spinnerGroup = textScalar(db, spinnerGroups);
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM (" + spinnerGroups + ")"), 1);
     EXPECT_NE(spinnerGroup, collectorName);
     if (!c.spinnerGroup.empty()) {
       EXPECT_EQ(spinnerGroup, c.spinnerGroup);
     }
     // Only the collector is recorded in its group, and the group's kernel
     // totals are its own: far below the spinner's.
-    const std::string collectorRows =
-        "SELECT DISTINCT u.pid FROM process_usage u JOIN process_group g ON g.id = u.group_id WHERE g.name = '" +
-        collectorName + "'";
-    EXPECT_EQ(column(db, collectorRows), std::vector<int64_t>{collector.pid()});
-    const auto milliseconds = [&](const std::string& group) {
-      return scalar(db, "SELECT CAST(round(sum(cpu_s) * 1000) AS INTEGER) FROM app_usage WHERE group_name = '" + group +
-                            "' AND source = 'coalition'");
-    };
-    const int64_t spinnerMs = milliseconds(spinnerGroup);
-    EXPECT_GE(spinnerMs, 1000);
-    EXPECT_LT(milliseconds(collectorName), spinnerMs / 2);
+    EXPECT_EQ(pidsIn(db, collectorName), std::vector<int64_t>{collector.pid()});
+    EXPECT_LT(coalitionMilliseconds(db, collectorName), coalitionMilliseconds(db, spinnerGroup) / 2);
   }
 }
 
@@ -247,6 +260,7 @@ TEST(CollectorGrouping, TreesAreNamedByWhatTheyRunAndOnlyTheCollectorIsNamedAsIt
   ASSERT_TRUE(testing_support::waitUntil(
       [&] {
         return std::all_of(programs.begin(), programs.end(), [&](pid_t pid) { return rows(pid) >= 3; }) &&
+               !pidsIn(db, "quillmered").empty() &&
                std::all_of(rowsWhenLeft.begin(), rowsWhenLeft.end(),
                            [&](const auto& left) { return rows(left.first) >= left.second + 3; });
       },
@@ -266,15 +280,8 @@ TEST(CollectorGrouping, TreesAreNamedByWhatTheyRunAndOnlyTheCollectorIsNamedAsIt
 
   EXPECT_EQ(textScalar(db, groupsOf + std::to_string(impostor.pid())), "quillmered (other process)");
   EXPECT_EQ(scalar(db, "SELECT count(*) FROM (" + groupsOf + std::to_string(impostor.pid()) + ")"), 1);
-  const std::string collectorRows =
-      "SELECT DISTINCT u.pid FROM process_usage u JOIN process_group g ON g.id = u.group_id WHERE g.name = "
-      "'quillmered'";
-  EXPECT_EQ(column(db, collectorRows), std::vector<int64_t>{collector.pid()});
-  const auto milliseconds = [&](const std::string& group) {
-    return scalar(db, "SELECT CAST(round(sum(cpu_s) * 1000) AS INTEGER) FROM app_usage WHERE group_name = '" + group +
-                          "' AND source = 'coalition'");
-  };
-  EXPECT_LT(milliseconds("quillmered"), milliseconds("quillmered (other process)") / 2);
+  EXPECT_EQ(pidsIn(db, "quillmered"), std::vector<int64_t>{collector.pid()});
+  EXPECT_LT(coalitionMilliseconds(db, "quillmered"), coalitionMilliseconds(db, "quillmered (other process)") / 2);
 }
 
 }  // namespace collector_grouping_test

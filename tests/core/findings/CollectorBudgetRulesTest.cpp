@@ -142,6 +142,8 @@ TEST(CollectorBudgetRulesTest, OnlyTheCollectorsTreeOrServiceGroupIsTheCollector
        std::nullopt, "quillmered", 0},
       {"another group named like the service", "Quillmere collector (other process)", std::nullopt, std::nullopt,
        std::nullopt, "quillmered", 0},
+      {"the app of the collector's bundle", "Quillmere", std::string("app.quillmere.Quillmere"), std::nullopt,
+       std::nullopt, "quillmered", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

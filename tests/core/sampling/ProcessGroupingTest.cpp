@@ -299,14 +299,27 @@ TEST(ProcessGrouping, ATreeIsNamedByWhatItsLeaderRunsNow) {
   EXPECT_EQ(coalitionGroups.at(4).name, "First Name");
 }
 
+// Only what calls itself by the collector's name without being it is set
+// apart; the collector's own tree is named as the collector even when its
+// executable belongs to the app's bundle, whose other programs keep the
+// app's name, and so do coalitions that merely share the collector's.
 TEST(ProcessGrouping, OnlyTheCollectorsCoalitionIsNamedAsTheCollector) {
-  const auto member = [](int32_t pid, std::string name, uint64_t start, uint64_t coalition, int32_t parent = 1) {
+  const AppBundle bundle{"Quillmere", "app.quillmere.Quillmere"};
+  const auto member = [](int32_t pid, std::string name, uint64_t start, uint64_t coalition, int32_t parent = 1,
+                         std::optional<AppBundle> app = std::nullopt) {
     ProcessFacts result = facts(pid, std::move(name), start, coalition, parent);
     result.coalitionFollowsLeader = true;
+    result.app = std::move(app);
     return result;
   };
-  auto service = facts(10, "quillmered", 50, 900);  // the collector in a service's cgroup
-  service.app = AppBundle{"Quillmere collector", std::nullopt};
+  const auto inCgroup = [](int32_t pid, std::string name, uint64_t start, uint64_t cgroup, std::string unit) {
+    ProcessFacts result = facts(pid, std::move(name), start, cgroup);
+    result.app = AppBundle{std::move(unit), std::nullopt};
+    return result;
+  };
+  // The app and the tool of the collector's bundle, each a tree of its own.
+  const ProcessFacts app = member(50, "Quillmere", 500, 5, 1, bundle);
+  const ProcessFacts tool = member(60, "quillmere", 600, 6, 1, bundle);
   struct Case {
     const char* what;
     std::vector<ProcessFacts> facts;
@@ -314,26 +327,37 @@ TEST(ProcessGrouping, OnlyTheCollectorsCoalitionIsNamedAsTheCollector) {
     std::map<int32_t, std::string> names;
   };
   const std::vector<Case> cases{
-      {"a tree of its own",
-       {member(10, "quillmered", 100, 1), member(11, "sh", 110, 1, 10),
+      {"a tree of its own, run from the app's bundle",
+       {member(10, "quillmered", 100, 1, 1, bundle), member(11, "sh", 110, 1, 10),
         member(20, "quillmered", 90, 2),                  // one that calls itself so, older
-        member(30, "quillmered", 300, 3),                 // another collector, --maintain-once
-        member(31, "worker", 310, 3, 30), member(40, "spinner", 400, 4)},
+        member(30, "quillmered", 300, 3, 1, bundle),      // another collector of the bundle, --maintain-once
+        member(31, "worker", 310, 3, 30), member(40, "spinner", 400, 4), app, tool,
+        inCgroup(70, "daemon", 700, 900, "quillmered")},  // a unit described as the collector's tree is named
        10,
        {{10, "quillmered"},
         {11, "quillmered"},
         {20, "quillmered (other process)"},
         {30, "quillmered (other process)"},
         {31, "quillmered (other process)"},
-        {40, "spinner"}}},
-      {"a service's cgroup: trees named like its process are still apart",
-       {service, member(20, "quillmered", 90, 2), member(30, "Quillmere collector", 95, 3)},
+        {40, "spinner"},
+        {50, "Quillmere"},
+        {60, "Quillmere"},
+        {70, "quillmered (other process)"}}},
+      {"a service's cgroup",
+       {inCgroup(10, "quillmered", 50, 900, "Quillmere collector"), member(20, "quillmered", 90, 2),
+        member(30, "Quillmere collector", 95, 3), app},
        10,
        {{10, "Quillmere collector"},
         {20, "quillmered (other process)"},
-        {30, "Quillmere collector (other process)"}}},
-      {"not the collector's sampler", {member(10, "quillmered", 100, 1), member(20, "quillmered", 90, 2)}, 0,
-       {{10, "quillmered"}, {20, "quillmered"}}},
+        {30, "Quillmere collector (other process)"},
+        {50, "Quillmere"}}},
+      {"a terminal tab's scope, which its shell leads",
+       {inCgroup(9, "bash", 40, 900, "Terminal"), inCgroup(10, "quillmered", 50, 900, "Terminal"),
+        inCgroup(19, "bash", 60, 901, "Terminal"), inCgroup(20, "quillmered", 70, 902, "Terminal"), app},
+       10,
+       {{9, "Terminal"}, {10, "Terminal"}, {19, "Terminal"}, {20, "quillmered (other process)"}, {50, "Quillmere"}}},
+      {"not the collector's sampler", {member(10, "quillmered", 100, 1), member(20, "quillmered", 90, 2), app}, 0,
+       {{10, "quillmered"}, {20, "quillmered"}, {50, "Quillmere"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -50,7 +50,8 @@ class RootCgroupMachine {
   fs::path proc() const { return dir_ / "proc"; }
   std::string fsRoot() const { return dir_.path().string(); }
 
-  void add(const FixtureProcess& p) {
+  // `program`: its executable below the machine's folder; empty: bin/<name>.
+  void add(const FixtureProcess& p, const std::string& program = {}) {
     const fs::path folder = proc() / std::to_string(p.pid);
     writeFile(folder / "stat", std::to_string(p.pid) + " (" + p.name + ") S " + std::to_string(p.parent) + " " +
                                    std::to_string(p.pid) + " " + std::to_string(p.pid) + " 0 -1 4194304 0 0 0 0 " +
@@ -61,10 +62,10 @@ class RootCgroupMachine {
                                      "\nRssAnon:\t0 kB\nRssShmem:\t0 kB\nVmSwap:\t0 kB\n");
     writeFile(folder / "cgroup", "0::/\n");
     // The executable: a file of its name, so that an exec shows as one.
-    const fs::path program = dir_ / "bin" / p.name;
-    writeFile(program, p.name);
+    const fs::path executable = dir_ / (program.empty() ? "bin/" + p.name : program);
+    writeFile(executable, p.name);
     fs::remove(folder / "exe");
-    fs::create_symlink(program, folder / "exe");
+    fs::create_symlink(executable, folder / "exe");
   }
   void remove(int32_t pid) { fs::remove_all(proc() / std::to_string(pid)); }
 
@@ -243,6 +244,33 @@ TEST(ProcessTreeGroupingTest, TreesAreNamedByWhatTheyRunNowAndOthersNamedLikeThe
   {
     SCOPED_TRACE("after a restart");
     expectAfter(readAs(machine, 20));
+  }
+}
+
+// The collector, the app and the tool run from the app's bundle, each
+// started apart: only what calls itself by the collector's name without
+// being it is set apart; the app and the tool keep the app's name.
+TEST(ProcessTreeGroupingTest, TheProgramsOfTheCollectorsBundleKeepTheAppsName) {
+  RootCgroupMachine machine;
+  const std::string helpers = "Quillmere.app/Contents/Helpers/";
+  machine.add({1, 0, 1, 0, "init", 0});
+  machine.add({20, 1, 10, user, "quillmered", 7}, helpers + "quillmered");
+  machine.add({30, 1, 20, user, "Quillmere", 50}, "Quillmere.app/Contents/MacOS/Quillmere");
+  machine.add({31, 30, 21, user, "quillmere", 2}, helpers + "quillmere");   // a request the app made
+  machine.add({40, 1, 30, user, "quillmered", 30}, helpers + "quillmered");  // another collector, --maintain-once
+  machine.add({50, 1, 40, user, "quillmere", 3}, helpers + "quillmere");
+  const std::map<int32_t, std::string> expected{
+      {20, "quillmered"}, {30, "Quillmere"}, {31, "Quillmere"}, {40, "quillmered (other process)"}, {50, "Quillmere"},
+  };
+  Collector collector(machine, 20);
+  for (const char* when : {"first reading", "next reading"}) {
+    SCOPED_TRACE(when);
+    const Reading reading = collector.read();
+    for (const auto& [pid, group] : expected) {
+      ASSERT_TRUE(reading.groups.contains(pid)) << pid;
+      EXPECT_EQ(reading.groups.at(pid), group) << pid;
+    }
+    EXPECT_EQ(reading.collectorCoalitionCpuNs, std::vector<uint64_t>{7 * 1'000'000'000ull / hz});
   }
 }
 
