@@ -64,18 +64,29 @@ void expectNoGap(const fs::path& db) {
   }
 }
 
-// A child process that idles, burns `burnSeconds` of CPU, then idles until killed.
+// A child process that idles until told to burn, burns `burnSeconds` of
+// CPU, then idles until killed.
 class BusyProcess {
  public:
-  BusyProcess(std::chrono::milliseconds idleFirst, double burnSeconds) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
+  explicit BusyProcess(double burnSeconds) {
+    int done[2];
+    int go[2];
+    if (::pipe(done) != 0) {
+      return;
+    }
+    if (::pipe(go) != 0) {
+      ::close(done[0]);
+      ::close(done[1]);
       return;
     }
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::close(fds[0]);
-      std::this_thread::sleep_for(idleFirst);
+      ::close(done[0]);
+      ::close(go[1]);
+      char told = 0;
+      if (::read(go[0], &told, 1) != 1) {
+        ::_exit(1);
+      }
       timespec start{};
       ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
       volatile uint64_t spin = 0;
@@ -89,25 +100,34 @@ class BusyProcess {
           break;
         }
       }
-      const char done = 'x';
-      (void)!::write(fds[1], &done, 1);
+      const char burnt = 'x';
+      (void)!::write(done[1], &burnt, 1);
       while (true) {
         ::pause();
       }
     }
-    ::close(fds[1]);
-    doneDescriptor_ = fds[0];
+    ::close(done[1]);
+    ::close(go[0]);
+    doneDescriptor_ = done[0];
+    goDescriptor_ = go[1];
   }
   ~BusyProcess() {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-    if (doneDescriptor_ >= 0) {
-      ::close(doneDescriptor_);
+    for (const int descriptor : {doneDescriptor_, goDescriptor_}) {
+      if (descriptor >= 0) {
+        ::close(descriptor);
+      }
     }
   }
   pid_t pid() const { return pid_; }
+  // Tells it to burn; false when it cannot be told.
+  bool go() const {
+    const char told = 'x';
+    return ::write(goDescriptor_, &told, 1) == 1;
+  }
   bool waitUntilBurnt() const {
     char done = 0;
     return ::read(doneDescriptor_, &done, 1) == 1;
@@ -123,6 +143,7 @@ class BusyProcess {
  private:
   pid_t pid_ = -1;
   int doneDescriptor_ = -1;
+  int goDescriptor_ = -1;
 };
 
 // A collector recording to a database in its own temporary folder.
@@ -145,10 +166,14 @@ class CollectorRecording : public ::testing::Test {
 TEST_F(CollectorRecording, RecordsThisMachineAndStopsOnSIGTERM) {
   CollectorProcess& collector = start("1");
 
-  // The busy process appears in a reading before it burns, so all of its CPU
-  // falls into recorded intervals.
-  BusyProcess busy(2500ms, 1.5);
+  // The busy process appears in a reading before it burns (a reading that
+  // began after it started has been written), so all of its CPU falls into
+  // recorded intervals.
+  const int64_t beforeStart = samples(db);
+  BusyProcess busy(1.5);
   ASSERT_GT(busy.pid(), 0);
+  ASSERT_TRUE(waitFor([&] { return samples(db) >= beforeStart + 2; })) << collector.log();
+  ASSERT_TRUE(busy.go());
   ASSERT_TRUE(busy.waitUntilBurnt());
   const int64_t afterBurn = samples(db);
   ASSERT_TRUE(waitFor([&] { return samples(db) >= afterBurn + 2; })) << collector.log();

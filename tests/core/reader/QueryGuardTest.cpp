@@ -15,6 +15,7 @@
 #include "core/reader/StoreReader.h"
 #include "core/storage/Statement.h"
 #include "tests/core/reader/ReaderFixtures.h"
+#include "tests/support/CpuClock.h"
 #include "tests/support/TempDir.h"
 
 namespace query_guard_test {
@@ -173,11 +174,13 @@ TEST_F(QueryGuardTest, StatementsAreRunOrRejectedAsTheFencesSay) {
 TEST_F(QueryGuardTest, EndlessRecursionStopsAtTheDeadline) {
   reader().setQueryTimeLimitSeconds(0.25);
   const auto started = std::chrono::steady_clock::now();
+  const auto startedCpu = testing_support::threadCpuTime();
   EXPECT_EQ(outcome("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r"),
             "error: query stopped after 0.25 s");
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_GE(elapsed, 0.25);
-  EXPECT_LT(elapsed, 2.0);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
+  // It ran no longer than the deadline: a loaded machine may keep it waiting
+  // for a core well past it, but never running.
+  EXPECT_LT(testing_support::threadCpuTime() - startedCpu, std::chrono::seconds(2));
   expectConnectionAsOpened();
 }
 
@@ -228,9 +231,9 @@ TEST_F(QueryGuardTest, HugeValuesStopAtTheBoundsQuickly) {
   for (const QueryCase& testCase : statements) {
     SCOPED_TRACE(testCase.sql);
     const int64_t residentBefore = restartResidentPeak();
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = testing_support::threadCpuTime();
     EXPECT_EQ(outcome(testCase.sql), testCase.expected);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 5.0);
+    EXPECT_LT(testing_support::threadCpuTime() - started, std::chrono::seconds(5));
     EXPECT_LT(residentPeakBytes() - residentBefore, 32 * 1024 * 1024);
     expectConnectionAsOpened();
   }

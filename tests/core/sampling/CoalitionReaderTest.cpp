@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/linux/CgroupCoalitions.h"
+#include "platform/linux/LinuxProcessTable.h"
+#include "tests/support/CpuClock.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/TempDir.h"
 
@@ -171,7 +174,11 @@ TEST(CoalitionReaderTest, ReadsALinuxCgroupTree) {
 
 TEST(CoalitionReaderTest, OnThisMachine) {
   // Every process but pid 1 is in a leaf cgroup or a process tree, so the
-  // probe works whatever cgroup the program runs in.
+  // probe works whatever cgroup the program runs in. A tree's CPU is what
+  // the census counted at its last listing, in clock ticks: this process has
+  // run for more than one tick before a listing made now.
+  testing_support::burnCpu(std::chrono::milliseconds(50));
+  platform::machineLinuxProcessTable().census().list();
   platform::Coalitions& machine = platform::machineCoalitions();
   const auto own = machine.coalitionID(getpid());
   ASSERT_TRUE(own.has_value());

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/sampling/SystemGrouping.h"
+#include "tests/support/CpuClock.h"
 #include "tests/support/FakePlatform.h"
 
 namespace process_sampler_test {
@@ -582,11 +583,7 @@ TEST(ProcessSamplerTest, OnThisMachineSeesItselfWithGrowingCpuTime) {
   const std::string program = std::filesystem::read_symlink("/proc/self/exe").filename().string();
   EXPECT_EQ(first.processes.at(self).name, program);  // the 15-byte kernel name completed
 
-  const auto start = std::chrono::steady_clock::now();
-  volatile uint64_t spin = 0;
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(30)) {
-    spin = spin + 1;
-  }
+  testing_support::burnCpu(std::chrono::milliseconds(50));
   const Snapshot second = sampler.sample();
   EXPECT_GT(second.processes.at(self).cpuTimeNs, first.processes.at(self).cpuTimeNs + 10'000'000);
   EXPECT_EQ(second.processes.at(self).startTime, first.processes.at(self).startTime);

@@ -173,11 +173,12 @@ TEST(StoreWriter, TheChecksAtOpenWaitForAnotherConnectionsLock) {
   ASSERT_GT(std::filesystem::file_size(path + "-wal"), 32u) << "the log keeps its frames while the holder is open";
   // An exclusive lock, taken by a write that changes nothing.
   holder->execute("PRAGMA locking_mode = EXCLUSIVE; UPDATE sample SET ts = ts");
+  // Taken before the thread that lets go begins its wait.
+  const auto started = std::chrono::steady_clock::now();
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     holder->execute("PRAGMA locking_mode = NORMAL; SELECT count(*) FROM sample");
   });
-  const auto started = std::chrono::steady_clock::now();
   bool complete = false;
   EXPECT_NO_THROW(complete = WriterOpenCheck::require(path));
   release.join();

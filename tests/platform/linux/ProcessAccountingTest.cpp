@@ -556,11 +556,12 @@ TEST(ProcessAccountingTest, ExecShowsAsANewProcessWithTheNewName) {
 
   go.send();
   const std::string exe = "/proc/" + std::to_string(process.pid()) + "/exe";
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    std::error_code error;
-    if (fs::read_symlink(exe, error).filename() == "sleep") break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] {
+        std::error_code error;
+        return fs::read_symlink(exe, error).filename() == "sleep";
+      },
+      std::chrono::seconds(60)));
   const Snapshot second = sampler.sample();
   ASSERT_TRUE(second.processes.contains(process.pid()));
   EXPECT_EQ(second.processes.at(process.pid()).name, "sleep");
