@@ -185,11 +185,13 @@ int run(const CollectorOptions& options) {
       log("cannot open the log " + *options.logPath +
           ": no home folder (neither $HOME nor the user database names one); logging to stderr instead");
     } else if (const auto error = CollectorLogFile::redirectStandardError(*expanded)) {
-      if (CollectorLogFile::isNotRegularFile(*error)) {
-        // Nothing could be read from such a log, and a named pipe's reader
-        // could hold the collector up: refused, not worked around.
+      if (CollectorLogFile::isRefused(*error)) {
+        // Nothing could be read from such a log, a named pipe's reader could
+        // hold the collector up, and another user's file is read by its
+        // owner: refused, not worked around.
         return fail("cannot open the log " + *expanded + ": " + error->description() +
-                        "; give the path of a regular file with --log",
+                        (CollectorLogFile::isNotRegularFile(*error) ? "; give the path of a regular file with --log"
+                                                                    : "; give the path of a file of your own with --log"),
                     CollectorExit::StartFailure::io, options.agent);
       }
       log("cannot open the log " + *expanded + ": " + error->description() + "; logging to stderr instead");

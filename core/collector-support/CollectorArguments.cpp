@@ -196,7 +196,9 @@ and out-of-memory kills) into the Quillmere database.
                         not). Missing folders are created with mode 0700, the file
                         with mode 0600; a symbolic link there is refused. If it
                         cannot be opened, the reason goes to stderr and the log
-                        stays there
+                        stays there. /dev/null discards the log; a named pipe,
+                        a socket, another device or another user's file there
+                        ends the start (exit 74)
   --agent               running as a )" SYSTEM_WORD_USER_SERVICE R"(: failures a restart
                         cannot fix (bad arguments, not a Quillmere database, a
                         newer schema, a damaged database) exit 0 instead of 64,

@@ -13,6 +13,7 @@
 
 #include "core/collector-support/PrivateFolders.h"
 #include "core/storage/DatabasePathCheck.h"
+#include "core/storage/OwnFileOpen.h"
 #include "core/storage/StoreError.h"
 
 namespace {
@@ -56,71 +57,38 @@ void makeParent(const std::string& file) {
   }
 }
 
-// What refuses a lock file by its type: only a regular file is taken as the
+// What refuses a lock file: only a regular file of this user is taken as the
 // lock, never one a link leads to.
-std::optional<StoreError> notALockFile(const std::string& lockPath, mode_t mode) {
-  return DatabasePathCheck::notKeptBeside(lockPath, mode, "the collector's lock is never taken through a link",
+std::optional<StoreError> notALockFile(const std::string& lockPath, const struct stat& status) {
+  return DatabasePathCheck::notKeptBeside(lockPath, status, DatabasePathCheck::Use::writing,
+                                          "the collector's lock is never taken through a link",
                                           "it is not taken as the collector's lock");
 }
 
 // Opens the lock file, making it when it is missing; `made` tells whether
 // this call made it. Opening does not wait (a named pipe there has no
-// writer); anything but a regular file there is refused as what it is.
+// writer); anything but a regular file of this user there is refused as
+// what it is.
 int openLockFile(const std::string& lockPath, bool& made) {
   makeParent(lockPath);
-  while (true) {
-    int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor >= 0) {
-      made = true;
-      return descriptor;
-    }
-    if (errno != EEXIST) {
-      throw systemError(lockPath, errno);
-    }
-    descriptor = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor >= 0) {
-      struct stat status {};
-      if (::fstat(descriptor, &status) != 0) {
-        const int failure = errno;
-        ::close(descriptor);
-        throw systemError(lockPath, failure);
-      }
-      if (auto refused = notALockFile(lockPath, status.st_mode)) {
-        ::close(descriptor);
-        throw std::move(*refused);
-      }
-      made = false;
-      return descriptor;
-    }
-    const int failure = errno;
-    // A link (O_NOFOLLOW's ELOOP), or what cannot be opened for writing
-    // without waiting (a named pipe without a reader, a socket).
-    if (struct stat status {}; (failure == ELOOP || failure == ENXIO) && ::lstat(lockPath.c_str(), &status) == 0) {
-      if (auto refused = notALockFile(lockPath, status.st_mode)) {
-        throw std::move(*refused);
-      }
-    }
-    // Removed in between: made again on the next turn.
-    if (failure != ENOENT) {
-      throw systemError(lockPath, failure);
-    }
-  }
+  const OwnFileOpen::Opened opened =
+      OwnFileOpen::open(lockPath, O_RDWR, 0600, OwnFileOpen::Links::refused, &notALockFile);
+  made = opened.made;
+  return opened.descriptor;
 }
 
+// Opens the database file for its byte lock, through a link as SQLite does,
+// making it (never through a link) when it is missing; one of another user
+// is refused.
 int openDatabase(const std::string& databasePath, int lockDescriptor) {
   try {
     makeParent(databasePath);
+    return OwnFileOpen::open(databasePath, O_RDWR, 0600, OwnFileOpen::Links::followed, &DatabasePathCheck::notOwnFile)
+        .descriptor;
   } catch (...) {
     ::close(lockDescriptor);
     throw;
   }
-  const int descriptor = ::open(databasePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (descriptor < 0) {
-    const int failure = errno;
-    ::close(lockDescriptor);
-    throw systemError(databasePath, failure);
-  }
-  return descriptor;
 }
 
 // Read-only descriptors of probed database files, by identity, kept for the

@@ -11,6 +11,8 @@
 
 #include "core/collector-support/CollectorLog.h"
 #include "core/collector-support/PrivateFolders.h"
+#include "core/storage/DatabasePathCheck.h"
+#include "core/storage/OwnFileOpen.h"
 #include "platform/DescriptorPath.h"
 #include "platform/HomeFolder.h"
 
@@ -59,6 +61,14 @@ bool isNotRegularFile(const StoreError& error) {
   return fileSystem != nullptr && fileSystem->errorNumber == EINVAL && fileSystem->message.starts_with(notRegularFileText);
 }
 
+bool isRefused(const StoreError& error) { return isNotRegularFile(error) || DatabasePathCheck::isNotOwnFile(error); }
+
+bool isNullDevice(const struct stat& status) {
+  struct stat null {};
+  return S_ISCHR(status.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         status.st_rdev == null.st_rdev;
+}
+
 std::optional<StoreError> redirectStandardError(const std::string& path) {
   if (!path.starts_with('/')) {
     return StoreError::invalidArgument("the log path must be absolute: " + path);
@@ -71,27 +81,22 @@ std::optional<StoreError> redirectStandardError(const std::string& path) {
   // Opened without blocking: opening a named pipe for writing would wait for
   // a reader for ever (and one without a reader fails at once with ENXIO, as
   // a socket does); what was opened is checked before anything is written.
-  const int descriptor =
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (descriptor < 0) {
-    const int failure = errno;
-    struct stat info {};
-    if (failure == ENXIO && ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      return notRegularFile(path, info.st_mode);
+  // A link fails with the system's own text, as before.
+  const auto refusal = [](const std::string& file, const struct stat& status) -> std::optional<StoreError> {
+    if (S_ISLNK(status.st_mode) || isNullDevice(status)) {
+      return std::nullopt;
     }
-    return systemError(path, failure);
+    if (!S_ISREG(status.st_mode)) {
+      return notRegularFile(file, status.st_mode);
+    }
+    return DatabasePathCheck::notOwnFile(file, status);
+  };
+  int descriptor = -1;
+  try {
+    descriptor = OwnFileOpen::open(path, O_WRONLY | O_APPEND, 0600, OwnFileOpen::Links::refused, refusal).descriptor;
+  } catch (const StoreError& error) {
+    return error;
   }
-  struct stat info {};
-  if (::fstat(descriptor, &info) != 0) {
-    const int failure = errno;
-    closeKeepingErrno(descriptor);
-    return systemError(path, failure);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(descriptor);
-    return notRegularFile(path, info.st_mode);
-  }
-  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   if (descriptor == STDERR_FILENO) {
     // Standard error was closed and open() reused its number: it is already
     // in place, and must outlive an exec like any standard error.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -34,12 +35,22 @@ inline constexpr const char* notRegularFileText = "not a regular file";
 StoreError notRegularFile(const std::string& path, mode_t mode);
 // Whether the error is such a refusal.
 bool isNotRegularFile(const StoreError& error);
+// Whether the error refuses the log outright: not a regular file, or
+// another user's file (DatabasePathCheck::notOwnFile).
+bool isRefused(const StoreError& error);
 
-// Opens the file at an absolute path for appending, without blocking
-// (missing folders created with mode 0700, the file with 0600, a symbolic
-// link refused, anything but a regular file refused: a named pipe, a socket
-// or a device) and makes it descriptor 2. None on success, else the
-// error that explains the failure; descriptor 2 is then unchanged.
+// Whether the file is the null device: a character device with the device
+// number of /dev/null, whatever its name.
+bool isNullDevice(const struct stat& status);
+
+// Opens the file at an absolute path for appending, without blocking, and
+// makes it descriptor 2: missing folders are made with mode 0700, a missing
+// file exclusively with 0600; a symbolic link fails with the system's text;
+// the null device is taken (what is written is discarded); anything else but
+// a regular file (a named pipe, a socket, another device) is refused as
+// notRegularFile says, and a file of another user as
+// DatabasePathCheck::notOwnFile says. None on success, else the error that
+// explains the failure; descriptor 2 is then unchanged.
 std::optional<StoreError> redirectStandardError(const std::string& path);
 
 struct Trim {

@@ -163,15 +163,7 @@ void preparePlace(const std::string& path) {
   if (!folder.empty()) {
     createFolder(folder);
   }
-  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (descriptor >= 0) {
-    ::close(descriptor);
-    return;
-  }
-  const int error = errno;
-  if (error != EEXIST) {
-    throw StoreError::fileSystem(path, error, std::strerror(error));
-  }
+  DatabasePathCheck::makeIfMissing(path);
 }
 
 constexpr DatabaseIdentity::Expected expectedIdentity{UserStateStore::applicationID, UserStateStore::schemaVersion};

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -77,10 +78,19 @@ std::optional<StoreError> problem(const std::string& path, Use use) {
     const std::string& companion = files.emplace_back(companionBase + std::string(suffix));
     struct stat companionStatus {};
     if (::lstat(companion.c_str(), &companionStatus) == 0) {
-      if (auto found = notKeptBeside(companion, companionStatus.st_mode,
+      if (auto found = notKeptBeside(companion, companionStatus, use,
                                      "SQLite does not follow links for the files it keeps beside a database",
                                      "SQLite keeps only regular files beside a database")) {
         return found;
+      }
+      // A reader writes companions too (the log's index; the log or the
+      // journal into the file when it ends or rolls back): one it reads must
+      // be its user's or the database owner's, whose collector made it.
+      if (use == Use::reading && S_ISREG(companionStatus.st_mode) &&
+          !(exists && companionStatus.st_uid == status.st_uid)) {
+        if (auto found = notOwnFile(companion, companionStatus)) {
+          return found;
+        }
       }
     }
   }
@@ -97,21 +107,40 @@ std::optional<StoreError> problem(const std::string& path, Use use) {
     const int error = errno;
     return StoreError::fileSystem(path, error, std::string("cannot be written: ") + std::strerror(error));
   }
+  // One this user may write all the same (open to all, or written as root)
+  // must be this user's too.
+  if (use == Use::writing) {
+    return notOwnFile(path, status);
+  }
   return std::nullopt;
 }
 
-std::optional<StoreError> notKeptBeside(const std::string& path, mode_t mode, std::string_view whyNotALink,
-                                        std::string_view whyNotOther) {
-  switch (mode & S_IFMT) {
+std::optional<StoreError> notKeptBeside(const std::string& path, const struct stat& status, Use use,
+                                        std::string_view whyNotALink, std::string_view whyNotOther) {
+  switch (status.st_mode & S_IFMT) {
     case S_IFREG:
-      return std::nullopt;
+      return use == Use::writing ? notOwnFile(path, status) : std::nullopt;
     case S_IFLNK:
       return StoreError::fileSystem(path, ELOOP, "is a symbolic link; " + std::string(whyNotALink));
     default:
       return StoreError::fileSystem(path, EINVAL,
-                                    std::string("is not a regular file (") + kindOf(mode) + "); " +
+                                    std::string("is not a regular file (") + kindOf(status.st_mode) + "); " +
                                         std::string(whyNotOther));
   }
+}
+
+std::optional<StoreError> notOwnFile(const std::string& path, const struct stat& status) {
+  if (status.st_uid == ::geteuid()) {
+    return std::nullopt;
+  }
+  return StoreError::fileSystem(path, EPERM,
+                                std::string(notOwnFileText) + " (uid " + std::to_string(status.st_uid) +
+                                    "); Quillmere writes only the files of the user it runs as");
+}
+
+bool isNotOwnFile(const StoreError& error) {
+  const auto* fileSystem = error.as<StoreError::FileSystem>();
+  return fileSystem != nullptr && fileSystem->errorNumber == EPERM && fileSystem->message.starts_with(notOwnFileText);
 }
 
 std::string resolved(const std::string& path) {
@@ -127,6 +156,19 @@ void require(const std::string& path, Use use) {
   if (auto found = problem(path, use)) {
     throw std::move(*found);
   }
+}
+
+void makeIfMissing(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor >= 0) {
+    ::close(descriptor);
+    return;
+  }
+  const int error = errno;
+  if (error != EEXIST) {
+    throw StoreError::fileSystem(path, error, std::strerror(error));
+  }
+  require(path, Use::writing);
 }
 
 }  // namespace DatabasePathCheck

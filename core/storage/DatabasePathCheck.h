@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "core/storage/StoreError.h"
@@ -35,23 +36,46 @@ enum class Use {
 // a regular file (a symbolic link, a named pipe, a folder), which SQLite must
 // not open (it would wait for ever on a named pipe), gives `fileSystem` with
 // that file's path and what it is (notKeptBeside), also while nothing is at
-// the path yet. The companions are looked for beside the file a link leads
-// to, where SQLite keeps them. Nothing else at the path (or a path that
-// cannot be examined for another reason) is no problem here: the reader
-// reports a missing database, the writer creates one, and the open reports
-// the rest.
+// the path yet. For writing, the file and each companion there must belong
+// to the user this process runs as (notOwnFile): SQLite would write into
+// another user's companion, which its owner may read. For reading, a
+// companion must belong to this user or to the database file's owner (root
+// reads another user's database with the companions that user made). The companions are
+// looked for beside the file a link leads to, where SQLite keeps them.
+// Nothing else at the path (or a path that cannot be examined for another
+// reason) is no problem here: the reader reports a missing database, the
+// writer creates one, and the open reports the rest.
 std::optional<StoreError> problem(const std::string& path, Use use);
 
 // What refuses a file kept beside a database (a companion, a lock file) by
-// its type as lstat or fstat gives it: none for a regular file; for a
-// symbolic link `fileSystem` with ELOOP and "is a symbolic link; " +
-// `whyNotALink`; for anything else `fileSystem` with EINVAL and "is not a
-// regular file (a named pipe); " + `whyNotOther`, naming what it is.
-std::optional<StoreError> notKeptBeside(const std::string& path, mode_t mode, std::string_view whyNotALink,
-                                        std::string_view whyNotOther);
+// its status as lstat or fstat gives it: for a symbolic link `fileSystem`
+// with ELOOP and "is a symbolic link; " + `whyNotALink`; for anything else
+// but a regular file `fileSystem` with EINVAL and "is not a regular file (a
+// named pipe); " + `whyNotOther`, naming what it is; for writing, a regular
+// file of another user as notOwnFile says; otherwise none.
+std::optional<StoreError> notKeptBeside(const std::string& path, const struct stat& status, Use use,
+                                        std::string_view whyNotALink, std::string_view whyNotOther);
+
+inline constexpr std::string_view notOwnFileText = "belongs to another user";
+
+// The owner rule of every file Quillmere writes (root included): none for a
+// file of the effective user; otherwise `fileSystem` with EPERM and
+// "belongs to another user (uid 65534); Quillmere writes only the files of
+// the user it runs as".
+std::optional<StoreError> notOwnFile(const std::string& path, const struct stat& status);
+// Whether the error is that refusal.
+bool isNotOwnFile(const StoreError& error);
 
 // Throws the problem, if any.
 void require(const std::string& path, Use use);
+
+// Makes an empty database file at the path when nothing is there: made
+// exclusively, never through a link, with mode 0600. A file found there
+// (made by someone else since `require`, say) is looked at again as
+// `require` for writing does. No descriptor of an existing file is opened:
+// closing it would drop this process's SQLite locks on it. Throws
+// StoreError (`fileSystem`).
+void makeIfMissing(const std::string& path);
 
 // The path with its links resolved, which is where SQLite keeps a database's
 // "-wal" and "-shm"; the path as given when it cannot be resolved.

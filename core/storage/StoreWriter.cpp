@@ -267,15 +267,7 @@ StoreWriter::~StoreWriter() { close(); }
 void StoreWriter::prepareDatabaseFile(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   createFolder(folder);
-  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (descriptor >= 0) {
-    ::close(descriptor);
-    return;
-  }
-  if (errno != EEXIST) {
-    const int number = errno;
-    throw StoreError::fileSystem(path, number, errnoText(number));
-  }
+  DatabasePathCheck::makeIfMissing(path);
 }
 
 void StoreWriter::makeCompanionsWritable(const std::string& path) {

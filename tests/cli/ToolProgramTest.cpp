@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,14 @@ namespace fs = std::filesystem;
 
 // Overwrites whole pages of an SQLite file with garbage, as `dd` over a
 // page would: pages `first` to `last`, counted from 1.
+// An empty file another user made first, open for all to write, as in a
+// shared sticky folder (needs root).
+void giveAway(const std::string& path) {
+  testing_support::writeFile(path, "");
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chown(path.c_str(), testing_support::unprivilegedUserID, testing_support::unprivilegedUserID), 0);
+}
+
 void damagePages(const fs::path& path, int first, int last) {
   const int64_t pageSize = 4096;
   std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -603,8 +612,12 @@ TEST_F(ToolProgramTest, ADamagedNotesFileIsNeverWrittenAndTheFindingsStillShow) 
       {"named pipe at -journal", [&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); },
        journal + ": is not a regular file (a named pipe)"},
       {"linked -journal", [&] { fs::create_symlink(dir / "elsewhere", journal); }, journal + ": is a symbolic link"},
+      {"another user's -journal", [&] { giveAway(journal); }, journal + ": belongs to another user (uid 65534)"},
   };
   for (const Case& c : cases) {
+    if (std::string_view(c.name).starts_with("another user's") && ::geteuid() != 0) {
+      continue;
+    }
     SCOPED_TRACE(c.name);
     testing_support::writeFile(userState, before);
     c.damage();
@@ -736,10 +749,15 @@ TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
       {"linked -journal", [&] { linked("-journal"); }, database.string() + "-journal" + link, "-journal"},
       {"named pipe at -journal", [&] { pipe("-journal"); }, database.string() + "-journal" + notRegular, "-journal"},
       {"named pipe at -wal", [&] { pipe("-wal"); }, database.string() + "-wal" + notRegular, "-wal"},
+      {"another user's -wal", [&] { giveAway(database.string() + "-wal"); },
+       database.string() + "-wal: belongs to another user (uid 65534)", "-wal"},
   };
   const std::vector<std::vector<std::string>> commands{
       {"status"}, {"findings"}, {"query", "SELECT count(*) FROM sample"}, {"note", "f-any", "text"}};
   for (const Case& c : cases) {
+    if (std::string_view(c.name).starts_with("another user's") && ::geteuid() != 0) {
+      continue;
+    }
     SCOPED_TRACE(c.name);
     testing_support::writeFile(database, healthy);
     c.damage();

@@ -176,10 +176,12 @@ TEST(CollectorStartup, FilesThatAreNotOursAreRefusedAndLeftAsTheyAre) {
   }
 }
 
-// A folder, a named pipe or a device at the database path, and a link or a
-// named pipe in place of its journal or its lock file, is named as what it
-// is, before the lock or SQLite opens anything there (SQLite would wait for
-// ever to open the pipe): one line, the I/O status, nothing made or removed.
+// A folder, a named pipe or a device at the database path, a link or a
+// named pipe in place of its journal or its lock file, and a file another
+// user made first (the database, a companion, the lock, the log), is named as
+// what it is, before the lock or SQLite opens anything there (SQLite would
+// wait for ever to open the pipe, and write into the other user's file): one
+// line, the I/O status, nothing made, removed or written.
 TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
   const int64_t newest = 1711584000;
   const auto database = [&](const fs::path& db) { writeSamples(db, newest - day, newest, 300); };
@@ -191,15 +193,48 @@ TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
     database(db);
     fs::create_symlink(db.parent_path() / "elsewhere", db.string() + suffix);
   };
+  // A file another user made first, open for all to write, as in a shared
+  // sticky folder: an empty companion, a lock or a log, or the database.
+  const auto foreign = [&](const fs::path& db, const char* suffix, bool withDatabase) {
+    if (withDatabase) {
+      database(db);
+    }
+    const std::string file = db.string() + suffix;
+    if (!fs::exists(file)) {
+      testing_support::writeFile(file, "");
+    }
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(file.c_str(), testing_support::unprivilegedUserID, testing_support::unprivilegedUserID), 0);
+  };
   const std::string notRegular = ": is not a regular file (a named pipe); ";
   const std::string link = ": is a symbolic link; ";
+  const std::string notOwn = ": belongs to another user (uid " + std::to_string(testing_support::unprivilegedUserID) +
+                             "); Quillmere writes only the files of the user it runs as (errno 1)";
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> make;
     // The line after "quillmered: ", with @ for the database's path.
     std::string line;
+    // Whether the case needs root, which may give a file to another user.
+    bool asRoot = false;
+    // The log's path after the database's, when the case gives one.
+    const char* log = nullptr;
   };
   const Case cases[] = {
+      {"another user's database", [&](const fs::path& p) { foreign(p, "", true); },
+       "cannot open the store at @: @" + notOwn, true},
+      {"another user's -wal", [&](const fs::path& p) { foreign(p, "-wal", true); },
+       "cannot open the store at @: @-wal" + notOwn, true},
+      {"another user's -wal beside a database still to be made", [&](const fs::path& p) { foreign(p, "-wal", false); },
+       "cannot open the store at @: @-wal" + notOwn, true},
+      {"another user's -shm", [&](const fs::path& p) { foreign(p, "-shm", true); },
+       "cannot open the store at @: @-shm" + notOwn, true},
+      {"another user's -journal", [&](const fs::path& p) { foreign(p, "-journal", true); },
+       "cannot open the store at @: @-journal" + notOwn, true},
+      {"another user's .lock", [&](const fs::path& p) { foreign(p, ".lock", true); },
+       "cannot take the collector lock: @.lock" + notOwn, true},
+      {"another user's log", [&](const fs::path& p) { foreign(p, ".log", true); },
+       "cannot open the log @.log: @.log" + notOwn + "; give the path of a file of your own with --log", true, ".log"},
       {"folder", [](const fs::path& p) { fs::create_directory(p); },
        "cannot open the store at @: @: is a folder, not a database file (errno 21)"},
       {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
@@ -222,6 +257,9 @@ TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
        "cannot take the collector lock: @.lock" + link + "the collector's lock is never taken through a link (errno 40)"},
   };
   for (const Case& c : cases) {
+    if (c.asRoot && ::geteuid() != 0) {
+      continue;
+    }
     for (const char* mode : {"--no-reports", "--maintain-once"}) {
       SCOPED_TRACE(std::string(c.name) + " " + mode);
       TempDir dir;
@@ -239,8 +277,16 @@ TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
       };
       const auto before = entries();
       const std::string content = fs::is_regular_file(fs::symlink_status(db)) ? testing_support::readFile(db) : "";
-      const Finished finished = runToEnd(dir.path(), {"--db", db.string(), mode});
+      std::vector<std::string> arguments{"--db", db.string(), mode};
+      if (c.log != nullptr) {
+        arguments.insert(arguments.end(), {"--log", db.string() + c.log});
+      }
+      const std::string logBefore = c.log != nullptr ? testing_support::readFile(db.string() + c.log) : "";
+      const Finished finished = runToEnd(dir.path(), arguments);
       EXPECT_EQ(finished.status, 74) << finished.log;
+      if (c.log != nullptr) {
+        EXPECT_EQ(testing_support::readFile(db.string() + c.log), logBefore) << "the log was written";
+      }
       std::string line = c.line;
       for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at + db.string().size())) {
         line.replace(at, 1, db.string());
@@ -477,6 +523,18 @@ TEST(CollectorStartup, ALogThatIsNoRegularFileIsRefused) {
             std::string::npos)
       << collector.log();
   EXPECT_FALSE(fs::exists(db));
+}
+
+// The null device takes the log and discards it: the run goes on as with any
+// log (here to the pause marker's exit), and nothing reaches standard error.
+TEST(CollectorStartup, TheNullDeviceDiscardsTheLog) {
+  TempDir dir;
+  const fs::path db = dir / "x.sqlite";
+  testing_support::writeFile(db.string() + ".paused", "");
+  const Finished finished = runToEnd(dir.path(), {"--log", "/dev/null", "--db", db.string(), "--no-reports"});
+  EXPECT_EQ(finished.status, 0) << finished.log;
+  EXPECT_EQ(finished.log, "");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST(CollectorStartup, ASecondCollectorExits75OrWaitsForTheFirst) {

@@ -26,6 +26,12 @@ mode_t modeOf(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
+// Gives a file or folder to the unprivileged user, as a permission test's
+// child runs (tests run as root).
+void giveToUnprivileged(const fs::path& path) {
+  ASSERT_EQ(::chown(path.c_str(), testing_support::unprivilegedUserID, testing_support::unprivilegedUserID), 0);
+}
+
 TEST(AgentWorkspaceTest, InstructionsAreTheGoldenText) {
   EXPECT_EQ(AgentWorkspace::marker, "<!-- quillmere-agent-workspace v1 -->");
   EXPECT_EQ(AgentWorkspace::instructions, readFile(testing_support::fixturePath("ui/AGENT-WORKSPACE.md")));
@@ -126,10 +132,11 @@ TEST(AgentWorkspaceTest, AnUnreadableFileStaysAndFailuresAreThrown) {
   const fs::path folder = temp / "Agent";
   fs::create_directories(folder);
   ::chmod(temp.path().c_str(), 0777);
-  ::chmod(folder.c_str(), 0777);
+  giveToUnprivileged(folder);
   const std::string old = "<!-- quillmere-agent-workspace v0 -->\nold\n";
   writeFile(folder / "AGENTS.md", old);
   ::chmod((folder / "AGENTS.md").c_str(), 0200);
+  giveToUnprivileged(folder / "AGENTS.md");
   const int status = testing_support::runUnprivileged([&] {
     try {
       AgentWorkspace::prepare(folder.string());
@@ -150,6 +157,7 @@ TEST(AgentWorkspaceTest, AnUnreadableFileStaysAndFailuresAreThrown) {
   const fs::path locked = temp / "Locked";
   fs::create_directories(locked);
   ::chmod(locked.c_str(), 0555);
+  giveToUnprivileged(locked);
   const int lockedStatus = testing_support::runUnprivileged([&] {
     try {
       AgentWorkspace::prepare(locked.string());
@@ -159,6 +167,45 @@ TEST(AgentWorkspaceTest, AnUnreadableFileStaysAndFailuresAreThrown) {
     }
   });
   EXPECT_EQ(lockedStatus, 0);
+}
+
+// A folder another user made first where the Agent folder goes (as in a
+// shared sticky folder), or an instruction file of another user in ours, is
+// refused with nothing written, and the reason says whose it is.
+TEST(AgentWorkspaceTest, AnotherUsersFolderOrFileIsRefused) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root may give a file to another user";
+  }
+  const std::string older = "<!-- quillmere-agent-workspace v0 -->\n";
+  struct Case {
+    const char* name;
+    // The file or folder below the Agent folder that another user owns.
+    const char* theirs;
+  };
+  for (const Case& c : {Case{"folder", ""}, Case{"CLAUDE.md", "CLAUDE.md"}, Case{"AGENTS.md", "AGENTS.md"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    const fs::path folder = temp / "Agent";
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0777);
+    if (*c.theirs != '\0') {
+      writeFile(folder / c.theirs, older);
+      ::chmod((folder / c.theirs).c_str(), 0666);
+    }
+    giveToUnprivileged(folder / c.theirs);
+    try {
+      AgentWorkspace::prepare(folder.string());
+      ADD_FAILURE() << "another user's file or folder was written";
+    } catch (const std::exception& error) {
+      EXPECT_EQ(AgentWorkspace::failureReason(error), "another user's");
+      EXPECT_NE(std::string(error.what()).find("belongs to another user (uid 65534)"), std::string::npos)
+          << error.what();
+    }
+    if (*c.theirs != '\0') {
+      EXPECT_EQ(readFile(folder / c.theirs), older);
+    }
+    EXPECT_FALSE(fs::exists(folder / "CLAUDE.md") && readFile(folder / "CLAUDE.md") == AgentWorkspace::instructions);
+  }
 }
 
 }  // namespace agent_workspace_test

@@ -100,8 +100,8 @@ TEST(CollectorLogFileTest, RefusalsLeaveStandardErrorAlone) {
   EXPECT_EQ(redirectAndWrite(dir / "link.log", "lost\n"),
             StoreError::fileSystem(dir / "link.log", ELOOP, std::strerror(ELOOP)));
   EXPECT_EQ(readFile(dir / "target.log"), "");
-  EXPECT_EQ(redirectAndWrite("/dev/null", ""),
-            StoreError::fileSystem("/dev/null", 22, "not a regular file (a device)"));
+  EXPECT_EQ(redirectAndWrite("/dev/zero", ""),
+            StoreError::fileSystem("/dev/zero", 22, "not a regular file (a device)"));
   EXPECT_EQ(redirectAndWrite(dir / "folder", ""),
             StoreError::fileSystem(dir / "folder", EISDIR, std::strerror(EISDIR)));
   EXPECT_EQ(redirectAndWrite(dir / "file" / "sub" / "q.log", ""),
@@ -137,6 +137,36 @@ TEST(CollectorLogFileTest, NamedPipesAndSocketsAreRefusedWithoutWaiting) {
   ASSERT_TRUE(refused);
   EXPECT_TRUE(CollectorLogFile::isNotRegularFile(*refused));
   EXPECT_FALSE(CollectorLogFile::isNotRegularFile(StoreError::fileSystem(socketPath, EACCES, "denied")));
+}
+
+// The null device takes the log, by its device number (a link to it is a
+// link like any other); a file another user made first, open for all to
+// write, is refused unwritten.
+TEST(CollectorLogFileTest, TheNullDeviceDiscardsAndAnotherUsersFileIsRefused) {
+  EXPECT_EQ(redirectAndWrite("/dev/null", "gone\n"), std::nullopt);
+  struct stat null {};
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+  EXPECT_TRUE(CollectorLogFile::isNullDevice(null));
+  struct stat zero {};
+  ASSERT_EQ(::stat("/dev/zero", &zero), 0);
+  EXPECT_FALSE(CollectorLogFile::isNullDevice(zero));
+
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root may give a file to another user";
+  }
+  TempDir dir;
+  const fs::path log = dir / "shared.log";
+  writeFile(log, "theirs\n");
+  ASSERT_EQ(::chmod(log.c_str(), 0666), 0);
+  ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+  const auto refused = redirectAndWrite(log, "mine\n");
+  EXPECT_EQ(refused, StoreError::fileSystem(log, EPERM,
+                                            "belongs to another user (uid 65534); Quillmere writes only the files of "
+                                            "the user it runs as"));
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(CollectorLogFile::isRefused(*refused));
+  EXPECT_FALSE(CollectorLogFile::isNotRegularFile(*refused));
+  EXPECT_EQ(readFile(log), "theirs\n");
 }
 
 // Opens a file the way standard error is opened: write-only, appending.

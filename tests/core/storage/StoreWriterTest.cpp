@@ -255,13 +255,23 @@ TEST(StoreWriter, ReadOnlyCompanionsOfOursAreMadeWritable) {
   std::filesystem::remove(wal);
 
   if (::geteuid() == 0) {
-    // One owned by another user is left alone.
+    // One owned by another user is refused by name before anything is
+    // opened, and left alone.
     std::filesystem::remove(wal);
     testing_support::writeFile(wal, "");
     ASSERT_EQ(::chmod(wal.c_str(), 0400), 0);
     ASSERT_EQ(::chown(wal.c_str(), 65534, 65534), 0);
-    openOnGarbage(path);
+    std::filesystem::remove(path);
+    try {
+      StoreWriter writer(path.string());
+      ADD_FAILURE() << "a file with another user's -wal was opened";
+    } catch (const StoreError& error) {
+      EXPECT_EQ(error, StoreError::fileSystem(wal.string(), EPERM,
+                                              "belongs to another user (uid 65534); Quillmere writes only the "
+                                              "files of the user it runs as"));
+    }
     EXPECT_EQ(modeOf(wal), 0400u);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "a database was made beside another user's -wal";
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/UnicodeText.h"
+#include "core/storage/DatabasePathCheck.h"
 #include "desktop/AtomicFile.h"
 #include "platform/FileMetadata.h"
 #include "base/SystemWords.h"
@@ -105,6 +106,18 @@ void keepPrivate(const fs::path& path) {
   }
 }
 
+// Refuses a file or folder of another user at the path (the owner rule of
+// every file Quillmere writes); nothing there, or a link, passes here.
+void requireOwn(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
+    return;
+  }
+  if (const auto refused = DatabasePathCheck::notOwnFile(path.string(), info)) {
+    throwFileError(refused->as<StoreError::FileSystem>()->message, path, EPERM);
+  }
+}
+
 }  // namespace
 
 const std::string marker = "<!-- quillmere-agent-workspace v" + std::to_string(version) + " -->";
@@ -140,6 +153,12 @@ void prepare(const std::string& folderPath) {
     throwFileError("the agent folder is a symbolic link; nothing is written through it", folder, ELOOP);
   }
   createFolders(folder);
+  // Another user's folder, or another user's instructions in it, are the
+  // other user's to change: nothing is written there, neither file.
+  requireOwn(folder);
+  for (const std::string_view name : fileNames) {
+    requireOwn(folder / name);
+  }
   for (const std::string_view name : fileNames) {
     const fs::path file = folder / name;
     switch (fileCase(file)) {
@@ -162,6 +181,9 @@ std::string failureReason(const std::exception& error) {
   }
   if (fileError->code() == std::errc::too_many_symbolic_link_levels) {
     return "a link";
+  }
+  if (fileError->code() == std::errc::operation_not_permitted) {
+    return "another user's";
   }
   return fileError->code().message();
 }

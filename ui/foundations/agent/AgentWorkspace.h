@@ -29,11 +29,13 @@ std::string folder(const std::string& databasePath);
 // A file that cannot be read, is not UTF-8 text, is not a regular file, or
 // does not begin with the marker stays as it is. Throws std::filesystem::filesystem_error;
 // after a failed write the remaining file is not attempted. A folder that is
-// a symbolic link is refused (ELOOP) before anything is made or written.
+// a symbolic link is refused (ELOOP) before anything is made or written; a
+// folder of another user, or an instruction file of another user in it, is
+// refused (EPERM) before anything is written.
 void prepare(const std::string& folder);
 
 // Why prepare failed, in words for the person: "a link" for a
-// linked folder, else the system's words for the error ("Not a directory",
+// linked folder, "another user's" for another user's folder or file, else the system's words for the error ("Not a directory",
 // "Permission denied"). The path is not part of it.
 std::string failureReason(const std::exception& error);
 

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "core/collector-support/CollectorLog.h"
+#include "core/storage/DatabasePathCheck.h"
+#include "core/storage/OwnFileOpen.h"
 #include "desktop/CollectorFileError.h"
 
 namespace {
@@ -65,12 +67,20 @@ void FileManager::createDirectories(const std::string& path, mode_t mode) {
 }
 
 void FileManager::writeFile(const std::string& path, const std::string& contents, mode_t mode) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (descriptor < 0) {
-    failWithErrno(path, errno);
+  // Made exclusively when missing; one already there must be a regular file
+  // of this user before it is emptied.
+  const auto refusal = [](const std::string& file, const struct stat& status) {
+    return DatabasePathCheck::notKeptBeside(file, status, DatabasePathCheck::Use::writing,
+                                            "nothing is written through a link", "nothing is written to it");
+  };
+  int descriptor = -1;
+  try {
+    descriptor = OwnFileOpen::open(path, O_WRONLY, mode, OwnFileOpen::Links::refused, refusal).descriptor;
+  } catch (const StoreError& error) {
+    throw CollectorFileError(error.description());
   }
   int error = 0;
-  if (::fchmod(descriptor, mode) != 0) {
+  if (::ftruncate(descriptor, 0) != 0 || ::fchmod(descriptor, mode) != 0) {
     error = errno;
   }
   errno = 0;

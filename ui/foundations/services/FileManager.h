@@ -23,7 +23,9 @@ class FileManager {
   // Creates the folder and missing folders above it with exactly `mode`; an
   // existing folder is fine and keeps its mode.
   virtual void createDirectories(const std::string& path, mode_t mode);
-  // Creates or replaces the file with exactly `contents` and `mode`.
+  // Creates the file exclusively, or replaces the contents of this user's
+  // regular file there, with exactly `contents` and `mode`; a link, anything
+  // else but a regular file, or another user's file is refused unchanged.
   virtual void writeFile(const std::string& path, const std::string& contents, mode_t mode);
   // Moves a file or folder to the user's Trash ("Could not move <path> to the
   // Trash." when that fails).
