@@ -93,6 +93,15 @@ std::optional<std::string> singleInstanceSocket(const std::map<std::string, std:
   return place.path;
 }
 
+// Why a launch asking for `asked` opened nothing: one app per user, and the
+// running one shows another database (or would not say which).
+std::string otherDatabaseRefusal(const std::string& asked, const SingleApp::Claim& claim) {
+  const std::string running = claim.outcome == SingleApp::Outcome::otherDatabase
+                                  ? "already running with the database " + claim.runningDatabase
+                                  : "already running, and it did not say which database it shows";
+  return running + ", so " + asked + " was not opened; quit Quillmere first to open it";
+}
+
 // Moves the default database from an earlier version's place once, when the
 // app reads the default one; the outcome's line goes to stderr.
 void moveDefaultFiles(const LaunchOptions& options, const std::string& home,
@@ -174,31 +183,26 @@ int main(int argc, char** argv) {
     return runCollectorCommand(argc, argv, options, home, environment);
   }
 
-  // Without a display server that answers Qt would abort; one line says
-  // which were asked instead.
-  if (const std::optional<std::string> problem = GraphicalSession::problem(
-          GraphicalSession::displays(environment, options.otherArguments), DisplayProbe::answers)) {
-    printLine(*problem);
+  // Nothing names a display: said before anything is made.
+  const std::optional<std::vector<GraphicalSession::Display>> displays =
+      GraphicalSession::displays(environment, options.otherArguments);
+  if (displays && displays->empty()) {
+    printLine(GraphicalSession::refusal({}));
     return 1;
   }
-  QApplication application(argc, argv);
-  // A menu-bar app: closing its last window does not end it.
-  application.setQuitOnLastWindowClosed(false);
-  // Every window's icon, and the first-run header's.
-  application.setWindowIcon(AppIcon::icon());
-  QGuiApplication::setDesktopFileName(QString::fromLatin1(AppIcon::name));
-  DesignStyle::install();
-  QLocale::setDefault(QLocale::c());
-  std::setlocale(LC_NUMERIC, "C");
 
   // One app per user: the launch that takes the instance lock is the app;
   // a later one hands its links, and the window its options ask for, to the
-  // running one and ends. An app that is still starting gets 20 s to listen.
+  // running one and ends, without a display of its own: a burst of launches
+  // then makes no X connections that come and go while the app connects. An
+  // app that is still starting gets 20 s to listen.
   const std::optional<std::string> socket = singleInstanceSocket(environment);
   std::optional<InstanceLock> instance;
   if (socket) {
+    const QCoreApplication claiming(argc, argv);
     const std::vector<std::string> links = QuillmereApp::handOverLinks(options);
-    switch (SingleApp::claim(*socket, links, instance, 20000)) {
+    const SingleApp::Claim claim = SingleApp::claim(*socket, links, options.databasePath, instance, 20000);
+    switch (claim.outcome) {
       case SingleApp::Outcome::app:
         break;
       case SingleApp::Outcome::handedOver:
@@ -208,8 +212,32 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Quillmere is already running but did not answer at %s.\n",
                      LineEscapes::escaped(*socket).c_str());
         return 1;
+      case SingleApp::Outcome::otherDatabase:
+      case SingleApp::Outcome::databaseUntold:
+        printLine(otherDatabaseRefusal(*options.databasePath, claim));
+        return 1;
     }
   }
+
+  // Without a display server that answers Qt would abort; one line says
+  // which were asked instead. The probe's X connection stays open until Qt
+  // has its own.
+  DisplayProbe display;
+  if (const std::optional<std::string> problem =
+          GraphicalSession::problem(displays, [&display](const GraphicalSession::Display& tried) { return display.answers(tried); })) {
+    printLine(*problem);
+    return 1;
+  }
+  QApplication application(argc, argv);
+  display.release();
+  // A menu-bar app: closing its last window does not end it.
+  application.setQuitOnLastWindowClosed(false);
+  // Every window's icon, and the first-run header's.
+  application.setWindowIcon(AppIcon::icon());
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(AppIcon::name));
+  DesignStyle::install();
+  QLocale::setDefault(QLocale::c());
+  std::setlocale(LC_NUMERIC, "C");
 
   moveDefaultFiles(options, home, environment);
   logLaunch(options, options.resolvedDatabasePath(environment, home), environment);

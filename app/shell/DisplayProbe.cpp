@@ -6,43 +6,78 @@
 
 #include <xcb/xcb.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
-
-namespace DisplayProbe {
+#include <string>
 
 namespace {
 
-bool x11Answers(const std::string& name) {
-  if (name.empty()) {
-    return false;
-  }
-  xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
-  const bool answered = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return answered;
-}
-
-bool waylandAnswers(const std::string& path) {
+// Whether a local socket accepts a connection: `name` is a path, or with a
+// leading NUL a name in the abstract namespace.
+bool socketAccepts(const std::string& name) {
   sockaddr_un address{};
-  if (path.empty() || path.size() >= sizeof address.sun_path) {
+  if (name.empty() || name.size() >= sizeof address.sun_path) {
     return false;
   }
   address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
+  std::memcpy(address.sun_path, name.data(), name.size());
+  const auto length = static_cast<socklen_t>(name.front() == '\0' ? offsetof(sockaddr_un, sun_path) + name.size()
+                                                                  : sizeof address);
   const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (socket < 0) {
     return false;
   }
-  const int result = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int result = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), length);
   ::close(socket);
   return result == 0;
 }
 
-}  // namespace
-
-bool answers(const GraphicalSession::Display& display) {
-  return display.kind == GraphicalSession::Display::Kind::x11 ? x11Answers(display.address)
-                                                               : waylandAnswers(display.address);
+// Whether the X display `name` is a local one whose server listens, on its
+// abstract socket or its socket file, as libxcb finds them.
+bool localX11ServerListens(const std::string& name) {
+  char* host = nullptr;
+  int display = 0;
+  if (xcb_parse_display(name.c_str(), &host, &display, nullptr) == 0) {
+    return false;
+  }
+  const std::string hostName = host != nullptr ? host : "";
+  std::free(host);
+  if (!hostName.empty() && hostName != "unix") {
+    return false;
+  }
+  const std::string path = "/tmp/.X11-unix/X" + std::to_string(display);
+  return socketAccepts(std::string(1, '\0') + path) || socketAccepts(path);
 }
 
-}  // namespace DisplayProbe
+}  // namespace
+
+DisplayProbe::~DisplayProbe() { release(); }
+
+bool DisplayProbe::answers(const GraphicalSession::Display& display) {
+  if (display.kind == GraphicalSession::Display::Kind::wayland) {
+    return socketAccepts(display.address);
+  }
+  if (display.address.empty()) {
+    return false;
+  }
+  for (int attempt = 0; attempt < x11Attempts; ++attempt) {
+    xcb_connection_t* connection = xcb_connect(display.address.c_str(), nullptr);
+    if (xcb_connection_has_error(connection) == 0) {
+      held_.push_back(connection);
+      return true;
+    }
+    xcb_disconnect(connection);
+    if (!localX11ServerListens(display.address)) {
+      return false;
+    }
+  }
+  return false;
+}
+
+void DisplayProbe::release() {
+  for (xcb_connection_t* connection : held_) {
+    xcb_disconnect(connection);
+  }
+  held_.clear();
+}

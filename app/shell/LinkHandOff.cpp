@@ -1,5 +1,6 @@
 #include "app/shell/LinkHandOff.h"
 
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -84,6 +86,47 @@ std::optional<std::string> cacheRuntimeFolder(const std::map<std::string, std::s
   return cache + "/Quillmere/runtime";
 }
 
+QByteArray databaseLineStart() {
+  return {LinkHandOff::databaseLineStart.data(), static_cast<qsizetype>(LinkHandOff::databaseLineStart.size())};
+}
+
+// The first line the app wrote on a connection.
+struct FirstLine {
+  // The database it names; none when the line names none.
+  std::optional<std::string> database;
+  // The app closed the connection before it wrote the line.
+  bool closed = false;
+};
+
+// The database a first line names: "database " and an absolute path,
+// percent-encoded, then the line feed.
+std::optional<std::string> namedDatabase(const QByteArray& line) {
+  const QByteArray start = databaseLineStart();
+  if (!line.startsWith(start) || !line.endsWith('\n')) {
+    return std::nullopt;
+  }
+  const QByteArray path = QByteArray::fromPercentEncoding(line.mid(start.size(), line.size() - start.size() - 1));
+  if (!path.startsWith('/') || path.contains('\0')) {
+    return std::nullopt;
+  }
+  return path.toStdString();
+}
+
+// Waits until the deadline for the app's first line, reading no more than
+// the line may hold.
+FirstLine readFirstLine(QLocalSocket& socket, int timeoutMilliseconds) {
+  const QDeadlineTimer deadline(timeoutMilliseconds);
+  while (!socket.canReadLine()) {
+    if (socket.bytesAvailable() > LinkHandOff::maximumDatabaseLineBytes) {
+      return {};
+    }
+    if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+      return {std::nullopt, socket.state() != QLocalSocket::ConnectedState};
+    }
+  }
+  return {namedDatabase(socket.readLine(LinkHandOff::maximumDatabaseLineBytes + 1)), false};
+}
+
 }  // namespace
 
 LinkHandOff::SocketPlace LinkHandOff::socketPlace(const std::map<std::string, std::string>& environment,
@@ -115,11 +158,26 @@ std::optional<std::string> LinkHandOff::socketPath(const std::map<std::string, s
   return socketPlace(environment).path;
 }
 
-bool LinkHandOff::forward(const std::string& path, const std::vector<std::string>& links, int timeoutMilliseconds) {
+LinkHandOff::HandOver LinkHandOff::handOver(const std::string& path, const std::vector<std::string>& links,
+                                            const std::optional<std::string>& database, int timeoutMilliseconds) {
   QLocalSocket socket;
   socket.connectToServer(QString::fromStdString(path));
   if (!socket.waitForConnected(timeoutMilliseconds)) {
-    return false;
+    return {};
+  }
+  std::string running;
+  if (database) {
+    const FirstLine told = readFirstLine(socket, timeoutMilliseconds);
+    if (told.closed) {
+      return {};
+    }
+    if (!told.database) {
+      return {HandOver::Result::databaseUntold, ""};
+    }
+    if (!sameDatabase(*database, *told.database)) {
+      return {HandOver::Result::otherDatabase, *told.database};
+    }
+    running = *told.database;
   }
   for (const std::string& link : links) {
     // Refused here as the receiving app would refuse it: an argument never
@@ -133,14 +191,28 @@ bool LinkHandOff::forward(const std::string& path, const std::vector<std::string
   socket.flush();
   while (socket.bytesToWrite() > 0) {
     if (!socket.waitForBytesWritten(timeoutMilliseconds)) {
-      return false;
+      return {};
     }
   }
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) {
     socket.waitForDisconnected(timeoutMilliseconds);
   }
-  return true;
+  return {HandOver::Result::handedOver, running};
+}
+
+bool LinkHandOff::sameDatabase(const std::string& first, const std::string& second) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (fs::equivalent(first, second, error)) {
+    return true;
+  }
+  const auto resolved = [](const std::string& path) {
+    std::error_code failed;
+    const fs::path canonical = fs::weakly_canonical(path, failed);
+    return failed ? fs::path(path).lexically_normal() : canonical;
+  };
+  return resolved(first) == resolved(second);
 }
 
 bool LinkHandOff::peerIsSameUser(qintptr socketDescriptor) {
@@ -152,9 +224,13 @@ bool LinkHandOff::peerIsSameUser(qintptr socketDescriptor) {
   return credentials.uid == ::geteuid();
 }
 
-LinkHandOff::LinkHandOff(std::string path, std::function<void(const std::string&)> received, QObject* parent,
+LinkHandOff::LinkHandOff(std::string path, const std::string& database,
+                         std::function<void(const std::string&)> received, QObject* parent,
                          QLocalServer::SocketOptions access)
-    : QObject(parent), path_(std::move(path)), received_(std::move(received)) {
+    : QObject(parent),
+      path_(std::move(path)),
+      databaseLine_(::databaseLineStart() + QByteArray::fromStdString(database).toPercentEncoding("/") + "\n"),
+      received_(std::move(received)) {
   server_.setSocketOptions(access);
   connect(&server_, &QLocalServer::newConnection, this, &LinkHandOff::accept);
 }
@@ -184,6 +260,8 @@ void LinkHandOff::accept() {
       continue;
     }
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // Told only to the user's own processes: which database the app shows.
+    socket->write(databaseLine_);
     auto connection = std::make_shared<Connection>();
     const auto consume = [this, socket, connection] {
       if (!connection->open) {

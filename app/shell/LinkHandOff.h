@@ -15,6 +15,13 @@
 // the running app listens on a local socket of the user's; a later launch
 // connects, writes each link on a line of its own and exits.
 //
+// On each connection it takes, the app first writes one line naming the
+// database it shows ("database " and the path, percent-encoded). A later
+// launch that asks for a database of its own (--db) reads that line and
+// hands nothing over when the app shows another one; a launch that asks for
+// none never reads it, so apps and launches from before the line was
+// written still work with today's.
+//
 // The socket lies in $XDG_RUNTIME_DIR (absolute, a folder of the user's and
 // closed to others), else in a folder /tmp/quillmere-<uid> of mode 0700 that
 // the app makes and checks (the user's, a real folder, not a link, closed to
@@ -35,6 +42,9 @@ class LinkHandOff final : public QObject {
   static constexpr int maximumLinksPerConnection = 64;
   static constexpr qsizetype maximumConnectionBytes = 8 * 1024;
   static constexpr const char* socketFileName = "app.quillmere.Quillmere.links";
+  // The first line's start, and the most a later launch reads of that line.
+  static constexpr std::string_view databaseLineStart = "database ";
+  static constexpr qsizetype maximumDatabaseLineBytes = 16 * 1024;
 
   // Where the socket lies, and what was found on the way.
   struct SocketPlace {
@@ -50,21 +60,54 @@ class LinkHandOff final : public QObject {
   // The socket's path for this user; none when no safe folder can be had.
   static std::optional<std::string> socketPath(const std::map<std::string, std::string>& environment);
 
+  // What became of a hand-off.
+  struct HandOver {
+    enum class Result {
+      // The running app took the links.
+      handedOver,
+      // Nobody listens there, the app closed the connection, or it did not
+      // take the links in time.
+      notAnswered,
+      // The running app shows another database than the one asked for:
+      // nothing was sent.
+      otherDatabase,
+      // The running app did not say which database it shows (one from
+      // before it said so): nothing was sent.
+      databaseUntold,
+    };
+    Result result = Result::notAnswered;
+    // The database the running app shows, as it names it; empty unless told.
+    std::string runningDatabase;
+
+    friend bool operator==(const HandOver&, const HandOver&) = default;
+  };
+
   // Sends the links to the app listening at `path`, each on a line of its
-  // own; false when none listens there (or it did not take them within
-  // `timeoutMilliseconds`). A text that is no URL, a control character
-  // included, is not sent: one line is always one whole argument.
-  static bool forward(const std::string& path, const std::vector<std::string>& links, int timeoutMilliseconds = 2000);
+  // own, within `timeoutMilliseconds` for each step. With `database` (the
+  // database this launch asks for), only when the app says it shows that
+  // same file. A text that is no URL, a control character included, is not
+  // sent: one line is always one whole argument.
+  static HandOver handOver(const std::string& path, const std::vector<std::string>& links,
+                           const std::optional<std::string>& database, int timeoutMilliseconds = 2000);
+  // The hand-off of a launch that asks for no database: whether the app
+  // took the links.
+  static bool forward(const std::string& path, const std::vector<std::string>& links, int timeoutMilliseconds = 2000) {
+    return handOver(path, links, std::nullopt, timeoutMilliseconds).result == HandOver::Result::handedOver;
+  }
+  // Whether two paths name the same database file: the same file where both
+  // exist, else the same path once links and "." and ".." are resolved.
+  static bool sameDatabase(const std::string& first, const std::string& second);
 
   // Whether the process at the other end of a connected local socket runs
   // as this process's user.
   static bool peerIsSameUser(qintptr socketDescriptor);
 
+  // `database` is the database the app shows, named to later launches;
   // `received` gets each link, in order. The socket file is closed to other
   // users unless `access` says otherwise (tests open it up to reach the
   // credential check).
-  LinkHandOff(std::string path, std::function<void(const std::string&)> received, QObject* parent = nullptr,
-              QLocalServer::SocketOptions access = QLocalServer::UserAccessOption);
+  LinkHandOff(std::string path, const std::string& database, std::function<void(const std::string&)> received,
+              QObject* parent = nullptr, QLocalServer::SocketOptions access = QLocalServer::UserAccessOption);
   ~LinkHandOff() override;
 
   // Listens, replacing a socket file that no app serves any more; false
@@ -86,6 +129,7 @@ class LinkHandOff final : public QObject {
   static void close(QLocalSocket& socket, Connection& connection, std::string_view reason);
 
   std::string path_;
+  QByteArray databaseLine_;
   std::function<void(const std::string&)> received_;
   QLocalServer server_;
 };

@@ -74,8 +74,8 @@ QuillmereApp::QuillmereApp(Launch launch, std::unique_ptr<StatusItemBackend> bac
     links_->receive(link);
   }
   if (launch_.linkSocket) {
-    linkServer_ = std::make_unique<LinkHandOff>(
-        *launch_.linkSocket, [receiver = links_.get()](const std::string& link) { receiver->receive(link); });
+    linkServer_ = std::make_unique<LinkHandOff>(*launch_.linkSocket, databasePath,
+                                                [receiver = links_.get()](const std::string& link) { receiver->receive(link); });
     if (!linkServer_->listen()) {
       DebugLog::log([&] { return "links: cannot listen at " + *launch_.linkSocket; });
     }

@@ -7,24 +7,32 @@
 
 namespace SingleApp {
 
-Outcome claim(const std::string& socketPath, const std::vector<std::string>& links, std::optional<InstanceLock>& lock,
-              int waitMilliseconds) {
+Claim claim(const std::string& socketPath, const std::vector<std::string>& links,
+            const std::optional<std::string>& database, std::optional<InstanceLock>& lock, int waitMilliseconds) {
   QElapsedTimer waited;
   waited.start();
   while (true) {
     lock.emplace(InstanceLock::pathBeside(socketPath));
     if (lock->state() == InstanceLock::State::taken) {
-      return Outcome::app;
+      return {};
     }
-    if (LinkHandOff::forward(socketPath, links)) {
-      return Outcome::handedOver;
+    const LinkHandOff::HandOver handOver = LinkHandOff::handOver(socketPath, links, database);
+    switch (handOver.result) {
+      case LinkHandOff::HandOver::Result::handedOver:
+        return {Outcome::handedOver, handOver.runningDatabase};
+      case LinkHandOff::HandOver::Result::otherDatabase:
+        return {Outcome::otherDatabase, handOver.runningDatabase};
+      case LinkHandOff::HandOver::Result::databaseUntold:
+        return {Outcome::databaseUntold, ""};
+      case LinkHandOff::HandOver::Result::notAnswered:
+        break;
     }
     // Without a lock nothing says an app is starting: this launch is the app.
     if (lock->state() == InstanceLock::State::unavailable) {
-      return Outcome::app;
+      return {};
     }
     if (waited.elapsed() >= waitMilliseconds) {
-      return Outcome::notAnswered;
+      return {Outcome::notAnswered, ""};
     }
     QThread::msleep(50);
   }

@@ -1,7 +1,9 @@
 #include "app/shell/LinkHandOff.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLocalSocket>
+#include <QThread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,9 +14,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/shell/SingleApp.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/LogCapture.h"
 #include "tests/support/Unprivileged.h"
@@ -29,31 +35,53 @@ void turn() {
   }
 }
 
+// Runs `work` in a thread of its own, as another launch would, while this
+// thread serves the app's side of the connection; returns when it is done.
+void besideTheApp(const std::function<void()>& work) {
+  QEventLoop loop;
+  std::unique_ptr<QThread> thread(QThread::create(work));
+  QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+  thread->start();
+  loop.exec();
+  thread->wait();
+  turn();
+}
+
+// A later launch's hand-off, made beside the app; `timeout` is generous for
+// a loaded machine, since an answer ends the wait.
+LinkHandOff::HandOver handOverBeside(const std::string& path, const std::vector<std::string>& links,
+                                     const std::optional<std::string>& database, int timeout = 60000) {
+  LinkHandOff::HandOver result;
+  besideTheApp([&] { result = LinkHandOff::handOver(path, links, database, timeout); });
+  return result;
+}
+
 class LinkHandOffTest : public ::testing::Test {
  protected:
   LinkHandOffTest() { fs::permissions(dir.path(), fs::perms::owner_all); }
 
   std::string path() const { return (dir / LinkHandOff::socketFileName).string(); }
+  std::string database() const { return (dir / "q.sqlite").string(); }
 
   testing_support::TempDir dir;
   std::vector<std::string> received;
 };
 
 TEST_F(LinkHandOffTest, ALaterLaunchHandsItsLinksOverInOrder) {
-  LinkHandOff server(path(), [this](const std::string& link) { received.push_back(link); });
+  LinkHandOff server(path(), database(), [this](const std::string& link) { received.push_back(link); });
   ASSERT_TRUE(server.listen());
   EXPECT_TRUE(LinkHandOff::forward(path(), {"quillmere://section/week", "quillmere://finding/f-1"}));
   turn();
   EXPECT_EQ(received, (std::vector<std::string>{"quillmere://section/week", "quillmere://finding/f-1"}));
   // Nobody else listens while it does; with it gone, nobody answers.
-  LinkHandOff second(path(), [](const std::string&) {});
+  LinkHandOff second(path(), database(), [](const std::string&) {});
   EXPECT_FALSE(second.listen());
 }
 
 TEST_F(LinkHandOffTest, NobodyListeningMeansNoHandOffAndAStaleSocketIsReplaced) {
   EXPECT_FALSE(LinkHandOff::forward(path(), {"quillmere://section/week"}, 200));
   {
-    LinkHandOff gone(path(), [](const std::string&) {});
+    LinkHandOff gone(path(), database(), [](const std::string&) {});
     ASSERT_TRUE(gone.listen());
   }
   // A socket file left behind by an app that ended.
@@ -64,7 +92,7 @@ TEST_F(LinkHandOffTest, NobodyListeningMeansNoHandOffAndAStaleSocketIsReplaced) 
   ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   ::close(stale);
   ASSERT_TRUE(fs::exists(path()));
-  LinkHandOff server(path(), [this](const std::string& link) { received.push_back(link); });
+  LinkHandOff server(path(), database(), [this](const std::string& link) { received.push_back(link); });
   EXPECT_TRUE(server.listen());
   EXPECT_TRUE(LinkHandOff::forward(path(), {"quillmere://section/now"}));
   turn();
@@ -72,7 +100,7 @@ TEST_F(LinkHandOffTest, NobodyListeningMeansNoHandOffAndAStaleSocketIsReplaced) 
 }
 
 TEST_F(LinkHandOffTest, ALineLongerThan128BytesEndsTheConnection) {
-  LinkHandOff server(path(), [this](const std::string& link) { received.push_back(link); });
+  LinkHandOff server(path(), database(), [this](const std::string& link) { received.push_back(link); });
   ASSERT_TRUE(server.listen());
   const std::string longest = "quillmere://finding/" + std::string(128 - 20, 'a');
   ASSERT_EQ(longest.size(), 128u);
@@ -107,7 +135,7 @@ TEST_F(LinkHandOffTest, AConnectionCarriesAFewLinksAndAFewKilobytesThenCloses) {
     SCOPED_TRACE(c.line + " x" + std::to_string(c.lines));
     LogCapture log;
     received.clear();
-    LinkHandOff server(path(), [this](const std::string& link) { received.push_back(link); });
+    LinkHandOff server(path(), database(), [this](const std::string& link) { received.push_back(link); });
     ASSERT_TRUE(server.listen());
     QByteArray bytes;
     for (int i = 0; i < c.lines; ++i) {
@@ -121,7 +149,7 @@ TEST_F(LinkHandOffTest, AConnectionCarriesAFewLinksAndAFewKilobytesThenCloses) {
 }
 
 TEST_F(LinkHandOffTest, AnArgumentWithALineBreakIsRefusedAndNeverSplit) {
-  LinkHandOff server(path(), [this](const std::string& link) { received.push_back(link); });
+  LinkHandOff server(path(), database(), [this](const std::string& link) { received.push_back(link); });
   ASSERT_TRUE(server.listen());
   LogCapture log;
   EXPECT_TRUE(LinkHandOff::forward(path(), {"quillmere://section/week\nquillmere://section/now",
@@ -135,7 +163,7 @@ TEST_F(LinkHandOffTest, AnArgumentWithALineBreakIsRefusedAndNeverSplit) {
 TEST_F(LinkHandOffTest, AnotherUsersProcessIsRefused) {
   // The socket opened to everyone, so that only the credential check stands.
   fs::permissions(dir.path(), fs::perms::all);
-  LinkHandOff server(path(), [this](const std::string& link) { received.push_back(link); }, nullptr,
+  LinkHandOff server(path(), database(), [this](const std::string& link) { received.push_back(link); }, nullptr,
                      QLocalServer::WorldAccessOption);
   ASSERT_TRUE(server.listen());
   const std::string socketPath = path();
@@ -205,7 +233,7 @@ TEST_F(LinkHandOffTest, AFolderUnderTmpMadeByAnotherUserIsReplacedByTheUsersOwn)
     EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
   }
   // The socket there serves: a second launch hands its link over.
-  LinkHandOff server(*place.path, [this](const std::string& link) { received.push_back(link); });
+  LinkHandOff server(*place.path, "/q.sqlite", [this](const std::string& link) { received.push_back(link); });
   ASSERT_TRUE(server.listen());
   EXPECT_TRUE(LinkHandOff::forward(*place.path, {"quillmere://section/week"}));
   turn();
@@ -228,6 +256,103 @@ TEST_F(LinkHandOffTest, AFolderUnderTmpMadeByAnotherUserIsReplacedByTheUsersOwn)
   const auto noHome = LinkHandOff::socketPlace({}, tmp.string());
   EXPECT_EQ(noHome.path, std::nullopt);
   EXPECT_EQ(noHome.problem, squatted + " is a link; no cache folder (neither XDG_CACHE_HOME nor HOME is an absolute path)");
+}
+
+// A launch that asks for a database (--db) hands its links only to an app
+// that shows the same file, however the path is written; otherwise it sends
+// nothing and learns which database the app shows. The app's path comes back
+// exactly, line breaks and percent signs included.
+TEST_F(LinkHandOffTest, ALaunchAskingForADatabaseHandsOverOnlyToAnAppShowingThatFile) {
+  const fs::path folder = dir / "a\nb%20 c";
+  fs::create_directories(folder / "inner");
+  fs::create_directory_symlink(folder, dir / "link");
+  const std::string shown = (folder / "q.sqlite").string();
+  testing_support::writeFile(shown, "");
+  using Result = LinkHandOff::HandOver::Result;
+  struct Case {
+    std::optional<std::string> asked;
+    LinkHandOff::HandOver expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, {Result::handedOver, ""}},
+      {shown, {Result::handedOver, shown}},
+      {(folder / "inner" / ".." / "q.sqlite").string(), {Result::handedOver, shown}},
+      {(dir / "link" / "q.sqlite").string(), {Result::handedOver, shown}},
+      {(folder / "other.sqlite").string(), {Result::otherDatabase, shown}},
+      {(dir / "q.sqlite").string(), {Result::otherDatabase, shown}},
+  };
+  LinkHandOff server(path(), shown, [this](const std::string& link) { received.push_back(link); });
+  ASSERT_TRUE(server.listen());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked.value_or("no database asked"));
+    received.clear();
+    EXPECT_EQ(handOverBeside(path(), {"quillmere://section/week"}, c.asked), c.expected);
+    EXPECT_EQ(received, c.expected.result == Result::handedOver ? std::vector<std::string>{"quillmere://section/week"}
+                                                                 : std::vector<std::string>{});
+  }
+}
+
+// An app from before the first line was written says nothing: a launch
+// asking for a database sends it nothing and says it was not told; a launch
+// asking for none still hands its links over. And an app's first line is
+// written only to the user's own processes (see AnotherUsersProcessIsRefused).
+TEST_F(LinkHandOffTest, AnAppThatDoesNotNameItsDatabaseIsSentNothingByALaunchAskingForOne) {
+  QLocalServer older;
+  ASSERT_TRUE(older.listen(QString::fromStdString(path())));
+  QByteArray got;
+  std::vector<std::unique_ptr<QLocalSocket>> connections;
+  QObject::connect(&older, &QLocalServer::newConnection, [&] {
+    while (QLocalSocket* socket = older.nextPendingConnection()) {
+      connections.emplace_back(socket);
+      QObject::connect(socket, &QLocalSocket::readyRead, [socket, &got] { got += socket->readAll(); });
+    }
+  });
+  EXPECT_EQ(handOverBeside(path(), {"quillmere://section/week"}, database(), 300),
+            (LinkHandOff::HandOver{LinkHandOff::HandOver::Result::databaseUntold, ""}));
+  EXPECT_EQ(got, QByteArray());
+  EXPECT_EQ(handOverBeside(path(), {"quillmere://section/week"}, std::nullopt),
+            (LinkHandOff::HandOver{LinkHandOff::HandOver::Result::handedOver, ""}));
+  turn();
+  EXPECT_EQ(got, QByteArray("quillmere://section/week\n"));
+}
+
+// Two launches of one user: the first takes the instance lock and is the
+// app; the other, until the app listens, finds nobody to hand over to, and
+// then hands its links over, unless it asks for another database. Once the
+// app has ended, the next launch is the app.
+TEST_F(LinkHandOffTest, OfTwoLaunchesOneIsTheAppAndTheOtherHandsItsLinksOver) {
+  std::optional<InstanceLock> app;
+  EXPECT_EQ(SingleApp::claim(path(), {}, std::nullopt, app, 0), SingleApp::Claim{});
+  ASSERT_EQ(app->state(), InstanceLock::State::taken);
+  std::optional<InstanceLock> later;
+  EXPECT_EQ(SingleApp::claim(path(), {"quillmere://section/week"}, std::nullopt, later, 0),
+            (SingleApp::Claim{SingleApp::Outcome::notAnswered, ""}));
+  EXPECT_EQ(later->state(), InstanceLock::State::heldByAnother);
+
+  auto server = std::make_unique<LinkHandOff>(path(), database(),
+                                              [this](const std::string& link) { received.push_back(link); });
+  ASSERT_TRUE(server->listen());
+  const std::string other = (dir / "other.sqlite").string();
+  struct Case {
+    std::optional<std::string> asked;
+    SingleApp::Claim expected;
+  };
+  for (const Case& c : {Case{std::nullopt, {SingleApp::Outcome::handedOver, ""}},
+                        Case{database(), {SingleApp::Outcome::handedOver, database()}},
+                        Case{other, {SingleApp::Outcome::otherDatabase, database()}}}) {
+    SCOPED_TRACE(c.asked.value_or("no database asked"));
+    received.clear();
+    SingleApp::Claim claim;
+    besideTheApp([&] { claim = SingleApp::claim(path(), {"quillmere://section/week"}, c.asked, later, 60000); });
+    EXPECT_EQ(claim, c.expected);
+    EXPECT_EQ(later->state(), InstanceLock::State::heldByAnother);
+    EXPECT_EQ(received.size(), c.expected.outcome == SingleApp::Outcome::handedOver ? 1u : 0u);
+  }
+
+  server.reset();
+  app.reset();
+  EXPECT_EQ(SingleApp::claim(path(), {"quillmere://section/week"}, std::nullopt, later, 0), SingleApp::Claim{});
+  EXPECT_EQ(later->state(), InstanceLock::State::taken);
 }
 
 }  // namespace link_hand_off_test
