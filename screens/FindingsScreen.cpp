@@ -2,6 +2,8 @@
 
 #include <QBoxLayout>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QSpacerItem>
 
 #include <algorithm>
 
@@ -35,6 +37,12 @@ FindingsScreen::FindingsScreen(Fields fields, QWidget* parent)
   layout_ = new QBoxLayout(QBoxLayout::LeftToRight, group_);
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(spacing);
+  detailColumn_ = new QVBoxLayout;
+  detailColumn_->setContentsMargins(0, 0, 0, 0);
+  detailColumn_->setSpacing(0);
+  detailOffset_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  detailColumn_->addItem(detailOffset_);
+  layout_->addLayout(detailColumn_);
   keptIDs_ = fields_.list.itemIDs();
   build();
 }
@@ -51,9 +59,14 @@ std::optional<std::string> FindingsScreen::keptSelection(const std::optional<std
 }
 
 void FindingsScreen::update(Fields fields) {
+  const auto shownID = [this]() -> std::optional<std::string> {
+    return detailCard_ != nullptr && fields_.detail ? std::optional(fields_.detail->id) : std::nullopt;
+  };
+  const std::optional<std::string> shownBefore = shownID();
   fields_ = std::move(fields);
   std::vector<std::string> ids = fields_.list.itemIDs();
-  if (ids != keptIDs_) {
+  const bool listChanged = ids != keptIDs_;
+  if (listChanged) {
     keptIDs_ = std::move(ids);
     // Chosen before the list is built: the chosen finding's loads run while
     // a long list is laid out, and its rows are built selected.
@@ -62,6 +75,13 @@ void FindingsScreen::update(Fields fields) {
     }
   }
   build();
+  // Placed by what the person saw: the scroll position before this
+  // content's own layout.
+  if (shownID() != shownBefore) {
+    placeDetail(true);
+  } else if (listChanged) {
+    placeDetail(false);
+  }
 }
 
 void FindingsScreen::showEvent(QShowEvent* event) {
@@ -92,6 +112,7 @@ void FindingsScreen::replace(QWidget*& slot, QWidget* next) {
     return;
   }
   layout_->removeWidget(slot);
+  detailColumn_->removeWidget(slot);
   slot->hide();
   // It may be in the middle of its own event (a click that led here).
   slot->deleteLater();
@@ -119,18 +140,18 @@ void FindingsScreen::build() {
   }
   drop(notice_);
   if (listCard_ == nullptr) {
-    listCard_ = new FindingsListCard(fields_.list, fields_.filter, fields_.selection, fields_.footnotes);
+    listCard_ = new FindingsListCard(fields_.list, fields_.filter, pickBinding(), fields_.footnotes);
     layout_->insertWidget(0, listCard_);
     listCard_->show();
   } else {
-    listCard_->update(fields_.list, fields_.filter, fields_.selection, fields_.footnotes);
+    listCard_->update(fields_.list, fields_.filter, pickBinding(), fields_.footnotes);
   }
   if (fields_.detail) {
     drop(placeholder_);
     if (detailCard_ == nullptr) {
       detailCard_ = new FindingDetailCard(*fields_.detail, fields_.isSaving, fields_.actions);
       detailCard_->setSaveFailure(fields_.saveFailure);
-      layout_->addWidget(detailCard_);
+      detailColumn_->addWidget(detailCard_, 0, Qt::AlignTop);
       detailCard_->show();
     } else {
       detailCard_->setSaveFailure(fields_.saveFailure);
@@ -140,7 +161,7 @@ void FindingsScreen::build() {
     drop(detailCard_);
     if (placeholder_ == nullptr) {
       placeholder_ = selectFindingCard();
-      layout_->addWidget(placeholder_);
+      detailColumn_->addWidget(placeholder_, 0, Qt::AlignTop);
       placeholder_->show();
     }
   }
@@ -168,24 +189,79 @@ void FindingsScreen::arrange() {
     layout_->setAlignment(notice_, Qt::Alignment());
     return;
   }
-  QWidget* detail = detailCard_ != nullptr ? static_cast<QWidget*>(detailCard_) : placeholder_;
+  // The detail area keeps its own height at the top of its column: it is
+  // never stretched to the list's height.
   if (isSideBySide()) {
     layout_->setDirection(QBoxLayout::LeftToRight);
     listCard_->setFixedWidth(listWidth);
     layout_->setAlignment(listCard_, Qt::AlignTop);
     layout_->setStretchFactor(listCard_, 0);
-    if (detail != nullptr) {
-      layout_->setAlignment(detail, Qt::AlignTop);
-      layout_->setStretchFactor(detail, 1);
-    }
+    layout_->setStretchFactor(detailColumn_, 1);
   } else {
     layout_->setDirection(QBoxLayout::TopToBottom);
     listCard_->setMinimumWidth(0);
     listCard_->setMaximumWidth(QWIDGETSIZE_MAX);
     layout_->setAlignment(listCard_, Qt::Alignment());
-    if (detail != nullptr) {
-      layout_->setAlignment(detail, Qt::Alignment());
-      layout_->setStretchFactor(detail, 0);
-    }
+    layout_->setStretchFactor(detailColumn_, 0);
+    setDetailOffset(0);
   }
+}
+
+Binding<std::optional<std::string>> FindingsScreen::pickBinding() {
+  return {[this] { return fields_.selection.get ? fields_.selection.get() : std::nullopt; },
+          [this](std::optional<std::string> id) {
+            if (fields_.selection.set) {
+              fields_.selection.set(std::move(id));
+            }
+            // Side by side the new detail is placed when it arrives.
+            if (!isSideBySide()) {
+              scrollToDetail();
+            }
+          }};
+}
+
+QWidget* FindingsScreen::detailArea() const {
+  return detailCard_ != nullptr ? static_cast<QWidget*>(detailCard_) : placeholder_;
+}
+
+void FindingsScreen::placeDetail(bool always) {
+  const QWidget* detail = detailArea();
+  if (!isSideBySide() || detail == nullptr) {
+    return;
+  }
+  // The visible part in the group's coordinates; the detail sits as far
+  // below its top as the group sits below the top of the unscrolled view.
+  const int visibleTop = verticalScrollBar()->value() - group_->y();
+  const int visibleBottom = visibleTop + viewport()->height();
+  const int offset = detailOffset();
+  const bool inSight = offset < visibleBottom && offset + detail->height() > visibleTop;
+  if (always || !inSight) {
+    setDetailOffset(std::max(0, visibleTop + contentMargins.top()));
+  }
+}
+
+int FindingsScreen::detailOffset() const { return detailOffset_->sizeHint().height(); }
+
+void FindingsScreen::setDetailOffset(int offset) {
+  if (offset == detailOffset()) {
+    return;
+  }
+  detailOffset_->changeSize(0, offset, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  detailColumn_->invalidate();
+}
+
+void FindingsScreen::scrollToDetail() {
+  const QWidget* detail = detailArea();
+  if (detail == nullptr) {
+    return;
+  }
+  QScrollBar* bar = verticalScrollBar();
+  const int top = detail->mapTo(widget(), QPoint(0, 0)).y() - contentMargins.top();
+  const int visible = viewport()->height();
+  // In sight: its top, and half a view of it (or all of it) below.
+  const int firstPart = std::min(detail->height(), visible / 2);
+  if (top >= bar->value() && top + firstPart <= bar->value() + visible) {
+    return;
+  }
+  bar->setValue(top);
 }

@@ -15,6 +15,7 @@ class FindingDetailCard;
 class FindingsListCard;
 class NoticeCard;
 class QBoxLayout;
+class QSpacerItem;
 class TextLabel;
 
 // The Findings section: the list card and the selected finding's detail card
@@ -22,6 +23,10 @@ class TextLabel;
 // message replaces both. The filter and the selection belong to the host,
 // which hands in new fields whenever anything changed; the screen writes the
 // selection to keep it on a listed finding, and on clicks and arrow keys.
+// The detail shows where the person is looking: side by side, another
+// finding's detail starts at the top of the visible part of a scrolled list
+// (as does the detail of a list that changed while it was out of sight);
+// stacked, picking a finding scrolls its detail into view.
 class FindingsScreen : public ScreenScroll {
   Q_OBJECT
 
@@ -69,6 +74,8 @@ class FindingsScreen : public ScreenScroll {
   FindingDetailCard* detailCard() const { return detailCard_; }
   // "Select a finding", while no detail shows; null otherwise.
   Card* placeholderCard() const { return placeholder_; }
+  // How far below the list's top the detail area starts; 0 when stacked.
+  int detailOffset() const;
   // Null without a message.
   NoticeCard* noticeCard() const { return notice_; }
 
@@ -85,6 +92,15 @@ class FindingsScreen : public ScreenScroll {
   // The same, and draws the list's selection.
   void keepSelection();
   void replace(QWidget*& slot, QWidget* next);
+  // The selection binding the list card writes when the person picks a row.
+  Binding<std::optional<std::string>> pickBinding();
+  QWidget* detailArea() const;
+  // Side by side: moves the detail area to the top of the visible part,
+  // always or only when none of it is in sight.
+  void placeDetail(bool always);
+  void setDetailOffset(int offset);
+  // Stacked: scrolls until the detail area's first part is in sight.
+  void scrollToDetail();
 
   Fields fields_;
   int width_ = initialWidth;
@@ -93,6 +109,10 @@ class FindingsScreen : public ScreenScroll {
 
   QWidget* group_;
   QBoxLayout* layout_;
+  // The detail area: a spacer of the detail's offset, then the detail card
+  // or the placeholder.
+  QBoxLayout* detailColumn_;
+  QSpacerItem* detailOffset_;
   FindingsListCard* listCard_ = nullptr;
   FindingDetailCard* detailCard_ = nullptr;
   Card* placeholder_ = nullptr;

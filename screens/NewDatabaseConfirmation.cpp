@@ -5,14 +5,14 @@
 
 namespace NewDatabaseConfirmation {
 
-QMessageBox* make(QWidget* parent) {
+QMessageBox* make(QWidget* parent, bool collectorCanRecord) {
   auto* box = new QMessageBox(parent);
   box->setWindowModality(Qt::WindowModal);
   box->setIcon(QMessageBox::NoIcon);
   box->setTextFormat(Qt::PlainText);
   box->setWindowTitle(QString::fromUtf8(title));
   box->setText(QString::fromUtf8(title));
-  box->setInformativeText(QString::fromUtf8(message));
+  box->setInformativeText(QString::fromUtf8(collectorCanRecord ? message : messageWithoutCollector));
   QPushButton* confirm = box->addButton(QString::fromUtf8(confirmTitle), QMessageBox::AcceptRole);
   confirm->setObjectName(QStringLiteral("confirm"));
   box->addButton(QMessageBox::Cancel);

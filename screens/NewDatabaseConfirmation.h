@@ -13,10 +13,17 @@ inline constexpr const char* title = "Start a new database?";
 inline constexpr const char* message =
     "The current database is renamed, not deleted, and stays in the same folder; a newer Quillmere can still read "
     "it. History starts again from now.";
+// Where no collector can record, nothing fills the new database.
+inline constexpr const char* messageWithoutCollector =
+    "The current database is renamed, not deleted, and stays in the same folder; a newer Quillmere can still read "
+    "it. No collector can record here, so nothing is recorded into the new database until one can; the Collector "
+    "section says why.";
 inline constexpr const char* confirmTitle = "Set Aside and Start New";
 
-// A window-modal dialog over `parent`, not yet shown.
-QMessageBox* make(QWidget* parent);
+// A window-modal dialog over `parent`, not yet shown, whose message says
+// whether history starts again: `collectorCanRecord` is false where no
+// collector can record.
+QMessageBox* make(QWidget* parent, bool collectorCanRecord);
 // Its "Set Aside and Start New" button.
 QPushButton* confirmButton(const QMessageBox& box);
 

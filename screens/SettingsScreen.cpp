@@ -433,7 +433,7 @@ void SettingsScreen::syncPresentations() {
   }
 
   if (state_.confirmsSetAside() && setAsideDialog_ == nullptr) {
-    setAsideDialog_ = NewDatabaseConfirmation::make(this);
+    setAsideDialog_ = NewDatabaseConfirmation::make(this, state_.controls().recording.state.canRecord());
     QMessageBox* dialog = setAsideDialog_;
     connect(dialog, &QMessageBox::finished, this, [this, dialog] {
       if (dialog->clickedButton() == NewDatabaseConfirmation::confirmButton(*dialog)) {

@@ -145,7 +145,10 @@ void addSettingsEntries(GalleryEntries& entries) {
       {"uninstallConfirmation", "keepsData", 0, 0, false, [] { return uninstallConfirmation(fullPlan(), false); }});
   entries.push_back({"uninstallConfirmation", "nothingInstalled", 0, 0, false,
                      [] { return uninstallConfirmation(nothingInstalled(), false); }});
-  entries.push_back({"newDatabaseConfirmation", "dialog", 0, 0, false, [] { return NewDatabaseConfirmation::make(nullptr); }});
+  entries.push_back(
+      {"newDatabaseConfirmation", "dialog", 0, 0, false, [] { return NewDatabaseConfirmation::make(nullptr, true); }});
+  entries.push_back({"newDatabaseConfirmation", "noCollector", 0, 0, false,
+                     [] { return NewDatabaseConfirmation::make(nullptr, false); }});
   entries.push_back(
       {"uninstallConfirmation", "deletesData", 0, 0, false, [] { return uninstallConfirmation(fullPlan(), true); }});
 

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -262,6 +264,80 @@ TEST(FindingsScreenTest, AClickSelectsTheRowAndFocusesTheListInEitherLayout) {
     EXPECT_TRUE(list->rows()[2]->fields().isFocused);
     EXPECT_TRUE(sendKey(*list, Qt::Key_Down));
     EXPECT_EQ(host.selection, "crash");
+  }
+}
+
+// A long list in a short window, scrolled to its end: the finding picked
+// there shows its detail in sight, beside the list or below it.
+TEST(FindingsScreenTest, TheDetailOfAFindingPickedFarDownShowsWhereThePersonIsLooking) {
+  const auto detailOf = [](const std::string& id) {
+    FindingDetailContent detail = Fixtures::highDrainDetail();
+    detail.id = id;
+    return detail;
+  };
+  const auto settle = [] {
+    for (int round = 0; round < 3; ++round) {
+      QApplication::processEvents();
+    }
+  };
+  // Its top in the upper half of the view.
+  const auto inSight = [](const FindingsScreen& screen, const QWidget& widget) {
+    const int top = widget.mapTo(screen.viewport(), QPoint(0, 0)).y();
+    return top >= 0 && top < screen.viewport()->height() / 2;
+  };
+  struct Case {
+    const char* what;
+    int contentWidth;
+    bool sideBySide;
+  };
+  for (const Case& c : {Case{"side by side", 800, true}, Case{"stacked", 600, false}}) {
+    SCOPED_TRACE(c.what);
+    Host host;
+    host.selection = "bg";
+    const FindingsListContent list = Fixtures::findingsListLong();
+    FindingsScreen screen(host.fields(list, detailOf("bg")));
+    screen.resize(c.contentWidth + ScreenScroll::contentMargins.left() + ScreenScroll::contentMargins.right(), 300);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    settle();
+    ASSERT_EQ(screen.isSideBySide(), c.sideBySide);
+    // A row halfway down (of the ended group) at the top of the view, the
+    // detail out of sight.
+    const std::string id = "service";
+    const std::vector<std::string> ids = screen.listCard()->rowIDs();
+    const size_t index = static_cast<size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+    ASSERT_EQ(index, ids.size() / 2);
+    FindingListRow* row = screen.listCard()->rows()[index];
+    QScrollBar* bar = screen.verticalScrollBar();
+    bar->setValue(row->mapTo(screen.widget(), QPoint(0, 0)).y() - ScreenScroll::contentMargins.top());
+    ASSERT_GT(bar->value(), 0);
+    ASSERT_FALSE(inSight(screen, *screen.detailCard()));
+    const auto rowInView = [&screen](const QWidget& widget) {
+      return screen.viewport()->rect().contains(QRect(widget.mapTo(screen.viewport(), QPoint(0, 0)), widget.size()));
+    };
+    ASSERT_TRUE(rowInView(*row));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    ASSERT_EQ(host.selection, id);
+    screen.update(host.fields(list, detailOf(id)));
+    settle();
+    ASSERT_NE(screen.detailCard(), nullptr);
+    EXPECT_TRUE(inSight(screen, *screen.detailCard()));
+    if (!c.sideBySide) {
+      continue;
+    }
+    // The list stays where it was.
+    EXPECT_TRUE(rowInView(*screen.listCard()->rows()[index]));
+    EXPECT_GT(screen.detailOffset(), 0);
+
+    // Back at the top, a filter that keeps the finding brings its detail
+    // along.
+    bar->setValue(0);
+    settle();
+    host.filter = FindingsFilter::only(FindingGroup::ended);
+    screen.update(host.fields(onlyGroup(list, FindingGroup::ended), detailOf(id)));
+    settle();
+    EXPECT_EQ(screen.detailOffset(), 0);
+    EXPECT_TRUE(inSight(screen, *screen.detailCard()));
   }
 }
 

@@ -340,6 +340,18 @@ TEST_F(SettingsScreenTest, ANewerSchemaOffersTheUpdateAndANewDatabaseAfterConfir
   click(NewDatabaseConfirmation::confirmButton(*dialog));
   EXPECT_EQ(screen.newDatabaseDialog(), nullptr);
   EXPECT_EQ(log.take(), Calls{"setDatabaseAside"});
+
+  // Where no collector can record, history does not start again.
+  controls.recording.state = CollectorState::unavailable("No collector.");
+  screen.setInputs(content, controls);
+  click(button(screen, QStringLiteral("Start a New Database…")));
+  dialog = screen.newDatabaseDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->informativeText(),
+            QStringLiteral("The current database is renamed, not deleted, and stays in the same folder; a newer "
+                           "Quillmere can still read it. No collector can record here, so nothing is recorded into "
+                           "the new database until one can; the Collector section says why."));
+  click(dialog->button(QMessageBox::Cancel));
 }
 
 TEST_F(SettingsScreenTest, NoDatabaseFactsHideTheSectionEvenWithANewerSchema) {

@@ -98,11 +98,10 @@ TEST_F(AppModelTest, TheMachineTheHistoryAndTheLastLaunchDecideTilesAndTitlesBef
     EXPECT_EQ(content->chartTitle.starts_with("Power on "), c.decided.meter) << content->chartTitle;
     if (!c.decided.meter) {
       EXPECT_EQ(content->chartSubtitle, std::string(MeasureTexts::cpuShown));
-    } else if (!c.decided.battery) {
-      EXPECT_EQ(content->chartSubtitle, std::nullopt);
     } else {
-      // No samples: nothing to call older samples.
-      EXPECT_EQ(content->chartSubtitle, "On power");
+      // The day has no samples: with a battery or without, nothing tells
+      // where the power came from.
+      EXPECT_EQ(content->chartSubtitle, std::nullopt);
     }
     // What the next launch starts from.
     EXPECT_EQ(defaults.boolValue(AppModel::hasBatteryKey), c.decided.battery);

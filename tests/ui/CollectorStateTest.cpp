@@ -211,6 +211,8 @@ TEST(CollectorStateTest, TitlesAndExplanations) {
     const char* title;
     std::string explanation;
     bool recording;
+    // Something records now or can be made to.
+    bool canRecord = true;
   };
   const std::string setUp =
       "Nothing is recorded until the collector is started. It runs in the background, also when Quillmere is closed.";
@@ -228,7 +230,7 @@ TEST(CollectorStateTest, TitlesAndExplanations) {
       {CollectorState::stopped(-9), "Not running",
        "The collector stopped (exit code -9). Quillmere can start it again; its log is in ~/.local/state/Quillmere.",
        false},
-      {CollectorState::unavailable("Some reason."), "Unavailable", "Some reason.", false},
+      {CollectorState::unavailable("Some reason."), "Unavailable", "Some reason.", false, false},
       {CollectorState::of(Kind::firstRun), "Not set up", setUp, false},
       {CollectorState::of(Kind::notRegistered), "Not set up", setUp, false},
       {CollectorState::of(Kind::recording), "Recording",
@@ -237,7 +239,7 @@ TEST(CollectorStateTest, TitlesAndExplanations) {
       {CollectorState::of(Kind::paused), "Paused",
        "Nothing is recorded until you resume, also after a restart. History is kept.", false},
       {CollectorState::of(Kind::needsApproval), "Masked in systemd",
-       "Quillmere's systemd user service is masked, so systemd will not start it. Unmask it to record.", false},
+       "Quillmere's systemd user service is masked, so systemd will not start it. Unmask it to record.", false, false},
       {CollectorState::of(Kind::outdated), "Recording",
        "The collector from the previous version is still running; Quillmere restarts it with this version.", true},
       {CollectorState::startedOutside("Quillmere's systemd user service is not installed, so Quillmere does not "
@@ -249,6 +251,7 @@ TEST(CollectorStateTest, TitlesAndExplanations) {
     EXPECT_EQ(c.state.title(), c.title) << c.explanation;
     EXPECT_EQ(c.state.explanation(), c.explanation);
     EXPECT_EQ(c.state.isRecording(), c.recording) << c.explanation;
+    EXPECT_EQ(c.state.canRecord(), c.canRecord) << c.explanation;
   }
 }
 

@@ -148,7 +148,8 @@ TEST(DayTimelineStoreTest, SaysCrashReportsAreNotAvailableOnlyWhereNoMinuteLooke
     if (unavailable != rows.end()) {
       EXPECT_EQ(unavailable, rows.begin()) << c.name;
       EXPECT_EQ(unavailable->title, "Crash reports are not available on this computer");
-      EXPECT_EQ(unavailable->time, "00:00");
+      // The first minute recorded, not the day's start.
+      EXPECT_EQ(unavailable->time, "00:01");
     }
     const auto report = std::find_if(rows.begin(), rows.end(), [](const TimelineEvent& row) {
       return row.id.starts_with("reports:") && row.id != "reports:unavailable";

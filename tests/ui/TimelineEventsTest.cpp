@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/ui/TimelineFixtures.h"
@@ -236,25 +238,59 @@ TEST(TimelineEventsTest, TheLatestEventsAreKeptAndNowIsAppended) {
   EXPECT_TRUE(eventsOf(data).empty());
 }
 
-TEST(TimelineEventsTest, APeriodRecordedWithoutReportsBeginsWithTheRowThatSaysSo) {
-  DayTimelineData data = today();
-  data.report.samplesReportsChecked = 0;
+TEST(TimelineEventsTest, APeriodRecordedWithoutReportsSaysSoWhereRecordingBegan) {
+  std::vector<Finding> full;
   for (int index = 0; index < 20; ++index) {
-    data.findings.push_back(finding("f" + std::to_string(100 + index), FindingRule::memoryGrowth,
-                                    midnight + std::chrono::minutes(10 * index), noon));
+    full.push_back(finding("f" + std::to_string(100 + index), FindingRule::memoryGrowth,
+                           midnight + 10min + std::chrono::minutes(10 * index), noon));
   }
-  // A full list keeps the row first and gives up the earliest finding for it.
-  std::vector<TimelineEvent> events = eventsOf(data);
-  ASSERT_EQ(events.size(), 14u);
-  EXPECT_EQ(events[0].id, "reports:unavailable");
-  EXPECT_EQ(events[0].title, "Crash reports are not available on this computer");
-  EXPECT_EQ(events[0].date, midnight);
-  EXPECT_EQ(events[0].time, "00:00");
-  EXPECT_EQ(events[1].id, "finding:f108");
-  EXPECT_EQ(events.back().id, "now");
+  const Date began = midnight + 7h + 23min;
+  struct Case {
+    const char* name;
+    std::vector<Finding> findings;
+    Date firstSample;
+    // The first events' ids and clock times; "now" closes every list.
+    std::vector<std::pair<std::string, std::optional<std::string>>> head;
+  };
+  const std::vector<Case> cases{
+      // A full list keeps the row and gives up its earliest finding for it.
+      {"a full list", full, midnight + 5min,
+       {{"reports:unavailable", "00:05"}, {"finding:f108", "01:30"}, {"finding:f109", "01:40"}}},
+      // Not at the period's start: nothing was recorded before it.
+      {"recording began late", {}, began, {{"reports:unavailable", "07:23"}}},
+      {"a finding carried over from the day before",
+       {finding("early", FindingRule::memoryGrowth, midnight - 2h, noon)},
+       began,
+       {{"finding:early", "00:00"}, {"reports:unavailable", "07:23"}}},
+      {"a finding at the first sample",
+       {finding("same", FindingRule::memoryGrowth, began, noon)},
+       began,
+       {{"reports:unavailable", "07:23"}, {"finding:same", std::nullopt}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DayTimelineData data = today();
+    data.report.samplesReportsChecked = 0;
+    data.report.firstSampleAt = seconds(c.firstSample);
+    data.findings = c.findings;
+    const std::vector<TimelineEvent> events = eventsOf(data);
+    ASSERT_GT(events.size(), c.head.size());
+    EXPECT_LE(events.size(), 14u);
+    for (size_t index = 0; index < c.head.size(); ++index) {
+      EXPECT_EQ(events[index].id, c.head[index].first) << index;
+      EXPECT_EQ(events[index].time, c.head[index].second) << index;
+    }
+    const auto row = std::find_if(events.begin(), events.end(),
+                                  [](const TimelineEvent& event) { return event.id == "reports:unavailable"; });
+    ASSERT_NE(row, events.end());
+    EXPECT_EQ(row->title, "Crash reports are not available on this computer");
+    EXPECT_EQ(row->date, c.firstSample);
+    EXPECT_EQ(events.back().id, "now");
+  }
 
   // Nothing recorded is not a period without reports; one look is enough.
-  data.findings.clear();
+  DayTimelineData data = today();
+  data.report.samplesReportsChecked = 0;
   data.report.sampleCount = 0;
   EXPECT_EQ(idsOf(eventsOf(data)), std::vector<std::string>{"now"});
   data.report.sampleCount = 100;

@@ -220,8 +220,8 @@ TEST(TimelineScreenContentTest, NoSamplesSetThePlaceholderAndFillTheRest) {
     }
     EXPECT_EQ(content.tiles.size(), 4u);
     EXPECT_EQ(content.chartTitle, isDay ? "Power today" : "Power in the last 6 hours");
-    // Without samples there are no older samples to speak of.
-    EXPECT_EQ(content.chartSubtitle, "On power");
+    // Without samples nothing tells where the power came from.
+    EXPECT_EQ(content.chartSubtitle, std::nullopt);
     EXPECT_FALSE(content.axisLabels.empty());
     EXPECT_EQ(content.events.size(), 1u);
     EXPECT_EQ(content.scopes, isDay ? std::vector{TimelineScope::wholeDay} : std::vector<TimelineScope>{});
@@ -338,6 +338,10 @@ TEST(TimelineScreenContentTest, HourSpanTitlesNameTheDayOfTheLastSecond) {
        "Power today, 08:00\u201314:00"},
       {"ending at midnight", TimelineSpan::sixHours, midnight - 6h, midnight, false, noon,
        "Power on Thu, Nov 12, 18:00\u201300:00"},
+      {"across midnight into today", TimelineSpan::hour, midnight - 30min, midnight + 30min, false, noon,
+       "Power on Thu, Nov 12, 23:30 \u2013 today, 00:30"},
+      {"across an earlier midnight", TimelineSpan::sixHours, midnight - 1h, midnight + 5h, false, noon + 24h,
+       "Power on Thu, Nov 12, 23:00 \u2013 Fri, Nov 13, 05:00"},
   };
   for (const Case& c : cases) {
     DayTimelineData data = sixHours(c.endsNow);

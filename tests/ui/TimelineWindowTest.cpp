@@ -94,11 +94,16 @@ TEST(TimelineWindowTest, HourSpanTitlesNameTheDayOfTheirEnd) {
   const std::vector<Case> cases{
       // The reference date is 23:59:59 of the day before.
       {pinned(TimelineSpan::sixHours, today), "Yesterday, 18:00\u201300:00"},
-      {pinned(TimelineSpan::twelveHours, today + 1s), "Today, 12:00\u201300:00"},
+      // A second past midnight is past the day before.
+      {pinned(TimelineSpan::twelveHours, today + 1s), "Yesterday, 12:00 \u2013 Today, 00:00"},
       {pinned(TimelineSpan::hour, today - day + 15h), "Yesterday, 14:00\u201315:00"},
       {pinned(TimelineSpan::hour, today - 2 * day + 15h), "Wed, Nov 11, 14:00\u201315:00"},
       // A pinned end after now is cut at now.
       {pinned(TimelineSpan::hour, now + hour), "Today, 09:30\u201310:30"},
+      // Across midnight each end names its own day.
+      {pinned(TimelineSpan::hour, today + 53min), "Yesterday, 23:53 \u2013 Today, 00:53"},
+      {latest(TimelineSpan::twelveHours), "Yesterday, 22:30 \u2013 Today, 10:30"},
+      {pinned(TimelineSpan::sixHours, today - day + 2h), "Wed, Nov 11, 20:00 \u2013 Yesterday, 02:00"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TimelineWindowControls::make(c.window, now, utc).title, c.title);

@@ -147,11 +147,12 @@ void addReports(const DayTimelineData& data, const TimeZone& timeZone, std::vect
 }
 
 // The row that stands in for the period's reports when the collector could not
-// look for any: it heads the list, whatever else the period holds.
+// look for any. It keeps its place whatever else the period holds and is dated
+// at the period's first sample: nothing was recorded before it.
 TimelineEvent reportsUnavailable(const DayTimelineData& data) {
   TimelineEvent event;
   event.id = std::string(reportsUnavailableID);
-  event.date = data.since;
+  event.date = data.report.firstSampleAt ? clamped(*data.report.firstSampleAt, data) : data.since;
   event.dot = TimelineEvent::Dot::neutral;
   event.title = "Crash reports are not available on this computer";
   event.detail = "No journal or report folder could be read while recording";
@@ -227,7 +228,11 @@ std::vector<TimelineEvent> events(const DayTimelineData& data, bool endsNow, con
     result.erase(result.begin(), result.end() - static_cast<std::ptrdiff_t>(kept));
   }
   if (unavailable) {
-    result.insert(result.begin(), reportsUnavailable(data));
+    TimelineEvent row = reportsUnavailable(data);
+    // Before the other events of its moment, after those of earlier ones.
+    const auto place = std::find_if(result.begin(), result.end(),
+                                    [&row](const TimelineEvent& event) { return event.date >= row.date; });
+    result.insert(place, std::move(row));
   }
   std::optional<std::string> previousTime;
   for (TimelineEvent& event : result) {

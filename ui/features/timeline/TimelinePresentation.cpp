@@ -78,7 +78,8 @@ std::optional<std::string> chartSubtitle(const DayTimelineData& data, bool liveS
   if (percents && report.onBatterySeconds >= leastBatterySeconds) {
     return *percents + ", " + Format::duration(report.onBatterySeconds) + " on battery";
   }
-  if (report.onBatterySeconds < leastBatterySeconds) {
+  // Without samples nothing tells where the power came from.
+  if (report.onBatterySeconds < leastBatterySeconds && report.sampleCount > 0) {
     return legacyPower ? "On power: older samples have the battery's power only" : "On power";
   }
   return std::nullopt;
@@ -146,13 +147,22 @@ std::string chartTitle(const DayTimelineData& data, bool endsNow, Date now, cons
         return "Power today";
     }
   }
-  const std::string range = clockRange(data.since, data.until, timeZone);
   // A window that ends at midnight belongs to the day before.
   const Date lastSecond = data.until - std::chrono::seconds(1);
-  if (LocalCalendar::sameDay(lastSecond, now, timeZone)) {
-    return "Power today, " + range;
+  const auto day = [&](Date date) {
+    return LocalCalendar::sameDay(date, now, timeZone) ? std::string("today") : dayTitle(date, timeZone);
+  };
+  const bool startsToday = LocalCalendar::sameDay(data.since, now, timeZone);
+  return (startsToday ? "Power " : "Power on ") + dayClockRange(data.since, data.until, lastSecond, timeZone, day);
+}
+
+std::string dayClockRange(Date start, Date end, Date endDay, const TimeZone& zone,
+                          const std::function<std::string(Date)>& dayWord) {
+  if (LocalCalendar::sameDay(start, endDay, zone)) {
+    return dayWord(endDay) + ", " + clockRange(start, end, zone);
   }
-  return "Power on " + dayTitle(lastSecond, timeZone) + ", " + range;
+  return dayWord(start) + ", " + clockTimeText(start, zone) + " " + std::string(enDash) + " " + dayWord(endDay) +
+         ", " + clockTimeText(end, zone);
 }
 
 std::string chartSummary(double minimum, double maximum) {

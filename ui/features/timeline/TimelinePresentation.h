@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ std::optional<TimelinePoint> nearestPoint(Date date, const DayTimelineData& data
 // "Tue, Mar 3" in the zone.
 std::string dayTitle(Date date, const TimeZone& zone);
 
+// The clock times of a range with the day that `dayWord` names: "Today,
+// 09:30–10:30" within one day, "Yesterday, 23:53 – Today, 00:53" across
+// midnight. `endDay` is a moment of the day the end belongs to (a range that
+// ends at midnight belongs to the day before).
+std::string dayClockRange(Date start, Date end, Date endDay, const TimeZone& zone,
+                          const std::function<std::string(Date)>& dayWord);
+
 // Everything the Timeline screen draws for a loaded window (by its CPU where
 // no point carries power: chart, title, tiles and peak), but its date
 // stepper (a fixed default) and its moment card (none), which the caller
@@ -41,7 +49,8 @@ std::optional<double> backgroundWatts(const std::vector<double>& watts);
 
 // The chart title of an hour span: "Power in the last 6 hours" while it ends
 // now, else "Power today, 08:00–14:00" or "Power on Mon, Mar 2, 14:00–20:00"
-// by the day of the last second shown.
+// by the day of the last second shown; across midnight both days are named
+// ("Power on Thu, Nov 12, 23:30 – today, 00:30").
 std::string chartTitle(const DayTimelineData& data, bool endsNow, Date now, const TimeZone& timeZone);
 
 // "The Mac's power from 3.2 W to 18 W".

@@ -10,15 +10,16 @@ std::string hourSpanTitle(const TimelineWindow& window, Date now, const TimeZone
   const TimelineWindow::Range range = window.range(now, calendar);
   // A pinned end at midnight belongs to the day before it.
   const Date reference = window.isLatest() ? range.end : LocalCalendar::addingSeconds(range.end, -1);
-  std::string day;
-  if (LocalCalendar::sameDay(reference, now, calendar)) {
-    day = "Today";
-  } else if (LocalCalendar::sameDay(reference, LocalCalendar::addingDays(now, -1, calendar), calendar)) {
-    day = "Yesterday";
-  } else {
-    day = DateTexts::weekdayMonthDay(reference, calendar);
-  }
-  return day + ", " + clockTimeText(range.start, calendar) + "\u2013" + clockTimeText(range.end, calendar);
+  const auto day = [&](Date date) -> std::string {
+    if (LocalCalendar::sameDay(date, now, calendar)) {
+      return "Today";
+    }
+    if (LocalCalendar::sameDay(date, LocalCalendar::addingDays(now, -1, calendar), calendar)) {
+      return "Yesterday";
+    }
+    return DateTexts::weekdayMonthDay(date, calendar);
+  };
+  return TimelinePresentation::dayClockRange(range.start, range.end, reference, calendar, day);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ struct TimelineWindowControls {
   TimelineSpan span = TimelineSpan::day;
   // A day window: its day ("Fri, Nov 13"), today included. An hour-span
   // window: "Today", "Yesterday" or its day, then its clock times
-  // ("Today, 09:30–10:30").
+  // ("Today, 09:30–10:30"); across midnight the day of each end
+  // ("Yesterday, 23:53 – Today, 00:53").
   std::string title;
   bool canGoBack = false;
   bool canGoForward = false;

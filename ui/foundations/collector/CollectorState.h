@@ -48,6 +48,10 @@ struct CollectorState {
   // The app can start its own collector from here (Settings offers to
   // start, resume or restart it).
   bool canStart() const;
+  // A collector records, starts, or can be started from here: false only
+  // where nothing can record (no collector can be used from this copy, or
+  // its service is masked).
+  bool canRecord() const { return isRecording() || kind == Kind::starting || canStart(); }
   // Why pausing and resuming cannot act here: the app runs no collector it
   // could pause or resume. None while its own service is installed and can
   // be asked (stopped, starting, recording, outdated or paused).
