@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "bench/BusyWeek.h"
-#include "bench/ScratchFolder.h"
 #include "core/reader/DatabaseGuide.h"
 #include "core/reader/StoreReader.h"
 #include "core/storage/StoreError.h"
@@ -20,22 +19,9 @@ namespace {
 
 // The busy week ending at this minute, since the examples count back from
 // unixepoch().
-class BusyWeekDatabase {
- public:
-  BusyWeekDatabase() : path_((folder_.path() / "quillmere.sqlite").string()) {
-    const int64_t lastMinute = static_cast<int64_t>(std::time(nullptr)) / 60 * 60;
-    BusyWeek::writeBusyWeek(path_, lastMinute - (BusyWeek::minutes - 1) * 60);
-  }
-
-  const std::string& path() const { return path_; }
-
- private:
-  ScratchFolder folder_;
-  std::string path_;
-};
-
-const BusyWeekDatabase& busyWeek() {
-  static const BusyWeekDatabase week;
+const BusyWeek::ScratchDatabase& busyWeek() {
+  static const BusyWeek::ScratchDatabase week(static_cast<int64_t>(std::time(nullptr)) / 60 * 60 -
+                                              (BusyWeek::minutes - 1) * 60);
   return week;
 }
 
