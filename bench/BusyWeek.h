@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "bench/ScratchFolder.h"
 #include "core/storage/CollectorSchema.h"
 #include "core/storage/Connection.h"
 #include "core/storage/Statement.h"
@@ -116,5 +117,26 @@ inline void writeBusyWeek(const std::string& path, int64_t firstMinute) {
   connection->execute("PRAGMA wal_checkpoint(TRUNCATE)");
   connection->close();
 }
+
+// The busy week in a scratch folder that goes away with it.
+class ScratchDatabase {
+ public:
+  explicit ScratchDatabase(int64_t firstMinute)
+      : path_((folder_.path() / "quillmere.sqlite").string()), firstMinute_(firstMinute) {
+    writeBusyWeek(path_, firstMinute);
+  }
+  ScratchDatabase(const ScratchDatabase&) = delete;
+  ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The period of the week: just before its first minute to its last.
+  int64_t since() const { return firstMinute_ - 60; }
+  int64_t until() const { return firstMinute_ + (minutes - 1) * 60; }
+
+ private:
+  ScratchFolder folder_;
+  std::string path_;
+  int64_t firstMinute_;
+};
 
 }  // namespace BusyWeek

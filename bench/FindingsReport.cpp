@@ -4,37 +4,20 @@
 #include <string>
 
 #include "bench/BusyWeek.h"
-#include "bench/ScratchFolder.h"
 #include "core/findings/StoreFindings.h"
 
 namespace {
 
 constexpr int64_t firstMinute = 1'700'000'040;
 
-// The busy week in a scratch database.
-class BusyWeekDatabase {
- public:
-  BusyWeekDatabase() : path_((folder_.path() / "quillmere.sqlite").string()) {
-    BusyWeek::writeBusyWeek(path_, firstMinute);
-  }
-
-  const std::string& path() const { return path_; }
-  int64_t since() const { return firstMinute - 60; }
-  int64_t until() const { return firstMinute + (BusyWeek::minutes - 1) * 60; }
-
- private:
-  ScratchFolder folder_;
-  std::string path_;
-};
-
-const BusyWeekDatabase& busyWeek() {
-  static const BusyWeekDatabase week;
+const BusyWeek::ScratchDatabase& busyWeek() {
+  static const BusyWeek::ScratchDatabase week(firstMinute);
   return week;
 }
 
 // Connections 0 chooses by the machine's load, as the app's reports do.
 void BM_FindingsReportOverABusyWeek(benchmark::State& state, int connections) {
-  const BusyWeekDatabase& week = busyWeek();
+  const BusyWeek::ScratchDatabase& week = busyWeek();
   const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
   const TimeZone zone = TimeZone::named("Europe/Berlin").value_or(TimeZone::utc());
   size_t findings = 0;
@@ -54,7 +37,7 @@ BENCHMARK_CAPTURE(BM_FindingsReportOverABusyWeek, fourConnections, 4)->Unit(benc
 BENCHMARK_CAPTURE(BM_FindingsReportOverABusyWeek, eightConnections, 8)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_FindingsDataOfABusyWeek(benchmark::State& state) {
-  const BusyWeekDatabase& week = busyWeek();
+  const BusyWeek::ScratchDatabase& week = busyWeek();
   for (auto _ : state) {
     const FindingsData data =
         StoreFindings::findingsData(week.path(), ReadOnlyOpen::Mode::shared, week.since(), week.until());

@@ -1,12 +1,14 @@
 #include "core/reader/DatabaseGuide.h"
 
+#include <string>
+
 namespace DatabaseGuide {
 
 namespace {
 
 // Entries: a column name indented by two spaces, its description from column
 // 25 on; example queries indented by nine spaces. ASCII only.
-constexpr std::string_view guide = R"GUIDE(Quillmere database guide (schema version 9)
+constexpr std::string_view beforeFirstAppRows = R"GUIDE(Quillmere database guide (schema version 9)
 
 This file is the collector database of Quillmere: one SQLite file that the collector
 quillmered appends to about once a minute. Read it with SQLite; never write to it while the
@@ -368,11 +370,39 @@ group_device_id follows group_owner in every view that has group_name.
   diagnostic_report_history (view)  tier, period_start, period_end, name, kind, origin,
                         simulator_device, simulator_device_name, coalition, reports,
                         first_report_at, last_report_at.
-Energy by app per day for the last 60 days:
+A view works out every column of every row it reads, and a minute row of app_history (or
+app_usage) looks through all the sample's processes for unlisted_cpu_s and the footprints:
+over days of minutes that takes seconds. To sum apps over hours or days, read the tables the
+view is made of, as the two app examples do: their FROM gives the rows of app_history with
+the columns they need. Energy by app per day for the last 60 days:
          SELECT date(period_start, 'unixepoch', 'localtime') AS day, group_name,
                 round(sum(energy_j) / 3600.0, 2) AS wh
-         FROM app_history
-         WHERE period_end > unixepoch() - 60 * 86400
+)GUIDE";
+
+// The rows of app_history with the columns the two app examples sum, read
+// from its tables.
+constexpr std::string_view appRows = R"GUIDE(         FROM (SELECT gu.ts - 1 AS period_start, gu.ts AS period_end, g.name AS group_name,
+                      g.bundle_id AS group_bundle_id, ifnull(g.owner, 'user') AS group_owner,
+                      gu.cpu_s, gu.energy_j
+               FROM group_usage AS gu JOIN process_group AS g ON g.id = gu.group_id
+               UNION ALL
+               SELECT u.ts - 1, u.ts, g.name, g.bundle_id, 'user', sum(u.cpu_s), sum(u.energy_j)
+               FROM sample AS s CROSS JOIN process_usage AS u ON u.ts = s.ts
+               LEFT JOIN process_group AS g ON g.id = u.group_id
+               WHERE s.quiet_groups IS NULL GROUP BY u.ts, u.group_id
+               UNION ALL
+               SELECT a.period_start, p.period_end, g.name, g.bundle_id, ifnull(g.owner, 'user'),
+                      a.cpu_s, a.energy_j
+               FROM app_hourly AS a JOIN sample_hourly AS p ON p.period_start = a.period_start
+               LEFT JOIN process_group AS g ON g.id = a.group_id
+               UNION ALL
+               SELECT a.period_start, p.period_end, g.name, g.bundle_id, ifnull(g.owner, 'user'),
+                      a.cpu_s, a.energy_j
+               FROM app_daily AS a JOIN sample_daily AS p ON p.period_start = a.period_start
+               LEFT JOIN process_group AS g ON g.id = a.group_id)
+)GUIDE";
+
+constexpr std::string_view beforeSecondAppRows = R"GUIDE(         WHERE period_end > unixepoch() - 60 * 86400
          GROUP BY day, group_name, group_bundle_id, group_owner
          ORDER BY day, wh DESC;
 
@@ -431,15 +461,25 @@ What crashed or was killed for lack of memory, how often:
            AND period_end > unixepoch() - 7 * 86400
          GROUP BY name, kind, coalition ORDER BY reports DESC;
 
-Example: the ten apps with the most energy in the last day:
+Example: the ten apps with the most energy in the last day (the FROM of the first example):
          SELECT group_name, round(sum(energy_j) / 3600.0, 2) AS wh, round(sum(cpu_s)) AS cpu_s
-         FROM app_history
-         WHERE period_end > unixepoch() - 86400
+)GUIDE";
+
+constexpr std::string_view afterSecondAppRows = R"GUIDE(         WHERE period_end > unixepoch() - 86400
          GROUP BY group_name, group_bundle_id, group_owner
          ORDER BY wh DESC LIMIT 10;)GUIDE";
 
 }  // namespace
 
-std::string_view text() { return guide; }
+std::string_view text() {
+  static const std::string guide = [] {
+    std::string text(beforeFirstAppRows);
+    for (const std::string_view part : {appRows, beforeSecondAppRows, appRows, afterSecondAppRows}) {
+      text += part;
+    }
+    return text;
+  }();
+  return guide;
+}
 
 }  // namespace DatabaseGuide
