@@ -85,6 +85,13 @@ std::vector<std::string> reportLines(const CollectorController& controller, cons
     lines.push_back("collector installed by a script: " + controller.legacy().label + " (" +
                     controller.legacy().plistPath + ")");
   }
+  // What an uninstall moved to the Trash, each on its line.
+  for (const std::string& path : controller.movedToTrash()) {
+    lines.push_back("moved to the Trash: " + path);
+  }
+  for (const UninstallPlan::KeptFile& file : outcome.keptInPlace) {
+    lines.push_back("left in place: " + file.path + " (" + file.reason + ")");
+  }
   if (const auto& error = controller.lastError() ? controller.lastError() : outcome.unperformed) {
     lines.push_back("error: " + *error);
   }
@@ -156,6 +163,9 @@ Task perform(CollectorRequest request, CollectorController& controller, LoginIte
       loginItem(false);
       const UninstallPlan plan = controller.uninstallPlan();
       co_await controller.uninstall(plan, request == CollectorRequest::uninstallAll);
+      if (request == CollectorRequest::uninstallAll && !controller.lastError()) {
+        outcome.keptInPlace = plan.keptDataFiles;
+      }
       break;
     }
   }

@@ -21,6 +21,8 @@ using LoginItemSwitch = std::function<void(bool enabled)>;
 // collector as it was although the controller recorded no error.
 struct Outcome {
   std::optional<std::string> unperformed;
+  // Files of Quillmere's names that an uninstall of the data left in place.
+  std::vector<UninstallPlan::KeptFile> keptInPlace;
 };
 
 // "running, pid 812, runs 3, last exit -": absent values as "-".
@@ -28,7 +30,9 @@ std::string jobSummary(const LaunchJob& job);
 // The state's case name, with ": " and the exit code or "-" for `stopped` and
 // ": " and the reason for `unavailable` and `startedOutside`.
 std::string stateDebugText(const CollectorState& state);
-// The report of the controller's current facts, state and error; the error
+// The report of the controller's current facts, state and error, with a
+// "moved to the Trash: <path>" line for each item an uninstall moved and a
+// "left in place: <path> (<why>)" line for each file of Quillmere's it kept; the error
 // line holds the controller's error, else why the request was not performed.
 // Each line is escaped as LineEscapes::escaped writes it, whatever the paths
 // and errors it quotes hold.

@@ -85,10 +85,25 @@ QWidget* uninstallConfirmation(UninstallPlan plan, bool deletesData) {
                                    [] {}, [] {});
 }
 
+// A database chosen in a folder of the user's own: only its files go, and a
+// companion that is a link stays.
+UninstallPlan ownFolder() {
+  UninstallPlan plan = fullPlan();
+  plan.dataFolder = "/home/ann/Projects/energy-study";
+  plan.trashesDataFolder = false;
+  for (const char* name : {"q.sqlite", "q.sqlite-wal", "q.sqlite-shm", "q.sqlite.lock", "q.sqlite.paused",
+                           "user.sqlite", "user.sqlite-wal", "user.sqlite-shm"}) {
+    plan.dataFiles.push_back(plan.dataFolder + "/" + name);
+  }
+  plan.keptDataFiles.push_back({plan.dataFolder + "/q.sqlite-journal", "a link"});
+  return plan;
+}
+
 // Nothing set up yet and no log: a collector run in a terminal records.
 UninstallPlan nothingInstalled() {
   UninstallPlan plan;
   plan.dataFolder = fullPlan().dataFolder;
+  plan.trashesDataFolder = true;
   return plan;
 }
 
@@ -151,6 +166,8 @@ void addSettingsEntries(GalleryEntries& entries) {
                      [] { return NewDatabaseConfirmation::make(nullptr, false); }});
   entries.push_back(
       {"uninstallConfirmation", "deletesData", 0, 0, false, [] { return uninstallConfirmation(fullPlan(), true); }});
+  entries.push_back({"uninstallConfirmation", "deletesDataFromOwnFolder", 0, 0, false,
+                     [] { return uninstallConfirmation(ownFolder(), true); }});
 
   const auto firstRun = [&entries](const std::string& sample, FirstRunContent content) {
     entries.push_back({"firstRun", sample, 0, 0, false, [content] { return new FirstRunScreen(content, [] {}); }});

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "core/collector-support/ExecutableUUID.h"
 #include "tests/support/ChildProcess.h"
@@ -342,6 +343,62 @@ TEST_F(CollectorProgramTest, UninstallAllTrashesTheDataFolderAndUninstallKeepsIt
   EXPECT_EQ(readFile(home() / ".local/share/Trash/files/Quillmere/q.sqlite"), "recorded");
   EXPECT_TRUE(fs::exists(home() / ".local/share/Trash/info/Quillmere.trashinfo"));
   EXPECT_FALSE(fs::exists(autostart()));
+}
+
+// From a folder of the user's own, uninstall-all moves the database, its
+// companions and the user-state database beside it to the Trash of
+// XDG_DATA_HOME, each with its information file, and nothing else of that
+// folder; a link by a companion's name stays. The report names each file it
+// moved and the one it left.
+TEST_F(CollectorProgramTest, UninstallAllMovesOnlyQuillmeresFilesFromAFolderOfTheUsers) {
+  const fs::path folder = home() / "d";
+  const Lines ours = {"q.sqlite", "q.sqlite-wal", "q.sqlite-shm", "q.sqlite.lock", "user.sqlite", "user.sqlite-wal"};
+  const Lines theirs = {"notes.txt", "q.sqlite.bak", "other.sqlite", "other.sqlite-wal"};
+  for (const Lines& names : {ours, theirs}) {
+    for (const std::string& name : names) {
+      writeFile(folder / name, name);
+    }
+  }
+  fs::create_symlink(folder / "notes.txt", folder / "user.sqlite-shm");
+  const fs::path trash = dir / "data-home/Trash";
+  const ProgramRun result = run({"--debug-agent", "t.plist", "--db", database(), "--collector", "uninstall-all"},
+                                {{"XDG_DATA_HOME", (dir / "data-home").string()}});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
+
+  std::set<std::string> trashed;
+  for (const auto& entry : fs::directory_iterator(trash / "files")) {
+    trashed.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(trashed, std::set<std::string>(ours.begin(), ours.end()));
+  for (const std::string& name : ours) {
+    EXPECT_EQ(readFile(trash / "files" / name), name);
+    EXPECT_NE(readFile(trash / "info" / (name + ".trashinfo")).find("Path=" + (folder / name).string() + "\n"),
+              std::string::npos)
+        << name;
+    EXPECT_NE(result.output.find("moved to the Trash: " + (folder / name).string() + "\n"), std::string::npos)
+        << result.output;
+  }
+  for (const std::string& name : theirs) {
+    EXPECT_EQ(readFile(folder / name), name);
+  }
+  EXPECT_TRUE(fs::is_symlink(folder / "user.sqlite-shm"));
+  EXPECT_NE(result.output.find("left in place: " + (folder / "user.sqlite-shm").string() + " (a link)\n"),
+            std::string::npos)
+      << result.output;
+}
+
+// A move that fails says so, and the request exits 1; the file stays.
+TEST_F(CollectorProgramTest, UninstallAllThatCannotMoveTheDatabaseSaysSoAndExits1) {
+  writeFile(database(), "recorded");
+  // A file where the Trash keeps its files.
+  writeFile(dir / "data-home/Trash/files", "in the way");
+  const ProgramRun result = run({"--debug-agent", "t.plist", "--db", database(), "--collector", "uninstall-all"},
+                                {{"XDG_DATA_HOME", (dir / "data-home").string()}});
+  EXPECT_EQ(result.exitCode, 1) << result.output << result.errors;
+  EXPECT_NE(result.output.find("error: Could not move " + database() + " to the Trash"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("moved to the Trash"), std::string::npos) << result.output;
+  EXPECT_EQ(readFile(database()), "recorded");
 }
 
 }  // namespace collector_program_test

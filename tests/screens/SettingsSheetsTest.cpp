@@ -28,6 +28,7 @@ UninstallPlan fullPlan() {
   plan.guides = {"~/.claude/skills/quillmere/SKILL.md", "~/.codex/skills/quillmere/SKILL.md"};
   plan.removesLegacyAgent = true;
   plan.dataFolder = "~/Library/Application Support/Quillmere";
+  plan.trashesDataFolder = true;
   plan.logFolder = "~/Library/Logs/Quillmere";
   return plan;
 }
@@ -142,6 +143,7 @@ TEST_F(SettingsSheetsTest, TheCheckboxAddsTheDataLinesAndChangesTheClosingNote) 
   // sheet says so instead of an empty list, and the log is not named.
   UninstallPlan bare;
   bare.dataFolder = plan.dataFolder;
+  bare.trashesDataFolder = true;
   deletesData = false;
   UninstallConfirmation nothing(bare, Binding<bool>::to(deletesData), [] {}, [] {});
   nothing.show();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -563,25 +564,147 @@ TEST_F(CollectorUninstallTest, ThePlanNamesOnlyWhatIsThere) {
   EXPECT_EQ(controller->uninstallPlan().logFolder, (dir / "home/.local/state/Quillmere").string());
 }
 
-TEST_F(CollectorUninstallTest, UninstallOfAnUnregisteredAgentInACustomFolderKeepsThatFolder) {
-  configuration.databasePath = (dir / "custom/q.sqlite").string();
-  make();
+// The data part of the plan from the files that are there: a folder of
+// Quillmere's name goes whole; from any other folder only Quillmere's own
+// files, each looked at without following a link.
+TEST_F(CollectorUninstallTest, ThePlanTakesOnlyQuillmeresFilesFromAFolderOfTheUsers) {
+  struct Case {
+    const char* name;
+    std::string database;  // under the test folder
+    std::vector<std::string> files;
+    std::vector<std::string> links;    // each to a file elsewhere
+    std::vector<std::string> folders;  // folders by a file's name
+    bool wholeFolder;
+    std::vector<std::string> moves;
+    std::vector<std::pair<std::string, std::string>> kept;
+  };
+  const std::vector<std::string> everyCompanion = {
+      "q.sqlite",      "q.sqlite-journal", "q.sqlite-wal",    "q.sqlite-shm",   "q.sqlite.lock",
+      "q.sqlite.paused", "user.sqlite",    "user.sqlite-journal", "user.sqlite-wal", "user.sqlite-shm"};
+  std::vector<std::string> withOthers = everyCompanion;
+  for (const char* other : {"notes.txt", "q.sqlite.bak", "other.sqlite", "other.sqlite-wal", "q.sqlite-wal.old"}) {
+    withOthers.push_back(other);
+  }
+  const Case cases[] = {
+      {"the default folder, with a file of the user's", "one/Quillmere/quillmere.sqlite",
+       {"quillmere.sqlite", "quillmere.sqlite-wal", "notes.txt"}, {}, {}, true, {}, {}},
+      {"a folder of the user's with every companion and other files", "two/q.sqlite", withOthers, {}, {}, false,
+       everyCompanion, {}},
+      {"no companion", "three/q.sqlite", {"q.sqlite", "notes.txt"}, {}, {}, false, {"q.sqlite"}, {}},
+      {"companions without the database", "four/q.sqlite", {"q.sqlite-wal", "user.sqlite"}, {}, {}, false,
+       {"q.sqlite-wal", "user.sqlite"}, {}},
+      {"nothing of Quillmere's", "five/q.sqlite", {"notes.txt"}, {}, {}, false, {}, {}},
+      {"a link and a folder by companions' names", "six/q.sqlite", {"q.sqlite"}, {"q.sqlite-wal", "user.sqlite"},
+       {"q.sqlite-shm"}, false, {"q.sqlite"},
+       {{"q.sqlite-wal", "a link"}, {"q.sqlite-shm", "not a file"}, {"user.sqlite", "a link"}}},
+  };
+  writeFile(dir / "elsewhere", "not Quillmere's");
+  for (const Case& c : cases) {
+    configuration.databasePath = (dir / c.database).string();
+    const fs::path folder = fs::path(configuration.databasePath).parent_path();
+    fs::create_directories(folder);
+    for (const std::string& name : c.files) {
+      writeFile(folder / name, name);
+    }
+    for (const std::string& name : c.links) {
+      fs::create_symlink(dir / "elsewhere", folder / name);
+    }
+    for (const std::string& name : c.folders) {
+      fs::create_directories(folder / name);
+    }
+    make();
+    const UninstallPlan plan = controller->uninstallPlan();
+    EXPECT_EQ(plan.dataFolder, folder.string()) << c.name;
+    EXPECT_EQ(plan.trashesDataFolder, c.wholeFolder) << c.name;
+    std::vector<std::string> moves;
+    for (const std::string& name : c.moves) {
+      moves.push_back((folder / name).string());
+    }
+    EXPECT_EQ(plan.dataFiles, moves) << c.name;
+    std::vector<UninstallPlan::KeptFile> kept;
+    for (const auto& [name, reason] : c.kept) {
+      kept.push_back({(folder / name).string(), reason});
+    }
+    EXPECT_EQ(plan.keptDataFiles, kept) << c.name;
+  }
+}
+
+// Another user's file by a companion's name is not the user's to move.
+TEST_F(CollectorUninstallTest, AnotherUsersFileStays) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving a file to another user needs root";
+  }
+  configuration.databasePath = (dir / "work/q.sqlite").string();
   writeFile(configuration.databasePath, "db");
+  writeFile(dir / "work/q.sqlite.lock", "");
+  ASSERT_EQ(::chown((dir / "work/q.sqlite.lock").c_str(), 65534, 65534), 0);
+  make();
+  const UninstallPlan plan = controller->uninstallPlan();
+  EXPECT_EQ(plan.dataFiles, (std::vector<std::string>{configuration.databasePath}));
+  EXPECT_EQ(plan.keptDataFiles,
+            (std::vector<UninstallPlan::KeptFile>{{(dir / "work/q.sqlite.lock").string(), "another user's file"}}));
+}
+
+// From a folder of the user's the uninstall moves exactly the plan's files,
+// the pause marker with them, and says what it moved; keeping the data moves
+// nothing and only removes the marker.
+TEST_F(CollectorUninstallTest, UninstallMovesOnlyThePlansFilesFromAFolderOfTheUsers) {
+  configuration.databasePath = (dir / "work/q.sqlite").string();
+  make();
+  for (const char* name : {"q.sqlite", "q.sqlite-wal", "user.sqlite", "notes.txt", "other.sqlite"}) {
+    writeFile(dir / "work" / name, name);
+  }
+  writeFile(marker(), "");
   refreshed();
   const UninstallPlan plan = controller->uninstallPlan();
   EXPECT_FALSE(plan.removesService);
   drive(controller->uninstall(plan, true));
-  EXPECT_FALSE(controller->lastError());
+  EXPECT_FALSE(controller->lastError()) << *controller->lastError();
   EXPECT_EQ(system->takeCalls(), (Calls{"job " + label}));  // no unregister
-  EXPECT_EQ(readFile(configuration.databasePath), "db");  // not named Quillmere; log folder missing
+  EXPECT_EQ(controller->movedToTrash(), plan.dataFiles);
+  const std::vector<std::string> moved = {"q.sqlite", "q.sqlite-wal", "q.sqlite.paused", "user.sqlite"};
+  ASSERT_EQ(plan.dataFiles.size(), moved.size());
+  for (const std::string& name : moved) {
+    EXPECT_FALSE(fs::exists(dir / "work" / name)) << name;
+    EXPECT_TRUE(fs::exists(trash() / name)) << name;
+  }
+  EXPECT_EQ(readFile(trash() / "q.sqlite"), "q.sqlite");
+  EXPECT_EQ(readFile(dir / "work/notes.txt"), "notes.txt");
+  EXPECT_EQ(readFile(dir / "work/other.sqlite"), "other.sqlite");
   EXPECT_EQ(controller->filesVersion(), 1);
 
   // Keeping the data moves nothing.
   configuration.databasePath = (dir / "kept/Quillmere/q.sqlite").string();
   make();
   writeFile(configuration.databasePath, "db");
+  writeFile(marker(), "");
   drive(controller->uninstall(controller->uninstallPlan(), false));
   EXPECT_EQ(readFile(configuration.databasePath), "db");
+  EXPECT_FALSE(fs::exists(marker()));
+  EXPECT_TRUE(controller->movedToTrash().empty());
+}
+
+// A file that is no longer the user's own by the time it would move stays
+// and fails the uninstall; the rest still moves, and a file gone meanwhile
+// is passed over.
+TEST_F(CollectorUninstallTest, AFileThatCannotMoveFailsTheUninstallAfterTheOthersMoved) {
+  configuration.databasePath = (dir / "work/q.sqlite").string();
+  make();
+  for (const char* name : {"q.sqlite", "q.sqlite-wal", "q.sqlite-shm", "user.sqlite"}) {
+    writeFile(dir / "work" / name, name);
+  }
+  const UninstallPlan plan = controller->uninstallPlan();
+  ASSERT_EQ(plan.dataFiles.size(), 4u);
+  fs::remove(dir / "work/q.sqlite-wal");
+  fs::create_symlink(dir / "work/q.sqlite", dir / "work/q.sqlite-wal");
+  fs::remove(dir / "work/q.sqlite-shm");
+  drive(controller->uninstall(plan, true));
+  EXPECT_EQ(controller->lastError(),
+            (dir / "work/q.sqlite-wal").string() + " was not moved to the Trash: it is now a link.");
+  EXPECT_EQ(controller->movedToTrash(),
+            (std::vector<std::string>{(dir / "work/q.sqlite").string(), (dir / "work/user.sqlite").string()}));
+  EXPECT_TRUE(fs::is_symlink(dir / "work/q.sqlite-wal"));
+  EXPECT_FALSE(fs::exists(trash() / "q.sqlite-wal"));
 }
 
 TEST_F(CollectorUninstallTest, AFailedUnregisterEndsTheUninstall) {

@@ -8,6 +8,7 @@ const std::string serviceLine = "The background collector: it stops and its syst
 
 UninstallPlan folders(UninstallPlan plan) {
   plan.dataFolder = "/home/u/.local/share/Quillmere";
+  plan.trashesDataFolder = true;
   plan.logFolder = "/home/u/.local/state/Quillmere";
   return plan;
 }
@@ -78,6 +79,58 @@ TEST(UninstallPlanTest, TheLogIsNamedOnlyWhereItsFolderIsThere) {
             "Recorded history stays in /home/u/.local/share/Quillmere; installing Quillmere again picks it up. Then "
             "move Quillmere itself to the Trash.");
   EXPECT_EQ(plan.closingNote(true), "Then move Quillmere itself to the Trash.");
+}
+
+// From a folder that is not Quillmere's own, the data line names exactly the
+// files that go, companions by their suffix, and what stays says why.
+TEST(UninstallPlanTest, TheDataLineNamesExactlyTheFilesThatGo) {
+  const std::string folder = "/home/u/work";
+  const auto in = [&folder](std::vector<std::string> names) {
+    for (std::string& name : names) {
+      name = folder + "/" + name;
+    }
+    return names;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<UninstallPlan::KeptFile> kept;
+    std::vector<std::string> lines;
+  };
+  const std::string from = "Recorded history, statuses and notes go to the Trash from /home/u/work: ";
+  const std::string stays = "Not moved, as Quillmere never follows a link or moves what is not its own: ";
+  const Case cases[] = {
+      {"nothing there", {}, {}, {}},
+      {"the database alone", in({"q.sqlite"}), {}, {from + "q.sqlite. Nothing else there moves."}},
+      {"every companion of both databases",
+       in({"q.sqlite", "q.sqlite-journal", "q.sqlite-wal", "q.sqlite-shm", "q.sqlite.lock", "q.sqlite.paused",
+           "user.sqlite", "user.sqlite-wal"}),
+       {},
+       {from +
+        "q.sqlite and its -journal, -wal, -shm, .lock and .paused files; user.sqlite and its -wal file. Nothing else "
+        "there moves."}},
+      // A companion whose database is gone is named in full.
+      {"companions without their database", in({"q.sqlite-wal", "q.sqlite.lock", "user.sqlite"}), {},
+       {from + "q.sqlite-wal; q.sqlite.lock; user.sqlite. Nothing else there moves."}},
+      {"a link and another user's file stay",
+       in({"q.sqlite"}),
+       {{folder + "/q.sqlite-wal", "a link"}, {folder + "/user.sqlite", "another user's file"}},
+       {from + "q.sqlite. Nothing else there moves.",
+        stays + "q.sqlite-wal (a link), user.sqlite (another user's file)."}},
+      {"only a link", {}, {{folder + "/q.sqlite", "a link"}}, {stays + "q.sqlite (a link)."}},
+  };
+  for (const Case& c : cases) {
+    UninstallPlan plan;
+    plan.dataFolder = folder;
+    plan.dataFiles = c.files;
+    plan.keptDataFiles = c.kept;
+    EXPECT_EQ(plan.items(true), c.lines) << c.name;
+    EXPECT_EQ(plan.items(false), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(plan.closingNote(false),
+              "Recorded history stays in /home/u/work; installing Quillmere again picks it up. Then move Quillmere "
+              "itself to the Trash.")
+        << c.name;
+  }
 }
 
 }  // namespace uninstall_plan_test

@@ -91,6 +91,7 @@ const RecordingSettings& RecordingSettings::sample() {
     settings.uninstall.guides = {"~/.claude/skills/quillmere/SKILL.md"};
     settings.uninstall.removesLegacyAgent = false;
     settings.uninstall.dataFolder = "~/.local/share/Quillmere";
+    settings.uninstall.trashesDataFolder = true;
     settings.uninstall.logFolder = "~/.local/state/Quillmere";
     return settings;
   }();

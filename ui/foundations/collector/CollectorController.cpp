@@ -1,6 +1,9 @@
 #include "ui/foundations/collector/CollectorController.h"
 
+#include <algorithm>
 #include <filesystem>
+
+#include <unistd.h>
 
 #include "ui/foundations/program/DebugLog.h"
 #include "core/collector-support/CollectorPause.h"
@@ -34,11 +37,6 @@ void throwIfFailed(const CollectorSystem::Failure& failure) {
 [[noreturn]] void failForServiceProblem(const JobLookup& lookup) {
   throw CollectorFileError(lookup.problem.empty() ? std::string(CollectorStates::serviceManagerReason)
                                                   : lookup.problem);
-}
-
-std::string lastComponent(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -109,6 +107,17 @@ UninstallPlan CollectorController::uninstallPlan() const {
   }
   plan.removesLegacyAgent = legacy_.isInstalled();
   plan.dataFolder = PathText::folder(configuration_.databasePath);
+  plan.trashesDataFolder = RecordedFiles::isOwnFolder(plan.dataFolder) && fileManager_.exists(plan.dataFolder);
+  if (!plan.trashesDataFolder) {
+    for (const std::string& path : RecordedFiles::candidates(configuration_.databasePath)) {
+      const RecordedFiles::Standing standing = standingOf(path);
+      if (standing == RecordedFiles::Standing::moves) {
+        plan.dataFiles.push_back(path);
+      } else if (standing != RecordedFiles::Standing::missing) {
+        plan.keptDataFiles.push_back({path, std::string(RecordedFiles::reason(standing))});
+      }
+    }
+  }
   // The real home's log follows XDG_STATE_HOME as the service's does; a
   // test's files home keeps everything inside it.
   const std::string logFolder = StoreLocation::logFolder(
@@ -364,7 +373,12 @@ Task CollectorController::uninstall(UninstallPlan plan, bool deletingData) {
 }
 
 Task CollectorController::uninstallBody(UninstallPlan plan, bool deletingData) {
-  removePauseMarker();
+  movedToTrash_.clear();
+  // A marker among the files that go goes with them, to the Trash.
+  const std::string marker = CollectorPause::markerPath(configuration_.databasePath);
+  if (!deletingData || std::find(plan.dataFiles.begin(), plan.dataFiles.end(), marker) == plan.dataFiles.end()) {
+    removePauseMarker();
+  }
   if (system_->registration() != AgentRegistration::notRegistered) {
     const CollectorSystem::Failure failure = co_await system_->awaitUnregister();
     throwIfFailed(failure);
@@ -378,15 +392,51 @@ Task CollectorController::uninstallBody(UninstallPlan plan, bool deletingData) {
   }
   defaults_.remove(wasSetUpKey);
   if (deletingData) {
-    // Only folders of the app's own name go: a database chosen in some other
-    // folder never takes that folder with it.
-    for (const std::string& folder : {plan.dataFolder, plan.logFolder.value_or(std::string())}) {
-      if (!folder.empty() && lastComponent(folder) == "Quillmere" && fileManager_.exists(folder)) {
-        fileManager_.trashItem(folder);
-      }
-    }
+    trashData(plan);
   }
   bumpFilesVersion();
+}
+
+void CollectorController::trashData(const UninstallPlan& plan) {
+  std::vector<std::string> failures;
+  const auto trash = [&](const std::string& path) {
+    try {
+      fileManager_.trashItem(path);
+      movedToTrash_.push_back(path);
+    } catch (const CollectorFileError& error) {
+      failures.push_back(error.description());
+    }
+  };
+  // Each file is looked at again: what changed since the plan was shown
+  // never moves in its place.
+  for (const std::string& path : plan.dataFiles) {
+    const RecordedFiles::Standing standing = standingOf(path);
+    if (standing == RecordedFiles::Standing::moves) {
+      trash(path);
+    } else if (standing != RecordedFiles::Standing::missing) {
+      failures.push_back(path + " was not moved to the Trash: it is now " +
+                         std::string(RecordedFiles::reason(standing)) + ".");
+    }
+  }
+  // Only folders of the app's own name go whole: a database chosen in some
+  // other folder takes only its own files with it.
+  for (const std::string& folder : {plan.trashesDataFolder ? plan.dataFolder : std::string(),
+                                    plan.logFolder.value_or(std::string())}) {
+    if (!folder.empty() && RecordedFiles::isOwnFolder(folder) && fileManager_.exists(folder)) {
+      trash(folder);
+    }
+  }
+  if (!failures.empty()) {
+    std::string text;
+    for (const std::string& failure : failures) {
+      text += (text.empty() ? "" : " ") + failure;
+    }
+    throw CollectorFileError(text);
+  }
+}
+
+RecordedFiles::Standing CollectorController::standingOf(const std::string& path) const {
+  return RecordedFiles::standing(fileManager_.status(path), ::geteuid());
 }
 
 Task CollectorController::removeLegacyCollector() { co_await guarded(Activity::starting, removeLegacy(true)); }

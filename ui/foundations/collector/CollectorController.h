@@ -23,6 +23,7 @@
 #include "ui/foundations/services/LiveClock.h"
 #include "ui/foundations/environment/ObservedValue.h"
 #include "ui/foundations/services/Task.h"
+#include "ui/foundations/collector/RecordedFiles.h"
 #include "ui/foundations/collector/UninstallPlan.h"
 
 class FileManager;
@@ -103,8 +104,13 @@ class CollectorController final : public QObject {
   Task pause();
   Task resume();
   Task restart();
-  // With the plan shown to the user just before.
+  // With the plan shown to the user just before. Each file of the plan is
+  // looked at again just before it moves: one gone meanwhile is passed over,
+  // one that is no longer the user's own file stays and fails the uninstall,
+  // and a move that fails fails it too, after the others have moved.
   Task uninstall(UninstallPlan plan, bool deletingData);
+  // What the last uninstall moved to the Trash (absolute paths, in order).
+  const std::vector<std::string>& movedToTrash() const { return movedToTrash_; }
   Task removeLegacyCollector();
   // Moves aside a database that a newer Quillmere wrote in schema `schema`.
   Task setDatabaseAside(int64_t schema);
@@ -143,6 +149,10 @@ class CollectorController final : public QObject {
   // Unregisters, waits, boots out a job still loaded, registers.
   Task registerAgain();
   Task removeLegacy(bool relink);
+  // Moves the plan's data to the Trash, recording what moved; throws every
+  // failure at the end.
+  void trashData(const UninstallPlan& plan);
+  RecordedFiles::Standing standingOf(const std::string& path) const;
 
   void writePauseMarker();
   void removePauseMarker();
@@ -170,4 +180,5 @@ class CollectorController final : public QObject {
   ObservedValue<std::optional<Activity>> activity_;
   ObservedValue<std::optional<std::string>> lastError_;
   ObservedValue<int64_t> filesVersion_;
+  std::vector<std::string> movedToTrash_;
 };

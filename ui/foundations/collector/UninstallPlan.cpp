@@ -1,9 +1,17 @@
 #include "ui/foundations/collector/UninstallPlan.h"
 #include "base/SystemWords.h"
+#include "ui/foundations/collector/RecordedFiles.h"
 
 namespace {
 
 constexpr const char* moveAppNote = "Then move Quillmere itself to the Trash.";
+
+// A path of the data folder by its name there; any other path in full.
+std::string shown(const std::string& path, const std::string& folder) {
+  const std::string prefix = folder == "/" ? folder : folder + "/";
+  return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size())
+                                                                                      : path;
+}
 
 }  // namespace
 
@@ -25,7 +33,20 @@ std::vector<std::string> UninstallPlan::items(bool deletingData) const {
     lines.push_back("The collector installed by the developer script.");
   }
   if (deletingData) {
-    lines.push_back("Recorded history, statuses and notes: " + dataFolder + " goes to the Trash.");
+    if (trashesDataFolder) {
+      lines.push_back("Recorded history, statuses and notes: " + dataFolder + " goes to the Trash.");
+    } else if (!dataFiles.empty()) {
+      lines.push_back("Recorded history, statuses and notes go to the Trash from " + dataFolder + ": " +
+                      RecordedFiles::compactNames(dataFiles) + ". Nothing else there moves.");
+    }
+    if (!keptDataFiles.empty()) {
+      std::string kept;
+      for (const KeptFile& file : keptDataFiles) {
+        kept += (kept.empty() ? "" : ", ") + shown(file.path, dataFolder) + " (" + file.reason + ")";
+      }
+      lines.push_back("Not moved, as Quillmere never follows a link or moves what is not its own: " + kept +
+                      ".");
+    }
     if (logFolder) {
       lines.push_back("The collector's log: " + *logFolder + " goes to the Trash.");
     }

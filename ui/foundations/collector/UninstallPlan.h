@@ -19,6 +19,19 @@ struct UninstallPlan {
   bool removesLegacyAgent = false;
   // The folder of the collector database (absolute).
   std::string dataFolder;
+  // The data folder goes to the Trash whole: it is there and bears
+  // Quillmere's own name.
+  bool trashesDataFolder = false;
+  // Otherwise the files of Quillmere's that go (absolute paths, in the order
+  // RecordedFiles names them)...
+  std::vector<std::string> dataFiles;
+  // ...and those of Quillmere's names that stay, each with why ("a link").
+  struct KeptFile {
+    std::string path;
+    std::string reason;
+    friend bool operator==(const KeptFile&, const KeptFile&) = default;
+  };
+  std::vector<KeptFile> keptDataFiles;
   // The collector's log folder (absolute); none while there is no such folder
   // (a collector run in a terminal logs there instead).
   std::optional<std::string> logFolder;

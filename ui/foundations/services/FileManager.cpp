@@ -29,6 +29,14 @@ bool FileManager::exists(const std::string& path) const {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
+std::optional<struct stat> FileManager::status(const std::string& path) const {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  return status;
+}
+
 void FileManager::moveItem(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) {
     failWithErrno(from, errno);
@@ -108,7 +116,9 @@ void FileManager::trashItem(const std::string& path) {
   }
   QFile file(QString::fromStdString(path));
   if (!file.moveToTrash()) {
-    throw CollectorFileError("Could not move " + path + " to the Trash.");
+    const std::string reason = file.errorString().toStdString();
+    throw CollectorFileError("Could not move " + path + " to the Trash" + (reason.empty() ? "" : ": " + reason) +
+                             ".");
   }
 }
 

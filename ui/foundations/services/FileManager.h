@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The file work of collector control, behind one interface so that tests can
@@ -15,6 +17,9 @@ class FileManager {
 
   // Anything is at the path, a dangling link included.
   virtual bool exists(const std::string& path) const;
+  // What is at the path itself, a link not followed (lstat); none when
+  // nothing is there or it cannot be examined.
+  virtual std::optional<struct stat> status(const std::string& path) const;
   // Renames within one file system; nothing may be at `to` (checked by the
   // caller).
   virtual void moveItem(const std::string& from, const std::string& to);
@@ -28,7 +33,7 @@ class FileManager {
   // else but a regular file, or another user's file is refused unchanged.
   virtual void writeFile(const std::string& path, const std::string& contents, mode_t mode);
   // Moves a file or folder to the user's Trash ("Could not move <path> to the
-  // Trash." when that fails).
+  // Trash: <reason>." when that fails).
   virtual void trashItem(const std::string& path);
 
   // The process's file manager.
