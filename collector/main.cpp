@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TimeZone.h"
 #include "collector/Collector.h"
 #include "collector/CollectorSamplers.h"
 #include "collector/MaintainOnce.h"
@@ -176,8 +177,10 @@ int run(const CollectorOptions& options) {
     std::signal(signal, SIG_IGN);
   }
   // What the machine's readers leave out (a desktop entry that is no file,
-  // say) goes into the log as its own lines, after the version line.
+  // say), and a time zone not understood, go into the log as their own
+  // lines, after the version line.
   HeldNotices notices;
+  TimeZone::setProblemWriter([](const std::string& message) { platform::noticeOnce(message); });
 
   if (options.logPath) {
     const auto expanded = CollectorLogFile::expandedPath(*options.logPath, CollectorLogFile::homeDirectory());
