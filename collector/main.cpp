@@ -85,12 +85,13 @@ std::string reportFolderLine(const DiagnosticReportSampler* sampler) {
   return line;
 }
 
-// The file descriptors the collector keeps open (about 18: its loop's five,
+// The file descriptors the collector keeps open (about 20: its loop's five
+// and the pipe of fault signals sent from outside,
 // the lock's two, the store's three and the samplers' own) and those every
 // reading needs on top. The processes' files it keeps come out of what is
 // left (an eighth of the limit at most); so do the journal's files, checked
 // once the first reading has opened them.
-constexpr int descriptorsToStart = 18 + CollectorServices::descriptorsForReading;
+constexpr int descriptorsToStart = 20 + CollectorServices::descriptorsForReading;
 
 // The notices of the start (entries the baseline reading left out, say),
 // held until the version line is written so that it comes first; written
