@@ -3,12 +3,26 @@
 #include <date/date.h>
 #include <date/tz.h>
 
+// The POSIX zone header of this version of the date library names hh_mm_ss
+// after `using namespace date; using namespace std::chrono;`, which C++20
+// makes ambiguous; a name in its own namespace is found first. The header
+// defines a function without `inline`, so this file is the only one that
+// includes it.
+namespace Posix {
+template <class Duration>
+using hh_mm_ss = date::hh_mm_ss<Duration>;
+}  // namespace Posix
+#include <date/ptz.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "base/Numeric.h"
+#include "base/StandardErrorLine.h"
 
 namespace {
 
@@ -46,14 +60,84 @@ std::optional<std::string> zoneNameFromPath(const std::string& path) {
   return name;
 }
 
+// What the C library assumes of a POSIX rule with a daylight name and no
+// rules of its own: the rules of the "posixrules" zone, America/New_York's.
+constexpr std::string_view kDefaultDaylightRules = ",M3.2.0,M11.1.0";
+
+// A POSIX rule is short; the C library reads no more than this either.
+constexpr size_t kMaxRuleLength = 256;
+
+// The period of the zone (database, rule or UTC) that contains t.
+date::sys_info infoAt(const date::time_zone* zone, const Posix::time_zone* rule, int64_t t) {
+  if (zone != nullptr) {
+    return zone->get_info(sys(t));
+  }
+  if (rule != nullptr) {
+    return rule->get_info(sys(t));
+  }
+  date::sys_info utc{};
+  utc.begin = date::sys_seconds{seconds{-kLimit}};
+  utc.end = date::sys_seconds{seconds{kLimit}};
+  utc.abbrev = "UTC";
+  return utc;
+}
+
+// The offset a local time is taken at: the only one for a unique local time,
+// the earlier occurrence's for a repeated one, and in a gap the offset before
+// the change, which moves the time forward by the gap.
+seconds localOffset(const date::time_zone* zone, const Posix::time_zone* rule, int64_t local) {
+  const date::local_seconds time{seconds{local}};
+  if (zone != nullptr) {
+    return zone->get_info(time).first.offset;
+  }
+  if (rule != nullptr) {
+    return rule->get_info(time).first.offset;
+  }
+  return seconds{0};
+}
+
+// The text of TZ as one line shows it: control characters as "?".
+std::string shownSetting(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      c = '?';
+    }
+  }
+  return text;
+}
+
 struct PinState {
   std::mutex mutex;
   std::optional<TimeZone> zone;
+  std::function<void(const std::string&)> problemWriter;
+  std::atomic<bool> problemTold{false};
 };
 
 PinState& pinState() {
   static PinState state;
   return state;
+}
+
+// Tells the problem unless one was told before in this process; never throws.
+void tellOnce(const std::string& problem) {
+  PinState& state = pinState();
+  if (state.problemTold.exchange(true)) {
+    return;
+  }
+  std::function<void(const std::string&)> writer;
+  {
+    std::lock_guard lock(state.mutex);
+    writer = state.problemWriter;
+  }
+  try {
+    if (writer) {
+      writer(problem);
+    } else {
+      StandardErrorLine::write(problem);
+    }
+  } catch (...) {
+    // A line that cannot be written is dropped.
+  }
 }
 
 }  // namespace
@@ -86,22 +170,64 @@ std::optional<TimeZone> TimeZone::named(std::string_view identifier) {
   }
 }
 
-TimeZone TimeZone::resolve(const std::optional<std::string>& tzVariable,
-                           const std::filesystem::path& localtimeLink) {
+std::optional<TimeZone> TimeZone::posixRule(std::string_view rule) {
+  if (rule.empty() || rule.size() > kMaxRuleLength) {
+    return std::nullopt;
+  }
+  // With the default rules appended, a rule with a daylight name and none of
+  // its own reads as the C library reads it; any other rule then fails to
+  // parse and is read as it is.
+  std::vector<std::string> readings;
+  if (rule.find(',') == std::string_view::npos) {
+    readings.push_back(std::string(rule) + std::string(kDefaultDaylightRules));
+  }
+  readings.emplace_back(rule);
+  for (const std::string& reading : readings) {
+    try {
+      return TimeZone(std::string(rule), std::make_shared<const Posix::time_zone>(reading));
+    } catch (const std::exception&) {
+      // Not a rule in this reading.
+    }
+  }
+  return std::nullopt;
+}
+
+TimeZone TimeZone::resolve(const std::optional<std::string>& tzVariable, const std::filesystem::path& localtimeLink,
+                           std::string* problem) {
+  const auto fallBack = [problem](const std::string& why) {
+    if (problem != nullptr) {
+      *problem = why + "; local times are shown in UTC";
+    }
+    return utc();
+  };
   if (tzVariable) {
     std::string value = *tzVariable;
     if (value.starts_with(':')) {
       value.erase(0, 1);
     }
+    if (value.empty()) {
+      return utc();
+    }
     if (value.starts_with('/')) {
+      // A zone file named by its path, or by a link to it (/etc/localtime).
       auto name = zoneNameFromPath(value);
       if (!name) {
-        return utc();
+        std::error_code error;
+        const auto target = std::filesystem::canonical(value, error);
+        if (!error) {
+          name = zoneNameFromPath(target.string());
+        }
       }
-      value = *name;
+      if (auto zone = name ? named(*name) : std::nullopt) {
+        return *zone;
+      }
+    } else if (auto zone = named(value)) {
+      return *zone;
+    } else if (auto rule = posixRule(value)) {
+      return *rule;
     }
-    auto zone = named(value);
-    return zone ? *zone : utc();
+    return fallBack("TZ=\"" + shownSetting(*tzVariable) +
+                    "\" is neither a zone of the time zone database nor a POSIX time zone rule");
   }
   std::error_code error;
   const auto target = std::filesystem::read_symlink(localtimeLink, error);
@@ -111,8 +237,19 @@ TimeZone TimeZone::resolve(const std::optional<std::string>& tzVariable,
         return *zone;
       }
     }
+    return fallBack(localtimeLink.string() + " links to " + shownSetting(target.string()) +
+                    ", which is no zone of the time zone database");
+  }
+  if (std::filesystem::exists(localtimeLink, error)) {
+    return fallBack(localtimeLink.string() + " is not a link into the time zone database");
   }
   return utc();
+}
+
+void TimeZone::setProblemWriter(std::function<void(const std::string& message)> writer) {
+  PinState& state = pinState();
+  std::lock_guard lock(state.mutex);
+  state.problemWriter = std::move(writer);
 }
 
 TimeZone TimeZone::current() {
@@ -124,7 +261,12 @@ TimeZone TimeZone::current() {
     }
   }
   const char* tz = std::getenv("TZ");
-  return resolve(tz ? std::optional<std::string>(tz) : std::nullopt, "/etc/localtime");
+  std::string problem;
+  TimeZone zone = resolve(tz ? std::optional<std::string>(tz) : std::nullopt, "/etc/localtime", &problem);
+  if (!problem.empty()) {
+    tellOnce(problem);
+  }
+  return zone;
 }
 
 TimeZone::CurrentPin::CurrentPin(const TimeZone& zone) {
@@ -141,24 +283,21 @@ TimeZone::CurrentPin::~CurrentPin() {
 }
 
 int32_t TimeZone::offset(int64_t t) const {
-  if (zone_ == nullptr) {
-    return 0;
-  }
-  return static_cast<int32_t>(zone_->get_info(sys(clampInstant(t))).offset.count());
+  return static_cast<int32_t>(infoAt(zone_, rule_.get(), clampInstant(t)).offset.count());
 }
 
 std::optional<int64_t> TimeZone::nextTransition(int64_t t) const {
-  if (zone_ == nullptr || t >= kLimit) {
+  if (t >= kLimit) {
     return std::nullopt;
   }
-  auto info = zone_->get_info(sys(clampInstant(t)));
+  auto info = infoAt(zone_, rule_.get(), clampInstant(t));
   const auto startOffset = info.offset;
   for (int step = 0; step < kMaxSameOffsetTransitions; ++step) {
     const int64_t end = info.end.time_since_epoch().count();
     if (end >= kLimit) {
       return std::nullopt;
     }
-    info = zone_->get_info(info.end);
+    info = infoAt(zone_, rule_.get(), end);
     if (info.offset != startOffset) {
       return end;
     }
@@ -167,10 +306,10 @@ std::optional<int64_t> TimeZone::nextTransition(int64_t t) const {
 }
 
 std::string TimeZone::abbreviation(int64_t t) const {
-  if (zone_ == nullptr) {
+  if (zone_ == nullptr && rule_ == nullptr) {
     return identifier_;
   }
-  auto abbreviation = zone_->get_info(sys(clampInstant(t))).abbrev;
+  auto abbreviation = infoAt(zone_, rule_.get(), clampInstant(t)).abbrev;
   return abbreviation.empty() ? identifier_ : abbreviation;
 }
 
@@ -194,14 +333,7 @@ LocalDateTime TimeZone::localDateTime(int64_t t) const {
 
 int64_t TimeZone::instant(int64_t localSeconds) const {
   const int64_t local = clampInstant(localSeconds);
-  if (zone_ == nullptr) {
-    return local;
-  }
-  // For a unique local time `first` is its only offset; for a repeated one the
-  // earlier occurrence's; in a gap the offset before the change, which moves
-  // the time forward by the gap.
-  const auto info = zone_->get_info(date::local_seconds{seconds{local}});
-  return local - info.first.offset.count();
+  return local - localOffset(zone_, rule_.get(), local).count();
 }
 
 int64_t TimeZone::instant(const LocalDateTime& local) const {

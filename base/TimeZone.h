@@ -3,11 +3,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace date {
+class time_zone;
+}
+namespace Posix {
 class time_zone;
 }
 
@@ -27,9 +31,11 @@ struct LocalDateTime {
   friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
 };
 
-// A time zone of the operating system's tz database, as a value. Every question
-// about local clocks (the offset at an instant, clock changes, local days and
-// calendar fields) goes through this one type, so a test can pin the zone.
+// A time zone, as a value: one of the operating system's tz database, or one
+// that a POSIX TZ rule describes ("JST-9", "EST5EDT,M3.2.0/2,M11.1.0/2"). Every
+// question about local clocks (the offset at an instant, clock changes, local
+// days and calendar fields) goes through this one type, so a test can pin the
+// zone.
 //
 // All instants are Int64 unix seconds (UTC). Instants beyond about ±8000 years
 // are answered as if they were at that limit: nothing wraps or throws.
@@ -42,18 +48,35 @@ class TimeZone {
   // "Asia/Kolkata", "UTC"), or none when the database has no such zone.
   static std::optional<TimeZone> named(std::string_view identifier);
 
+  // The zone a POSIX TZ rule describes: standard name and offset, then
+  // optionally a daylight name, offset and the rules of its start and end
+  // ("<+0530>-5:30", "CET-1CEST,M3.5.0,M10.5.0/3"). A daylight name without
+  // rules takes the C library's default, the United States' rules
+  // (M3.2.0,M11.1.0). None for text that is no such rule.
+  static std::optional<TimeZone> posixRule(std::string_view rule);
+
   // The zone this process runs in: a pinned zone when a test pinned one;
-  // otherwise the zone named by the TZ variable, else the one /etc/localtime
-  // links to, else UTC. Resolved on every call, so a change of the system's
-  // zone is seen by the next caller.
+  // otherwise the zone the TZ variable names or describes, else the one
+  // /etc/localtime links to, else UTC. Resolved on every call, so a change of
+  // the system's zone is seen by the next caller. The first time in a process
+  // that TZ or /etc/localtime gives a zone nothing here understands, one line
+  // says that UTC is used instead (see setProblemWriter).
   static TimeZone current();
 
   // The resolution rule of current(), with its inputs given: `tzVariable` is
   // the value of TZ (none when unset) and `localtimeLink` the path of the
-  // system's zone link. A TZ that is set but empty or unknown means UTC, as for
-  // the C library; a leading ":" and a path into a zoneinfo folder are accepted.
+  // system's zone link. As for the C library, TZ may name a zone of the
+  // database (a leading ":" and a path of a zone file are accepted) or give a
+  // POSIX rule, and a TZ that is set but empty means UTC. A zone that is not
+  // understood means UTC too, and `problem` (when given) gets one sentence
+  // saying so.
   static TimeZone resolve(const std::optional<std::string>& tzVariable,
-                          const std::filesystem::path& localtimeLink);
+                          const std::filesystem::path& localtimeLink, std::string* problem = nullptr);
+
+  // Where current() tells that it fell back to UTC, for the whole program
+  // (the collector: its log); null restores the default, a line on standard
+  // error. Told once per process.
+  static void setProblemWriter(std::function<void(const std::string& message)> writer);
 
   // Pins what current() returns while it lives (for tests); defined below.
   class CurrentPin;
@@ -93,13 +116,19 @@ class TimeZone {
   // midnight, 23 or 25 hours later on a day with a clock change.
   int64_t addingLocalDays(int64_t t, int64_t days) const;
 
+  // Zones are equal when their identifiers are: the database's name, or the
+  // text of the POSIX rule.
   friend bool operator==(const TimeZone& a, const TimeZone& b) { return a.identifier_ == b.identifier_; }
 
  private:
   TimeZone(std::string identifier, const date::time_zone* zone) : identifier_(std::move(identifier)), zone_(zone) {}
+  TimeZone(std::string identifier, std::shared_ptr<const Posix::time_zone> rule)
+      : identifier_(std::move(identifier)), rule_(std::move(rule)) {}
 
   std::string identifier_;
-  const date::time_zone* zone_ = nullptr;  // none: UTC without a tz database
+  // At most one of the two is set; neither: UTC without a tz database.
+  const date::time_zone* zone_ = nullptr;
+  std::shared_ptr<const Posix::time_zone> rule_;
 };
 
 // Pins what TimeZone::current() returns while the object lives and restores

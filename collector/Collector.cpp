@@ -87,6 +87,7 @@ Collector::Collector(asio::io_context& queue, std::unique_ptr<CollectorStore> st
       buffer_(std::move(buffer)),
       timer_(queue),
       signals_(queue),
+      faultPipe_(queue, faultSignals_.releaseReadEnd()),
       checkpointTimer_(queue) {
   currentDelaySeconds_ = delaySeconds(previous_, settings_.intervalSeconds);
   startUptimeNs_ = services_.uptimeNs();
@@ -96,7 +97,8 @@ Collector::Collector(asio::io_context& queue, std::unique_ptr<CollectorStore> st
   // before start() waits for it instead of ending the process with records
   // unwritten. Their default action no longer applies, and nothing sets
   // them to be ignored (which would discard them). Every signal that would
-  // end the process stops it the same way, with the buffer written.
+  // end the process stops it the same way, with the buffer written; so does
+  // a fault signal another process sent, which waits in its pipe likewise.
   for (const int signal : CollectorSignals::stopping()) {
     signals_.add(signal);
   }
@@ -128,6 +130,11 @@ void Collector::start() {
   signals_.async_wait([this](const asio::error_code& error, int signal) {
     if (!error) {
       stop(CollectorSignals::name(signal));
+    }
+  });
+  faultPipe_.async_read_some(asio::buffer(&faultSignal_, 1), [this](const asio::error_code& error, size_t read) {
+    if (!error && read == 1) {
+      stop(CollectorSignals::name(faultSignal_));
     }
   });
 }
@@ -561,6 +568,7 @@ void Collector::stop(const std::string& reason) {
   checkpointTimer_.cancel();
   asio::error_code ignored;
   signals_.cancel(ignored);
+  faultPipe_.cancel(ignored);
 
   Reading reading = services_.takeReading();
   // A final interval shorter than one awake second is not worth a record.
@@ -621,5 +629,6 @@ void Collector::end(int status) {
   checkpointTimer_.cancel();
   asio::error_code ignored;
   signals_.cancel(ignored);
+  faultPipe_.cancel(ignored);
   queue_.stop();
 }

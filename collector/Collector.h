@@ -14,6 +14,7 @@
 
 #include "core/collector-support/ClockTrust.h"
 #include "core/collector-support/CollectorStore.h"
+#include "core/collector-support/FaultSignalCatcher.h"
 #include "core/collector-support/RecordBuffer.h"
 #include "core/collector-support/TimestampSequence.h"
 #include "core/collector-support/WallClockWatch.h"
@@ -67,8 +68,9 @@ int64_t delaySeconds(const Reading& reading, int64_t intervalSeconds);
 // once per interval of awake time and takes a reading, turns it and the
 // previous one into an interval record, buffers it and writes the buffer when
 // due, and at once after the run's first record; SIGTERM and every other
-// signal that would end the process (CollectorSignals::stopping) stop it
-// after a last reading and a last write. A database that SQLite finds damaged
+// signal that would end the process (CollectorSignals::stopping), and a
+// fault signal sent by another process, stop it after a last reading and a
+// last write. A database that SQLite finds damaged
 // (or not a database) stops it at once: nothing more is written into that
 // file, and the records not yet
 // written go into a side file next to it. The collector never exits the
@@ -240,6 +242,11 @@ class Collector {
   RecordBuffer buffer_;
   asio::steady_timer timer_;
   asio::signal_set signals_;
+  // Fault signals another process sends come through this pipe; the
+  // collector's own faults keep their default action.
+  FaultSignalCatcher faultSignals_;
+  asio::posix::stream_descriptor faultPipe_;
+  unsigned char faultSignal_ = 0;
   bool started_ = false;
   bool stopping_ = false;
   std::optional<uint64_t> lastRefitNs_;

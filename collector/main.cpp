@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TimeZone.h"
 #include "collector/Collector.h"
 #include "collector/CollectorSamplers.h"
 #include "collector/MaintainOnce.h"
@@ -84,12 +85,13 @@ std::string reportFolderLine(const DiagnosticReportSampler* sampler) {
   return line;
 }
 
-// The file descriptors the collector keeps open (about 18: its loop's five,
+// The file descriptors the collector keeps open (about 20: its loop's five
+// and the pipe of fault signals sent from outside,
 // the lock's two, the store's three and the samplers' own) and those every
 // reading needs on top. The processes' files it keeps come out of what is
 // left (an eighth of the limit at most); so do the journal's files, checked
 // once the first reading has opened them.
-constexpr int descriptorsToStart = 18 + CollectorServices::descriptorsForReading;
+constexpr int descriptorsToStart = 20 + CollectorServices::descriptorsForReading;
 
 // The notices of the start (entries the baseline reading left out, say),
 // held until the version line is written so that it comes first; written
@@ -176,8 +178,10 @@ int run(const CollectorOptions& options) {
     std::signal(signal, SIG_IGN);
   }
   // What the machine's readers leave out (a desktop entry that is no file,
-  // say) goes into the log as its own lines, after the version line.
+  // say), and a time zone not understood, go into the log as their own
+  // lines, after the version line.
   HeldNotices notices;
+  TimeZone::setProblemWriter([](const std::string& message) { platform::noticeOnce(message); });
 
   if (options.logPath) {
     const auto expanded = CollectorLogFile::expandedPath(*options.logPath, CollectorLogFile::homeDirectory());

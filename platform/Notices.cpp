@@ -1,9 +1,9 @@
 #include "platform/Notices.h"
 
-#include <unistd.h>
-
 #include <mutex>
 #include <unordered_set>
+
+#include "base/StandardErrorLine.h"
 
 namespace platform {
 
@@ -19,18 +19,6 @@ struct NoticeState {
 NoticeState& state() {
   static NoticeState shared;
   return shared;
-}
-
-void writeToStandardError(const std::string& message) {
-  const std::string line = message + "\n";
-  size_t written = 0;
-  while (written < line.size()) {
-    const ssize_t n = ::write(2, line.data() + written, line.size() - written);
-    if (n <= 0) {
-      return;
-    }
-    written += static_cast<size_t>(n);
-  }
 }
 
 }  // namespace
@@ -66,7 +54,7 @@ void noticeOnce(const std::string& key, const std::string& message) {
     if (writer) {
       writer(line);
     } else {
-      writeToStandardError(line);
+      StandardErrorLine::write(line);
     }
   } catch (...) {
     // A notice that cannot be written is dropped.

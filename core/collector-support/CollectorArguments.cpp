@@ -223,9 +223,12 @@ are never read), the collector does not start, and a running one writes what it
 has and exits 0 at its next reading; it resumes when the file is gone and it is
 started again. --maintain-once does not look at it.
 
-SIGTERM, SIGINT and every other signal that would end it (SIGHUP, SIGQUIT,
-SIGUSR1, SIGUSR2, SIGALRM, real-time signals...) write the buffered records and
-exit; SIGPIPE and SIGXFSZ are ignored. Log lines go to stderr (or --log); when it
+SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+SIGPOLL, SIGPWR, SIGSTKFLT, SIGXCPU and the real-time signals write the buffered
+records and exit; so do SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS and
+SIGTRAP when another process sends them (kill, sigqueue), while a real fault of
+the collector itself ends it with a core dump. SIGPIPE and SIGXFSZ are ignored;
+SIGKILL and SIGSTOP cannot be caught. Log lines go to stderr (or --log); when it
 is a file larger than 4 MiB at start, only its last 256 KiB are kept. The first
 line names the version and the build's UUID.
 

@@ -14,6 +14,12 @@ std::vector<int> stopping() {
   return signals;
 }
 
+std::vector<int> faults() { return {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP}; }
+
+bool sentByAnotherProcess(int code, pid_t sender, pid_t self) {
+  return (code == SI_USER || code == SI_QUEUE || code == SI_TKILL) && sender != self;
+}
+
 std::vector<int> ignored() { return {SIGPIPE, SIGXFSZ}; }
 
 std::string name(int signal) {

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -116,11 +119,15 @@ TEST(TimeZoneTest, ExtremeInstantsNeitherWrapNorCrash) {
   const TimeZone berlin = zone("Europe/Berlin");
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  const TimeZone eastern = TimeZone::posixRule("EST5EDT,M3.2.0/2,M11.1.0/2").value();
   for (int64_t t : {kMax, kMin}) {
     EXPECT_EQ(berlin.offset(t), berlin.offset(t > 0 ? int64_t{1} << 38 : -(int64_t{1} << 38)));
     (void)berlin.abbreviation(t);
     (void)berlin.localDateTime(t);
     (void)berlin.nextTransition(t);
+    (void)eastern.localDateTime(t);
+    (void)eastern.nextTransition(t);
+    (void)eastern.startOfLocalDay(t);
     const int64_t start = berlin.startOfLocalDay(t);
     EXPECT_EQ(start > 0, t > 0);
     EXPECT_EQ(berlin.addingLocalDays(0, t) > 0, t > 0);
@@ -152,6 +159,9 @@ TEST(TimeZoneTest, CurrentZoneComesFromTzThenTheLocaltimeLinkThenUtc) {
       {"", link, "UTC"},
       {"Nowhere/Land", link, "UTC"},
       {"/etc/passwd", link, "UTC"},
+      {link.string(), dir / "missing", "America/New_York"},
+      {"JST-9", link, "JST-9"},
+      {"", link, "UTC"},
       {std::nullopt, link, "America/New_York"},
       {std::nullopt, relativeLink, "Asia/Kolkata"},
       {std::nullopt, strayLink, "UTC"},
@@ -161,6 +171,87 @@ TEST(TimeZoneTest, CurrentZoneComesFromTzThenTheLocaltimeLinkThenUtc) {
     SCOPED_TRACE(c.tz.value_or("(unset)") + " " + c.link.string());
     EXPECT_EQ(TimeZone::resolve(c.tz, c.link).identifier(), c.expected);
   }
+}
+
+// 2026-01-15 and 2026-07-15, 12:00 UTC; the EST5EDT rule's changes of 2026
+// (03-08 07:00 and 11-01 06:00 UTC).
+constexpr int64_t kJanuary = 1768478400;
+constexpr int64_t kJuly = 1784116800;
+constexpr int64_t kEasternSpring = 1772953200;
+constexpr int64_t kEasternAutumn = 1793512800;
+
+// Each TZ as the C library reads it (`TZ=... date` gives the same offsets and
+// abbreviations); what is not understood means UTC and says why.
+TEST(TimeZoneTest, TzMayNameAZoneOrGiveAPosixRule) {
+  struct Case {
+    std::string tz;
+    std::vector<std::pair<int64_t, int32_t>> offsets;
+    std::string abbreviationInJuly;
+    bool understood = true;
+  };
+  const std::string eastern = "EST5EDT,M3.2.0/2,M11.1.0/2";
+  const Case cases[] = {
+      {"JST-9", {{kJanuary, 9 * 3600}, {kJuly, 9 * 3600}}, "JST"},
+      {"<+14>-14", {{kJanuary, 14 * 3600}, {kJuly, 14 * 3600}}, "+14"},
+      {"<+0530>-5:30", {{kJuly, 19800}}, "+0530"},
+      {eastern,
+       {{kJanuary, -5 * 3600},
+        {kEasternSpring - 1, -5 * 3600},
+        {kEasternSpring, -4 * 3600},
+        {kEasternAutumn - 1, -4 * 3600},
+        {kEasternAutumn, -5 * 3600}},
+       "EDT"},
+      // A daylight name without rules takes the C library's default rules.
+      {"AAA3BBB", {{kJanuary, -3 * 3600}, {kJuly, -2 * 3600}}, "BBB"},
+      {"AEST-10AEDT,M10.1.0,M4.1.0/3", {{kJanuary, 11 * 3600}, {kJuly, 10 * 3600}}, "AEST"},
+      {":Europe/Paris", {{kJanuary, 3600}, {kJuly, 7200}}, "CEST"},
+      {"Nowhere/Land", {{kJuly, 0}}, "UTC", false},
+      {"JST", {{kJuly, 0}}, "UTC", false},
+      {"5EST", {{kJuly, 0}}, "UTC", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tz);
+    std::string problem;
+    const TimeZone zone = TimeZone::resolve(c.tz, "/nowhere", &problem);
+    for (const auto& [t, offset] : c.offsets) {
+      EXPECT_EQ(zone.offset(t), offset) << t;
+    }
+    EXPECT_EQ(zone.abbreviation(kJuly), c.abbreviationInJuly);
+    EXPECT_EQ(problem.empty(), c.understood) << problem;
+    if (!c.understood) {
+      EXPECT_EQ(problem, "TZ=\"" + c.tz +
+                             "\" is neither a zone of the time zone database nor a POSIX time zone rule; local times "
+                             "are shown in UTC");
+    }
+  }
+  const TimeZone rule = TimeZone::resolve(eastern, "/nowhere");
+  EXPECT_EQ(rule.identifier(), eastern);
+  EXPECT_EQ(rule.nextTransition(kJanuary), kEasternSpring);
+  EXPECT_EQ(rule.nextTransition(kEasternSpring), kEasternAutumn);
+}
+
+TEST(TimeZoneTest, LocalDaysOfAPosixRuleBeginAtItsMidnights) {
+  const TimeZone tokyo = TimeZone::posixRule("JST-9").value();
+  // 21:00 in Tokyo on 2026-01-15: the day began at 15:00 UTC the day before.
+  EXPECT_EQ(tokyo.localDateTime(kJanuary), (LocalDateTime{2026, 1, 15, 21, 0, 0, 4}));
+  EXPECT_EQ(tokyo.startOfLocalDay(kJanuary), kJanuary - 21 * 3600);
+
+  // The rule's days of change last 23 and 25 hours, from 05:00 and 04:00 UTC.
+  const TimeZone eastern = TimeZone::posixRule("EST5EDT,M3.2.0/2,M11.1.0/2").value();
+  const int64_t springDay = eastern.startOfLocalDay(kEasternSpring);
+  EXPECT_EQ(springDay, kEasternSpring - 2 * 3600);
+  EXPECT_EQ(eastern.addingLocalDays(springDay, 1) - springDay, 23 * 3600);
+  const int64_t autumnDay = eastern.startOfLocalDay(kEasternAutumn);
+  EXPECT_EQ(autumnDay, kEasternAutumn - 2 * 3600);
+  EXPECT_EQ(eastern.addingLocalDays(autumnDay, 1) - autumnDay, 25 * 3600);
+  // 02:30 does not exist on 2026-03-08; 01:30 happens twice on 2026-11-01.
+  EXPECT_EQ(eastern.instant(LocalDateTime{2026, 3, 8, 2, 30, 0}), kEasternSpring + 1800);
+  EXPECT_EQ(eastern.instant(LocalDateTime{2026, 11, 1, 1, 30, 0}), kEasternAutumn - 1800);
+
+  // What the process asks for follows a pinned rule.
+  const TimeZone::CurrentPin pin(tokyo);
+  EXPECT_EQ(TimeZone::current().offset(kJuly), 9 * 3600);
+  EXPECT_EQ(TimeZone::current(), tokyo);
 }
 
 TEST(TimeZoneTest, PinsNestAndRestore) {

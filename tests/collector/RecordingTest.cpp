@@ -237,7 +237,8 @@ TEST(CollectorDamage, DamageInOldRowsIsFoundAtOpenAndTheFileIsLeftAsItWas) {
 // Every signal that would end the process stops it as SIGTERM does: a last
 // reading, the buffer written, the stop logged with the signal's name. A
 // hang-up is the terminal of a collector run in the foreground closing; the
-// real-time signals run from SIGRTMIN to SIGRTMAX. SIGPIPE and SIGXFSZ come
+// real-time signals run from SIGRTMIN to SIGRTMAX; a fault signal another
+// process sends counts as one of them. SIGPIPE and SIGXFSZ come
 // with a write that fails on its own and are ignored. One collector per
 // signal, all at once, each signalled as soon as it records.
 TEST(CollectorSignals, EverySignalThatWouldEndItWritesTheBufferFirst) {
@@ -260,6 +261,14 @@ TEST(CollectorSignals, EverySignalThatWouldEndItWritesTheBufferFirst) {
       {SIGXCPU, "SIGXCPU", true},
       {SIGRTMIN, "SIGRTMIN", true},
       {SIGRTMAX, "SIGRTMAX", true},
+      // Sent by another process (this test), the fault signals stop it too.
+      {SIGABRT, "SIGABRT", true},
+      {SIGSEGV, "SIGSEGV", true},
+      {SIGBUS, "SIGBUS", true},
+      {SIGILL, "SIGILL", true},
+      {SIGFPE, "SIGFPE", true},
+      {SIGSYS, "SIGSYS", true},
+      {SIGTRAP, "SIGTRAP", true},
       {SIGPIPE, "SIGPIPE", false},
       {SIGXFSZ, "SIGXFSZ", false},
   };

@@ -66,7 +66,7 @@ TEST(CollectorLimits, TooFewFileDescriptorsEndTheStartWithOneLineBeforeAnyFileIs
     auto collector = collectorWithLimit(dir.path(), limit, recording(db));
     EXPECT_EQ(collector->wait(), 74) << collector->log();
     const std::string log = collector->log();
-    EXPECT_NE(log.find(" quillmered: cannot start: fewer than 26 file descriptors are free: this process ran out of "
+    EXPECT_NE(log.find(" quillmered: cannot start: fewer than 28 file descriptors are free: this process ran out of "
                        "file descriptors (its limit of open files is " +
                        std::to_string(limit) + "; ulimit -n)\n"),
               std::string::npos)

@@ -22,6 +22,7 @@
 #include "tests/collector/CollectorProcess.h"
 #include "tests/collector/MaintenanceFixtures.h"
 #include "tests/support/ReachableCopy.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
@@ -102,6 +103,40 @@ TEST(CollectorStartup, APauseMarkerEndsStartBeforeTheLock) {
   EXPECT_NE(finished.log.find("recording is paused by " + db + ".paused; exiting\n"), std::string::npos)
       << finished.log;
   EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"q.sqlite.paused"});
+}
+
+// The log's times follow TZ as the C library reads it, a POSIX rule too; a
+// zone nothing understands is UTC, and one line says so.
+TEST(CollectorStartup, TheLogsTimesFollowTz) {
+  struct Case {
+    std::string tz;
+    std::string offset;
+    bool understood;
+  };
+  const Case cases[] = {
+      {"JST-9", "+0900", true},
+      {"<+14>-14", "+1400", true},
+      {":Asia/Kolkata", "+0530", true},
+      {"Nowhere/Land", "+0000", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tz);
+    TempDir dir;
+    const std::string db = (dir / "q.sqlite").string();
+    testing_support::writeFile(dir / "q.sqlite.paused", "");
+    const testing_support::ScopedVariable tz("TZ", c.tz);
+    const Finished finished = runToEnd(dir.path(), {"--db", db, "--no-reports"});
+    EXPECT_EQ(finished.status, 0);
+    // Every line, the one about the zone too, shows the offset.
+    const std::string oneLine = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4} quillmered: [^\n]*\n)";
+    EXPECT_TRUE(std::regex_match(finished.log, std::regex("(" + oneLine + ")+"))) << finished.log;
+    EXPECT_EQ(occurrences(finished.log, " " + c.offset + " quillmered: "), occurrences(finished.log, "\n"))
+        << finished.log;
+    EXPECT_EQ(occurrences(finished.log, "TZ=\"" + c.tz + "\" is neither a zone of the time zone database nor a POSIX "
+                                                          "time zone rule; local times are shown in UTC\n"),
+              c.understood ? 0 : 1)
+        << finished.log;
+  }
 }
 
 // A database path holding a line feed that would forge a log line, and a

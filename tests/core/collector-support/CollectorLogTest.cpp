@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
+#include <utility>
 
 #include "base/TimeZone.h"
 #include "tests/support/TempDir.h"
@@ -35,10 +37,18 @@ TEST(CollectorLogTest, LineShowsLocalTimeAndOffset) {
 }
 
 TEST(CollectorLogTest, CurrentLineUsesTheCurrentZone) {
-  TimeZone::CurrentPin pin(TimeZone::named("Asia/Kolkata").value());
-  const std::string line = CollectorLog::line("started");
-  EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0530 quillmered: started\n)")))
-      << line;
+  const std::pair<TimeZone, std::string> cases[] = {
+      {TimeZone::named("Asia/Kolkata").value(), "\\+0530"},
+      {TimeZone::posixRule("JST-9").value(), "\\+0900"},
+      {TimeZone::posixRule("<-0330>3:30").value(), "-0330"},
+  };
+  for (const auto& [zone, offset] : cases) {
+    TimeZone::CurrentPin pin(zone);
+    const std::string line = CollectorLog::line("started");
+    EXPECT_TRUE(std::regex_match(
+        line, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )" + offset + R"( quillmered: started\n)")))
+        << line;
+  }
 }
 
 TEST(CollectorLogTest, WriteGoesToStandardError) {

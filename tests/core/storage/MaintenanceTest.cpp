@@ -88,8 +88,12 @@ const MaintenanceStep::RolledMinutes& minutesOf(const MaintenanceStep& step) {
   return std::get<MaintenanceStep::RolledMinutes>(step.value);
 }
 
+// A zone of the database, or one a POSIX rule gives.
 TimeZone zone(const char* identifier) {
-  const auto found = TimeZone::named(identifier);
+  auto found = TimeZone::named(identifier);
+  if (!found) {
+    found = TimeZone::posixRule(identifier);
+  }
   EXPECT_TRUE(found.has_value()) << identifier;
   return found.value_or(TimeZone::utc());
 }
@@ -131,6 +135,9 @@ TEST(LocalDayTest, DaysOfZonesAndClockChanges) {
       // The spring-forward day is 23 hours, the fall-back day 25.
       {"America/New_York", 1710072000, {1710046800, 1710129600, "2024-03-10"}},
       {"America/New_York", 1730635200, {1730606400, 1730696400, "2024-11-03"}},
+      // The same days under the POSIX rule TZ may give instead of a name.
+      {"EST5EDT,M3.2.0/2,M11.1.0/2", 1710072000, {1710046800, 1710129600, "2024-03-10"}},
+      {"EST5EDT,M3.2.0/2,M11.1.0/2", 1730635200, {1730606400, 1730696400, "2024-11-03"}},
       {"UTC", 1710072000, {1710028800, 1710115200, "2024-03-10"}},
       // The first and last second of a day.
       {"UTC", 1710028800, {1710028800, 1710115200, "2024-03-10"}},
@@ -260,6 +267,7 @@ TEST(MaintenanceTest, DailyRollUpsFollowLocalDays) {
       {"America/New_York", 1710046800, 1710046800, 1710129600, "2024-03-10"},
       // 2024-11-03 00:00 EDT to 2024-11-04 00:00 EST: 25 hours.
       {"America/New_York", 1730606400, 1730606400, 1730696400, "2024-11-03"},
+      {"EST5EDT,M3.2.0/2,M11.1.0/2", 1710046800, 1710046800, 1710129600, "2024-03-10"},
       // A day from 18:30 to 18:30 UTC, stored from 19:00 to 19:00.
       {"Asia/Kolkata", 1705258800 - 1800, 1705258800, 1705345200, "2024-01-15"},
   };
