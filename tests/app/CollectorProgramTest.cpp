@@ -387,18 +387,22 @@ TEST_F(CollectorProgramTest, UninstallAllMovesOnlyQuillmeresFilesFromAFolderOfTh
       << result.output;
 }
 
-// A move that fails says so, and the request exits 1; the file stays.
+// A move that fails says so, and the request exits 1; the file stays. A file
+// where the Trash keeps its records once made Qt try new names for ever.
 TEST_F(CollectorProgramTest, UninstallAllThatCannotMoveTheDatabaseSaysSoAndExits1) {
-  writeFile(database(), "recorded");
-  // A file where the Trash keeps its files.
-  writeFile(dir / "data-home/Trash/files", "in the way");
-  const ProgramRun result = run({"--debug-agent", "t.plist", "--db", database(), "--collector", "uninstall-all"},
-                                {{"XDG_DATA_HOME", (dir / "data-home").string()}});
-  EXPECT_EQ(result.exitCode, 1) << result.output << result.errors;
-  EXPECT_NE(result.output.find("error: Could not move " + database() + " to the Trash"), std::string::npos)
-      << result.output;
-  EXPECT_EQ(result.output.find("moved to the Trash"), std::string::npos) << result.output;
-  EXPECT_EQ(readFile(database()), "recorded");
+  for (const char* inTheWay : {"Trash/files", "Trash/info", "Trash"}) {
+    SCOPED_TRACE(inTheWay);
+    fs::remove_all(dir / "data-home");
+    writeFile(database(), "recorded");
+    writeFile(dir / "data-home" / inTheWay, "in the way");
+    const ProgramRun result = run({"--debug-agent", "t.plist", "--db", database(), "--collector", "uninstall-all"},
+                                  {{"XDG_DATA_HOME", (dir / "data-home").string()}});
+    EXPECT_EQ(result.exitCode, 1) << result.output << result.errors;
+    EXPECT_NE(result.output.find("error: Could not move " + database() + " to the Trash"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("moved to the Trash"), std::string::npos) << result.output;
+    EXPECT_EQ(readFile(database()), "recorded");
+  }
 }
 
 }  // namespace collector_program_test

@@ -1,5 +1,6 @@
 #include "ui/foundations/services/FileManager.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QString>
@@ -20,6 +21,30 @@ namespace {
 
 [[noreturn]] void failWithErrno(const std::string& path, int error) {
   throw CollectorFileError(path + ": " + std::strerror(error));
+}
+
+// Qt moves an item on the home folder's file system to the home Trash, and
+// tries name after name in its info folder until one can be made, which is
+// for ever when that folder (or the Trash, or its files folder) is a file or
+// cannot be written. What stands in the way, if anything.
+std::optional<std::string> homeTrashInTheWay(const std::string& item, const QString& dataHome) {
+  struct stat itemStatus {};
+  struct stat homeStatus {};
+  if (dataHome.isEmpty() || ::lstat(item.c_str(), &itemStatus) != 0 ||
+      ::stat(QDir::homePath().toStdString().c_str(), &homeStatus) != 0 || itemStatus.st_dev != homeStatus.st_dev) {
+    return std::nullopt;
+  }
+  const std::string trash = dataHome.toStdString() + "/Trash";
+  for (const std::string& folder : {trash, trash + "/files", trash + "/info"}) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+      continue;  // Qt makes what is missing, or says why it cannot.
+    }
+    if (!S_ISDIR(status.st_mode) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
+      return folder + " is not a folder that can be written";
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -113,6 +138,9 @@ void FileManager::trashItem(const std::string& path) {
     } catch (const CollectorFileError&) {
       // Qt reports the failure below.
     }
+  }
+  if (const auto inTheWay = homeTrashInTheWay(path, dataHome)) {
+    throw CollectorFileError("Could not move " + path + " to the Trash: " + *inTheWay + ".");
   }
   QFile file(QString::fromStdString(path));
   if (!file.moveToTrash()) {
