@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace heap_release_test {
 
 // The app's readers hand memory back when each of them ends, so several can
 // do so at the same moment, the first of them in a process where nothing has
@@ -27,4 +27,4 @@ TEST(HeapReleaseTest, ManyThreadsReleasingAtOnceIsSafeFromTheFirstCall) {
   SUCCEED() << "no thread crashed";
 }
 
-}  // namespace
+}  // namespace heap_release_test
