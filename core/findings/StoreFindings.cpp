@@ -522,19 +522,13 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
     return FindingsData::load(connection, from, until);
   }
   // Later snapshots may hold newer samples; each part stops at this one's newest.
-  std::optional<int64_t> newest;
-  {
-    Statement statement = connection.prepare("SELECT max(ts) FROM sample WHERE ts <= ?1");
-    statement.bindInt64(until, 1);
-    if (statement.step()) {
-      newest = statement.optionalInt64(0);
-    }
-  }
-  if (!newest || *newest <= from || *newest - from < parallelLoadFromSeconds) {
+  // Without a sample by then there is nothing to split.
+  const int64_t newest = newestSample(connection, until).value_or(from);
+  if (newest - from < parallelLoadFromSeconds) {
     return FindingsData::load(connection, from, until);
   }
   const std::vector<SnapshotWorkers::Ranges> lists =
-      SnapshotWorkers::split({{from, *newest}}, SnapshotWorkers::tasksFor(parallel->connections));
+      SnapshotWorkers::split({{from, newest}}, SnapshotWorkers::tasksFor(parallel->connections));
   std::vector<FindingsData> parts(lists.size());
   std::vector<std::function<void(Connection&)>> tasks;
   for (size_t part = 0; part < lists.size(); ++part) {
