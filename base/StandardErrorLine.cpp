@@ -20,4 +20,16 @@ void write(const std::string& message) noexcept {
   }
 }
 
+void writeThrough(const std::function<void(const std::string&)>& writer, const std::string& message) noexcept {
+  if (!writer) {
+    write(message);
+    return;
+  }
+  try {
+    writer(message);
+  } catch (...) {
+    // The line is dropped.
+  }
+}
+
 }  // namespace StandardErrorLine

@@ -129,15 +129,7 @@ void tellOnce(const std::string& problem) {
     std::lock_guard lock(state.mutex);
     writer = state.problemWriter;
   }
-  try {
-    if (writer) {
-      writer(problem);
-    } else {
-      StandardErrorLine::write(problem);
-    }
-  } catch (...) {
-    // A line that cannot be written is dropped.
-  }
+  StandardErrorLine::writeThrough(writer, problem);
 }
 
 }  // namespace

@@ -50,15 +50,7 @@ void noticeOnce(const std::string& key, const std::string& message) {
     }
     writer = shared.writer;
   }
-  try {
-    if (writer) {
-      writer(line);
-    } else {
-      StandardErrorLine::write(line);
-    }
-  } catch (...) {
-    // A notice that cannot be written is dropped.
-  }
+  StandardErrorLine::writeThrough(writer, line);
 }
 
 std::string noticePath(const std::string& path) {

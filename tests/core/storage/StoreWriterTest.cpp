@@ -257,7 +257,6 @@ TEST(StoreWriter, ReadOnlyCompanionsOfOursAreMadeWritable) {
   if (::geteuid() == 0) {
     // One owned by another user is refused by name before anything is
     // opened, and left alone.
-    std::filesystem::remove(wal);
     testing_support::writeFile(wal, "");
     ASSERT_EQ(::chmod(wal.c_str(), 0400), 0);
     ASSERT_EQ(::chown(wal.c_str(), 65534, 65534), 0);
