@@ -9,6 +9,8 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,9 +48,8 @@ int fail(const ToolError& error) {
   return error.status();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command line's work; `command` is the command once it is known.
+int runCommandLine(int argc, char** argv, std::optional<ToolArguments::Command>& command) {
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   const std::map<std::string, std::string> environment = platform::processEnvironment();
   const std::string home = platform::homeFolder();
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   } catch (const ToolError& error) {
     return fail(error);
   }
+  command = parsed.command;
   if (parsed.help) {
     std::map<std::string, std::string> withoutOverride = environment;
     withoutOverride.erase(std::string(StoreLocation::environmentVariable));
@@ -88,6 +90,8 @@ int main(int argc, char** argv) {
   } catch (const ToolError& error) {
     std::cout << std::flush;
     return fail(error);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& error) {
     std::cout << std::flush;
     std::cerr << ToolText::errorLine(error.what());
@@ -95,4 +99,19 @@ int main(int argc, char** argv) {
   }
   std::cout << std::flush;
   return std::cout ? 0 : 74;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<ToolArguments::Command> command;
+  try {
+    return runCommandLine(argc, argv, command);
+  } catch (const std::bad_alloc&) {
+    std::cout << std::flush;
+    std::cerr << ToolText::errorLine(command ? "out of memory while running 'quillmere " +
+                                                   std::string(toString(*command)) + "'"
+                                             : std::string("out of memory"));
+    return 70;
+  }
 }

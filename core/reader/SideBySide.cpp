@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <thread>
 
 namespace SideBySide {
 
-void run(int threads, const std::vector<std::function<void()>>& tasks) {
+void run(int threads, const std::vector<std::function<void()>>& tasks, const HelperThreads::Start& start) {
   std::vector<std::exception_ptr> failures(tasks.size());
   std::atomic<size_t> next{0};
-  const auto take = [&] {
+  const std::function<void()> take = [&] {
     for (size_t task = next.fetch_add(1); task < tasks.size(); task = next.fetch_add(1)) {
       try {
         tasks[task]();
@@ -20,15 +19,7 @@ void run(int threads, const std::vector<std::function<void()>>& tasks) {
     }
   };
   const size_t extra = tasks.empty() ? 0 : std::min(tasks.size() - 1, static_cast<size_t>(std::max(threads - 1, 0)));
-  std::vector<std::thread> helpers;
-  helpers.reserve(extra);
-  for (size_t helper = 0; helper < extra; ++helper) {
-    helpers.emplace_back(take);
-  }
-  take();
-  for (std::thread& helper : helpers) {
-    helper.join();
-  }
+  HelperThreads::run(extra, take, take, start);
   for (const std::exception_ptr& failure : failures) {
     if (failure) {
       std::rethrow_exception(failure);

@@ -133,11 +133,13 @@ int connectionsForLoad(double load, int cores) {
 }
 
 void run(Connection& connection, const State& state, const std::string& path, ReadOnlyOpen::Mode mode,
-         int connections, const std::vector<std::function<void(Connection&)>>& tasks) {
+         int connections, const std::vector<std::function<void(Connection&)>>& tasks,
+         const HelperThreads::Start& start) {
   if (tasks.empty()) {
     return;
   }
-  const size_t extra = std::min(tasks.size() - 1, static_cast<size_t>(std::max(connections - 1, 0)));
+  const size_t extra =
+      state.file ? std::min(tasks.size() - 1, static_cast<size_t>(std::max(connections - 1, 0))) : 0;
   // Every connection takes the next task not yet taken, so one on a slow or
   // busy core does fewer of them; a worker that cannot use its connection
   // takes none, and one whose task failed takes no more.
@@ -154,42 +156,38 @@ void run(Connection& connection, const State& state, const std::string& path, Re
       done[task].store(true, std::memory_order_relaxed);
     }
   };
-  std::vector<std::thread> threads;
-  threads.reserve(extra);
-  if (state.file) {
-    for (size_t worker = 0; worker < extra; ++worker) {
-      threads.emplace_back([&] {
-        const std::shared_ptr<Connection> own = openMatching(state, path, mode);
-        if (!own) {
-          return;
-        }
-        try {
-          take(*own);
-        } catch (...) {
-          // Its task is done again on the caller's connection.
-        }
-        try {
-          own->execute("COMMIT");
-        } catch (const StoreError&) {
-          // Only ends the snapshot.
-        }
-        own->close();
-      });
+  const std::function<void()> worker = [&] {
+    // Whatever stops a worker (its connection, a task, memory) leaves its
+    // task to the caller's connection.
+    try {
+      const std::shared_ptr<Connection> own = openMatching(state, path, mode);
+      if (!own) {
+        return;
+      }
+      try {
+        take(*own);
+      } catch (...) {
+        // Its task is done again on the caller's connection.
+      }
+      try {
+        own->execute("COMMIT");
+      } catch (...) {
+        // Only ends the snapshot.
+      }
+      own->close();
+    } catch (...) {
+      // Nothing of it is used.
     }
-  }
-  std::exception_ptr failure;
-  try {
-    take(connection);
-  } catch (...) {
-    failure = std::current_exception();
-    stop.store(true, std::memory_order_relaxed);
-  }
-  for (std::thread& thread : threads) {
-    thread.join();
-  }
-  if (failure) {
-    std::rethrow_exception(failure);
-  }
+  };
+  const std::function<void()> onCaller = [&] {
+    try {
+      take(connection);
+    } catch (...) {
+      stop.store(true, std::memory_order_relaxed);
+      throw;
+    }
+  };
+  HelperThreads::run(extra, worker, onCaller, start);
   for (size_t task = 0; task < tasks.size(); ++task) {
     if (!done[task].load(std::memory_order_relaxed)) {
       tasks[task](connection);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/HelperThreads.h"
 #include "core/storage/Connection.h"
 #include "core/storage/FileIdentity.h"
 #include "core/storage/ReadOnlyOpen.h"
@@ -87,9 +88,11 @@ std::vector<Ranges> split(const Ranges& ranges, size_t parts);
 // must be runnable again from the start on another connection; one whose
 // connection was unusable or that threw is run again on `connection`
 // afterwards, whose errors are thrown. With `connections` 1 every task runs
-// on `connection`, one after the other.
+// on `connection`, one after the other, and so do those left by the threads
+// that could not be started (`start` starts them).
 void run(Connection& connection, const State& state, const std::string& path, ReadOnlyOpen::Mode mode,
-         int connections, const std::vector<std::function<void(Connection&)>>& tasks);
+         int connections, const std::vector<std::function<void(Connection&)>>& tasks,
+         const HelperThreads::Start& start = HelperThreads::startThread);
 // The same over `parallel`'s connections, or on `connection` alone when
 // there is none.
 void run(Connection& connection, const Setup* parallel, const std::vector<std::function<void(Connection&)>>& tasks);

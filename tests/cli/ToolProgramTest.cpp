@@ -3,6 +3,8 @@
 // core's own forms, and bad input, which gets its status and message and
 // changes no file.
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -542,6 +544,69 @@ TEST_F(ToolProgramTest, TooFewFileDescriptorsAreNamed) {
               "limit of open files is 6; ulimit -n)\n");
   }
   EXPECT_FALSE(std::filesystem::exists(userState));
+}
+
+// At the user's limit of processes no thread can be started (a limit of 1
+// on processes, which binds only someone who is not root): the findings are
+// read on the tool's own thread and come out as they do otherwise.
+TEST_F(ToolProgramTest, AtTheLimitOfProcessesTheFindingsAreStillRead) {
+  const std::string id = drainID();
+  ASSERT_FALSE(id.empty());
+  const FindingsReport expected = json({"findings", "--json"})["report"].get<FindingsReport>();
+  const std::string program = testing_support::reachableCopy(toolPath).string();
+  // The unprivileged user owns the recording, as a person owns theirs.
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec);
+  const fs::path data = database.parent_path();
+  std::vector<fs::path> owned{data};
+  for (const fs::path& file : fs::directory_iterator(data)) {
+    owned.push_back(file);
+  }
+  for (const fs::path& path : owned) {
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(path.c_str(), testing_support::unprivilegedUserID, testing_support::unprivilegedUserID), 0);
+    }
+  }
+  const fs::path out = data / "output";
+  // LeakSanitizer's check at the end takes a thread of its own.
+  const std::vector<std::string> environment = toolEnvironment({"ASAN_OPTIONS=detect_leaks=0"});
+  // The tool replaces the unprivileged child once the limit is set there.
+  const auto runLimited = [&](const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.insert(command.end(), {"--json", "--db", database.string()});
+    const int status = testing_support::runUnprivileged([&] {
+      const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      const rlimit one{1, 1};
+      if (output < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0 || ::setrlimit(RLIMIT_NPROC, &one) != 0) {
+        return 122;
+      }
+      std::vector<char*> argv;
+      for (const std::string& argument : command) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+      }
+      argv.push_back(nullptr);
+      std::vector<char*> envp;
+      for (const std::string& entry : environment) {
+        envp.push_back(const_cast<char*>(entry.c_str()));
+      }
+      envp.push_back(nullptr);
+      ::execve(argv[0], argv.data(), envp.data());
+      return 121;
+    });
+    return testing_support::ChildProcess::Result{status, testing_support::readFile(out)};
+  };
+
+  const testing_support::ChildProcess::Result listed = runLimited({"findings"});
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  const FindingsReport report = Json::parse(listed.output)["report"].get<FindingsReport>();
+  EXPECT_EQ(report.sampleCount, expected.sampleCount);
+  ASSERT_EQ(report.findings.size(), expected.findings.size());
+  for (size_t index = 0; index < report.findings.size(); ++index) {
+    EXPECT_EQ(report.findings[index].id, expected.findings[index].id);
+  }
+  const testing_support::ChildProcess::Result shown = runLimited({"finding", id});
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  EXPECT_EQ(Json::parse(shown.output)["finding"]["id"], id) << shown.output;
 }
 
 // A note on a full disk says that the disk is full. The notes file lies on a

@@ -15,6 +15,7 @@
 
 #include "tests/core/reader/UsageFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ThreadLimit.h"
 
 using testing_support::TempDir;
 
@@ -85,7 +86,8 @@ class SnapshotWorkersRunTest : public ::testing::Test {
   // most five seconds), as a connection on a slow core would; the others are
   // left to the extra connections then.
   std::vector<std::vector<const Connection*>> run(const SnapshotWorkers::State& state, size_t count,
-                                                  int failing = -1, bool busyCaller = true) {
+                                                  int failing = -1, bool busyCaller = true,
+                                                  const HelperThreads::Start& start = HelperThreads::startThread) {
     std::vector<std::vector<const Connection*>> ranOn(count);
     std::mutex mutex;
     std::condition_variable changed;
@@ -107,7 +109,7 @@ class SnapshotWorkersRunTest : public ::testing::Test {
         }
       });
     }
-    SnapshotWorkers::run(*connection_, state, path_, ReadOnlyOpen::Mode::shared, 4, tasks);
+    SnapshotWorkers::run(*connection_, state, path_, ReadOnlyOpen::Mode::shared, 4, tasks, start);
     return ranOn;
   }
 
@@ -151,6 +153,22 @@ TEST_F(SnapshotWorkersRunTest, AnotherStateOrAFailureFallsBackToTheCallersConnec
   EXPECT_EQ(ranOn[2][1], connection_.get());
   for (const size_t task : {0u, 1u, 3u}) {
     EXPECT_EQ(ranOn[task].size(), 1u) << task;
+  }
+}
+
+// Where the system gives fewer threads than connections asked for (its limit
+// of processes, or memory), the tasks run on those it gave and the caller's.
+TEST_F(SnapshotWorkersRunTest, TasksOfThreadsThatCannotStartRunOnTheOthers) {
+  for (const size_t startable : {0u, 1u, 2u}) {
+    SCOPED_TRACE(startable);
+    testing_support::ThreadLimit limit{startable};
+    std::set<const Connection*> used;
+    for (const auto& connections : run(state_, 12, -1, false, limit.start())) {
+      ASSERT_EQ(connections.size(), 1u);
+      used.insert(connections[0]);
+    }
+    EXPECT_LE(used.size(), startable + 1);
+    EXPECT_EQ(limit.asked.load(), startable + 1);
   }
 }
 
