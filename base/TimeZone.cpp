@@ -14,11 +14,18 @@ using hh_mm_ss = date::hh_mm_ss<Duration>;
 }  // namespace Posix
 #include <date/ptz.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <system_error>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/Numeric.h"
@@ -42,21 +49,92 @@ using Numeric::floorDiv;
 
 date::sys_seconds sys(int64_t t) { return date::sys_seconds{seconds{t}}; }
 
-// "Europe/Berlin" from "/usr/share/zoneinfo/Europe/Berlin" or
-// "../usr/share/zoneinfo/posix/Europe/Berlin"; none for a path outside a
-// zoneinfo folder.
-std::optional<std::string> zoneNameFromPath(const std::string& path) {
-  constexpr std::string_view marker = "zoneinfo/";
-  const auto found = path.rfind(marker);
-  if (found == std::string::npos) {
+namespace fs = std::filesystem;
+
+// The zone's name of a zone file at `path` below the zone database at
+// `root` ("Europe/Berlin" of <root>/Europe/Berlin, of <root>/posix/Europe/Berlin
+// and of <root>/right/Europe/Berlin, which counts leap seconds and is taken as
+// the zone without them); none for a path outside it. Paths as they are
+// written, without looking at the file system.
+std::optional<std::string> nameBelow(const fs::path& path, const fs::path& root) {
+  std::error_code error;
+  const fs::path file = fs::absolute(path, error).lexically_normal();
+  const fs::path base = fs::absolute(root, error).lexically_normal();
+  if (error) {
     return std::nullopt;
   }
-  std::string name = path.substr(found + marker.size());
+  std::string name = file.lexically_relative(base).generic_string();
+  if (name.empty() || name == "." || name.starts_with("..")) {
+    return std::nullopt;
+  }
   for (std::string_view prefix : {"posix/", "right/"}) {
     if (name.starts_with(prefix)) {
       name.erase(0, prefix.size());
     }
   }
+  return name;
+}
+
+std::optional<std::string> contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (!file.good() && !file.eof()) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// The name of the database zone whose file below `root` holds the same bytes
+// as the file at `path` (a copy of a zone file, as /etc/localtime is on some
+// systems); none when no zone's does. The database's links are left out where
+// they are symbolic links, so a copy is named after the zone itself. Each
+// answer is kept for the file as it is (device, inode, size and change time),
+// so a copy is compared only once while it stays unchanged.
+std::optional<std::string> nameOfCopy(const fs::path& path, const fs::path& root) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  const auto key = std::make_tuple(root.string(), status.st_dev, status.st_ino, status.st_size,
+                                   status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+  static std::mutex mutex;
+  static std::map<decltype(key), std::optional<std::string>> known;
+  {
+    std::lock_guard lock(mutex);
+    if (const auto found = known.find(key); found != known.end()) {
+      return found->second;
+    }
+  }
+  std::optional<std::string> name;
+  try {
+    std::optional<std::string> copy;
+    for (const date::time_zone& zone : date::get_tzdb().zones) {
+      const fs::path candidate = root / zone.name();
+      struct stat candidateStatus {};
+      if (::lstat(candidate.c_str(), &candidateStatus) != 0 || !S_ISREG(candidateStatus.st_mode) ||
+          candidateStatus.st_size != status.st_size) {
+        continue;
+      }
+      if (!copy) {
+        copy = contents(path);
+        if (!copy) {
+          break;
+        }
+      }
+      if (contents(candidate) == copy) {
+        name = zone.name();
+        break;
+      }
+    }
+  } catch (const std::exception&) {
+    // No database, or a file that went away: no zone.
+  }
+  std::lock_guard lock(mutex);
+  // A handful of files is ever asked about; the list stays small.
+  if (known.size() >= 16) {
+    known.clear();
+  }
+  known.emplace(key, name);
   return name;
 }
 
@@ -184,7 +262,43 @@ std::optional<TimeZone> TimeZone::posixRule(std::string_view rule) {
   return std::nullopt;
 }
 
-TimeZone TimeZone::resolve(const std::optional<std::string>& tzVariable, const std::filesystem::path& localtimeLink,
+namespace {
+
+// The zone of the zone file at `path`, as the C library reads it, with the
+// zone database at `root`: the database's zone of the path below `root`
+// (where a link at `path` points, or the file itself through every link), or
+// the zone whose file holds the same bytes. None where no file is there.
+std::optional<TimeZone> zoneOfFile(const fs::path& path, const fs::path& root) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) {
+    return std::nullopt;
+  }
+  // Each place the file is known by, with the database's folder as the
+  // same way leads to it.
+  std::vector<std::pair<fs::path, fs::path>> candidates{{path, root}};
+  if (const fs::path target = fs::read_symlink(path, error); !error) {
+    candidates.emplace_back(target.is_absolute() ? target : path.parent_path() / target, root);
+  }
+  std::error_code fileError;
+  std::error_code rootError;
+  fs::path file = fs::canonical(path, fileError);
+  fs::path base = fs::canonical(root, rootError);
+  if (!fileError && !rootError) {
+    candidates.emplace_back(std::move(file), std::move(base));
+  }
+  for (const auto& [place, folder] : candidates) {
+    const auto name = nameBelow(place, folder);
+    if (auto zone = name ? TimeZone::named(*name) : std::nullopt) {
+      return zone;
+    }
+  }
+  const auto name = nameOfCopy(path, root);
+  return name ? TimeZone::named(*name) : std::nullopt;
+}
+
+}  // namespace
+
+TimeZone TimeZone::resolve(const std::optional<std::string>& tzVariable, const Sources& sources,
                            std::string* problem) {
   const auto fallBack = [problem](const std::string& why) {
     if (problem != nullptr) {
@@ -200,40 +314,33 @@ TimeZone TimeZone::resolve(const std::optional<std::string>& tzVariable, const s
     if (value.empty()) {
       return utc();
     }
+    // As for the C library: a zone file (by its path, or its name below the
+    // database), else a POSIX rule.
     if (value.starts_with('/')) {
-      // A zone file named by its path, or by a link to it (/etc/localtime).
-      auto name = zoneNameFromPath(value);
-      if (!name) {
-        std::error_code error;
-        const auto target = std::filesystem::canonical(value, error);
-        if (!error) {
-          name = zoneNameFromPath(target.string());
-        }
-      }
-      if (auto zone = name ? named(*name) : std::nullopt) {
+      if (auto zone = zoneOfFile(value, sources.zoneinfo)) {
         return *zone;
       }
     } else if (auto zone = named(value)) {
       return *zone;
+    } else if (auto file = zoneOfFile(sources.zoneinfo / value, sources.zoneinfo)) {
+      return *file;
     } else if (auto rule = posixRule(value)) {
       return *rule;
     }
     return fallBack("TZ=\"" + shownSetting(*tzVariable) +
                     "\" is neither a zone of the time zone database nor a POSIX time zone rule");
   }
+  if (auto zone = zoneOfFile(sources.localtime, sources.zoneinfo)) {
+    return *zone;
+  }
   std::error_code error;
-  const auto target = std::filesystem::read_symlink(localtimeLink, error);
-  if (!error) {
-    if (auto name = zoneNameFromPath(target.string())) {
-      if (auto zone = named(*name)) {
-        return *zone;
-      }
-    }
-    return fallBack(localtimeLink.string() + " links to " + shownSetting(target.string()) +
+  if (const auto target = fs::read_symlink(sources.localtime, error); !error) {
+    return fallBack(sources.localtime.string() + " links to " + shownSetting(target.string()) +
                     ", which is no zone of the time zone database");
   }
-  if (std::filesystem::exists(localtimeLink, error)) {
-    return fallBack(localtimeLink.string() + " is not a link into the time zone database");
+  if (fs::exists(sources.localtime, error)) {
+    return fallBack(sources.localtime.string() +
+                    " is neither a link into the time zone database nor a copy of one of its zones");
   }
   return utc();
 }
@@ -254,7 +361,7 @@ TimeZone TimeZone::current() {
   }
   const char* tz = std::getenv("TZ");
   std::string problem;
-  TimeZone zone = resolve(tz ? std::optional<std::string>(tz) : std::nullopt, "/etc/localtime", &problem);
+  TimeZone zone = resolve(tz ? std::optional<std::string>(tz) : std::nullopt, Sources{}, &problem);
   if (!problem.empty()) {
     tellOnce(problem);
   }

@@ -56,22 +56,35 @@ class TimeZone {
   static std::optional<TimeZone> posixRule(std::string_view rule);
 
   // The zone this process runs in: a pinned zone when a test pinned one;
-  // otherwise the zone the TZ variable names or describes, else the one
-  // /etc/localtime links to, else UTC. Resolved on every call, so a change of
-  // the system's zone is seen by the next caller. The first time in a process
+  // otherwise the zone the TZ variable names or describes, else the zone of
+  // /etc/localtime, else UTC. Resolved on every call, so a change of the
+  // system's zone is seen by the next caller. The first time in a process
   // that TZ or /etc/localtime gives a zone nothing here understands, one line
   // says that UTC is used instead (see setProblemWriter).
   static TimeZone current();
 
+  // Where the system's zone is found: the zone file /etc/localtime, mostly a
+  // link into the zone database, and the database's folder of zone files.
+  struct Sources {
+    std::filesystem::path localtime = "/etc/localtime";
+    std::filesystem::path zoneinfo = "/usr/share/zoneinfo";
+  };
+
   // The resolution rule of current(), with its inputs given: `tzVariable` is
-  // the value of TZ (none when unset) and `localtimeLink` the path of the
-  // system's zone link. As for the C library, TZ may name a zone of the
-  // database (a leading ":" and a path of a zone file are accepted) or give a
-  // POSIX rule, and a TZ that is set but empty means UTC. A zone that is not
+  // the value of TZ (none when unset). TZ is read as the C library reads it
+  // (so that SQLite's 'localtime', which asks the C library, agrees): a zone
+  // file, named below the database ("Europe/Paris", "posix/Europe/Paris",
+  // "right/Europe/Paris") or by its path ("/usr/share/zoneinfo/Asia/Tokyo"),
+  // a leading ":" allowed, else a POSIX rule; a TZ that is set but empty means
+  // UTC. Unset, the zone of the file `sources.localtime` counts. A zone file
+  // is taken as the zone of the database it lies in (by its own path, where
+  // it links to, or its path without links), else as the zone whose file
+  // holds the same bytes (a copy); a zone of "right/", which counts leap
+  // seconds, is taken as the same zone without them. A zone that is not
   // understood means UTC too, and `problem` (when given) gets one sentence
   // saying so.
-  static TimeZone resolve(const std::optional<std::string>& tzVariable,
-                          const std::filesystem::path& localtimeLink, std::string* problem = nullptr);
+  static TimeZone resolve(const std::optional<std::string>& tzVariable, const Sources& sources,
+                          std::string* problem = nullptr);
 
   // Where current() tells that it fell back to UTC, for the whole program
   // (the collector: its log); null restores the default, a line on standard

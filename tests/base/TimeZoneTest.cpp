@@ -138,39 +138,94 @@ TEST(TimeZoneTest, ExtremeInstantsNeitherWrapNorCrash) {
                                      std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()});
 }
 
-TEST(TimeZoneTest, CurrentZoneComesFromTzThenTheLocaltimeLinkThenUtc) {
+// A zone database of a few zone files copied from the system's, and zone
+// files outside it, as /etc/localtime may be.
+struct ZoneFiles {
+  ZoneFiles() {
+    for (const char* name : {"America/New_York", "Asia/Kathmandu", "Asia/Tokyo", "posix/Asia/Kolkata",
+                             "right/Europe/Paris"}) {
+      std::filesystem::create_directories((root / name).parent_path());
+      std::filesystem::copy_file(system / name, root / name);
+    }
+    std::filesystem::create_directories(dir / "etc");
+    std::filesystem::copy_file(system / "Asia/Tokyo", tokyoCopy);
+    testing_support::writeFile(dir / "etc/notAZone", "TZif2 but no zone\n");
+  }
+
+  const std::filesystem::path system = "/usr/share/zoneinfo";
   testing_support::TempDir dir;
-  const auto link = dir / "localtime";
-  std::filesystem::create_symlink("/usr/share/zoneinfo/America/New_York", link);
-  const auto relativeLink = dir / "relative";
-  std::filesystem::create_symlink("../usr/share/zoneinfo/posix/Asia/Kolkata", relativeLink);
-  const auto strayLink = dir / "stray";
-  std::filesystem::create_symlink("/tmp/Europe/Berlin", strayLink);
+  const std::filesystem::path root = dir / "zoneinfo";
+  const std::filesystem::path tokyoCopy = dir / "etc/tokyo";
+};
+
+TEST(TimeZoneTest, CurrentZoneComesFromTzThenTheLocaltimeFileThenUtc) {
+  ZoneFiles files;
+  const auto place = [&](const std::string& name) { return files.dir / "etc" / name; };
+  std::filesystem::create_symlink(files.root / "America/New_York", place("link"));
+  std::filesystem::create_symlink("../zoneinfo/posix/Asia/Kolkata", place("relative"));
+  std::filesystem::create_symlink(files.tokyoCopy, place("linkToACopy"));
+  std::filesystem::create_symlink(files.dir / "nowhere/Europe/Berlin", place("stray"));
+  // A link into the database to a zone file that is not there.
+  std::filesystem::create_symlink(files.root / "Europe/Rome", place("dangling"));
+  const std::string utcSaid = "; local times are shown in UTC";
+  const std::string notAZone = "\" is neither a zone of the time zone database nor a POSIX time zone rule" + utcSaid;
 
   struct Case {
     std::optional<std::string> tz;
-    std::filesystem::path link;
+    std::string localtime;
     std::string expected;
+    std::string problem;
   };
   const Case cases[] = {
-      {"Europe/Berlin", link, "Europe/Berlin"},
-      {":Asia/Kolkata", link, "Asia/Kolkata"},
-      {"/usr/share/zoneinfo/Asia/Kathmandu", link, "Asia/Kathmandu"},
-      {"", link, "UTC"},
-      {"Nowhere/Land", link, "UTC"},
-      {"/etc/passwd", link, "UTC"},
-      {link.string(), dir / "missing", "America/New_York"},
-      {"JST-9", link, "JST-9"},
-      {"", link, "UTC"},
-      {std::nullopt, link, "America/New_York"},
-      {std::nullopt, relativeLink, "Asia/Kolkata"},
-      {std::nullopt, strayLink, "UTC"},
-      {std::nullopt, dir / "missing", "UTC"},
+      {"Europe/Berlin", "link", "Europe/Berlin", ""},
+      {":Asia/Kolkata", "link", "Asia/Kolkata", ""},
+      // Names below the database, its posix/ and right/ folders among them.
+      {"posix/Asia/Kolkata", "link", "Asia/Kolkata", ""},
+      {":right/Europe/Paris", "link", "Europe/Paris", ""},
+      {"right/Europe/Nowhere", "link", "UTC", "TZ=\"right/Europe/Nowhere" + notAZone},
+      // Zone files by their path: in the database, and a copy elsewhere.
+      {(files.root / "Asia/Kathmandu").string(), "link", "Asia/Kathmandu", ""},
+      {files.tokyoCopy.string(), "link", "Asia/Tokyo", ""},
+      {":" + files.tokyoCopy.string(), "link", "Asia/Tokyo", ""},
+      {place("link").string(), "missing", "America/New_York", ""},
+      {place("notAZone").string(), "link", "UTC", "TZ=\"" + place("notAZone").string() + notAZone},
+      {"/etc/passwd", "link", "UTC", "TZ=\"/etc/passwd" + notAZone},
+      {"", "link", "UTC", ""},
+      {"Nowhere/Land", "link", "UTC", "TZ=\"Nowhere/Land" + notAZone},
+      {"JST-9", "link", "JST-9", ""},
+      // Unset: the zone file /etc/localtime, a link or a copy.
+      {std::nullopt, "link", "America/New_York", ""},
+      {std::nullopt, "relative", "Asia/Kolkata", ""},
+      {std::nullopt, "tokyo", "Asia/Tokyo", ""},
+      {std::nullopt, "linkToACopy", "Asia/Tokyo", ""},
+      {std::nullopt, "stray", "UTC",
+       place("stray").string() + " links to " + (files.dir / "nowhere/Europe/Berlin").string() +
+           ", which is no zone of the time zone database" + utcSaid},
+      {std::nullopt, "dangling", "UTC",
+       place("dangling").string() + " links to " + (files.root / "Europe/Rome").string() +
+           ", which is no zone of the time zone database" + utcSaid},
+      {std::nullopt, "notAZone", "UTC",
+       place("notAZone").string() +
+           " is neither a link into the time zone database nor a copy of one of its zones" + utcSaid},
+      {std::nullopt, "missing", "UTC", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.tz.value_or("(unset)") + " " + c.link.string());
-    EXPECT_EQ(TimeZone::resolve(c.tz, c.link).identifier(), c.expected);
+    SCOPED_TRACE(c.tz.value_or("(unset)") + " " + c.localtime);
+    std::string problem;
+    const TimeZone zone = TimeZone::resolve(c.tz, {.localtime = place(c.localtime), .zoneinfo = files.root}, &problem);
+    EXPECT_EQ(zone.identifier(), c.expected);
+    EXPECT_EQ(problem, c.problem);
   }
+}
+
+// A copy that changes is read again: the system's zone changed.
+TEST(TimeZoneTest, AChangedCopyOfAZoneFileGivesItsNewZone) {
+  ZoneFiles files;
+  const TimeZone::Sources sources{.localtime = files.tokyoCopy, .zoneinfo = files.root};
+  EXPECT_EQ(TimeZone::resolve(std::nullopt, sources).identifier(), "Asia/Tokyo");
+  std::filesystem::copy_file(files.system / "America/New_York", files.tokyoCopy,
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(TimeZone::resolve(std::nullopt, sources).identifier(), "America/New_York");
 }
 
 // 2026-01-15 and 2026-07-15, 12:00 UTC; the EST5EDT rule's changes of 2026
@@ -212,7 +267,7 @@ TEST(TimeZoneTest, TzMayNameAZoneOrGiveAPosixRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tz);
     std::string problem;
-    const TimeZone zone = TimeZone::resolve(c.tz, "/nowhere", &problem);
+    const TimeZone zone = TimeZone::resolve(c.tz, {.localtime = "/nowhere"}, &problem);
     for (const auto& [t, offset] : c.offsets) {
       EXPECT_EQ(zone.offset(t), offset) << t;
     }
@@ -224,7 +279,7 @@ TEST(TimeZoneTest, TzMayNameAZoneOrGiveAPosixRule) {
                              "are shown in UTC");
     }
   }
-  const TimeZone rule = TimeZone::resolve(eastern, "/nowhere");
+  const TimeZone rule = TimeZone::resolve(eastern, {.localtime = "/nowhere"});
   EXPECT_EQ(rule.identifier(), eastern);
   EXPECT_EQ(rule.nextTransition(kJanuary), kEasternSpring);
   EXPECT_EQ(rule.nextTransition(kEasternSpring), kEasternAutumn);

@@ -283,6 +283,34 @@ TEST_F(ToolProgramTest, QueriesPrintTabSeparatedRowsOrJson) {
   EXPECT_NE(many.output.find("only the first 1000 rows are shown"), std::string::npos);
 }
 
+// Local times in a query are SQLite's, which asks the C library; the line
+// that says times are shown in UTC comes exactly where the C library reads
+// TZ as UTC too: a copy of a zone file is read as its zone, a file of no
+// zone as UTC.
+TEST_F(ToolProgramTest, AQuerysLocalTimesAgreeWithTheLineAboutUtc) {
+  const fs::path tokyo = dir / "zones/tokyo";
+  fs::create_directories(tokyo.parent_path());
+  fs::copy_file("/usr/share/zoneinfo/Asia/Tokyo", tokyo);
+  const fs::path notAZone = dir / "zones/notAZone";
+  testing_support::writeFile(notAZone, "no zone\n");
+  struct Case {
+    std::string tz;
+    std::string time;
+    bool saysUtc;
+  };
+  for (const Case& c : {Case{tokyo.string(), "1970-01-01 09:00:00", false},
+                        Case{":" + tokyo.string(), "1970-01-01 09:00:00", false},
+                        Case{notAZone.string(), "1970-01-01 00:00:00", true}}) {
+    SCOPED_TRACE(c.tz);
+    const testing_support::ChildProcess::Result result =
+        runTool({"query", "SELECT datetime(0, 'unixepoch', 'localtime') AS t", "--db", database.string()},
+                toolEnvironment({"TZ=" + c.tz}));
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("t\n" + c.time + "\n"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("local times are shown in UTC") != std::string::npos, c.saysUtc) << result.output;
+  }
+}
+
 // A cell is one field of one line: what would take the terminal off the
 // line or reorder it is escaped, in names as in values; other text is kept.
 TEST_F(ToolProgramTest, QueryCellsEscapeWhatWouldLeaveTheLine) {
