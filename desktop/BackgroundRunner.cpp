@@ -2,16 +2,18 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QThreadPool>
 
-ThreadPoolRunner::ThreadPoolRunner(QThreadPool* pool) : pool_(pool ? pool : QThreadPool::globalInstance()) {}
+#include "desktop/WorkerThreads.h"
+
+ThreadPoolRunner::ThreadPoolRunner(std::shared_ptr<WorkerThreads> threads)
+    : threads_(threads ? std::move(threads) : WorkerThreads::shared()) {}
 
 void ThreadPoolRunner::post(std::function<void()> work, std::function<void()> done) {
-  // The application object outlives the pool's work: its destructor waits
-  // for the global pool, and drops the results still queued for it.
+  // The application object outlives the threads' work (see WorkerThreads),
+  // and drops the results still queued for it when it goes.
   QObject* const receiver = QCoreApplication::instance();
   Q_ASSERT(receiver != nullptr);
-  pool_->start([work = std::move(work), done = std::move(done), receiver]() mutable {
+  threads_->post([work = std::move(work), done = std::move(done), receiver]() mutable {
     work();
     work = nullptr;
     QMetaObject::invokeMethod(receiver, std::move(done), Qt::QueuedConnection);

@@ -9,7 +9,7 @@
 
 #include "desktop/AsyncTask.h"
 
-class QThreadPool;
+class WorkerThreads;
 
 // Runs work off the main thread and hands its result back to the main thread.
 // The app uses `ThreadPoolRunner`; tests run the work at once or step it by
@@ -60,17 +60,17 @@ class BackgroundRunner {
   }
 };
 
-// The app's runner: work goes to a thread pool (the global one by default),
-// results come back as events posted to the application object. Needs a
-// QCoreApplication.
+// The app's runner: work goes to worker threads (the app's shared ones by
+// default, WorkerThreads::shared()), results come back as events posted to
+// the application object. Needs a QCoreApplication.
 class ThreadPoolRunner final : public BackgroundRunner {
  public:
-  explicit ThreadPoolRunner(QThreadPool* pool = nullptr);
+  explicit ThreadPoolRunner(std::shared_ptr<WorkerThreads> threads = nullptr);
   void post(std::function<void()> work, std::function<void()> done) override;
 
   // The runner most of the app shares.
   static std::shared_ptr<BackgroundRunner> shared();
 
  private:
-  QThreadPool* pool_;
+  std::shared_ptr<WorkerThreads> threads_;
 };

@@ -7,12 +7,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "desktop/WorkerThreads.h"
 
 namespace smoke {
 
@@ -57,7 +58,7 @@ inline std::optional<int> cannotRun(int argc, char** argv, const std::string& na
 // hands its results back, as the app's event loop would have, so that
 // nothing waits for them when this program ends.
 inline void settle() {
-  QThreadPool::globalInstance()->waitForDone();
+  WorkerThreads::shared()->waitForDone();
   QApplication::processEvents();
 }
 

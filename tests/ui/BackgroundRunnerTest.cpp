@@ -8,11 +8,11 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "desktop/WorkerThreads.h"
 #include "ui/foundations/services/InlineRunner.h"
 #include "ui/foundations/services/ManualRunner.h"
 
@@ -58,7 +58,7 @@ TEST(BackgroundRunnerTest, ThreadPoolRunnerWorksOffTheMainThreadAndHandsBackThro
         result = value;
       });
   // The result waits for the event loop even when the work is long done.
-  QThreadPool::globalInstance()->waitForDone();
+  WorkerThreads::shared()->waitForDone();
   EXPECT_FALSE(result.has_value());
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));

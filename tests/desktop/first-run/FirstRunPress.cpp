@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "app/shell/QuillmereApp.h"
 #include "app/shell/WindowRouter.h"
 #include "design/Buttons.h"
+#include "desktop/WorkerThreads.h"
 #include "platform/HomeFolder.h"
 #include "screens/FirstRunScreen.h"
 #include "ui/model/AppModel.h"
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   // its results back, so that nothing waits for them when the program ends.
   const auto end = [&app](int status) {
     app.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    WorkerThreads::shared()->waitForDone();
     QApplication::processEvents();
     return status;
   };

@@ -1,5 +1,5 @@
 // Test main for the app's models: a QCoreApplication exists for the whole run,
-// so objects that post events or use QThreadPool find their event loop.
+// so objects that post events or run work on worker threads find their event loop.
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>

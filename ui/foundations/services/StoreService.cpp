@@ -6,14 +6,12 @@
 #include <set>
 
 #include <QCoreApplication>
-#include <QPointer>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include "core/findings/FindingRule.h"
 #include "core/findings/FindingsConfiguration.h"
 #include "core/findings/StoreFindings.h"
+#include "desktop/WorkerThreads.h"
 #include "platform/linux/HeapRelease.h"
 #include "platform/linux/LinuxPowerManagement.h"
 #include "ui/foundations/services/StoreMessages.h"
@@ -24,18 +22,10 @@ namespace {
 constexpr int64_t warmReportLimit = 1;
 
 // The warm-ups' runner: one thread of the lowest priority (the scan threads
-// its work starts inherit it), made on first use as a child of the
-// application object, whose end waits for the work while it can still take
-// the results. Main thread only.
+// its work starts inherit it), made on first use. Main thread only.
 std::shared_ptr<BackgroundRunner> idleRunner() {
-  static QPointer<QThreadPool> pool;
-  static std::shared_ptr<BackgroundRunner> runner;
-  if (!pool) {
-    pool = new QThreadPool(QCoreApplication::instance());
-    pool->setMaxThreadCount(1);
-    pool->setThreadPriority(QThread::IdlePriority);
-    runner = std::make_shared<ThreadPoolRunner>(pool.data());
-  }
+  static const std::shared_ptr<BackgroundRunner> runner =
+      std::make_shared<ThreadPoolRunner>(std::make_shared<WorkerThreads>(1, true));
   return runner;
 }
 
