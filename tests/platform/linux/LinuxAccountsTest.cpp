@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace linux_accounts_test {
 
 TEST(LinuxAccountsTest, SystemUidRanges) {
@@ -24,7 +27,7 @@ TEST(LinuxAccountsTest, NamesFromTheUserDatabase) {
   ASSERT_TRUE(root);
   EXPECT_EQ(root->uid, 0u);
   EXPECT_TRUE(root->homeFolder.starts_with('/')) << root->homeFolder;
-  for (const std::string name : {"no-such-account-here", "", std::string("root\0x", 6)}) {
+  for (const std::string& name : std::vector<std::string>{"no-such-account-here", "", std::string("root\0x", 6)}) {
     EXPECT_FALSE(platform::accountNamed(name)) << name;
   }
 }
