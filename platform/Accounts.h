@@ -24,4 +24,15 @@ class Accounts {
 // This machine's user database (one shared instance).
 Accounts& machineAccounts();
 
+// A login name's entry in the user database.
+struct AccountEntry {
+  uint32_t uid = 0;
+  // Empty when the entry has none.
+  std::string homeFolder;
+};
+
+// The user database's entry of a login name; none for an unknown or empty
+// name. Never throws.
+std::optional<AccountEntry> accountNamed(const std::string& name);
+
 }  // namespace platform

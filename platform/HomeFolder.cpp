@@ -3,9 +3,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
+
+#include "platform/Accounts.h"
 
 namespace platform {
 
@@ -40,22 +42,9 @@ std::optional<std::string> userHomeDirectory() {
 }
 
 std::optional<std::string> homeFolderOfUser(const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos) {
-    return std::nullopt;
-  }
-  // Entries with many fields need more room: grow on ERANGE up to 1 MiB.
-  for (size_t size = 4096; size <= (size_t{1} << 20); size *= 4) {
-    std::vector<char> buffer(size, 0);
-    passwd entry{};
-    passwd* found = nullptr;
-    const int error = getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
-    if (error == ERANGE) {
-      continue;
-    }
-    if (error == 0 && found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-      return std::string(found->pw_dir);
-    }
-    return std::nullopt;
+  std::optional<AccountEntry> account = accountNamed(name);
+  if (account && account->homeFolder.starts_with('/')) {
+    return std::move(account->homeFolder);
   }
   return std::nullopt;
 }

@@ -11,8 +11,9 @@
 namespace platform {
 
 // One entry of the system's journal, reduced to the fields the report rules
-// read (MESSAGE_ID, MESSAGE, _TRANSPORT, SYSLOG_IDENTIFIER, COREDUMP_COMM,
-// COREDUMP_EXE, COREDUMP_TIMESTAMP), with its wall-clock time.
+// read (MESSAGE_ID, MESSAGE, COREDUMP_COMM, COREDUMP_EXE, COREDUMP_TIMESTAMP,
+// and the fields the journal sets itself about the sender: _TRANSPORT, _COMM,
+// _SYSTEMD_UNIT, _UID), with its wall-clock time.
 struct JournalEntry {
   std::map<std::string, std::string> fields;
   // Microseconds since the epoch (UTC).
@@ -22,8 +23,9 @@ struct JournalEntry {
 };
 
 // Follows a journal from the moment it is first read: hands out the entries
-// that name a core dump, come from the kernel or from systemd-oomd, added
-// after the previous read. Never throws.
+// that name a core dump and come from systemd-coredump, come from the kernel,
+// or come from systemd-oomd's service, added after the previous read (the
+// sender told by the journal's own fields). Never throws.
 class JournalFollower {
  public:
   virtual ~JournalFollower() = default;

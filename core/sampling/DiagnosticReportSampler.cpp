@@ -7,6 +7,7 @@
 #include "base/UnicodeText.h"
 #include "core/sampling/DiagnosticReportFiles.h"
 #include "core/sampling/JournalReports.h"
+#include "platform/Accounts.h"
 #include "platform/FileHeader.h"
 #include "platform/FolderListing.h"
 
@@ -116,8 +117,16 @@ std::optional<std::vector<DiagnosticReport>> DiagnosticReportSampler::readJourna
     return std::nullopt;
   }
   std::vector<DiagnosticReport> reports;
+  if (entries->empty()) {
+    return reports;
+  }
+  // Looked up at each read with entries: the account may come with a later install.
+  std::optional<uint32_t> oomdUser;
+  if (const auto account = platform::accountNamed(std::string(JournalReports::oomdAccount))) {
+    oomdUser = account->uid;
+  }
   for (const platform::JournalEntry& entry : *entries) {
-    if (auto report = JournalReports::reportOf(entry)) {
+    if (auto report = JournalReports::reportOf(entry, oomdUser)) {
       reports.push_back(std::move(*report));
     }
   }

@@ -16,13 +16,32 @@ std::string_view field(const platform::JournalEntry& entry, const char* name) {
   return found == entry.fields.end() ? std::string_view() : std::string_view(found->second);
 }
 
-std::optional<int64_t> microseconds(std::string_view text) {
-  int64_t value = 0;
+// The whole text as a number, or none.
+template <typename Number>
+std::optional<Number> number(std::string_view text) {
+  Number value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value <= 0) {
+  if (error != std::errc() || end != text.data() + text.size()) {
     return std::nullopt;
   }
   return value;
+}
+
+std::optional<int64_t> microseconds(std::string_view text) {
+  const auto value = number<int64_t>(text);
+  return value && *value > 0 ? value : std::nullopt;
+}
+
+bool fromCoredump(const platform::JournalEntry& entry) {
+  const std::string_view unit = field(entry, "_SYSTEMD_UNIT");
+  return field(entry, "_COMM") == "systemd-coredum" && unit.starts_with("systemd-coredump@") &&
+         unit.ends_with(".service");
+}
+
+bool fromOomd(const platform::JournalEntry& entry, std::optional<uint32_t> oomdUser) {
+  const auto uid = number<uint32_t>(field(entry, "_UID"));
+  return field(entry, "_COMM") == "systemd-oomd" && field(entry, "_SYSTEMD_UNIT") == "systemd-oomd.service" && uid &&
+         (*uid == 0 || uid == oomdUser);
 }
 
 int64_t entrySeconds(const platform::JournalEntry& entry) {
@@ -96,9 +115,9 @@ std::optional<std::string_view> oomdKill(std::string_view message) {
 
 }  // namespace
 
-std::optional<DiagnosticReport> reportOf(const platform::JournalEntry& entry) {
+std::optional<DiagnosticReport> reportOf(const platform::JournalEntry& entry, std::optional<uint32_t> oomdUser) {
   if (field(entry, "MESSAGE_ID") == coredumpMessageID) {
-    return coreDump(entry);
+    return fromCoredump(entry) ? coreDump(entry) : std::nullopt;
   }
   const std::string_view message = field(entry, "MESSAGE");
   if (field(entry, "_TRANSPORT") == "kernel") {
@@ -107,7 +126,7 @@ std::optional<DiagnosticReport> reportOf(const platform::JournalEntry& entry) {
     }
     return std::nullopt;
   }
-  if (field(entry, "SYSLOG_IDENTIFIER") == "systemd-oomd") {
+  if (fromOomd(entry, oomdUser)) {
     if (const auto killed = oomdKill(message)) {
       return jetsam(entry, *killed);
     }

@@ -16,8 +16,10 @@ namespace {
 
 constexpr std::string_view coredumpMessageID = "fc2e22bc6ee647b6b90729ab34a250b1";
 
-constexpr std::array<const char*, 7> fieldNames{"MESSAGE_ID",    "MESSAGE",      "_TRANSPORT",       "SYSLOG_IDENTIFIER",
-                                                "COREDUMP_COMM", "COREDUMP_EXE", "COREDUMP_TIMESTAMP"};
+constexpr std::array<const char*, 9> fieldNames{
+    "MESSAGE_ID", "MESSAGE", "COREDUMP_COMM", "COREDUMP_EXE", "COREDUMP_TIMESTAMP",
+    // Set by the journal itself, about the sender.
+    "_TRANSPORT", "_COMM", "_SYSTEMD_UNIT", "_UID"};
 
 // Over sd-journal; the handle is made by `open` at the first read, so that a
 // journal that appears later is still found.
@@ -57,13 +59,17 @@ class SdJournalFollower final : public JournalFollower {
       return false;
     }
     journal_ = journal;
-    // Core dumps, the kernel's messages and systemd-oomd's, nothing else.
+    // Core dumps, the kernel's messages and systemd-oomd's, nothing else;
+    // each by the fields the journal sets itself, which no sender can: the
+    // process name (cut by the kernel to 15 characters), the unit, the transport.
     const std::string coredump = "MESSAGE_ID=" + std::string(coredumpMessageID);
     sd_journal_add_match(journal_, coredump.data(), coredump.size());
+    sd_journal_add_match(journal_, "_COMM=systemd-coredum", 0);
     sd_journal_add_disjunction(journal_);
     sd_journal_add_match(journal_, "_TRANSPORT=kernel", 0);
     sd_journal_add_disjunction(journal_);
-    sd_journal_add_match(journal_, "SYSLOG_IDENTIFIER=systemd-oomd", 0);
+    sd_journal_add_match(journal_, "_SYSTEMD_UNIT=systemd-oomd.service", 0);
+    sd_journal_add_match(journal_, "_COMM=systemd-oomd", 0);
     // Watches for new files, so that sd_journal_process finds them.
     sd_journal_get_fd(journal_);
     return true;

@@ -3,6 +3,8 @@
 #include <pwd.h>
 
 #include <array>
+#include <cerrno>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +26,27 @@ bool LinuxAccounts::isSystemUID(uint32_t uid) {
 Accounts& machineAccounts() {
   static LinuxAccounts accounts;
   return accounts;
+}
+
+std::optional<AccountEntry> accountNamed(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  // Entries with many fields need more room: grow on ERANGE up to 1 MiB.
+  for (size_t size = 4096; size <= (size_t{1} << 20); size *= 4) {
+    std::vector<char> buffer(size, 0);
+    passwd entry{};
+    passwd* found = nullptr;
+    const int error = ::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE) {
+      continue;
+    }
+    if (error != 0 || found == nullptr) {
+      return std::nullopt;
+    }
+    return AccountEntry{found->pw_uid, found->pw_dir != nullptr ? std::string(found->pw_dir) : std::string()};
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -20,13 +20,7 @@ using testing_support::TempDir;
 constexpr int64_t second = 1'000'000;
 
 JournalFixtureEntry coreDump(const std::string& comm, int64_t at) {
-  return {at + 100'000,
-          {{"MESSAGE_ID", "fc2e22bc6ee647b6b90729ab34a250b1"},
-           {"MESSAGE", "Process 4242 (" + comm + ") of user 1000 dumped core."},
-           {"COREDUMP_COMM", comm},
-           {"COREDUMP_EXE", "/usr/lib/" + comm},
-           {"COREDUMP_TIMESTAMP", std::to_string(at)},
-           {"_TRANSPORT", "journal"}}};
+  return {at + 100'000, testing_support::coreDumpFields(comm, at)};
 }
 
 TEST(JournalCrashFindingsTest, CoreDumpsInTheJournalMakeACrashLoopFinding) {

@@ -22,49 +22,84 @@ using Kind = DiagnosticReportKind;
 using Fields = std::map<std::string, std::string>;
 
 constexpr int64_t second = 1'000'000;
-constexpr const char* coredumpID = "fc2e22bc6ee647b6b90729ab34a250b1";
 
 DiagnosticReport report(std::string name, Kind kind, std::optional<std::string> coalition, int64_t at) {
   return DiagnosticReport{std::move(name), kind, DiagnosticReportOrigin::mac, std::nullopt, std::move(coalition), at};
 }
 
-Fields coreDump(const std::string& comm, int64_t dumpedAt) {
-  return {{"MESSAGE_ID", coredumpID},
-          {"MESSAGE", "Process 4242 (" + comm + ") of user 1000 dumped core."},
-          {"COREDUMP_COMM", comm},
-          {"COREDUMP_EXE", "/usr/bin/" + comm},
-          {"COREDUMP_TIMESTAMP", std::to_string(dumpedAt)},
-          {"SYSLOG_IDENTIFIER", "systemd-coredump"},
-          {"_TRANSPORT", "journal"}};
-}
+Fields coreDump(const std::string& comm, int64_t dumpedAt) { return testing_support::coreDumpFields(comm, dumpedAt); }
 
 Fields kernel(const std::string& message) { return {{"_TRANSPORT", "kernel"}, {"MESSAGE", message}}; }
 
+// systemd-oomd's line as its service writes it, as the systemd-oom user.
+constexpr uint32_t oomdUser = 990;
 Fields oomd(const std::string& message) {
-  return {{"_TRANSPORT", "journal"}, {"SYSLOG_IDENTIFIER", "systemd-oomd"}, {"MESSAGE", message}};
+  return {{"_TRANSPORT", "journal"},
+          {"SYSLOG_IDENTIFIER", "systemd-oomd"},
+          {"_COMM", "systemd-oomd"},
+          {"_SYSTEMD_UNIT", "systemd-oomd.service"},
+          {"_UID", std::to_string(oomdUser)},
+          {"MESSAGE", message}};
 }
+
+// `fields` with some set to other values and some dropped.
+Fields changed(Fields fields, const Fields& set, const std::vector<std::string>& dropped = {}) {
+  for (const auto& [name, value] : set) {
+    fields[name] = value;
+  }
+  for (const std::string& name : dropped) {
+    fields.erase(name);
+  }
+  return fields;
+}
+
+// What the journal records about a sender in a user's login session, and
+// about `logger` run there.
+const Fields userSession{{"_UID", "1000"}, {"_SYSTEMD_UNIT", "session-2.scope"}};
+const Fields loggerInSession{
+    {"_TRANSPORT", "syslog"}, {"_UID", "1000"}, {"_COMM", "logger"}, {"_SYSTEMD_UNIT", "session-2.scope"}};
+
+const std::string firefoxScope = "/user.slice/user-1000.slice/user@1000.service/app.slice/app-firefox.scope";
+const std::string oomdKillLine = "Killed " + firefoxScope +
+                                 " due to memory pressure for /user.slice/user-1000.slice/user@1000.service being "
+                                 "81.20% > 50.00% for > 20s with reclaim activity";
+constexpr const char* kernelKillLine =
+    "Out of memory: Killed process 777 (hog) total-vm:100kB, anon-rss:50kB, file-rss:0kB, shmem-rss:0kB, UID:1000 "
+    "pgtables:12kB oom_score_adj:0";
 
 TEST(JournalReportsTest, EntriesBecomeCrashAndJetsamReports) {
   constexpr int64_t at = 1709644029;
+  const auto oomdKill = report("kernel", Kind::jetsam, firefoxScope, at);
   struct Case {
     std::string label;
     Fields fields;
     std::optional<DiagnosticReport> expected;
+    std::optional<uint32_t> oomdAccount = oomdUser;
   };
   const std::vector<Case> cases{
       {"core dump at its own time", coreDump("crashy", (at - 5) * second),
        report("crashy", Kind::crash, std::nullopt, at - 5)},
-      {"core dump without a time of its own",
-       {{"MESSAGE_ID", coredumpID}, {"COREDUMP_COMM", "crashy"}, {"COREDUMP_TIMESTAMP", "soon"}},
+      {"core dump of a system service, written as root",
+       changed(coreDump("crashy", (at - 5) * second), {{"_UID", "0"}, {"COREDUMP_UID", "0"}}),
+       report("crashy", Kind::crash, std::nullopt, at - 5)},
+      {"core dump without a time of its own", changed(coreDump("crashy", 0), {{"COREDUMP_TIMESTAMP", "soon"}}),
        report("crashy", Kind::crash, std::nullopt, at)},
       {"core dump named by its executable only",
-       {{"MESSAGE_ID", coredumpID}, {"COREDUMP_EXE", "/opt/tool/bin/worker"}},
+       changed(coreDump("", 0), {{"COREDUMP_EXE", "/opt/tool/bin/worker"}}, {"COREDUMP_COMM", "COREDUMP_TIMESTAMP"}),
        report("worker", Kind::crash, std::nullopt, at)},
-      {"core dump without a name", {{"MESSAGE_ID", coredumpID}, {"COREDUMP_COMM", " \t"}}, std::nullopt},
-      {"kernel OOM kill",
-       kernel("Out of memory: Killed process 777 (hog) total-vm:100kB, anon-rss:50kB, file-rss:0kB, "
-              "shmem-rss:0kB, UID:1000 pgtables:12kB oom_score_adj:0"),
-       report("kernel", Kind::jetsam, "hog", at)},
+      {"core dump without a name", changed(coreDump(" \t", 0), {}, {"COREDUMP_EXE"}), std::nullopt},
+      {"core dump sent with logger", changed(coreDump("crashy", 0), loggerInSession), std::nullopt},
+      {"core dump without the journal's fields about its sender",
+       changed(coreDump("crashy", 0), {}, {"_COMM", "_EXE", "_SYSTEMD_UNIT", "_UID"}), std::nullopt},
+      {"core dump from a process named like systemd-coredump in a login session",
+       changed(coreDump("crashy", 0), userSession), std::nullopt},
+      {"core dump from systemd-coredump run in a user's unit of its service's name",
+       changed(coreDump("crashy", 0),
+               {{"_SYSTEMD_UNIT", "user@1000.service"}, {"_SYSTEMD_USER_UNIT", "systemd-coredump@1.service"}}),
+       std::nullopt},
+      {"core dump from another process of systemd-coredump's service",
+       changed(coreDump("crashy", 0), {{"_COMM", "sh"}}), std::nullopt},
+      {"kernel OOM kill", kernel(kernelKillLine), report("kernel", Kind::jetsam, "hog", at)},
       {"memory cgroup OOM kill of a name with a parenthesis",
        kernel("Memory cgroup out of memory: Killed process 12 (a (b)) total-vm:1kB"),
        report("kernel", Kind::jetsam, "a (b)", at)},
@@ -72,18 +107,29 @@ TEST(JournalReportsTest, EntriesBecomeCrashAndJetsamReports) {
        std::nullopt},
       {"reaper line", kernel("oom_reaper: reaped process 777 (hog), now anon-rss:0kB"), std::nullopt},
       {"other kernel message", kernel("usb 1-1: new high-speed USB device number 2"), std::nullopt},
-      {"systemd-oomd kill",
-       oomd("Killed /user.slice/user-1000.slice/user@1000.service/app.slice/app-firefox.scope due to memory "
-            "pressure for /user.slice/user-1000.slice/user@1000.service being 81.20% > 50.00% for > 20s with "
-            "reclaim activity"),
-       report("kernel", Kind::jetsam,
-              "/user.slice/user-1000.slice/user@1000.service/app.slice/app-firefox.scope", at)},
+      {"kernel kill line sent with logger",
+       changed(kernel(kernelKillLine), changed(loggerInSession, {{"SYSLOG_IDENTIFIER", "kernel"}})), std::nullopt},
+      {"systemd-oomd kill", oomd(oomdKillLine), oomdKill},
+      {"systemd-oomd kill written as root", changed(oomd(oomdKillLine), {{"_UID", "0"}}), oomdKill},
+      {"systemd-oomd kill as root where there is no systemd-oom account", changed(oomd(oomdKillLine), {{"_UID", "0"}}),
+       oomdKill, std::nullopt},
       {"other systemd-oomd message", oomd("Swap is currently not detected; memory pressure usage will be degraded"),
        std::nullopt},
-      {"a kill line from anyone else", {{"_TRANSPORT", "syslog"}, {"MESSAGE", "Killed process 1 (x)"}}, std::nullopt},
+      {"systemd-oomd kill sent with logger", changed(oomd(oomdKillLine), loggerInSession), std::nullopt},
+      {"systemd-oomd kill from a user's process and unit of the same names",
+       changed(oomd(oomdKillLine),
+               {{"_UID", "1000"}, {"_SYSTEMD_UNIT", "user@1000.service"}, {"_SYSTEMD_USER_UNIT", "systemd-oomd.service"}}),
+       std::nullopt},
+      {"systemd-oomd kill from its service as another user", changed(oomd(oomdKillLine), {{"_UID", "1000"}}),
+       std::nullopt},
+      {"systemd-oomd kill as uid 990 where there is no systemd-oom account", oomd(oomdKillLine), std::nullopt,
+       std::nullopt},
+      {"systemd-oomd kill without the journal's fields about its sender",
+       changed(oomd(oomdKillLine), {}, {"_COMM", "_SYSTEMD_UNIT", "_UID"}), std::nullopt},
   };
   for (const Case& entry : cases) {
-    EXPECT_EQ(JournalReports::reportOf(platform::JournalEntry{entry.fields, at * second + 250'000}), entry.expected)
+    EXPECT_EQ(JournalReports::reportOf(platform::JournalEntry{entry.fields, at * second + 250'000}, entry.oomdAccount),
+              entry.expected)
         << entry.label;
   }
 }
@@ -120,6 +166,40 @@ TEST(JournalReportsTest, TheSamplerReadsNewCoreDumpsAndOomKillsFromAJournalFolde
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->empty());
   EXPECT_EQ(sampler.statistics().reportsFound, 2);
+}
+
+// Through the real reader: beside each real entry, one a user could have
+// written; only the real ones count.
+TEST(JournalReportsTest, TheSamplerCountsOnlyEntriesFromTheirOwnSenders) {
+  TempDir temp;
+  const fs::path folder = temp / "journal";
+  const int64_t start = wallClockMicroseconds();
+  writeJournal(folder / "old.journal", {{start - 60 * second, kernel("hello")}});
+  DiagnosticReportSampler sampler({}, 256, DiagnosticReportSampler::defaultMaxPendingFiles,
+                                  platform::journalInFolder(folder.string()));
+  ASSERT_TRUE(sampler.poll(start / second, TimeZone::utc()));
+
+  // On a whole second, so that all entries fall in it.
+  const int64_t at = (start / second + 1) * second;
+  // systemd-oomd as root: this machine may have no systemd-oom account.
+  writeJournal(folder / "new.journal",
+               {{at, coreDump("crashy", at)},
+                {at + 1000, changed(coreDump("forged", at), loggerInSession)},
+                {at + 2000, changed(coreDump("renamed", at), userSession)},
+                {at + 3000, kernel("Out of memory: Killed process 777 (hog) total-vm:1kB")},
+                {at + 4000, changed(kernel("Out of memory: Killed process 778 (fake) total-vm:1kB"),
+                                    changed(loggerInSession, {{"SYSLOG_IDENTIFIER", "kernel"}}))},
+                {at + 5000, changed(oomd(oomdKillLine), {{"_UID", "0"}})},
+                {at + 6000, changed(oomd("Killed /user.slice/forged.scope due to memory pressure"), loggerInSession)},
+                {at + 7000, changed(oomd("Killed /user.slice/renamed.scope due to memory pressure"),
+                                    {{"_UID", "1000"}, {"_SYSTEMD_UNIT", "user@1000.service"}})}});
+  const auto found = sampler.poll(start / second + 60, TimeZone::utc());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found,
+            (std::vector<DiagnosticReport>{
+                report("crashy", Kind::crash, std::nullopt, at / second),
+                report("kernel", Kind::jetsam, "hog", at / second),
+                report("kernel", Kind::jetsam, firefoxScope, at / second)}));
 }
 
 TEST(JournalReportsTest, AJournalWithoutCrashesOrKillsGivesNoReports) {

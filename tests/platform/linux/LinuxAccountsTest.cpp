@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace linux_accounts_test {
 
 TEST(LinuxAccountsTest, SystemUidRanges) {
@@ -19,6 +22,14 @@ TEST(LinuxAccountsTest, NamesFromTheUserDatabase) {
   platform::LinuxAccounts accounts;
   EXPECT_EQ(accounts.userName(0), "root");
   EXPECT_FALSE(accounts.userName(3999999999u).has_value());
+
+  const auto root = platform::accountNamed("root");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->uid, 0u);
+  EXPECT_TRUE(root->homeFolder.starts_with('/')) << root->homeFolder;
+  for (const std::string& name : std::vector<std::string>{"no-such-account-here", "", std::string("root\0x", 6)}) {
+    EXPECT_FALSE(platform::accountNamed(name)) << name;
+  }
 }
 
 }  // namespace linux_accounts_test
