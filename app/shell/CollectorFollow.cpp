@@ -18,17 +18,17 @@ CollectorFollow::CollectorFollow(QWidget* widget, std::function<std::shared_ptr<
                                  Beat beat, std::chrono::milliseconds interval)
     : QObject(widget), widget_(widget), collector_(std::move(collector)), beat_(std::move(beat)) {
   timer_.setInterval(interval);
-  connect(&timer_, &QTimer::timeout, this, &CollectorFollow::refresh);
+  connect(&timer_, &QTimer::timeout, this, [this] { refresh(false); });
   widget_->installEventFilter(this);
   if (widget_->isVisible()) {
     timer_.start();
-    refresh();
+    refresh(true);
   }
 }
 
 void CollectorFollow::modelStatus(QPointer<AppModel> model, std::function<void()> done) {
   if (model) {
-    model->refreshStatus(std::move(done));
+    model->refreshStatusIfChanged(std::move(done));
   }
 }
 
@@ -46,7 +46,7 @@ bool CollectorFollow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == widget_) {
     if (event->type() == QEvent::Show && !timer_.isActive()) {
       timer_.start();
-      refresh();
+      refresh(true);
     } else if (event->type() == QEvent::Hide) {
       timer_.stop();
     }
@@ -54,7 +54,7 @@ bool CollectorFollow::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void CollectorFollow::refresh() {
+void CollectorFollow::refresh(bool full) {
   if (beat_.wanted && !beat_.wanted()) {
     return;
   }
@@ -80,8 +80,12 @@ void CollectorFollow::refresh() {
   }
   if (controller) {
     refreshing_ = true;
+    full = full || ++lightBeats_ >= fullRefreshBeats;
+    if (full) {
+      lightBeats_ = 0;
+    }
     // The controller stays while its refresh runs, also if the app lets it go.
-    TaskRunning::run(collector->refresh(), [self, collector] {
+    TaskRunning::run(full ? collector->refresh() : collector->refreshIfChanged(), [self, collector] {
       if (self) {
         self->refreshing_ = false;
       }

@@ -16,13 +16,19 @@ class QWidget;
 // screen (the welcome window, Settings, the tray menu, the Now notice):
 // refreshes the controller when the widget shows and every `interval` after,
 // until it hides, so that a collector started or ended elsewhere shows within
-// a few seconds. No refresh is asked while one still runs or while an
-// operation runs (it ends with a refresh of its own). Owned by the widget.
+// a few seconds. A beat reads only what can have changed cheaply (the lock,
+// the files; CollectorController::refreshIfChanged) and asks the service
+// manager in full when the widget shows and every `fullRefreshBeats` beats
+// after. No refresh is asked while one still runs or while an operation runs
+// (it ends with a refresh of its own). Owned by the widget.
 class CollectorFollow final : public QObject {
   Q_OBJECT
 
  public:
   static constexpr std::chrono::milliseconds defaultInterval{2000};
+  // The beats between two full refreshes: a job that changes without the
+  // files (a service that failed to start) shows within this many beats.
+  static constexpr int fullRefreshBeats = 15;
 
   // What a beat reads besides the collector.
   struct Beat {
@@ -40,7 +46,8 @@ class CollectorFollow final : public QObject {
   CollectorFollow(QWidget* widget, std::function<std::shared_ptr<CollectorController>()> collector, Beat beat,
                   std::chrono::milliseconds interval = defaultInterval);
 
-  // The figures of a beat that reads the app model's database status.
+  // The figures of a beat that reads the app model's database status, when
+  // the database moved since the last beat's read.
   static void modelStatus(QPointer<AppModel> model, std::function<void()> done);
   // Follows the model's collector and database status while `widget` (the Now
   // section, the popover) shows the model's content notice and that notice
@@ -56,7 +63,8 @@ class CollectorFollow final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void refresh();
+  // `full` asks the service manager whatever changed.
+  void refresh(bool full);
 
   QWidget* widget_;
   std::function<std::shared_ptr<CollectorController>()> collector_;
@@ -65,4 +73,6 @@ class CollectorFollow final : public QObject {
   bool refreshing_ = false;
   bool readingFigures_ = false;
   int refreshes_ = 0;
+  // Beats since the last full refresh.
+  int lightBeats_ = 0;
 };

@@ -11,19 +11,24 @@
 //     /proc/self/clear_refs), so the peak is the app's own;
 //   - its CPU time over the idle phases (window on Now, popover open, both
 //     closed), as a share of one core.
+// With --now-only it opens the window on Now and prints only that idle
+// phase's CPU and memory, under the name given (bench/app-busy-week runs it
+// so while a real collector records into the database).
 // With --first-section it prints one figure instead: the app launched with
 // its window open on that section, as `Quillmere --open-window <section>`
 // does, the time from the debug log's "window visible" to its last store read
 // other than a warm-up, as a person reads it off the log.
 //
 // Usage: bench_AppBusyWeek [--db PATH] [--make-db PATH] [--idle-seconds N] [--debug-log 1]
-//                          [--first-week-only 1] [--first-section SECTION]
+//                          [--first-week-only 1] [--first-section SECTION] [--now-only NAME]
 //   --make-db PATH           writes the busy week ending now to PATH and exits
 //   --db PATH                reads PATH instead of a new busy week in a scratch folder
 //   --debug-log 1            writes the app's debug log (timed store reads) to stderr
 //   --first-week-only 1      exits after the store's first week answer (to profile it)
 //   --first-section SECTION  times that section opened first ("now", "timeline",
 //                            "consumers", "findings", "week") and exits
+//   --now-only NAME          idles on Now alone and prints "cpu idle NAME" and
+//                            "memory NAME"
 // bench/app-busy-week runs it several times and prints the medians.
 
 #include <QApplication>
@@ -281,6 +286,16 @@ class Driver {
     std::fflush(stdout);
   }
 
+  // The window opened on Now, then its idle phase alone.
+  void nowOnly(const std::string& name, std::chrono::seconds idleSeconds) {
+    runUntil([&] { return model_.status().has_value(); });
+    model_.setSection(AppSection::now);
+    app_.windows().openWindow("main");
+    runUntil([&] { return shows(AppSection::now); });
+    // The opening's reads (the week's findings among them) end first.
+    idle(name.c_str(), idleSeconds, std::chrono::seconds(30));
+  }
+
   void run(std::chrono::seconds idleSeconds) {
     runUntil([&] { return model_.status().has_value(); });
     auto* report = dynamic_cast<ReportModel*>(&model_.report());
@@ -370,6 +385,7 @@ int main(int argc, char** argv) {
   bool firstWeekOnly = false;
   bool debugLog = false;
   std::optional<AppSection> firstSection;
+  std::optional<std::string> nowOnly;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--make-db") {
@@ -387,6 +403,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unknown section: %s\n", argv[i + 1]);
         return 64;
       }
+    } else if (option == "--now-only") {
+      nowOnly = argv[i + 1];
     } else if (option == "--first-week-only") {
       firstWeekOnly = std::string(argv[i + 1]) == "1";
     } else if (option == "--idle-seconds") {
@@ -409,7 +427,7 @@ int main(int argc, char** argv) {
   std::optional<LogTimes> log;
   if (firstSection) {
     log.emplace(debugLog);
-  } else {
+  } else if (!nowOnly) {
     firstWeekAnswer(*database);
     if (firstWeekOnly) {
       return 0;
@@ -435,6 +453,8 @@ int main(int argc, char** argv) {
   QTimer::singleShot(0, [&] {
     if (firstSection) {
       Driver(app).firstSection(*firstSection, *log);
+    } else if (nowOnly) {
+      Driver(app).nowOnly(*nowOnly, idleSeconds);
     } else {
       Driver(app).run(idleSeconds);
     }

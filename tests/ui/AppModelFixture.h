@@ -103,6 +103,14 @@ class FakeStore final : public StoreReads {
   void readStatus(std::function<void(DatabaseStatus)> reply) override {
     answers.record("status", [this, reply = std::move(reply)] { reply(nextStatus); });
   }
+  // The database's stamp, answered at once and kept apart from the journal;
+  // none (the default) tells nothing, so every beat reads the status.
+  std::optional<DatabaseStamp> nextStamp;
+  int stampReads = 0;
+  void readStamp(std::function<void(std::optional<DatabaseStamp>)> reply) override {
+    ++stampReads;
+    reply(nextStamp);
+  }
   void readBaseline(std::vector<Window> windows, std::string label, ReportsMaker make,
                     std::function<void()> reply) override {
     lastWindows = windows;

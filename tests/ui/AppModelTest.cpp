@@ -143,6 +143,53 @@ TEST_F(AppModelTest, AnEqualStatusNotifiesOnceButAControllerAlways) {
   EXPECT_EQ(collectorChanges.count(), 2);
 }
 
+// A beat reads the status only when the database's stamp moved: with
+// nothing changed it reads nothing and nothing signals. Any other status read
+// makes the next beat read again, and a store that cannot tell its stamp is
+// read on every beat.
+TEST_F(AppModelTest, ABeatReadsTheStatusOnlyWhenTheDatabaseMoved) {
+  AppModel& app = make();
+  QSignalSpy statusChanges(&app, &AppModel::statusChanged);
+  const DatabaseStamp quiet{false, DatabaseStamp::File{1, 2, 4096, 10, 10}, std::nullopt};
+  store->nextStamp = quiet;
+  store->nextStatus = statusWith(kStart - 30, 100, false);
+  app.refreshStatusIfChanged();
+  EXPECT_EQ(*journal, std::vector<std::string>{"status"});
+  EXPECT_EQ(statusChanges.count(), 1);
+
+  journal->clear();
+  store->nextStatus = statusWith(kStart, 100, false);
+  app.refreshStatusIfChanged();
+  app.refreshStatusIfChanged();
+  EXPECT_TRUE(journal->empty());
+  EXPECT_EQ(statusChanges.count(), 1);
+  EXPECT_EQ(store->stampReads, 3);
+
+  // The lock taken, a write: each read once.
+  for (const DatabaseStamp& moved :
+       {DatabaseStamp{true, quiet.file, std::nullopt},
+        DatabaseStamp{true, DatabaseStamp::File{1, 2, 4096, 10, 10}, DatabaseStamp::File{1, 3, 8192, 20, 20}}}) {
+    journal->clear();
+    store->nextStamp = moved;
+    app.refreshStatusIfChanged();
+    app.refreshStatusIfChanged();
+    EXPECT_EQ(*journal, std::vector<std::string>{"status"});
+  }
+  EXPECT_EQ(app.status(), statusWith(kStart, 100, false));
+  EXPECT_EQ(statusChanges.count(), 2);
+
+  journal->clear();
+  app.refreshStatus();
+  app.refreshStatusIfChanged();
+  EXPECT_EQ(*journal, (std::vector<std::string>{"status", "status"}));
+
+  journal->clear();
+  store->nextStamp = std::nullopt;
+  app.refreshStatusIfChanged();
+  app.refreshStatusIfChanged();
+  EXPECT_EQ(*journal, (std::vector<std::string>{"status", "status"}));
+}
+
 // MARK: links
 
 TEST_F(AppModelTest, ASettingsLinkAsksForTheSettingsWindowOnly) {

@@ -141,6 +141,47 @@ TEST_F(CollectorControllerTest, RefreshGathersTheFactsAndSignalsOnlyChanges) {
   EXPECT_EQ(controller->state(), CollectorState::unavailable(CollectorStates::serviceManagerReason));
 }
 
+// The beat's refresh asks the service manager only when what files and the
+// kernel tell moved (or nothing was asked yet); with nothing moved it asks and
+// signals nothing, also while the job changed unseen.
+TEST_F(CollectorControllerTest, ARefreshIfChangedAsksTheJobOnlyWhenTheFilesOrTheLockMoved) {
+  make();
+  int factsSignals = 0;
+  QObject::connect(controller.get(), &CollectorController::factsChanged, [&] { ++factsSignals; });
+  system->registered = AgentRegistration::enabled;
+  system->setJob(label, std::nullopt);
+  drive(controller->refreshIfChanged());
+  EXPECT_EQ(count(system->calls, "job " + label), 1u);
+  EXPECT_EQ(controller->state().kind, Kind::stopped);
+  const int afterFirst = factsSignals;
+
+  system->calls.clear();
+  system->setJob(label, FakeCollectorSystem::stoppedJob(3));
+  drive(controller->refreshIfChanged());
+  EXPECT_TRUE(system->calls.empty());
+  EXPECT_EQ(factsSignals, afterFirst);
+
+  const std::vector<std::pair<std::string, std::function<void()>>> moves{
+      {"a collector takes the lock", [this] { system->locked = true; }},
+      {"it lets it go", [this] { system->locked = false; }},
+      {"the pause marker comes", [this] { writeFile(marker(), std::string(CollectorController::pauseMarkerText)); }},
+      {"the service is unregistered", [this] { system->registered = AgentRegistration::notRegistered; }},
+      {"another collector is bundled", [this] { system->bundled = "BBBBBBBB-2222-3333-4444-555555555555"; }},
+  };
+  for (const auto& [name, move] : moves) {
+    SCOPED_TRACE(name);
+    system->calls.clear();
+    move();
+    drive(controller->refreshIfChanged());
+    EXPECT_EQ(count(system->calls, "job " + label), 1u);
+    system->calls.clear();
+    drive(controller->refreshIfChanged());
+    EXPECT_TRUE(system->calls.empty());
+  }
+  EXPECT_EQ(controller->facts().job, FakeCollectorSystem::stoppedJob(3));
+  EXPECT_TRUE(controller->facts().paused);
+}
+
 TEST_F(CollectorControllerTest, PauseWritesThePrivateMarkerAndStopsTheCollector) {
   make();
   system->registered = AgentRegistration::enabled;

@@ -174,6 +174,31 @@ TEST(DatabaseStatusTest, ACollectorLockHeldByAnotherProcessMeansRecording) {
   EXPECT_TRUE(status.collectorRunning);
 }
 
+// The stamp stays while nothing happens to the database, and moves with a
+// collector's lock, a write and a change of the file's permissions.
+TEST(DatabaseStampTest, MovesWithTheLockAWriteAndThePermissions) {
+  TempDir dir;
+  const std::string database = writeDatabase(dir, 2);
+  const DatabaseStamp quiet = DatabaseStamp::of(database);
+  ASSERT_TRUE(quiet.file.has_value());
+  EXPECT_FALSE(quiet.locked);
+  EXPECT_EQ(DatabaseStatus::load(database).summary->sampleCount, 2);
+  EXPECT_EQ(DatabaseStamp::of(database), quiet);
+  {
+    OtherProcess collector = OtherProcess::collector(database);
+    ASSERT_EQ(collector.answer(), "held\n");
+    EXPECT_TRUE(DatabaseStamp::of(database).locked);
+  }
+  EXPECT_EQ(DatabaseStamp::of(database), quiet);
+
+  StoreWriter(database).append(batteryMinutes(kStart + 120, 1, 8.0, 1.0));
+  const DatabaseStamp written = DatabaseStamp::of(database);
+  EXPECT_NE(written, quiet);
+  ::chmod(database.c_str(), 0400);
+  EXPECT_NE(DatabaseStamp::of(database), written);
+  EXPECT_FALSE(DatabaseStamp::of(dir / "none.sqlite").file.has_value());
+}
+
 TEST(StoreMessagesTest, EachStoreErrorHasItsSentence) {
   struct Case {
     StoreError error;

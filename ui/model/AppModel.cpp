@@ -242,7 +242,7 @@ AsyncTask AppModel::refreshPass(std::function<void()> done) {
   if (!self) {
     co_return;
   }
-  status_.set(status);
+  setStatus(status);
   co_await batteryForecast_->refreshing(status);
   if (isPopoverVisible_.get()) {
     co_await nowHistory_->loading(status, nowHistory_->popoverRange());
@@ -303,8 +303,33 @@ AsyncTask AppModel::statusRead(std::function<void()> done) {
   if (!self) {
     co_return;
   }
-  status_.set(status);
+  setStatus(status);
   finish(done);
+}
+
+void AppModel::refreshStatusIfChanged(std::function<void()> done) { changedStatusRead(std::move(done)); }
+
+AsyncTask AppModel::changedStatusRead(std::function<void()> done) {
+  const QPointer<AppModel> self(this);
+  // Taken before the status: a change between the two is read again on the
+  // next beat.
+  const std::optional<DatabaseStamp> stamp = co_await store_->stamp();
+  if (!self) {
+    co_return;
+  }
+  if (!stamp || stamp != statusStamp_ || !status_.get()) {
+    const DatabaseStatus status = co_await store_->status();
+    if (!self) {
+      co_return;
+    }
+    setStatus(status, stamp);
+  }
+  finish(done);
+}
+
+void AppModel::setStatus(const DatabaseStatus& status, std::optional<DatabaseStamp> stamp) {
+  statusStamp_ = std::move(stamp);
+  status_.set(status);
 }
 
 void AppModel::loadNowHistory(std::function<void()> done) { nowHistoryLoad(std::move(done)); }
@@ -344,7 +369,7 @@ AsyncTask AppModel::menuBarChecks(CancellationToken token, std::function<void()>
         if (!self) {
           break;
         }
-        status_.set(status);
+        setStatus(status);
       }
       if (!token.isCancelled() && !isShowingFindings() && status_.get() && status_.get()->collectorRunning) {
         co_await findings_->refreshing(status_.get());

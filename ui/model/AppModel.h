@@ -164,6 +164,10 @@ class AppModel final : public QObject {
   auto refreshingStatus() {
     return awaitDone([this](std::function<void()> done) { refreshStatus(std::move(done)); });
   }
+  // The same on a beat that follows the database: reads the status only when
+  // the database's stamp (DatabaseStamp) moved since this call's last read,
+  // or none is known; otherwise nothing is read and nothing signals.
+  void refreshStatusIfChanged(std::function<void()> done = nullptr);
   // Loads the stored Now series on screen (reading the status first when
   // none is known).
   void loadNowHistory(std::function<void()> done = nullptr);
@@ -275,6 +279,9 @@ class AppModel final : public QObject {
   AsyncTask refreshPass(std::function<void()> done);
   AsyncTask sectionLoad(std::function<void()> done);
   AsyncTask statusRead(std::function<void()> done);
+  AsyncTask changedStatusRead(std::function<void()> done);
+  // Publishes a status read at `stamp` (none: not known).
+  void setStatus(const DatabaseStatus& status, std::optional<DatabaseStamp> stamp = std::nullopt);
   AsyncTask nowHistoryLoad(std::function<void()> done);
   AsyncTask menuBarChecks(CancellationToken token, std::function<void()> done);
   AsyncTask baselineRead(std::vector<UsualWindow> windows, std::string label, std::function<void()> done);
@@ -286,6 +293,9 @@ class AppModel final : public QObject {
   QMetaObject::Connection collectorState_;
   ObservedValue<AppSection> section_;
   ObservedValue<std::optional<DatabaseStatus>> status_;
+  // The stamp at which the status shown was read, when a beat read it; any
+  // other status read clears it, so that the next beat reads again.
+  std::optional<DatabaseStamp> statusStamp_;
   ObservedValue<std::optional<UsualBaseline>> baseline_;
   ObservedValue<bool> isPopoverVisible_;
   ObservedValue<std::optional<PowerTelemetry>> menuBarTelemetry_;

@@ -4,6 +4,8 @@
 
 #include "app/shell/CollectorFollow.h"
 
+#include <algorithm>
+
 #include <QElapsedTimer>
 #include <QWidget>
 
@@ -76,6 +78,29 @@ TEST_F(CollectorFollowTest, ACollectorStartedOrEndedElsewhereShowsWhileTheWidget
   const int before = follow->refreshes();
   turnFiveIntervals();
   EXPECT_EQ(follow->refreshes(), before);
+}
+
+// The service manager is asked when the widget shows, then on a beat only
+// once the lock or the files moved, and in full every so many beats.
+TEST_F(CollectorFollowTest, ABeatAsksTheServiceManagerOnlyWhenSomethingMoved) {
+  std::shared_ptr<CollectorController> collector = collectorWith(AgentRegistration::notRegistered, false);
+  const std::string job = "job " + collector->configuration().label;
+  const auto jobCalls = [&] { return std::count(system->calls.begin(), system->calls.end(), job); };
+  QWidget widget;
+  auto* follow = new CollectorFollow(
+      &widget, [&collector] { return collector; }, 10ms);
+  system->calls.clear();
+  widget.show();
+  EXPECT_TRUE(turnUntil([&] { return follow->refreshes() >= 3; }));
+  EXPECT_EQ(jobCalls(), 1);
+
+  system->locked = true;
+  EXPECT_TRUE(turnUntil([&] { return collector->state().kind == Kind::startedOutside; }));
+  EXPECT_EQ(jobCalls(), 2);
+
+  const int beats = follow->refreshes();
+  EXPECT_TRUE(turnUntil([&] { return follow->refreshes() >= beats + CollectorFollow::fullRefreshBeats; }));
+  EXPECT_GE(jobCalls(), 3);
 }
 
 // The figures read on the same beat as the collector, and a beat that is not

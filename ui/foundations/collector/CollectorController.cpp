@@ -145,25 +145,37 @@ std::string CollectorController::message(const std::exception_ptr& failure) {
   }
 }
 
+CollectorFacts CollectorController::withLocalFacts(CollectorFacts facts) const {
+  facts.registration = system_->registration();
+  facts.paused = fileManager_.exists(CollectorPause::markerPath(configuration_.databasePath));
+  facts.bundledBuild = system_->bundledBuild(configuration_.collectorPath);
+  facts.databaseLocked = system_->databaseLocked(configuration_.databasePath);
+  facts.legacyInstalled = legacy_.isInstalled();
+  facts.wasSetUp = defaults_.boolValue(wasSetUpKey).value_or(false);
+  facts.locationProblem = locationProblem_;
+  return facts;
+}
+
 Task CollectorController::refresh() {
   const JobLookup lookup = co_await system_->awaitJob(configuration_.label);
-  CollectorFacts next;
-  next.registration = system_->registration();
-  next.paused = fileManager_.exists(CollectorPause::markerPath(configuration_.databasePath));
+  CollectorFacts next = withLocalFacts(CollectorFacts{});
   next.job = lookup.job;
   if (!lookup.couldAsk()) {
     next.serviceProblem = lookup.problem;
   }
-  next.bundledBuild = system_->bundledBuild(configuration_.collectorPath);
   if (next.job && next.job->isRunning()) {
     next.runningBuild = system_->runningBuild(*next.job->pid);
   }
-  next.databaseLocked = system_->databaseLocked(configuration_.databasePath);
-  next.legacyInstalled = legacy_.isInstalled();
-  next.wasSetUp = defaults_.boolValue(wasSetUpKey).value_or(false);
-  next.locationProblem = locationProblem_;
   facts_.set(next);
   state_.set(CollectorState::derive(next));
+  jobAsked_ = true;
+}
+
+Task CollectorController::refreshIfChanged() {
+  if (jobAsked_ && withLocalFacts(facts_.get()) == facts_.get()) {
+    co_return;
+  }
+  co_await refresh();
 }
 
 Task CollectorController::guarded(Activity activity, Task body) {

@@ -95,6 +95,13 @@ class CollectorController final : public QObject {
 
   // Re-reads the facts and derives the state; runs beside any operation.
   Task refresh();
+  // The same for a beat that follows a collector started or ended elsewhere:
+  // reads again what files and the kernel tell (the lock, the pause marker,
+  // the service's files, the bundle's build), and asks the service manager
+  // for the job, which takes a process, only when one of those changed or
+  // no refresh asked it yet; otherwise it sets nothing. Runs beside any
+  // operation.
+  Task refreshIfChanged();
   // Refresh, then the repairs a launch makes (a collector of another build,
   // one running while paused, one whose start failed).
   Task checkAtLaunch();
@@ -153,6 +160,9 @@ class CollectorController final : public QObject {
   // failure at the end.
   void trashData(const UninstallPlan& plan);
   RecordedFiles::Standing standingOf(const std::string& path) const;
+  // `facts` with what files and the kernel tell read again: all but the job,
+  // the service manager's problem and the running build.
+  CollectorFacts withLocalFacts(CollectorFacts facts) const;
 
   void writePauseMarker();
   void removePauseMarker();
@@ -181,4 +191,6 @@ class CollectorController final : public QObject {
   ObservedValue<std::optional<std::string>> lastError_;
   ObservedValue<int64_t> filesVersion_;
   std::vector<std::string> movedToTrash_;
+  // A refresh has asked the service manager for the job.
+  bool jobAsked_ = false;
 };

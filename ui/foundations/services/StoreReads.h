@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "core/reader/Timeline.h"
 #include "core/reader/UsageReport.h"
 #include "desktop/AsyncTask.h"
+#include "ui/foundations/services/DatabaseStamp.h"
 #include "ui/foundations/services/DatabaseStatus.h"
 #include "ui/foundations/environment/ReadResult.h"
 
@@ -55,6 +57,10 @@ class StoreReads {
 
   // "status": the database's status. Never fails.
   virtual void readStatus(std::function<void(DatabaseStatus)> reply) = 0;
+  // The database's stamp (DatabaseStamp), which opens nothing: a status read
+  // at the same stamp would be the same. None from a store that cannot tell,
+  // whose status is read every time. Never fails.
+  virtual void readStamp(std::function<void(std::optional<DatabaseStamp>)> reply) { reply(std::nullopt); }
   // "baseline": one usage report per window (limit 500), handed to `make`
   // with the label. Never fails: an error of any report leaves `make`
   // uncalled and writes the debug log's baseline failure. No windows: no
@@ -95,6 +101,10 @@ class StoreReads {
   auto status() {
     return awaitCompletion<DatabaseStatus>(
         [this](Completion<DatabaseStatus> done) { readStatus(std::move(done)); });
+  }
+  auto stamp() {
+    return awaitCompletion<std::optional<DatabaseStamp>>(
+        [this](Completion<std::optional<DatabaseStamp>> done) { readStamp(std::move(done)); });
   }
 
   // The baseline that `make(reports, label)` builds, or none (an empty

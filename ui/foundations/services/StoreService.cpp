@@ -29,8 +29,12 @@ std::shared_ptr<BackgroundRunner> idleRunner() {
   return runner;
 }
 
-// How long the findings data stay kept after the last findings read.
-constexpr int findingsDataKeptMs = 120'000;
+// How long the findings data stay kept after the last findings read: longer
+// than the collector's writes are apart at its defaults (every 5 minutes), so
+// that while a view shows findings each write's read adds only the minutes it
+// wrote instead of loading the whole period again. Once nothing is on screen
+// the app model lets go of them sooner (AppModel::keptDataAfterHiding).
+constexpr int findingsDataKeptMs = 360'000;
 
 }  // namespace
 
@@ -120,6 +124,11 @@ void StoreService::readStatus(std::function<void(DatabaseStatus)> reply) {
   read<DatabaseStatus>(
       *runner_, "status", [path = source_.path] { return DatabaseStatus::load(path); },
       [reply = std::move(reply)](ReadResult<DatabaseStatus> result) { reply(std::move(result).value()); });
+}
+
+void StoreService::readStamp(std::function<void(std::optional<DatabaseStamp>)> reply) {
+  runner_->run([path = source_.path] { return std::optional<DatabaseStamp>(DatabaseStamp::of(path)); },
+               std::move(reply));
 }
 
 void StoreService::readBaseline(std::vector<Window> windows, std::string label, ReportsMaker make,

@@ -38,6 +38,8 @@ class StoreService final : public StoreReads {
   const std::string& path() const { return source_.path; }
 
   void readStatus(std::function<void(DatabaseStatus)> reply) override;
+  // No timing line and no end of a usage warm-up: it reads no database.
+  void readStamp(std::function<void(std::optional<DatabaseStamp>)> reply) override;
   void readBaseline(std::vector<Window> windows, std::string label, ReportsMaker make,
                     std::function<void()> reply) override;
   void readBatteryDraw(int64_t at, Reply<BatteryDrawHistory> reply) override;
