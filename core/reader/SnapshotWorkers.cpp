@@ -23,10 +23,12 @@ int64_t pragmaValue(Connection& connection, const char* pragma) {
 
 // Opens an extra connection and begins its snapshot; none when it is not
 // usable for the caller's state. A usable connection is left inside its
-// read transaction.
-std::shared_ptr<Connection> openMatching(const State& state, const std::string& path, ReadOnlyOpen::Mode mode) {
+// read transaction, held to the caller's deadline.
+std::shared_ptr<Connection> openMatching(const State& state, const std::string& path, ReadOnlyOpen::Mode mode,
+                                         const std::optional<Connection::Deadline>& deadline) {
   try {
     std::shared_ptr<Connection> connection = ReadOnlyOpen::open(path, mode);
+    connection->setDeadline(deadline);
     connection->execute("BEGIN");
     // The file at the path now is the one opened unless it was swapped
     // in between, which the caller's identity would not match anyway.
@@ -156,10 +158,11 @@ void run(Connection& connection, const State& state, const std::string& path, Re
   };
   std::vector<std::thread> threads;
   threads.reserve(extra);
+  const std::optional<Connection::Deadline> deadline = connection.deadline();
   if (state.file) {
     for (size_t worker = 0; worker < extra; ++worker) {
       threads.emplace_back([&] {
-        const std::shared_ptr<Connection> own = openMatching(state, path, mode);
+        const std::shared_ptr<Connection> own = openMatching(state, path, mode, deadline);
         if (!own) {
           return;
         }

@@ -87,7 +87,8 @@ std::vector<Ranges> split(const Ranges& ranges, size_t parts);
 // must be runnable again from the start on another connection; one whose
 // connection was unusable or that threw is run again on `connection`
 // afterwards, whose errors are thrown. With `connections` 1 every task runs
-// on `connection`, one after the other.
+// on `connection`, one after the other. The extra connections stop at
+// `connection`'s deadline.
 void run(Connection& connection, const State& state, const std::string& path, ReadOnlyOpen::Mode mode,
          int connections, const std::vector<std::function<void(Connection&)>>& tasks);
 // The same over `parallel`'s connections, or on `connection` alone when
