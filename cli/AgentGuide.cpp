@@ -53,8 +53,8 @@ Workflow
    its resolution counts as open again ("resurfaced").
 Every command takes --db <path> to read another database than the one above; pass it to
 every command when you were given one. Exit status 64 is a command line the tool does not
-understand, 65 a refused query or note or an unknown finding id, 74 a database it cannot
-read; such a command changes nothing.
+understand, 65 a refused query or note, an unknown finding id or a file that is not a
+Quillmere database, 74 a database it cannot read; such a command changes nothing.
 )GUIDE";
 
 constexpr std::string_view reading = R"GUIDE(

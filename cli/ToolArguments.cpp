@@ -155,8 +155,9 @@ std::string ToolArguments::usage(const std::string& defaultDatabase) {
          "(user.sqlite), or at $QUILLMERE_USER_DB.\n"
          "\n"
          "Exit status: 0 done; 64 a command line it does not understand; 65 a refused query or note,\n"
-         "or a finding id that is not among the findings of the last 7 days; 74 a database that is\n"
-         "missing or cannot be read or written. A command that fails changes nothing.";
+         "a finding id that is not among the findings of the last 7 days, or a file that is not a\n"
+         "Quillmere database; 74 a database that is missing or cannot be read or written. A command\n"
+         "that fails changes nothing.";
 }
 
 std::string_view toString(ToolArguments::Command command) {

@@ -32,8 +32,15 @@ using Json = nlohmann::ordered_json;
 
 void print(std::ostream& out, const Json& json) { out << JsonText::printed(json) << "\n"; }
 
+// A file that is not a Quillmere database (another program's, or one whose
+// schema is not ours) is refused as input the tool cannot use (65), as the
+// collector refuses it; every other failure is the file's (74).
+ToolError fileFailure(const StoreError& error, const std::string& message) {
+  return error.is<StoreError::NotAQuillmereDatabase>() ? ToolError::refused(message) : ToolError::file(message);
+}
+
 ToolError readFailure(const Context& context, const StoreError& error) {
-  return ToolError::file("cannot read the database " + context.databasePath + ": " + error.what());
+  return fileFailure(error, "cannot read the database " + context.databasePath + ": " + error.what());
 }
 
 // The collector database, read-only; a file that cannot be read stops the
@@ -52,7 +59,7 @@ std::unique_ptr<StoreReader> openReader(const Context& context) {
 }
 
 ToolError userStateFailure(const Context& context, const StoreError& error) {
-  return ToolError::file("cannot use the notes and statuses at " + context.userStatePath + ": " + error.what());
+  return fileFailure(error, "cannot use the notes and statuses at " + context.userStatePath + ": " + error.what());
 }
 
 // The findings of the last 7 days, computed as the app's Findings section does.

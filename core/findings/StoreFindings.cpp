@@ -35,8 +35,9 @@ void checkIdentity(Connection& connection, const std::string& path) {
 }
 
 // Runs `body` on a connection of its own inside one read transaction, with
-// the identity checked first inside it. COMMIT is attempted whatever the body
-// does, and its failure dropped; the connection is closed in every case.
+// the identity checked first inside it, within the read time limit
+// (ReadOnlyOpen::readTimeLimit). COMMIT is attempted whatever the body does,
+// and its failure dropped; the connection is closed in every case.
 template <typename Body>
 auto inReadTransaction(const std::string& path, ReadOnlyOpen::Mode mode, Body&& body) {
   // The identity of the file opened, when the path showed the same file
@@ -57,6 +58,7 @@ auto inReadTransaction(const std::string& path, ReadOnlyOpen::Mode mode, Body&& 
   };
 
   connection->execute("BEGIN");
+  connection->setDeadline(Connection::Deadline::after(ReadOnlyOpen::readTimeLimit));
   try {
     checkIdentity(*connection, path);
     auto result = body(*connection, opened);

@@ -24,8 +24,9 @@ class StoreReader;
 // a read-only connection of its own (so a reader's connection stays free),
 // checks inside one read transaction that the file is still the collector's
 // database in a version from 1 to 9 (it may have been replaced since the
-// reader checked it), reads everything in that transaction and closes the
-// connection before it returns or throws. All failures are StoreErrors.
+// reader checked it), reads everything in that transaction (its statements
+// stopping with `queryTimedOut` past ReadOnlyOpen::readTimeLimit) and closes
+// the connection before it returns or throws. All failures are StoreErrors.
 namespace StoreFindings {
 
 // How far before a report's period the data are loaded: eight days.

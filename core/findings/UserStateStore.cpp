@@ -166,7 +166,14 @@ void preparePlace(const std::string& path) {
   DatabasePathCheck::makeIfMissing(path);
 }
 
-constexpr DatabaseIdentity::Expected expectedIdentity{UserStateStore::applicationID, UserStateStore::schemaVersion};
+// The one step that builds the schema.
+const std::vector<std::string>& migrations() {
+  static const std::vector<std::string> steps{schemaText};
+  return steps;
+}
+
+constexpr DatabaseIdentity::Expected expectedIdentity{UserStateStore::applicationID, UserStateStore::schemaVersion,
+                                                      &migrations};
 
 // Refuses a file whose SQLite header names another application, or a newer
 // schema of ours, before any connection to it runs a statement: nothing is
@@ -446,7 +453,7 @@ std::unique_ptr<UserStateStore> UserStateStore::openOrCreate(const std::string& 
                   checked ? std::nullopt : std::optional(WriterOpenCheck::intactCheckLimit));
   enableWAL(*connection);
   connection->execute("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
-  DatabaseIdentity::migrate(*connection, path, applicationID, {schemaText});
+  DatabaseIdentity::migrate(*connection, path, expectedIdentity);
   return std::unique_ptr<UserStateStore>(new UserStateStore(path, std::move(connection), true));
 }
 
@@ -474,6 +481,7 @@ auto UserStateStore::readTransaction(Body body) {
   return withBusyRetry([&] {
     connection_->execute("BEGIN");
     try {
+      const Connection::DeadlineScope deadline(*connection_, Connection::Deadline::after(ReadOnlyOpen::readTimeLimit));
       auto result = body();
       commitIgnoringFailure(*connection_);
       return result;

@@ -17,8 +17,9 @@
 // finding's id) and the records of process captures. It is the only code that
 // touches that file. The app and the command-line tool use it at the same
 // time, so every write is one IMMEDIATE transaction under a busy timeout and
-// every read sees one snapshot. A store is opened for one job; its connection
-// closes when the store goes away. Every operation throws StoreError.
+// every read sees one snapshot, within ReadOnlyOpen::readTimeLimit. A store
+// is opened for one job; its connection closes when the store goes away.
+// Every operation throws StoreError.
 class UserStateStore {
  public:
   // "QMUS".

@@ -23,10 +23,12 @@ int64_t pragmaValue(Connection& connection, const char* pragma) {
 
 // Opens an extra connection and begins its snapshot; none when it is not
 // usable for the caller's state. A usable connection is left inside its
-// read transaction.
-std::shared_ptr<Connection> openMatching(const State& state, const std::string& path, ReadOnlyOpen::Mode mode) {
+// read transaction, held to the caller's deadline.
+std::shared_ptr<Connection> openMatching(const State& state, const std::string& path, ReadOnlyOpen::Mode mode,
+                                         const std::optional<Connection::Deadline>& deadline) {
   try {
     std::shared_ptr<Connection> connection = ReadOnlyOpen::open(path, mode);
+    connection->setDeadline(deadline);
     connection->execute("BEGIN");
     // The file at the path now is the one opened unless it was swapped
     // in between, which the caller's identity would not match anyway.
@@ -146,6 +148,7 @@ void run(Connection& connection, const State& state, const std::string& path, Re
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
   std::vector<std::atomic<bool>> done(tasks.size());
+  const std::optional<Connection::Deadline> deadline = connection.deadline();
   const auto take = [&](Connection& on) {
     while (!stop.load(std::memory_order_relaxed)) {
       const size_t task = next.fetch_add(1, std::memory_order_relaxed);
@@ -160,7 +163,7 @@ void run(Connection& connection, const State& state, const std::string& path, Re
     // Whatever stops a worker (its connection, a task, memory) leaves its
     // task to the caller's connection.
     try {
-      const std::shared_ptr<Connection> own = openMatching(state, path, mode);
+      const std::shared_ptr<Connection> own = openMatching(state, path, mode, deadline);
       if (!own) {
         return;
       }

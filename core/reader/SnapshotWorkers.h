@@ -89,7 +89,8 @@ std::vector<Ranges> split(const Ranges& ranges, size_t parts);
 // connection was unusable or that threw is run again on `connection`
 // afterwards, whose errors are thrown. With `connections` 1 every task runs
 // on `connection`, one after the other, and so do those left by the threads
-// that could not be started (`start` starts them).
+// that could not be started (`start` starts them). The extra connections stop at `connection`'s
+// deadline.
 void run(Connection& connection, const State& state, const std::string& path, ReadOnlyOpen::Mode mode,
          int connections, const std::vector<std::function<void(Connection&)>>& tasks,
          const HelperThreads::Start& start = HelperThreads::startThread);

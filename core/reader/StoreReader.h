@@ -41,12 +41,16 @@ class StoreReader {
   static constexpr int sqlLengthLimitBytes = 100000;
   // The time limit of the guarded query after opening.
   static constexpr double defaultQueryTimeLimitSeconds = 3.0;
+  // The time limit of every other question after opening.
+  static constexpr std::chrono::milliseconds defaultReadTimeLimit = ReadOnlyOpen::readTimeLimit;
 
   // Opens the database at `path`. Throws StoreError: `invalidArgument` for
   // an empty path, `databaseNotFound` when nothing is at the path (nothing is
   // created), `notAQuillmereDatabase` for another program's or an
-  // unmigrated file, `unsupportedSchemaVersion` for a newer one, `sqlite` or
-  // `fileSystem` for other failures; `sqlite` 11 for a damaged header or a
+  // unmigrated file or one whose schema is not the one our migrations build
+  // at its version (checked before any row is read),
+  // `unsupportedSchemaVersion` for a newer one, `sqlite` or `fileSystem` for
+  // other failures; `sqlite` 11 for a damaged header or a
   // file cut short and, given `intactCheckLimit`, for a damaged page that
   // SQLite's quick check finds within that time (WriterOpenCheck's rule).
   // A file refused at a check made before its "-wal" and "-shm" would be
@@ -64,6 +68,11 @@ class StoreReader {
   // progress check. A limit that is not a finite number is refused
   // (`invalidArgument`); one too large for the clock is clamped.
   void setQueryTimeLimitSeconds(double seconds);
+  // The time the statements of one question (one read transaction) may run
+  // together: past it the question stops with `queryTimedOut` carrying the
+  // limit. Extra connections of the question stop at the same moment.
+  std::chrono::milliseconds readTimeLimit() const { return readTimeLimit_; }
+  void setReadTimeLimit(std::chrono::milliseconds limit) { readTimeLimit_ = limit; }
 
   // The totals of completed hours that usage reports keep, so that a repeated
   // report reads only the partial hours at its ends. A new reader has a cache
@@ -128,14 +137,19 @@ class StoreReader {
   // Runs `body` on the connection as one read transaction: BEGIN, the body,
   // then COMMIT whether the body succeeded or not. An error of COMMIT is
   // dropped; the body's error is thrown. Every statement of the body reads
-  // the same snapshot. Questions of the reader are built on this.
+  // the same snapshot, within the read time limit. Questions of the reader
+  // are built on this.
   template <typename Body>
   std::invoke_result_t<Body&, Connection&> readTransaction(Body&& body) {
     Connection& connection = *connection_;
+    const auto bounded = [&]() -> std::invoke_result_t<Body&, Connection&> {
+      const Connection::DeadlineScope deadline(connection, Connection::Deadline::after(readTimeLimit_));
+      return body(connection);
+    };
     connection.execute("BEGIN");
     if constexpr (std::is_void_v<std::invoke_result_t<Body&, Connection&>>) {
       try {
-        body(connection);
+        bounded();
       } catch (...) {
         endReadTransaction();
         throw;
@@ -143,7 +157,7 @@ class StoreReader {
       endReadTransaction();
     } else {
       try {
-        auto result = body(connection);
+        auto result = bounded();
         endReadTransaction();
         return result;
       } catch (...) {
@@ -171,6 +185,7 @@ class StoreReader {
   std::shared_ptr<Connection> connection_;
   ReadOnlyOpen::Mode openMode_ = ReadOnlyOpen::Mode::shared;
   double queryTimeLimitSeconds_ = defaultQueryTimeLimitSeconds;
+  std::chrono::milliseconds readTimeLimit_ = defaultReadTimeLimit;
   // The file the connection was opened on, for checking extra connections.
   std::optional<FileIdentity> file_;
   std::shared_ptr<UsageTotalsCache> usageTotalsCache_;

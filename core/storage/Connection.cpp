@@ -30,6 +30,8 @@ std::shared_ptr<Connection> Connection::open(const std::string& path, int flags,
   sqlite3* handle = nullptr;
   const int result = sqlite3_open_v2(path.c_str(), &handle, flags | SQLITE_OPEN_EXRESCODE, vfs);
   if (result == SQLITE_OK && handle != nullptr) {
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     return std::shared_ptr<Connection>(new Connection(handle));
   }
   std::string message = handle != nullptr
@@ -74,6 +76,23 @@ int Connection::close() {
   return result;
 }
 
+Connection::Deadline Connection::Deadline::after(std::chrono::milliseconds limit) {
+  return Deadline{std::chrono::steady_clock::now() + limit, limit};
+}
+
+int Connection::pastDeadline(void* connection) {
+  const std::optional<Deadline>& deadline = static_cast<const Connection*>(connection)->deadline_;
+  return deadline && std::chrono::steady_clock::now() >= deadline->at ? 1 : 0;
+}
+
+void Connection::setDeadline(std::optional<Deadline> deadline) {
+  deadline_ = deadline;
+  if (handle_ != nullptr) {
+    sqlite3_progress_handler(handle_, deadline_ ? progressInstructions : 0, deadline_ ? pastDeadline : nullptr,
+                             deadline_ ? this : nullptr);
+  }
+}
+
 StoreError Connection::error(int result) const {
   if (handle_ == nullptr) {
     return StoreError::closed();
@@ -81,6 +100,9 @@ StoreError Connection::error(int result) const {
   int code = sqlite3_extended_errcode(handle_);
   if (code == 0) {
     code = result;
+  }
+  if ((code & 0xFF) == SQLITE_INTERRUPT && deadline_ && std::chrono::steady_clock::now() >= deadline_->at) {
+    return StoreError::queryTimedOut(std::chrono::duration<double>(deadline_->limit).count());
   }
   return StoreError::sqlite(code, ResourceShortage::sqliteMessage(code, sqlite3_system_errno(handle_),
                                                                   sqlite3_errmsg(handle_),

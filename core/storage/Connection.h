@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <sqlite3.h>
@@ -15,10 +17,41 @@ class Statement;
 // statement keeps its connection alive.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
+  // When the statements of a connection stop: SQLite's progress check, made
+  // every `progressInstructions` instructions of a running statement, stops
+  // one that runs past `at` (the steady clock), and that failure is reported
+  // as `queryTimedOut` with `limit`.
+  struct Deadline {
+    std::chrono::steady_clock::time_point at;
+    std::chrono::milliseconds limit{0};
+
+    // `limit` from now.
+    static Deadline after(std::chrono::milliseconds limit);
+  };
+  static constexpr int progressInstructions = 1000;
+
+  // Holds a connection to a deadline while it lives, and lifts it after.
+  class DeadlineScope {
+   public:
+    DeadlineScope(Connection& connection, std::optional<Deadline> deadline) : connection_(connection) {
+      connection_.setDeadline(deadline);
+    }
+    ~DeadlineScope() { connection_.setDeadline(std::nullopt); }
+    DeadlineScope(const DeadlineScope&) = delete;
+    DeadlineScope& operator=(const DeadlineScope&) = delete;
+
+   private:
+    Connection& connection_;
+  };
+
   // Opens `path` with the given open flags plus SQLITE_OPEN_EXRESCODE, so every
   // code the connection reports is an extended one. A name that starts with
   // "file:" is a plain path unless the flags hold SQLITE_OPEN_URI. Throws the
   // `sqlite` StoreError with the open's result code.
+  // Every connection is opened with SQLite's guards for files from elsewhere
+  // on: the schema is not trusted (its views and triggers may call no
+  // function with side effects) and the defensive mode forbids what could
+  // change the file's structure behind SQLite (writable_schema and the like).
   // `vfs` names a registered VFS to open with instead of the default one.
   static std::shared_ptr<Connection> open(const std::string& path, int flags, const char* vfs = nullptr);
 
@@ -48,12 +81,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
   sqlite3* handle() const { return handle_; }
 
   // How a failure of this connection or one of its statements becomes a
-  // StoreError: `closed` without a handle, else `sqlite` with the handle's
-  // extended code (or `result` when that is 0) and its message.
+  // StoreError: `closed` without a handle, `queryTimedOut` for a statement
+  // its deadline stopped, else `sqlite` with the handle's extended code (or
+  // `result` when that is 0) and its message.
   StoreError error(int result) const;
+
+  // Sets or (with none) lifts the deadline of the statements run from now
+  // on. It uses SQLite's progress handler, which nothing else may set
+  // meanwhile.
+  void setDeadline(std::optional<Deadline> deadline);
+  const std::optional<Deadline>& deadline() const { return deadline_; }
 
  private:
   explicit Connection(sqlite3* handle) : handle_(handle) {}
 
+  static int pastDeadline(void* connection);
+
   sqlite3* handle_ = nullptr;
+  std::optional<Deadline> deadline_;
 };

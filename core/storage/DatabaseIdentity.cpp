@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/storage/OwnSchema.h"
 #include "core/storage/Statement.h"
 
 namespace DatabaseIdentity {
@@ -168,10 +169,6 @@ void requireVerdictOK(std::string verdict) {
   throw StoreError::sqlite(SQLITE_CORRUPT, std::string(malformed) + ": " + verdict);
 }
 
-int pastDeadline(void* deadline) {
-  return std::chrono::steady_clock::now() >= *static_cast<std::chrono::steady_clock::time_point*>(deadline) ? 1 : 0;
-}
-
 }  // namespace
 
 void requireIntact(Connection& connection) {
@@ -183,21 +180,17 @@ void requireIntact(Connection& connection) {
 bool requireIntactWithin(Connection& connection, std::chrono::milliseconds limit) {
   requireWholePages(connection);
   Statement check = connection.prepare("PRAGMA quick_check(1)");
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  sqlite3_progress_handler(connection.handle(), 1000, pastDeadline, &deadline);
-  std::optional<std::string> verdict;
+  std::string verdict;
   try {
+    const Connection::DeadlineScope deadline(connection, Connection::Deadline::after(limit));
     verdict = check.step() ? check.text(0) : std::string("no verdict");
   } catch (const StoreError& error) {
-    sqlite3_progress_handler(connection.handle(), 0, nullptr, nullptr);
-    const auto* sqlite = error.as<StoreError::Sqlite>();
-    if (sqlite == nullptr || (sqlite->code & 0xff) != SQLITE_INTERRUPT) {
+    if (!error.is<StoreError::QueryTimedOut>()) {
       throw;
     }
     return false;
   }
-  sqlite3_progress_handler(connection.handle(), 0, nullptr, nullptr);
-  requireVerdictOK(std::move(*verdict));
+  requireVerdictOK(std::move(verdict));
   return true;
 }
 
@@ -206,30 +199,31 @@ int64_t singleInteger(Connection& connection, const std::string& sql) {
   return statement.step() ? statement.int64(0) : 0;
 }
 
-int64_t verifiedSchemaVersion(Connection& connection, const std::string& path, int64_t applicationID,
-                              int64_t supportedVersion) {
+int64_t verifiedSchemaVersion(Connection& connection, const std::string& path, const Expected& expected) {
   const int64_t version = singleInteger(connection, "PRAGMA user_version");
   const int64_t identity = singleInteger(connection, "PRAGMA application_id");
   if (version != 0) {
     // A negative version has no step to continue from and was never
     // written by us: refused before anything is written, as another
     // program's file.
-    if (identity != applicationID || version < 0) {
+    if (identity != expected.applicationID || version < 0) {
       throw StoreError::notAQuillmereDatabase(path);
     }
   } else if (identity != 0 || singleInteger(connection, "SELECT count(*) FROM sqlite_schema") != 0) {
     // Only a file without schema objects and without the identity is new.
     throw StoreError::notAQuillmereDatabase(path);
   }
-  if (version > supportedVersion) {
-    throw StoreError::unsupportedSchemaVersion(version, supportedVersion);
+  if (version > expected.supportedVersion) {
+    throw StoreError::unsupportedSchemaVersion(version, expected.supportedVersion);
+  }
+  if (version > 0) {
+    OwnSchema::require(connection, path, expected.migrations(), version);
   }
   return version;
 }
 
-std::vector<int64_t> migrate(Connection& connection, const std::string& path, int64_t applicationID,
-                             const std::vector<std::string>& steps) {
-  const auto supportedVersion = static_cast<int64_t>(steps.size());
+std::vector<int64_t> migrate(Connection& connection, const std::string& path, const Expected& expected) {
+  const std::vector<std::string>& steps = expected.migrations();
   std::vector<int64_t> applied;
   while (true) {
     // Also catches a connection closed between two steps.
@@ -237,14 +231,14 @@ std::vector<int64_t> migrate(Connection& connection, const std::string& path, in
     try {
       // Read inside the write transaction: a step that another connection
       // applied meanwhile is never applied twice.
-      const int64_t version = verifiedSchemaVersion(connection, path, applicationID, supportedVersion);
-      if (version >= supportedVersion) {
+      const int64_t version = verifiedSchemaVersion(connection, path, expected);
+      if (version >= expected.supportedVersion) {
         connection.execute("COMMIT");
         return applied;
       }
       const int64_t next = version + 1;
       connection.execute(steps[static_cast<size_t>(version)]);
-      connection.execute("PRAGMA application_id = " + std::to_string(applicationID) + ";\nPRAGMA user_version = " +
+      connection.execute("PRAGMA application_id = " + std::to_string(expected.applicationID) + ";\nPRAGMA user_version = " +
                          std::to_string(next) + ";\nCOMMIT");
       applied.push_back(next);
     } catch (...) {

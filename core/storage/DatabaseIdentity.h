@@ -16,11 +16,14 @@
 // and schema version, and the loop that applies schema steps.
 namespace DatabaseIdentity {
 
-// What a file of one of our databases must say about itself.
+// What a file of one of our databases must say about itself, and the
+// migration steps that build its schema.
 struct Expected {
   int64_t applicationID = 0;
-  // The newest schema version this build reads and writes.
+  // The newest schema version this build reads and writes: the number of steps.
   int64_t supportedVersion = 0;
+  // Entry k - 1 turns a file at version k - 1 into version k.
+  const std::vector<std::string>& (*migrations)() = nullptr;
 };
 
 // An SQLite file's first 100 bytes.
@@ -95,15 +98,13 @@ int64_t singleInteger(Connection& connection, const std::string& sql);
 // The file's schema version, 0 for an empty database (no schema objects, no
 // application id). Throws `notAQuillmereDatabase` for a file of another
 // program (or one with the application id at version 0, or a version below 0,
-// which no build of ours writes), and `unsupportedSchemaVersion` for a
-// version above `supportedVersion`. Writes nothing.
-int64_t verifiedSchemaVersion(Connection& connection, const std::string& path, int64_t applicationID,
-                              int64_t supportedVersion);
+// which no build of ours writes, or a schema other than the one the steps
+// build at its version: OwnSchema::require), and `unsupportedSchemaVersion`
+// for a version above `supportedVersion`. Writes nothing.
+int64_t verifiedSchemaVersion(Connection& connection, const std::string& path, const Expected& expected);
 
 // Applies the missing steps, one IMMEDIATE transaction each, and returns the
-// versions applied in order; entry k - 1 of `steps` turns version k - 1 into
-// k. A failing step is rolled back; earlier ones stay.
-std::vector<int64_t> migrate(Connection& connection, const std::string& path, int64_t applicationID,
-                             const std::vector<std::string>& steps);
+// versions applied in order. A failing step is rolled back; earlier ones stay.
+std::vector<int64_t> migrate(Connection& connection, const std::string& path, const Expected& expected);
 
 }  // namespace DatabaseIdentity

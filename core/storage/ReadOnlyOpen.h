@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,13 @@
 // while the collector writes it in WAL mode, and also where the reader may not
 // create files.
 namespace ReadOnlyOpen {
+
+// How long the statements of one read of the tool or the app (one
+// question: a summary, a report, the findings of a period) may run on its
+// connections. Far above what a busy week of history takes, even on a slow,
+// loaded machine under the sanitizers; a file whose reads run without end
+// stops here with `queryTimedOut`.
+inline constexpr std::chrono::milliseconds readTimeLimit{60000};
 
 enum class Mode {
   // A normal read-only connection taking part in WAL locking.

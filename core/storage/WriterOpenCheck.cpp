@@ -58,8 +58,7 @@ Verdict check(Connection& connection, const std::string& path, const DatabaseIde
   // A file cut short is damaged before anything else is asked of it.
   DatabaseIdentity::requireWholePages(connection);
   Verdict verdict;
-  verdict.schemaVersion =
-      DatabaseIdentity::verifiedSchemaVersion(connection, path, expected.applicationID, expected.supportedVersion);
+  verdict.schemaVersion = DatabaseIdentity::verifiedSchemaVersion(connection, path, expected);
   if (intactLimit) {
     verdict.intactCheckComplete = DatabaseIdentity::requireIntactWithin(connection, *intactLimit);
   }

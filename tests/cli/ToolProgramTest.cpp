@@ -34,6 +34,7 @@
 #include "core/storage/StoreLocation.h"
 #include "platform/HomeFolder.h"
 #include "tests/cli/ToolFixture.h"
+#include "tests/support/CraftedDatabases.h"
 #include "tests/support/ReachableCopy.h"
 #include "tests/support/Unprivileged.h"
 
@@ -772,25 +773,26 @@ TEST_F(ToolProgramTest, FilesOfOthersAndOfNewerVersionsGetNoCompanions) {
     std::vector<std::string> environment;
     fs::path guarded;
     std::string message;
+    int status;
   };
   const std::string db = database.string();
   const std::vector<Case> cases{
-      {{"status", "--db", foreign.string()}, {}, foreign, foreign.string() + " is not a Quillmere database"},
-      {{"findings", "--db", foreign.string()}, {}, foreign, foreign.string() + " is not a Quillmere database"},
+      {{"status", "--db", foreign.string()}, {}, foreign, foreign.string() + " is not a Quillmere database", 65},
+      {{"findings", "--db", foreign.string()}, {}, foreign, foreign.string() + " is not a Quillmere database", 65},
       {{"query", "SELECT 1", "--db", newerCollector.string()}, {}, newerCollector,
-       "database schema version 10 is newer than the supported version 9"},
+       "database schema version 10 is newer than the supported version 9", 74},
       {{"note", id, "text", "--db", db}, {"QUILLMERE_USER_DB=" + newerNotes.string()}, newerNotes,
-       "database schema version 2 is newer than the supported version 1"},
+       "database schema version 2 is newer than the supported version 1", 74},
       {{"note", id, "text", "--db", db}, {"QUILLMERE_USER_DB=" + foreign.string()}, foreign,
-       "is another SQLite database"},
+       "is another SQLite database", 74},
       {{"findings", "--db", db}, {"QUILLMERE_USER_DB=" + newerNotes.string()}, newerNotes,
-       "database schema version 2 is newer than the supported version 1"},
+       "database schema version 2 is newer than the supported version 1", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " " + c.guarded.filename().string());
     const std::string before = testing_support::readFile(c.guarded);
     const testing_support::ChildProcess::Result result = runTool(c.arguments, toolEnvironment(c.environment));
-    EXPECT_EQ(result.status, c.arguments.front() == "findings" && c.guarded == newerNotes ? 0 : 74) << result.output;
+    EXPECT_EQ(result.status, c.status) << result.output;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
     EXPECT_TRUE(testing_support::readFile(c.guarded) == before);
     EXPECT_FALSE(fs::exists(c.guarded.string() + "-wal"));
@@ -821,6 +823,8 @@ TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
     std::string message;
     // The companion the case puts beside the file, if any.
     std::string companion;
+    // 65 for a file that is not a Quillmere database.
+    int status = 74;
   };
   const std::string malformed = "SQLite error 11: database disk image is malformed: ";
   const std::string link = ": is a symbolic link; SQLite does not follow links";
@@ -837,7 +841,7 @@ TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
          Connection::open(database.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
              ->execute("PRAGMA journal_mode = WAL; CREATE TABLE t (x)");
        },
-       database.string() + " is not a Quillmere database", ""},
+       database.string() + " is not a Quillmere database", "", 65},
       {"linked -shm", [&] { linked("-shm"); }, database.string() + "-shm" + link, "-shm"},
       {"linked -journal", [&] { linked("-journal"); }, database.string() + "-journal" + link, "-journal"},
       {"named pipe at -journal", [&] { pipe("-journal"); }, database.string() + "-journal" + notRegular, "-journal"},
@@ -857,7 +861,7 @@ TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
     const std::string damaged = testing_support::readFile(database);
     for (const std::vector<std::string>& command : commands) {
       const testing_support::ChildProcess::Result result = run(command);
-      EXPECT_EQ(result.status, 74) << command[0] << "\n" << result.output;
+      EXPECT_EQ(result.status, c.status) << command[0] << "\n" << result.output;
       EXPECT_NE(result.output.find("quillmere: cannot read the database " + database.string() + ": " + c.message),
                 std::string::npos)
           << command[0] << "\n" << result.output;
@@ -873,6 +877,34 @@ TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
     }
   }
   EXPECT_EQ(testing_support::readFile(elsewhere), "");
+}
+
+// A database of our identity whose schema is not ours (a view in place of a
+// table that reads without end, a trigger, a view of its own, ...) is refused
+// by every command as not a Quillmere database, in one line, before a row of
+// it is read; nothing is written or made beside it.
+TEST_F(ToolProgramTest, ACraftedSchemaIsRefusedAsNotAQuillmereDatabase) {
+  const std::vector<std::vector<std::string>> commands{
+      {"status"}, {"findings"}, {"query", "SELECT count(*) FROM sample"}, {"note", "f-any", "text"}};
+  int index = 0;
+  for (const testing_support::CraftedSchema& crafted : testing_support::craftedCollectorSchemas()) {
+    SCOPED_TRACE(crafted.name);
+    const fs::path path = dir / ("crafted-" + std::to_string(index++)) / "q.sqlite";
+    fs::create_directories(path.parent_path());
+    testing_support::writeCraftedCollectorDatabase(path.string(), crafted.sql);
+    const std::string before = testing_support::readFile(path);
+    for (std::vector<std::string> command : commands) {
+      command.insert(command.end(), {"--db", path.string()});
+      const testing_support::ChildProcess::Result result = runTool(command);
+      EXPECT_EQ(result.status, 65) << command[0] << "\n" << result.output;
+      EXPECT_EQ(result.output, "quillmere: cannot read the database " + path.string() + ": " + path.string() +
+                                   " is not a Quillmere database\n")
+          << command[0];
+      EXPECT_TRUE(testing_support::readFile(path) == before) << command[0];
+      EXPECT_FALSE(fs::exists(path.string() + "-wal")) << command[0];
+      EXPECT_FALSE(fs::exists(path.parent_path() / "user.sqlite")) << command[0];
+    }
+  }
 }
 
 // Readers take part in the collector's write-ahead logging: what a live

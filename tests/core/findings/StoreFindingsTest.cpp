@@ -584,22 +584,18 @@ TEST(StoreFindingsTest, DetailTextByRule) {
             "worker (" + Format::duration(90) + " CPU)");
 }
 
-TEST(StoreFindingsTest, FailingDetailQueryFailsTheWholeReport) {
+// A detail query that fails is thrown, not passed over with the details
+// left out. (A report never meets a missing table: a file without one of
+// its version's tables is refused when it is opened.)
+TEST(StoreFindingsTest, FailingDetailQueryIsThrown) {
   TempDir dir;
-  // Version 4 loads without process_name; the details need it.
   FixtureDatabase db(dir / "collector.sqlite", 4);
   db.addGroup(1, "Editor", std::nullopt);
   db.addSample({.timestamp = 60});
   db.execute("DROP TABLE process_name");
-  RuleFamilies families = silentFamilies();
-  families.processStorm = [](const RuleContext&) {
-    return std::vector<Finding>{
-        appFinding(FindingRule::processStorm, appSubject("Editor", std::nullopt), 0, 60, FindingSeverity::low)};
-  };
-  const auto error = errorOf([&] {
-    StoreFindings::findingsReport(db.path(), shared, 0, 60, FindingsConfiguration{}, TimeZone::utc(), allRules(),
-                                  families);
-  });
+  std::vector<Finding> findings{
+      appFinding(FindingRule::processStorm, appSubject("Editor", std::nullopt), 0, 60, FindingSeverity::low)};
+  const auto error = errorOf([&] { StoreFindings::addProcessDetails(findings, db.connection()); });
   ASSERT_TRUE(error.has_value());
   EXPECT_TRUE(error->is<StoreError::Sqlite>()) << error->what();
 }

@@ -163,6 +163,13 @@ TEST(UserStateStoreTest, FilesOfOthersAreRefusedAndLeftUnchanged) {
   const auto notOurs = [](const StoreError& error, const std::string& path) {
     EXPECT_EQ(error, StoreError::notAQuillmereDatabase(path)) << error.what();
   };
+  // A user-state file of ours, changed afterwards.
+  const auto crafted = [](const std::string& sql) {
+    return [sql](const std::string& path) {
+      UserStateStore::openOrCreate(path);
+      openFixture(path)->execute(sql);
+    };
+  };
   const auto newer = [](int64_t found) {
     return [found](const StoreError& error, const std::string&) {
       EXPECT_EQ(error, StoreError::unsupportedSchemaVersion(found, 1)) << error.what();
@@ -193,6 +200,14 @@ TEST(UserStateStoreTest, FilesOfOthersAreRefusedAndLeftUnchanged) {
                                             "user-state database");
        }},
       {"a negative version", sqliteFile("PRAGMA application_id = 1364022611; PRAGMA user_version = -1"), notOurs},
+      {"ours with a view reading without end in place of a table",
+       crafted("DROP TABLE capture; CREATE VIEW capture AS WITH RECURSIVE c(x) AS (VALUES(1) UNION ALL "
+               "SELECT x + 1 FROM c) SELECT x AS id, x AS at, 1 AS pid, 1 AS seconds, NULL AS finding_id, "
+               "'' AS file, 0 AS bytes FROM c"),
+       notOurs},
+      {"ours with a trigger", crafted("CREATE TRIGGER note_added AFTER INSERT ON note BEGIN DELETE FROM finding; END"),
+       notOurs},
+      {"ours with an extra view", crafted("CREATE VIEW every_finding AS SELECT * FROM finding"), notOurs},
       {"a short text file", [](const std::string& path) { writeFile(path, "just some notes\n"); }, notOurs},
       {"a long text file", [](const std::string& path) { writeFile(path, std::string(5000, 'n')); }, notOurs},
   };

@@ -73,9 +73,10 @@ class QueryGuardTest : public ::testing::Test {
     EXPECT_EQ(sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1), StoreReader::lengthLimitBytes);
     EXPECT_EQ(sqlite3_limit(handle, SQLITE_LIMIT_COLUMN, -1), columnsAsOpened_);
     EXPECT_EQ(sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, -1), 0);
+    // Defensive, as every connection opens.
     int defensive = -1;
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
-    EXPECT_EQ(defensive, 0);
+    EXPECT_EQ(defensive, 1);
   }
 
   TempDir folder_;
@@ -320,7 +321,7 @@ TEST_F(QueryGuardTest, TemporaryFilesStayWithinTheirBudget) {
   sqlite3_temp_directory = nullptr;
 }
 
-TEST_F(QueryGuardTest, FunctionsReachingOutsideAreDeniedAndTheConnectionIsDefensiveOnlyMeanwhile) {
+TEST_F(QueryGuardTest, FunctionsReachingOutsideAreDeniedAndTheConnectionIsDefensive) {
   QueryGuard guard(QueryGuard::deadline(1.0));
   for (const char* name : {"load_extension", "LOAD_EXTENSION", "fts3_tokenizer", "readfile", "writefile", "edit"}) {
     EXPECT_EQ(guard.authorize(SQLITE_FUNCTION, nullptr, name), SQLITE_DENY) << name;

@@ -7,8 +7,10 @@
 #include <functional>
 #include <stdexcept>
 
+#include "core/findings/StoreFindings.h"
 #include "core/storage/Statement.h"
 #include "tests/core/reader/ReaderFixtures.h"
+#include "tests/support/CraftedDatabases.h"
 #include "tests/support/TempDir.h"
 
 namespace store_reader_test {
@@ -98,6 +100,46 @@ TEST(StoreReaderOpenTest, ForeignUnmigratedAndNewerFilesAreRefusedUnchanged) {
     EXPECT_EQ(error, testCase.expected(path.string())) << error.what();
     EXPECT_EQ(testing_support::readFile(path), before);
   }
+}
+
+// A file of our identity and version whose schema is not the one our steps
+// build is refused, by the reader and by the findings' own connection, before
+// a row is read; nothing is made beside it.
+TEST(StoreReaderOpenTest, CraftedSchemasAreRefusedBeforeAnyRowIsRead) {
+  for (const testing_support::CraftedSchema& crafted : testing_support::craftedCollectorSchemas()) {
+    SCOPED_TRACE(crafted.name);
+    TempDir folder;
+    const std::string path = (folder / "quillmere.sqlite").string();
+    testing_support::writeCraftedCollectorDatabase(path, crafted.sql);
+    const std::string before = testing_support::readFile(path);
+    EXPECT_EQ(storeErrorOf([&] { StoreReader reader(path); }), StoreError::notAQuillmereDatabase(path));
+    EXPECT_EQ(storeErrorOf([&] { StoreFindings::findingsData(path, ReadOnlyOpen::Mode::shared, 0, 120); }),
+              StoreError::notAQuillmereDatabase(path));
+    EXPECT_EQ(testing_support::readFile(path), before);
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"quillmere.sqlite"});
+  }
+}
+
+// A question whose statements run past the reader's time limit stops with
+// the limit; the reader answers the next one.
+TEST(StoreReaderTransactionTest, AQuestionStopsAtTheReadTimeLimit) {
+  TempDir folder;
+  const auto path = folder / "quillmere.sqlite";
+  createDatabase(path, 9, true);
+  StoreReader reader(path.string());
+  EXPECT_EQ(reader.readTimeLimit(), ReadOnlyOpen::readTimeLimit);
+  reader.setReadTimeLimit(std::chrono::milliseconds(50));
+  const StoreError error = storeErrorOf([&] {
+    reader.readTransaction([](Connection& connection) {
+      Statement endless = connection.prepare(
+          "WITH RECURSIVE c(x) AS (VALUES(1) UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
+      endless.step();
+    });
+  });
+  EXPECT_EQ(error, StoreError::queryTimedOut(0.05)) << error.what();
+  EXPECT_FALSE(reader.connection().deadline().has_value());
+  reader.setReadTimeLimit(ReadOnlyOpen::readTimeLimit);
+  EXPECT_EQ(reader.summary().schemaVersion, 9);
 }
 
 TEST(StoreReaderOpenTest, OpensEverySupportedVersionWithItsLimits) {

@@ -57,14 +57,13 @@ TEST(StoreSchemaTest, CurrentDatabaseGivesItsDdlAndTheGuide) {
 TEST(StoreSchemaTest, OlderDatabaseGivesItsOwnDdlWithTheSameGuide) {
   TempDir folder;
   const auto path = folder / "quillmere.sqlite";
-  reader_fixtures::createDatabase(path, 5)->execute("CREATE TABLE \"odd\xFFname\" (x INTEGER)");
+  reader_fixtures::createDatabase(path, 5);
   StoreReader reader(path.string());
   const StoreSchema schema = reader.schema();
   EXPECT_EQ(schema.version, 5);
   EXPECT_EQ(schema.guide, DatabaseGuide::text());
   EXPECT_EQ(schema.ddl.find("sample_hourly"), std::string::npos);
   EXPECT_NE(schema.ddl.find("CREATE VIEW diagnostic_report_usage"), std::string::npos);
-  EXPECT_NE(schema.ddl.find("odd\xEF\xBF\xBDname"), std::string::npos);
 }
 
 TEST(StoreSchemaTest, ClosedReaderFails) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/reader/StoreReader.h"
+#include "core/storage/Statement.h"
 #include "core/storage/StoreError.h"
 #include "tests/core/reader/ReaderFixtures.h"
 #include "tests/core/reader/UsageFixtures.h"
@@ -132,12 +133,38 @@ TEST(UsageReportTest, RenamedAppAndRowsBeforeGroupingAreMergedPerIdentity) {
                      process(11, "legacy", std::nullopt, 1, 3)};
   IntervalRecord second = minute(h0 + 120);
   second.processes = {process(10, "Notes", app("Notes", "com.apple.Notes"), 1, 1)};
-  write(path, {first, second});
-  // An older row of the same app under its earlier name, as databases held
-  // them before group identities were unique, and a group id that has no
-  // stored group.
+  write((dir / "written.sqlite").string(), {first, second});
+  // The same rows in a version-8 file, whose groups were not yet unique per
+  // identity: the columns it had then copy as they are.
+  {
+    auto connection = reader_fixtures::createDatabase(path, 8);
+    connection->execute("PRAGMA foreign_keys = OFF");
+    connection->execute("ATTACH DATABASE '" + (dir / "written.sqlite").string() + "' AS written");
+    std::vector<std::string> tables;
+    Statement names = connection->prepare(
+        "SELECT name FROM written.sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%'");
+    while (names.step()) {
+      tables.push_back(names.text(0));
+    }
+    for (const std::string& table : tables) {
+      std::string columns;
+      Statement info = connection->prepare("SELECT name FROM pragma_table_info(?1, 'main')");
+      info.bindText(table, 1);
+      while (info.step()) {
+        columns += (columns.empty() ? "" : ", ") + info.text(0);
+      }
+      if (columns.empty()) {
+        continue;  // a table version 8 did not have yet
+      }
+      connection->execute("INSERT OR REPLACE INTO main." + table + " (" + columns + ") SELECT " + columns + " FROM written." +
+                          table);
+    }
+    connection->execute("DETACH DATABASE written");
+  }
+  // An older row of the same app under its earlier name, as version-8 files
+  // could hold them, and a group id that has no stored group.
   execute(path,
-          "PRAGMA foreign_keys = OFF; DROP INDEX process_group_identity;"
+          "PRAGMA foreign_keys = OFF;"
           "INSERT INTO process_group (id, name, bundle_id) VALUES (99, 'Notizen', 'com.apple.Notes');"
           "UPDATE process_usage SET group_id = 99 WHERE ts = " + std::to_string(h0 + 120) + ";"
           "INSERT INTO process_usage (ts, pid, name_id, group_id, cpu_s, energy_j, footprint_bytes, "

@@ -270,4 +270,21 @@ TEST(StoreLocationTest, DatabasePath) {
   EXPECT_EQ(StoreLocation::environmentVariable, "QUILLMERE_DB");
 }
 
+// Every connection distrusts the schema of the file it opens and keeps
+// SQLite's defensive mode: the schema cannot be written behind SQLite's back.
+TEST(ConnectionTest, EveryConnectionOpensWithSQLitesGuardsForForeignFiles) {
+  TempDir dir;
+  const auto connection = openWritable((dir / "q.sqlite").string());
+  int trusted = -1;
+  int defensive = -1;
+  sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+  sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+  EXPECT_EQ(trusted, 0);
+  EXPECT_EQ(defensive, 1);
+  connection->execute("CREATE TABLE t (x); PRAGMA writable_schema = ON");
+  const StoreError error = thrownBy([&] { connection->execute("UPDATE sqlite_schema SET sql = 'x' WHERE name = 't'"); });
+  EXPECT_TRUE(error.is<StoreError::Sqlite>()) << error.what();
+  EXPECT_EQ(queryText(*connection, "SELECT sql FROM sqlite_schema WHERE name = 't'"), "CREATE TABLE t (x)");
+}
+
 }  // namespace connection_test
