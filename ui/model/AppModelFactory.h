@@ -27,8 +27,10 @@ struct SectionModelContext {
   // The user defaults given to the app model (the Now history keeps its
   // chart ranges there); they outlive every model.
   UserDefaults& defaults;
-  // The user-state database and the author of the user's status changes.
+  // The user-state database, the collector database its notes go with, and
+  // the author of the user's status changes.
   std::string userStatePath;
+  std::string databasePath;
   std::string author;
   // The database path that texts for coding agents name; none for the
   // default database.

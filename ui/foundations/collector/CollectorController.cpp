@@ -149,7 +149,12 @@ Task CollectorController::refresh() {
   const JobLookup lookup = co_await system_->awaitJob(configuration_.label);
   CollectorFacts next;
   next.registration = system_->registration();
-  next.paused = fileManager_.exists(CollectorPause::markerPath(configuration_.databasePath));
+  const std::string markerPath = CollectorPause::markerPath(configuration_.databasePath);
+  const CollectorPause::Marker marker = CollectorPause::marker(markerPath, fileManager_.status(markerPath));
+  next.paused = marker.pauses();
+  if (marker.standing == CollectorPause::Marker::Standing::another) {
+    next.ignoredMarkerOwner = marker.owner;
+  }
   next.job = lookup.job;
   if (!lookup.couldAsk()) {
     next.serviceProblem = lookup.problem;
