@@ -27,16 +27,16 @@ struct SectionModelContext {
   // The user defaults given to the app model (the Now history keeps its
   // chart ranges there); they outlive every model.
   UserDefaults& defaults;
-  // The user-state database, the collector database its notes go with, and
-  // the author of the user's status changes.
+  // The user-state database and the author of the user's status changes.
   std::string userStatePath;
-  std::string databasePath;
   std::string author;
   // The database path that texts for coding agents name; none for the
   // default database.
   std::optional<std::string> promptDatabasePath;
   // Where the findings model's user-state reads and writes run.
   std::shared_ptr<BackgroundRunner> runner;
+  // The collector database the user-state database's notes go with.
+  std::string databasePath;
 };
 
 // How the app model makes its section models and services. The app uses
