@@ -14,6 +14,7 @@
 #include "cli/ToolError.h"
 #include "cli/ToolText.h"
 #include "core/collector-support/CollectorLock.h"
+#include "core/collector-support/CollectorPause.h"
 #include "core/findings/FindingsConfiguration.h"
 #include "core/findings/FindingState.h"
 #include "core/findings/NoteText.h"
@@ -84,7 +85,7 @@ FindingsReport weekReport(const Context& context) { return weekReport(*openReade
 template <typename Result, typename Read>
 Result readUserState(const Context& context, std::ostream& err, Result none, Read read) {
   try {
-    if (const std::unique_ptr<UserStateStore> store = UserStateStore::openExisting(context.userStatePath)) {
+    if (const std::unique_ptr<UserStateStore> store = UserStateStore::openExisting(context.userStatePath, context.databasePath)) {
       return read(*store);
     }
   } catch (const StoreError& error) {
@@ -131,6 +132,8 @@ std::unique_ptr<UserStateStore> writableUserState(const Context& context) {
 
 void status(const ToolArguments& arguments, const Context& context, std::ostream& out) {
   const bool collectorRunning = CollectorLock::isHeld(context.databasePath);
+  const std::string markerPath = CollectorPause::markerPath(context.databasePath);
+  const CollectorPause::Marker pause = CollectorPause::markerAt(markerPath);
   StoreSummary summary;
   try {
     summary = openReader(context)->summary();
@@ -141,10 +144,15 @@ void status(const ToolArguments& arguments, const Context& context, std::ostream
     Json json = Json::object();
     json["summary"] = summary;
     json["collectorRunning"] = collectorRunning;
+    json["paused"] = pause.pauses();
+    if (pause.standing == CollectorPause::Marker::Standing::another) {
+      json["ignoredPauseMarker"] = Json{{"path", markerPath}, {"owner", pause.owner}};
+    }
     json["userStatePath"] = context.userStatePath;
     print(out, json);
   } else {
-    out << ToolText::status(summary, collectorRunning, context.userStatePath, context.now, context.timeZone);
+    out << ToolText::status(summary, collectorRunning, pause, markerPath, context.userStatePath, context.now,
+                            context.timeZone);
   }
 }
 

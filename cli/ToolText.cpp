@@ -82,7 +82,8 @@ std::string cell(const QueryValue& value) {
 
 }  // namespace
 
-std::string status(const StoreSummary& summary, bool collectorRunning, const std::string& userStatePath, int64_t now,
+std::string status(const StoreSummary& summary, bool collectorRunning, const CollectorPause::Marker& pause,
+                   const std::string& markerPath, const std::string& userStatePath, int64_t now,
                    const TimeZone& zone) {
   std::string text = "Database: " + DisplayText::escaped(summary.path) + "\n";
   text += "Schema version: " + std::to_string(summary.schemaVersion) + "\n";
@@ -101,6 +102,12 @@ std::string status(const StoreSummary& summary, bool collectorRunning, const std
   text += "Size: " + Format::fileBytes(summary.sizeBytes) + " (" + Format::fileBytes(summary.freeBytes) + " free)\n";
   text +=
       collectorRunning ? "Collector: recording to this database\n" : "Collector: none is recording to this database\n";
+  if (pause.pauses()) {
+    text += "Paused: by " + DisplayText::escaped(markerPath) +
+            "; no collector records to this database while it is there (delete it to record again)\n";
+  } else if (pause.standing == CollectorPause::Marker::Standing::another) {
+    text += "Not paused: " + DisplayText::escaped(pause.ignoredLine) + "\n";
+  }
   text += "Notes and statuses: " + DisplayText::escaped(userStatePath) + "\n";
   return text;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/TimeZone.h"
+#include "core/collector-support/CollectorPause.h"
 #include "core/findings/Finding.h"
 #include "core/findings/FindingState.h"
 #include "core/findings/FindingUserRecord.h"
@@ -17,9 +18,11 @@
 // no control characters reach the terminal. Each text ends with a line feed.
 namespace ToolText {
 
-// The database's state: path, readings, tiers, size, schema, collector.
-std::string status(const StoreSummary& summary, bool collectorRunning, const std::string& userStatePath,
-                   int64_t now, const TimeZone& zone);
+// The database's state: path, readings, tiers, size, schema, collector, and
+// what is at the pause marker's place `markerPath` when anything is.
+std::string status(const StoreSummary& summary, bool collectorRunning, const CollectorPause::Marker& pause,
+                   const std::string& markerPath, const std::string& userStatePath, int64_t now,
+                   const TimeZone& zone);
 
 // One block per finding in the report's order, with its state.
 std::string findings(const FindingsReport& report, const std::map<std::string, FindingState>& states,

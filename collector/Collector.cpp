@@ -1,7 +1,5 @@
 #include "collector/Collector.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,6 +16,7 @@
 #include "collector/CollectorEnergy.h"
 #include "core/recording/Recorder.h"
 #include "core/storage/ResourceShortage.h"
+#include "platform/Notices.h"
 #include "platform/PowerManagement.h"
 #include "platform/ProcessTable.h"
 
@@ -159,8 +158,11 @@ void Collector::tick() {
   if (stopping_) {
     return;
   }
-  struct stat marker {};
-  if (::lstat(settings_.pauseMarker.c_str(), &marker) == 0) {
+  const CollectorPause::Marker marker = CollectorPause::markerAt(settings_.pauseMarker);
+  if (marker.standing == CollectorPause::Marker::Standing::another) {
+    platform::noticeOnce(marker.ignoredLine);
+  }
+  if (marker.pauses()) {
     log(*CollectorPause::message(true, settings_.pauseMarker, CollectorPause::Point::reading));
     stop("the pause");
     return;

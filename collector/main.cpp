@@ -160,10 +160,15 @@ std::unique_ptr<DiagnosticReportSampler> makeReportSampler(const CollectorOption
                                                    platform::localJournal());
 }
 
-// Exits 0 with the paused message when the marker exists.
-bool pausedAt(const std::string& databasePath, CollectorPause::Point point) {
-  const std::string marker = CollectorPause::markerPath(databasePath);
-  const auto message = CollectorPause::message(CollectorPause::isPaused(databasePath), marker, point);
+// Exits 0 with the paused message when the user's own marker exists.
+// Another user's is told once, among the start's notices, and recording goes
+// on.
+bool pausedAt(const std::string& marker, CollectorPause::Point point) {
+  const CollectorPause::Marker found = CollectorPause::markerAt(marker);
+  if (found.standing == CollectorPause::Marker::Standing::another) {
+    platform::noticeOnce(found.ignoredLine);
+  }
+  const auto message = CollectorPause::message(found.pauses(), marker, point);
   if (message) {
     log(*message);
   }
@@ -206,7 +211,7 @@ int run(const CollectorOptions& options) {
 
   const std::string databasePath = databasePathOf(options);
   const std::string pauseMarker = CollectorPause::markerPath(databasePath);
-  if (!options.maintainOnce && pausedAt(databasePath, CollectorPause::Point::start)) {
+  if (!options.maintainOnce && pausedAt(pauseMarker, CollectorPause::Point::start)) {
     return 0;
   }
 
@@ -240,7 +245,7 @@ int run(const CollectorOptions& options) {
       }
       log("another collector is recording to " + databasePath + "; waiting for it to stop");
       lock = CollectorLock::acquire(databasePath);
-      if (!options.maintainOnce && pausedAt(databasePath, CollectorPause::Point::afterWaitingForLock)) {
+      if (!options.maintainOnce && pausedAt(pauseMarker, CollectorPause::Point::afterWaitingForLock)) {
         return 0;
       }
       log("the other collector stopped; starting");

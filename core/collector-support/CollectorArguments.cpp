@@ -218,10 +218,11 @@ Minute samples are kept for )" +
          minuteDays + " days, hourly totals for " + hourlyDays + R"( days, daily totals
 for good; the collector rolls older data up about once an hour of awake time.
 
-Pause: while the file <database>.paused exists (its presence only; its contents
-are never read), the collector does not start, and a running one writes what it
-has and exits 0 at its next reading; it resumes when the file is gone and it is
-started again. --maintain-once does not look at it.
+Pause: while the file <database>.paused exists and is your own (its presence
+only; its contents are never read), the collector does not start, and a running
+one writes what it has and exits 0 at its next reading; it resumes when the file
+is gone and it is started again. Another user's file there (a link by the link's
+owner) is ignored with a line in the log. --maintain-once does not look at it.
 
 SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
 SIGPOLL, SIGPWR, SIGSTKFLT, SIGXCPU and the real-time signals write the buffered

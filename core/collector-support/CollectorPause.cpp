@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/storage/DatabasePathCheck.h"
+
 namespace CollectorPause {
 
 namespace {
@@ -38,10 +40,24 @@ std::string canonicalPath(const std::string& databasePath) {
 
 std::string markerPath(const std::string& databasePath) { return canonicalPath(databasePath) + markerSuffix; }
 
-bool isPaused(const std::string& databasePath) {
-  struct stat info {};
-  return ::lstat(markerPath(databasePath).c_str(), &info) == 0;
+Marker marker(const std::string& markerPath, const std::optional<struct stat>& status) {
+  if (!status) {
+    return {};
+  }
+  if (const auto refused = DatabasePathCheck::notOwnToRead(
+          markerPath, *status, std::nullopt, "only the user's own pause marker pauses recording, so it is ignored")) {
+    const auto* file = refused->as<StoreError::FileSystem>();
+    return {Marker::Standing::another, status->st_uid, file->path + ": " + file->message};
+  }
+  return {Marker::Standing::own, status->st_uid, {}};
 }
+
+Marker markerAt(const std::string& markerPath) {
+  struct stat info {};
+  return marker(markerPath, ::lstat(markerPath.c_str(), &info) == 0 ? std::optional(info) : std::nullopt);
+}
+
+bool isPaused(const std::string& databasePath) { return markerAt(markerPath(databasePath)).pauses(); }
 
 std::optional<std::string> message(bool paused, const std::string& markerPath, Point point) {
   if (!paused) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
-// The pause marker "<database>.paused": while it exists the collector does not
-// record. The app creates and removes it; the collector only tests whether it
-// exists and never reads it.
+// The pause marker "<database>.paused": while the user's own one exists the
+// collector does not record. The app creates and removes it; the collector
+// only looks at what is there and never reads it.
 namespace CollectorPause {
 
 enum class Point {
@@ -24,7 +27,36 @@ std::string canonicalPath(const std::string& databasePath);
 // marker however each spells the database path.
 std::string markerPath(const std::string& databasePath);
 
-// Whether anything exists at the marker path, a dangling link included.
+// What stands at the marker path, as lstat shows it.
+struct Marker {
+  enum class Standing {
+    absent,
+    // The user's own file or link (root's own for root), a dangling link
+    // included: recording is paused.
+    own,
+    // Another user's (in a folder open to all, such as /tmp): ignored, and
+    // recording goes on.
+    another,
+  };
+  Standing standing = Standing::absent;
+  // Who owns what is there: a link's own owner, never its target's.
+  uid_t owner = 0;
+  // For another user's: the line that names it and its owner
+  // ("<marker>: belongs to another user (uid 1001); …").
+  std::string ignoredLine;
+
+  bool pauses() const { return standing == Standing::own; }
+};
+
+// Whether what is at the marker path pauses: the one rule of the collector,
+// the app and the tool. `status` is lstat's of `markerPath` (none when
+// nothing is there); only a marker of the user's own counts
+// (DatabasePathCheck's owner rule), a link by the link's owner.
+Marker marker(const std::string& markerPath, const std::optional<struct stat>& status);
+// The same for what is at `markerPath` now; a link is never followed.
+Marker markerAt(const std::string& markerPath);
+
+// Whether the user's own marker of the database exists.
 bool isPaused(const std::string& databasePath);
 
 // The log text for a pause found at a point, or none when not paused.

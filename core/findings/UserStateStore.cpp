@@ -421,15 +421,27 @@ UserStateStore::~UserStateStore() {
   }
 }
 
-std::unique_ptr<UserStateStore> UserStateStore::openExisting(const std::string& path) {
+std::unique_ptr<UserStateStore> UserStateStore::openExisting(const std::string& path,
+                                                            const std::string& databasePath) {
   if (path.empty()) {
     throw StoreError::invalidArgument("empty user-state database path");
+  }
+  // Another user's file is named as such first, also when it may not be read.
+  struct stat status {};
+  const bool exists = ::stat(path.c_str(), &status) == 0;
+  if (exists) {
+    struct stat database {};
+    const bool databaseFound = !databasePath.empty() && ::stat(databasePath.c_str(), &database) == 0;
+    if (auto refused = DatabasePathCheck::notOwnToRead(
+            path, status, databaseFound ? std::optional(database.st_uid) : std::nullopt,
+            "Quillmere reads statuses and notes only from a file of the user it runs as")) {
+      throw std::move(*refused);
+    }
   }
   // A folder, a named pipe, a file this process may not read or a closed
   // folder on the way says so; nothing at the path is no user state.
   DatabasePathCheck::require(path, DatabasePathCheck::Use::reading);
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
+  if (!exists) {
     return nullptr;
   }
   checkHeader(path);

@@ -31,8 +31,13 @@ class UserStateStore {
   // file this process may not write is read all the same. An empty file or
   // empty database gives a store without schema, whose reads are empty. A
   // file of another program or of a newer schema is refused before anything
-  // is created beside it.
-  static std::unique_ptr<UserStateStore> openExisting(const std::string& path);
+  // is created beside it. So is a file of another user (the file a link
+  // leads to), who could have put it beside the user's database to mark
+  // findings resolved (DatabasePathCheck::notOwnToRead, isNotOwnFile knows
+  // the refusal): for root, one of the owner of `databasePath`, the
+  // collector database the notes go with, is read.
+  static std::unique_ptr<UserStateStore> openExisting(const std::string& path,
+                                                      const std::string& databasePath = {});
 
   // A writable store; the folder (0700), the file (0600) and the schema are
   // created when missing. A file that is not a user-state database, is of a

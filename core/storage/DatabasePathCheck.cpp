@@ -143,6 +143,16 @@ bool isNotOwnFile(const StoreError& error) {
   return fileSystem != nullptr && fileSystem->errorNumber == EPERM && fileSystem->message.starts_with(notOwnFileText);
 }
 
+std::optional<StoreError> notOwnToRead(const std::string& path, const struct stat& status,
+                                       std::optional<uid_t> readFor, std::string_view consequence) {
+  if (!notOwnFile(path, status) || (readFor && ::geteuid() == 0 && status.st_uid == *readFor)) {
+    return std::nullopt;
+  }
+  return StoreError::fileSystem(path, EPERM,
+                                std::string(notOwnFileText) + " (uid " + std::to_string(status.st_uid) + "); " +
+                                    std::string(consequence));
+}
+
 std::string resolved(const std::string& path) {
   std::string result = path;
   if (char* real = ::realpath(path.c_str(), nullptr)) {

@@ -66,6 +66,14 @@ std::optional<StoreError> notOwnFile(const std::string& path, const struct stat&
 // Whether the error is that refusal.
 bool isNotOwnFile(const StoreError& error);
 
+// The owner rule of a file Quillmere reads on the user's behalf where another
+// user could have put it (in a folder open to all): none for a file
+// notOwnFile accepts, nor, for root, for a file of `readFor` (the owner of the
+// database root reads); otherwise `fileSystem` with EPERM and "belongs to
+// another user (uid 65534); " + `consequence`, which isNotOwnFile knows.
+std::optional<StoreError> notOwnToRead(const std::string& path, const struct stat& status,
+                                       std::optional<uid_t> readFor, std::string_view consequence);
+
 // Throws the problem, if any.
 void require(const std::string& path, Use use);
 

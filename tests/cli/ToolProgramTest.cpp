@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/collector-support/CollectorPause.h"
 #include "core/findings/FindingState.h"
 #include "core/findings/FindingUserRecord.h"
 #include "core/findings/FindingsReport.h"
@@ -917,8 +918,101 @@ TEST_F(ToolProgramTest, ALiveWritersLogIsRead) {
   EXPECT_EQ(json({"query", "SELECT count(*) FROM sample", "--json"})["rows"], Json::array({Json::array({kMinutes + 3})}));
 }
 
-// Run as a user who may not write the notes file (tests run as root, for
-// whom permission bits mean nothing): the findings come with their statuses,
+// The notes are read only from the user's own file, or, for root reading
+// another user's database, from that user's: another user's notes beside
+// the database are named on stderr and the findings listed as open.
+TEST_F(ToolProgramTest, AnotherUsersNotesAreNotRead) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving files to another user takes root";
+  }
+  const std::string id = drainID();
+  ASSERT_FALSE(id.empty());
+  output({"note", id, "Looked at it."});
+  output({"resolve", id});
+  const uid_t other = testing_support::unprivilegedUserID;
+  struct Case {
+    const char* name;
+    uid_t notesOwner;
+    uid_t databaseOwner;
+    bool read;
+  };
+  const Case cases[] = {
+      {"root's own notes", 0, 0, true},
+      {"another user's notes beside root's database", other, 0, false},
+      {"another user's database with that user's notes", other, other, true},
+  };
+  const std::string refusal = "quillmere: cannot use the notes and statuses at " + userState.string() + ": " +
+                              userState.string() +
+                              ": belongs to another user (uid 65534); Quillmere reads statuses and notes only from a "
+                              "file of the user it runs as (errno 1); the findings are shown without their statuses "
+                              "and notes\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::chown(userState.c_str(), c.notesOwner, c.notesOwner), 0);
+    ASSERT_EQ(::chown(database.c_str(), c.databaseOwner, c.databaseOwner), 0);
+    const testing_support::ChildProcess::Result shown = run({"finding", id});
+    EXPECT_EQ(shown.status, 0) << shown.output;
+    EXPECT_EQ(shown.output.find("resolved by ") != std::string::npos, c.read) << shown.output;
+    EXPECT_NE(shown.output.find(c.read ? "1 note" : "0 notes"), std::string::npos) << shown.output;
+    EXPECT_EQ(shown.output.find(refusal) != std::string::npos, !c.read) << shown.output;
+
+    const testing_support::ChildProcess::Result listed = run({"findings", "--json"});
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    std::string json = listed.output;
+    const size_t line = json.find(refusal);
+    EXPECT_EQ(line != std::string::npos, !c.read) << listed.output;
+    if (line != std::string::npos) {
+      json.erase(line, refusal.size());
+    }
+    EXPECT_EQ(Json::parse(json)["states"][id]["status"], c.read ? "resolved" : "open") << listed.output;
+  }
+}
+
+// Only the user's own pause marker pauses; status says which is there.
+TEST_F(ToolProgramTest, StatusSaysWhetherThePauseMarkerPauses) {
+  const std::string marker = CollectorPause::markerPath(database.string());
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string line;
+    bool paused;
+    std::optional<uid_t> ignoredOwner;
+  };
+  const std::vector<Case> cases{
+      {"no marker", [] {}, "", false, std::nullopt},
+      {"the user's own marker", [&] { testing_support::writeFile(marker, ""); },
+       "Paused: by " + marker + "; no collector records to this database while it is there (delete it to record again)\n",
+       true, std::nullopt},
+      {"another user's marker", [&] { giveAway(marker); },
+       "Not paused: " + marker +
+           ": belongs to another user (uid 65534); only the user's own pause marker pauses recording, so it is "
+           "ignored\n",
+       false, testing_support::unprivilegedUserID},
+  };
+  for (const Case& c : cases) {
+    if (c.ignoredOwner && ::geteuid() != 0) {
+      continue;
+    }
+    SCOPED_TRACE(c.name);
+    fs::remove(marker);
+    c.make();
+    const std::string text = output({"status"});
+    if (c.line.empty()) {
+      EXPECT_EQ(text.find("aused: "), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    }
+    const Json status = json({"status", "--json"});
+    EXPECT_EQ(status["paused"], c.paused);
+    EXPECT_EQ(status.contains("ignoredPauseMarker"), c.ignoredOwner.has_value()) << status;
+    if (c.ignoredOwner) {
+      EXPECT_EQ(status["ignoredPauseMarker"], Json({{"path", marker}, {"owner", *c.ignoredOwner}}));
+    }
+  }
+}
+
+// Run as a user who may not write the notes file, their own (tests run as
+// root, for whom permission bits mean nothing): the findings come with their statuses,
 // a note is refused naming the file and the cause, and a database behind a
 // closed folder or unreadable says which and why.
 TEST_F(ToolProgramTest, FilesThatCannotBeWrittenOrReadSayWhichAndWhy) {
@@ -935,6 +1029,9 @@ TEST_F(ToolProgramTest, FilesThatCannotBeWrittenOrReadSayWhichAndWhy) {
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::others_read);
   }
+  // The notes are that user's own (another user's are not read), read-only.
+  ASSERT_EQ(::chown(userState.c_str(), testing_support::unprivilegedUserID, testing_support::unprivilegedUserID), 0);
+  fs::permissions(userState, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const fs::path outputFolder = dir / "out";
   fs::create_directory(outputFolder);
   fs::permissions(outputFolder, fs::perms::all);

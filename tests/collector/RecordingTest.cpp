@@ -331,6 +331,36 @@ TEST_F(CollectorRecording, TheFirstRecordIsWrittenAtOnceAndAPauseMarkerStopsItWi
   EXPECT_EQ(samples(db), recordsWritten(log));
 }
 
+// Another user's link at the marker's place, as in a folder open to all,
+// pauses nothing: one line names it and its owner, at the start and never
+// again however many readings find it; the user's own marker then stops
+// the collector.
+TEST_F(CollectorRecording, AnotherUsersPauseMarkerIsIgnoredWithOneLine) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving a file to another user takes root";
+  }
+  const std::string marker = db.string() + ".paused";
+  fs::create_symlink("/nowhere/at/all", marker);
+  ASSERT_EQ(::lchown(marker.c_str(), 65534, 65534), 0);
+  CollectorProcess& collector = start("1");
+  ASSERT_TRUE(waitFor([&] { return samples(db) >= 3; })) << collector.log();
+  const std::string ignored =
+      " quillmered: " + marker +
+      ": belongs to another user (uid 65534); only the user's own pause marker pauses recording, so it is ignored\n";
+  std::string log = collector.log();
+  EXPECT_EQ(occurrences(log, ignored), 1) << log;
+  EXPECT_LT(log.find(" recording to " + db.string()), log.find(ignored)) << "after the version line";
+
+  fs::remove(marker);
+  testing_support::writeFile(marker, "");
+  EXPECT_EQ(collector.wait(), 0) << collector.log();
+  log = collector.log();
+  EXPECT_NE(log.find("recording was paused by " + marker + "; writing what is buffered and exiting\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(occurrences(log, ignored), 1) << log;
+}
+
 TEST_F(CollectorRecording, ADeletedDatabaseIsCreatedAgainAndGetsTheBuffer) {
   CollectorProcess& collector = start("3");
   ASSERT_TRUE(waitFor([&] { return samples(db) >= 3; })) << collector.log();

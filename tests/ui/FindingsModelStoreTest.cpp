@@ -148,4 +148,40 @@ TEST(FindingsModelStoreTest, ADamagedNotesFileIsNotWrittenAndTheStatusSaysWhy) {
   EXPECT_TRUE(testing_support::readFile(statePath) == damaged) << "the damaged file was written";
 }
 
+// Another user's notes file beside the database, as in a folder open to
+// all, is not read: the findings are open, and the Findings section says
+// whose the file is where it says the notes cannot be read.
+TEST(FindingsModelStoreTest, AnotherUsersNotesFileIsNotRead) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving a file to another user takes root";
+  }
+  TempDir dir;
+  const std::string collectorPath = dir / "quillmere.sqlite";
+  const std::filesystem::path statePath = dir / "user.sqlite";
+  StoreWriter(collectorPath).append(batteryMinutes(kStart, kMinutes, 22.0, 0.5));
+  const auto modelOver = [&] {
+    return std::make_unique<FindingsModel>(
+        std::make_shared<StoreService>(collectorPath),
+        AppEnvironment::fixed(dateFromUnixSeconds(kLastSample + 30), TimeZone::utc()), std::nullopt,
+        std::make_shared<UserStateService>(statePath, loginName(), ThreadPoolRunner::shared(), collectorPath));
+  };
+  const std::unique_ptr<FindingsModel> first = modelOver();
+  finish([&](auto done) { first->refresh(statusWithNewest(kLastSample, kMinutes), done); });
+  ASSERT_TRUE(first->report().has_value());
+  ASSERT_FALSE(first->report()->findings.empty());
+  const Finding drain = first->report()->findings.front();
+  finish([&](auto done) { first->setStatus(FindingStatus::resolved, drain.id, done); });
+  ASSERT_EQ(first->status(drain), FindingStatus::resolved);
+  ASSERT_EQ(::chown(statePath.c_str(), 65534, 65534), 0);
+
+  const std::unique_ptr<FindingsModel> model = modelOver();
+  finish([&](auto done) { model->refresh(statusWithNewest(kLastSample, kMinutes), done); });
+  ASSERT_TRUE(model->report().has_value());
+  EXPECT_EQ(model->status(drain), FindingStatus::open);
+  EXPECT_EQ(model->userStateError(),
+            "Statuses and notes cannot be read: The file of statuses and notes (" + statePath.string() +
+                ") belongs to another user (uid 65534); Quillmere reads statuses and notes only from a file of the "
+                "user it runs as.");
+}
+
 }  // namespace findings_model_store_test

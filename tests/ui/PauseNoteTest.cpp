@@ -3,6 +3,8 @@
 
 #include "ui/foundations/collector/PauseNote.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -82,6 +84,21 @@ TEST(PauseNoteTest, TheControllersMarkerIsNamedFromItsHomeAndSettingsSayIt) {
   ASSERT_TRUE(testing_support::runOnClock(controller.refresh(), *clock));
   EXPECT_EQ(PauseNote::of(controller), std::nullopt);
   EXPECT_EQ(RecordingSettings::make(controller).detail(), noManager);
+
+  // Another user's file there pauses nothing, and Settings say whose it is.
+  if (::geteuid() == 0) {
+    const std::string marker = CollectorPause::markerPath(configuration.databasePath);
+    writeFile(marker, "x");
+    ASSERT_EQ(::chown(marker.c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(testing_support::runOnClock(controller.refresh(), *clock));
+    EXPECT_FALSE(controller.facts().paused);
+    EXPECT_EQ(controller.facts().ignoredMarkerOwner, uid_t{65534});
+    const std::string ignored =
+        "The pause marker ~/'My data/q.sqlite.paused' belongs to another user (uid 65534): it is ignored and "
+        "recording goes on, and Pause cannot write yours there while it stays.";
+    EXPECT_EQ(PauseNote::of(controller), ignored);
+    EXPECT_EQ(RecordingSettings::make(controller).detail(), noManager + " " + ignored);
+  }
 }
 
 }  // namespace pause_note_test

@@ -92,7 +92,7 @@ AppModel::AppModel(LaunchOptions options, std::string databasePath, bool isDefau
   // Each model reads through a store of its own on the same database.
   const auto context = [&] {
     return SectionModelContext{factory.store(databasePath_), environment_, defaults, userStatePath_, author,
-                               promptDatabasePath_, runner_};
+                               promptDatabasePath_, runner_, databasePath_};
   };
   report_ = made(factory.report, context(), "report");
   popoverHistory_ = made(factory.popoverHistory, context(), "popover history");

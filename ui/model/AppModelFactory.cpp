@@ -38,7 +38,8 @@ AppModelFactory AppModelFactory::standard() {
   factory.findings = [](const SectionModelContext& context) -> std::unique_ptr<FindingsContract> {
     return std::make_unique<FindingsModel>(
         context.store, context.environment, context.promptDatabasePath,
-        std::make_shared<UserStateService>(context.userStatePath, context.author, context.runner));
+        std::make_shared<UserStateService>(context.userStatePath, context.author, context.runner,
+                                           context.databasePath));
   };
   return factory;
 }

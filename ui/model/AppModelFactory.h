@@ -35,6 +35,8 @@ struct SectionModelContext {
   std::optional<std::string> promptDatabasePath;
   // Where the findings model's user-state reads and writes run.
   std::shared_ptr<BackgroundRunner> runner;
+  // The collector database the user-state database's notes go with.
+  std::string databasePath;
 };
 
 // How the app model makes its section models and services. The app uses

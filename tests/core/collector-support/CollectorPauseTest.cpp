@@ -1,10 +1,13 @@
 #include "core/collector-support/CollectorPause.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 namespace collector_pause_test {
 
@@ -32,13 +35,69 @@ TEST(CollectorPauseTest, MarkerSitsNextToTheRealDatabase) {
   EXPECT_EQ(CollectorPause::markerPath((real / "data").string() + "/"), (real / "data").string() + ".paused");
 }
 
-TEST(CollectorPauseTest, AnyFileAtTheMarkerPauses) {
+// Only the user's own marker pauses, a link by its own owner whatever it
+// leads to; another user's, as in a folder open to all, is ignored with a
+// line that names it and its owner. Each case is looked at by root and by a
+// child dropped to another user, for whom the owners swap.
+TEST(CollectorPauseTest, OnlyTheUsersOwnMarkerPauses) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving files to another user takes root";
+  }
+  const uid_t other = testing_support::unprivilegedUserID;
+  struct Case {
+    const char* name;
+    bool link;
+    uid_t owner;
+    // A link's target and its owner.
+    uid_t targetOwner = 0;
+  };
+  const Case cases[] = {
+      {"root's file", false, 0},
+      {"another user's file", false, other},
+      {"root's link to another user's file", true, 0, other},
+      {"another user's link to root's file", true, other, 0},
+      {"another user's link to its own file", true, other, other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    // A folder open to all, as /tmp is.
+    fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
+    const std::string database = (fs::canonical(dir.path()) / "q.sqlite").string();
+    const std::string marker = CollectorPause::markerPath(database);
+    const std::string target = (dir / "target").string();
+    if (c.link) {
+      testing_support::writeFile(target, "");
+      ASSERT_EQ(::chown(target.c_str(), c.targetOwner, c.targetOwner), 0);
+      fs::create_symlink(target, marker);
+    } else {
+      testing_support::writeFile(marker, "");
+    }
+    ASSERT_EQ(::lchown(marker.c_str(), c.owner, c.owner), 0);
+
+    for (const uid_t reader : {uid_t{0}, other}) {
+      SCOPED_TRACE(reader == 0 ? "looked at by root" : "looked at by another user");
+      const auto look = [&] {
+        const CollectorPause::Marker found = CollectorPause::markerAt(marker);
+        return found.pauses() == CollectorPause::isPaused(database) ? static_cast<int>(found.standing) : 10;
+      };
+      const int standing = reader == 0 ? look() : testing_support::runUnprivileged(look);
+      EXPECT_EQ(standing, static_cast<int>(c.owner == reader ? CollectorPause::Marker::Standing::own
+                                                             : CollectorPause::Marker::Standing::another));
+    }
+    const CollectorPause::Marker found = CollectorPause::markerAt(marker);
+    EXPECT_EQ(found.owner, c.owner);
+    EXPECT_EQ(found.ignoredLine, c.owner == 0 ? std::string()
+                                              : marker + ": belongs to another user (uid 65534); only the user's own "
+                                                         "pause marker pauses recording, so it is ignored");
+  }
+}
+
+TEST(CollectorPauseTest, NothingThereIsNoPauseAndAnOwnDanglingLinkPauses) {
   TempDir dir;
   const std::string database = (fs::canonical(dir.path()) / "q.sqlite").string();
+  EXPECT_EQ(CollectorPause::markerAt(database + ".paused").standing, CollectorPause::Marker::Standing::absent);
   EXPECT_FALSE(CollectorPause::isPaused(database));
-  testing_support::writeFile(database + ".paused", "ignored");
-  EXPECT_TRUE(CollectorPause::isPaused(database));
-  fs::remove(database + ".paused");
   fs::create_symlink("/nowhere/at/all", database + ".paused");
   EXPECT_TRUE(CollectorPause::isPaused(database));
 }

@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/storage/CollectorSchema.h"
+#include "core/storage/DatabasePathCheck.h"
 #include "core/storage/Statement.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
@@ -283,6 +285,8 @@ TEST(UserStateStoreTest, AFileThatCannotBeWrittenIsReadOnly) {
   UserStateStore::openOrCreate(path)->setStatus(FindingStatus::resolved, reference("sleep-0000000001", 1, 2), 3,
                                                 "dana", "app");
   ASSERT_FALSE(fs::exists(path + "-wal"));
+  // The other user's own file, which only another user's is not read for.
+  ASSERT_EQ(::chown(path.c_str(), testing_support::unprivilegedUserID, testing_support::unprivilegedUserID), 0);
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string before = readFile(path);
   for (const bool folderWritable : {false, true}) {
@@ -308,6 +312,60 @@ TEST(UserStateStoreTest, AFileThatCannotBeWrittenIsReadOnly) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(readFile(path) == before) << "the file changed";
+  }
+}
+
+// Statuses and notes are read only from the user's own file: another user
+// could have put one beside the user's database, in a folder open to all, to
+// show findings resolved. Root reads another user's database with that
+// user's notes. Each case is read by root, or by a child dropped to another
+// user.
+TEST(UserStateStoreTest, OnlyTheUsersOwnNotesAreRead) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving files to another user takes root";
+  }
+  const uid_t other = testing_support::unprivilegedUserID;
+  struct Case {
+    const char* name;
+    uid_t reader;
+    uid_t notesOwner;
+    uid_t databaseOwner;
+    bool read;
+  };
+  const Case cases[] = {
+      {"the user's own notes", other, other, other, true},
+      {"root's own notes", 0, 0, 0, true},
+      {"another user's notes beside the user's database", other, 0, other, false},
+      {"another user's notes beside root's database", 0, other, 0, false},
+      {"root reading another user's database with that user's notes", 0, other, other, true},
+      {"a user reading another user's database with that user's notes", other, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
+    const std::string database = (dir / "quillmere.sqlite").string();
+    const std::string notes = (dir / "user.sqlite").string();
+    writeFile(database, "");
+    UserStateStore::openOrCreate(notes)->setStatus(FindingStatus::resolved, reference("sleep-0000000001", 1, 2), 3,
+                                                   "dana", "cli");
+    for (const auto& [file, owner] : {std::pair{database, c.databaseOwner}, std::pair{notes, c.notesOwner}}) {
+      ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+      ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+    }
+    const StoreError refusal = StoreError::fileSystem(
+        notes, EPERM,
+        "belongs to another user (uid " + std::to_string(c.notesOwner) +
+            "); Quillmere reads statuses and notes only from a file of the user it runs as");
+    const auto readNotes = [&] {
+      try {
+        const auto store = UserStateStore::openExisting(notes, database);
+        return store && store->userRecord("sleep-0000000001", std::nullopt, 5).latest ? 0 : 1;
+      } catch (const StoreError& error) {
+        return error == refusal && DatabasePathCheck::isNotOwnFile(error) ? 2 : 3;
+      }
+    };
+    EXPECT_EQ(c.reader == 0 ? readNotes() : runUnprivileged(readNotes), c.read ? 0 : 2);
   }
 }
 

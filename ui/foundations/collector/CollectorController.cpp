@@ -147,7 +147,13 @@ std::string CollectorController::message(const std::exception_ptr& failure) {
 
 CollectorFacts CollectorController::withLocalFacts(CollectorFacts facts) const {
   facts.registration = system_->registration();
-  facts.paused = fileManager_.exists(CollectorPause::markerPath(configuration_.databasePath));
+  const std::string markerPath = CollectorPause::markerPath(configuration_.databasePath);
+  const CollectorPause::Marker marker = CollectorPause::marker(markerPath, fileManager_.status(markerPath));
+  facts.paused = marker.pauses();
+  facts.ignoredMarkerOwner.reset();
+  if (marker.standing == CollectorPause::Marker::Standing::another) {
+    facts.ignoredMarkerOwner = marker.owner;
+  }
   facts.bundledBuild = system_->bundledBuild(configuration_.collectorPath);
   facts.databaseLocked = system_->databaseLocked(configuration_.databasePath);
   facts.legacyInstalled = legacy_.isInstalled();

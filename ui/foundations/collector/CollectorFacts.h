@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/types.h>
+
 #include "desktop/AgentRegistration.h"
 #include "desktop/LaunchJob.h"
 
@@ -10,8 +12,11 @@
 // service's registration and job, files and build identities.
 struct CollectorFacts {
   AgentRegistration registration = AgentRegistration::notRegistered;
-  // The pause marker of the collector database exists.
+  // The user's own pause marker of the collector database exists.
   bool paused = false;
+  // Another user's file at the pause marker's place, which does not pause
+  // recording: its owner.
+  std::optional<uid_t> ignoredMarkerOwner;
   // None when the service manager has no such job loaded.
   std::optional<LaunchJob> job;
   // Build identities (UUID texts) of the collector in the bundle and of the

@@ -32,10 +32,19 @@ std::optional<std::string> text(const CollectorState& state, bool markerExists, 
          ") is there. Start Recording removes it.";
 }
 
+std::string ignoredText(uid_t owner, const std::string& marker) {
+  return "The pause marker " + marker + " belongs to another user (uid " + std::to_string(owner) +
+         "): it is ignored and recording goes on, and Pause cannot write yours there while it stays.";
+}
+
 std::optional<std::string> of(const CollectorController& collector) {
-  return text(
-      collector.state(), collector.facts().paused,
-      ShellQuoting::pathFromHome(CollectorPause::markerPath(collector.configuration().databasePath), collector.home()));
+  const CollectorFacts& facts = collector.facts();
+  const std::string marker =
+      ShellQuoting::pathFromHome(CollectorPause::markerPath(collector.configuration().databasePath), collector.home());
+  if (facts.ignoredMarkerOwner) {
+    return ignoredText(*facts.ignoredMarkerOwner, marker);
+  }
+  return text(collector.state(), facts.paused, marker);
 }
 
 }  // namespace PauseNote

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "core/storage/DatabasePathCheck.h"
 #include "core/storage/StoreError.h"
 #include "ui/foundations/text/ProductWebsite.h"
 
@@ -90,6 +91,11 @@ std::string userStateMessage(const std::exception_ptr& error, const std::string&
     // the person can do about this file.
     if (const auto* newer = store.as<StoreError::UnsupportedSchemaVersion>()) {
       return newerSchemaLead(*newer) + ": no status or note is lost.";
+    }
+    // Another user's file is neither read nor written: write access would
+    // not help.
+    if (DatabasePathCheck::isNotOwnFile(store)) {
+      return "The file of statuses and notes" + named(path) + " " + store.as<StoreError::FileSystem>()->message + ".";
     }
     if (const auto* file = store.as<StoreError::FileSystem>();
         file != nullptr && (file->errorNumber == EACCES || file->errorNumber == EPERM || file->errorNumber == EROFS)) {

@@ -6,14 +6,18 @@
 // Each operation's store is closed when its pointer goes out of scope, on
 // success and on error alike.
 
-UserStateService::UserStateService(std::string path, std::string author, std::shared_ptr<BackgroundRunner> runner)
-    : path_(std::move(path)), author_(std::move(author)), runner_(std::move(runner)) {}
+UserStateService::UserStateService(std::string path, std::string author, std::shared_ptr<BackgroundRunner> runner,
+                                   std::string databasePath)
+    : path_(std::move(path)),
+      author_(std::move(author)),
+      runner_(std::move(runner)),
+      databasePath_(std::move(databasePath)) {}
 
 void UserStateService::readRecords(std::vector<FindingReference> findings, Reply<Records> reply) {
   StoreService::read<Records>(
       *runner_, "user-state records",
-      [path = path_, findings = std::move(findings)] {
-        const std::unique_ptr<UserStateStore> store = UserStateStore::openExisting(path);
+      [path = path_, databasePath = databasePath_, findings = std::move(findings)] {
+        const std::unique_ptr<UserStateStore> store = UserStateStore::openExisting(path, databasePath);
         return store ? store->userRecords(findings) : Records{};
       },
       std::move(reply));
@@ -23,8 +27,9 @@ void UserStateService::readRecord(std::string findingID, FindingReference refere
                                   Reply<FindingUserRecord> reply) {
   StoreService::read<FindingUserRecord>(
       *runner_, "user-state detail",
-      [path = path_, findingID = std::move(findingID), reference = std::move(reference), limit] {
-        const std::unique_ptr<UserStateStore> store = UserStateStore::openExisting(path);
+      [path = path_, databasePath = databasePath_, findingID = std::move(findingID), reference = std::move(reference),
+       limit] {
+        const std::unique_ptr<UserStateStore> store = UserStateStore::openExisting(path, databasePath);
         return store ? store->userRecord(findingID, reference, limit) : FindingUserRecord::empty();
       },
       std::move(reply));

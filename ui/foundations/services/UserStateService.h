@@ -31,9 +31,12 @@ class UserStateService {
   // What the app records as its own source of a status change.
   static constexpr std::string_view source = "app";
 
-  // `author` is recorded with every status change this service writes.
+  // `author` is recorded with every status change this service writes;
+  // `databasePath` is the collector database the notes go with (whose owner's
+  // notes root reads, UserStateStore::openExisting).
   UserStateService(std::string path, std::string author,
-                   std::shared_ptr<BackgroundRunner> runner = ThreadPoolRunner::shared());
+                   std::shared_ptr<BackgroundRunner> runner = ThreadPoolRunner::shared(),
+                   std::string databasePath = {});
   UserStateService(const UserStateService&) = delete;
   UserStateService& operator=(const UserStateService&) = delete;
   virtual ~UserStateService() = default;
@@ -76,4 +79,5 @@ class UserStateService {
   std::string path_;
   std::string author_;
   std::shared_ptr<BackgroundRunner> runner_;
+  std::string databasePath_;
 };
