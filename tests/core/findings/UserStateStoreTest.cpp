@@ -256,9 +256,9 @@ TEST(UserStateStoreTest, ADamagedFileIsRefusedBeforeAnyWrite) {
   }
 }
 
-// A file this user may not write is read all the same (as another user:
-// root may write anything), also where no companion can be made beside it;
-// a write says it cannot be written.
+// A file of this user's that it may not write is read all the same (as the
+// unprivileged user: root may write anything), also where no companion can
+// be made beside it; a write says it cannot be written.
 TEST(UserStateStoreTest, AFileThatCannotBeWrittenIsReadOnly) {
   TempDir dir;
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
@@ -268,6 +268,7 @@ TEST(UserStateStoreTest, AFileThatCannotBeWrittenIsReadOnly) {
   UserStateStore::openOrCreate(path)->setStatus(FindingStatus::resolved, reference("sleep-0000000001", 1, 2), 3,
                                                 "dana", "app");
   ASSERT_FALSE(fs::exists(path + "-wal"));
+  ASSERT_EQ(::chown(path.c_str(), testing_support::unprivilegedUserID, testing_support::unprivilegedUserID), 0);
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string before = readFile(path);
   for (const bool folderWritable : {false, true}) {
