@@ -262,8 +262,9 @@ int run(const CollectorOptions& options) {
     lastTimestamp = writer->lastTimestamp();
   } catch (const std::exception& error) {
     // A file refused (not ours, damaged) or not opened gets no lock file of
-    // this start beside it.
-    lock->removeFileIfMade();
+    // this start beside it, and a database this start made (empty, as a
+    // full disk leaves it) goes again.
+    lock->removeFilesIfMade();
     return fail("cannot open the store at " + databasePath + ": " + error.what() +
                     CollectorExit::setAsideAdvice(error, databasePath),
                 CollectorExit::startFailure(error), options.agent);

@@ -77,18 +77,35 @@ int openLockFile(const std::string& lockPath, bool& made) {
   return opened.descriptor;
 }
 
-// Opens the database file for its byte lock, through a link as SQLite does,
-// making it (never through a link) when it is missing; one of another user
-// is refused.
-int openDatabase(const std::string& databasePath, int lockDescriptor) {
+// Opens the database file for its byte lock, through a link of this user
+// as SQLite does, making it (never through a link) when it is missing; one
+// of another user, or another user's link, is refused.
+OwnFileOpen::Opened openDatabase(const std::string& databasePath, int lockDescriptor) {
   try {
     makeParent(databasePath);
-    return OwnFileOpen::open(databasePath, O_RDWR, 0600, OwnFileOpen::Links::followed, &DatabasePathCheck::notOwnFile)
-        .descriptor;
+    return OwnFileOpen::open(databasePath, O_RDWR, 0600, OwnFileOpen::Links::followed, &DatabasePathCheck::notOwnFile);
   } catch (...) {
     ::close(lockDescriptor);
     throw;
   }
+}
+
+// The database file as this lock made it, with the companions missing
+// beside it then; none when it was there already.
+std::optional<CollectorLock::MadeDatabase> madeDatabase(const std::string& databasePath,
+                                                        const OwnFileOpen::Opened& opened) {
+  const std::optional<FileIdentity> identity = opened.made ? FileIdentity::ofDescriptor(opened.descriptor) : std::nullopt;
+  if (!identity) {
+    return std::nullopt;
+  }
+  CollectorLock::MadeDatabase made{databasePath, *identity, {}};
+  for (const std::string_view suffix : DatabasePathCheck::companionSuffixes) {
+    std::string companion = databasePath + std::string(suffix);
+    if (struct stat status {}; ::lstat(companion.c_str(), &status) != 0 && errno == ENOENT) {
+      made.missingCompanions.push_back(std::move(companion));
+    }
+  }
+  return made;
 }
 
 // Read-only descriptors of probed database files, by identity, kept for the
@@ -108,11 +125,13 @@ ProbeRegistry& probeRegistry() {
 
 std::string CollectorLock::lockPath(const std::string& databasePath) { return databasePath + ".lock"; }
 
-CollectorLock::CollectorLock(int32_t legacyDescriptor, int32_t databaseDescriptor, std::string path, bool madeFile)
+CollectorLock::CollectorLock(int32_t legacyDescriptor, int32_t databaseDescriptor, std::string path, bool madeFile,
+                             std::optional<MadeDatabase> madeDatabase)
     : legacyDescriptor_(legacyDescriptor),
       databaseDescriptor_(databaseDescriptor),
       path_(std::move(path)),
-      madeFile_(madeFile) {
+      madeFile_(madeFile),
+      madeDatabase_(std::move(madeDatabase)) {
   if (databaseDescriptor_ >= 0) {
     databaseIdentity_ = FileIdentity::ofDescriptor(databaseDescriptor_);
   }
@@ -129,8 +148,8 @@ CollectorLock::~CollectorLock() {
 
 std::unique_ptr<CollectorLock> CollectorLock::tryAcquire(const std::string& databasePath) {
   const std::string lockFile = lockPath(databasePath);
-  bool made = false;
-  const int legacy = openLockFile(lockFile, made);
+  bool madeLockFile = false;
+  const int legacy = openLockFile(lockFile, madeLockFile);
   for (int attempt = 1;; ++attempt) {
     if (::flock(legacy, LOCK_EX | LOCK_NB) == 0) {
       break;
@@ -147,11 +166,14 @@ std::unique_ptr<CollectorLock> CollectorLock::tryAcquire(const std::string& data
     ::usleep(kLockFilePause);
   }
 
-  const int database = openDatabase(databasePath, legacy);
+  const OwnFileOpen::Opened opened = openDatabase(databasePath, legacy);
+  const int database = opened.descriptor;
+  const std::optional<MadeDatabase> made = madeDatabase(databasePath, opened);
   for (;;) {
     struct flock request = byteLock(F_WRLCK);
     if (::fcntl(database, F_OFD_SETLK, &request) == 0) {
-      return std::unique_ptr<CollectorLock>(new CollectorLock(legacy, database, lockFile, made));
+      return std::unique_ptr<CollectorLock>(
+          new CollectorLock(legacy, database, lockFile, madeLockFile, made));
     }
     const int failure = errno;
     if (failure == EINTR) {
@@ -159,7 +181,7 @@ std::unique_ptr<CollectorLock> CollectorLock::tryAcquire(const std::string& data
     }
     ::close(database);
     if (noByteLocks(failure)) {
-      return std::unique_ptr<CollectorLock>(new CollectorLock(legacy, -1, lockFile, made));
+      return std::unique_ptr<CollectorLock>(new CollectorLock(legacy, -1, lockFile, madeLockFile, made));
     }
     ::close(legacy);
     if (failure == EACCES || failure == EAGAIN) {
@@ -171,8 +193,8 @@ std::unique_ptr<CollectorLock> CollectorLock::tryAcquire(const std::string& data
 
 std::unique_ptr<CollectorLock> CollectorLock::acquire(const std::string& databasePath) {
   const std::string lockFile = lockPath(databasePath);
-  bool made = false;
-  const int legacy = openLockFile(lockFile, made);
+  bool madeLockFile = false;
+  const int legacy = openLockFile(lockFile, madeLockFile);
   while (::flock(legacy, LOCK_EX) != 0) {
     const int failure = errno;
     if (failure != EINTR) {
@@ -181,7 +203,9 @@ std::unique_ptr<CollectorLock> CollectorLock::acquire(const std::string& databas
     }
   }
 
-  const int database = openDatabase(databasePath, legacy);
+  const OwnFileOpen::Opened opened = openDatabase(databasePath, legacy);
+  const int database = opened.descriptor;
+  const std::optional<MadeDatabase> made = madeDatabase(databasePath, opened);
   for (;;) {
     struct flock request = byteLock(F_WRLCK);
     if (::fcntl(database, F_OFD_SETLKW, &request) == 0) {
@@ -198,10 +222,21 @@ std::unique_ptr<CollectorLock> CollectorLock::acquire(const std::string& databas
     ::close(legacy);
     throw systemError(databasePath, failure);
   }
-  return std::unique_ptr<CollectorLock>(new CollectorLock(legacy, database, lockFile, made));
+  return std::unique_ptr<CollectorLock>(new CollectorLock(legacy, database, lockFile, madeLockFile, made));
 }
 
-void CollectorLock::removeFileIfMade() {
+void CollectorLock::removeFilesIfMade() {
+  if (madeDatabase_ && FileIdentity::ofPath(madeDatabase_->path) == madeDatabase_->identity) {
+    // Only this user's regular files: what was made meanwhile.
+    for (const std::string& companion : madeDatabase_->missingCompanions) {
+      if (struct stat status {}; ::lstat(companion.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+                                 status.st_uid == ::geteuid()) {
+        ::unlink(companion.c_str());
+      }
+    }
+    ::unlink(madeDatabase_->path.c_str());
+  }
+  madeDatabase_.reset();
   if (!madeFile_) {
     return;
   }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/storage/FileIdentity.h"
 
@@ -14,6 +15,14 @@
 // removed, is kept out too. Both are dropped when the object goes away.
 class CollectorLock {
  public:
+  // What taking the lock made of the database: the file, and which of its
+  // companions were missing then.
+  struct MadeDatabase {
+    std::string path;
+    FileIdentity identity;
+    std::vector<std::string> missingCompanions;
+  };
+
   // The byte that carries the database file's lock: 2^62, length 1.
   static constexpr int64_t byteLockOffset = int64_t{1} << 62;
 
@@ -39,11 +48,15 @@ class CollectorLock {
   CollectorLock(const CollectorLock&) = delete;
   CollectorLock& operator=(const CollectorLock&) = delete;
 
-  // Removes the lock file when this lock made it and it is still the file at
-  // its path, for a start that ends before recording: it leaves no file of
-  // its own beside a database it refused. The locks stay until the object
-  // goes away.
-  void removeFileIfMade();
+  // Removes the lock file, and the database file, when taking this lock made
+  // them and each is still the file at its path, for a start that ends
+  // before recording: it leaves no file of its own beside a database it
+  // refused, nor an empty database where opening the store failed (a full
+  // disk). With the database go the "-journal", "-wal" and "-shm" that were
+  // not there when it was made (SQLite made them since, under this lock). A
+  // file that was there before is never removed. The locks stay until the
+  // object goes away.
+  void removeFilesIfMade();
 
   // Whether the lock still covers the file now at `databasePath`: the same
   // file as when it was locked, or (without byte locks) a lock file that was
@@ -58,7 +71,8 @@ class CollectorLock {
   const std::optional<FileIdentity>& databaseIdentity() const { return databaseIdentity_; }
 
  private:
-  CollectorLock(int32_t legacyDescriptor, int32_t databaseDescriptor, std::string path, bool madeFile);
+  CollectorLock(int32_t legacyDescriptor, int32_t databaseDescriptor, std::string path, bool madeFile,
+                std::optional<MadeDatabase> madeDatabase);
 
   int32_t legacyDescriptor_;
   int32_t databaseDescriptor_;
@@ -66,4 +80,5 @@ class CollectorLock {
   std::optional<FileIdentity> databaseIdentity_;
   // Whether taking this lock made the lock file.
   bool madeFile_ = false;
+  std::optional<MadeDatabase> madeDatabase_;
 };

@@ -81,12 +81,14 @@ std::optional<StoreError> redirectStandardError(const std::string& path) {
   // Opened without blocking: opening a named pipe for writing would wait for
   // a reader for ever (and one without a reader fails at once with ENXIO, as
   // a socket does); what was opened is checked before anything is written.
-  // A link fails with the system's own text, as before.
+  // The user's own link fails with the system's own text, as before;
+  // another user's link or file is refused, also one this user may not
+  // write.
   const auto refusal = [](const std::string& file, const struct stat& status) -> std::optional<StoreError> {
-    if (S_ISLNK(status.st_mode) || isNullDevice(status)) {
+    if (isNullDevice(status)) {
       return std::nullopt;
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
       return notRegularFile(file, status.st_mode);
     }
     return DatabasePathCheck::notOwnFile(file, status);

@@ -45,11 +45,11 @@ bool isNullDevice(const struct stat& status);
 
 // Opens the file at an absolute path for appending, without blocking, and
 // makes it descriptor 2: missing folders are made with mode 0700, a missing
-// file exclusively with 0600; a symbolic link fails with the system's text;
-// the null device is taken (what is written is discarded); anything else but
-// a regular file (a named pipe, a socket, another device) is refused as
-// notRegularFile says, and a file of another user as
-// DatabasePathCheck::notOwnFile says. None on success, else the error that
+// file exclusively with 0600; a symbolic link of this user fails with the
+// system's text; the null device is taken (what is written is discarded);
+// anything else but a regular file (a named pipe, a socket, another device)
+// is refused as notRegularFile says, and a file or a link of another user
+// (also one this user may not write) as DatabasePathCheck::notOwnFile says. None on success, else the error that
 // explains the failure; descriptor 2 is then unchanged.
 std::optional<StoreError> redirectStandardError(const std::string& path);
 

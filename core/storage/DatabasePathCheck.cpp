@@ -59,6 +59,13 @@ std::string closedFolder(const std::string& path) {
 }  // namespace
 
 std::optional<StoreError> problem(const std::string& path, Use use) {
+  // Another user's link is not followed to write, wherever it leads (as the
+  // kernel's protected_symlinks has it in folders open to all).
+  if (struct stat link {}; use == Use::writing && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (auto found = notOwnFile(path, link)) {
+      return found;
+    }
+  }
   struct stat status {};
   const bool exists = ::stat(path.c_str(), &status) == 0;
   if (!exists && errno == EACCES) {
@@ -97,6 +104,13 @@ std::optional<StoreError> problem(const std::string& path, Use use) {
   if (!exists) {
     return std::nullopt;
   }
+  // Another user's file is refused as such, also where this user may not
+  // read or write it.
+  if (use == Use::writing) {
+    if (auto found = notOwnFile(path, status)) {
+      return found;
+    }
+  }
   for (const std::string& file : files) {
     if (::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) != 0 && errno != ENOENT) {
       const int error = errno;
@@ -107,11 +121,6 @@ std::optional<StoreError> problem(const std::string& path, Use use) {
     const int error = errno;
     return StoreError::fileSystem(path, error, std::string("cannot be written: ") + std::strerror(error));
   }
-  // One this user may write all the same (open to all, or written as root)
-  // must be this user's too.
-  if (use == Use::writing) {
-    return notOwnFile(path, status);
-  }
   return std::nullopt;
 }
 
@@ -121,6 +130,9 @@ std::optional<StoreError> notKeptBeside(const std::string& path, const struct st
     case S_IFREG:
       return use == Use::writing ? notOwnFile(path, status) : std::nullopt;
     case S_IFLNK:
+      if (auto theirs = use == Use::writing ? notOwnFile(path, status) : std::nullopt) {
+        return theirs;
+      }
       return StoreError::fileSystem(path, ELOOP, "is a symbolic link; " + std::string(whyNotALink));
     default:
       return StoreError::fileSystem(path, EINVAL,
@@ -134,13 +146,15 @@ std::optional<StoreError> notOwnFile(const std::string& path, const struct stat&
     return std::nullopt;
   }
   return StoreError::fileSystem(path, EPERM,
-                                std::string(notOwnFileText) + " (uid " + std::to_string(status.st_uid) +
+                                std::string(S_ISLNK(status.st_mode) ? notOwnLinkText : notOwnFileText) + " (uid " +
+                                    std::to_string(status.st_uid) +
                                     "); Quillmere writes only the files of the user it runs as");
 }
 
 bool isNotOwnFile(const StoreError& error) {
   const auto* fileSystem = error.as<StoreError::FileSystem>();
-  return fileSystem != nullptr && fileSystem->errorNumber == EPERM && fileSystem->message.starts_with(notOwnFileText);
+  return fileSystem != nullptr && fileSystem->errorNumber == EPERM &&
+         (fileSystem->message.starts_with(notOwnFileText) || fileSystem->message.starts_with(notOwnLinkText));
 }
 
 std::optional<StoreError> notOwnToRead(const std::string& path, const struct stat& status,

@@ -13,7 +13,8 @@
 // What stands at a database path, looked at before anything opens it. SQLite
 // reads a folder as a disk I/O error and waits for ever to open a named pipe
 // that has no writer, so the reader, the writer and the collector ask here
-// first. Links are followed: a link to a folder counts as a folder.
+// first. Links are followed (for writing, only the user's own): a link to a
+// folder counts as a folder.
 namespace DatabasePathCheck {
 
 // The files SQLite keeps beside a database, by the suffix of their names: the
@@ -38,7 +39,9 @@ enum class Use {
 // that file's path and what it is (notKeptBeside), also while nothing is at
 // the path yet. For writing, the file and each companion there must belong
 // to the user this process runs as (notOwnFile): SQLite would write into
-// another user's companion, which its owner may read. For reading, a
+// another user's companion, which its owner may read. Another user's link at
+// the path is refused for writing before anything else, and another user's
+// file before what this user may read and write is asked. For reading, a
 // companion must belong to this user or to the database file's owner (root
 // reads another user's database with the companions that user made). The companions are
 // looked for beside the file a link leads to, where SQLite keeps them.
@@ -52,18 +55,21 @@ std::optional<StoreError> problem(const std::string& path, Use use);
 // with ELOOP and "is a symbolic link; " + `whyNotALink`; for anything else
 // but a regular file `fileSystem` with EINVAL and "is not a regular file (a
 // named pipe); " + `whyNotOther`, naming what it is; for writing, a regular
-// file of another user as notOwnFile says; otherwise none.
+// file or a link of another user as notOwnFile says; otherwise none.
 std::optional<StoreError> notKeptBeside(const std::string& path, const struct stat& status, Use use,
                                         std::string_view whyNotALink, std::string_view whyNotOther);
 
 inline constexpr std::string_view notOwnFileText = "belongs to another user";
+inline constexpr std::string_view notOwnLinkText = "is a symbolic link of another user";
 
 // The owner rule of every file Quillmere writes (root included): none for a
 // file of the effective user; otherwise `fileSystem` with EPERM and
 // "belongs to another user (uid 65534); Quillmere writes only the files of
-// the user it runs as".
+// the user it runs as", or for a link (its status as lstat gives it) "is a
+// symbolic link of another user (uid 65534); …": such a link is not
+// followed to write.
 std::optional<StoreError> notOwnFile(const std::string& path, const struct stat& status);
-// Whether the error is that refusal.
+// Whether the error is that refusal, of a file or of a link.
 bool isNotOwnFile(const StoreError& error);
 
 // The owner rule of a file Quillmere reads on the user's behalf where another

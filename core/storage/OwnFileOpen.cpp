@@ -22,21 +22,36 @@ StoreError systemError(const std::string& path, int errorNumber) {
 
 Opened open(const std::string& path, int access, mode_t mode, Links links, const Refusal& refuse) {
   const int flags = access | O_CLOEXEC | O_NONBLOCK;
+  const auto refuseAt = [&](bool following) {
+    struct stat status {};
+    if ((following ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) == 0) {
+      if (auto refused = refuse(path, status)) {
+        throw std::move(*refused);
+      }
+    }
+  };
   for (int attempt = 1;; ++attempt) {
     Opened opened;
     opened.descriptor = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
     opened.made = opened.descriptor >= 0;
+    bool followed = false;
     if (!opened.made && errno == EEXIST) {
-      opened.descriptor = ::open(path.c_str(), flags | (links == Links::refused ? O_NOFOLLOW : 0));
+      opened.descriptor = ::open(path.c_str(), flags | O_NOFOLLOW);
+      // A link is followed only when what refuses files lets the link
+      // itself pass (another user's link is not).
+      if (opened.descriptor < 0 && errno == ELOOP && links == Links::followed) {
+        refuseAt(false);
+        followed = true;
+        opened.descriptor = ::open(path.c_str(), flags);
+      }
     }
     if (opened.descriptor < 0) {
       const int failure = errno;
-      // A link (O_NOFOLLOW's ELOOP), or what cannot be opened for writing
-      // without waiting (a named pipe without a reader, a socket).
-      if (struct stat status {}; (failure == ELOOP || failure == ENXIO) && ::lstat(path.c_str(), &status) == 0) {
-        if (auto refused = refuse(path, status)) {
-          throw std::move(*refused);
-        }
+      // A link (O_NOFOLLOW's ELOOP), what cannot be opened for writing
+      // without waiting (a named pipe without a reader, a socket), or a file
+      // this process may not open, which may be another user's.
+      if (failure == ELOOP || failure == ENXIO || failure == EACCES || failure == EPERM) {
+        refuseAt(followed);
       }
       if (failure == ENOENT && attempt < kTries) {
         continue;

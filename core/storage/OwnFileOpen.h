@@ -19,13 +19,16 @@ enum class Links {
   // A symbolic link at the path fails the open (ELOOP).
   refused,
   // A file already there is opened through a link (a database path may be
-  // one); a missing file is still made only at the path itself.
+  // one) that the refusal lets pass, asked with the link's own status first;
+  // a missing file is still made only at the path itself.
   followed,
 };
 
 // What refuses the file found at the path, by the status of what was opened
-// (fstat), or of what failed the open as a link or a pipe without a reader
-// (lstat).
+// (fstat), of a link before it is followed or fails the open (lstat), or of
+// what failed the open as a pipe without a reader or a file this process may
+// not open (lstat, or stat where links are followed): another user's file
+// is refused as such, not as a permission the system denied.
 using Refusal = std::function<std::optional<StoreError>(const std::string& path, const struct stat& status)>;
 
 struct Opened {

@@ -801,6 +801,39 @@ TEST_F(ToolProgramTest, FilesOfOthersAndOfNewerVersionsGetNoCompanions) {
   }
 }
 
+// A link another user made in place of the notes file, to an empty file of
+// the user's that anyone may read, is never written through: a note is
+// refused naming the link and its owner, and nothing is made beside either.
+TEST_F(ToolProgramTest, AnotherUsersLinkAsTheNotesFileIsNotFollowed) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root may give a link to another user";
+  }
+  const std::string id = drainID();
+  ASSERT_FALSE(id.empty());
+  const fs::path mine = dir / "mine.sqlite";
+  testing_support::writeFile(mine, "");
+  ASSERT_EQ(::chmod(mine.c_str(), 0644), 0);
+  const fs::path link = dir / "shared.sqlite";
+  fs::create_symlink(mine, link);
+  ASSERT_EQ(::lchown(link.c_str(), testing_support::unprivilegedUserID, testing_support::unprivilegedUserID), 0);
+  for (const std::vector<std::string>& write :
+       {std::vector<std::string>{"note", id, "text", "--db", database.string()},
+        std::vector<std::string>{"resolve", id, "--db", database.string()}}) {
+    const testing_support::ChildProcess::Result result =
+        runTool(write, toolEnvironment({"QUILLMERE_USER_DB=" + link.string()}));
+    EXPECT_EQ(result.status, 74) << result.output;
+    EXPECT_EQ(result.output, "quillmere: cannot use the notes and statuses at " + link.string() + ": " +
+                                 link.string() +
+                                 ": is a symbolic link of another user (uid 65534); Quillmere writes only the files "
+                                 "of the user it runs as (errno 1)\n");
+  }
+  EXPECT_EQ(testing_support::readFile(mine), "");
+  for (const fs::path& file : {mine, link}) {
+    EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(file.string() + "-journal"));
+  }
+}
+
 // A collector database that is damaged, cut short or another program's is
 // refused by every command with 74 and the cause, left byte for byte as it
 // was and nothing made beside it; one beside which a journal, log or index
@@ -1072,8 +1105,8 @@ TEST_F(ToolProgramTest, FilesThatCannotBeWrittenOrReadSayWhichAndWhy) {
   const std::vector<Case> cases{
       {{"note", id, "text", "--db", db},
        "quillmere: cannot use the notes and statuses at " + userState.string() + ": " + userState.string() +
-           ": cannot be written: Permission denied (errno 13)\n"},
-      {{"resolve", id, "--db", db}, userState.string() + ": cannot be written: Permission denied (errno 13)\n"},
+           ": belongs to another user (uid 0); Quillmere writes only the files of the user it runs as (errno 1)\n"},
+      {{"resolve", id, "--db", db}, userState.string() + ": belongs to another user (uid 0); "},
       {{"status", "--db", (closed / "q.sqlite").string()},
        "quillmere: cannot read the database " + (closed / "q.sqlite").string() + ": " +
            (closed / "q.sqlite").string() + ": cannot be reached: Permission denied on the folder " +

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <tuple>
 #include <vector>
 
 #include "core/reader/DisplayText.h"
@@ -21,12 +22,15 @@
 #include "core/storage/StoreWriter.h"
 #include "tests/collector/CollectorProcess.h"
 #include "tests/collector/MaintenanceFixtures.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ReachableCopy.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
 #include <sqlite3.h>
+
+extern char** environ;
 
 namespace startup_test {
 
@@ -35,6 +39,15 @@ using namespace collector_tests;
 using testing_support::TempDir;
 
 const std::string agentSuffix = "; exiting 0 (--agent): starting again would fail the same way";
+
+// This process's environment, "NAME=value" each.
+std::vector<std::string> processEnvironment() {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    result.emplace_back(*entry);
+  }
+  return result;
+}
 
 std::vector<std::string> filesIn(const fs::path& folder) {
   std::vector<std::string> names;
@@ -241,6 +254,24 @@ TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
     ASSERT_EQ(::chown(file.c_str(), testing_support::unprivilegedUserID, testing_support::unprivilegedUserID), 0);
   };
+  // A link another user made, in a folder of theirs that is not sticky
+  // (where the kernel's protected_symlinks, when on, does not apply), to an
+  // empty file of the user's that anyone may read.
+  const auto foreignLink = [&](const fs::path& db, const char* suffix, bool withDatabase) {
+    if (withDatabase) {
+      database(db);
+    }
+    const fs::path target = db.parent_path() / "mine";
+    testing_support::writeFile(target, "");
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    fs::create_symlink(target, db.string() + suffix);
+    const uid_t other = testing_support::unprivilegedUserID;
+    ASSERT_EQ(::lchown((db.string() + suffix).c_str(), other, other), 0);
+    ASSERT_EQ(::chown(db.parent_path().c_str(), other, other), 0);
+  };
+  const std::string notOwnLink = ": is a symbolic link of another user (uid " +
+                                 std::to_string(testing_support::unprivilegedUserID) +
+                                 "); Quillmere writes only the files of the user it runs as (errno 1)";
   const std::string notRegular = ": is not a regular file (a named pipe); ";
   const std::string link = ": is a symbolic link; ";
   const std::string notOwn = ": belongs to another user (uid " + std::to_string(testing_support::unprivilegedUserID) +
@@ -270,6 +301,15 @@ TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
        "cannot take the collector lock: @.lock" + notOwn, true},
       {"another user's log", [&](const fs::path& p) { foreign(p, ".log", true); },
        "cannot open the log @.log: @.log" + notOwn + "; give the path of a file of your own with --log", true, ".log"},
+      {"another user's link at the database path", [&](const fs::path& p) { foreignLink(p, "", false); },
+       "cannot open the store at @: @" + notOwnLink, true},
+      {"another user's link at -wal", [&](const fs::path& p) { foreignLink(p, "-wal", true); },
+       "cannot open the store at @: @-wal" + notOwnLink, true},
+      {"another user's link at .lock", [&](const fs::path& p) { foreignLink(p, ".lock", true); },
+       "cannot take the collector lock: @.lock" + notOwnLink, true},
+      {"another user's link as the log", [&](const fs::path& p) { foreignLink(p, ".log", true); },
+       "cannot open the log @.log: @.log" + notOwnLink + "; give the path of a file of your own with --log", true,
+       ".log"},
       {"folder", [](const fs::path& p) { fs::create_directory(p); },
        "cannot open the store at @: @: is a folder, not a database file (errno 21)"},
       {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
@@ -302,59 +342,70 @@ TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
       fs::create_directory(data);
       const fs::path db = data / "q.sqlite";
       c.make(db);
+      // What is in the folder: each entry's name, type and, for a regular
+      // file, its content.
       const auto entries = [&] {
-        std::vector<std::pair<std::string, fs::file_type>> found;
+        std::vector<std::tuple<std::string, fs::file_type, std::string>> found;
         for (const fs::directory_entry& entry : fs::directory_iterator(data)) {
-          found.emplace_back(entry.path().filename().string(), entry.symlink_status().type());
+          const fs::file_type type = entry.symlink_status().type();
+          found.emplace_back(entry.path().filename().string(), type,
+                             type == fs::file_type::regular ? testing_support::readFile(entry.path()) : "");
         }
         std::sort(found.begin(), found.end());
         return found;
       };
       const auto before = entries();
-      const std::string content = fs::is_regular_file(fs::symlink_status(db)) ? testing_support::readFile(db) : "";
       std::vector<std::string> arguments{"--db", db.string(), mode};
       if (c.log != nullptr) {
         arguments.insert(arguments.end(), {"--log", db.string() + c.log});
       }
-      const std::string logBefore = c.log != nullptr ? testing_support::readFile(db.string() + c.log) : "";
       const Finished finished = runToEnd(dir.path(), arguments);
       EXPECT_EQ(finished.status, 74) << finished.log;
-      if (c.log != nullptr) {
-        EXPECT_EQ(testing_support::readFile(db.string() + c.log), logBefore) << "the log was written";
-      }
       std::string line = c.line;
       for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at + db.string().size())) {
         line.replace(at, 1, db.string());
       }
       EXPECT_NE(finished.log.find(" quillmered: " + line + "\n"), std::string::npos) << finished.log;
       EXPECT_EQ(occurrences(finished.log, "\n"), 1) << finished.log;
-      EXPECT_EQ(entries(), before) << "a file was made or removed beside the database";
-      if (!content.empty()) {
-        EXPECT_TRUE(testing_support::readFile(db) == content) << "the database changed";
-      }
+      EXPECT_TRUE(entries() == before) << "a file was made, removed or written beside the database";
     }
   }
 }
 
 // What the collector may not write for its database is named as what it is,
-// in one line with its own errno: a database file it may not write (not a
-// failure to take the collector lock), a folder it may not make (in a home
-// folder it cannot write).
+// in one line with its own errno: a database file of its own it may not
+// write (not a failure to take the collector lock), a folder it may not make
+// (in a home folder it cannot write), and another user's database, lock or
+// log it may not write either, as another user's.
 TEST(CollectorStartup, WhatItMayNotWriteIsNamedOnceWithItsErrno) {
+  const uid_t other = testing_support::unprivilegedUserID;
+  // A database of the user the collector runs as; `mode` its permissions.
+  const auto ownDatabase = [&](const fs::path& folder, fs::perms mode) {
+    const fs::path db = folder / "q.sqlite";
+    StoreWriter(db.string()).close();
+    EXPECT_EQ(::chown(db.c_str(), other, other), 0);
+    fs::permissions(db, mode);
+    return db;
+  };
+  // A file of root's (the other user here) that others may only read.
+  const auto rootsFile = [](const fs::path& file) {
+    testing_support::writeFile(file, "");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+  };
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const std::string notOwn = ": belongs to another user (uid 0); Quillmere writes only the files of the user it runs "
+                             "as (errno 1)";
   struct Case {
     const char* name;
     // Makes what is there in the folder; returns the database path.
     std::function<fs::path(const fs::path& folder)> prepare;
     std::function<std::string(const fs::path& db)> line;
+    // The log's path after the database's, when the case gives one.
+    const char* log = nullptr;
   };
   const Case cases[] = {
-      {"a database file it may not write",
-       [](const fs::path& folder) {
-         const fs::path db = folder / "q.sqlite";
-         StoreWriter(db.string()).close();
-         fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-         return db;
-       },
+      {"a database file it may not write", [&](const fs::path& folder) { return ownDatabase(folder, readOnly); },
        [](const fs::path& db) {
          return "cannot open the store at " + db.string() + ": " + db.string() +
                 ": cannot be written: Permission denied (errno 13)\n";
@@ -371,6 +422,30 @@ TEST(CollectorStartup, WhatItMayNotWriteIsNamedOnceWithItsErrno) {
          return "cannot take the collector lock: " + db.parent_path().parent_path().parent_path().string() +
                 ": Permission denied (errno 13)\n";
        }},
+      {"another user's database it may not write",
+       [&](const fs::path& folder) {
+         rootsFile(folder / "q.sqlite");
+         return folder / "q.sqlite";
+       },
+       [&](const fs::path& db) { return "cannot open the store at " + db.string() + ": " + db.string() + notOwn + "\n"; }},
+      {"another user's lock it may not write",
+       [&](const fs::path& folder) {
+         const fs::path db = ownDatabase(folder, fs::perms::owner_read | fs::perms::owner_write);
+         rootsFile(db.string() + ".lock");
+         return db;
+       },
+       [&](const fs::path& db) { return "cannot take the collector lock: " + db.string() + ".lock" + notOwn + "\n"; }},
+      {"another user's log it may not write",
+       [&](const fs::path& folder) {
+         const fs::path db = ownDatabase(folder, fs::perms::owner_read | fs::perms::owner_write);
+         rootsFile(db.string() + ".log");
+         return db;
+       },
+       [&](const fs::path& db) {
+         return "cannot open the log " + db.string() + ".log: " + db.string() + ".log" + notOwn +
+                "; give the path of a file of your own with --log\n";
+       },
+       ".log"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -378,8 +453,12 @@ TEST(CollectorStartup, WhatItMayNotWriteIsNamedOnceWithItsErrno) {
     const fs::path db = c.prepare(dir.path());
     fs::permissions(dir.path(), fs::perms::all);
     const std::string program = testing_support::reachableCopy(collectorPath()).string();
+    std::vector<std::string> arguments{"--db", db.string(), "--no-reports"};
+    if (c.log != nullptr) {
+      arguments.insert(arguments.end(), {"--log", db.string() + c.log});
+    }
     const int status = testing_support::runUnprivileged([&] {
-      CollectorProcess collector(dir.path(), {"--db", db.string(), "--no-reports"}, "collector", program);
+      CollectorProcess collector(dir.path(), arguments, "collector", program);
       return collector.wait().value_or(-1);
     });
     const std::string log = testing_support::readFile(dir / "collector.log");
@@ -540,6 +619,56 @@ TEST(CollectorStartup, RefusedFilesKeepTheirLogAndIndexByteForByte) {
       EXPECT_TRUE(testing_support::readFile(db.string() + "-wal") == walBefore) << "the log changed";
       ASSERT_TRUE(fs::exists(db.string() + "-shm"));
       EXPECT_TRUE(testing_support::readFile(db.string() + "-shm") == shmBefore) << "the index changed";
+    }
+  }
+}
+
+// A start on a full disk ends with the I/O status and leaves no file it made
+// (the database, its lock, the "-wal" and "-shm" SQLite made for it), with
+// more or less room left; an empty database that was there before stays (and
+// so do the files SQLite keeps beside it), without the lock file. The
+// database lies on a small file system of its own (a tmpfs mounted in a
+// mount namespace of the run, which takes root).
+TEST(CollectorStartup, AStartOnAFullDiskLeavesNoFileItMade) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "mounting a file system takes root";
+  }
+  // $1 the folder, $2 the collector, $3 the room left in KiB, $4 "yes" for
+  // an empty database made before; lists what is left after the start.
+  const std::string script =
+      "mount -t tmpfs -o size=512k quillmere-test \"$1\" || exit 99\n"
+      "head -c $((512 * 1024 - $3 * 1024)) /dev/zero >\"$1/filler\" 2>/dev/null\n"
+      "[ \"$4\" = yes ] && : >\"$1/q.sqlite\"\n"
+      "timeout 120 \"$2\" --db \"$1/q.sqlite\" --no-reports\n"
+      "echo \"status $?\"\n"
+      "ls -A \"$1\"\n";
+  struct Case {
+    int roomKiB;
+    bool databaseBefore;
+  };
+  const Case cases[] = {{0, false}, {16, false}, {64, false}, {16, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.roomKiB) + " KiB left" + (c.databaseBefore ? ", a database there before" : ""));
+    TempDir dir;
+    const fs::path small = dir / "small";
+    fs::create_directory(small);
+    const testing_support::ChildProcess::Result result = testing_support::ChildProcess::run(
+        {{"unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", small.string(), collectorPath(),
+          std::to_string(c.roomKiB), c.databaseBefore ? "yes" : "no"},
+         processEnvironment(),
+         {}},
+        std::chrono::seconds(180));
+    if (result.status == 99) {
+      GTEST_SKIP() << "no file system can be mounted here: " << result.output;
+    }
+    EXPECT_NE(result.output.find(" quillmered: cannot open the store at " + (small / "q.sqlite").string() + ": "),
+              std::string::npos)
+        << result.output;
+    if (c.databaseBefore) {
+      EXPECT_NE(result.output.find("\nstatus 74\nfiller\nq.sqlite\n"), std::string::npos) << result.output;
+      EXPECT_EQ(result.output.find("q.sqlite.lock"), std::string::npos) << result.output;
+    } else {
+      EXPECT_TRUE(result.output.ends_with("\nstatus 74\nfiller\n")) << result.output;
     }
   }
 }

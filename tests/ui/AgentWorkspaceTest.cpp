@@ -170,8 +170,9 @@ TEST(AgentWorkspaceTest, AnUnreadableFileStaysAndFailuresAreThrown) {
 }
 
 // A folder another user made first where the Agent folder goes (as in a
-// shared sticky folder), or an instruction file of another user in ours, is
-// refused with nothing written, and the reason says whose it is.
+// shared sticky folder), or an instruction file of another user in ours, or
+// another user's link in place of either (to a folder or file of the
+// user's), is refused with nothing written, and the reason says whose it is.
 TEST(AgentWorkspaceTest, AnotherUsersFolderOrFileIsRefused) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "only root may give a file to another user";
@@ -181,30 +182,44 @@ TEST(AgentWorkspaceTest, AnotherUsersFolderOrFileIsRefused) {
     const char* name;
     // The file or folder below the Agent folder that another user owns.
     const char* theirs;
+    // Whether it is their link to a folder or file of the user's.
+    bool link = false;
   };
-  for (const Case& c : {Case{"folder", ""}, Case{"CLAUDE.md", "CLAUDE.md"}, Case{"AGENTS.md", "AGENTS.md"}}) {
+  for (const Case& c : {Case{"folder", ""}, Case{"CLAUDE.md", "CLAUDE.md"}, Case{"AGENTS.md", "AGENTS.md"},
+                        Case{"link as the folder", "", true}, Case{"link as CLAUDE.md", "CLAUDE.md", true}}) {
     SCOPED_TRACE(c.name);
     TempDir temp;
     const fs::path folder = temp / "Agent";
-    fs::create_directories(folder);
+    // What another user owns, and the file or folder the case puts there or
+    // their link leads to.
+    const fs::path theirs = *c.theirs != '\0' ? folder / c.theirs : folder;
+    const fs::path made = c.link ? temp / "mine" : theirs;
+    fs::create_directories(c.link && *c.theirs == '\0' ? made : folder);
     ::chmod(folder.c_str(), 0777);
     if (*c.theirs != '\0') {
-      writeFile(folder / c.theirs, older);
-      ::chmod((folder / c.theirs).c_str(), 0666);
+      writeFile(made, older);
+      ::chmod(made.c_str(), 0666);
     }
-    giveToUnprivileged(folder / c.theirs);
+    if (c.link) {
+      fs::create_symlink(made, theirs);
+      ASSERT_EQ(::lchown(theirs.c_str(), testing_support::unprivilegedUserID, testing_support::unprivilegedUserID), 0);
+    } else {
+      giveToUnprivileged(theirs);
+    }
     try {
       AgentWorkspace::prepare(folder.string());
       ADD_FAILURE() << "another user's file or folder was written";
     } catch (const std::exception& error) {
       EXPECT_EQ(AgentWorkspace::failureReason(error), "another user's");
-      EXPECT_NE(std::string(error.what()).find("belongs to another user (uid 65534)"), std::string::npos)
+      EXPECT_NE(std::string(error.what()).find("another user (uid 65534); Quillmere writes only the files of the user"),
+                std::string::npos)
           << error.what();
     }
     if (*c.theirs != '\0') {
-      EXPECT_EQ(readFile(folder / c.theirs), older);
+      EXPECT_EQ(readFile(made), older);
     }
     EXPECT_FALSE(fs::exists(folder / "CLAUDE.md") && readFile(folder / "CLAUDE.md") == AgentWorkspace::instructions);
+    EXPECT_FALSE(fs::exists(temp / "mine" / "CLAUDE.md"));
   }
 }
 

@@ -206,6 +206,44 @@ TEST_F(CollectorControllerTest, PauseWritesThePrivateMarkerAndStopsTheCollector)
   EXPECT_FALSE(controller->lastError());
 }
 
+// A marker another user made first, open for all to write, or their link in
+// its place to a file of the user's, is not written: the pause fails and
+// leaves the collector running.
+TEST_F(CollectorControllerTest, PauseWritesNoMarkerOfAnotherUser) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving a file to another user needs root";
+  }
+  struct Case {
+    const char* name;
+    bool link;
+  };
+  for (const Case& c : {Case{"another user's marker", false}, Case{"another user's link as the marker", true}}) {
+    SCOPED_TRACE(c.name);
+    make();
+    system->registered = AgentRegistration::enabled;
+    system->setJob(label, FakeCollectorSystem::runningJob());
+    refreshed();
+    fs::create_directories(fs::path(configuration.databasePath).parent_path());
+    const fs::path mine = dir / "mine";
+    writeFile(mine, "mine");
+    const fs::path theirs = c.link ? mine : fs::path(marker());
+    if (c.link) {
+      fs::create_symlink(mine, marker());
+    } else {
+      writeFile(marker(), "theirs");
+      ASSERT_EQ(::chmod(marker().c_str(), 0666), 0);
+    }
+    ASSERT_EQ(::lchown(marker().c_str(), 65534, 65534), 0);
+    const std::string before = readFile(theirs);
+    system->takeCalls();
+    drive(controller->pause());
+    EXPECT_EQ(controller->lastError(), "Could not write " + marker() + ".");
+    EXPECT_EQ(readFile(theirs), before);
+    EXPECT_EQ(count(system->takeCalls(), "terminate " + label), 0u);
+    fs::remove(marker());
+  }
+}
+
 TEST_F(CollectorControllerTest, StoppingGivesUpSilentlyAfterSeventyPolls) {
   make();
   system->registered = AgentRegistration::enabled;

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "core/storage/StoreError.h"
 #include "tests/support/OtherProcess.h"
@@ -144,6 +146,68 @@ TEST(CollectorLockTest, FailuresNameTheFileConcerned) {
                                    "is not a regular file (a named pipe); it is not taken as the collector's lock"));
   EXPECT_TRUE(fs::is_fifo(dir / "p.sqlite.lock"));
   EXPECT_FALSE(fs::exists(dir / "p.sqlite"));
+}
+
+// The database is taken through a link of this user's own; another user's
+// link is refused as theirs, and what it leads to is not opened.
+TEST(CollectorLockTest, OnlyTheUsersOwnLinkIsFollowed) {
+  TempDir dir;
+  testing_support::writeFile(dir / "mine.sqlite", "");
+  fs::create_symlink(dir / "mine.sqlite", dir / "own.sqlite");
+  const auto lock = CollectorLock::tryAcquire(dir / "own.sqlite");
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(lock->databaseIdentity(), FileIdentity::ofPath(dir / "mine.sqlite"));
+
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root may give a link to another user";
+  }
+  fs::create_symlink(dir / "mine.sqlite", dir / "theirs.sqlite");
+  ASSERT_EQ(::lchown((dir / "theirs.sqlite").c_str(), 65534, 65534), 0);
+  try {
+    CollectorLock::tryAcquire(dir / "theirs.sqlite");
+    ADD_FAILURE() << "the lock was taken through another user's link";
+  } catch (const StoreError& error) {
+    EXPECT_EQ(error, StoreError::fileSystem(dir / "theirs.sqlite", EPERM,
+                                            "is a symbolic link of another user (uid 65534); Quillmere writes only "
+                                            "the files of the user it runs as"));
+  }
+}
+
+// A start that ends before recording takes away the database file the lock
+// made and the companions made beside it since, with the lock file; a
+// database, a companion or a lock file that was there before stays.
+TEST(CollectorLockTest, FilesTheLockMadeAreRemovedAndNoOthers) {
+  struct Case {
+    const char* name;
+    // What is there before the lock is taken, by suffix ("" the database).
+    std::vector<std::string> before;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"nothing there", {}, {}},
+      {"a journal of its own there", {"-journal"}, {"q.sqlite-journal"}},
+      {"a database there", {""}, {"q.sqlite", "q.sqlite-wal"}},
+      {"a lock file there", {".lock"}, {"q.sqlite.lock"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string database = dir / "q.sqlite";
+    for (const std::string& suffix : c.before) {
+      testing_support::writeFile(database + suffix, "");
+    }
+    auto lock = CollectorLock::tryAcquire(database);
+    ASSERT_NE(lock, nullptr);
+    // What SQLite makes when it opens the database.
+    testing_support::writeFile(database + "-wal", "");
+    lock->removeFilesIfMade();
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+      left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left);
+  }
 }
 
 }  // namespace collector_lock_test

@@ -141,7 +141,7 @@ TEST(CollectorLogFileTest, NamedPipesAndSocketsAreRefusedWithoutWaiting) {
 
 // The null device takes the log, by its device number (a link to it is a
 // link like any other); a file another user made first, open for all to
-// write, is refused unwritten.
+// write, or their link to a file of the user's, is refused unwritten.
 TEST(CollectorLogFileTest, TheNullDeviceDiscardsAndAnotherUsersFileIsRefused) {
   EXPECT_EQ(redirectAndWrite("/dev/null", "gone\n"), std::nullopt);
   struct stat null {};
@@ -159,14 +159,23 @@ TEST(CollectorLogFileTest, TheNullDeviceDiscardsAndAnotherUsersFileIsRefused) {
   writeFile(log, "theirs\n");
   ASSERT_EQ(::chmod(log.c_str(), 0666), 0);
   ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
-  const auto refused = redirectAndWrite(log, "mine\n");
-  EXPECT_EQ(refused, StoreError::fileSystem(log, EPERM,
-                                            "belongs to another user (uid 65534); Quillmere writes only the files of "
-                                            "the user it runs as"));
-  ASSERT_TRUE(refused);
-  EXPECT_TRUE(CollectorLogFile::isRefused(*refused));
-  EXPECT_FALSE(CollectorLogFile::isNotRegularFile(*refused));
+  const fs::path mine = dir / "mine.log";
+  writeFile(mine, "");
+  const fs::path link = dir / "link.log";
+  fs::create_symlink(mine, link);
+  ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+  const std::string rule = " (uid 65534); Quillmere writes only the files of the user it runs as";
+  for (const auto& [path, message] : {std::pair{log, "belongs to another user" + rule},
+                                      std::pair{link, "is a symbolic link of another user" + rule}}) {
+    SCOPED_TRACE(path.filename().string());
+    const auto refused = redirectAndWrite(path, "mine\n");
+    EXPECT_EQ(refused, StoreError::fileSystem(path, EPERM, message));
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(CollectorLogFile::isRefused(*refused));
+    EXPECT_FALSE(CollectorLogFile::isNotRegularFile(*refused));
+  }
   EXPECT_EQ(readFile(log), "theirs\n");
+  EXPECT_EQ(readFile(mine), "");
 }
 
 // Opens a file the way standard error is opened: write-only, appending.

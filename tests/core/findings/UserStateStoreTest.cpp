@@ -273,9 +273,9 @@ TEST(UserStateStoreTest, ADamagedFileIsRefusedBeforeAnyWrite) {
   }
 }
 
-// A file this user may not write is read all the same (as another user:
-// root may write anything), also where no companion can be made beside it;
-// a write says it cannot be written.
+// A file of this user's that it may not write is read all the same (as the
+// unprivileged user: root may write anything), also where no companion can
+// be made beside it; a write says it cannot be written.
 TEST(UserStateStoreTest, AFileThatCannotBeWrittenIsReadOnly) {
   TempDir dir;
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);

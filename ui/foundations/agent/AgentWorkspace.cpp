@@ -106,11 +106,12 @@ void keepPrivate(const fs::path& path) {
   }
 }
 
-// Refuses a file or folder of another user at the path (the owner rule of
-// every file Quillmere writes); nothing there, or a link, passes here.
+// Refuses a file, folder or link of another user at the path (the owner
+// rule of every file Quillmere writes); nothing there passes here, and so
+// does a link of this user.
 void requireOwn(const fs::path& path) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
+  if (::lstat(path.c_str(), &info) != 0) {
     return;
   }
   if (const auto refused = DatabasePathCheck::notOwnFile(path.string(), info)) {
@@ -147,15 +148,16 @@ std::string folder(const std::string& databasePath) {
 
 void prepare(const std::string& folderPath) {
   const fs::path folder = folderPath;
+  // Another user's folder (or link in its place), or another user's
+  // instructions in it, are the other user's to change: nothing is written
+  // there, neither file.
+  requireOwn(folder);
   // The folder is where the agent reads its instructions: a link there could
   // lead anywhere, a folder anyone may write among them.
   if (std::error_code error; fs::is_symlink(fs::symlink_status(folder, error))) {
     throwFileError("the agent folder is a symbolic link; nothing is written through it", folder, ELOOP);
   }
   createFolders(folder);
-  // Another user's folder, or another user's instructions in it, are the
-  // other user's to change: nothing is written there, neither file.
-  requireOwn(folder);
   for (const std::string_view name : fileNames) {
     requireOwn(folder / name);
   }
