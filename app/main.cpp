@@ -219,12 +219,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Without a display server that answers Qt would abort; one line says
-  // which were asked instead. The probe's X connection stays open until Qt
-  // has its own.
+  // Without a display server that answers, or with an X display whose
+  // server lacks the screen named, Qt would abort; one line says which were
+  // asked instead. The probe's X connection stays open until Qt has its own.
   DisplayProbe display;
   if (const std::optional<std::string> problem =
-          GraphicalSession::problem(displays, [&display](const GraphicalSession::Display& tried) { return display.answers(tried); })) {
+          GraphicalSession::problem(displays, [&display](const GraphicalSession::Display& tried) { return display.ask(tried); })) {
     printLine(*problem);
     return 1;
   }

@@ -28,6 +28,19 @@ std::string readingInterval(const StoreSummary& summary) {
   return "";
 }
 
+// A stretch of time as the tool's other durations read ("5s", "1m 5s"):
+// nothing at all is "0s", and a moment too short to show a tenth "under 0.1s"
+// rather than a "0.0s" that reads as nothing.
+std::string durationText(double seconds) {
+  if (seconds == 0) {
+    return "0s";
+  }
+  if (seconds > 0 && seconds < 0.05) {
+    return "under 0.1s";
+  }
+  return Format::duration(seconds);
+}
+
 std::string statusText(const FindingState& state) {
   std::string text(toString(state.status));
   if (state.resurfaced) {
@@ -147,7 +160,7 @@ std::string finding(const Finding& finding, const FindingState& state, const Fin
           std::string(toString(finding.severity)) + " · " + statusText(state) + "\n";
   text += DisplayText::name(finding.subject.displayName()) + " · " +
           Format::timeRange(finding.period.start, finding.period.end, zone) +
-          (finding.period.ongoing ? ", ongoing" : "") + " (" + Format::duration(finding.period.recordedSeconds) +
+          (finding.period.ongoing ? ", ongoing" : "") + " (" + durationText(finding.period.recordedSeconds) +
           " recorded)\n";
   text += "\n" + shown(finding.summary) + "\n\n";
   addValues(text, "Evidence", finding.evidence);
@@ -156,7 +169,7 @@ std::string finding(const Finding& finding, const FindingState& state, const Fin
     text += "Related apps:\n";
     for (const FindingApp& app : finding.relatedApps) {
       text +=
-          "  " + shown(app.role) + ": " + DisplayText::name(app.name) + " " + Format::value(app.value, app.unit, "");
+          "  " + shown(roleText(app.role)) + ": " + DisplayText::name(app.name) + " " + Format::value(app.value, app.unit, "");
       if (app.share) {
         text += " (" + Format::share(*app.share) + ")";
       }

@@ -88,6 +88,14 @@ void RangeSegmentButton::paintEvent(QPaintEvent*) {
   const double width = MonospacedDigits::width(label_, labelFont);
   const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
   MonospacedDigits::draw(painter, QPointF((this->width() - width) / 2, baseline), label_, labelFont);
+  // The focus ring the app's other controls draw, inside the segment's capsule.
+  if (hasFocus()) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Palette::button().color(0.5), 2));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+    painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+  }
 }
 
 bool RangeSegmentButton::hitButton(const QPoint& position) const {

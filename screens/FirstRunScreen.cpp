@@ -139,11 +139,17 @@ FirstRunScreen::FirstRunScreen(FirstRunContent content, std::function<void()> st
   column_->setContentsMargins(28, 28, 28, 28);
   column_->setSpacing(18);
   column_->addWidget(header());
-  // Return presses the start button wherever the focus is in the window.
+  // Return presses the window's button wherever the focus is in the window.
   for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, &FirstRunScreen::pressStart);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+      if (content_.startedOutside) {
+        window()->close();
+      } else {
+        pressStart();
+      }
+    });
     returnKeys_.push_back(shortcut);
   }
   rebuild();
@@ -217,9 +223,14 @@ void FirstRunScreen::rebuild() {
     bar->addWidget(activity, 0, Qt::AlignVCenter);
   }
   bar->addStretch(1);
-  // A collector already records outside Quillmere: nothing here can start one.
+  // A collector already records outside Quillmere: nothing here can start
+  // one, and the window's button closes it.
   startButton_ = nullptr;
-  if (!content_.startedOutside) {
+  closeButton_ = nullptr;
+  if (content_.startedOutside) {
+    closeButton_ = new PillButton(QStringLiteral("Close"), PillRole::primary, 28, false, [this] { window()->close(); });
+    bar->addWidget(closeButton_, 0, Qt::AlignVCenter);
+  } else {
     startButton_ = new PillButton(QStringLiteral("Start Recording"), PillRole::primary, 28, false,
                                   [this] { pressStart(); });
     startButton_->setEnabled(content_.canStart());
@@ -240,7 +251,7 @@ void FirstRunScreen::rebuild() {
   }
   body_ = body;
   for (QShortcut* key : returnKeys_) {
-    key->setEnabled(content_.canStart());
+    key->setEnabled(content_.canStart() || content_.startedOutside);
   }
   updateGeometry();
 }

@@ -15,7 +15,8 @@ class QVBoxLayout;
 // The first-run window's content: what Quillmere records and what not, that
 // nothing leaves the machine and that a collector records in the background,
 // and one button, "Start Recording", which is also the window's Return key
-// (none while a collector started outside Quillmere records).
+// (while a collector started outside Quillmere records, "Close" instead,
+// which closes the window).
 // It keeps no state: the host hands it a new content value with setContent()
 // whenever the collector control changes.
 class FirstRunScreen : public QWidget {
@@ -47,6 +48,8 @@ class FirstRunScreen : public QWidget {
 
   // None while a collector started outside Quillmere records.
   PillButton* startButton() const { return startButton_; }
+  // Only while a collector started outside Quillmere records.
+  PillButton* closeButton() const { return closeButton_; }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -66,5 +69,6 @@ class FirstRunScreen : public QWidget {
   // Everything below the header, rebuilt when the content changes.
   QWidget* body_ = nullptr;
   PillButton* startButton_ = nullptr;
+  PillButton* closeButton_ = nullptr;
   std::vector<QShortcut*> returnKeys_;
 };

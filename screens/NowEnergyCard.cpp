@@ -1,6 +1,8 @@
 #include "screens/NowEnergyCard.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,6 +38,10 @@ void NowEnergyCard::setContent(UsingEnergyContent content, std::function<void()>
       content_.rows.empty() ? std::nullopt : std::optional(content_.rows.front().id);
   if (first != firstBefore) {
     expandTopOnce();
+  }
+  if (holdsRows()) {
+    rebuildWaiting_ = true;
+    return;
   }
   build();
 }
@@ -85,14 +91,45 @@ GroupRow* NowEnergyCard::makeRow(const GroupRowContent& row) {
   fields.onTap = [this, id] { activate(id); };
   auto* view = new GroupRow(std::move(fields));
   AccessibleElement::setLabel(*view, ContentText::text(row.accessibilityLabel));
+  view->mainRow().installEventFilter(this);
   return view;
 }
 
+bool NowEnergyCard::holdsRows() const {
+  return pressed_ && QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+}
+
+bool NowEnergyCard::eventFilter(QObject* watched, QEvent* event) {
+  const bool press = event->type() == QEvent::MouseButtonPress;
+  if ((press || event->type() == QEvent::MouseButtonRelease) &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    pressed_.reset();
+    for (size_t index = 0; press && index < rows_.size(); ++index) {
+      if (&rows_[index]->mainRow() == watched) {
+        pressed_ = rowIDs_[index];
+      }
+    }
+    // The row's own release opens it first; what waited is drawn after.
+    if (!press && rebuildWaiting_) {
+      QMetaObject::invokeMethod(this, &NowEnergyCard::buildIfWaiting, Qt::QueuedConnection);
+    }
+  }
+  return Card::eventFilter(watched, event);
+}
+
+void NowEnergyCard::buildIfWaiting() {
+  if (rebuildWaiting_ && !holdsRows()) {
+    build();
+  }
+}
+
 void NowEnergyCard::build() {
+  rebuildWaiting_ = false;
   auto* body = new QWidget;
   body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* column = RowLayout::column(body, 0);
   rows_.clear();
+  rowIDs_.clear();
   backToLive_ = nullptr;
   placeholder_ = footnote_ = nullptr;
 
@@ -126,6 +163,7 @@ void NowEnergyCard::build() {
   }
   for (const GroupRowContent& row : content_.rows) {
     rows_.push_back(makeRow(row));
+    rowIDs_.push_back(row.id);
     column->addWidget(rows_.back());
   }
   column->addSpacing(12);
@@ -149,6 +187,15 @@ void NowEnergyCard::build() {
 
 void NowEnergyCard::refreshRows() {
   if (body_ == nullptr) {
+    return;
+  }
+  if (holdsRows()) {
+    rebuildWaiting_ = true;
+    return;
+  }
+  // The rows drawn are of older content: all are drawn anew.
+  if (rebuildWaiting_) {
+    build();
     return;
   }
   for (size_t index = 0; index < rows_.size() && index < content_.rows.size(); ++index) {

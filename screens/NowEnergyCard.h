@@ -23,7 +23,10 @@ class TextLabel;
 // only the user opens and closes rows. While the card has focus the arrow
 // keys move the selection (opening the row reached and closing the one left)
 // and Return or Space open or close the selected row. A click on a row
-// selects it, gives the card focus and opens or closes it.
+// selects it, gives the card focus and opens or closes it. While a row is
+// pressed the rows stay as they are (new content and focus changes wait for
+// the release), so the click opens the row that was under the pointer when
+// it was pressed, though the live list would reorder meanwhile.
 class NowEnergyCard : public Card {
   Q_OBJECT
 
@@ -53,12 +56,16 @@ class NowEnergyCard : public Card {
   TextLabel* footnoteLabel() const { return footnote_; }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void build();
+  // Whether a row is pressed with the left button now: the rows are kept.
+  bool holdsRows() const;
+  void buildIfWaiting();
   void refreshRows();
   void refreshLater();
   GroupRow* makeRow(const GroupRowContent& row);
@@ -74,9 +81,15 @@ class NowEnergyCard : public Card {
   std::set<std::string> expanded_;
   std::optional<std::string> selection_;
   bool didExpandTop_ = false;
+  // The row pressed, until its release; the rows drawn are older than the
+  // content while `rebuildWaiting_`.
+  std::optional<std::string> pressed_;
+  bool rebuildWaiting_ = false;
 
   QWidget* body_ = nullptr;
   std::vector<GroupRow*> rows_;
+  // The ids of `rows_`, in the same order.
+  std::vector<std::string> rowIDs_;
   PillButton* backToLive_ = nullptr;
   TextLabel* placeholder_ = nullptr;
   TextLabel* footnote_ = nullptr;

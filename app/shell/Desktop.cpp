@@ -27,16 +27,11 @@ bool openURL(const std::string& url) {
 
 namespace {
 
-// Opens the folder with xdg-open; `failed` hears of a missing xdg-open or one
-// that exits with a failure. A file manager it starts may keep it running.
-void openFolder(const QString& folder, std::function<void(const std::string&)> failed) {
+// Opens `target` with xdg-open; `report` hears of a missing xdg-open or one
+// that exits with a failure. An application it starts may keep it running.
+void openWithXdgOpen(const QString& target, const std::function<void()>& report) {
   auto* process = new QProcess;
   process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  const auto report = [folder, failed] {
-    if (failed) {
-      failed(revealFailure(folder.toStdString()));
-    }
-  };
   QObject::connect(process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart) {
       report();
@@ -49,10 +44,30 @@ void openFolder(const QString& folder, std::function<void(const std::string&)> f
     }
     process->deleteLater();
   });
-  process->start(QStringLiteral("xdg-open"), {folder});
+  process->start(QStringLiteral("xdg-open"), {target});
+}
+
+void openFolder(const QString& folder, std::function<void(const std::string&)> failed) {
+  openWithXdgOpen(folder, [folder, failed = std::move(failed)] {
+    if (failed) {
+      failed(revealFailure(folder.toStdString()));
+    }
+  });
 }
 
 }  // namespace
+
+void openLink(const std::string& link, std::function<void(const std::string& failure)> failed) {
+  openWithXdgOpen(QString::fromStdString(link), [link, failed = std::move(failed)] {
+    if (failed) {
+      failed(linkFailure(link));
+    }
+  });
+}
+
+std::string linkFailure(const std::string& link) {
+  return "Nothing opened " + link + ": there is no xdg-open, or it found no browser or other application for it.";
+}
 
 void revealFile(const std::string& path, std::function<void(const std::string& failure)> failed) {
   const QUrl file = QUrl::fromLocalFile(QString::fromStdString(path));

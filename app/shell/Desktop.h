@@ -21,6 +21,15 @@ class Clipboard final : public Pasteboard {
 // Hands a link to its application; false when none took it.
 bool openURL(const std::string& url);
 
+// Opens a link (or a local path) with xdg-open, the desktop's application
+// for it. Returns at once; `failed` is called later with a sentence for the
+// person when there is no xdg-open or it exits with a failure (no
+// application took the link).
+void openLink(const std::string& link, std::function<void(const std::string& failure)> failed);
+
+// The sentence when nothing opened the link.
+std::string linkFailure(const std::string& link);
+
 // Shows a file selected in the file manager (org.freedesktop.FileManager1's
 // ShowItems over the session bus); where no file manager answers, opens the
 // file's folder with xdg-open instead. Returns at once; `failed` is called

@@ -50,29 +50,50 @@ bool localX11ServerListens(const std::string& name) {
   return socketAccepts(std::string(1, '\0') + path) || socketAccepts(path);
 }
 
+// The screen an X display name asks for: ":0.1" is screen 1, ":0" screen 0.
+int screenNumber(const std::string& name) {
+  char* host = nullptr;
+  int display = 0;
+  int screen = 0;
+  if (xcb_parse_display(name.c_str(), &host, &display, &screen) == 0) {
+    return 0;
+  }
+  std::free(host);
+  return screen;
+}
+
 }  // namespace
 
 DisplayProbe::~DisplayProbe() { release(); }
 
-bool DisplayProbe::answers(const GraphicalSession::Display& display) {
+GraphicalSession::Answer DisplayProbe::ask(const GraphicalSession::Display& display) {
+  using Answer = GraphicalSession::Answer;
   if (display.kind == GraphicalSession::Display::Kind::wayland) {
-    return socketAccepts(display.address);
+    return {socketAccepts(display.address) ? Answer::Kind::answers : Answer::Kind::silent};
   }
   if (display.address.empty()) {
-    return false;
+    return {};
   }
   for (int attempt = 0; attempt < x11Attempts; ++attempt) {
+    // Connected without asking for the screen (libxcb would refuse a missing
+    // one without saying how many there are), which is then looked up.
     xcb_connection_t* connection = xcb_connect(display.address.c_str(), nullptr);
     if (xcb_connection_has_error(connection) == 0) {
+      const int screen = screenNumber(display.address);
+      const int screens = xcb_setup_roots_length(xcb_get_setup(connection));
+      if (screen < 0 || screen >= screens) {
+        xcb_disconnect(connection);
+        return {Answer::Kind::screenMissing, screen, screens};
+      }
       held_.push_back(connection);
-      return true;
+      return {Answer::Kind::answers};
     }
     xcb_disconnect(connection);
     if (!localX11ServerListens(display.address)) {
-      return false;
+      return {};
     }
   }
-  return false;
+  return {};
 }
 
 void DisplayProbe::release() {

@@ -17,7 +17,9 @@ struct xcb_connection_t;
 // server that still listens on its local socket after a failed connection is
 // asked again, a few times; and the X connection that answered stays open
 // until `release` (or the probe's end), so that the server keeps a client and
-// cannot reset while the window system connects after the probe.
+// cannot reset while the window system connects after the probe. An X server
+// that answers but has no screen of the number the display's name gives
+// (":0.1" where there is only screen 0) cannot show a window either.
 class DisplayProbe {
  public:
   static constexpr int x11Attempts = 5;
@@ -27,7 +29,7 @@ class DisplayProbe {
   DisplayProbe(const DisplayProbe&) = delete;
   DisplayProbe& operator=(const DisplayProbe&) = delete;
 
-  bool answers(const GraphicalSession::Display& display);
+  GraphicalSession::Answer ask(const GraphicalSession::Display& display);
   // Closes the X connections kept open.
   void release();
 

@@ -7,8 +7,19 @@
 
 namespace LoginItem {
 
-AutostartEntry standardEntry() {
-  return AutostartEntry(AutostartEntry::defaultPath(), AppBundle::executable(AppBundle::path()));
+std::vector<std::string> launchArguments(const LaunchOptions& options) {
+  std::vector<std::string> arguments;
+  if (options.databasePath) {
+    arguments.insert(arguments.end(), {std::string(LaunchOptions::databaseOption), *options.databasePath});
+  }
+  if (options.userDatabasePath) {
+    arguments.insert(arguments.end(), {std::string(LaunchOptions::userDatabaseOption), *options.userDatabasePath});
+  }
+  return arguments;
+}
+
+AutostartEntry standardEntry(std::vector<std::string> arguments) {
+  return AutostartEntry(AutostartEntry::defaultPath(), AppBundle::executable(AppBundle::path()), std::move(arguments));
 }
 
 }  // namespace LoginItem

@@ -1,14 +1,24 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "desktop/LoginItemState.h"
 #include "desktop/linux/AutostartEntry.h"
+#include "ui/foundations/program/LaunchOptions.h"
 
 // The app's own login item (open at login), as the autostart entry of the
 // running bundle's program.
 namespace LoginItem {
 
-// The entry at the standard path for the running bundle.
-AutostartEntry standardEntry();
+// What the login item starts the app with: the "--db" and "--user-db" the
+// running app was started with, so that at login it opens the same
+// databases.
+std::vector<std::string> launchArguments(const LaunchOptions& options);
+
+// The entry at the standard path for the running bundle, started with
+// `arguments`.
+AutostartEntry standardEntry(std::vector<std::string> arguments = {});
 
 }  // namespace LoginItem
 

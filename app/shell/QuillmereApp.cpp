@@ -10,6 +10,7 @@
 #include "app/shell/Desktop.h"
 #include "app/shell/LinkHandOff.h"
 #include "app/shell/LinkReceiver.h"
+#include "app/shell/LoginItem.h"
 #include "app/shell/SharedAgentHandOff.h"
 #include "app/shell/StandardScreens.h"
 #include "app/shell/StatusItemController.h"
@@ -64,7 +65,7 @@ QuillmereApp::QuillmereApp(Launch launch, std::unique_ptr<StatusItemBackend> bac
   SectionHosts::registerStandardScreens();
 
   // The one hand-off that every host of the app shares.
-  services_ = ShellServices::standard(sharedAgentHandOff(), clock_);
+  services_ = ShellServices::standard(sharedAgentHandOff(), clock_, LoginItem::launchArguments(options));
   // The router comes with the status item below, before anything activates.
   services_.activate = [this] { router_->activate(); };
 

@@ -18,7 +18,20 @@
 #include "ui/foundations/services/FileManager.h"
 #include "ui/foundations/services/UserDefaults.h"
 
-ShellServices ShellServices::standard(AgentHandOff& agents, std::shared_ptr<LiveClock> clock) {
+namespace {
+
+// Says in a window of its own that something could not be opened, and why.
+void sayNotOpened(const QString& what, const std::string& failure) {
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillmere"), what);
+  box->setInformativeText(QString::fromStdString(failure));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+}
+
+}  // namespace
+
+ShellServices ShellServices::standard(AgentHandOff& agents, std::shared_ptr<LiveClock> clock,
+                                     std::vector<std::string> loginArguments) {
   ShellServices services;
   services.agents = &agents;
   services.defaults = &UserDefaults::standard();
@@ -43,7 +56,9 @@ ShellServices ShellServices::standard(AgentHandOff& agents, std::shared_ptr<Live
   services.availableUpdate = [] { return Updates::shared().availability().version; };
   services.makeUpdateMenuItem = [](QObject* parent) { return Updates::makeMenuItem(parent); };
   services.loginItemState = [] { return ::currentLoginItemState(); };
-  services.setLoginItem = [](bool enabled) { return ::setLoginItem(enabled); };
+  services.setLoginItem = [arguments = std::move(loginArguments)](bool enabled) {
+    return ::setLoginItem(enabled, LoginItem::standardEntry(arguments));
+  };
   // The desktop's login items are the files of the autostart folder.
   services.openLoginItems = [] {
     const QString folder = QString::fromStdString(PathText::folder(AutostartEntry::defaultPath()));
@@ -52,13 +67,13 @@ ShellServices ShellServices::standard(AgentHandOff& agents, std::shared_ptr<Live
   };
   services.revealFile = [](const std::string& path) {
     Desktop::revealFile(path, [](const std::string& failure) {
-      auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillmere"),
-                                  QStringLiteral("Could not show the folder"));
-      box->setInformativeText(QString::fromStdString(failure));
-      box->setAttribute(Qt::WA_DeleteOnClose);
-      box->show();
+      sayNotOpened(QStringLiteral("Could not show the folder"), failure);
     });
   };
-  services.openURL = [](const std::string& url) { Desktop::openURL(url); };
+  services.openURL = [](const std::string& url) {
+    Desktop::openLink(url, [](const std::string& failure) {
+      sayNotOpened(QStringLiteral("Could not open the link"), failure);
+    });
+  };
   return services;
 }

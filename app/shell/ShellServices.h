@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop/LoginItemState.h"
 #include "ui/foundations/environment/AppEnvironment.h"
@@ -48,7 +49,9 @@ struct ShellServices {
   // Hands a link to the desktop.
   std::function<void(const std::string& url)> openURL;
 
-  // The desktop, the update glue, the autostart entry and the standard user
-  // defaults and file manager; `agents` and `clock` as given.
-  static ShellServices standard(AgentHandOff& agents, std::shared_ptr<LiveClock> clock);
+  // The desktop, the update glue, the autostart entry (starting the app with
+  // `loginArguments`) and the standard user defaults and file manager;
+  // `agents` and `clock` as given.
+  static ShellServices standard(AgentHandOff& agents, std::shared_ptr<LiveClock> clock,
+                                std::vector<std::string> loginArguments);
 };

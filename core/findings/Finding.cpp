@@ -1,6 +1,7 @@
 #include "core/findings/Finding.h"
 
 #include "base/EnumText.h"
+#include "base/SystemWords.h"
 #include "core/findings/JsonCoding.h"
 #include "core/reader/Format.h"
 
@@ -43,6 +44,13 @@ void putOptionalNumber(Json& json, const char* key, const std::optional<double>&
 }
 
 }  // namespace
+
+std::string roleText(const std::string& role) {
+  if (role == "cpu-energy") return "Top app by CPU energy";
+  if (role == "memory-growth") return "Grew in memory";
+  if (role == "sleep-blocker") return "Kept the " SYSTEM_WORD_COMPUTER " awake";
+  return role;
+}
 
 // Subjects.
 

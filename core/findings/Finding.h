@@ -115,6 +115,10 @@ struct FindingApp {
   friend bool operator==(const FindingApp&, const FindingApp&) = default;
 };
 
+// How a related app's role reads to a person: "Top app by CPU energy", "Grew
+// in memory", "Kept the computer awake"; a role of no such name as stored.
+std::string roleText(const std::string& role);
+
 // A process name related to a finding, summed over the period.
 struct FindingProcess {
   std::string name;

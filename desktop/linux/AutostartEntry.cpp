@@ -54,8 +54,8 @@ std::string nearestExisting(std::string path) {
 
 }  // namespace
 
-AutostartEntry::AutostartEntry(std::string path, std::string executable)
-    : path_(std::move(path)), executable_(std::move(executable)) {}
+AutostartEntry::AutostartEntry(std::string path, std::string executable, std::vector<std::string> arguments)
+    : path_(std::move(path)), executable_(std::move(executable)), arguments_(std::move(arguments)) {}
 
 std::string AutostartEntry::defaultPath() {
   return platform::configFolder() + "/autostart/" + std::string(AppLink::bundleIdentifier) + ".desktop";
@@ -93,19 +93,23 @@ void AutostartEntry::disable() const {
 }
 
 std::string AutostartEntry::contents() const {
+  std::string command = execArgument(executable_);
+  for (const std::string& argument : arguments_) {
+    command += " " + execArgument(argument);
+  }
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Quillmere\n"
          "Exec=" +
-         execArgument(executable_) + "\n";
+         command + "\n";
 }
 
-std::string AutostartEntry::execArgument(const std::string& executable) {
+std::string AutostartEntry::execArgument(const std::string& word) {
   // Inside double quotes, '"', '`', '$' and '\' take a backslash; then the
   // value's own escapes double every backslash, and '%' stands for itself
   // only when doubled.
   std::string quoted = "\"";
-  for (const char character : executable) {
+  for (const char character : word) {
     if (character == '"' || character == '`' || character == '$' || character == '\\') {
       quoted += '\\';
     }

@@ -439,6 +439,60 @@ TEST_F(AppProgramTest, ADisplayThatDoesNotAnswerIsNamedInOneLine) {
   }
 }
 
+// An X server of the test's own with one screen, on a display number it
+// picks itself; skipped where Xvfb is not installed.
+class OneScreenServer {
+ public:
+  OneScreenServer() {
+    server_.setProgram("Xvfb");
+    server_.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
+    server_.start();
+    if (!server_.waitForStarted(10000)) {
+      return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!server_.canReadLine() && timer.elapsed() < 60000 && server_.state() == QProcess::Running) {
+      server_.waitForReadyRead(100);
+    }
+    number_ = server_.readLine().trimmed().toStdString();
+  }
+  ~OneScreenServer() {
+    server_.terminate();
+    if (!server_.waitForFinished(10000)) {
+      server_.kill();
+      server_.waitForFinished(10000);
+    }
+  }
+  // Its display number, empty when it did not start.
+  const std::string& number() const { return number_; }
+
+ private:
+  QProcess server_;
+  std::string number_;
+};
+
+// A display whose X server is there but lacks the screen the name gives:
+// one line names it and the screens the server has, where Qt would abort.
+TEST_F(AppProgramTest, AScreenTheXServerDoesNotHaveIsNamedInOneLine) {
+  OneScreenServer server;
+  if (server.number().empty()) {
+    GTEST_SKIP() << "no Xvfb to start";
+  }
+  const std::string without = "; --collector, --help and the quillmere tool work without one\n";
+  for (const std::string& display : {":" + server.number() + ".1", ":" + server.number() + ".5",
+                                     "unix:" + server.number() + ".1"}) {
+    SCOPED_TRACE(display);
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert("DISPLAY", QString::fromStdString(display));
+    const testing_support::ProgramRun finished = finish({"--leave-collector"}, environment);
+    const std::string screen = display.substr(display.rfind('.') + 1);
+    EXPECT_EQ(finished.exitCode, 1);
+    EXPECT_EQ(finished.errors, "Quillmere: needs a graphical session, and the X server at DISPLAY=" + display +
+                                   " has no screen " + screen + " (it has only screen 0)" + without);
+  }
+}
+
 // Arguments that hold terminal controls and line breaks: the app's lines
 // about them are escaped, each on its line (the usage after a usage error is
 // the app's own text).

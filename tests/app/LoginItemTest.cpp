@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "ui/foundations/program/AppBundle.h"
 #include "ui/foundations/program/DebugLog.h"
@@ -33,6 +35,25 @@ TEST(LoginItemTest, SwitchingReturnsTheStateReadAfterwardsAndLogsFailures) {
   EXPECT_NE(lines[0].find("] login item: " + (dir / "blocked/autostart").string() + ": Not a directory"),
             std::string::npos)
       << lines[0];
+}
+
+// At login the app opens the databases it was started with now.
+TEST(LoginItemTest, TheEntryStartsTheAppWithTheDatabasesItWasStartedWith) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    Lines command;
+    Lines arguments;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"--debug-log", "--open-window", "week"}, {}},
+      {{"--db", "/data/My q.sqlite"}, {"--db", "/data/My q.sqlite"}},
+      {{"--user-db", "u.sqlite", "--db", "/d/q.sqlite"}, {"--db", "/d/q.sqlite", "--user-db", "/w/u.sqlite"}},
+  };
+  for (const Case& c : cases) {
+    const LaunchOptions options = LaunchOptions::parse(c.command, "/w");
+    EXPECT_EQ(LoginItem::launchArguments(options), c.arguments) << testing::PrintToString(c.command);
+  }
 }
 
 TEST(LoginItemTest, TheBundleIsThreeFoldersAboveTheProgram) {

@@ -251,6 +251,46 @@ TEST(RangeCaptionTest, TheDottedRuleIsALineOfRoundDotsAcrossTheMiddle) {
   EXPECT_EQ(pen.dashOffset(), 0);
 }
 
+// Pixels of the segment drawn in the accent's hue (the focus ring); the
+// labels are grey.
+int accentPixels(RangeSegmentButton& segment) {
+  const QImage image = segment.grab().toImage();
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor color = image.pixelColor(x, y);
+      count += color.alpha() > 0 && color.blue() - color.red() > 40 ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+// Tab reaches the segments one by one, and the one with the keyboard focus
+// shows the ring the other controls show.
+TEST(RangeSegmentsTest, TheSegmentWithTheKeyboardFocusDrawsTheFocusRing) {
+  Selection selection;
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  RangeSegmentsControl* control = Segments::make(threeItems, selection.binding(), QStringLiteral("Range"), Size::header);
+  column->addWidget(control);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  // The window gave its first segment the focus as it opened.
+  control->segment(0)->clearFocus();
+  for (int index = 0; index < control->count(); ++index) {
+    EXPECT_EQ(accentPixels(*control->segment(index)), 0) << index;
+  }
+  control->segment(0)->setFocus(Qt::TabFocusReason);
+  for (int focused = 0; focused < control->count(); ++focused) {
+    ASSERT_TRUE(control->segment(focused)->hasFocus()) << focused;
+    for (int index = 0; index < control->count(); ++index) {
+      EXPECT_EQ(accentPixels(*control->segment(index)) > 0, index == focused) << focused << " " << index;
+    }
+    QTest::keyClick(control->segment(focused), Qt::Key_Tab);
+  }
+}
+
 TEST(RangeSegmentsTest, RenderOfBothSizesAndCaptions) {
   Selection selection{Range::day};
   QWidget sheet;

@@ -237,7 +237,7 @@ TEST_F(FirstRunScreenTest, WithoutAServiceToSetUpNoSettingsAreNamedAndAPauseIsSa
   EXPECT_EQ(texts(screen)[9], QString::fromStdString(FirstRunScreen::backgroundText(false)));
 }
 
-TEST_F(FirstRunScreenTest, ACollectorStartedOutsideIsSaidInPlainTextAndNothingStarts) {
+TEST_F(FirstRunScreenTest, ACollectorStartedOutsideIsSaidInPlainTextNothingStartsAndCloseDismisses) {
   int starts = 0;
   FirstRunContent content;
   content.startedOutside = "Recording, started outside Quillmere. No systemd user manager is running.";
@@ -250,13 +250,26 @@ TEST_F(FirstRunScreenTest, ACollectorStartedOutsideIsSaidInPlainTextAndNothingSt
   EXPECT_EQ(shown[10], QString::fromStdString(*content.startedOutside));
   EXPECT_TRUE(redTexts(screen).empty());
   EXPECT_EQ(screen.startButton(), nullptr);
-  EXPECT_TRUE(visible<PillButton>(screen).empty());
-  QTest::keyClick(&screen, Qt::Key_Return);
+  // The one button closes the window, as Return does.
+  ASSERT_NE(screen.closeButton(), nullptr);
+  EXPECT_EQ(visible<PillButton>(screen), std::vector<PillButton*>{screen.closeButton()});
+  EXPECT_EQ(screen.closeButton()->title(), QStringLiteral("Close"));
+  for (const bool byKey : {false, true}) {
+    showActive(screen);
+    if (byKey) {
+      QTest::keyClick(&screen, Qt::Key_Return);
+    } else {
+      QTest::mouseClick(screen.closeButton(), Qt::LeftButton);
+    }
+    EXPECT_FALSE(screen.isVisible()) << byKey;
+  }
   EXPECT_EQ(starts, 0);
 
-  // Once it stopped, the button is back and Return presses it.
+  // Once it stopped, the start button is back and Return presses it.
+  showActive(screen);
   screen.setContent(FirstRunContent{});
   ASSERT_NE(screen.startButton(), nullptr);
+  EXPECT_EQ(screen.closeButton(), nullptr);
   QTest::keyClick(&screen, Qt::Key_Return);
   EXPECT_EQ(starts, 1);
 }

@@ -146,6 +146,42 @@ TEST_F(NowEnergyCardTest, AClickSelectsGivesFocusAndTheArrowsWorkAtOnce) {
   EXPECT_TRUE(expanded().empty());
 }
 
+// The live list reorders with every reading: a click whose press and release
+// straddle a new order opens the row pressed, not the one that moved under
+// the pointer; the new order shows once the button is up.
+TEST_F(NowEnergyCardTest, AClickOpensTheRowPressedThoughTheListReordersBeforeTheRelease) {
+  struct Case {
+    const char* name;
+    // Where the button goes up: on the row that moved there, or off the card.
+    bool releasedOnTheRows;
+    std::set<std::string> expanded;
+  };
+  const Case cases[] = {
+      {"released where it was pressed", true, {"b"}},
+      {"dragged off the card", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show(listOf({row("a", false), row("b", true), row("c", true)}));
+    QWindow* window = card->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint point = card->rows().at(1)->mainRow().mapTo(card.get(), card->rows().at(1)->mainRow().rect().center());
+    QTest::mousePress(window, Qt::LeftButton, {}, point);
+    // A reading puts "c" where "b" was.
+    card->setContent(listOf({row("a", false), row("c", true), row("b", true)}), {});
+    QApplication::processEvents();
+    ScreenTest::flushDeletes();
+    QTest::mouseRelease(window, Qt::LeftButton, {}, c.releasedOnTheRows ? point : QPoint(-40, -40));
+    QApplication::processEvents();
+    ScreenTest::flushDeletes();
+    EXPECT_EQ(expanded(), c.expanded);
+    // The rows now show the new order.
+    ASSERT_EQ(card->rows().size(), 3u);
+    EXPECT_EQ(card->rows().at(1)->fields().name, QStringLiteral("c"));
+    EXPECT_EQ(card->rows().at(2)->fields().isExpanded, !c.expanded.empty());
+  }
+}
+
 TEST_F(NowEnergyCardTest, RowsShowTheirValueSuffixAndNoSecondFigure) {
   GroupRowContent zero = row("zero", true);
   zero.watts = 0;

@@ -261,7 +261,7 @@ TEST(TimelineEventsTest, APeriodRecordedWithoutReportsSaysSoWhereRecordingBegan)
       {"a finding carried over from the day before",
        {finding("early", FindingRule::memoryGrowth, midnight - 2h, noon)},
        began,
-       {{"finding:early", "00:00"}, {"reports:unavailable", "07:23"}}},
+       {{"reports:unavailable", "07:23"}, {"finding:early", std::nullopt}}},
       {"a finding at the first sample",
        {finding("same", FindingRule::memoryGrowth, began, noon)},
        began,
@@ -296,6 +296,63 @@ TEST(TimelineEventsTest, APeriodRecordedWithoutReportsSaysSoWhereRecordingBegan)
   data.report.sampleCount = 100;
   data.report.samplesReportsChecked = 1;
   EXPECT_EQ(idsOf(eventsOf(data)), std::vector<std::string>{"now"});
+}
+
+// Every row is dated no earlier than the period's first sample, though the
+// point it comes from, or the finding or reports, began before it; later
+// ones keep their own date.
+TEST(TimelineEventsTest, NoRowIsDatedBeforeTheFirstSample) {
+  const Date began = midnight + 6h + 12min + 22s;
+  const Date slot = midnight + 6h + 10min;
+  TimelinePoint busy = point(slot, 5min);
+  busy.cpuPercent = 800;
+  TimelinePoint unplugged = point(slot, 5min);
+  unplugged.onBatteryFraction = 1;
+  TimelinePoint woke = point(slot, 5min);
+  woke.asleepSeconds = 3600;
+  struct Case {
+    const char* name;
+    std::vector<TimelinePoint> points;
+    std::vector<Finding> findings;
+    std::vector<DiagnosticReportTotal> reports;
+    std::string id;
+  };
+  const std::vector<Case> cases{
+      {"a CPU peak in the first slot", {busy}, {}, {}, "peak:"},
+      {"unplugged in the first slot", {point(slot - 5min, 5min), unplugged}, {}, {}, "power:"},
+      {"a wake in the first slot", {woke}, {}, {}, "wake:"},
+      {"a finding begun before", {}, {finding("f", FindingRule::memoryGrowth, midnight + 2h, noon)}, {}, "finding:"},
+      {"reports before", {}, {}, {reports("app", "crash", 1, midnight + 1h, midnight + 1h)}, "reports:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DayTimelineData data = today();
+    data.endsNow = false;
+    data.report.firstSampleAt = seconds(began);
+    data.points = c.points;
+    data.findings = c.findings;
+    data.report.diagnosticReports = c.reports;
+    const std::vector<TimelineEvent> events = eventsOf(data);
+    const auto row = std::find_if(events.begin(), events.end(),
+                                  [&c](const TimelineEvent& event) { return event.id.starts_with(c.id); });
+    ASSERT_NE(row, events.end()) << testing::PrintToString(idsOf(events));
+    EXPECT_EQ(row->date, began);
+    EXPECT_EQ(row->time, "06:12");
+    // Without a first sample the period's start bounds it, as before.
+    data.report.firstSampleAt.reset();
+    const std::vector<TimelineEvent> unbounded = eventsOf(data);
+    ASSERT_FALSE(unbounded.empty());
+    EXPECT_LT(unbounded.front().date, began);
+  }
+  // A row after the first sample keeps its date.
+  DayTimelineData data = today();
+  data.endsNow = false;
+  data.report.firstSampleAt = seconds(began);
+  busy.start = began + 1h;
+  data.points = {point(slot, 5min), busy};
+  const std::vector<TimelineEvent> events = eventsOf(data);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].date, began + 1h);
 }
 
 TEST(TimelineEventsTest, NowRowTellsTheLiveBattery) {

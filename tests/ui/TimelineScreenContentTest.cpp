@@ -178,9 +178,10 @@ TEST(TimelineScreenContentTest, TheBandIsTheLongestFastDrainInsideThePeriod) {
 }
 
 // A day without samples (before recording began) reads as the machine's
-// other days do: by its CPU once a live reading measured no power, by its
-// power while one did or before the first.
-TEST(TimelineScreenContentTest, ADayWithoutSamplesTakesTheFormTheMachineShows) {
+// other days do: by its power where the history ever recorded power, though
+// the newest live reading measured none; by its CPU only where neither the
+// history nor the machine now measures power.
+TEST(TimelineScreenContentTest, ADayWithoutSamplesFollowsWhatTheHistoryRecorded) {
   DayTimelineData data = today();
   data.endsNow = false;
   data.points.clear();
@@ -188,21 +189,39 @@ TEST(TimelineScreenContentTest, ADayWithoutSamplesTakesTheFormTheMachineShows) {
   LiveFrame noPower;
   noPower.date = noon + 24h;
   noPower.energyMeasured = false;
-  const TimelineScreenContent cpu = contentOf(data, noPower, noon + 24h);
-  EXPECT_EQ(cpu.metric, NowChartMetric::cpu);
-  EXPECT_TRUE(cpu.chartTitle.starts_with("CPU on ")) << cpu.chartTitle;
-  EXPECT_EQ(cpu.chartSubtitle, "Power is not measured on this computer, so CPU is shown");
-  ASSERT_FALSE(cpu.tiles.empty());
-  EXPECT_EQ(cpu.tiles[0].id, "cpu");
-  EXPECT_EQ(cpu.emptyEvents, "Nothing on this day.");
-
   LiveFrame measured = noPower;
   measured.energyMeasured = true;
-  for (const std::optional<LiveFrame>& latest : {std::optional<LiveFrame>(), std::optional(measured)}) {
-    const TimelineScreenContent power = contentOf(data, latest, noon + 24h);
-    EXPECT_EQ(power.metric, NowChartMetric::power);
-    EXPECT_TRUE(power.chartTitle.starts_with("Power on ")) << power.chartTitle;
-    EXPECT_EQ(power.tiles.at(0).id, "power");
+  const PowerSources none{false, false};
+  const PowerSources power{false, true};
+  struct Case {
+    const char* name;
+    std::optional<LiveFrame> latest;
+    std::optional<PowerSources> recorded;
+    bool cpu;
+  };
+  const std::vector<Case> cases{
+      {"the history recorded power, the machine now measures none", noPower, power, false},
+      {"the history recorded no power, nor does the machine now", noPower, none, true},
+      {"the history not yet read, the machine measures none", noPower, std::nullopt, true},
+      {"the history recorded no power, the machine now measures it", measured, none, false},
+      {"nothing known yet", std::nullopt, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    PowerEvidence evidence;
+    if (c.latest) {
+      evidence.machine = PowerPresence::ofFrame(*c.latest);
+    }
+    evidence.recorded = c.recorded;
+    const TimelineScreenContent content = TimelinePresentation::content(
+        data, false, c.latest, PowerPresence::decide(evidence), noon + 24h, utc, std::nullopt);
+    EXPECT_EQ(content.metric, c.cpu ? NowChartMetric::cpu : NowChartMetric::power) << c.name;
+    EXPECT_TRUE(content.chartTitle.starts_with(c.cpu ? "CPU on " : "Power on ")) << c.name << ": " << content.chartTitle;
+    ASSERT_FALSE(content.tiles.empty()) << c.name;
+    EXPECT_EQ(content.tiles[0].id, c.cpu ? "cpu" : "power") << c.name;
+    EXPECT_EQ(content.emptyEvents, "Nothing on this day.") << c.name;
+    if (c.cpu) {
+      EXPECT_EQ(content.chartSubtitle, "Power is not measured on this computer, so CPU is shown") << c.name;
+    }
   }
 }
 

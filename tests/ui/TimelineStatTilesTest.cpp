@@ -188,7 +188,7 @@ TEST(TimelineStatTilesTest, TheBatteryTileIsLeftOutWhereTheMachineHasNone) {
       data.points = {point};
       const std::string form = cpu ? ", CPU" : ", power";
       const PowerSources sources = PowerPresence::ofLatest(c.latest);
-      ASSERT_EQ(TimelinePresentation::chartsCpu(data, c.latest, sources), cpu);
+      ASSERT_EQ(TimelinePresentation::chartsCpu(data, sources), cpu);
       EXPECT_EQ(TimelinePresentation::hasBattery(data, sources), c.battery.has_value()) << c.name;
       const std::vector<StatTileContent> tiles =
           TimelinePresentation::statTiles(data, c.endsNow, c.latest, sources, noon, std::nullopt, std::nullopt, 20);

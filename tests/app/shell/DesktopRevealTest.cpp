@@ -1,6 +1,7 @@
-// Showing a file when no file manager answers over the session bus: the
-// folder goes to xdg-open, and the person hears when that fails too. The
-// xdg-open here is a script on PATH that logs what it was given.
+// Showing a file when no file manager answers over the session bus, and
+// opening a link: the folder or link goes to xdg-open, and the person hears
+// when that fails too. The xdg-open here is a script on PATH that logs what
+// it was given.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QThread>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,11 +39,13 @@ struct Outcome {
   std::string opened;
 };
 
-// Reveals `file` and waits until xdg-open logged its argument or the failure
-// came, then a little longer for a failure that should not come.
-Outcome reveal(const std::string& file, const std::filesystem::path& log) {
+// Starts `open` with a callback for the failure and waits until xdg-open
+// logged its argument or the failure came, then a little longer for a failure
+// that should not come.
+Outcome opening(const std::function<void(std::function<void(const std::string&)>)>& open,
+                const std::filesystem::path& log) {
   Outcome outcome;
-  Desktop::revealFile(file, [&outcome](const std::string& failure) { outcome.failure = failure; });
+  open([&outcome](const std::string& failure) { outcome.failure = failure; });
   QElapsedTimer timer;
   timer.start();
   while (!outcome.failure && readFile(log).empty() && timer.elapsed() < 20000) {
@@ -56,7 +60,10 @@ Outcome reveal(const std::string& file, const std::filesystem::path& log) {
   return outcome;
 }
 
-TEST(DesktopRevealTest, OpensTheFoldersWithXdgOpenAndSaysSoWhenThatFails) {
+// A file's folder shown without a file manager, and a link, both go to
+// xdg-open; the person hears when there is none or it fails, in a sentence
+// that names what did not open.
+TEST(DesktopRevealTest, OpensFoldersAndLinksWithXdgOpenAndSaysSoWhenThatFails) {
   struct Case {
     const char* name;
     // The script's exit status; none when there is no xdg-open at all.
@@ -64,35 +71,48 @@ TEST(DesktopRevealTest, OpensTheFoldersWithXdgOpenAndSaysSoWhenThatFails) {
     bool fails;
   };
   const Case cases[] = {
-      {"xdg-open opens the folder", 0, false},
+      {"xdg-open opens it", 0, false},
       {"xdg-open finds no application", 3, true},
       {"no xdg-open", std::nullopt, true},
   };
+  const std::string link = "https://quillmere.app/a?b=1&c=%20";
   for (const Case& c : cases) {
-    TempDir bin;
-    TempDir home;
-    const std::filesystem::path log = home / "opened";
-    if (c.exitStatus) {
-      writeFile(bin / "xdg-open",
-                "#!/bin/sh\nprintf '%s' \"$1\" > '" + log.string() + "'\nexit " + std::to_string(*c.exitStatus) + "\n");
-      std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
-    }
-    const std::string folder = (home / "Agent folder").string();
-    writeFile(home / "Agent folder" / "CLAUDE.md", "x");
-    std::optional<Outcome> outcome;
-    {
-      OnlyPath path(bin.path());
-      outcome = reveal(folder + "/CLAUDE.md", log);
-    }
-    if (c.exitStatus) {
-      EXPECT_EQ(outcome->opened, folder) << c.name;
-    }
-    if (c.fails) {
-      ASSERT_TRUE(outcome->failure) << c.name;
-      EXPECT_EQ(*outcome->failure, Desktop::revealFailure(folder)) << c.name;
-      EXPECT_NE(outcome->failure->find(folder), std::string::npos) << c.name;
-    } else {
-      EXPECT_FALSE(outcome->failure) << c.name << ": " << outcome->failure.value_or("");
+    for (const bool isLink : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (isLink ? ", a link" : ", a folder"));
+      TempDir bin;
+      TempDir home;
+      const std::filesystem::path log = home / "opened";
+      if (c.exitStatus) {
+        writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + log.string() + "'\nexit " +
+                                        std::to_string(*c.exitStatus) + "\n");
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+      }
+      const std::string folder = (home / "Agent folder").string();
+      writeFile(home / "Agent folder" / "CLAUDE.md", "x");
+      std::optional<Outcome> outcome;
+      {
+        OnlyPath path(bin.path());
+        outcome = opening(
+            [&](std::function<void(const std::string&)> failed) {
+              if (isLink) {
+                Desktop::openLink(link, std::move(failed));
+              } else {
+                Desktop::revealFile(folder + "/CLAUDE.md", std::move(failed));
+              }
+            },
+            log);
+      }
+      const std::string target = isLink ? link : folder;
+      if (c.exitStatus) {
+        EXPECT_EQ(outcome->opened, target);
+      }
+      if (c.fails) {
+        ASSERT_TRUE(outcome->failure);
+        EXPECT_EQ(*outcome->failure, isLink ? Desktop::linkFailure(link) : Desktop::revealFailure(folder));
+        EXPECT_NE(outcome->failure->find(target), std::string::npos);
+      } else {
+        EXPECT_FALSE(outcome->failure) << outcome->failure.value_or("");
+      }
     }
   }
 }

@@ -19,7 +19,8 @@ namespace display_probe_test {
 // nothing else uses (no socket file is made): it closes its first `closes`
 // clients after their setup request, as an X server closes every connection
 // it is still setting up when it resets, and accepts the next one with the
-// smallest setup a client takes, then waits until that client leaves.
+// smallest setup a client takes (one screen, without depths), then waits
+// until that client leaves.
 // Connections that send nothing (a look whether it listens) are counted
 // apart.
 class ResettingServer {
@@ -72,12 +73,13 @@ class ResettingServer {
         ::close(client);
         continue;
       }
-      // Status 1 (success), protocol 11.0, 8 words more: no vendor, no
-      // formats, no screens.
-      std::array<uint8_t, 40> setup{};
+      // Status 1 (success), protocol 11.0, 18 words more: no vendor, no
+      // formats, one screen of 40 bytes.
+      std::array<uint8_t, 80> setup{};
       setup[0] = 1;
       setup[2] = 11;
-      setup[6] = 8;
+      setup[6] = 18;
+      setup[28] = 1;
       setup[16] = 0xff;
       setup[17] = 0xff;
       setup[18] = 0x1f;
@@ -102,6 +104,8 @@ class ResettingServer {
   std::thread thread_;
 };
 
+using Kind = GraphicalSession::Answer::Kind;
+
 GraphicalSession::Display x11(const std::string& name) {
   return {GraphicalSession::Display::Kind::x11, "DISPLAY", name, name};
 }
@@ -112,7 +116,7 @@ GraphicalSession::Display x11(const std::string& name) {
 TEST(DisplayProbeTest, AServerThatClosesAConnectionDuringSetupIsAskedAgainAndKeptOpen) {
   ResettingServer server(DisplayProbe::x11Attempts - 1);
   DisplayProbe probe;
-  EXPECT_TRUE(probe.answers(x11(server.display())));
+  EXPECT_EQ(probe.ask(x11(server.display())).kind, Kind::answers);
   EXPECT_EQ(server.closed(), DisplayProbe::x11Attempts - 1);
   EXPECT_EQ(server.setUp(), 1);
   EXPECT_FALSE(server.left());
@@ -127,7 +131,7 @@ TEST(DisplayProbeTest, AServerThatNeverSetsUpAConnectionOrNoServerDoesNotAnswer)
   {
     ResettingServer server(DisplayProbe::x11Attempts);
     DisplayProbe probe;
-    EXPECT_FALSE(probe.answers(x11(server.display())));
+    EXPECT_EQ(probe.ask(x11(server.display())).kind, Kind::silent);
     EXPECT_EQ(server.closed(), DisplayProbe::x11Attempts);
     EXPECT_EQ(server.setUp(), 0);
   }
@@ -138,8 +142,20 @@ TEST(DisplayProbeTest, AServerThatNeverSetsUpAConnectionOrNoServerDoesNotAnswer)
     gone = server.display();
   }
   DisplayProbe probe;
-  EXPECT_FALSE(probe.answers(x11(gone)));
-  EXPECT_FALSE(probe.answers(x11("")));
+  EXPECT_EQ(probe.ask(x11(gone)).kind, Kind::silent);
+  EXPECT_EQ(probe.ask(x11("")).kind, Kind::silent);
+}
+
+// A name that asks for a screen the server does not have gets that answer,
+// and its connection is not kept.
+TEST(DisplayProbeTest, AScreenTheServerDoesNotHaveIsAnsweredAsMissing) {
+  ResettingServer server(0);
+  DisplayProbe probe;
+  for (const std::string& screen : {".1", ".5"}) {
+    const GraphicalSession::Answer answer = probe.ask(x11(server.display() + screen));
+    EXPECT_EQ(answer, (GraphicalSession::Answer{Kind::screenMissing, std::stoi(screen.substr(1)), 1})) << screen;
+  }
+  EXPECT_EQ(probe.ask(x11(server.display() + ".0")).kind, Kind::answers);
 }
 
 }  // namespace display_probe_test

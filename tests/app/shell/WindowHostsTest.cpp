@@ -134,7 +134,7 @@ TEST_F(WindowHostsTest, TheWelcomeWindowSaysWhyTheCollectorCannotStart) {
 // Open for a collector that could not be set up, the window follows a
 // collector started outside Quillmere: it says so, with the reason, in place
 // of the obstacles, and offers no start.
-TEST_F(WindowHostsTest, TheWelcomeWindowSaysACollectorStartedOutsideRecordsAndOffersNoStart) {
+TEST_F(WindowHostsTest, TheWelcomeWindowSaysACollectorStartedOutsideRecordsAndOffersOnlyClose) {
   const std::string noManager = "No systemd user manager is running for this session.";
   system->jobs["app.quillmere.test.collector"] = JobLookup::couldNotAsk(noManager);
   auto collector = collectorWith(AgentRegistration::notRegistered, false);
@@ -149,10 +149,12 @@ TEST_F(WindowHostsTest, TheWelcomeWindowSaysACollectorStartedOutsideRecordsAndOf
   EXPECT_EQ(content.wayForward, std::nullopt);
   EXPECT_FALSE(content.canStart());
   EXPECT_EQ(view.screen()->startButton(), nullptr);
+  // Return presses Close: the window goes, and nothing is set up.
+  ASSERT_NE(view.screen()->closeButton(), nullptr);
   QTest::keyClick(&view, Qt::Key_Return);
   settle();
   EXPECT_EQ(system->registered, AgentRegistration::notRegistered);
-  EXPECT_TRUE(view.isVisible());
+  EXPECT_FALSE(view.isVisible());
 
   // The collector stopped: setting up is offered again.
   system->locked = false;

@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "desktop/linux/DesktopEntry.h"
 #include "tests/support/BoundedRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
@@ -38,6 +41,32 @@ TEST(AutostartEntryTest, TheEntryStartsTheBundlesProgramQuotedForItsFormat) {
            {"/100%/x", "\"/100%%/x\""},
        }) {
     EXPECT_EQ(AutostartEntry::execArgument(test.path), test.argument) << test.path;
+  }
+}
+
+// The program's arguments follow it on the Exec= line, each quoted on its
+// own: a desktop reading the entry back gets every word as it was, whatever
+// the path holds.
+TEST(AutostartEntryTest, ArgumentsComeBackFromTheExecLineAsTheyWere) {
+  const std::string program = "/home/u/My Apps/Quillmere.app/Contents/MacOS/Quillmere";
+  const AutostartEntry plain("/c/a.desktop", program, {"--db", "/home/u/q.sqlite"});
+  EXPECT_EQ(plain.contents(),
+            "[Desktop Entry]\nType=Application\nName=Quillmere\n"
+            "Exec=\"/home/u/My Apps/Quillmere.app/Contents/MacOS/Quillmere\" \"--db\" \"/home/u/q.sqlite\"\n");
+  for (const std::string path : {
+           "/home/u/My Data/q.sqlite",
+           "/home/u/\"quoted\" 'single'/q.sqlite",
+           "/home/u/$HOME/`id`/q.sqlite",
+           "/home/u/back\\slash\\/q.sqlite",
+           "/home/u/100%/%u %f %%/q.sqlite",
+           "/home/u/tab\there;semi=equals#hash/q.sqlite",
+           "/home/u/all \" $ ` \\ % ' ; \\\"/q.sqlite",
+       }) {
+    const std::vector<std::string> arguments{"--db", path, "--user-db", path + "-user"};
+    const AutostartEntry entry("/c/a.desktop", program, arguments);
+    std::vector<std::string> expected{program};
+    expected.insert(expected.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(DesktopEntry::parse(entry.contents()).command, expected) << entry.contents();
   }
 }
 

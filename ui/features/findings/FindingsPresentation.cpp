@@ -8,7 +8,6 @@
 #include "core/reader/Format.h"
 #include "ui/foundations/agent/AgentPrompt.h"
 #include "ui/foundations/text/JoinedText.h"
-#include "base/SystemWords.h"
 
 namespace FindingsPresentation {
 
@@ -36,13 +35,6 @@ std::string confidenceLevelText(FindingConfidence::Level level) {
   std::string text(toString(level));
   if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   return text;
-}
-
-std::string roleText(const std::string& role) {
-  if (role == "cpu-energy") return "Top app by CPU energy";
-  if (role == "memory-growth") return "Grew in memory";
-  if (role == "sleep-blocker") return "Kept the " SYSTEM_WORD_COMPUTER " awake";
-  return role;
 }
 
 FindingRow row(const Finding& finding, const std::optional<FindingState>& state, Date now) {

@@ -125,7 +125,4 @@ std::vector<Finding> recentFindings(const std::vector<Finding>& findings, Date n
 // "Measured" or "Estimated".
 std::string confidenceLevelText(FindingConfidence::Level level);
 
-// "Top app by CPU energy", "Grew in memory", "Kept the Mac awake", or the raw role.
-std::string roleText(const std::string& role);
-
 }  // namespace FindingsPresentation

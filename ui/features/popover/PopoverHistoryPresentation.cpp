@@ -150,7 +150,7 @@ PopoverHistoryContent content(const std::optional<PopoverHistoryData>& data, Pop
   }
   // Where power is not measured the period is shown by its CPU, in cores,
   // as the Timeline shows it.
-  const bool cpuForm = RecordedForms::chartsCpu(data->points, frame, sources);
+  const bool cpuForm = RecordedForms::chartsCpu(data->points, sources);
 
   PowerHeroContent hero = baseHero(tab, live);
   if (cpuForm) {

@@ -32,6 +32,15 @@ Date clamped(int64_t seconds, const DayTimelineData& data) {
   return std::min(std::max(LocalCalendar::dateFromWholeSeconds(seconds), data.since), data.until);
 }
 
+// An event's date moved into the loaded period, and no earlier than its first
+// sample: nothing was recorded before it, though a point's slot or a finding
+// may begin earlier.
+Date eventDate(Date date, const DayTimelineData& data) {
+  const Date earliest = data.report.firstSampleAt ? LocalCalendar::dateFromWholeSeconds(*data.report.firstSampleAt)
+                                                  : data.since;
+  return std::min(std::max({date, data.since, earliest}), data.until);
+}
+
 std::string reportsID(const DiagnosticReportTotal& total) { return "reports:" + total.name + "|" + total.kind; }
 
 const std::vector<DiagnosticReportTotal>& reportTotals(const DayTimelineData& data) {
@@ -78,7 +87,7 @@ void addPowerChanges(const DayTimelineData& data, std::vector<TimelineEvent>& ev
 
 // Where power is not measured: the busiest point of the window.
 void addCpuPeak(const DayTimelineData& data, std::vector<TimelineEvent>& events) {
-  if (!chartsCpu(data, std::nullopt, PowerSources{})) {
+  if (!chartsCpu(data, PowerSources{})) {
     return;
   }
   const auto busiest = std::max_element(data.points.begin(), data.points.end(),
@@ -118,7 +127,7 @@ void addFindings(const DayTimelineData& data, const TimeZone& timeZone, std::vec
     TimelineEvent event;
     event.id = "finding:" + finding.id;
     event.findingID = finding.id;
-    event.date = clamped(finding.period.start, data);
+    event.date = LocalCalendar::dateFromWholeSeconds(finding.period.start);
     event.dot = TimelineEvent::Dot::warn;
     event.title = DisplayText::singleLine(finding.title, nameLimit);
     event.detail = finding.period.ongoing
@@ -133,7 +142,7 @@ void addReports(const DayTimelineData& data, const TimeZone& timeZone, std::vect
   for (const DiagnosticReportTotal& total : reportTotals(data)) {
     TimelineEvent event;
     event.id = reportsID(total);
-    event.date = clamped(total.firstReportedAt, data);
+    event.date = LocalCalendar::dateFromWholeSeconds(total.firstReportedAt);
     event.dot = TimelineEvent::Dot::neutral;
     std::string noun = total.kind != "crash" ? total.kind + " reports" : total.reports == 1 ? "crash" : "crashes";
     event.title = CLocale::decimal(total.reports) + " " + noun + (total.origin == "simulator" ? " in a simulator" : "");
@@ -148,11 +157,11 @@ void addReports(const DayTimelineData& data, const TimeZone& timeZone, std::vect
 
 // The row that stands in for the period's reports when the collector could not
 // look for any. It keeps its place whatever else the period holds and is dated
-// at the period's first sample: nothing was recorded before it.
+// as early as an event can be: at the period's first sample.
 TimelineEvent reportsUnavailable(const DayTimelineData& data) {
   TimelineEvent event;
   event.id = std::string(reportsUnavailableID);
-  event.date = data.report.firstSampleAt ? clamped(*data.report.firstSampleAt, data) : data.since;
+  event.date = eventDate(data.since, data);
   event.dot = TimelineEvent::Dot::neutral;
   event.title = "Crash reports are not available on this computer";
   event.detail = "No journal or report folder could be read while recording";
@@ -214,6 +223,9 @@ std::vector<TimelineEvent> events(const DayTimelineData& data, bool endsNow, con
   addWakes(data, result);
   addFindings(data, timeZone, result);
   addReports(data, timeZone, result);
+  for (TimelineEvent& event : result) {
+    event.date = eventDate(event.date, data);
+  }
   std::stable_sort(result.begin(), result.end(), [](const TimelineEvent& a, const TimelineEvent& b) {
     if (a.date != b.date) {
       return a.date < b.date;

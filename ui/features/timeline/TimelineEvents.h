@@ -15,7 +15,8 @@
 
 // What happened during a loaded Timeline window: capsules above the chart for
 // findings and bursts of diagnostic reports, and the "What happened" list.
-// Dates of findings and reports are moved into the loaded period.
+// Dates of findings and reports are moved into the loaded period; the list's
+// rows are dated no earlier than the period's first sample.
 namespace TimelinePresentation {
 
 // At most this many rows in the list, the "now" row included.
@@ -29,7 +30,9 @@ std::vector<TimelineCapsule> capsules(const DayTimelineData& data);
 
 // Power changes, the CPU peak where power is not measured (its busiest point,
 // from one core on), wakes, findings and report totals by date (ties by kind,
-// then id), the latest kept, then a "now" row when the data ends now. A
+// then id), each dated no earlier than the period's first sample (a point's
+// slot may begin before it), the latest kept, then a "now" row when the data
+// ends now. A
 // period recorded without any look for diagnostic reports begins with a row
 // that says so. A row's time is left out when it repeats the row before.
 // `awakeHours` is the Sleep tile's value, read by the "now" row of a day.

@@ -180,7 +180,7 @@ TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const s
   const bool isDay = TimelineSpans::isDay(data.span);
 
   // Where power is not measured the chart draws the CPU, in cores.
-  const bool cpuForm = chartsCpu(data, latest, sources);
+  const bool cpuForm = chartsCpu(data, sources);
   result.metric = cpuForm ? NowChartMetric::cpu : NowChartMetric::power;
   std::vector<double> watts;
   watts.reserve(data.points.size());

@@ -172,7 +172,7 @@ std::vector<StatTileContent> statTiles(const DayTimelineData& data, bool endsNow
                                        std::optional<double> forecastWatts, std::optional<double> background,
                                        double maximum) {
   std::vector<StatTileContent> tiles;
-  if (chartsCpu(data, latest, sources)) {
+  if (chartsCpu(data, sources)) {
     tiles = {cpuTile(data.report, maximum), powerTile(data.report, maximum)};
   } else {
     tiles = {powerTile(data.report, maximum), backgroundTile(data.report, background, maximum)};
@@ -189,8 +189,8 @@ bool hasBattery(const DayTimelineData& data, const PowerSources& sources) {
   return RecordedForms::hasBattery(data.points, data.report.batteryPercentAtEnd, sources);
 }
 
-bool chartsCpu(const DayTimelineData& data, const std::optional<LiveFrame>& latest, const PowerSources& sources) {
-  return RecordedForms::chartsCpu(data.points, latest, sources);
+bool chartsCpu(const DayTimelineData& data, const PowerSources& sources) {
+  return RecordedForms::chartsCpu(data.points, sources);
 }
 
 StatTileValue daySleepValue(const DayTimelineData& data, bool endsNow, Date now) {

@@ -16,10 +16,9 @@
 namespace TimelinePresentation {
 
 // The window has points and none carries the machine's power (measured or
-// the battery's discharge), or it has none and the machine has no power
-// meter (`sources`) or its newest live reading measured no power: it is
-// shown by its CPU.
-bool chartsCpu(const DayTimelineData& data, const std::optional<LiveFrame>& latest, const PowerSources& sources);
+// the battery's discharge), or it has none and neither the history nor the
+// machine now measures power (`sources`): it is shown by its CPU.
+bool chartsCpu(const DayTimelineData& data, const PowerSources& sources);
 
 // The window carries a battery charge, or the machine may have a battery
 // (`sources`). Without one there is no Battery tile.

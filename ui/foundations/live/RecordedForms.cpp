@@ -5,10 +5,9 @@
 
 namespace RecordedForms {
 
-bool chartsCpu(std::span<const TimelinePoint> points, const std::optional<LiveFrame>& latest,
-               const PowerSources& sources) {
+bool chartsCpu(std::span<const TimelinePoint> points, const PowerSources& sources) {
   if (points.empty()) {
-    return !sources.meter || (latest && !latest->energyMeasured && !latest->systemWatts());
+    return !sources.meter;
   }
   return std::none_of(points.begin(), points.end(),
                       [](const TimelinePoint& point) { return point.watts().has_value(); });

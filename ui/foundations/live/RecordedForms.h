@@ -4,7 +4,6 @@
 #include <span>
 
 #include "ui/foundations/content/TimelineContent.h"
-#include "ui/foundations/live/LiveFrame.h"
 #include "ui/foundations/live/PowerPresence.h"
 
 // What a recorded period is shown by on a machine that may measure no power
@@ -14,11 +13,12 @@ namespace RecordedForms {
 
 // The period has points and none carries the machine's power (measured or
 // the battery's discharge): it is shown by its CPU, in cores. A period
-// without points (a day before recording began) is shown as the machine
-// shows now: by its CPU on a machine without a power meter (`sources`), or
-// once the newest live reading measured no power.
-bool chartsCpu(std::span<const TimelinePoint> points, const std::optional<LiveFrame>& latest,
-               const PowerSources& sources);
+// without points (a day before recording began) is shown as the machine's
+// other days are: by its CPU only where it has no power meter (`sources`,
+// which joins what the history ever recorded with the machine now), so a
+// history that recorded power keeps showing power though the newest live
+// reading measured none.
+bool chartsCpu(std::span<const TimelinePoint> points, const PowerSources& sources);
 
 // A point of the period or the charge at its end carries a battery charge,
 // or the machine may have a battery (`sources`).

@@ -76,6 +76,18 @@ std::string described(const Display& display) {
   return text;
 }
 
+// The screens an X server has, as the refusal says them: "it has only
+// screen 0", "it has screens 0 and 1", "it has screens 0 to 3".
+std::string screensHeld(int count) {
+  if (count <= 0) {
+    return "it has none";
+  }
+  if (count == 1) {
+    return "it has only screen 0";
+  }
+  return "it has screens 0 " + std::string(count == 2 ? "and " : "to ") + std::to_string(count - 1);
+}
+
 }  // namespace
 
 std::optional<std::vector<Display>> displays(const std::map<std::string, std::string>& environment,
@@ -110,24 +122,47 @@ std::optional<std::vector<Display>> displays(const std::map<std::string, std::st
   return found;
 }
 
-std::string refusal(const std::vector<Display>& tried) {
+std::string refusalAfter(const std::vector<Tried>& tried) {
   constexpr std::string_view without = "; --collector, --help and the quillmere tool work without one";
   if (tried.empty()) {
     return "needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)" + std::string(without);
   }
-  std::string text = "needs a graphical session, and no display server answers at ";
-  for (size_t index = 0; index < tried.size(); ++index) {
-    text += (index == 0 ? "" : " or ") + described(tried[index]);
+  std::string silent;
+  std::string screens;
+  for (const Tried& one : tried) {
+    if (one.answer.kind == Answer::Kind::screenMissing) {
+      screens += ", and the X server at " + described(one.display) + " has no screen " +
+                 std::to_string(one.answer.screen) + " (" + screensHeld(one.answer.screens) + ")";
+    } else {
+      silent += (silent.empty() ? "" : " or ") + described(one.display);
+    }
   }
-  return text + std::string(without);
+  const std::string found = silent.empty() ? screens : ", and no display server answers at " + silent + screens;
+  return "needs a graphical session" + found + std::string(without);
+}
+
+std::string refusal(const std::vector<Display>& silent) {
+  std::vector<Tried> tried;
+  for (const Display& display : silent) {
+    tried.push_back({display, {}});
+  }
+  return refusalAfter(tried);
 }
 
 std::optional<std::string> problem(const std::optional<std::vector<Display>>& displays,
-                                   const std::function<bool(const Display&)>& answers) {
-  if (!displays || std::any_of(displays->begin(), displays->end(), answers)) {
+                                   const std::function<Answer(const Display&)>& ask) {
+  if (!displays) {
     return std::nullopt;
   }
-  return refusal(*displays);
+  std::vector<Tried> tried;
+  for (const Display& display : *displays) {
+    const Answer answer = ask(display);
+    if (answer.kind == Answer::Kind::answers) {
+      return std::nullopt;
+    }
+    tried.push_back({display, answer});
+  }
+  return refusalAfter(tried);
 }
 
 }  // namespace GraphicalSession

@@ -42,16 +42,44 @@ struct Display {
 std::optional<std::vector<Display>> displays(const std::map<std::string, std::string>& environment,
                                              const std::vector<std::string>& qtArguments);
 
+// What asking one display found.
+struct Answer {
+  enum class Kind {
+    // A window can be shown there.
+    answers,
+    // Nothing answered.
+    silent,
+    // An X server answered, but has no screen of the number the name gives
+    // (":0.1" on a server with one screen).
+    screenMissing,
+  };
+  Kind kind = Kind::silent;
+  // For a missing screen: the number asked for, and how many the server has.
+  int screen = 0;
+  int screens = 0;
+
+  friend bool operator==(const Answer&, const Answer&) = default;
+};
+
+// One display tried, and what it answered.
+struct Tried {
+  Display display;
+  Answer answer;
+};
+
 // Why the app cannot show a window when none of `tried` answered, on one
 // line: "needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is
 // set)" for none, else "no display server answers at DISPLAY=:177 or
-// WAYLAND_DISPLAY=wayland-9 (/run/user/1000/wayland-9)"; then what works
-// without one.
-std::string refusal(const std::vector<Display>& tried);
+// WAYLAND_DISPLAY=wayland-9 (/run/user/1000/wayland-9)", and for an X server
+// without the screen asked for "the X server at DISPLAY=:0.1 has no screen 1
+// (it has only screen 0)"; then what works without one.
+std::string refusalAfter(const std::vector<Tried>& tried);
+// The refusal when none of `silent` answered at all.
+std::string refusal(const std::vector<Display>& silent);
 
 // The refusal when none of the displays answers, none when one does or there
 // is none to check.
 std::optional<std::string> problem(const std::optional<std::vector<Display>>& displays,
-                                   const std::function<bool(const Display&)>& answers);
+                                   const std::function<Answer(const Display&)>& ask);
 
 }  // namespace GraphicalSession

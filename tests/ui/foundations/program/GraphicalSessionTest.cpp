@@ -87,17 +87,49 @@ TEST(GraphicalSessionTest, TheRefusalNamesEveryDisplayThatDidNotAnswer) {
   }
 }
 
+// An X server that answers without the screen the name asks for is named
+// apart from the displays where nothing answered, with the screens it has.
+TEST(GraphicalSessionTest, TheRefusalNamesAScreenTheXServerDoesNotHave) {
+  const std::string without = "; --collector, --help and the quillmere tool work without one";
+  using Kind = GraphicalSession::Answer::Kind;
+  const GraphicalSession::Answer silent{};
+  struct Case {
+    std::vector<GraphicalSession::Tried> tried;
+    std::string refusal;
+  };
+  const std::vector<Case> cases{
+      {{{x11(":71.1"), {Kind::screenMissing, 1, 1}}},
+       "needs a graphical session, and the X server at DISPLAY=:71.1 has no screen 1 (it has only screen 0)"},
+      {{{x11("unix:71.5", "-display"), {Kind::screenMissing, 5, 2}}},
+       "needs a graphical session, and the X server at -display unix:71.5 has no screen 5 (it has screens 0 and 1)"},
+      {{{x11(":71.9"), {Kind::screenMissing, 9, 4}}},
+       "needs a graphical session, and the X server at DISPLAY=:71.9 has no screen 9 (it has screens 0 to 3)"},
+      {{{x11(":71.0"), {Kind::screenMissing, 0, 0}}},
+       "needs a graphical session, and the X server at DISPLAY=:71.0 has no screen 0 (it has none)"},
+      {{{x11(":71.2"), {Kind::screenMissing, 2, 1}}, {wayland("w", "/r/w"), silent}},
+       "needs a graphical session, and no display server answers at WAYLAND_DISPLAY=w (/r/w), and the X server at "
+       "DISPLAY=:71.2 has no screen 2 (it has only screen 0)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GraphicalSession::refusalAfter(c.tried), c.refusal + without);
+  }
+}
+
 TEST(GraphicalSessionTest, TheLaunchGoesOnWhenAnyDisplayAnswersOrNoneIsToBeChecked) {
   const std::vector<Display> both{x11(":177"), wayland("w", "/r/w")};
   std::vector<std::string> asked;
+  using Answer = GraphicalSession::Answer;
   const auto onlyWayland = [&](const Display& display) {
     asked.push_back(display.address);
-    return display.kind == Display::Kind::wayland;
+    return Answer{display.kind == Display::Kind::wayland ? Answer::Kind::answers : Answer::Kind::screenMissing};
   };
   EXPECT_EQ(GraphicalSession::problem(both, onlyWayland), std::nullopt);
   EXPECT_EQ(asked, (std::vector<std::string>{":177", "/r/w"}));
-  const auto none = [](const Display&) { return false; };
+  const auto none = [](const Display&) { return Answer{}; };
   EXPECT_EQ(GraphicalSession::problem(both, none), GraphicalSession::refusal(both));
+  const auto noScreen = [](const Display&) { return Answer{Answer::Kind::screenMissing, 1, 1}; };
+  EXPECT_EQ(GraphicalSession::problem(std::vector<Display>{x11(":177.1")}, noScreen),
+            GraphicalSession::refusalAfter(std::vector<GraphicalSession::Tried>{{x11(":177.1"), {Answer::Kind::screenMissing, 1, 1}}}));
   EXPECT_EQ(GraphicalSession::problem(std::vector<Display>{}, none), GraphicalSession::refusal({}));
   EXPECT_EQ(GraphicalSession::problem(std::nullopt, none), std::nullopt);
 }
