@@ -11,6 +11,16 @@ AutostartEntry standardEntry() {
   return AutostartEntry(AutostartEntry::defaultPath(), AppBundle::executable(AppBundle::path()));
 }
 
+std::optional<std::string> switchOff() {
+  const AutostartEntry entry = standardEntry();
+  const LoginItemState before = entry.state();
+  const bool wasThere = before == LoginItemState::enabled || before == LoginItemState::needsApproval;
+  if (setLoginItem(false, entry) == LoginItemState::disabled && wasThere) {
+    return entry.path();
+  }
+  return std::nullopt;
+}
+
 }  // namespace LoginItem
 
 LoginItemState currentLoginItemState() { return LoginItem::standardEntry().state(); }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "desktop/LoginItemState.h"
 #include "desktop/linux/AutostartEntry.h"
 
@@ -9,6 +12,10 @@ namespace LoginItem {
 
 // The entry at the standard path for the running bundle.
 AutostartEntry standardEntry();
+
+// Switches open at login off (as setLoginItem(false)): the entry's path when
+// this removed it.
+std::optional<std::string> switchOff();
 
 }  // namespace LoginItem
 
