@@ -411,7 +411,8 @@ TEST_F(CollectorProgramTest, UninstallAllThatCannotMoveTheDatabaseSaysSoAndExits
 // never followed, and left in place where the report says so.
 TEST_F(CollectorProgramTest, TheUninstallReportNamesWhatBecameOfEachFile) {
   const fs::path folder = fs::canonical(home()) / "d";
-  const std::string link = (home() / ".local/bin/quillmere").string();
+  // The test agent keeps the app's files in a home beside its database.
+  const std::string link = (folder / "home/.local/bin/quillmere").string();
   const std::string marker = (folder / "q.sqlite.paused").string();
   const struct {
     std::string request;
@@ -433,7 +434,7 @@ TEST_F(CollectorProgramTest, TheUninstallReportNamesWhatBecameOfEachFile) {
       fs::create_symlink(home() / "important.txt", folder / name);
     }
     writeFile(autostart(), "[Desktop Entry]\nType=Application\n");
-    fs::create_directories(home() / ".local/bin");
+    fs::create_directories(fs::path(link).parent_path());
     fs::create_symlink(bundle() / "Contents/Helpers/quillmere", link);
 
     const ProgramRun result =

@@ -749,25 +749,34 @@ TEST_F(CollectorUninstallTest, EveryFileTheUninstallTouchesIsNamedAsWhatBecameOf
   for (const auto& c : cases) {
     SCOPED_TRACE(c.deletingData);
     writeFile(configuration.databasePath, "db");
-    for (const std::string& name : {"q.sqlite.paused", "user.sqlite"}) {
+    for (const char* name : {"q.sqlite.paused", "user.sqlite"}) {
       fs::remove(fs::path(work) / name);
       fs::create_symlink(dir / "important.txt", fs::path(work) / name);
     }
     writeFile(unit, "[Service]\n");
     fs::create_directories(fs::path(wants).parent_path());
     fs::create_symlink(unit, wants);
-    writeFile(configuration.commandLinePath, "tool");
+    // A link to this copy's tool, which is missing: the app's to remove.
+    fs::create_directories(fs::path(link).parent_path());
+    fs::create_symlink(configuration.commandLinePath, link);
     make();
     system->registered = AgentRegistration::enabled;
     system->unitFiles = {wants, unit};
-    controller->installCommandLine();
     controller->installGuide(AgentGuideFile::all((dir / "home").string())[0]);
     refreshed();
 
     drive(controller->uninstall(controller->uninstallPlan(), c.deletingData));
     EXPECT_FALSE(controller->lastError()) << *controller->lastError();
-    EXPECT_EQ(controller->uninstalled(), c.done);
-    for (const std::string& name : {"q.sqlite.paused", "user.sqlite"}) {
+    std::vector<std::string> done;
+    std::vector<std::string> expected;
+    for (const File& file : controller->uninstalled()) {
+      done.push_back(file.line());
+    }
+    for (const File& file : c.done) {
+      expected.push_back(file.line());
+    }
+    EXPECT_EQ(done, expected);
+    for (const char* name : {"q.sqlite.paused", "user.sqlite"}) {
       EXPECT_TRUE(fs::is_symlink(fs::path(work) / name)) << name;
       EXPECT_FALSE(fs::exists(fs::symlink_status(trash() / name))) << name;
     }
