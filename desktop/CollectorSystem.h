@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "core/collector-support/CollectorLockHolder.h"
 #include "desktop/AgentRegistration.h"
 #include "desktop/AsyncTask.h"
 #include "desktop/JobLookup.h"
@@ -50,6 +52,14 @@ class CollectorSystem {
   virtual bool databaseLocked(const std::string& path) const = 0;
   // 11. Shows the user where the service can be switched on again.
   virtual void openLoginItems() = 0;
+  // 12. The files of the service that unregistering removes, those there now.
+  virtual std::vector<std::string> serviceFiles() const = 0;
+  // 13. What holds that database's lock; none when nothing does.
+  virtual std::optional<CollectorLockHolder::Holder> lockHolder(const std::string& path) const = 0;
+  // 14. Stops the user's own collector that holds that database's lock and
+  // waits, within a bound, until the lock is free; fails with what still
+  // holds it and how to stop that.
+  virtual void stopLockHolder(const std::string& path, std::function<void(Failure)> done) = 0;
 
   // `co_await` forms of the asynchronous operations.
   auto awaitRegister() {
@@ -57,6 +67,9 @@ class CollectorSystem {
   }
   auto awaitUnregister() {
     return awaitCompletion<Failure>([this](Completion<Failure> done) { unregister(done); });
+  }
+  auto awaitStopLockHolder(std::string path) {
+    return awaitCompletion<Failure>([this, path](Completion<Failure> done) { stopLockHolder(path, done); });
   }
   auto awaitJob(std::string label) {
     return awaitCompletion<JobLookup>([this, label](Completion<JobLookup> done) { job(label, done); });

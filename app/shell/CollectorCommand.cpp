@@ -85,12 +85,12 @@ std::vector<std::string> reportLines(const CollectorController& controller, cons
     lines.push_back("collector installed by a script: " + controller.legacy().label + " (" +
                     controller.legacy().plistPath + ")");
   }
-  // What an uninstall moved to the Trash, each on its line.
-  for (const std::string& path : controller.movedToTrash()) {
-    lines.push_back("moved to the Trash: " + path);
+  // What an uninstall did with each file, each on its line.
+  if (outcome.removedLoginItem) {
+    lines.push_back(UninstalledFile{UninstalledFile::Kind::removed, *outcome.removedLoginItem, {}}.line());
   }
-  for (const UninstallPlan::KeptFile& file : outcome.keptInPlace) {
-    lines.push_back("left in place: " + file.path + " (" + file.reason + ")");
+  for (const UninstalledFile& file : controller.uninstalled()) {
+    lines.push_back(file.line());
   }
   if (const auto& error = controller.lastError() ? controller.lastError() : outcome.unperformed) {
     lines.push_back("error: " + *error);
@@ -136,7 +136,7 @@ std::optional<std::string> unperformedReason(CollectorRequest request, const Col
   return std::nullopt;
 }
 
-Task perform(CollectorRequest request, CollectorController& controller, LoginItemSwitch loginItem,
+Task perform(CollectorRequest request, CollectorController& controller, LoginItemRemoval loginItem,
              Outcome& outcome) {
   co_await controller.refresh();
   const CollectorState before = controller.state();
@@ -160,12 +160,12 @@ Task perform(CollectorRequest request, CollectorController& controller, LoginIte
       break;
     case CollectorRequest::uninstall:
     case CollectorRequest::uninstallAll: {
-      loginItem(false);
+      const bool deletingData = request == CollectorRequest::uninstallAll;
       const UninstallPlan plan = controller.uninstallPlan();
-      co_await controller.uninstall(plan, request == CollectorRequest::uninstallAll);
-      if (request == CollectorRequest::uninstallAll && !controller.lastError()) {
-        outcome.keptInPlace = plan.keptDataFiles;
+      if (!plan.refusal(deletingData)) {
+        outcome.removedLoginItem = loginItem();
       }
+      co_await controller.uninstall(plan, deletingData);
       break;
     }
   }
@@ -180,7 +180,7 @@ void runCollectorRequest(CollectorRequest request, CollectorController& controll
   CollectorController* const target = &controller;
   auto outcome = std::make_shared<CollectorCommand::Outcome>();
   TaskRunning::run(
-      CollectorCommand::perform(request, controller, [](bool enabled) { setLoginItem(enabled); }, *outcome),
+      CollectorCommand::perform(request, controller, &LoginItem::switchOff, *outcome),
       [target, outcome, done = std::move(done)] {
         std::string text;
         for (const std::string& line : CollectorCommand::reportLines(*target, *outcome)) {

@@ -14,15 +14,16 @@
 // a report of nine lines (ten with an "error:" line) and an exit status.
 namespace CollectorCommand {
 
-// Switches the app's login item; the uninstall requests switch it off.
-using LoginItemSwitch = std::function<void(bool enabled)>;
+// Switches the app's login item off, for the uninstall requests: the path of
+// the entry it removed, none when there was none.
+using LoginItemRemoval = std::function<std::optional<std::string>()>;
 
 // What a request came to beyond the controller's own record: why it left the
 // collector as it was although the controller recorded no error.
 struct Outcome {
   std::optional<std::string> unperformed;
-  // Files of Quillmere's names that an uninstall of the data left in place.
-  std::vector<UninstallPlan::KeptFile> keptInPlace;
+  // The login item's entry that an uninstall removed.
+  std::optional<std::string> removedLoginItem;
 };
 
 // "running, pid 812, runs 3, last exit -": absent values as "-".
@@ -30,10 +31,10 @@ std::string jobSummary(const LaunchJob& job);
 // The state's case name, with ": " and the exit code or "-" for `stopped` and
 // ": " and the reason for `unavailable` and `startedOutside`.
 std::string stateDebugText(const CollectorState& state);
-// The report of the controller's current facts, state and error, with a
-// "moved to the Trash: <path>" line for each item an uninstall moved and a
-// "left in place: <path> (<why>)" line for each file of Quillmere's it kept; the error
-// line holds the controller's error, else why the request was not performed.
+// The report of the controller's current facts, state and error, with a line
+// for each file an uninstall removed, moved to the Trash or left in place
+// (UninstalledFile::line), the login item's entry first; the error line holds
+// the controller's error, else why the request was not performed.
 // Each line is escaped as LineEscapes::escaped writes it, whatever the paths
 // and errors it quotes hold.
 std::vector<std::string> reportLines(const CollectorController& controller, const Outcome& outcome = {});
@@ -54,7 +55,9 @@ int32_t refuseMistypedRequest(int fd);
 std::optional<std::string> unperformedReason(CollectorRequest request, const CollectorState& before);
 
 // Refreshes, then performs the request, noting in `outcome` when it did not.
-Task perform(CollectorRequest request, CollectorController& controller, LoginItemSwitch loginItem,
+// An uninstall that its plan refuses (a collector records that Quillmere may
+// not stop) leaves the login item too.
+Task perform(CollectorRequest request, CollectorController& controller, LoginItemRemoval loginItem,
              Outcome& outcome);
 
 }  // namespace CollectorCommand

@@ -22,6 +22,16 @@ AutostartEntry standardEntry(std::vector<std::string> arguments) {
   return AutostartEntry(AutostartEntry::defaultPath(), AppBundle::executable(AppBundle::path()), std::move(arguments));
 }
 
+std::optional<std::string> switchOff() {
+  const AutostartEntry entry = standardEntry();
+  const LoginItemState before = entry.state();
+  const bool wasThere = before == LoginItemState::enabled || before == LoginItemState::needsApproval;
+  if (setLoginItem(false, entry) == LoginItemState::disabled && wasThere) {
+    return entry.path();
+  }
+  return std::nullopt;
+}
+
 }  // namespace LoginItem
 
 LoginItemState currentLoginItemState() { return LoginItem::standardEntry().state(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ std::vector<std::string> launchArguments(const LaunchOptions& options);
 // The entry at the standard path for the running bundle, started with
 // `arguments`.
 AutostartEntry standardEntry(std::vector<std::string> arguments = {});
+
+// Switches open at login off (as setLoginItem(false)): the entry's path when
+// this removed it.
+std::optional<std::string> switchOff();
 
 }  // namespace LoginItem
 

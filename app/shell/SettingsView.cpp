@@ -95,8 +95,11 @@ AsyncTask removeLegacy(std::shared_ptr<CollectorController> collector, QPointer<
 }
 
 AsyncTask uninstall(std::shared_ptr<CollectorController> collector, bool deletingData, ShellServices* services) {
-  services->setLoginItem(false);
   const UninstallPlan plan = collector->uninstallPlan();
+  // Refused, the uninstall touches nothing and says why.
+  if (!plan.refusal(deletingData)) {
+    services->setLoginItem(false);
+  }
   co_await collector->uninstall(plan, deletingData);
   if (!collector->lastError()) {
     services->revealFile(services->bundlePath);

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "core/collector-support/CollectorLock.h"
 #include "core/collector-support/ExecutableUUID.h"
 #include "base/UnicodeText.h"
@@ -161,30 +163,36 @@ void registerUnit(const Context& context) {
   }
 }
 
-void unregisterUnit(const Context& context) {
+// The service's files that are the app's, in the order they are removed: the
+// link that enables the unit, then the unit file. A mask is the user's.
+std::vector<std::string> ownServiceFiles(const Context& context) {
   const std::string label = labelOf(context.plistPath);
   if (!SystemdUnit::isUsableLabel(label)) {
-    return;
+    return {};
   }
-  const std::string unit = unitPathOf(context, label);
-  const std::string link = wantsLinkOf(context, label);
+  std::vector<std::string> files;
   std::error_code error;
-  // A mask is the user's: only the unit file and the link are the app's.
-  const bool ownUnit = fs::is_regular_file(fs::symlink_status(unit, error));
-  const bool ownLink = fs::is_symlink(fs::symlink_status(link, error));
-  if (!ownUnit && !ownLink) {
+  if (const std::string link = wantsLinkOf(context, label); fs::is_symlink(fs::symlink_status(link, error))) {
+    files.push_back(link);
+  }
+  if (const std::string unit = unitPathOf(context, label); fs::is_regular_file(fs::symlink_status(unit, error))) {
+    files.push_back(unit);
+  }
+  return files;
+}
+
+void unregisterUnit(const Context& context) {
+  const std::vector<std::string> files = ownServiceFiles(context);
+  if (files.empty()) {
     return;
   }
-  const std::vector<std::string> stop{"stop", SystemdUnit::name(label)};
+  const std::vector<std::string> stop{"stop", SystemdUnit::name(labelOf(context.plistPath))};
   const Systemctl::Result stopped = runUser(context, stop);
   if (stopped.status != 0 && stopped.status != unitNotLoadedStatus) {
     throw CollectorFileError(Systemctl::failureSentence(stop, stopped));
   }
-  if (ownLink) {
-    fs::remove(link);
-  }
-  if (ownUnit) {
-    fs::remove(unit);
+  for (const std::string& file : files) {
+    fs::remove(file);
   }
   runOrThrow(context, {"daemon-reload"});
 }
@@ -310,6 +318,24 @@ std::optional<std::string> SystemdCollectorSystem::bundledBuild(const std::strin
 }
 
 bool SystemdCollectorSystem::databaseLocked(const std::string& path) const { return CollectorLock::isHeld(path); }
+
+std::vector<std::string> SystemdCollectorSystem::serviceFiles() const { return ownServiceFiles(*context_); }
+
+std::optional<CollectorLockHolder::Holder> SystemdCollectorSystem::lockHolder(const std::string& path) const {
+  return CollectorLockHolder::find("/proc", path, ::geteuid());
+}
+
+void SystemdCollectorSystem::stopLockHolder(const std::string& path, std::function<void(Failure)> done) {
+  runner_->run(
+      [path] {
+        return failureOf([&] {
+          if (const auto advice = CollectorLockHolder::stop("/proc", path, ::geteuid(), CollectorLockHolder::stopBound)) {
+            throw CollectorFileError(*advice);
+          }
+        });
+      },
+      std::move(done));
+}
 
 void SystemdCollectorSystem::openLoginItems() {
   QProcess::startDetached(QString::fromStdString(opener_), {QString::fromStdString(unitFolder())});

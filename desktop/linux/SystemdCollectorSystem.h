@@ -55,6 +55,9 @@ class SystemdCollectorSystem final : public CollectorSystem {
   std::optional<std::string> bundledBuild(const std::string& path) const override;
   bool databaseLocked(const std::string& path) const override;
   void openLoginItems() override;
+  std::vector<std::string> serviceFiles() const override;
+  std::optional<CollectorLockHolder::Holder> lockHolder(const std::string& path) const override;
+  void stopLockHolder(const std::string& path, std::function<void(Failure)> done) override;
 
   // What the background work needs; shared so that work outlives nothing.
   struct Context {

@@ -68,7 +68,13 @@ class CollectorCommandRunTest : public ::testing::Test {
   void perform(CollectorRequest request) {
     outcome = {};
     ASSERT_TRUE(testing_support::runOnClock(
-        CollectorCommand::perform(request, *controller, [this](bool on) { switches.push_back(on); }, outcome),
+        CollectorCommand::perform(
+            request, *controller,
+            [this] {
+              switches.push_back(false);
+              return std::optional<std::string>();
+            },
+            outcome),
         *clock));
   }
 

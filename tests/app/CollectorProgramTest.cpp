@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "core/collector-support/ExecutableUUID.h"
 #include "tests/support/ChildProcess.h"
@@ -403,6 +404,106 @@ TEST_F(CollectorProgramTest, UninstallAllThatCannotMoveTheDatabaseSaysSoAndExits
     EXPECT_EQ(result.output.find("moved to the Trash"), std::string::npos) << result.output;
     EXPECT_EQ(readFile(database()), "recorded");
   }
+}
+
+// Each file an uninstall removes, moves or leaves is named as what became of
+// it; a link by the pause marker's or the user-state database's name is
+// never followed, and left in place where the report says so.
+TEST_F(CollectorProgramTest, TheUninstallReportNamesWhatBecameOfEachFile) {
+  const fs::path folder = fs::canonical(home()) / "d";
+  // The test agent keeps the app's files in a home beside its database.
+  const std::string link = (folder / "home/.local/bin/quillmere").string();
+  const std::string marker = (folder / "q.sqlite.paused").string();
+  const struct {
+    std::string request;
+    Lines done;
+  } cases[] = {
+      {"uninstall",
+       {"removed: " + autostart().string(), "left in place: " + marker + " (a link)", "removed: " + link}},
+      {"uninstall-all",
+       {"removed: " + autostart().string(), "removed: " + link, "left in place: " + marker + " (a link)",
+        "left in place: " + (folder / "user.sqlite").string() + " (a link)",
+        "moved to the Trash: " + (folder / "q.sqlite").string()}},
+  };
+  writeFile(home() / "important.txt", "mine");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    writeFile(folder / "q.sqlite", "recorded");
+    for (const char* name : {"q.sqlite.paused", "user.sqlite"}) {
+      fs::remove(folder / name);
+      fs::create_symlink(home() / "important.txt", folder / name);
+    }
+    writeFile(autostart(), "[Desktop Entry]\nType=Application\n");
+    fs::create_directories(fs::path(link).parent_path());
+    fs::create_symlink(bundle() / "Contents/Helpers/quillmere", link);
+
+    const ProgramRun result =
+        run({"--debug-agent", "t.plist", "--db", (folder / "q.sqlite").string(), "--collector", c.request});
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
+    const Lines report = lines(result.output);
+    ASSERT_GE(report.size(), 8u) << result.output;
+    EXPECT_EQ(Lines(report.begin() + 8, report.end()), c.done) << result.output;
+    for (const char* name : {"q.sqlite.paused", "user.sqlite"}) {
+      EXPECT_TRUE(fs::is_symlink(folder / name)) << name;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(home() / ".local/share/Trash/files" / name))) << name;
+    }
+    EXPECT_EQ(readFile(home() / "important.txt"), "mine");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_FALSE(fs::exists(autostart()));
+  }
+}
+
+// A collector run in a terminal records into the database while uninstall-all
+// runs: the user's own collector is stopped first, writing what it holds, so
+// that nothing records into the moved files and the report is true. A
+// program that Quillmere may not take for its collector is named with its pid
+// and left recording, and nothing is uninstalled.
+TEST_F(CollectorProgramTest, UninstallAllStopsACollectorRecordingFromATerminalFirst) {
+  const std::unique_ptr<ChildProcess> collector = foregroundCollector(database());
+  writeFile(autostart(), "[Desktop Entry]\nType=Application\n");
+  const ProgramRun all = request("uninstall-all");
+  EXPECT_EQ(all.exitCode, 0) << all.output << all.errors;
+  EXPECT_EQ(collector->wait(60s), 0) << collector->output();
+  EXPECT_NE(collector->output().find("stopped on SIGTERM after "), std::string::npos) << collector->output();
+  const Lines report = lines(all.output);
+  ASSERT_GE(report.size(), 10u) << all.output;
+  EXPECT_EQ(report[7], "database: " + database() + " (locked: false)");
+  EXPECT_EQ(report[8], "removed: " + autostart().string());
+  EXPECT_EQ(report[9], "moved to the Trash: " + database());
+  for (size_t line = 9; line < report.size(); ++line) {
+    ASSERT_TRUE(report[line].starts_with("moved to the Trash: " + (home() / "d/").string())) << report[line];
+    const fs::path moved = report[line].substr(std::string("moved to the Trash: ").size());
+    EXPECT_FALSE(fs::exists(moved)) << moved;
+    EXPECT_TRUE(fs::exists(home() / ".local/share/Trash/files" / moved.filename())) << moved;
+  }
+  // Nothing records into that place again, and the status says what the
+  // report said.
+  std::this_thread::sleep_for(3s);
+  EXPECT_FALSE(fs::exists(database()));
+  const Lines status = lines(request("status").output);
+  ASSERT_EQ(status.size(), 8u);
+  EXPECT_EQ(status[1], report[1]);
+
+  // Another program holding the lock: a copy of the collector by another name.
+  fs::copy_file(bundle() / "Contents/Helpers/quillmered", dir / "recorder");
+  ChildProcess::Options options = helper("quillmered", {"--db", database(), "--no-reports"});
+  options.arguments.front() = (dir / "recorder").string();
+  ChildProcess recorder(options);
+  ASSERT_TRUE(recorder.waitForOutput("recording to " + database(), 240s)) << recorder.output();
+  writeFile(autostart(), "[Desktop Entry]\nType=Application\n");
+  const ProgramRun refused = request("uninstall-all");
+  EXPECT_EQ(refused.exitCode, 1) << refused.output << refused.errors;
+  const std::string pid = std::to_string(recorder.pid());
+  EXPECT_EQ(lines(refused.output).back(),
+            "error: A collector is recording to " + database() + " (pid " + pid +
+                "), and Quillmere could not stop it: it is recorder, not Quillmere's collector. Stop it first (Ctrl-C "
+                "in its terminal, or kill " + pid + "); recorded history moves only once nothing records into it.");
+  EXPECT_EQ(lines(refused.output).size(), 9u) << refused.output;
+  EXPECT_TRUE(fs::exists(database()));
+  EXPECT_TRUE(fs::exists(autostart()));
+  EXPECT_TRUE(recorder.running());
+  recorder.signal(SIGINT);
+  EXPECT_EQ(recorder.wait(240s), 0) << recorder.output();
 }
 
 }  // namespace collector_program_test

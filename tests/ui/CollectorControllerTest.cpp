@@ -582,6 +582,16 @@ class CollectorUninstallTest : public CollectorControllerTest {
     unsetenv("XDG_DATA_HOME");
   }
   fs::path trash() const { return dir / "home/.local/share/Trash/files"; }
+  // The paths the last uninstall did that with.
+  std::vector<std::string> pathsOf(UninstalledFile::Kind kind) const {
+    std::vector<std::string> paths;
+    for (const UninstalledFile& file : controller->uninstalled()) {
+      if (file.kind == kind) {
+        paths.push_back(file.path);
+      }
+    }
+    return paths;
+  }
 
   std::optional<std::string> savedHome = std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME"))
                                                               : std::nullopt;
@@ -740,7 +750,7 @@ TEST_F(CollectorUninstallTest, UninstallMovesOnlyThePlansFilesFromAFolderOfTheUs
   drive(controller->uninstall(plan, true));
   EXPECT_FALSE(controller->lastError()) << *controller->lastError();
   EXPECT_EQ(system->takeCalls(), (Calls{"job " + label}));  // no unregister
-  EXPECT_EQ(controller->movedToTrash(), plan.dataFiles);
+  EXPECT_EQ(pathsOf(UninstalledFile::Kind::movedToTrash), plan.dataFiles);
   const std::vector<std::string> moved = {"q.sqlite", "q.sqlite-wal", "q.sqlite.paused", "user.sqlite"};
   ASSERT_EQ(plan.dataFiles.size(), moved.size());
   for (const std::string& name : moved) {
@@ -760,7 +770,8 @@ TEST_F(CollectorUninstallTest, UninstallMovesOnlyThePlansFilesFromAFolderOfTheUs
   drive(controller->uninstall(controller->uninstallPlan(), false));
   EXPECT_EQ(readFile(configuration.databasePath), "db");
   EXPECT_FALSE(fs::exists(marker()));
-  EXPECT_TRUE(controller->movedToTrash().empty());
+  EXPECT_EQ(controller->uninstalled(),
+            (std::vector<UninstalledFile>{{UninstalledFile::Kind::removed, marker(), {}}}));
 }
 
 // A file that is no longer the user's own by the time it would move stays
@@ -780,10 +791,142 @@ TEST_F(CollectorUninstallTest, AFileThatCannotMoveFailsTheUninstallAfterTheOther
   drive(controller->uninstall(plan, true));
   EXPECT_EQ(controller->lastError(),
             (dir / "work/q.sqlite-wal").string() + " was not moved to the Trash: it is now a link.");
-  EXPECT_EQ(controller->movedToTrash(),
+  EXPECT_EQ(pathsOf(UninstalledFile::Kind::movedToTrash),
             (std::vector<std::string>{(dir / "work/q.sqlite").string(), (dir / "work/user.sqlite").string()}));
+  EXPECT_EQ(pathsOf(UninstalledFile::Kind::leftInPlace), (std::vector<std::string>{(dir / "work/q.sqlite-wal").string()}));
   EXPECT_TRUE(fs::is_symlink(dir / "work/q.sqlite-wal"));
   EXPECT_FALSE(fs::exists(trash() / "q.sqlite-wal"));
+}
+
+// Whatever the uninstall touches is named as what became of it, from the
+// plan's own lists: a link by the pause marker's or a database's name is
+// left in place, and is said to be, whether the data goes or stays.
+TEST_F(CollectorUninstallTest, EveryFileTheUninstallTouchesIsNamedAsWhatBecameOfIt) {
+  using File = UninstalledFile;
+  const std::string work = (dir / "work").string();
+  const std::string wants = (dir / "config/default.target.wants/t.service").string();
+  const std::string unit = (dir / "config/t.service").string();
+  const std::string link = (dir / "home/.local/bin/quillmere").string();
+  const std::string guide = (dir / "home/.claude/skills/quillmere/SKILL.md").string();
+  const File::Kind removed = File::Kind::removed;
+  const File::Kind left = File::Kind::leftInPlace;
+  const File::Kind moved = File::Kind::movedToTrash;
+  const struct {
+    bool deletingData;
+    std::vector<File> done;
+  } cases[] = {
+      {false,
+       {{removed, wants, {}}, {removed, unit, {}}, {left, work + "/q.sqlite.paused", "a link"}, {removed, link, {}},
+        {removed, guide, {}}}},
+      {true,
+       {{removed, wants, {}}, {removed, unit, {}}, {removed, link, {}}, {removed, guide, {}},
+        {left, work + "/q.sqlite.paused", "a link"}, {left, work + "/user.sqlite", "a link"},
+        {moved, work + "/q.sqlite", {}}}},
+  };
+  writeFile(dir / "important.txt", "mine");
+  configuration.databasePath = work + "/q.sqlite";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deletingData);
+    writeFile(configuration.databasePath, "db");
+    for (const char* name : {"q.sqlite.paused", "user.sqlite"}) {
+      fs::remove(fs::path(work) / name);
+      fs::create_symlink(dir / "important.txt", fs::path(work) / name);
+    }
+    writeFile(unit, "[Service]\n");
+    fs::create_directories(fs::path(wants).parent_path());
+    fs::create_symlink(unit, wants);
+    // A link to this copy's tool, which is missing: the app's to remove.
+    fs::create_directories(fs::path(link).parent_path());
+    fs::create_symlink(configuration.commandLinePath, link);
+    make();
+    system->registered = AgentRegistration::enabled;
+    system->unitFiles = {wants, unit};
+    controller->installGuide(AgentGuideFile::all((dir / "home").string())[0]);
+    refreshed();
+
+    drive(controller->uninstall(controller->uninstallPlan(), c.deletingData));
+    EXPECT_FALSE(controller->lastError()) << *controller->lastError();
+    std::vector<std::string> done;
+    std::vector<std::string> expected;
+    for (const File& file : controller->uninstalled()) {
+      done.push_back(file.line());
+    }
+    for (const File& file : c.done) {
+      expected.push_back(file.line());
+    }
+    EXPECT_EQ(done, expected);
+    for (const char* name : {"q.sqlite.paused", "user.sqlite"}) {
+      EXPECT_TRUE(fs::is_symlink(fs::path(work) / name)) << name;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(trash() / name))) << name;
+    }
+    EXPECT_EQ(readFile(dir / "important.txt"), "mine");
+    EXPECT_EQ(fs::exists(configuration.databasePath), !c.deletingData);
+  }
+}
+
+// A collector that records into the database from outside Quillmere: the
+// user's own is stopped once the services are gone and before the data
+// moves; one that Quillmere may not stop, or that does not stop, keeps the
+// data where it is and says which one records and how to stop it. The
+// service's own collector is no outside one.
+TEST_F(CollectorUninstallTest, ACollectorRecordingFromOutsideIsStoppedBeforeTheDataMovesOrKeepsIt) {
+  configuration.databasePath = (dir / "work/q.sqlite").string();
+  const std::string database = configuration.databasePath;
+  const CollectorLockHolder::Holder own{4242, std::nullopt};
+  const CollectorLockHolder::Holder foreign{4242, "it is python3, not Quillmere's collector"};
+  const struct {
+    const char* name;
+    CollectorLockHolder::Holder holder;
+    std::optional<std::string> stopFailure;
+    std::optional<std::string> error;
+    Calls calls;  // after the refresh
+  } cases[] = {
+      {"the user's own collector", own, std::nullopt, std::nullopt,
+       {"unregister", "stopLockHolder " + database, "job " + label}},
+      {"one that did not stop", own, "It did not stop.", "It did not stop.",
+       {"unregister", "stopLockHolder " + database, "job " + label}},
+      {"another program", foreign, std::nullopt, CollectorLockHolder::stopAdvice(database, foreign),
+       {"job " + label}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(database, "db");
+    writeFile(marker(), "");
+    make();
+    system->registered = AgentRegistration::enabled;
+    system->locked = true;
+    system->holder = c.holder;
+    system->stopFailure = c.stopFailure;
+    refreshed();
+    const UninstallPlan plan = controller->uninstallPlan();
+    EXPECT_EQ(plan.outsideCollector, c.holder);
+    drive(controller->uninstall(plan, true));
+    EXPECT_EQ(controller->lastError(), c.error);
+    EXPECT_EQ(system->takeCalls(), c.calls);
+    EXPECT_EQ(fs::exists(database), c.error.has_value());
+    if (c.holder.unstoppable) {
+      // Refused: nothing at all was touched.
+      EXPECT_TRUE(controller->uninstalled().empty());
+      EXPECT_TRUE(fs::exists(marker()));
+      EXPECT_EQ(system->registered, AgentRegistration::enabled);
+    }
+  }
+
+  // Keeping the data leaves the collector to record.
+  writeFile(database, "db");
+  make();
+  system->registered = AgentRegistration::notRegistered;
+  system->locked = true;
+  system->holder = foreign;
+  drive(controller->uninstall(controller->uninstallPlan(), false));
+  EXPECT_FALSE(controller->lastError());
+  EXPECT_EQ(system->takeCalls(), Calls{"job " + label});
+
+  // The service's own collector stops with its service.
+  system->setJob(label, FakeCollectorSystem::runningJob(4242));
+  system->registered = AgentRegistration::enabled;
+  refreshed();
+  EXPECT_EQ(controller->uninstallPlan().outsideCollector, std::nullopt);
 }
 
 TEST_F(CollectorUninstallTest, AFailedUnregisterEndsTheUninstall) {

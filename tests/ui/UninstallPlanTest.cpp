@@ -133,4 +133,51 @@ TEST(UninstallPlanTest, TheDataLineNamesExactlyTheFilesThatGo) {
   }
 }
 
+// A collector recording from outside Quillmere: the data's list says it is
+// stopped first when it is the user's own collector, else the uninstall of
+// the data is refused with which one records and how to stop it. Keeping the
+// data concerns no collector.
+TEST(UninstallPlanTest, ACollectorRecordingFromOutsideIsStoppedFirstOrRefusesTheData) {
+  const std::string dataLine = "Recorded history, statuses and notes: /home/u/.local/share/Quillmere goes to the Trash.";
+  const std::string advice = "; recorded history moves only once nothing records into it.";
+  struct Case {
+    const char* name;
+    std::optional<CollectorLockHolder::Holder> holder;
+    std::optional<std::string> refusal;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"none", std::nullopt, std::nullopt, {dataLine}},
+      {"the user's own collector", CollectorLockHolder::Holder{4242, std::nullopt}, std::nullopt,
+       {"The collector recording from outside Quillmere (pid 4242): it is stopped first, after it wrote what it "
+        "holds.",
+        dataLine}},
+      {"another program",
+       CollectorLockHolder::Holder{4242, "it is python3, not Quillmere's collector"},
+       "A collector is recording to /home/u/.local/share/Quillmere/q.sqlite (pid 4242), and Quillmere could not "
+       "stop it: it is python3, not Quillmere's collector. Stop it first (Ctrl-C in its terminal, or kill 4242)" +
+           advice,
+       {}},
+      {"a process the system does not name", CollectorLockHolder::Holder{std::nullopt, "unnamed"},
+       "A collector is recording to /home/u/.local/share/Quillmere/q.sqlite, and Quillmere cannot tell which "
+       "process it is. Stop it first (Ctrl-C in the terminal that runs it)" +
+           advice,
+       {}},
+  };
+  for (const Case& c : cases) {
+    UninstallPlan plan = folders(UninstallPlan{});
+    plan.logFolder.reset();
+    plan.databasePath = "/home/u/.local/share/Quillmere/q.sqlite";
+    plan.outsideCollector = c.holder;
+    EXPECT_EQ(plan.refusal(true), c.refusal) << c.name;
+    EXPECT_EQ(plan.refusal(false), std::nullopt) << c.name;
+    std::vector<std::string> lines = c.lines;
+    if (c.refusal) {
+      lines = {*c.refusal, dataLine};
+    }
+    EXPECT_EQ(plan.items(true), lines) << c.name;
+    EXPECT_EQ(plan.items(false), std::vector<std::string>{}) << c.name;
+  }
+}
+
 }  // namespace uninstall_plan_test

@@ -4,6 +4,8 @@
 // sets, records every call in order, and registers and unregisters in its
 // own registration field.
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -27,11 +29,17 @@ class FakeCollectorSystem final : public CollectorSystem {
   std::optional<std::string> bundled = std::string("11111111-2222-3333-4444-555555555555");
   std::optional<std::string> running;
   bool locked = false;
+  // The service's files that unregistering removes (it removes them).
+  std::vector<std::string> unitFiles;
+  // What holds the database's lock while `locked`.
+  std::optional<CollectorLockHolder::Holder> holder;
+  // The failure of stopLockHolder; without one it frees the lock.
+  std::optional<std::string> stopFailure;
   // Run after each recorded call, with the call's text.
   std::function<void(const std::string& call)> afterCall;
   // "register", "unregister", "job <label>", "terminate <label>",
   // "kickstart <label>", "kickstart -k <label>", "bootout <label>",
-  // "openLoginItems"; the test may add its own entries (sleeps).
+  // "openLoginItems", "stopLockHolder <path>"; the test may add its own entries (sleeps).
   std::vector<std::string> calls;
 
   static LaunchJob runningJob(int32_t pid = 812) {
@@ -71,6 +79,9 @@ class FakeCollectorSystem final : public CollectorSystem {
       return;
     }
     registered = AgentRegistration::notRegistered;
+    for (const std::string& file : unitFiles) {
+      std::remove(file.c_str());
+    }
     done(nullptr);
   }
   void job(const std::string& label, std::function<void(JobLookup)> done) override {
@@ -98,6 +109,28 @@ class FakeCollectorSystem final : public CollectorSystem {
   std::optional<std::string> bundledBuild(const std::string&) const override { return bundled; }
   bool databaseLocked(const std::string&) const override { return locked; }
   void openLoginItems() override { record("openLoginItems"); }
+  std::vector<std::string> serviceFiles() const override {
+    std::vector<std::string> there;
+    for (const std::string& file : unitFiles) {
+      std::error_code error;
+      if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+        there.push_back(file);
+      }
+    }
+    return there;
+  }
+  std::optional<CollectorLockHolder::Holder> lockHolder(const std::string&) const override {
+    return locked ? holder : std::nullopt;
+  }
+  void stopLockHolder(const std::string& path, std::function<void(Failure)> done) override {
+    record("stopLockHolder " + path);
+    if (stopFailure) {
+      done(std::make_exception_ptr(std::runtime_error(*stopFailure)));
+      return;
+    }
+    locked = false;
+    done(nullptr);
+  }
 
   // The calls so far, emptied.
   std::vector<std::string> takeCalls() { return std::exchange(calls, {}); }

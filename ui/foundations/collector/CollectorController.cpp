@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -106,6 +107,7 @@ UninstallPlan CollectorController::uninstallPlan() const {
     }
   }
   plan.removesLegacyAgent = legacy_.isInstalled();
+  plan.databasePath = configuration_.databasePath;
   plan.dataFolder = PathText::folder(configuration_.databasePath);
   plan.trashesDataFolder = RecordedFiles::isOwnFolder(plan.dataFolder) && fileManager_.exists(plan.dataFolder);
   if (!plan.trashesDataFolder) {
@@ -118,6 +120,13 @@ UninstallPlan CollectorController::uninstallPlan() const {
       }
     }
   }
+  const std::string marker = CollectorPause::markerPath(configuration_.databasePath);
+  if (const RecordedFiles::Standing standing = standingOf(marker); standing != RecordedFiles::Standing::missing) {
+    plan.pauseMarker = {marker, standing == RecordedFiles::Standing::moves
+                                    ? std::nullopt
+                                    : std::optional<std::string>(RecordedFiles::reason(standing))};
+  }
+  plan.outsideCollector = outsideCollector();
   // The real home's log follows XDG_STATE_HOME as the service's does; a
   // test's files home keeps everything inside it.
   const std::string logFolder = StoreLocation::logFolder(
@@ -391,22 +400,51 @@ Task CollectorController::uninstall(UninstallPlan plan, bool deletingData) {
 }
 
 Task CollectorController::uninstallBody(UninstallPlan plan, bool deletingData) {
-  movedToTrash_.clear();
-  // A marker among the files that go goes with them, to the Trash.
-  const std::string marker = CollectorPause::markerPath(configuration_.databasePath);
-  if (!deletingData || std::find(plan.dataFiles.begin(), plan.dataFiles.end(), marker) == plan.dataFiles.end()) {
-    removePauseMarker();
+  uninstalled_.clear();
+  const std::string& database = configuration_.databasePath;
+  // A collector that records into the data and may not be stopped from here
+  // keeps everything as it is, as the confirmation said.
+  if (deletingData) {
+    plan.outsideCollector = outsideCollector();
+    if (const std::optional<std::string> refused = plan.refusal(true)) {
+      throw CollectorFileError(*refused);
+    }
   }
   if (system_->registration() != AgentRegistration::notRegistered) {
+    const std::vector<std::string> serviceFiles = system_->serviceFiles();
     const CollectorSystem::Failure failure = co_await system_->awaitUnregister();
+    noteGone(serviceFiles);
     throwIfFailed(failure);
   }
   if (legacy_.isInstalled()) {
-    co_await removeLegacy(false);
+    const LegacyCollector::Files files = legacy_.files();
+    std::vector<std::string> paths = files.binaries;
+    paths.insert(paths.begin(), files.plist);
+    if (files.link) {
+      paths.push_back(*files.link);
+    }
+    paths = present(paths);
+    std::exception_ptr failure;
+    try {
+      co_await removeLegacy(false);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    noteGone(paths);
+    if (failure) {
+      std::rethrow_exception(failure);
+    }
   }
-  commandLineLink().remove();
+  // With the services gone, whatever still holds the database's lock is
+  // stopped before its files move: it would record on into the moved file.
+  if (deletingData && system_->databaseLocked(database)) {
+    throwIfFailed(co_await system_->awaitStopLockHolder(database));
+  }
+  settlePauseMarker(plan, deletingData);
+  const CommandLineLink link = commandLineLink();
+  noteRemoved({link.linkPath()}, [&link] { link.remove(); });
   for (const AgentGuideFile& guide : guides()) {
-    guide.remove();
+    noteRemoved({guide.path()}, [&guide] { guide.remove(); });
   }
   defaults_.remove(wasSetUpKey);
   if (deletingData) {
@@ -415,16 +453,82 @@ Task CollectorController::uninstallBody(UninstallPlan plan, bool deletingData) {
   bumpFilesVersion();
 }
 
+void CollectorController::settlePauseMarker(const UninstallPlan& plan, bool deletingData) {
+  if (!plan.pauseMarker) {
+    return;
+  }
+  const std::string& marker = plan.pauseMarker->path;
+  const bool inDataFolder = plan.trashesDataFolder && PathText::folder(marker) == plan.dataFolder;
+  const bool listedWithData =
+      std::find(plan.dataFiles.begin(), plan.dataFiles.end(), marker) != plan.dataFiles.end() ||
+      std::any_of(plan.keptDataFiles.begin(), plan.keptDataFiles.end(),
+                  [&marker](const UninstallPlan::KeptFile& file) { return file.path == marker; });
+  // With the data it goes, or stays, as the data's own list says.
+  if (deletingData && (inDataFolder || listedWithData)) {
+    return;
+  }
+  if (plan.pauseMarker->keptBecause) {
+    note(UninstalledFile::Kind::leftInPlace, marker, *plan.pauseMarker->keptBecause);
+    return;
+  }
+  // Looked at again: only the user's own file is removed, never a link.
+  if (const RecordedFiles::Standing standing = standingOf(marker); standing != RecordedFiles::Standing::moves) {
+    if (standing != RecordedFiles::Standing::missing) {
+      note(UninstalledFile::Kind::leftInPlace, marker, std::string(RecordedFiles::reason(standing)));
+    }
+    return;
+  }
+  noteRemoved({marker}, [this] { removePauseMarker(); });
+}
+
+void CollectorController::noteRemoved(const std::vector<std::string>& paths, const std::function<void()>& act) {
+  const std::vector<std::string> there = present(paths);
+  act();
+  noteGone(there);
+}
+
+std::vector<std::string> CollectorController::present(const std::vector<std::string>& paths) const {
+  std::vector<std::string> there;
+  std::copy_if(paths.begin(), paths.end(), std::back_inserter(there),
+               [this](const std::string& path) { return standingOf(path) != RecordedFiles::Standing::missing; });
+  return there;
+}
+
+void CollectorController::noteGone(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (standingOf(path) == RecordedFiles::Standing::missing) {
+      note(UninstalledFile::Kind::removed, path);
+    }
+  }
+}
+
+void CollectorController::note(UninstalledFile::Kind kind, const std::string& path, std::string reason) {
+  uninstalled_.push_back({kind, path, std::move(reason)});
+}
+
+std::optional<CollectorLockHolder::Holder> CollectorController::outsideCollector() const {
+  std::optional<CollectorLockHolder::Holder> holder = system_->lockHolder(configuration_.databasePath);
+  // The app's own service's collector stops with the service.
+  const std::optional<LaunchJob>& job = facts_.get().job;
+  if (holder && holder->pid && job && job->pid && *holder->pid == *job->pid) {
+    return std::nullopt;
+  }
+  return holder;
+}
+
 void CollectorController::trashData(const UninstallPlan& plan) {
   std::vector<std::string> failures;
   const auto trash = [&](const std::string& path) {
     try {
       fileManager_.trashItem(path);
-      movedToTrash_.push_back(path);
+      note(UninstalledFile::Kind::movedToTrash, path);
     } catch (const CollectorFileError& error) {
       failures.push_back(error.description());
     }
   };
+  for (const UninstallPlan::KeptFile& file : plan.keptDataFiles) {
+    note(UninstalledFile::Kind::leftInPlace, file.path, file.reason);
+  }
   // Each file is looked at again: what changed since the plan was shown
   // never moves in its place.
   for (const std::string& path : plan.dataFiles) {
@@ -432,8 +536,9 @@ void CollectorController::trashData(const UninstallPlan& plan) {
     if (standing == RecordedFiles::Standing::moves) {
       trash(path);
     } else if (standing != RecordedFiles::Standing::missing) {
-      failures.push_back(path + " was not moved to the Trash: it is now " +
-                         std::string(RecordedFiles::reason(standing)) + ".");
+      const std::string reason(RecordedFiles::reason(standing));
+      note(UninstalledFile::Kind::leftInPlace, path, "now " + reason);
+      failures.push_back(path + " was not moved to the Trash: it is now " + reason + ".");
     }
   }
   // Only folders of the app's own name go whole: a database chosen in some

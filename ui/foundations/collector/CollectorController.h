@@ -114,10 +114,15 @@ class CollectorController final : public QObject {
   // With the plan shown to the user just before. Each file of the plan is
   // looked at again just before it moves: one gone meanwhile is passed over,
   // one that is no longer the user's own file stays and fails the uninstall,
-  // and a move that fails fails it too, after the others have moved.
+  // and a move that fails fails it too, after the others have moved. Before
+  // the data moves, nothing may record into it: a collector that the plan
+  // refuses for (UninstallPlan::refusal) fails the uninstall before anything
+  // is touched, and any other holder of the database's lock is stopped
+  // through the CollectorSystem, which fails the uninstall when it cannot.
   Task uninstall(UninstallPlan plan, bool deletingData);
-  // What the last uninstall moved to the Trash (absolute paths, in order).
-  const std::vector<std::string>& movedToTrash() const { return movedToTrash_; }
+  // What the last uninstall did with each file it removed, moved to the
+  // Trash or left in place, in order.
+  const std::vector<UninstalledFile>& uninstalled() const { return uninstalled_; }
   Task removeLegacyCollector();
   // Moves aside a database that a newer Quillmere wrote in schema `schema`.
   Task setDatabaseAside(int64_t schema);
@@ -159,6 +164,19 @@ class CollectorController final : public QObject {
   // Moves the plan's data to the Trash, recording what moved; throws every
   // failure at the end.
   void trashData(const UninstallPlan& plan);
+  // Removes the plan's pause marker unless it goes with the data, and says
+  // what became of it.
+  void settlePauseMarker(const UninstallPlan& plan, bool deletingData);
+  // Runs `act` and notes each of `paths` that was there before and is gone
+  // after it.
+  void noteRemoved(const std::vector<std::string>& paths, const std::function<void()>& act);
+  // Those of `paths` where something is (links not followed).
+  std::vector<std::string> present(const std::vector<std::string>& paths) const;
+  // Notes each of `paths` that is gone now as removed.
+  void noteGone(const std::vector<std::string>& paths);
+  void note(UninstalledFile::Kind kind, const std::string& path, std::string reason = {});
+  // What holds the database's lock besides a process of the app's service.
+  std::optional<CollectorLockHolder::Holder> outsideCollector() const;
   RecordedFiles::Standing standingOf(const std::string& path) const;
   // `facts` with what files and the kernel tell read again: all but the job,
   // the service manager's problem and the running build.
@@ -190,7 +208,7 @@ class CollectorController final : public QObject {
   ObservedValue<std::optional<Activity>> activity_;
   ObservedValue<std::optional<std::string>> lastError_;
   ObservedValue<int64_t> filesVersion_;
-  std::vector<std::string> movedToTrash_;
+  std::vector<UninstalledFile> uninstalled_;
   // A refresh has asked the service manager for the job.
   bool jobAsked_ = false;
 };

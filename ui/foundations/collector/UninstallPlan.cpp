@@ -33,6 +33,12 @@ std::vector<std::string> UninstallPlan::items(bool deletingData) const {
     lines.push_back("The collector installed by the developer script.");
   }
   if (deletingData) {
+    if (const std::optional<std::string> refused = refusal(true)) {
+      lines.push_back(*refused);
+    } else if (outsideCollector) {
+      lines.push_back("The collector recording from outside Quillmere (pid " + std::to_string(*outsideCollector->pid) +
+                      "): it is stopped first, after it wrote what it holds.");
+    }
     if (trashesDataFolder) {
       lines.push_back("Recorded history, statuses and notes: " + dataFolder + " goes to the Trash.");
     } else if (!dataFiles.empty()) {
@@ -54,6 +60,13 @@ std::vector<std::string> UninstallPlan::items(bool deletingData) const {
   return lines;
 }
 
+std::optional<std::string> UninstallPlan::refusal(bool deletingData) const {
+  if (!deletingData || !outsideCollector || (outsideCollector->pid && !outsideCollector->unstoppable)) {
+    return std::nullopt;
+  }
+  return CollectorLockHolder::stopAdvice(databasePath, *outsideCollector);
+}
+
 std::string UninstallPlan::heading(bool deletingData) const {
   return items(deletingData).empty() ? "Nothing of Quillmere is installed besides the app itself." : "This removes:";
 }
@@ -71,4 +84,16 @@ std::string UninstallPlan::closingNote(bool deletingData) const {
   }
   return "Recorded history stays in " + dataFolder + " and the log in " + *logFolder +
          "; installing Quillmere again picks them up. " + moveAppNote;
+}
+
+std::string UninstalledFile::line() const {
+  switch (kind) {
+    case Kind::movedToTrash:
+      return "moved to the Trash: " + path;
+    case Kind::removed:
+      return "removed: " + path;
+    case Kind::leftInPlace:
+      return "left in place: " + path + " (" + reason + ")";
+  }
+  return path;
 }

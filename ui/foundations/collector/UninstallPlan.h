@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/collector-support/CollectorLockHolder.h"
+
 // What an uninstall will remove, worked out before anything is touched, so
 // that the user confirms exactly what happens. It names only what is there.
 struct UninstallPlan {
@@ -17,7 +19,8 @@ struct UninstallPlan {
   std::vector<std::string> guides;
   // The script-installed collector is present.
   bool removesLegacyAgent = false;
-  // The folder of the collector database (absolute).
+  // The collector database and its folder (absolute).
+  std::string databasePath;
   std::string dataFolder;
   // The data folder goes to the Trash whole: it is there and bears
   // Quillmere's own name.
@@ -32,12 +35,28 @@ struct UninstallPlan {
     friend bool operator==(const KeptFile&, const KeptFile&) = default;
   };
   std::vector<KeptFile> keptDataFiles;
+  // The pause marker, when something is at its path: the uninstall removes it
+  // (or moves it with the data) when it is the user's own file, else leaves
+  // it in place for the reason given here.
+  struct Marker {
+    std::string path;
+    std::optional<std::string> keptBecause;
+    friend bool operator==(const Marker&, const Marker&) = default;
+  };
+  std::optional<Marker> pauseMarker;
+  // A collector that records into the database while the app's service runs
+  // none (one started in a terminal): the data moves only once it stopped,
+  // which the uninstall does first when it is the user's own collector.
+  std::optional<CollectorLockHolder::Holder> outsideCollector;
   // The collector's log folder (absolute); none while there is no such folder
   // (a collector run in a terminal logs there instead).
   std::optional<std::string> logFolder;
 
   // The lines of the confirmation's list.
   std::vector<std::string> items(bool deletingData) const;
+  // Why nothing may be uninstalled: the data would go while a collector that
+  // Quillmere may not stop records into it. None otherwise.
+  std::optional<std::string> refusal(bool deletingData) const;
   // The sentence above the list; it says so when the list is empty.
   std::string heading(bool deletingData) const;
   // The checkbox that also moves the recorded data to the Trash.
@@ -46,4 +65,18 @@ struct UninstallPlan {
   std::string closingNote(bool deletingData) const;
 
   friend bool operator==(const UninstallPlan&, const UninstallPlan&) = default;
+};
+
+// What an uninstall did with one file or folder.
+struct UninstalledFile {
+  enum class Kind { movedToTrash, removed, leftInPlace };
+  Kind kind = Kind::removed;
+  std::string path;
+  // Why it stays (leftInPlace): "a link".
+  std::string reason;
+
+  // "moved to the Trash: <path>", "removed: <path>", "left in place: <path> (<why>)".
+  std::string line() const;
+
+  friend bool operator==(const UninstalledFile&, const UninstalledFile&) = default;
 };
