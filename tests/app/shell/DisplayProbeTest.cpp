@@ -151,7 +151,7 @@ TEST(DisplayProbeTest, AServerThatNeverSetsUpAConnectionOrNoServerDoesNotAnswer)
 TEST(DisplayProbeTest, AScreenTheServerDoesNotHaveIsAnsweredAsMissing) {
   ResettingServer server(0);
   DisplayProbe probe;
-  for (const std::string& screen : {".1", ".5"}) {
+  for (const std::string screen : {".1", ".5"}) {
     const GraphicalSession::Answer answer = probe.ask(x11(server.display() + screen));
     EXPECT_EQ(answer, (GraphicalSession::Answer{Kind::screenMissing, std::stoi(screen.substr(1)), 1})) << screen;
   }
