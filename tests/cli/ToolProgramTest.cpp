@@ -547,7 +547,7 @@ TEST_F(ToolProgramTest, BadInputGetsItsStatusAndMessageAndChangesNothing) {
   // A user-state file that is not one: the note is refused, the file untouched.
   const testing_support::ChildProcess::Result refused =
       runTool({"note", id, "text", "--db", db}, toolEnvironment({"QUILLMERE_USER_DB=" + notADatabase.string()}));
-  EXPECT_EQ(refused.status, 74) << refused.output;
+  EXPECT_EQ(refused.status, 65) << refused.output;
   EXPECT_NE(refused.output.find("cannot use the notes and statuses at " + notADatabase.string()), std::string::npos)
       << refused.output;
   EXPECT_EQ(testing_support::readFile(notADatabase),
@@ -1105,8 +1105,8 @@ TEST_F(ToolProgramTest, FilesThatCannotBeWrittenOrReadSayWhichAndWhy) {
   const std::vector<Case> cases{
       {{"note", id, "text", "--db", db},
        "quillmere: cannot use the notes and statuses at " + userState.string() + ": " + userState.string() +
-           ": belongs to another user (uid 0); Quillmere writes only the files of the user it runs as (errno 1)\n"},
-      {{"resolve", id, "--db", db}, userState.string() + ": belongs to another user (uid 0); "},
+           ": cannot be written: Permission denied (errno 13)\n"},
+      {{"resolve", id, "--db", db}, userState.string() + ": cannot be written: Permission denied (errno 13)\n"},
       {{"status", "--db", (closed / "q.sqlite").string()},
        "quillmere: cannot read the database " + (closed / "q.sqlite").string() + ": " +
            (closed / "q.sqlite").string() + ": cannot be reached: Permission denied on the folder " +

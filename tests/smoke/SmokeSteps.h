@@ -58,8 +58,17 @@ inline std::optional<int> cannotRun(int argc, char** argv, const std::string& na
 // hands its results back, as the app's event loop would have, so that
 // nothing waits for them when this program ends.
 inline void settle() {
-  WorkerThreads::shared()->waitForDone();
-  QApplication::processEvents();
+  // A result handed back may start more work (a read after a read, the
+  // service manager asked after the status, a busy database's read asked
+  // again shortly), so hand results back for a while that covers them on a
+  // loaded machine.
+  QElapsedTimer quiet;
+  quiet.start();
+  while (!quiet.hasExpired(5000)) {
+    WorkerThreads::shared()->waitForDone();
+    QApplication::processEvents();
+    QThread::msleep(20);
+  }
 }
 
 inline void check(bool holds, const std::string& what) {

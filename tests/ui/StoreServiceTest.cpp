@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -179,6 +180,9 @@ TEST(DatabaseStatusTest, ACollectorLockHeldByAnotherProcessMeansRecording) {
 TEST(DatabaseStampTest, MovesWithTheLockAWriteAndThePermissions) {
   TempDir dir;
   const std::string database = writeDatabase(dir, 2);
+  // The first read may leave the write-ahead log beside the file, which
+  // moves the stamp once; reads after it move nothing.
+  EXPECT_EQ(DatabaseStatus::load(database).summary->sampleCount, 2);
   const DatabaseStamp quiet = DatabaseStamp::of(database);
   ASSERT_TRUE(quiet.file.has_value());
   EXPECT_FALSE(quiet.locked);
@@ -299,8 +303,9 @@ TEST(StoreMessagesTest, SaveFailuresOfTheUserStateFileSayWhatToDoForTheirCause) 
             "It was written by a newer version of Quillmere (schema 2; this version reads up to 1). Install the "
             "latest Quillmere from https://quillmere.app: no status or note is lost.");
 
-  // Read-only to the user who runs the app (root may write anything, so the
-  // write is made as another user).
+  // Read-only to the user who runs the app, and that user's own (root may
+  // write anything, so the write is made as another user, who owns the file:
+  // another user's file is refused as theirs before its mode counts).
   const fs::path folder = dir / "shared";
   fs::create_directory(folder);
   const std::string readOnly = (folder / "user.sqlite").string();
@@ -308,6 +313,7 @@ TEST(StoreMessagesTest, SaveFailuresOfTheUserStateFileSayWhatToDoForTheirCause) 
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   fs::permissions(folder, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
                               fs::perms::group_read | fs::perms::others_read);
+  ASSERT_EQ(::chown(readOnly.c_str(), testing_support::unprivilegedUserID, testing_support::unprivilegedUserID), 0);
   fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string expected = "The file of statuses and notes (" + readOnly +
                                ") cannot be written (Permission denied). Give your user write "

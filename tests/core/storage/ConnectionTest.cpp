@@ -21,16 +21,6 @@ using testing_support::TempDir;
 
 namespace connection_test {
 
-StoreError thrownBy(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const StoreError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "nothing thrown";
-  return StoreError::closed();
-}
-
 TEST(StoreErrorTest, DescriptionsOfEveryCase) {
   const std::pair<StoreError, std::string> cases[] = {
       {StoreError::databaseNotFound("/x/q.sqlite"), "database not found at /x/q.sqlite"},

@@ -16,16 +16,6 @@ using testing_support::TempDir;
 
 namespace own_schema_test {
 
-StoreError errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const StoreError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "nothing thrown";
-  return StoreError::closed();
-}
-
 TEST(OwnSchemaTest, NormalizedCollapsesWhiteSpaceOutsideQuotesOnly) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {"CREATE VIEW v AS\n    SELECT 1", "CREATE VIEW v AS SELECT 1"},
@@ -55,7 +45,7 @@ TEST(OwnSchemaTest, EveryVersionOfOurOwnPassesWithWhatSQLiteAdds) {
     EXPECT_EQ(CollectorSchema::verifiedSchemaVersion(*connection, path), version);
     EXPECT_NO_THROW(OwnSchema::require(*connection, path, CollectorSchema::schemaMigrations(), version));
     if (version > 1) {
-      EXPECT_EQ(errorOf([&] {
+      EXPECT_EQ(thrownBy([&] {
                   OwnSchema::require(*connection, path, CollectorSchema::schemaMigrations(), version - 1);
                 }),
                 StoreError::notAQuillmereDatabase(path));
@@ -81,7 +71,7 @@ TEST(OwnSchemaTest, TheWriterRefusesCraftedSchemasUnchanged) {
     const std::string path = (dir / "q.sqlite").string();
     testing_support::writeCraftedCollectorDatabase(path, crafted.sql);
     const std::string before = testing_support::readFile(path);
-    EXPECT_EQ(errorOf([&] { StoreWriter writer(path); }), StoreError::notAQuillmereDatabase(path));
+    EXPECT_EQ(thrownBy([&] { StoreWriter writer(path); }), StoreError::notAQuillmereDatabase(path));
     EXPECT_EQ(testing_support::readFile(path), before);
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
   }

@@ -1,5 +1,7 @@
 #include "tests/core/storage/StorageFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +72,16 @@ int runSqliteCommand(const std::string& path, const std::string& sql) {
     }
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+StoreError thrownBy(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const StoreError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "nothing thrown";
+  return StoreError::closed();
 }
 
 }  // namespace storage_fixtures

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/storage/Connection.h"
+#include "core/storage/StoreError.h"
 
 namespace storage_fixtures {
 
@@ -27,5 +29,9 @@ int64_t queryInt(Connection& connection, const std::string& sql);
 // Runs the sqlite3 command on `path` with `sql` in a separate process and
 // returns its exit status.
 int runSqliteCommand(const std::string& path, const std::string& sql);
+
+// The StoreError that `action` throws; a test failure, and a closed-store
+// error, when it throws none.
+StoreError thrownBy(const std::function<void()>& action);
 
 }  // namespace storage_fixtures

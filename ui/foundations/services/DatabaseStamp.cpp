@@ -25,6 +25,11 @@ DatabaseStamp DatabaseStamp::of(const std::string& path) {
   DatabaseStamp stamp;
   stamp.locked = CollectorLock::isHeld(path);
   stamp.file = fileStamp(path);
-  stamp.log = fileStamp(path + "-wal");
+  // A reader's open and close touch the write-ahead log's times without
+  // writing to it, and one left empty says nothing: only its identity and
+  // its size, which every write moves, count.
+  if (std::optional<DatabaseStamp::File> log = fileStamp(path + "-wal"); log && log->size > 0) {
+    stamp.log = DatabaseStamp::File{log->device, log->inode, log->size};
+  }
   return stamp;
 }
