@@ -180,6 +180,8 @@ int main(int argc, char** argv) {
     shoot("now-recording-again");
     terminal.stop();
   }
+  // What the last steps asked ends while the app is there to take it.
+  smoke::settle();
   app.reset();
   smoke::settle();
   std::printf("settings follow: %d failed\n", failures);

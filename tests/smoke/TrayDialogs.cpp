@@ -279,6 +279,8 @@ void trayDialogs() {
   } else {
     check(false, "window menu: the main window has it");
   }
+  // What the last steps asked ends while the app is there to take it.
+  smoke::settle();
   app.reset();
   smoke::settle();
 }

@@ -216,6 +216,8 @@ void trayMenu() {
     check(waitFor([&] { return onScreen(x, id); }), "main: back on screen and active from another desktop");
     shoot(x, id, "tray-menu-main-from-another-desktop");
   }
+  // What the last steps asked ends while the app is there to take it.
+  smoke::settle();
   app.reset();
   smoke::settle();
 }
