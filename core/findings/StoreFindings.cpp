@@ -149,12 +149,15 @@ std::optional<int64_t> newestSample(Connection& connection, int64_t until) {
   return statement.step() ? statement.optionalInt64(0) : std::nullopt;
 }
 
-// Apps equal in every field, not only as identities: a renamed app shows
-// its new name in the findings.
-bool sameApps(const std::vector<ProcessGroup>& a, const std::vector<ProcessGroup>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ProcessGroup& x, const ProcessGroup& y) {
-    return x.name == y.name && x.bundleID == y.bundleID && x.owner == y.owner && x.device == y.device;
-  });
+// Whether `current` lists the kept apps first, each equal in every field, not
+// only as an identity (a renamed app shows its new name in the findings), and
+// then only apps recorded since. The collector adds an app as a group of a
+// higher id, so a load of a later snapshot lists it after the kept ones.
+bool appsExtend(const std::vector<ProcessGroup>& kept, const std::vector<ProcessGroup>& current) {
+  return kept.size() <= current.size() &&
+         std::equal(kept.begin(), kept.end(), current.begin(), [](const ProcessGroup& x, const ProcessGroup& y) {
+           return x.name == y.name && x.bundleID == y.bundleID && x.owner == y.owner && x.device == y.device;
+         });
 }
 
 // The findings data of from < ts <= until in this snapshot and the cache's
@@ -200,9 +203,24 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
     // The apps and devices of this snapshot: a load of no samples.
     const FindingsData current = FindingsData::load(connection, through, through);
     const bool apart = from > entry->through || through < entry->from;
-    if (apart || !sameApps(entry->data->apps, current.apps) ||
+    if (apart || !appsExtend(entry->data->apps, current.apps) ||
         entry->data->simulatorDevices != current.simulatorDevices) {
       entry.reset();
+    } else if (current.apps.size() > entry->data->apps.size()) {
+      // Apps recorded since: the kept samples hold no row of them, so the
+      // kept data only gain them at the end of their list. What was made of
+      // the shorter list is made again.
+      if (entry->data.use_count() > 1) {
+        entry->data = std::make_shared<FindingsData>(*entry->data);
+      }
+      for (size_t app = entry->data->apps.size(); app < current.apps.size(); ++app) {
+        entry->data->internApp(current.apps[app]);
+      }
+      entry->reports.clear();
+      entry->evaluations.clear();
+      if (entry->data->apps.size() != current.apps.size()) {
+        entry.reset();
+      }
     }
   }
   if (!entry) {

@@ -499,8 +499,26 @@ TEST(StoreFindingsTest, ReportsThroughACacheEqualFreshOnes) {
   EXPECT_EQ(renamed, report(18000, 99999, nullptr));
   EXPECT_NE(renamed.findings, later.findings);
 
-  // Rows taken away behind the collector's back (it never does that) stay in
-  // the kept data: the report comes from them, not from the file.
+  // A new app in a new sample: the kept data gain it and the new sample and
+  // are not read again. A copy of the file taken before the older rows are
+  // taken away behind the collector's back (it never does that) tells what
+  // the report must be.
+  db.addGroup(9, "Newcomer", "com.example.newcomer");
+  db.addSample({.timestamp = 36120});
+  db.addProcess(FixtureDatabase::ProcessValues{
+      .timestamp = 36120, .pid = 78, .name = "newcomer", .groupID = 9, .cpuSeconds = 70, .energyJoules = 90});
+  const std::filesystem::path copy = dir / "copy.sqlite";
+  db.execute("VACUUM INTO '" + copy.string() + "'");
+  const FindingsReport expected = StoreFindings::findingsReport(
+      copy.string(), shared, 18000, 99999, FindingsConfiguration::standard, TimeZone::utc(), allRules(), following, 1);
+  db.execute("DELETE FROM group_usage WHERE ts <= 36060");
+  const FindingsReport grown = report(18000, 99999, &cache);
+  EXPECT_EQ(grown, expected);
+  EXPECT_TRUE(std::any_of(grown.findings.begin(), grown.findings.end(),
+                          [](const Finding& finding) { return finding.subject.name == "Newcomer"; }));
+
+  // Rows taken away behind the collector's back stay in the kept data: the
+  // report comes from them, not from the file.
   const FindingsReport kept = report(20000, 30000, &cache);
   db.execute("DELETE FROM process_usage");
   db.execute("DELETE FROM group_usage");
