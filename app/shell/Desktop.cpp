@@ -47,22 +47,28 @@ void openWithXdgOpen(const QString& target, const std::function<void()>& report)
   process->start(QStringLiteral("xdg-open"), {target});
 }
 
-void openFolder(const QString& folder, std::function<void(const std::string&)> failed) {
-  openWithXdgOpen(folder, [folder, failed = std::move(failed)] {
+// Opens `target` with xdg-open; `failed` hears `failure` when that fails.
+void openWithXdgOpen(const std::string& target, std::function<void(const std::string&)> failed,
+                     std::string failure) {
+  openWithXdgOpen(QString::fromStdString(target), [failed = std::move(failed), failure = std::move(failure)] {
     if (failed) {
-      failed(revealFailure(folder.toStdString()));
+      failed(failure);
     }
   });
 }
 
 }  // namespace
 
+void openFolder(const std::string& folder, std::function<void(const std::string& failure)> failed) {
+  openWithXdgOpen(folder, std::move(failed), folderFailure(folder));
+}
+
+std::string folderFailure(const std::string& folder) {
+  return "Nothing opened " + folder + ": there is no xdg-open, or it found no file manager for it.";
+}
+
 void openLink(const std::string& link, std::function<void(const std::string& failure)> failed) {
-  openWithXdgOpen(QString::fromStdString(link), [link, failed = std::move(failed)] {
-    if (failed) {
-      failed(linkFailure(link));
-    }
-  });
+  openWithXdgOpen(link, std::move(failed), linkFailure(link));
 }
 
 std::string linkFailure(const std::string& link) {
@@ -71,10 +77,10 @@ std::string linkFailure(const std::string& link) {
 
 void revealFile(const std::string& path, std::function<void(const std::string& failure)> failed) {
   const QUrl file = QUrl::fromLocalFile(QString::fromStdString(path));
-  const QString folder = QString::fromStdString(PathText::folder(path));
+  const std::string folder = PathText::folder(path);
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
-    openFolder(folder, std::move(failed));
+    openWithXdgOpen(folder, std::move(failed), revealFailure(folder));
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
@@ -86,7 +92,7 @@ void revealFile(const std::string& path, std::function<void(const std::string& f
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                    [folder, failed = std::move(failed)](QDBusPendingCallWatcher* done) {
                      if (done->isError()) {
-                       openFolder(folder, failed);
+                       openWithXdgOpen(folder, failed, revealFailure(folder));
                      }
                      done->deleteLater();
                    });

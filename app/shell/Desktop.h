@@ -30,6 +30,14 @@ void openLink(const std::string& link, std::function<void(const std::string& fai
 // The sentence when nothing opened the link.
 std::string linkFailure(const std::string& link);
 
+// Opens a folder with xdg-open, the desktop's file manager for it. Returns at
+// once; `failed` is called later with a sentence for the person when there
+// is no xdg-open or it exits with a failure.
+void openFolder(const std::string& folder, std::function<void(const std::string& failure)> failed);
+
+// The sentence when xdg-open did not open the folder.
+std::string folderFailure(const std::string& folder);
+
 // Shows a file selected in the file manager (org.freedesktop.FileManager1's
 // ShowItems over the session bus); where no file manager answers, opens the
 // file's folder with xdg-open instead. Returns at once; `failed` is called

@@ -1,10 +1,8 @@
 #include "app/shell/ShellServices.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QMessageBox>
-#include <QUrl>
 #include <QWidget>
 
 #include "ui/foundations/program/AppBundle.h"
@@ -61,9 +59,11 @@ ShellServices ShellServices::standard(AgentHandOff& agents, std::shared_ptr<Live
   };
   // The desktop's login items are the files of the autostart folder.
   services.openLoginItems = [] {
-    const QString folder = QString::fromStdString(PathText::folder(AutostartEntry::defaultPath()));
-    QDir().mkpath(folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    const std::string folder = PathText::folder(AutostartEntry::defaultPath());
+    QDir().mkpath(QString::fromStdString(folder));
+    Desktop::openFolder(folder, [](const std::string& failure) {
+      sayNotOpened(QStringLiteral("Could not show the folder"), failure);
+    });
   };
   services.revealFile = [](const std::string& path) {
     Desktop::revealFile(path, [](const std::string& failure) {

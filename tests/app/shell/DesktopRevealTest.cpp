@@ -1,5 +1,5 @@
-// Showing a file when no file manager answers over the session bus, and
-// opening a link: the folder or link goes to xdg-open, and the person hears
+// Showing a file when no file manager answers over the session bus, opening
+// a folder and opening a link: the folder or link goes to xdg-open, and the person hears
 // when that fails too. The xdg-open here is a script on PATH that logs what
 // it was given.
 #include <gtest/gtest.h>
@@ -60,9 +60,9 @@ Outcome opening(const std::function<void(std::function<void(const std::string&)>
   return outcome;
 }
 
-// A file's folder shown without a file manager, and a link, both go to
-// xdg-open; the person hears when there is none or it fails, in a sentence
-// that names what did not open.
+// A file's folder shown without a file manager, a folder opened (the login
+// items') and a link all go to xdg-open; the person hears when there is none
+// or it fails, in a sentence that names what did not open.
 TEST(DesktopRevealTest, OpensFoldersAndLinksWithXdgOpenAndSaysSoWhenThatFails) {
   struct Case {
     const char* name;
@@ -75,10 +75,13 @@ TEST(DesktopRevealTest, OpensFoldersAndLinksWithXdgOpenAndSaysSoWhenThatFails) {
       {"xdg-open finds no application", 3, true},
       {"no xdg-open", std::nullopt, true},
   };
+  enum class Kind { fileShown, folderOpened, link };
   const std::string link = "https://quillmere.app/a?b=1&c=%20";
   for (const Case& c : cases) {
-    for (const bool isLink : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (isLink ? ", a link" : ", a folder"));
+    for (const Kind kind : {Kind::fileShown, Kind::folderOpened, Kind::link}) {
+      SCOPED_TRACE(std::string(c.name) + (kind == Kind::link           ? ", a link"
+                                          : kind == Kind::folderOpened ? ", a folder opened"
+                                                                       : ", a file shown"));
       TempDir bin;
       TempDir home;
       const std::filesystem::path log = home / "opened";
@@ -94,21 +97,29 @@ TEST(DesktopRevealTest, OpensFoldersAndLinksWithXdgOpenAndSaysSoWhenThatFails) {
         OnlyPath path(bin.path());
         outcome = opening(
             [&](std::function<void(const std::string&)> failed) {
-              if (isLink) {
-                Desktop::openLink(link, std::move(failed));
-              } else {
-                Desktop::revealFile(folder + "/CLAUDE.md", std::move(failed));
+              switch (kind) {
+                case Kind::fileShown:
+                  Desktop::revealFile(folder + "/CLAUDE.md", std::move(failed));
+                  break;
+                case Kind::folderOpened:
+                  Desktop::openFolder(folder, std::move(failed));
+                  break;
+                case Kind::link:
+                  Desktop::openLink(link, std::move(failed));
+                  break;
               }
             },
             log);
       }
-      const std::string target = isLink ? link : folder;
+      const std::string target = kind == Kind::link ? link : folder;
       if (c.exitStatus) {
         EXPECT_EQ(outcome->opened, target);
       }
       if (c.fails) {
         ASSERT_TRUE(outcome->failure);
-        EXPECT_EQ(*outcome->failure, isLink ? Desktop::linkFailure(link) : Desktop::revealFailure(folder));
+        EXPECT_EQ(*outcome->failure, kind == Kind::link           ? Desktop::linkFailure(link)
+                                     : kind == Kind::folderOpened ? Desktop::folderFailure(folder)
+                                                                  : Desktop::revealFailure(folder));
         EXPECT_NE(outcome->failure->find(target), std::string::npos);
       } else {
         EXPECT_FALSE(outcome->failure) << outcome->failure.value_or("");
