@@ -96,7 +96,7 @@ std::optional<std::string> nameOfCopy(const fs::path& path, const fs::path& root
     return std::nullopt;
   }
   const auto key = std::make_tuple(root.string(), status.st_dev, status.st_ino, status.st_size,
-                                   status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+                                   status.st_ctim.tv_sec, status.st_ctim.tv_nsec);
   static std::mutex mutex;
   static std::map<decltype(key), std::optional<std::string>> known;
   {
@@ -273,23 +273,41 @@ std::optional<TimeZone> zoneOfFile(const fs::path& path, const fs::path& root) {
   if (!fs::is_regular_file(path, error)) {
     return std::nullopt;
   }
-  // Each place the file is known by, with the database's folder as the
-  // same way leads to it.
-  std::vector<std::pair<fs::path, fs::path>> candidates{{path, root}};
+  const auto zoneBelow = [](const fs::path& place, const fs::path& folder) -> std::optional<TimeZone> {
+    const auto name = nameBelow(place, folder);
+    return name ? TimeZone::named(*name) : std::nullopt;
+  };
+  // Each place the file is known by, the cheapest first: its path, where a
+  // link at it points, and the file itself through every link, with the
+  // database's folder as the same way leads to it.
+  if (auto zone = zoneBelow(path, root)) {
+    return zone;
+  }
+  std::vector<fs::path> leadsTo;
   if (const fs::path target = fs::read_symlink(path, error); !error) {
-    candidates.emplace_back(target.is_absolute() ? target : path.parent_path() / target, root);
+    leadsTo.push_back(target.is_absolute() ? target : path.parent_path() / target);
+    if (auto zone = zoneBelow(leadsTo.back(), root)) {
+      return zone;
+    }
   }
   std::error_code fileError;
   std::error_code rootError;
-  fs::path file = fs::canonical(path, fileError);
-  fs::path base = fs::canonical(root, rootError);
-  if (!fileError && !rootError) {
-    candidates.emplace_back(std::move(file), std::move(base));
-  }
-  for (const auto& [place, folder] : candidates) {
-    const auto name = nameBelow(place, folder);
-    if (auto zone = name ? TimeZone::named(*name) : std::nullopt) {
+  if (fs::path file = fs::canonical(path, fileError); !fileError) {
+    const fs::path base = fs::canonical(root, rootError);
+    if (auto zone = rootError ? std::nullopt : zoneBelow(file, base)) {
       return zone;
+    }
+    leadsTo.push_back(std::move(file));
+  }
+  // A zone database kept in another folder than `root` (as some systems
+  // keep it): the name after the last "zoneinfo/" of where the file leads.
+  for (const fs::path& place : leadsTo) {
+    const std::string text = place.generic_string();
+    constexpr std::string_view marker = "zoneinfo/";
+    if (const size_t found = text.rfind(marker); found != std::string::npos) {
+      if (auto zone = zoneBelow(place, text.substr(0, found + marker.size()))) {
+        return zone;
+      }
     }
   }
   const auto name = nameOfCopy(path, root);

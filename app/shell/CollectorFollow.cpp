@@ -55,6 +55,11 @@ bool CollectorFollow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CollectorFollow::refresh(bool full) {
+  // A full refresh asked for while none can start (one runs, an operation
+  // runs, nothing wants it) is the next one that starts.
+  if (full) {
+    lightBeats_ = fullRefreshBeats;
+  }
   if (beat_.wanted && !beat_.wanted()) {
     return;
   }
@@ -80,12 +85,12 @@ void CollectorFollow::refresh(bool full) {
   }
   if (controller) {
     refreshing_ = true;
-    full = full || ++lightBeats_ >= fullRefreshBeats;
-    if (full) {
+    const bool whole = ++lightBeats_ >= fullRefreshBeats;
+    if (whole) {
       lightBeats_ = 0;
     }
     // The controller stays while its refresh runs, also if the app lets it go.
-    TaskRunning::run(full ? collector->refresh() : collector->refreshIfChanged(), [self, collector] {
+    TaskRunning::run(whole ? collector->refresh() : collector->refreshIfChanged(), [self, collector] {
       if (self) {
         self->refreshing_ = false;
       }

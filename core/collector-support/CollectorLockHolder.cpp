@@ -7,15 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <csignal>
 #include <climits>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "core/collector-support/CollectorLock.h"
+#include "platform/linux/ProcFiles.h"
 
 namespace CollectorLockHolder {
 
@@ -23,21 +24,6 @@ namespace {
 
 constexpr std::string_view deletedSuffix = " (deleted)";
 constexpr auto stopPoll = std::chrono::milliseconds(50);
-
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> result;
-  size_t start = 0;
-  while (start < line.size()) {
-    const size_t begin = line.find_first_not_of(" \t", start);
-    if (begin == std::string_view::npos) {
-      break;
-    }
-    const size_t end = std::min(line.find_first_of(" \t", begin), line.size());
-    result.push_back(line.substr(begin, end - begin));
-    start = end;
-  }
-  return result;
-}
 
 template <typename Number>
 std::optional<Number> number(std::string_view text, int base = 10) {
@@ -63,41 +49,22 @@ bool sameFile(std::string_view field, const struct stat& file) {
          *minorNumber == minor(file.st_dev) && *inode == static_cast<uint64_t>(file.st_ino);
 }
 
-std::optional<std::string> readText(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) {
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return stream.bad() ? std::nullopt : std::optional<std::string>(text.str());
-}
-
 std::string processFolder(const std::string& procRoot, int32_t pid) {
   return procRoot + "/" + std::to_string(pid);
 }
 
 // Every uid of the "Uid:" line (real, effective, saved, file system) is `user`.
 bool runsAsUser(const std::string& status, uid_t user) {
-  for (std::string_view rest = status; !rest.empty();) {
-    const size_t end = std::min(rest.find('\n'), rest.size());
-    const std::string_view line = rest.substr(0, end);
-    rest = rest.substr(std::min(end + 1, rest.size()));
-    if (!line.starts_with("Uid:")) {
-      continue;
-    }
-    const std::vector<std::string_view> ids = words(line.substr(4));
-    if (ids.empty()) {
+  const std::optional<std::string_view> ids = platform::procfs::keyedValue(status, "Uid");
+  if (!ids || !platform::procfs::word(*ids, 0)) {
+    return false;
+  }
+  for (size_t index = 0; const std::optional<std::string_view> id = platform::procfs::word(*ids, index); ++index) {
+    if (number<uid_t>(*id) != user) {
       return false;
     }
-    for (const std::string_view id : ids) {
-      if (number<uid_t>(id) != user) {
-        return false;
-      }
-    }
-    return true;
   }
-  return false;
+  return true;
 }
 
 std::optional<std::string> executableName(const std::string& folder) {
@@ -143,7 +110,7 @@ std::optional<struct stat> lockFileStatus(const std::string& databasePath) {
 }
 
 std::optional<int32_t> holderPid(const std::string& procRoot, const struct stat& lockFile) {
-  const std::optional<std::string> locks = readText(procRoot + "/locks");
+  const std::optional<std::string> locks = platform::procfs::readSmallFile(procRoot + "/locks");
   return locks ? flockHolder(*locks, lockFile) : std::nullopt;
 }
 
@@ -156,13 +123,15 @@ std::string seconds(std::chrono::milliseconds duration) {
 std::optional<int32_t> flockHolder(std::string_view locksText, const struct stat& lockFile) {
   for (std::string_view rest = locksText; !rest.empty();) {
     const size_t end = std::min(rest.find('\n'), rest.size());
-    const std::vector<std::string_view> fields = words(rest.substr(0, end));
+    const std::string_view line = rest.substr(0, end);
     rest = rest.substr(std::min(end + 1, rest.size()));
     // "1: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF".
-    if (fields.size() < 6 || fields[1] != "FLOCK" || !sameFile(fields[5], lockFile)) {
+    const std::optional<std::string_view> kind = platform::procfs::word(line, 1);
+    const std::optional<std::string_view> file = platform::procfs::word(line, 5);
+    if (kind != "FLOCK" || !file || !sameFile(*file, lockFile)) {
       continue;
     }
-    if (const auto pid = number<int32_t>(fields[4]); pid && *pid > 0) {
+    if (const auto pid = number<int32_t>(platform::procfs::word(line, 4).value_or("")); pid && *pid > 0) {
       return pid;
     }
   }
@@ -172,7 +141,7 @@ std::optional<int32_t> flockHolder(std::string_view locksText, const struct stat
 std::optional<std::string> whyNotOwnCollector(const std::string& procRoot, int32_t pid, const struct stat& lockFile,
                                               uid_t user) {
   const std::string folder = processFolder(procRoot, pid);
-  const std::optional<std::string> status = readText(folder + "/status");
+  const std::optional<std::string> status = platform::procfs::readSmallFile(folder + "/status");
   if (!status) {
     return "it is no longer running";
   }
@@ -228,6 +197,12 @@ std::optional<std::string> stop(const std::string& procRoot, const std::string& 
   // Held by a pidfd, the process is checked again: while the pidfd's process
   // still lives after the check, the pid named no other process during it.
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0 && errno != ESRCH) {
+    // Without a pidfd the pid could name another process by the time it is
+    // signalled: nothing is sent.
+    return stopAdvice(databasePath, {pid, "the system cannot hold it to signal it safely (" +
+                                              std::string(std::strerror(errno)) + ")"});
+  }
   if (pidfd >= 0) {
     std::optional<std::string> why;
     const std::optional<struct stat> lockFile = lockFileStatus(databasePath);

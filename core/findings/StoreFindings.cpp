@@ -187,6 +187,14 @@ struct CachedData {
   }
 };
 
+// Makes the entry's data its own to change: data that an earlier report
+// still reads are changed as a copy.
+void ownData(FindingsDataCache::Entry& entry) {
+  if (entry.data.use_count() > 1) {
+    entry.data = std::make_shared<FindingsData>(*entry.data);
+  }
+}
+
 CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel,
                               const SnapshotWorkers::State& state, FindingsDataCache& cache, int64_t from,
                               int64_t until) {
@@ -210,9 +218,7 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
       // Apps recorded since: the kept samples hold no row of them, so the
       // kept data only gain them at the end of their list. What was made of
       // the shorter list is made again.
-      if (entry->data.use_count() > 1) {
-        entry->data = std::make_shared<FindingsData>(*entry->data);
-      }
+      ownData(*entry);
       for (size_t app = entry->data->apps.size(); app < current.apps.size(); ++app) {
         entry->data->internApp(current.apps[app]);
       }
@@ -230,10 +236,7 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
     entry->through = through;
     entry->data = std::make_shared<FindingsData>(loadFindingsData(connection, parallel, from, through));
   } else if (from < entry->from || through > entry->through) {
-    // Data that an earlier report still reads are extended as a copy.
-    if (entry->data.use_count() > 1) {
-      entry->data = std::make_shared<FindingsData>(*entry->data);
-    }
+    ownData(*entry);
     FindingsData& data = *entry->data;
     if (from < entry->from) {
       FindingsData earlier = loadFindingsData(connection, parallel, from, entry->from);

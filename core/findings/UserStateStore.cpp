@@ -298,7 +298,7 @@ std::shared_ptr<Connection> openReadingConnection(const std::string& path) {
 
 std::shared_ptr<Connection> openWritingConnection(const std::string& path) {
   std::shared_ptr<Connection> connection = Connection::open(path, openFlags);
-  connection->execute("PRAGMA busy_timeout = 5000; PRAGMA trusted_schema = 0");
+  connection->execute("PRAGMA busy_timeout = 5000");
   return connection;
 }
 

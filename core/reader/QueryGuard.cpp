@@ -67,26 +67,25 @@ int progressCallback(void* context) {
 // again when it goes away, after the query's statements are finalized.
 class Fences {
  public:
-  Fences(sqlite3* handle, QueryGuard& guard) : handle_(handle) {
+  Fences(Connection& connection, QueryGuard& guard) : connection_(connection), handle_(connection.handle()) {
+    sqlite3* handle = handle_;
     lengthBefore_ = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1);
     columnsBefore_ = sqlite3_limit(handle, SQLITE_LIMIT_COLUMN, -1);
     // The sorter on the calling thread, where the temporary file budget is.
     workersBefore_ = sqlite3_limit(handle, SQLITE_LIMIT_WORKER_THREADS, 0);
     sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, std::min(lengthBefore_, QueryGuard::lengthLimitBytes));
     sqlite3_limit(handle, SQLITE_LIMIT_COLUMN, std::min(columnsBefore_, QueryGuard::columnLimit));
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensiveBefore_);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_set_authorizer(handle, authorizerCallback, &guard);
     sqlite3_progress_handler(handle, QueryGuard::progressInstructions, progressCallback, &guard);
   }
 
   ~Fences() {
-    sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
+    // The connection's own deadline, if it has one, watches its statements again.
+    connection_.setDeadline(connection_.deadline());
     sqlite3_set_authorizer(handle_, nullptr, nullptr);
     if (sqlite3_get_autocommit(handle_) == 0) {
       sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    sqlite3_db_config(handle_, SQLITE_DBCONFIG_DEFENSIVE, defensiveBefore_, nullptr);
     sqlite3_limit(handle_, SQLITE_LIMIT_COLUMN, columnsBefore_);
     sqlite3_limit(handle_, SQLITE_LIMIT_LENGTH, lengthBefore_);
     sqlite3_limit(handle_, SQLITE_LIMIT_WORKER_THREADS, workersBefore_);
@@ -96,11 +95,11 @@ class Fences {
   Fences& operator=(const Fences&) = delete;
 
  private:
+  Connection& connection_;
   sqlite3* handle_;
   int lengthBefore_ = 0;
   int columnsBefore_ = 0;
   int workersBefore_ = 0;
-  int defensiveBefore_ = 0;
 };
 
 // Converts the cells of the result, within the byte cap and the deadline.
@@ -287,7 +286,7 @@ QueryResult QueryGuard::run(Connection& connection, std::string_view sql, int64_
   QueryGuard guard(deadline(timeLimitSeconds));
   // Outlives the statement, whose temporary files it counts.
   const TemporaryFileBudget temporaryFiles(temporaryBudgetBytes);
-  const Fences fences(connection.handle(), guard);
+  const Fences fences(connection, guard);
   try {
     return execute(connection, guard, sql, maxRows, timeLimitSeconds);
   } catch (const StoreError& error) {

@@ -20,8 +20,8 @@
 //
 // A guard is made for one query and shared with the SQLite callbacks. After
 // the query, failed or not, the connection is exactly as before: no
-// authorizer, no progress handler, no transaction, its own limits and its
-// own defensive setting.
+// authorizer, no transaction, its own limits and its own deadline's progress
+// check, if any (every connection is in SQLite's defensive mode already).
 class QueryGuard {
  public:
   // The longest string or blob a guarded statement may build.

@@ -30,18 +30,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
   };
   static constexpr int progressInstructions = 1000;
 
-  // Holds a connection to a deadline while it lives, and lifts it after.
+  // Holds a connection to a deadline while it lives, and gives it back the
+  // deadline it had before (none, or an outer scope's) after.
   class DeadlineScope {
    public:
-    DeadlineScope(Connection& connection, std::optional<Deadline> deadline) : connection_(connection) {
+    DeadlineScope(Connection& connection, std::optional<Deadline> deadline)
+        : connection_(connection), before_(connection.deadline()) {
       connection_.setDeadline(deadline);
     }
-    ~DeadlineScope() { connection_.setDeadline(std::nullopt); }
+    ~DeadlineScope() { connection_.setDeadline(before_); }
     DeadlineScope(const DeadlineScope&) = delete;
     DeadlineScope& operator=(const DeadlineScope&) = delete;
 
    private:
     Connection& connection_;
+    std::optional<Deadline> before_;
   };
 
   // Opens `path` with the given open flags plus SQLITE_OPEN_EXRESCODE, so every

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -224,6 +225,9 @@ int64_t verifiedSchemaVersion(Connection& connection, const std::string& path, c
 
 std::vector<int64_t> migrate(Connection& connection, const std::string& path, const Expected& expected) {
   const std::vector<std::string>& steps = expected.migrations();
+  if (expected.supportedVersion != static_cast<int64_t>(steps.size())) {
+    throw std::logic_error("the schema steps do not build the supported schema version");
+  }
   std::vector<int64_t> applied;
   while (true) {
     // Also catches a connection closed between two steps.

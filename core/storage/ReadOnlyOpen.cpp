@@ -219,7 +219,7 @@ std::shared_ptr<Connection> open(const std::string& path, Mode mode) {
       mode == Mode::immutable ? Connection::open(immutableURI(DatabasePathCheck::resolved(path)), immutableFlags, vfs)
                               : Connection::open(path, sharedFlags, vfs);
   // On a throw below the connection goes away with the stack, which closes it.
-  connection->execute("PRAGMA busy_timeout = 2000; PRAGMA query_only = 1; PRAGMA trusted_schema = 0");
+  connection->execute("PRAGMA busy_timeout = 2000; PRAGMA query_only = 1");
   // Pages are read into the connection's page cache, which its size bounds,
   // rather than mapped: every mapped page a scan touched would count in the
   // process's resident memory, once per connection, and letting go of a

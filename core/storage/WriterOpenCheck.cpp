@@ -85,7 +85,7 @@ bool require(const std::string& givenPath, const DatabaseIdentity::Expected& exp
     }
     try {
       const auto connection = Connection::open(*uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-      connection->execute("PRAGMA query_only = 1; PRAGMA trusted_schema = 0");
+      connection->execute("PRAGMA query_only = 1");
       // A reader that is rebuilding the log's index (the first to open a file
       // whose writer was killed) or a writer's lock holds this connection up
       // for a moment: it waits as long as the writer would, not failing the

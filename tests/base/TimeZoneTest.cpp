@@ -167,6 +167,12 @@ TEST(TimeZoneTest, CurrentZoneComesFromTzThenTheLocaltimeFileThenUtc) {
   std::filesystem::create_symlink(files.dir / "nowhere/Europe/Berlin", place("stray"));
   // A link into the database to a zone file that is not there.
   std::filesystem::create_symlink(files.root / "Europe/Rome", place("dangling"));
+  // A link into a zone database kept in another folder, with a zone the
+  // database at `root` lacks.
+  const std::filesystem::path elsewhere = files.dir / "store/share/zoneinfo/Europe/Lisbon";
+  std::filesystem::create_directories(elsewhere.parent_path());
+  std::filesystem::copy_file(files.system / "Europe/Lisbon", elsewhere);
+  std::filesystem::create_symlink(elsewhere, place("otherDatabase"));
   const std::string utcSaid = "; local times are shown in UTC";
   const std::string notAZone = "\" is neither a zone of the time zone database nor a POSIX time zone rule" + utcSaid;
 
@@ -198,6 +204,7 @@ TEST(TimeZoneTest, CurrentZoneComesFromTzThenTheLocaltimeFileThenUtc) {
       {std::nullopt, "relative", "Asia/Kolkata", ""},
       {std::nullopt, "tokyo", "Asia/Tokyo", ""},
       {std::nullopt, "linkToACopy", "Asia/Tokyo", ""},
+      {std::nullopt, "otherDatabase", "Europe/Lisbon", ""},
       {std::nullopt, "stray", "UTC",
        place("stray").string() + " links to " + (files.dir / "nowhere/Europe/Berlin").string() +
            ", which is no zone of the time zone database" + utcSaid},

@@ -103,6 +103,24 @@ TEST_F(CollectorFollowTest, ABeatAsksTheServiceManagerOnlyWhenSomethingMoved) {
   EXPECT_GE(jobCalls(), 3);
 }
 
+// The full refresh the widget's showing asks for, while no beat is wanted,
+// is the first beat that is.
+TEST_F(CollectorFollowTest, AFullRefreshAskedWhenNoneCanRunIsTheNextOne) {
+  std::shared_ptr<CollectorController> collector = collectorWith(AgentRegistration::notRegistered, false);
+  const std::string job = "job " + collector->configuration().label;
+  bool wanted = false;
+  CollectorFollow::Beat beat;
+  beat.wanted = [&wanted] { return wanted; };
+  QWidget widget;
+  auto* follow = new CollectorFollow(&widget, [&collector] { return collector; }, beat, 10ms);
+  widget.show();
+  turnFiveIntervals();
+  system->calls.clear();
+  wanted = true;
+  EXPECT_TRUE(turnUntil([&] { return follow->refreshes() >= 1; }));
+  EXPECT_EQ(std::count(system->calls.begin(), system->calls.end(), job), 1);
+}
+
 // The figures read on the same beat as the collector, and a beat that is not
 // wanted reads nothing; without a controller the figures alone.
 TEST_F(CollectorFollowTest, TheFiguresFollowOnTheSameBeatWhileWanted) {

@@ -371,6 +371,22 @@ TEST_F(QueryGuardTest, NoCallbackIsLeftBehindAfterAFailure) {
   expectConnectionAsOpened();
 }
 
+// A connection that carries a deadline of its own is watched by it again
+// once a guarded query on it ended.
+TEST_F(QueryGuardTest, TheConnectionsOwnDeadlineWatchesItAgainAfterAQuery) {
+  Connection& connection = reader().connection();
+  const Connection::DeadlineScope deadline(connection, Connection::Deadline::after(std::chrono::milliseconds(0)));
+  EXPECT_EQ(outcome("SELECT 1"), R"({"columns":["1"],"rows":[[1]],"truncated":false})");
+  Statement count = connection.prepare(
+      "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 200000) SELECT count(*) FROM r");
+  try {
+    count.step();
+    ADD_FAILURE() << "the statement ran past the connection's deadline";
+  } catch (const StoreError& error) {
+    EXPECT_TRUE(error.is<StoreError::QueryTimedOut>()) << error.what();
+  }
+}
+
 // The reader's printf and format give what SQLite's own give, except that a
 // %c precision beyond the length limit fails at once instead of running for
 // seconds.

@@ -5,12 +5,12 @@
 #include <string>
 
 // What a database status rests on that shows without opening the database:
-// whether a collector holds its lock, and the identity, size, last
-// modification and change, mode and owner of the file and of its write-ahead
-// log. While the
-// stamp stays the same nothing was written, replaced, moved, locked or
-// unlocked, nor had its permissions changed, so the status read at that stamp
-// still holds.
+// whether a collector holds its lock; the identity, size, last modification
+// and change, mode and owner of the file; and the identity and size of its
+// write-ahead log while that holds frames (a reader's open and close touch
+// the log's times). While the stamp stays the same nothing was written,
+// replaced, moved, locked or unlocked, nor had its permissions changed, so
+// the status read at that stamp still holds.
 struct DatabaseStamp {
   struct File {
     int64_t device = 0;
