@@ -133,7 +133,8 @@ std::unique_ptr<UserStateStore> writableUserState(const Context& context) {
 void status(const ToolArguments& arguments, const Context& context, std::ostream& out) {
   const bool collectorRunning = CollectorLock::isHeld(context.databasePath);
   const std::string markerPath = CollectorPause::markerPath(context.databasePath);
-  const CollectorPause::Marker pause = CollectorPause::markerAt(markerPath);
+  // Judged as the collector that records to the database would judge it.
+  const CollectorPause::Marker pause = CollectorPause::databaseMarker(context.databasePath);
   StoreSummary summary;
   try {
     summary = openReader(context)->summary();

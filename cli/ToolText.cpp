@@ -116,7 +116,9 @@ std::string status(const StoreSummary& summary, bool collectorRunning, const Col
   text +=
       collectorRunning ? "Collector: recording to this database\n" : "Collector: none is recording to this database\n";
   if (pause.pauses()) {
-    text += "Paused: by " + DisplayText::escaped(markerPath) +
+    const std::string whose =
+        pause.collectorUser ? ", the database owner's (uid " + std::to_string(*pause.collectorUser) + ")" : "";
+    text += "Paused: by " + DisplayText::escaped(markerPath) + whose +
             "; no collector records to this database while it is there (delete it to record again)\n";
   } else if (pause.standing == CollectorPause::Marker::Standing::another) {
     text += "Not paused: " + DisplayText::escaped(pause.ignoredLine) + "\n";

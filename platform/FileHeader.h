@@ -2,17 +2,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace platform {
 
-// The first bytes of a regular file and its time.
+// The first bytes of a regular file, its time and its owner.
 struct FileHeader {
   std::string bytes;
   // Birth time in seconds when the file system keeps one of at least 1,
   // else the modification time in seconds.
   int64_t fileTime = 0;
+  // The user the file belongs to.
+  uint32_t owner = 0;
 
   friend bool operator==(const FileHeader&, const FileHeader&) = default;
 };
@@ -22,6 +25,12 @@ struct FileHeader {
 // nothing when wantContents is false). None for a symbolic link, anything but
 // a regular file, or a file that cannot be opened or read. Never throws.
 std::optional<FileHeader> readFileHeader(const std::string& path, bool wantContents, size_t maxBytes);
+
+// The same, with whether to read the contents decided by the file's owner as
+// the open file tells it (so that nothing put in its place after the check
+// is read): a file whose owner is refused is opened but never read.
+std::optional<FileHeader> readFileHeader(const std::string& path,
+                                         const std::function<bool(uint32_t owner)>& wantContents, size_t maxBytes);
 
 // A whole small file read from a folder other programs may write to.
 struct SmallFile {

@@ -1,10 +1,12 @@
 #include "core/collector-support/CollectorPause.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "core/storage/DatabasePathCheck.h"
 
@@ -47,14 +49,38 @@ Marker marker(const std::string& markerPath, const std::optional<struct stat>& s
   if (const auto refused = DatabasePathCheck::notOwnToRead(
           markerPath, *status, std::nullopt, "only the user's own pause marker pauses recording, so it is ignored")) {
     const auto* file = refused->as<StoreError::FileSystem>();
-    return {Marker::Standing::another, status->st_uid, file->path + ": " + file->message};
+    return {Marker::Standing::another, status->st_uid, file->path + ": " + file->message, std::nullopt};
   }
-  return {Marker::Standing::own, status->st_uid, {}};
+  return {Marker::Standing::own, status->st_uid, {}, std::nullopt};
 }
 
 Marker markerAt(const std::string& markerPath) {
   struct stat info {};
   return marker(markerPath, ::lstat(markerPath.c_str(), &info) == 0 ? std::optional(info) : std::nullopt);
+}
+
+Marker databaseMarker(const std::string& databasePath) {
+  const std::string path = markerPath(databasePath);
+  struct stat database {};
+  if (::stat(databasePath.c_str(), &database) != 0 || database.st_uid == ::geteuid()) {
+    return markerAt(path);
+  }
+  Marker found;
+  found.collectorUser = database.st_uid;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return found;
+  }
+  found.owner = info.st_uid;
+  if (info.st_uid == database.st_uid) {
+    found.standing = Marker::Standing::own;
+    return found;
+  }
+  found.standing = Marker::Standing::another;
+  found.ignoredLine = path + ": belongs to uid " + std::to_string(info.st_uid) + ", not to the database's owner (uid " +
+                      std::to_string(database.st_uid) +
+                      "); only the owner's own pause marker pauses the collector that records to it, so it is ignored";
+  return found;
 }
 
 bool isPaused(const std::string& databasePath) { return markerAt(markerPath(databasePath)).pauses(); }

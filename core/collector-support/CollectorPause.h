@@ -31,8 +31,9 @@ std::string markerPath(const std::string& databasePath);
 struct Marker {
   enum class Standing {
     absent,
-    // The user's own file or link (root's own for root), a dangling link
-    // included: recording is paused.
+    // The file or link of the user whose collector it is judged for (the
+    // user's own, root's own for root), a dangling link included: recording
+    // is paused.
     own,
     // Another user's (in a folder open to all, such as /tmp): ignored, and
     // recording goes on.
@@ -44,6 +45,9 @@ struct Marker {
   // For another user's: the line that names it and its owner
   // ("<marker>: belongs to another user (uid 1001); …").
   std::string ignoredLine;
+  // Where it was judged for the collector of a user other than this
+  // process's (the owner of a database this process reads): that user.
+  std::optional<uid_t> collectorUser;
 
   bool pauses() const { return standing == Standing::own; }
 };
@@ -55,6 +59,14 @@ struct Marker {
 Marker marker(const std::string& markerPath, const std::optional<struct stat>& status);
 // The same for what is at `markerPath` now; a link is never followed.
 Marker markerAt(const std::string& markerPath);
+
+// What is at the database's marker as the collector that records to the
+// database judges it: a collector writes only its own user's files, so where
+// the database exists and belongs to another user than this process's (root
+// reading a user's database), only that user's marker pauses, and another
+// one is ignored with a line that says whose it is and whose would count.
+// Otherwise the same as markerAt(markerPath(databasePath)).
+Marker databaseMarker(const std::string& databasePath);
 
 // Whether the user's own marker of the database exists.
 bool isPaused(const std::string& databasePath);

@@ -1,7 +1,6 @@
 #include "core/sampling/ApportReports.h"
 
 #include <array>
-#include <charconv>
 
 #include "base/UnicodeText.h"
 
@@ -12,31 +11,53 @@ namespace {
 // A header shorter than this may be a file still being written.
 constexpr size_t shortHeader = 64;
 
-std::optional<int> number(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
+// A crash file's name without ".crash", split into the program's part and
+// the ".<uid>" digits after it (empty when there are none).
+struct NameParts {
+  std::string_view program;
+  std::string_view uid;
+};
 
-}  // namespace
-
-std::string nameStem(std::string_view name) {
+NameParts nameParts(std::string_view name) {
   if (name.ends_with(suffix)) {
     name.remove_suffix(suffix.size());
   }
   if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) {
     const std::string_view uid = name.substr(dot + 1);
     if (!uid.empty() && uid.find_first_not_of("0123456789") == std::string_view::npos) {
-      name = name.substr(0, dot);
+      return {name.substr(0, dot), uid};
     }
   }
+  return {name, {}};
+}
+
+}  // namespace
+
+std::string nameStem(std::string_view name) {
+  name = nameParts(name).program;
   if (const size_t separator = name.rfind('_'); separator != std::string_view::npos) {
     name = name.substr(separator + 1);
   }
   return UnicodeText::replacingInvalidUtf8(name);
+}
+
+std::optional<uint32_t> nameUser(std::string_view name) {
+  return DiagnosticReportFiles::wholeNumber<uint32_t>(nameParts(name).uid);
+}
+
+std::optional<std::string> ownerRefusal(std::string_view name, uint32_t owner,
+                                        std::optional<DiagnosticReportKind> kind) {
+  if (owner == 0) {
+    return std::nullopt;
+  }
+  const std::string ownerWords = "belongs to uid " + std::to_string(owner) + ", which could not have written it; ";
+  if (nameUser(name) != owner) {
+    return ownerWords + "only the crash files of root and of the uid a file's name carries count, so it is ignored";
+  }
+  if (kind == DiagnosticReportKind::kernelPanic) {
+    return "is a kernel crash file that " + ownerWords + "only root's kernel crash files count, so it is ignored";
+  }
+  return std::nullopt;
 }
 
 std::optional<int64_t> parseDate(std::string_view text, const TimeZone& zone) {
@@ -59,11 +80,11 @@ std::optional<int64_t> parseDate(std::string_view text, const TimeZone& zone) {
   for (size_t index = 0; index < months.size(); ++index) {
     if (months[index] == words[1]) month = static_cast<int>(index) + 1;
   }
-  const auto day = number(words[2]);
-  const auto hour = number(words[3].substr(0, 2));
-  const auto minute = number(words[3].substr(3, 2));
-  const auto second = number(words[3].substr(6, 2));
-  const auto year = number(words[4]);
+  const auto day = DiagnosticReportFiles::wholeNumber<int>(words[2]);
+  const auto hour = DiagnosticReportFiles::wholeNumber<int>(words[3].substr(0, 2));
+  const auto minute = DiagnosticReportFiles::wholeNumber<int>(words[3].substr(3, 2));
+  const auto second = DiagnosticReportFiles::wholeNumber<int>(words[3].substr(6, 2));
+  const auto year = DiagnosticReportFiles::wholeNumber<int>(words[4]);
   if (month == 0 || !day || !hour || !minute || !second || !year) {
     return std::nullopt;
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/TimeZone.h"
+#include "core/sampling/DiagnosticReport.h"
 #include "core/sampling/DiagnosticReportFiles.h"
 
 // apport's crash files ("/var/crash/_usr_bin_gedit.1000.crash"): a header of
@@ -18,6 +19,20 @@ inline constexpr std::string_view suffix = ".crash";
 // the name without ".crash" and its ".<uid>" ("_usr_bin_gedit.1000.crash"
 // gives "gedit"); empty when nothing is left.
 std::string nameStem(std::string_view name);
+
+// The uid a crash file's name carries after the program
+// ("_usr_bin_gedit.1000.crash" carries 1000); none when it carries none.
+std::optional<uint32_t> nameUser(std::string_view name);
+
+// Why a crash file of this name that belongs to `owner` does not count, in
+// words that follow its path ("belongs to uid 1001, …, so it is ignored"), or
+// none where it counts. A crash file counts only where its owner could have
+// made it: a program's crash file where it is root's or belongs to the uid
+// its name carries, a kernel crash file (`kind` kernelPanic) only where it is
+// root's. With no kind (the file not read yet) only the name and the owner
+// are judged, so that a file refused by them is never read.
+std::optional<std::string> ownerRefusal(std::string_view name, uint32_t owner,
+                                        std::optional<DiagnosticReportKind> kind);
 
 // "Mon Dec 14 12:00:00 2026" (apport's Date, local time) as unix seconds.
 std::optional<int64_t> parseDate(std::string_view text, const TimeZone& zone);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -79,6 +80,18 @@ std::optional<int64_t> parseTimestamp(std::string_view text);
 // The first plausible candidate of the header time and the name time, else
 // the file time.
 int64_t reportTime(std::optional<int64_t> headerTime, std::optional<int64_t> nameTime, int64_t fileTime);
+
+// The whole text as a decimal number of the type, or none (a sign, a blank
+// or a value out of range included).
+template <typename Number>
+std::optional<Number> wholeNumber(std::string_view text) {
+  Number value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
 
 // Control characters removed, surrounding blanks trimmed, at most 255
 // user-perceived characters; none when nothing is left.

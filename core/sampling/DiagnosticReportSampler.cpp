@@ -5,11 +5,13 @@
 
 #include "base/Numeric.h"
 #include "base/UnicodeText.h"
+#include "core/sampling/ApportReports.h"
 #include "core/sampling/DiagnosticReportFiles.h"
 #include "core/sampling/JournalReports.h"
 #include "platform/Accounts.h"
 #include "platform/FileHeader.h"
 #include "platform/FolderListing.h"
+#include "platform/Notices.h"
 
 namespace {
 
@@ -211,16 +213,33 @@ std::vector<DiagnosticReport> DiagnosticReportSampler::readPending(int64_t now, 
       continue;  // vanished
     }
     increment(statistics.headersRead);
+    const std::string path = folder.path + "/" + pending.name;
     const auto info = DiagnosticReportFiles::nameInfo(pending.name);
     const bool wantContents = !info || info->format != DiagnosticReportFiles::Format::panic;
+    // apport's crash files count only where their owner could have made
+    // them; the owner is taken from the open file before any of it is read.
+    const auto refusal = [&](uint32_t owner, std::optional<DiagnosticReportKind> kind) {
+      const bool apport = info && info->format == DiagnosticReportFiles::Format::apport;
+      return apport ? ApportReports::ownerRefusal(pending.name, owner, kind) : std::nullopt;
+    };
     const std::optional<platform::FileHeader> header = platform::readFileHeader(
-        folder.path + "/" + pending.name, wantContents, DiagnosticReportFiles::headerBytes);
+        path, [&](uint32_t owner) { return wantContents && !refusal(owner, std::nullopt); },
+        DiagnosticReportFiles::headerBytes);
     ++read;
     if (!header) {
       continue;
     }
-    DiagnosticReportFiles::Parsed parsed =
-        DiagnosticReportFiles::parse(pending.name, header->bytes, header->fileTime, zone);
+    DiagnosticReportFiles::Parsed parsed = DiagnosticReportFiles::Parsed::ignored();
+    std::optional<std::string> refused = refusal(header->owner, std::nullopt);
+    if (!refused) {
+      parsed = DiagnosticReportFiles::parse(pending.name, header->bytes, header->fileTime, zone);
+      refused = parsed.report ? refusal(header->owner, parsed.report->kind) : std::nullopt;
+    }
+    if (refused) {
+      platform::noticeOnce(platform::noticePath(path) + ": " + *refused);
+      increment(statistics.ignored);
+      continue;
+    }
     switch (parsed.outcome) {
       case DiagnosticReportFiles::Parsed::Outcome::report:
         reports.push_back(std::move(*parsed.report));

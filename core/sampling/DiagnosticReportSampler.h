@@ -31,7 +31,8 @@ struct DiagnosticReportStatistics {
   int64_t headersRead = 0;
   // Reports returned.
   int64_t reportsFound = 0;
-  // Queued files given up as not countable, or still incomplete after the retry window.
+  // Queued files given up as not countable (an apport crash file its owner
+  // could not have made included), or still incomplete after the retry window.
   int64_t ignored = 0;
   // Queued files dropped unread, oldest first, because more new files came
   // than the queue holds.
@@ -44,7 +45,10 @@ struct DiagnosticReportStatistics {
 // where one is given, and hands out the reports of files and journal entries
 // that appeared since the previous poll. Files already there when a folder is
 // first listed, and entries already in the journal at the first poll, are
-// never counted. One lock guards the whole
+// never counted. An apport crash file counts only where its owner could
+// have made it (ApportReports::ownerRefusal): any other is ignored, with one
+// line among the program's notices, and is read no further than the rule
+// needs. One lock guards the whole
 // state for a whole poll, so the sampler may be shared across threads.
 class DiagnosticReportSampler {
  public:

@@ -1,6 +1,6 @@
 #include "core/sampling/JournalReports.h"
 
-#include <charconv>
+#include <array>
 #include <string>
 
 #include "core/sampling/DiagnosticReportFiles.h"
@@ -16,19 +16,8 @@ std::string_view field(const platform::JournalEntry& entry, const char* name) {
   return found == entry.fields.end() ? std::string_view() : std::string_view(found->second);
 }
 
-// The whole text as a number, or none.
-template <typename Number>
-std::optional<Number> number(std::string_view text) {
-  Number value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 std::optional<int64_t> microseconds(std::string_view text) {
-  const auto value = number<int64_t>(text);
+  const auto value = DiagnosticReportFiles::wholeNumber<int64_t>(text);
   return value && *value > 0 ? value : std::nullopt;
 }
 
@@ -39,7 +28,7 @@ bool fromCoredump(const platform::JournalEntry& entry) {
 }
 
 bool fromOomd(const platform::JournalEntry& entry, std::optional<uint32_t> oomdUser) {
-  const auto uid = number<uint32_t>(field(entry, "_UID"));
+  const auto uid = DiagnosticReportFiles::wholeNumber<uint32_t>(field(entry, "_UID"));
   return field(entry, "_COMM") == "systemd-oomd" && field(entry, "_SYSTEMD_UNIT") == "systemd-oomd.service" && uid &&
          (*uid == 0 || uid == oomdUser);
 }
@@ -74,25 +63,41 @@ std::optional<DiagnosticReport> coreDump(const platform::JournalEntry& entry) {
   return report;
 }
 
-// "Killed process 1234 (name)" anywhere in a kernel message: the name.
+// What the kernel's out-of-memory killer begins its kill line with: since
+// Linux 5.1 why it killed, then "Killed process …"; before that the line
+// begins with "Killed process …" itself (the "Kill process … or sacrifice
+// child" line before it names the choice, not the kill).
+constexpr std::array<std::string_view, 3> killReasons{"Out of memory: ", "Memory cgroup out of memory: ",
+                                                      "Out of memory (oom_kill_allocating_task): "};
+
+// "[<reason>: ]Killed process 1234 (name) total-vm:…" as the whole start of a
+// kernel message: the name. Only the start counts: a user's words reach a
+// kernel line further on (a segfaulting program's file name), and at its
+// start only as a process's name, which the kernel cuts to 15 characters and
+// follows with its own text ("name[pid]: segfault at …"). No name can hold
+// more than "Killed process " before its pid, nor any reason before it, and
+// the line must go on to the figures that only the killer prints.
 std::optional<std::string_view> kernelKill(std::string_view message) {
   constexpr std::string_view marker = "Killed process ";
-  const size_t at = message.find(marker);
-  if (at == std::string_view::npos) {
+  constexpr std::string_view figures = ") total-vm:";
+  for (const std::string_view reason : killReasons) {
+    if (message.starts_with(reason)) {
+      message.remove_prefix(reason.size());
+      break;
+    }
+  }
+  if (!message.starts_with(marker)) {
     return std::nullopt;
   }
-  std::string_view rest = message.substr(at + marker.size());
+  std::string_view rest = message.substr(marker.size());
   const size_t digits = rest.find_first_not_of("0123456789");
   if (digits == 0 || digits == std::string_view::npos || rest.substr(digits, 2) != " (") {
     return std::nullopt;
   }
   rest = rest.substr(digits + 2);
-  // The name is the kernel's comm, which may hold ")" itself: up to the last
-  // ")" before the figures that follow.
-  size_t close = rest.find(") total-vm:");
-  if (close == std::string_view::npos) {
-    close = rest.rfind(')');
-  }
+  // The name is the kernel's comm, which may hold ")" and even ") total-vm:"
+  // itself: up to the last of those, as only figures follow it.
+  const size_t close = rest.rfind(figures);
   if (close == std::string_view::npos) {
     return std::nullopt;
   }

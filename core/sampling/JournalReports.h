@@ -26,9 +26,14 @@ inline constexpr std::string_view oomdAccount = "systemd-oom";
 //   the file name of COREDUMP_EXE) at COREDUMP_TIMESTAMP (else the entry's
 //   time). Its _UID is not asked: systemd-coredump writes as the owner of the
 //   crashed process;
-// - a message of the kernel (_TRANSPORT "kernel") "…Killed process <pid>
-//   (<name>)…": a `jetsam` of "kernel" with the killed process's name as its
-//   coalition, at the entry's time;
+// - the kernel's out-of-memory killer's line (_TRANSPORT "kernel"), told by
+//   how it begins: "Out of memory: ", "Memory cgroup out of memory: " or
+//   "Out of memory (oom_kill_allocating_task): " (Linux 5.1 and later), or
+//   nothing (earlier kernels), then "Killed process <pid> (<name>)
+//   total-vm:…": a `jetsam` of "kernel" with the killed process's name as
+//   its coalition, at the entry's time. Those words anywhere else in a
+//   kernel line (a segfault line quoting a program's file name) are no
+//   kill, and neither is the reaper's line that follows a kill;
 // - systemd-oomd's "Killed <cgroup> due to …" from its process (_COMM
 //   "systemd-oomd") in systemd-oomd.service, written as root or as
 //   `oomdUser` (the uid of oomdAccount, where there is one): a `jetsam` of

@@ -95,7 +95,7 @@ std::optional<StoreError> problem(const std::string& path, Use use) {
       // be its user's or the database owner's, whose collector made it.
       if (use == Use::reading && S_ISREG(companionStatus.st_mode) &&
           !(exists && companionStatus.st_uid == status.st_uid)) {
-        if (auto found = notOwnFile(companion, companionStatus)) {
+        if (auto found = notOwnToRead(companion, companionStatus, std::nullopt, companionReadText)) {
           return found;
         }
       }

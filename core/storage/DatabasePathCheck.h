@@ -43,8 +43,10 @@ enum class Use {
 // the path is refused for writing before anything else, and another user's
 // file before what this user may read and write is asked. For reading, a
 // companion must belong to this user or to the database file's owner (root
-// reads another user's database with the companions that user made). The companions are
-// looked for beside the file a link leads to, where SQLite keeps them.
+// reads another user's database with the companions that user made), else
+// it is refused as notOwnToRead says, with companionReadText. The
+// companions are looked for beside the file a link leads to, where SQLite
+// keeps them.
 // Nothing else at the path (or a path that cannot be examined for another
 // reason) is no problem here: the reader reports a missing database, the
 // writer creates one, and the open reports the rest.
@@ -60,6 +62,11 @@ std::optional<StoreError> notKeptBeside(const std::string& path, const struct st
                                         std::string_view whyNotALink, std::string_view whyNotOther);
 
 inline constexpr std::string_view notOwnFileText = "belongs to another user";
+// What follows the owner where a reader refuses a companion:
+// "belongs to another user (uid 65534); " and this.
+inline constexpr std::string_view companionReadText =
+    "Quillmere reads the files SQLite keeps beside a database only where they are the user's own or the database "
+    "owner's";
 inline constexpr std::string_view notOwnLinkText = "is a symbolic link of another user";
 
 // The owner rule of every file Quillmere writes (root included): none for a

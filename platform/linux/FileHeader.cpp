@@ -36,19 +36,26 @@ int openWithoutBlocking(const std::string& path, bool followLinks) {
 }  // namespace
 
 std::optional<FileHeader> readFileHeader(const std::string& path, bool wantContents, size_t maxBytes) {
+  return readFileHeader(path, [wantContents](uint32_t) { return wantContents; }, maxBytes);
+}
+
+std::optional<FileHeader> readFileHeader(const std::string& path,
+                                         const std::function<bool(uint32_t owner)>& wantContents, size_t maxBytes) {
   const Descriptor file(openWithoutBlocking(path, false));
   if (file.get() < 0) {
     return std::nullopt;
   }
   struct statx status {};
-  if (::statx(file.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_MTIME | STATX_BTIME, &status) != 0 ||
-      !(status.stx_mask & STATX_TYPE) || !S_ISREG(status.stx_mode)) {
+  constexpr unsigned wanted = STATX_TYPE | STATX_UID | STATX_MTIME | STATX_BTIME;
+  if (::statx(file.get(), "", AT_EMPTY_PATH, wanted, &status) != 0 || !(status.stx_mask & STATX_TYPE) ||
+      !(status.stx_mask & STATX_UID) || !S_ISREG(status.stx_mode)) {
     return std::nullopt;
   }
   FileHeader header;
   const bool hasBirth = (status.stx_mask & STATX_BTIME) != 0 && status.stx_btime.tv_sec >= 1;
   header.fileTime = hasBirth ? status.stx_btime.tv_sec : status.stx_mtime.tv_sec;
-  if (!wantContents) {
+  header.owner = status.stx_uid;
+  if (!wantContents(header.owner)) {
     return header;
   }
   header.bytes.resize(maxBytes);

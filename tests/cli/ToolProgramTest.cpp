@@ -881,7 +881,10 @@ TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
       {"named pipe at -journal", [&] { pipe("-journal"); }, database.string() + "-journal" + notRegular, "-journal"},
       {"named pipe at -wal", [&] { pipe("-wal"); }, database.string() + "-wal" + notRegular, "-wal"},
       {"another user's -wal", [&] { giveAway(database.string() + "-wal"); },
-       database.string() + "-wal: belongs to another user (uid 65534)", "-wal"},
+       database.string() +
+           "-wal: belongs to another user (uid 65534); Quillmere reads the files SQLite keeps beside a database only "
+           "where they are the user's own or the database owner's",
+       "-wal"},
   };
   const std::vector<std::vector<std::string>> commands{
       {"status"}, {"findings"}, {"query", "SELECT count(*) FROM sample"}, {"note", "f-any", "text"}};
@@ -1001,15 +1004,19 @@ TEST_F(ToolProgramTest, AnotherUsersNotesAreNotRead) {
   }
 }
 
-// Only the user's own pause marker pauses; status says which is there.
+// Only the user's own pause marker pauses; status says which is there. Root
+// reading another user's database judges the marker as that user's
+// collector does, and says whose marker counts.
 TEST_F(ToolProgramTest, StatusSaysWhetherThePauseMarkerPauses) {
   const std::string marker = CollectorPause::markerPath(database.string());
+  const uid_t other = testing_support::unprivilegedUserID;
   struct Case {
     const char* name;
     std::function<void()> make;
     std::string line;
     bool paused;
     std::optional<uid_t> ignoredOwner;
+    uid_t databaseOwner = 0;
   };
   const std::vector<Case> cases{
       {"no marker", [] {}, "", false, std::nullopt},
@@ -1020,15 +1027,28 @@ TEST_F(ToolProgramTest, StatusSaysWhetherThePauseMarkerPauses) {
        "Not paused: " + marker +
            ": belongs to another user (uid 65534); only the user's own pause marker pauses recording, so it is "
            "ignored\n",
-       false, testing_support::unprivilegedUserID},
+       false, other},
+      {"the database owner's marker, read by root", [&] { giveAway(marker); },
+       "Paused: by " + marker +
+           ", the database owner's (uid 65534); no collector records to this database while it is there (delete it "
+           "to record again)\n",
+       true, std::nullopt, other},
+      {"root's marker beside another user's database", [&] { testing_support::writeFile(marker, ""); },
+       "Not paused: " + marker +
+           ": belongs to uid 0, not to the database's owner (uid 65534); only the owner's own pause marker pauses "
+           "the collector that records to it, so it is ignored\n",
+       false, uid_t{0}, other},
   };
   for (const Case& c : cases) {
-    if (c.ignoredOwner && ::geteuid() != 0) {
+    if ((c.ignoredOwner || c.databaseOwner != 0) && ::geteuid() != 0) {
       continue;
     }
     SCOPED_TRACE(c.name);
     fs::remove(marker);
     c.make();
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(database.c_str(), c.databaseOwner, c.databaseOwner), 0);
+    }
     const std::string text = output({"status"});
     if (c.line.empty()) {
       EXPECT_EQ(text.find("aused: "), std::string::npos) << text;

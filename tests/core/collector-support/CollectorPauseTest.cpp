@@ -93,6 +93,65 @@ TEST(CollectorPauseTest, OnlyTheUsersOwnMarkerPauses) {
   }
 }
 
+// One who reads a database judges its marker as the collector that records
+// to it does: by the database's owner, whose marker alone pauses that
+// collector; the line says whose marker it is and whose would count. Where
+// the database is the reader's own, or not there, the reader's own rule holds.
+TEST(CollectorPauseTest, AReaderJudgesTheMarkerByTheDatabasesOwner) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving files to another user takes root";
+  }
+  const uid_t other = testing_support::unprivilegedUserID;
+  struct Case {
+    const char* name;
+    std::optional<uid_t> databaseOwner;
+    uid_t markerOwner;
+    bool pauses;
+    std::optional<uid_t> collectorUser;
+    std::string line;
+  };
+  const std::string ignored =
+      "; only the owner's own pause marker pauses the collector that records to it, so it is ignored";
+  const Case cases[] = {
+      {"the owner's marker beside the owner's database", other, other, true, other, ""},
+      {"the reader's marker beside another user's database", other, 0, false, other,
+       ": belongs to uid 0, not to the database's owner (uid 65534)" + ignored},
+      {"a third user's marker beside another user's database", other, 4242, false, other,
+       ": belongs to uid 4242, not to the database's owner (uid 65534)" + ignored},
+      {"the reader's marker beside its own database", uid_t{0}, 0, true, std::nullopt, ""},
+      {"another user's marker beside the reader's own database", uid_t{0}, other, false, std::nullopt,
+       ": belongs to another user (uid 65534); only the user's own pause marker pauses recording, so it is ignored"},
+      {"another user's marker where there is no database", std::nullopt, other, false, std::nullopt,
+       ": belongs to another user (uid 65534); only the user's own pause marker pauses recording, so it is ignored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string database = (fs::canonical(dir.path()) / "q.sqlite").string();
+    if (c.databaseOwner) {
+      testing_support::writeFile(database, "");
+      ASSERT_EQ(::chown(database.c_str(), *c.databaseOwner, *c.databaseOwner), 0);
+    }
+    const std::string marker = CollectorPause::markerPath(database);
+    testing_support::writeFile(marker, "");
+    ASSERT_EQ(::chown(marker.c_str(), c.markerOwner, c.markerOwner), 0);
+    const CollectorPause::Marker found = CollectorPause::databaseMarker(database);
+    EXPECT_EQ(found.pauses(), c.pauses);
+    EXPECT_EQ(found.owner, c.markerOwner);
+    EXPECT_EQ(found.collectorUser, c.collectorUser);
+    EXPECT_EQ(found.ignoredLine, c.line.empty() ? std::string() : marker + c.line);
+    // The collector's own rule is the reader's user's, whoever owns the database.
+    EXPECT_EQ(CollectorPause::isPaused(database), c.markerOwner == 0);
+  }
+  TempDir dir;
+  const std::string database = (fs::canonical(dir.path()) / "q.sqlite").string();
+  testing_support::writeFile(database, "");
+  ASSERT_EQ(::chown(database.c_str(), other, other), 0);
+  const CollectorPause::Marker nothing = CollectorPause::databaseMarker(database);
+  EXPECT_EQ(nothing.standing, CollectorPause::Marker::Standing::absent);
+  EXPECT_EQ(nothing.collectorUser, other);
+}
+
 TEST(CollectorPauseTest, NothingThereIsNoPauseAndAnOwnDanglingLinkPauses) {
   TempDir dir;
   const std::string database = (fs::canonical(dir.path()) / "q.sqlite").string();

@@ -1,16 +1,22 @@
 #include "core/sampling/DiagnosticReportSampler.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/Notices.h"
 #include "tests/support/TempDir.h"
 
 namespace diagnostic_report_sampler_test {
@@ -303,6 +309,138 @@ TEST(DiagnosticReportSamplerTest, ApportCrashFilesInAWatchedFolderAreCrashes) {
   EXPECT_EQ(*reports, (Reports{DiagnosticReport{"gedit", Kind::crash, DiagnosticReportOrigin::mac, std::nullopt,
                                                 std::nullopt, now}}));
   EXPECT_TRUE(sampler.available());
+}
+
+// The names of the files in a folder that were read since the watch began
+// (inotify's access events: any read of a file's bytes, a positioned one
+// included).
+class ReadsWatch {
+ public:
+  explicit ReadsWatch(const fs::path& folder) : descriptor_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    watch_ = ::inotify_add_watch(descriptor_, folder.c_str(), IN_ACCESS);
+  }
+  ~ReadsWatch() { ::close(descriptor_); }
+  ReadsWatch(const ReadsWatch&) = delete;
+  ReadsWatch& operator=(const ReadsWatch&) = delete;
+
+  bool watching() const { return descriptor_ >= 0 && watch_ >= 0; }
+
+  std::set<std::string> read() {
+    std::set<std::string> names;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t got; (got = ::read(descriptor_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0) names.insert(event->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return names;
+  }
+
+ private:
+  int descriptor_;
+  int watch_ = -1;
+};
+
+// apport's crash files by owner and name, another user's among them (as in a
+// /var/crash open to all): a program's crash file counts where it is root's
+// or belongs to the uid its name carries, a kernel crash file only where it
+// is root's. Any other is ignored with one line, once however many samplers
+// meet it, and one whose owner the name already refuses is never read.
+// Report files of other formats count whoever owns them.
+TEST(DiagnosticReportSamplerTest, CrashFilesCountOnlyWhereTheirOwnerCouldHaveMadeThem) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving files to other users takes root";
+  }
+  constexpr uint32_t user = 65534;
+  constexpr uint32_t stranger = 4242;
+  const std::string crash = "ProblemType: Crash\nDate: Tue Mar  5 13:07:09 2024\nExecutablePath: /usr/bin/";
+  const std::string kernelCrash = "ProblemType: KernelCrash\nDate: Tue Mar  5 13:07:09 2024\n";
+  const std::string notWriter = ", which could not have written it; only the crash files of root and of the uid a "
+                                "file's name carries count, so it is ignored";
+  struct Case {
+    std::string name;
+    uint32_t owner;
+    std::string contents;
+    // The process the file counts for, or empty.
+    std::string counted;
+    bool read;
+    // What the line says after the file's path, or empty.
+    std::string told;
+  };
+  const std::vector<Case> cases{
+      {"_usr_bin_gedit.1000.crash", 0, crash + "gedit\n", "gedit", true, ""},
+      {"linux-image-6.1.0-18-amd64.202403051307.crash", 0, kernelCrash, "kernel", true, ""},
+      {"_usr_bin_mine.65534.crash", user, crash + "mine\n", "mine", true, ""},
+      {"_usr_bin_firefox-esr.1000.crash", user, crash + "firefox-esr\n", "", false,
+       "belongs to uid 65534" + notWriter},
+      {"_usr_bin_firefox-esr.0.crash", user, crash + "firefox-esr\n", "", false, "belongs to uid 65534" + notWriter},
+      {"_usr_bin_nameless.crash", user, crash + "nameless\n", "", false, "belongs to uid 65534" + notWriter},
+      {"_usr_bin_claimed.65534.crash", stranger, crash + "claimed\n", "", false, "belongs to uid 4242" + notWriter},
+      {"_usr_bin_panic.65534.crash", user, kernelCrash, "", true,
+       "is a kernel crash file that belongs to uid 65534, which could not have written it; only root's kernel "
+       "crash files count, so it is ignored"},
+      {"linux-image-6.1.0-18-amd64.crash", user, kernelCrash, "", false, "belongs to uid 65534" + notWriter},
+      {"Theirs.hang", stranger, "Command: Theirs\nEnd time: 2024-03-05 13:07:09 +0000\n", "Theirs", true, ""},
+  };
+
+  TempDir temp;
+  const fs::path folder = temp / "crash";
+  fs::create_directories(folder);
+  // Two samplers, as two collectors of one run would be.
+  DiagnosticReportSampler first({folder.string()}, 256);
+  DiagnosticReportSampler second({folder.string()}, 256);
+  ASSERT_EQ(first.poll(now, utc()), Reports{});
+  ASSERT_EQ(second.poll(now, utc()), Reports{});
+  for (const Case& c : cases) {
+    writeFile(folder / c.name, c.contents);
+    ASSERT_EQ(::chown((folder / c.name).c_str(), c.owner, c.owner), 0) << c.name;
+  }
+
+  auto told = std::make_shared<std::vector<std::string>>();
+  platform::setNoticeWriter([told](const std::string& line) { told->push_back(line); });
+  ReadsWatch reads(folder);
+  ASSERT_TRUE(reads.watching());
+  const auto found = first.poll(now, utc());
+  const std::set<std::string> read = reads.read();
+  const auto again = second.poll(now, utc());
+  platform::setNoticeWriter(nullptr);
+
+  std::multiset<std::string> counted;
+  std::set<std::string> expectedRead;
+  std::multiset<std::string> expectedCounted;
+  std::vector<std::string> expectedTold;
+  for (const Case& c : cases) {
+    if (!c.counted.empty()) expectedCounted.insert(c.counted);
+    if (c.read) expectedRead.insert(c.name);
+    if (!c.told.empty()) expectedTold.push_back((folder / c.name).string() + ": " + c.told);
+  }
+  for (const auto& reports : {found, again}) {
+    ASSERT_TRUE(reports);
+    EXPECT_EQ(reports->size(), expectedCounted.size());
+    for (const DiagnosticReport& report : *reports) {
+      counted.insert(report.processName);
+      EXPECT_EQ(report.kind, report.processName == "kernel" ? Kind::kernelPanic
+                             : report.processName == "Theirs" ? Kind::hang
+                                                              : Kind::crash)
+          << report.processName;
+    }
+  }
+  std::multiset<std::string> twice;
+  for (const std::string& name : expectedCounted) {
+    twice.insert(name);
+    twice.insert(name);
+  }
+  EXPECT_EQ(counted, twice);
+  EXPECT_EQ(read, expectedRead);
+  std::sort(told->begin(), told->end());
+  std::sort(expectedTold.begin(), expectedTold.end());
+  EXPECT_EQ(*told, expectedTold);
+  const DiagnosticReportStatistics statistics = first.statistics();
+  EXPECT_EQ(statistics.headersRead, static_cast<int64_t>(cases.size()));
+  EXPECT_EQ(statistics.reportsFound, static_cast<int64_t>(expectedCounted.size()));
+  EXPECT_EQ(statistics.ignored, static_cast<int64_t>(expectedTold.size()));
 }
 
 }  // namespace diagnostic_report_sampler_test

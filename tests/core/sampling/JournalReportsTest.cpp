@@ -134,6 +134,85 @@ TEST(JournalReportsTest, EntriesBecomeCrashAndJetsamReports) {
   }
 }
 
+// The kernel's out-of-memory lines as kernels of several versions print
+// them, beside lines that quote the killer's words where a user's text
+// reaches a kernel line: a program's file name (a segfault's "in <file>"), a
+// process's name at the start (cut to 15 characters by the kernel, which
+// "Killed process " fills without its pid).
+TEST(JournalReportsTest, OnlyTheKillersOwnLinesAreKernelKills) {
+  constexpr int64_t at = 1709644029;
+  struct Case {
+    std::string label;
+    std::string message;
+    std::optional<std::string> killed;
+  };
+  const std::string segfault = "crasher[4242]: segfault at 0 ip 000055d0a1b2c139 sp 00007ffc2f0e3a40 error 4 in ";
+  const std::string quoted = "Killed process 4242 (firefox-esr) total-vm:1kB";
+  const std::vector<Case> cases{
+      {"6.1: global", "Out of memory: Killed process 23761 (firefox-esr) total-vm:12582912kB, anon-rss:7340032kB, "
+                      "file-rss:0kB, shmem-rss:2048kB, UID:1000 pgtables:16384kB oom_score_adj:200",
+       "firefox-esr"},
+      {"6.1: memory cgroup", "Memory cgroup out of memory: Killed process 4321 (stress) total-vm:1056880kB, "
+                             "anon-rss:523968kB, file-rss:1216kB, shmem-rss:0kB, UID:0 pgtables:1084kB oom_score_adj:0",
+       "stress"},
+      {"6.1: oom_kill_allocating_task", "Out of memory (oom_kill_allocating_task): Killed process 999 (alloc) "
+                                        "total-vm:2048kB, anon-rss:1024kB, file-rss:0kB, shmem-rss:0kB, UID:1000 "
+                                        "pgtables:44kB oom_score_adj:0",
+       "alloc"},
+      {"5.3: with the uid only", "Out of memory: Killed process 2592 (mysqld) total-vm:2536096kB, "
+                                 "anon-rss:1391324kB, file-rss:0kB, shmem-rss:0kB, UID:27",
+       "mysqld"},
+      {"4.19: the kill at the start of its line", "Killed process 2592 (mysqld) total-vm:2536096kB, "
+                                                  "anon-rss:1391324kB, file-rss:0kB, shmem-rss:0kB",
+       "mysqld"},
+      {"4.19: the choice before it", "Out of memory: Kill process 2592 (mysqld) score 349 or sacrifice child",
+       std::nullopt},
+      {"4.19: a memory cgroup's choice",
+       "Memory cgroup out of memory: Kill process 1234 (worker) score 1000 or sacrifice child", std::nullopt},
+      {"4.19: an oom group", "Tasks in /system.slice/batch.service are going to be killed due to memory.oom.group set",
+       std::nullopt},
+      {"3.10: the kill without shared memory",
+       "Killed process 1234 (java) total-vm:8388608kB, anon-rss:4194304kB, file-rss:0kB", "java"},
+      {"the reaper after a kill", "oom_reaper: reaped process 2592 (mysqld), now anon-rss:0kB, file-rss:0kB, "
+                                  "shmem-rss:0kB",
+       std::nullopt},
+      {"the summary before a kill", "oom-kill:constraint=CONSTRAINT_NONE,nodemask=(null),cpuset=/,mems_allowed=0,"
+                                    "global_oom,task_memcg=/user.slice,task=hog,pid=777,uid=1000",
+       std::nullopt},
+      {"the header of the report", "hog invoked oom-killer: gfp_mask=0x140cca(GFP_HIGHUSER_MOVABLE|__GFP_COMP), "
+                                   "order=0, oom_score_adj=0",
+       std::nullopt},
+      {"a name that holds the figures' words",
+       "Out of memory: Killed process 12 (a) total-vm:) total-vm:1kB, anon-rss:1kB", "a) total-vm:"},
+      {"the killer's words without its figures", "Killed process 5 (hog)", std::nullopt},
+      {"a segfault in a file named like the older kill", segfault + quoted + "[55d0a1b2c000+1000]", std::nullopt},
+      {"a segfault in a file named like the newer kill",
+       segfault + "Out of memory: " + quoted + "[55d0a1b2c000+1000]", std::nullopt},
+      {"a segfault of a process named like the older kill",
+       "Killed process [4242]: segfault at 0 ip 000055d0a1b2c139 sp 00007ffc2f0e3a40 error 4 in " + quoted +
+           "[55d0a1b2c000+1000]",
+       std::nullopt},
+      {"a segfault of a process named like the newer kill",
+       "Out of memory: [4242]: segfault at 0 ip 000055d0a1b2c139 sp 00007ffc2f0e3a40 error 4 in " + quoted +
+           "[55d0a1b2c000+1000]",
+       std::nullopt},
+      {"a trap in a file named like the kill",
+       "traps: crasher[4242] general protection fault ip:55d0a1b2c139 sp:7ffc2f0e3a40 error:0 in " + quoted +
+           "[55d0a1b2c000+1000]",
+       std::nullopt},
+      {"a process named like the kill before its pid in parentheses", "Killed process  (4242): drop_caches: 3",
+       std::nullopt},
+      {"an executable stack in a file named like the kill", "process '/tmp/" + quoted + "' started with executable stack",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto expected =
+        c.killed ? std::optional(report("kernel", Kind::jetsam, c.killed, at)) : std::optional<DiagnosticReport>();
+    EXPECT_EQ(JournalReports::reportOf(platform::JournalEntry{kernel(c.message), at * second}, oomdUser), expected)
+        << c.label;
+  }
+}
+
 // The sampler over a real journal folder: entries already there make the
 // baseline; a file written later brings a core dump and an OOM kill.
 TEST(JournalReportsTest, TheSamplerReadsNewCoreDumpsAndOomKillsFromAJournalFolder) {

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,37 @@ TEST(FileHeaderTest, ReadsAtMostTheLimitFromRegularFilesOnly) {
   for (const char* name : {"link", "fifo", "folder", "missing"}) {
     EXPECT_FALSE(platform::readFileHeader((temp / name).string(), true, 8192).has_value()) << name;
   }
+}
+
+// The owner comes from the open file and decides whether it is read.
+TEST(FileHeaderTest, TheOwnerDecidesWhetherTheContentsAreRead) {
+  TempDir temp;
+  const fs::path file = temp / "report.crash";
+  writeFile(file, "ProblemType: Crash\n");
+  const uint32_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+  }
+  std::vector<uint32_t> asked;
+  const auto decide = [&](bool read) {
+    return [&asked, read](uint32_t fileOwner) {
+      asked.push_back(fileOwner);
+      return read;
+    };
+  };
+  const auto refused = platform::readFileHeader(file.string(), decide(false), 8192);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->bytes, "");
+  EXPECT_EQ(refused->owner, owner);
+  const auto read = platform::readFileHeader(file.string(), decide(true), 8192);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->bytes, "ProblemType: Crash\n");
+  EXPECT_EQ(read->owner, owner);
+  EXPECT_EQ(asked, (std::vector<uint32_t>{owner, owner}));
+  // Nothing that is not a regular file gets as far as its owner.
+  fs::create_symlink(file, temp / "link");
+  EXPECT_FALSE(platform::readFileHeader((temp / "link").string(), decide(true), 8192).has_value());
+  EXPECT_EQ(asked.size(), 2U);
 }
 
 TEST(FileHeaderTest, FileTimeIsTheBirthTimeElseTheModificationTime) {
