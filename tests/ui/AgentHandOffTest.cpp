@@ -227,6 +227,12 @@ TEST_F(AgentHandOffTest, AnOpenedLinkReturnsTheAgent) {
   EXPECT_TRUE(workspace->openedApps.empty());
   EXPECT_EQ(defaults.stringValue("agentHarness"), "zed");
   EXPECT_EQ(messages(), (std::vector<std::string>{"copied 20 characters", "agents: copied the prompt for zed"}));
+
+  // The folder's instructions name the databases the prompt names.
+  const AgentDatabases databases{"/elsewhere/q.sqlite", "/notes/user.sqlite"};
+  handOff().open(prompt, Agent::codex, database(), databases);
+  EXPECT_EQ(readFile(home / "data/Agent/AGENTS.md"), AgentWorkspace::instructionsFor(databases));
+  EXPECT_EQ(readFile(home / "data/Agent/CLAUDE.md"), AgentWorkspace::instructionsFor(databases));
 }
 
 TEST_F(AgentHandOffTest, AnOverlongPromptIsCopiedAndTheAppStarted) {
