@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,12 @@ int main(int argc, char** argv) {
   // A one-shot command needs no display; a mistyped one runs nothing.
   if (options.mistypesCollectorRequest()) {
     return CollectorCommand::refuseMistypedRequest(STDERR_FILENO);
+  }
+  // A request that acts, on a database or notes file whose option came
+  // without a path, touches nothing rather than the default ones.
+  if (const std::optional<std::string> problem = options.collectorRequestProblem()) {
+    printLine(*problem);
+    return LaunchOptions::unknownOptionStatus;
   }
   if (options.collectorCommand) {
     return runCollectorCommand(argc, argv, options, home, environment);

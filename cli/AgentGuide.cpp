@@ -52,9 +52,12 @@ Workflow
    do it only when the person asks. A resolved finding that goes on more than 30 minutes after
    its resolution counts as open again ("resurfaced").
 Every command takes --db <path> to read another database than the one above; pass it to
-every command when you were given one. Exit status 64 is a command line the tool does not
-understand, 65 a refused query or note, an unknown finding id or a file that is not a
-Quillmere database, 74 a database it cannot read; such a command changes nothing.
+every command when you were given one. Notes and statuses go to the file named above, beside
+the database unless QUILLMERE_USER_DB names another; when you were given
+QUILLMERE_USER_DB=<path>, put it before every command, as the Quillmere app reads its notes
+there. Exit status 64 is a command line the tool does not understand, 65 a refused query or
+note, an unknown finding id or a file that is not a Quillmere database, 74 a database it
+cannot read; such a command changes nothing.
 )GUIDE";
 
 constexpr std::string_view reading = R"GUIDE(

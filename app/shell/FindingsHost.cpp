@@ -84,7 +84,8 @@ FindingsActions FindingsHost::actions() {
 void FindingsHost::openInAgent(const std::string& findingID, const QString& agentID) {
   // An id that names no agent asks for the remembered one, as no id does.
   const std::optional<AgentHarness> agent = parseAgentHarness(agentID.toStdString());
-  services_.handOff->open(findings_.agentPrompt(findingID, model_.agentToolPath()), agent, model_.userStatePath());
+  services_.handOff->open(findings_.agentPrompt(findingID, model_.agentToolPath()), agent, model_.userStatePath(),
+                          model_.agentDatabases());
   // The agent used is remembered as the one to offer first.
   renderLater();
 }

@@ -255,7 +255,8 @@ PopoverView::Arguments PopoverView::arguments() {
 }
 
 void PopoverView::analyze() {
-  AgentHandOff::Outcome outcome = services_.agents->open(model_.agentPrompt(), std::nullopt, model_.userStatePath());
+  AgentHandOff::Outcome outcome = services_.agents->open(model_.agentPrompt(), std::nullopt, model_.userStatePath(),
+                                                         model_.agentDatabases());
   if (!outcome.notice) {
     return;
   }

@@ -28,7 +28,7 @@ std::optional<std::string> analyzeFinding(AppModel& model, AgentHandOff* handOff
     return std::nullopt;
   }
   const std::string prompt = model.findings().agentPrompt(findingID, model.agentToolPath());
-  return handOff->open(prompt, std::nullopt, model.userStatePath()).notice;
+  return handOff->open(prompt, std::nullopt, model.userStatePath(), model.agentDatabases()).notice;
 }
 
 }  // namespace SectionHostActions

@@ -204,9 +204,9 @@ SettingsControls SettingsView::controls() {
     }
   };
   controls.agentFolder = abbreviatingHome(agentFolder(), services_.home);
-  controls.revealAgentFolder = [folder = agentFolder(), services] {
+  controls.revealAgentFolder = [folder = agentFolder(), databases = model_.agentDatabases(), services] {
     try {
-      AgentWorkspace::prepare(folder);
+      AgentWorkspace::prepare(folder, databases);
     } catch (const std::exception&) {
       // The file manager is asked all the same.
     }

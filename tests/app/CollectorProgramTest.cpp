@@ -323,6 +323,90 @@ TEST_F(CollectorProgramTest, AMistypedRequestRunsNothingAndEndsWithTheUsageStatu
   EXPECT_FALSE(fs::exists(dir / "stub/calls"));
 }
 
+// "--db" or "--user-db" without a path (empty, as an unset shell variable
+// gives, or with nothing after it) refuses every request that acts with one
+// line naming the option and the usage status, and touches nothing: neither
+// the default database, which nobody named, nor the service, the login item
+// or the Trash. "status" only reads, and reports the default database as a
+// launch reads it; with their paths, the same requests run.
+TEST_F(CollectorProgramTest, ARequestThatActsRefusesAPathOptionWithoutAPathAndTouchesNothing) {
+  const fs::path data = home() / ".local/share/Quillmere";
+  const Lines dataFiles = {"quillmere.sqlite", "user.sqlite", "user.sqlite-wal"};
+  for (const std::string& name : dataFiles) {
+    writeFile(data / name, name);
+  }
+  writeFile(autostart(), "[Desktop Entry]\nType=Application\n");
+  const auto untouched = [&](const std::string& what) {
+    for (const std::string& name : dataFiles) {
+      EXPECT_EQ(readFile(data / name), name) << what;
+    }
+    EXPECT_FALSE(fs::exists(home() / ".local/share/Trash")) << what;
+    EXPECT_TRUE(fs::exists(autostart())) << what;
+    EXPECT_FALSE(fs::exists(unit())) << what;
+  };
+  const Lines acting = {"check", "start", "pause", "resume", "restart", "uninstall", "uninstall-all"};
+  const struct {
+    Lines paths;
+    std::string option;
+  } forms[] = {
+      {{"--db", ""}, "--db"},
+      {{"--db"}, "--db"},
+      {{"--db", "--debug-log"}, "--db"},
+      {{"--db", database(), "--user-db", ""}, "--user-db"},
+      {{"--db", database(), "--user-db"}, "--user-db"},
+  };
+  for (const std::string& request : acting) {
+    for (const auto& form : forms) {
+      Lines arguments = {"--debug-agent", "t.plist", "--collector", request};
+      arguments.insert(arguments.end(), form.paths.begin(), form.paths.end());
+      const std::string what = testing::PrintToString(arguments);
+      const ProgramRun result = run(arguments);
+      EXPECT_EQ(result.exitCode, 64) << what << "\n" << result.output << result.errors;
+      EXPECT_EQ(result.output, "") << what;
+      EXPECT_EQ(result.errors, "Quillmere: " + form.option + " needs the path of a database; --collector " + request +
+                                   " was not run\n")
+          << what;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "stub/calls"));
+  untouched("refused requests");
+
+  // "--db=" is no form the app takes: an unknown option, refused as well.
+  for (const std::string option : {"--db=", "--user-db="}) {
+    const ProgramRun result = run({"--debug-agent", "t.plist", "--collector", "uninstall-all", option});
+    EXPECT_EQ(result.exitCode, 64) << option;
+    EXPECT_NE(result.errors.find("Quillmere: unknown option '" + option + "'\n"), std::string::npos)
+        << result.errors;
+  }
+  untouched("unknown options");
+
+  // The report alone keeps the default, as a launch does.
+  for (const Lines& paths : {Lines{"--db", ""}, Lines{"--db"}, Lines{"--user-db", ""}}) {
+    Lines arguments = {"--debug-agent", "t.plist", "--collector", "status"};
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
+    const ProgramRun status = run(arguments);
+    EXPECT_EQ(status.exitCode, 0) << status.output << status.errors;
+    const Lines report = lines(status.output);
+    ASSERT_EQ(report.size(), 8u) << status.output;
+    EXPECT_EQ(report[7], "database: " + (data / "quillmere.sqlite").string() + " (locked: false)");
+  }
+  untouched("status");
+
+  // With their paths the requests run, on the database named.
+  writeFile(database(), "named");
+  for (const std::string& request : acting) {
+    const ProgramRun result = run({"--debug-agent", "t.plist", "--collector", request, "--db", database(),
+                                   "--user-db", (home() / "notes/user.sqlite").string()});
+    EXPECT_EQ(result.exitCode, 0) << request << "\n" << result.output << result.errors;
+    EXPECT_EQ(result.errors.find("needs the path"), std::string::npos) << result.errors;
+  }
+  EXPECT_FALSE(fs::exists(database()));
+  EXPECT_EQ(readFile(home() / ".local/share/Trash/files/q.sqlite"), "named");
+  for (const std::string& name : dataFiles) {
+    EXPECT_EQ(readFile(data / name), name);
+  }
+}
+
 TEST_F(CollectorProgramTest, TheOneShotModeStartsTheUpdateGlue) {
   const ProgramRun result = request("status", {"--debug-log"});
   EXPECT_NE(result.errors.find("updates: off (debug build or no update key)"), std::string::npos) << result.errors;

@@ -194,7 +194,7 @@ TEST_F(AgentHandOffTest, PreferredAgentReadsTheStoredChoice) {
 
 TEST_F(AgentHandOffTest, WithoutAnAgentThePromptIsCopied) {
   const std::string prompt = "Look at finding 42 ✓";
-  EXPECT_EQ(handOff().open(prompt, std::nullopt, database()),
+  EXPECT_EQ(handOff().open(prompt, std::nullopt, database(), {}),
             (AgentHandOff::Outcome{std::nullopt, "No agent found: prompt copied"}));
   EXPECT_EQ(pasteboard->texts, std::vector<std::string>{prompt});
   EXPECT_FALSE(defaults.contains("agentHarness"));
@@ -208,7 +208,7 @@ TEST_F(AgentHandOffTest, AnOpenedLinkReturnsTheAgent) {
   handOff().detect();
   lines.clear();
   const std::string prompt = "Why is the fan loud?";
-  EXPECT_EQ(handOff().open(prompt, std::nullopt, database()), (AgentHandOff::Outcome{Agent::codex, std::nullopt}));
+  EXPECT_EQ(handOff().open(prompt, std::nullopt, database(), {}), (AgentHandOff::Outcome{Agent::codex, std::nullopt}));
   const std::string folder = (home / "data/Agent").string();
   const std::string link = *AgentHarnesses::deepLink(Agent::codex, prompt, folder);
   EXPECT_EQ(workspace->openedURLs, std::vector<std::string>{link});
@@ -221,12 +221,18 @@ TEST_F(AgentHandOffTest, AnOpenedLinkReturnsTheAgent) {
   // cannot open falls back to the clipboard, with no app to start.
   workspace->linksOpen = false;
   lines.clear();
-  EXPECT_EQ(handOff().open(prompt, Agent::zed, database()), (AgentHandOff::Outcome{std::nullopt, "Prompt copied"}));
+  EXPECT_EQ(handOff().open(prompt, Agent::zed, database(), {}), (AgentHandOff::Outcome{std::nullopt, "Prompt copied"}));
   EXPECT_EQ(workspace->openedURLs.back(), *AgentHarnesses::deepLink(Agent::zed, prompt, folder));
   EXPECT_EQ(pasteboard->texts, std::vector<std::string>{prompt});
   EXPECT_TRUE(workspace->openedApps.empty());
   EXPECT_EQ(defaults.stringValue("agentHarness"), "zed");
   EXPECT_EQ(messages(), (std::vector<std::string>{"copied 20 characters", "agents: copied the prompt for zed"}));
+
+  // The folder's instructions name the databases the prompt names.
+  const AgentDatabases databases{"/elsewhere/q.sqlite", "/notes/user.sqlite"};
+  handOff().open(prompt, Agent::codex, database(), databases);
+  EXPECT_EQ(readFile(home / "data/Agent/AGENTS.md"), AgentWorkspace::instructionsFor(databases));
+  EXPECT_EQ(readFile(home / "data/Agent/CLAUDE.md"), AgentWorkspace::instructionsFor(databases));
 }
 
 TEST_F(AgentHandOffTest, AnOverlongPromptIsCopiedAndTheAppStarted) {
@@ -234,7 +240,7 @@ TEST_F(AgentHandOffTest, AnOverlongPromptIsCopiedAndTheAppStarted) {
   handOff().detect();
   lines.clear();
   const std::string prompt(6000, 'x');
-  EXPECT_EQ(handOff().open(prompt, Agent::claudeCode, database()).agent, std::nullopt);
+  EXPECT_EQ(handOff().open(prompt, Agent::claudeCode, database(), {}).agent, std::nullopt);
   EXPECT_TRUE(workspace->openedURLs.empty());
   EXPECT_EQ(pasteboard->texts, std::vector<std::string>{prompt});
   EXPECT_EQ(workspace->openedApps, std::vector<std::string>{"/apps/claude-code.desktop"});
@@ -273,7 +279,7 @@ TEST_F(AgentHandOffTest, AWorkspaceFailureStopsTheHandOff) {
     item.arrange();
     lines.clear();
     for (const std::optional<Agent> agent : {std::optional<Agent>(), std::optional<Agent>(Agent::claudeCode)}) {
-      EXPECT_EQ(handOff().open("hi", agent, database()),
+      EXPECT_EQ(handOff().open("hi", agent, database(), {}),
                 (AgentHandOff::Outcome{std::nullopt, "Agent folder: " + item.reason}));
     }
     EXPECT_TRUE(workspace->openedURLs.empty());

@@ -17,6 +17,8 @@
 
 #include "tests/cli/ToolFixture.h"
 #include "tests/ui/DatabaseStatuses.h"
+#include "core/findings/UserStateStore.h"
+#include "ui/foundations/agent/AgentDatabases.h"
 #include "ui/foundations/agent/AgentGuideFile.h"
 #include "ui/foundations/agent/AgentWorkspace.h"
 #include "ui/foundations/collector/CommandLineLink.h"
@@ -30,6 +32,19 @@ namespace agent_prompt_commands_test {
 namespace fs = std::filesystem;
 using namespace tool_testing;
 
+// Whether a text between backquotes is a command of the tool: "quillmere …",
+// or that with the notes' variable set before it.
+bool isToolCommand(const std::string& text) {
+  return text.starts_with("quillmere ") || text.starts_with("QUILLMERE_USER_DB=");
+}
+
+// The command with its "quillmere" word, after any assignment before it,
+// replaced by `tool`.
+std::string runBy(const std::string& command, const std::string& tool) {
+  const size_t at = command.starts_with("quillmere ") ? 0 : command.find(" quillmere ") + 1;
+  return command.substr(0, at) + tool + command.substr(at + std::string("quillmere").size());
+}
+
 // The `quillmere …` commands between backquotes, with the prompt's
 // placeholders filled in as an agent fills them in.
 std::vector<std::string> promptCommands(const std::string& prompt, const std::string& id) {
@@ -41,7 +56,7 @@ std::vector<std::string> promptCommands(const std::string& prompt, const std::st
       break;
     }
     std::string command = prompt.substr(open + 1, close - open - 1);
-    if (command.starts_with("quillmere ")) {
+    if (isToolCommand(command)) {
       for (const auto& [placeholder, value] : {std::pair<std::string, std::string>{"<id>", id},
                                                {"<text>", "Checked: the drain was a test recording."},
                                                {"<what you found and changed>", "Nothing to change."},
@@ -118,8 +133,7 @@ class AgentPromptCommandsTest : public testing::Test {
     for (const std::string& command : commands) {
       runAsWritten(command, toolEnvironment(withTool));
       // "quillmere …" with the tool named by the fallback path instead.
-      runAsWritten("\"" + fallback + "\"" + command.substr(std::string("quillmere").size()),
-                   toolEnvironment(withoutTool));
+      runAsWritten(runBy(command, "\"" + fallback + "\""), toolEnvironment(withoutTool));
     }
     return commands.size();
   }
@@ -133,19 +147,36 @@ class AgentPromptCommandsTest : public testing::Test {
   const fs::path home = dir / "home";
 };
 
+// The databases of each case as the app has them: the collector database,
+// which the tool finds by itself as the default one, and the notes file the
+// app reads, beside it unless the app was given another (with quotes,
+// blanks, a line feed and a "$" in its path, which stay one shell word).
 TEST_F(AgentPromptCommandsTest, EveryCommandOfTheCopiedPromptRunsAndItsNotesReachTheFindingsModel) {
-  for (const bool otherDatabase : {false, true}) {
-    SCOPED_TRACE(otherDatabase ? "another database" : "the default database");
-    // A recording of its own, with the user state beside it.
-    const fs::path database = dir / (otherDatabase ? "other" : "default") / "quillmere.sqlite";
-    const fs::path userState = database.parent_path() / "user.sqlite";
+  struct Case {
+    std::string name;
+    fs::path database;
+    std::optional<fs::path> notes;
+    bool isDefault;
+  };
+  const Case cases[] = {
+      {"the default database", dir / "default/quillmere.sqlite", std::nullopt, true},
+      {"another database", dir / "other/quillmere.sqlite", std::nullopt, false},
+      {"another database, notes elsewhere", dir / "it's a \"db\"/quillmere.sqlite",
+       dir / "my notes\n$HOME/user's.sqlite", false},
+      {"the default database, notes elsewhere", dir / "default2/quillmere.sqlite", dir / "notes 'x'/u.sqlite", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A recording of its own, with the notes beside it or elsewhere.
+    const fs::path& database = c.database;
+    const fs::path userState = c.notes.value_or(database.parent_path() / "user.sqlite");
     const int64_t lastReading = recordFastDrain(database);
-    // The app passes the database to the prompt only when it is not the
-    // default one; the tool then finds the default one on its own, which
-    // here is the fixture, through QUILLMERE_DB.
+    // The app names the database only when it is not the default one, and
+    // the notes only where they are not beside it; the tool then finds the
+    // default one on its own, which here is the fixture, through QUILLMERE_DB.
     FindingsModel model(std::make_shared<StoreService>(database.string()),
                         AppEnvironment::fixed(dateFromUnixSeconds(unixNow()), TimeZone::utc()),
-                        otherDatabase ? std::optional(database.string()) : std::nullopt,
+                        AgentDatabases::of(database.string(), c.isDefault, userState.string()),
                         std::make_shared<UserStateService>(userState, "tester"));
     finish([&](auto done) { model.refresh(statusWithNewest(lastReading, kMinutes), done); });
     ASSERT_TRUE(model.report().has_value());
@@ -153,14 +184,26 @@ TEST_F(AgentPromptCommandsTest, EveryCommandOfTheCopiedPromptRunsAndItsNotesReac
                                     [](const Finding& finding) { return finding.rule == FindingRule::fastDrain; });
     ASSERT_NE(drain, model.report()->findings.end());
     const std::string id = drain->id;
-    EXPECT_EQ(model.agentPrompt(id, linkedTool()).find("--db") != std::string::npos, otherDatabase);
+    const std::string prompt = model.agentPrompt(id, linkedTool());
+    EXPECT_EQ(prompt.find("--db") != std::string::npos, !c.isDefault) << prompt;
+    EXPECT_EQ(prompt.find("QUILLMERE_USER_DB=") != std::string::npos, c.notes.has_value()) << prompt;
 
     const std::vector<std::string> changes =
-        otherDatabase ? std::vector<std::string>{} : std::vector<std::string>{"QUILLMERE_DB=" + database.string()};
+        c.isDefault ? std::vector<std::string>{"QUILLMERE_DB=" + database.string()} : std::vector<std::string>{};
     runPromptCommands(model, *drain, changes);
 
     // The notes left through the prompt's note command, once through the
-    // PATH and once through the fallback path, show at the next refresh.
+    // PATH and once through the fallback path, are in the notes file the
+    // app reads, and nowhere else.
+    const std::unique_ptr<UserStateStore> stored = UserStateStore::openExisting(userState.string(), database.string());
+    ASSERT_NE(stored, nullptr);
+    const FindingUserRecord record = stored->userRecord(id, std::nullopt, 50);
+    ASSERT_EQ(record.notes.size(), 2u);
+    EXPECT_EQ(record.notes.back().text, "Checked: the drain was a test recording.");
+    if (c.notes) {
+      EXPECT_FALSE(fs::exists(database.parent_path() / "user.sqlite"));
+    }
+    // They show at the next refresh.
     finish([&](auto done) { model.refresh(statusWithNewest(lastReading, kMinutes), done); });
     ASSERT_EQ(model.states().count(id), 1u);
     EXPECT_EQ(model.states().at(id).noteCount, 2);
@@ -200,6 +243,25 @@ TEST_F(AgentPromptCommandsTest, EveryCommandOfTheGuideFilesRuns) {
     runAsWritten(command, toolEnvironment({"QUILLMERE_DB=" + database.string(), "HOME=" + home.string(),
                                            "PATH=" + (dir / "bin").string() + ":" + path}));
   }
+
+  // Where the app reads another database and keeps its notes elsewhere, the
+  // workspace instructions' commands reach both.
+  const fs::path other = dir / "other db/q.sqlite";
+  const fs::path notes = dir / "it's notes/user.sqlite";
+  recordFastDrain(other);
+  const testing_support::ChildProcess::Result otherListed = runTool({"findings", "--json", "--db", other.string()});
+  ASSERT_EQ(otherListed.status, 0) << otherListed.output;
+  const std::string otherID = nlohmann::ordered_json::parse(otherListed.output)["report"]["findings"][0]["id"];
+  const std::vector<std::string> named =
+      promptCommands(AgentWorkspace::instructionsFor(AgentDatabases{other.string(), notes.string()}), otherID);
+  ASSERT_EQ(named.size(), 4u);
+  for (const std::string& command : named) {
+    runAsWritten(command, toolEnvironment({"HOME=" + home.string(), "PATH=" + (dir / "bin").string() + ":" + path}));
+  }
+  const std::unique_ptr<UserStateStore> stored = UserStateStore::openExisting(notes.string(), other.string());
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->userRecord(otherID, std::nullopt, 50).notes.size(), 1u);
+  EXPECT_FALSE(fs::exists(other.parent_path() / "user.sqlite"));
 }
 
 }  // namespace agent_prompt_commands_test

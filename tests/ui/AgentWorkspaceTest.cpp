@@ -64,12 +64,13 @@ TEST(AgentWorkspaceTest, PrepareCreatesPrivateFoldersAndBothFiles) {
   EXPECT_EQ(readFile(folder / "CLAUDE.md"), golden);
 }
 
-TEST(AgentWorkspaceTest, OnlyTheAppsOlderFilesAreRewritten) {
+TEST(AgentWorkspaceTest, OnlyTheAppsOtherFilesAreRewritten) {
   TempDir temp;
   const fs::path folder = temp / "Agent";
   const std::string golden = AgentWorkspace::instructions;
   // Each file was written by hand or by an earlier version with mode 0644:
-  // the app's own (by the marker) become 0600, the user's keep theirs.
+  // the app's own (by the marker) hold these instructions or are rewritten,
+  // and become 0600; the user's keep theirs.
   struct Case {
     std::string name;
     std::string existing;
@@ -81,7 +82,10 @@ TEST(AgentWorkspaceTest, OnlyTheAppsOlderFilesAreRewritten) {
       {"older version", "<!-- quillmere-agent-workspace v0 -->\nold\n", true, 0600},
       {"later version number", "<!-- quillmere-agent-workspace v10 -->\nnewer\n", true, 0600},
       {"current version", AgentWorkspace::instructions, false, 0600},
-      {"current version, edited", AgentWorkspace::marker + "\nedited by hand\n", false, 0600},
+      // The app's file names the databases its commands reach: one it
+      // wrote for others, or that was edited, says what is not so here.
+      {"current version, edited", AgentWorkspace::marker + "\nedited by hand\n", true, 0600},
+      {"current version, other databases", AgentWorkspace::instructionsFor({"/elsewhere/q.sqlite"}), true, 0600},
       {"marker later in the file", "# Mine\n<!-- quillmere-agent-workspace v0 -->\n", false, 0644},
       // Latin-1 after an old marker: not UTF-8, so not the app's to touch.
       {"Latin-1 text", "<!-- quillmere-agent-workspace v0 -->\ncaf\xE9\n", false, 0644},
@@ -95,6 +99,45 @@ TEST(AgentWorkspaceTest, OnlyTheAppsOlderFilesAreRewritten) {
     EXPECT_EQ(readFile(folder / "CLAUDE.md"), c.rewritten ? golden : c.existing);
     EXPECT_EQ(modeOf(folder / "CLAUDE.md"), c.mode);
     EXPECT_EQ(readFile(folder / "AGENTS.md"), golden);
+  }
+}
+
+// Where the app reads another database or keeps its notes elsewhere, the
+// instructions' commands name them as the prompt's do, with the lines that
+// ask for them on every command before the closing line; the folder follows
+// the databases the app was last given.
+TEST(AgentWorkspaceTest, TheInstructionsNameTheDatabasesTheAppReads) {
+  const AgentDatabases databases{"/data/it's here.sqlite", "/notes/user\n.sqlite"};
+  const std::string db = " --db '/data/it'\\''s here.sqlite'";
+  const std::string notes = "QUILLMERE_USER_DB='/notes/user\n.sqlite'";
+  const std::string expected =
+      AgentWorkspace::marker +
+      "\n# Quillmere\n\n"
+      "Quillmere opened this folder for you. It records what uses this computer's CPU, energy, memory and disk, and "
+      "its rules turn that into findings.\n\n"
+      "- Start with `" + notes + " quillmere agent-guide" + db +
+      "`: it explains what is measured and how to read findings.\n"
+      "- `" + notes + " quillmere findings --json" + db + "` lists them; `" + notes + " quillmere finding <id> --json" +
+      db + "` has one in full.\n"
+      "- The causes are usually outside this folder: in the person's projects, scripts, apps and settings. Read them "
+      "by absolute path. Ask before changing anything.\n"
+      "- When you are done, leave a note on each finding you worked on: `" + notes +
+      " quillmere note <id> \"<what you found and changed>\" --author <your name>" + db + "`.\n\n"
+      "Pass --db '/data/it'\\''s here.sqlite' to every quillmere command.\n\n"
+      "Put " + notes + " before every quillmere command: the Quillmere app keeps its notes there.\n\n"
+      "This folder holds nothing else; Quillmere rewrites this file when it changes.\n";
+  EXPECT_EQ(AgentWorkspace::instructionsFor(databases), expected);
+  EXPECT_EQ(AgentWorkspace::instructionsFor({}), AgentWorkspace::instructions);
+
+  TempDir temp;
+  const fs::path folder = temp / "Agent";
+  AgentWorkspace::prepare(folder.string(), databases);
+  for (const char* name : {"CLAUDE.md", "AGENTS.md"}) {
+    EXPECT_EQ(readFile(folder / name), expected) << name;
+  }
+  AgentWorkspace::prepare(folder.string());
+  for (const char* name : {"CLAUDE.md", "AGENTS.md"}) {
+    EXPECT_EQ(readFile(folder / name), AgentWorkspace::instructions) << name;
   }
 }
 

@@ -145,7 +145,7 @@ TEST_F(AppModelTest, TheStandardFactoryMakesTheTimelineAndWeekModels) {
   ASSERT_TRUE(factory.dayTimeline);
   ASSERT_TRUE(factory.week);
   const SectionModelContext context{store, AppEnvironment::fixed(now, zone), defaults, "/data/user-state.sqlite",
-                                    "al", std::nullopt, runner};
+                                    "al", AgentDatabases{}, runner};
   EXPECT_NE(dynamic_cast<DayTimelineModel*>(factory.dayTimeline(context).get()), nullptr);
   EXPECT_NE(dynamic_cast<WeekModel*>(factory.week(context).get()), nullptr);
 }

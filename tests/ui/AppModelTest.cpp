@@ -77,7 +77,7 @@ TEST_F(AppModelTest, EveryModelGetsItsOwnStoreOnTheDatabaseAndTheOneEnvironment)
     EXPECT_EQ(&context.defaults, &defaults);
     EXPECT_EQ(context.userStatePath, app.userStatePath());
     EXPECT_EQ(context.author, "al");
-    EXPECT_EQ(context.promptDatabasePath, std::nullopt);
+    EXPECT_EQ(context.agentDatabases, AgentDatabases{});
     EXPECT_EQ(context.runner, runner);
   }
   EXPECT_EQ(app.databasePath(), "/data/quillmere.sqlite");
@@ -94,7 +94,34 @@ TEST_F(AppModelTest, OnlyAnotherDatabaseIsNamedToAgents) {
   AppModel& app = make({}, chosen, false, environment);
   EXPECT_EQ(app.promptDatabasePath(), "/elsewhere/q.sqlite");
   for (const SectionModelContext& context : contexts) {
-    EXPECT_EQ(context.promptDatabasePath, "/elsewhere/q.sqlite");
+    EXPECT_EQ(context.agentDatabases, AgentDatabases{"/elsewhere/q.sqlite"});
+  }
+}
+
+// The notes file is named to agents where it is not the one the tool keeps
+// beside the database: from "--user-db" or from QUILLMERE_USER_DB alike.
+TEST_F(AppModelTest, NotesElsewhereAreNamedToAgents) {
+  struct Case {
+    std::optional<std::string> userDatabase;
+    std::map<std::string, std::string> environment;
+    AgentDatabases expected;
+  };
+  const Case cases[] = {
+      {"/notes/u.sqlite", {}, {"/elsewhere/q.sqlite", "/notes/u.sqlite"}},
+      {"/elsewhere/user.sqlite", {}, {"/elsewhere/q.sqlite"}},
+      {std::nullopt, {{"QUILLMERE_USER_DB", "/env/u.sqlite"}}, {"/elsewhere/q.sqlite", "/env/u.sqlite"}},
+      {std::nullopt, {}, {"/elsewhere/q.sqlite"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.userDatabase.value_or("none"));
+    contexts.clear();
+    LaunchOptions options;
+    options.userDatabasePath = c.userDatabase;
+    AppModel& app = make(options, "/elsewhere/q.sqlite", false, c.environment);
+    EXPECT_EQ(app.agentDatabases(), c.expected);
+    for (const SectionModelContext& context : contexts) {
+      EXPECT_EQ(context.agentDatabases, c.expected);
+    }
   }
 }
 
@@ -558,14 +585,14 @@ TEST_F(AppModelTest, TheAgentPromptNamesTheRecentFindingsAndOnlyAnotherDatabase)
                       findingOf("disk-1234567890", FindingRule::heavyDiskWrites, false)};
   const std::string prompt = app.agentPrompt();
   EXPECT_EQ(prompt,
-            AgentPrompt::text(std::nullopt, {"drain-296fc09e84", "disk-1234567890"}, std::nullopt, std::nullopt));
+            AgentPrompt::text(std::nullopt, {"drain-296fc09e84", "disk-1234567890"}, {}, std::nullopt));
   EXPECT_EQ(prompt.find("--db"), std::string::npos);
   EXPECT_NE(prompt.find("drain-296fc09e84"), std::string::npos);
 
   AppModel& other = make({}, "/elsewhere/q.sqlite", false);
   findings->recent = {findingOf("drain-296fc09e84", FindingRule::fastDrain, true)};
   EXPECT_EQ(other.agentPrompt(),
-            AgentPrompt::text(std::nullopt, {"drain-296fc09e84"}, "/elsewhere/q.sqlite", std::nullopt));
+            AgentPrompt::text(std::nullopt, {"drain-296fc09e84"}, AgentDatabases{"/elsewhere/q.sqlite"}, std::nullopt));
   EXPECT_NE(other.agentPrompt().find("--db"), std::string::npos);
 }
 

@@ -58,7 +58,7 @@ TEST(FindingsModelStoreTest, FindsAFastDrainAndRecordsItsResolution) {
 
   DebugLog::setEnabled(true);
   FindingsModel model(std::make_shared<StoreService>(collectorPath),
-                      AppEnvironment::fixed(dateFromUnixSeconds(kLastSample + 30), TimeZone::utc()), std::nullopt,
+                      AppEnvironment::fixed(dateFromUnixSeconds(kLastSample + 30), TimeZone::utc()), AgentDatabases{},
                       std::make_shared<UserStateService>(statePath, loginName()));
   finish([&](auto done) { model.refresh(statusWithNewest(kLastSample, kMinutes), done); });
   ASSERT_TRUE(model.report().has_value());
@@ -119,7 +119,7 @@ TEST(FindingsModelStoreTest, ADamagedNotesFileIsNotWrittenAndTheStatusSaysWhy) {
   const std::string damaged = testing_support::readFile(statePath);
 
   FindingsModel model(std::make_shared<StoreService>(collectorPath),
-                      AppEnvironment::fixed(dateFromUnixSeconds(kLastSample + 30), TimeZone::utc()), std::nullopt,
+                      AppEnvironment::fixed(dateFromUnixSeconds(kLastSample + 30), TimeZone::utc()), AgentDatabases{},
                       std::make_shared<UserStateService>(statePath, loginName()));
   finish([&](auto done) { model.refresh(statusWithNewest(kLastSample, kMinutes), done); });
   ASSERT_TRUE(model.report().has_value());
@@ -162,7 +162,7 @@ TEST(FindingsModelStoreTest, AnotherUsersNotesFileIsNotRead) {
   const auto modelOver = [&] {
     return std::make_unique<FindingsModel>(
         std::make_shared<StoreService>(collectorPath),
-        AppEnvironment::fixed(dateFromUnixSeconds(kLastSample + 30), TimeZone::utc()), std::nullopt,
+        AppEnvironment::fixed(dateFromUnixSeconds(kLastSample + 30), TimeZone::utc()), AgentDatabases{},
         std::make_shared<UserStateService>(statePath, loginName(), ThreadPoolRunner::shared(), collectorPath));
   };
   const std::unique_ptr<FindingsModel> first = modelOver();

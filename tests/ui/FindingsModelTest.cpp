@@ -234,7 +234,7 @@ class FindingsModelTest : public testing::Test {
   std::shared_ptr<FakeUserState> userState_ = std::make_shared<FakeUserState>();
   AppEnvironment environment_{[now = now_] { return *now; }, TimeZone::utc()};
   std::unique_ptr<FindingsModel> model_ =
-      std::make_unique<FindingsModel>(store_, environment_, std::nullopt, userState_);
+      std::make_unique<FindingsModel>(store_, environment_, AgentDatabases{}, userState_);
 };
 
 
@@ -482,7 +482,7 @@ TEST_F(FindingsModelTest, ARefreshForTheSampleOfTheRunningRunJoinsIt) {
   // when the one run ends, whatever its outcome.
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails);
-    model_ = std::make_unique<FindingsModel>(store_, environment_, std::nullopt, userState_);
+    model_ = std::make_unique<FindingsModel>(store_, environment_, AgentDatabases{}, userState_);
     store_->asked.clear();
     int first = 0;
     int second = 0;
@@ -701,7 +701,7 @@ TEST_F(FindingsModelTest, ALinkWaitingForTheFirstReportKeepsItsOwnId) {
                         Case{missing, std::nullopt, missing,
                              "link: finding " + missing + " is not among the findings in the last 7 days"}}) {
     SCOPED_TRACE(c.requested);
-    model_ = std::make_unique<FindingsModel>(store_, environment_, std::nullopt, userState_);
+    model_ = std::make_unique<FindingsModel>(store_, environment_, AgentDatabases{}, userState_);
     LogCapture log;
     model_->openFinding(std::string(c.requested));
     const auto over = refresh();
@@ -865,7 +865,7 @@ TEST_F(FindingsModelTest, AStatusForAFindingOutsideTheReportWritesNothing) {
 
 TEST(FindingsModelWithoutUserStateTest, EveryFindingIsOpenAndNothingIsWritten) {
   auto store = std::make_shared<FakeStore>();
-  FindingsModel model(store, AppEnvironment::fixed(dateFromUnixSeconds(kNow), TimeZone::utc()), std::nullopt, nullptr);
+  FindingsModel model(store, AppEnvironment::fixed(dateFromUnixSeconds(kNow), TimeZone::utc()), AgentDatabases{}, nullptr);
   bool over = false;
   model.refresh(statusWithNewest(kLastSample), [&over] { over = true; });
   store->answerFindings(reportOf({kA, kB}));
@@ -894,9 +894,9 @@ TEST_F(FindingsModelTest, RecentRowsAndThePromptSkipResolvedAndIgnoredFindings) 
   userState_->answerRecords(UserStateService::Records{});
   ASSERT_TRUE(*over);
   EXPECT_EQ(model_->agentPrompt(std::nullopt, "/q/quillmere"),
-            AgentPrompt::text(std::nullopt, {"a", "b", "c"}, std::nullopt, "/q/quillmere"));
+            AgentPrompt::text(std::nullopt, {"a", "b", "c"}, {}, "/q/quillmere"));
   EXPECT_EQ(model_->agentPrompt("e", std::nullopt),
-            AgentPrompt::text("e", {"a", "b", "c"}, std::nullopt, std::nullopt));
+            AgentPrompt::text("e", {"a", "b", "c"}, {}, std::nullopt));
 
   // All but c resolved or ignored.
   refresh();
@@ -906,7 +906,7 @@ TEST_F(FindingsModelTest, RecentRowsAndThePromptSkipResolvedAndIgnoredFindings) 
                                                       {"e", recordWith(FindingStatus::resolved, kNow, kE.period.end)}});
   EXPECT_EQ(model_->recentRows(), std::vector<Finding>{kC});
   EXPECT_EQ(model_->agentPrompt(std::nullopt, std::nullopt),
-            AgentPrompt::text(std::nullopt, {"c"}, std::nullopt, std::nullopt));
+            AgentPrompt::text(std::nullopt, {"c"}, {}, std::nullopt));
   refresh();
   userState_->answerRecords(UserStateService::Records{{"c", recordWith(FindingStatus::ignored, kNow, kC.period.end)},
                                                       {"a", recordWith(FindingStatus::ignored, kNow, kA.period.end)},
@@ -915,7 +915,7 @@ TEST_F(FindingsModelTest, RecentRowsAndThePromptSkipResolvedAndIgnoredFindings) 
                                                       {"e", recordWith(FindingStatus::resolved, kNow, kE.period.end)}});
   EXPECT_TRUE(model_->recentRows().empty());
   EXPECT_EQ(model_->agentPrompt(std::nullopt, std::nullopt),
-            AgentPrompt::text(std::nullopt, {}, std::nullopt, std::nullopt));
+            AgentPrompt::text(std::nullopt, {}, {}, std::nullopt));
 }
 
 TEST_F(FindingsModelTest, RecentRowsAreOngoingOrEndedWithinTheLastDay) {
@@ -963,10 +963,18 @@ TEST_F(FindingsModelTest, ListContentJoinsTheReportWithTheStates) {
   EXPECT_EQ(model_->listContent(ignored, *now_, TimeZone::utc()).itemIDs(), std::vector<std::string>{"b"});
 }
 
-TEST_F(FindingsModelTest, APromptNamesTheDatabaseItWasGiven) {
-  FindingsModel model(store_, environment_, "/tmp/other.sqlite", userState_);
-  EXPECT_EQ(model.promptDatabasePath(), "/tmp/other.sqlite");
-  EXPECT_EQ(model.agentPrompt("a", std::nullopt), AgentPrompt::text("a", {}, "/tmp/other.sqlite", std::nullopt));
+// The prompt names both databases it was given; the query command lines
+// the collector database alone, which is all a query reads.
+TEST_F(FindingsModelTest, APromptNamesTheDatabasesItWasGiven) {
+  const AgentDatabases databases{"/tmp/other.sqlite", "/tmp/notes/user.sqlite"};
+  FindingsModel model(store_, environment_, databases, userState_);
+  EXPECT_EQ(model.promptDatabases(), databases);
+  EXPECT_EQ(model.agentPrompt("a", std::nullopt), AgentPrompt::text("a", {}, databases, std::nullopt));
+  Finding queried = kA;
+  queried.queries = {FindingQuery{"Samples", "SELECT 1"}};
+  const std::vector<FindingDetail::Query> queries = model.detail(queried).queries;
+  ASSERT_EQ(queries.size(), 1u);
+  EXPECT_EQ(queries.front().command, "quillmere query --db '/tmp/other.sqlite' 'SELECT 1'");
 }
 
 TEST_F(FindingsModelTest, ALoadThatOutlivesTheModelAppliesNothing) {

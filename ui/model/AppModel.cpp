@@ -78,13 +78,11 @@ AppModel::AppModel(LaunchOptions options, std::string databasePath, bool isDefau
   if (!factory.store) {
     throw std::logic_error("the app model factory makes no store");
   }
-  if (!isDefaultDatabase) {
-    promptDatabasePath_ = databasePath_;
-  }
   store_ = factory.store(databasePath_);
   live_ = std::make_unique<LiveMonitor>(sampler_, clock_, liveInterval, std::nullopt, runner_);
 
   userStatePath_ = UserStateLocation::databasePath(databasePath_, options_.userDatabasePath, processEnvironment);
+  agentDatabases_ = AgentDatabases::of(databasePath_, isDefaultDatabase, userStatePath_);
   std::string author = factory.loginName ? factory.loginName() : std::string();
   if (author.empty()) {
     author = fallbackAuthor;
@@ -92,7 +90,7 @@ AppModel::AppModel(LaunchOptions options, std::string databasePath, bool isDefau
   // Each model reads through a store of its own on the same database.
   const auto context = [&] {
     return SectionModelContext{factory.store(databasePath_), environment_, defaults, userStatePath_, author,
-                               promptDatabasePath_, runner_, databasePath_};
+                               agentDatabases_, runner_, databasePath_};
   };
   report_ = made(factory.report, context(), "report");
   popoverHistory_ = made(factory.popoverHistory, context(), "popover history");
@@ -494,7 +492,7 @@ std::string AppModel::agentPrompt() const {
   for (const Finding& finding : findings_->recentRows()) {
     ids.push_back(finding.id);
   }
-  return AgentPrompt::text(std::nullopt, ids, promptDatabasePath_, agentToolPath());
+  return AgentPrompt::text(std::nullopt, ids, agentDatabases_, agentToolPath());
 }
 
 std::optional<std::string> AppModel::agentToolPath() const {

@@ -19,6 +19,7 @@
 #include "core/sampling/PowerTelemetry.h"
 #include "desktop/AsyncTask.h"
 #include "ui/foundations/environment/AppEnvironment.h"
+#include "ui/foundations/agent/AgentDatabases.h"
 #include "ui/model/AppModelFactory.h"
 #include "ui/model/BatteryForecastModel.h"
 #include "ui/foundations/services/CancellationToken.h"
@@ -98,8 +99,11 @@ class AppModel final : public QObject {
   const LaunchOptions& options() const { return options_; }
   const AppEnvironment& environment() const { return environment_; }
   // The database path that texts for coding agents name; none for the default one.
-  const std::optional<std::string>& promptDatabasePath() const { return promptDatabasePath_; }
+  const std::optional<std::string>& promptDatabasePath() const { return agentDatabases_.database; }
   const std::string& userStatePath() const { return userStatePath_; }
+  // The databases that texts for coding agents name, so that their commands
+  // reach the collector database and the notes this app reads.
+  const AgentDatabases& agentDatabases() const { return agentDatabases_; }
 
   // The models, owned for the model's whole life.
   LiveMonitor& live() const { return *live_; }
@@ -304,8 +308,8 @@ class AppModel final : public QObject {
   std::string databasePath_;
   LaunchOptions options_;
   AppEnvironment environment_;
-  std::optional<std::string> promptDatabasePath_;
   std::string userStatePath_;
+  AgentDatabases agentDatabases_;
   std::shared_ptr<LiveSampling> sampler_;
   std::shared_ptr<LiveClock> clock_;
   std::shared_ptr<BackgroundRunner> runner_;

@@ -37,7 +37,7 @@ AppModelFactory AppModelFactory::standard() {
   };
   factory.findings = [](const SectionModelContext& context) -> std::unique_ptr<FindingsContract> {
     return std::make_unique<FindingsModel>(
-        context.store, context.environment, context.promptDatabasePath,
+        context.store, context.environment, context.agentDatabases,
         std::make_shared<UserStateService>(context.userStatePath, context.author, context.runner,
                                            context.databasePath));
   };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop/BackgroundRunner.h"
+#include "ui/foundations/agent/AgentDatabases.h"
 #include "ui/foundations/environment/AppEnvironment.h"
 #include "ui/features/timeline/DayTimelineContract.h"
 #include "ui/features/findings/FindingsContract.h"
@@ -30,9 +31,8 @@ struct SectionModelContext {
   // The user-state database and the author of the user's status changes.
   std::string userStatePath;
   std::string author;
-  // The database path that texts for coding agents name; none for the
-  // default database.
-  std::optional<std::string> promptDatabasePath;
+  // The databases that texts for coding agents name (AppModel::agentDatabases).
+  AgentDatabases agentDatabases;
   // Where the findings model's user-state reads and writes run.
   std::shared_ptr<BackgroundRunner> runner;
   // The collector database the user-state database's notes go with.

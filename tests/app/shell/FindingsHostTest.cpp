@@ -155,7 +155,7 @@ class FindingsHostTest : public AppModelTest {
     factory.nowHistory = maker<NowHistoryContract>(nowHistory);
     factory.findings = [this](const SectionModelContext& context) -> std::unique_ptr<FindingsContract> {
       auto made =
-          std::make_unique<FindingsModel>(findingsStore, context.environment, context.promptDatabasePath, userState);
+          std::make_unique<FindingsModel>(findingsStore, context.environment, context.agentDatabases, userState);
       findingsModel = made.get();
       return made;
     };

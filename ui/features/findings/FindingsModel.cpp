@@ -32,7 +32,7 @@ std::string pathOf(const std::shared_ptr<UserStateService>& userState) {
 }  // namespace
 
 FindingsModel::FindingsModel(std::shared_ptr<StoreReads> store, AppEnvironment environment,
-                             std::optional<std::string> promptDatabasePath, std::shared_ptr<UserStateService> userState,
+                             AgentDatabases promptDatabases, std::shared_ptr<UserStateService> userState,
                              QObject* parent)
     : QObject(parent),
       report_([this] { emit reportChanged(); }),
@@ -48,7 +48,7 @@ FindingsModel::FindingsModel(std::shared_ptr<StoreReads> store, AppEnvironment e
       store_(std::move(store)),
       userState_(std::move(userState)),
       environment_(std::move(environment)),
-      promptDatabasePath_(std::move(promptDatabasePath)) {}
+      promptDatabases_(std::move(promptDatabases)) {}
 
 const Finding* FindingsModel::finding(const std::string& id) const {
   if (!report_.get()) {
@@ -351,7 +351,7 @@ FindingDetail FindingsModel::detail(const Finding& finding) const {
   const FindingUserRecord record =
       isSelected && selectedRecord_.get() ? *selectedRecord_.get() : FindingUserRecord::empty();
   return FindingsPresentation::detail(finding, record, environment_.now(), environment_.timeZone(),
-                                      promptDatabasePath_);
+                                      promptDatabases_.database);
 }
 
 FindingsListContent FindingsModel::listContent(const FindingsFilter& filter, Date now, const TimeZone& timeZone) const {
@@ -407,5 +407,5 @@ std::string FindingsModel::agentPrompt(const std::optional<std::string>& finding
     }
     top.push_back(finding.id);
   }
-  return AgentPrompt::text(findingID, top, promptDatabasePath_, toolPath);
+  return AgentPrompt::text(findingID, top, promptDatabases_, toolPath);
 }

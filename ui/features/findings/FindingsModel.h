@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include "ui/foundations/program/StateMessage.h"
+#include "ui/foundations/agent/AgentDatabases.h"
 #include "core/findings/Finding.h"
 #include "core/findings/FindingState.h"
 #include "core/findings/FindingStatus.h"
@@ -54,10 +55,11 @@ class FindingsModel final : public QObject, public FindingsContract {
   // The recent findings and the agent prompt's top findings.
   static constexpr int64_t recentLimit = 3;
 
-  // `promptDatabasePath` is the database that agent prompts and query
-  // command lines name, or none for the default one. `userState` may be null.
+  // `promptDatabases` are the databases that agent prompts name (the query
+  // command lines name the collector database alone), none for the tool's
+  // own. `userState` may be null.
   FindingsModel(std::shared_ptr<StoreReads> store, AppEnvironment environment,
-                std::optional<std::string> promptDatabasePath, std::shared_ptr<UserStateService> userState,
+                AgentDatabases promptDatabases, std::shared_ptr<UserStateService> userState,
                 QObject* parent = nullptr);
 
   // The report of the last successful rules run; never cleared afterwards.
@@ -80,7 +82,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   const std::optional<std::string>& missingRequestedID() const override { return missingRequestedID_.get(); }
   // The newest-sample time the rules last ran for without an error.
   const std::optional<int64_t>& loadedKey() const { return rules_.loadedKey(); }
-  const std::optional<std::string>& promptDatabasePath() const { return promptDatabasePath_; }
+  const AgentDatabases& promptDatabases() const { return promptDatabases_; }
 
   // Selects a finding (or none); a new selection loads its record and chart.
   void setSelectedID(std::optional<std::string> id) override;
@@ -183,7 +185,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   std::shared_ptr<StoreReads> store_;
   std::shared_ptr<UserStateService> userState_;
   AppEnvironment environment_;
-  std::optional<std::string> promptDatabasePath_;
+  AgentDatabases promptDatabases_;
   LoadGeneration stateGeneration_;
   LoadGeneration detailGeneration_;
   LoadGeneration chartGeneration_;

@@ -96,7 +96,7 @@ void AgentHandOff::copy(const std::string& prompt) {
 }
 
 AgentHandOff::Outcome AgentHandOff::open(const std::string& prompt, std::optional<AgentHarness> agent,
-                                         const std::string& databasePath) {
+                                         const std::string& databasePath, const AgentDatabases& databases) {
   const std::optional<AgentHarness> chosen = agent ? agent : preferredAgent();
   if (!chosen) {
     copy(prompt);
@@ -107,7 +107,7 @@ AgentHandOff::Outcome AgentHandOff::open(const std::string& prompt, std::optiona
   // The agent takes its instructions from the folder: one that could not be
   // made ours is no place to start it.
   try {
-    AgentWorkspace::prepare(folder);
+    AgentWorkspace::prepare(folder, databases);
   } catch (const std::exception& error) {
     DebugLog::write("agents: cannot prepare " + folder + ": " + error.what());
     return Outcome{std::nullopt, std::string(folderFailurePrefix) + AgentWorkspace::failureReason(error)};

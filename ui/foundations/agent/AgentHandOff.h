@@ -12,6 +12,7 @@
 
 #include "desktop/AppWorkspace.h"
 #include "ui/foundations/agent/AgentChoice.h"
+#include "ui/foundations/agent/AgentDatabases.h"
 #include "ui/foundations/agent/AgentHarness.h"
 #include "ui/foundations/environment/AppEnvironment.h"
 #include "ui/foundations/environment/ObservedValue.h"
@@ -83,11 +84,13 @@ class AgentHandOff final : public QObject {
   static constexpr std::string_view folderFailurePrefix = "Agent folder: ";
 
   // Hands the prompt to the agent (the preferred one when none is given),
-  // opened in the workspace folder beside `databasePath`; when no agent can
-  // take it, the prompt goes to the clipboard instead. When the folder cannot
-  // be prepared (a link in its place among the reasons) the hand-off stops:
-  // no agent is opened or started, and the clipboard is left alone.
-  Outcome open(const std::string& prompt, std::optional<AgentHarness> agent, const std::string& databasePath);
+  // opened in the workspace folder beside `databasePath`, whose instructions
+  // name `databases` as the prompt does; when no agent can take it, the
+  // prompt goes to the clipboard instead. When the folder cannot be prepared
+  // (a link in its place among the reasons) the hand-off stops: no agent is
+  // opened or started, and the clipboard is left alone.
+  Outcome open(const std::string& prompt, std::optional<AgentHarness> agent, const std::string& databasePath,
+               const AgentDatabases& databases);
   // The path of the agent's application; none when the agent is not usable
   // here.
   std::optional<std::string> applicationURL(AgentHarness agent) const;

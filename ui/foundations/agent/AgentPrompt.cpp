@@ -6,29 +6,18 @@
 
 namespace AgentPrompt {
 
-namespace {
-
-// " --db " and the quoted path; nothing for the default database.
-std::string databaseArgument(const std::optional<std::string>& databasePath) {
-  if (!databasePath) return {};
-  return " --db " + ShellQuoting::singleQuoted(*databasePath);
-}
-
-}  // namespace
-
 std::string text(const std::optional<std::string>& findingID, const std::vector<std::string>& topFindings,
-                 const std::optional<std::string>& databasePath, const std::optional<std::string>& toolPath) {
-  const std::string db = databaseArgument(databasePath);
+                 const AgentDatabases& databases, const std::optional<std::string>& toolPath) {
   std::vector<std::string> lines;
   lines.push_back("Quillmere records what uses this " SYSTEM_WORD_COMPUTER
                   "'s CPU, energy, memory and disk, and its rules turn that into findings. "
                   "Please help me find and fix the causes.");
   lines.emplace_back();
-  lines.push_back(
-      "1. Run `quillmere agent-guide` and read it: it explains what is measured and how to read findings.");
-  lines.push_back("2. Run `quillmere findings --json" + db + "`.");
+  lines.push_back("1. Run `" + databases.command("agent-guide") +
+                  "` and read it: it explains what is measured and how to read findings.");
+  lines.push_back("2. Run `" + databases.command("findings --json") + "`.");
   if (findingID) {
-    lines.push_back("3. Investigate finding " + *findingID + " (`quillmere finding " + *findingID + " --json" + db +
+    lines.push_back("3. Investigate finding " + *findingID + " (`" + databases.command("finding " + *findingID + " --json") +
                     "`): find its cause in my projects, scripts, apps and settings.");
   } else if (!topFindings.empty()) {
     lines.push_back("3. Investigate the top findings (" + joinedText(topFindings, ", ") +
@@ -42,10 +31,10 @@ std::string text(const std::optional<std::string>& findingID, const std::vector<
   lines.push_back("Say what is measured and what you infer, and propose fixes. Ask before changing anything.");
   lines.push_back(
       "When you are done, leave a note on each finding you worked on with what you found and changed "
-      "(`quillmere note <id> \"<text>\" --author <your name>" +
-      db + "`). Do not resolve or ignore findings unless I ask.");
-  if (databasePath) {
-    lines.push_back("Pass --db " + ShellQuoting::singleQuoted(*databasePath) + " to every quillmere command.");
+      "(`" + databases.command("note <id> \"<text>\" --author <your name>") +
+      "`). Do not resolve or ignore findings unless I ask.");
+  for (std::string& line : databases.everyCommandLines()) {
+    lines.push_back(std::move(line));
   }
   if (toolPath) {
     lines.push_back("If `quillmere` is not on the PATH, it is at \"" + *toolPath + "\".");
@@ -54,7 +43,9 @@ std::string text(const std::optional<std::string>& findingID, const std::vector<
 }
 
 std::string queryCommand(const std::string& sql, const std::optional<std::string>& databasePath) {
-  return "quillmere query" + databaseArgument(databasePath) + " " + ShellQuoting::singleQuoted(sql);
+  // A query reads the collector database only, never the notes.
+  return "quillmere query" + AgentDatabases{databasePath, std::nullopt}.databaseArgument() + " " +
+         ShellQuoting::singleQuoted(sql);
 }
 
 }  // namespace AgentPrompt

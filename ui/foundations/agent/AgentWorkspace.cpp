@@ -62,13 +62,13 @@ void createFolders(const fs::path& folder) {
 constexpr mode_t fileMode = 0600;
 
 enum class FileCase {
-  write,   // missing, or ours with older instructions
-  current, // ours with the current instructions
+  write,   // missing, or ours with other instructions
+  current, // ours with the instructions wanted
   other,   // the user's
 };
 
-// What the file at `path` is to the app.
-FileCase fileCase(const fs::path& path) {
+// What the file at `path` is to the app that wants `wanted` there.
+FileCase fileCase(const fs::path& path, const std::string& wanted) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(path, error);
   if (status.type() == fs::file_type::not_found) {
@@ -83,7 +83,7 @@ FileCase fileCase(const fs::path& path) {
   if (!text || UnicodeText::replacingInvalidUtf8(*text) != *text || !text->starts_with(markerStem)) {
     return FileCase::other;
   }
-  return text->starts_with(marker) ? FileCase::current : FileCase::write;
+  return *text == wanted ? FileCase::current : FileCase::write;
 }
 
 // Takes the group's and others' access away from a file of ours that an
@@ -123,19 +123,28 @@ void requireOwn(const fs::path& path) {
 
 const std::string marker = "<!-- quillmere-agent-workspace v" + std::to_string(version) + " -->";
 
-const std::string instructions =
-    marker +
-    "\n# Quillmere\n\n"
-    "Quillmere opened this folder for you. It records what uses this " SYSTEM_WORD_COMPUTER
-    "'s CPU, energy, memory and disk, and its "
-    "rules turn that into findings.\n\n"
-    "- Start with `quillmere agent-guide`: it explains what is measured and how to read findings.\n"
-    "- `quillmere findings --json` lists them; `quillmere finding <id> --json` has one in full.\n"
-    "- The causes are usually outside this folder: in the person's projects, scripts, apps and settings. Read them "
-    "by absolute path. Ask before changing anything.\n"
-    "- When you are done, leave a note on each finding you worked on: `quillmere note <id> \"<what you found and "
-    "changed>\" --author <your name>`.\n\n"
-    "This folder holds nothing else; Quillmere rewrites this file when it changes.\n";
+std::string instructionsFor(const AgentDatabases& databases) {
+  std::string text =
+      marker +
+      "\n# Quillmere\n\n"
+      "Quillmere opened this folder for you. It records what uses this " SYSTEM_WORD_COMPUTER
+      "'s CPU, energy, memory and disk, and its "
+      "rules turn that into findings.\n\n"
+      "- Start with `" + databases.command("agent-guide") +
+      "`: it explains what is measured and how to read findings.\n"
+      "- `" + databases.command("findings --json") + "` lists them; `" + databases.command("finding <id> --json") +
+      "` has one in full.\n"
+      "- The causes are usually outside this folder: in the person's projects, scripts, apps and settings. Read them "
+      "by absolute path. Ask before changing anything.\n"
+      "- When you are done, leave a note on each finding you worked on: `" +
+      databases.command("note <id> \"<what you found and changed>\" --author <your name>") + "`.\n\n";
+  for (const std::string& line : databases.everyCommandLines()) {
+    text += line + "\n\n";
+  }
+  return text + "This folder holds nothing else; Quillmere rewrites this file when it changes.\n";
+}
+
+const std::string instructions = instructionsFor({});
 
 std::string folder(const std::string& databasePath) {
   std::error_code error;
@@ -146,7 +155,7 @@ std::string folder(const std::string& databasePath) {
   return (database.parent_path() / "Agent").string();
 }
 
-void prepare(const std::string& folderPath) {
+void prepare(const std::string& folderPath, const AgentDatabases& databases) {
   const fs::path folder = folderPath;
   // Another user's folder (or link in its place), or another user's
   // instructions in it, are the other user's to change: nothing is written
@@ -161,11 +170,12 @@ void prepare(const std::string& folderPath) {
   for (const std::string_view name : fileNames) {
     requireOwn(folder / name);
   }
+  const std::string wanted = instructionsFor(databases);
   for (const std::string_view name : fileNames) {
     const fs::path file = folder / name;
-    switch (fileCase(file)) {
+    switch (fileCase(file, wanted)) {
       case FileCase::write:
-        AtomicFile::write(file.string(), instructions, fileMode);
+        AtomicFile::write(file.string(), wanted, fileMode);
         break;
       case FileCase::current:
         keepPrivate(file);

@@ -27,3 +27,9 @@ std::string_view toString(CollectorRequest request) {
 std::optional<CollectorRequest> parseCollectorRequest(std::string_view text) {
   return EnumText::parse(CollectorRequests::all, text);
 }
+
+namespace CollectorRequests {
+
+bool onlyReads(CollectorRequest request) { return request == CollectorRequest::status; }
+
+}  // namespace CollectorRequests

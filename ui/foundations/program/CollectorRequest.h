@@ -18,3 +18,9 @@ inline constexpr std::array<CollectorRequest, 8> all{
 std::string_view toString(CollectorRequest request);
 // The request of exactly that raw text (case-sensitive), or none.
 std::optional<CollectorRequest> parseCollectorRequest(std::string_view text);
+
+namespace CollectorRequests {
+// Whether the request only reads and reports ("status"); every other one may
+// start, stop, pause or resume the collector, or remove or move its files.
+bool onlyReads(CollectorRequest request);
+}  // namespace CollectorRequests

@@ -86,9 +86,7 @@ LaunchOptions LaunchOptions::parse(const std::vector<std::string>& arguments, co
         (isDatabase ? options.databasePath : options.userDatabasePath) =
             LaunchPaths::normalized(candidate, currentDirectory);
       } else {
-        options.warnings.push_back(isDatabase ? text(databaseOption) + " needs a path; using the default database"
-                                              : text(userDatabaseOption) +
-                                                    " needs a path; keeping statuses next to the database");
+        options.warnings.push_back(pathWarning(argument));
       }
     } else if (argument == debugAgentOption) {
       consumeValue();
@@ -201,7 +199,8 @@ std::string LaunchOptions::usage() {
          "  --help, -h                print this help and exit\n"
          "\n"
          "Exit status: 0, or 1 when a collector request failed; 64 for an option or an\n"
-         "--open-window section it does not know, or a --collector without one of the requests.\n";
+         "--open-window section it does not know, a --collector without one of the requests, or\n"
+         "a request other than status with a --db or --user-db without a path.\n";
 }
 
 std::string LaunchOptions::versionText() { return "Quillmere " + std::string(QuillmereInfo::version) + "\n"; }
@@ -217,6 +216,33 @@ std::string LaunchOptions::collectorWarning() {
 
 bool LaunchOptions::mistypesCollectorRequest() const {
   return std::find(warnings.begin(), warnings.end(), collectorWarning()) != warnings.end();
+}
+
+std::string LaunchOptions::pathWarning(std::string_view option) {
+  return option == databaseOption ? text(databaseOption) + " needs a path; using the default database"
+                                  : text(userDatabaseOption) + " needs a path; keeping statuses next to the database";
+}
+
+std::optional<std::string> LaunchOptions::optionWithoutPath() const {
+  const auto pathless = std::find_if(warnings.begin(), warnings.end(), [](const std::string& warning) {
+    return warning == pathWarning(databaseOption) || warning == pathWarning(userDatabaseOption);
+  });
+  if (pathless == warnings.end()) {
+    return std::nullopt;
+  }
+  return *pathless == pathWarning(databaseOption) ? text(databaseOption) : text(userDatabaseOption);
+}
+
+std::optional<std::string> LaunchOptions::collectorRequestProblem() const {
+  if (!collectorCommand || CollectorRequests::onlyReads(*collectorCommand)) {
+    return std::nullopt;
+  }
+  const std::optional<std::string> option = optionWithoutPath();
+  if (!option) {
+    return std::nullopt;
+  }
+  return *option + " needs the path of a database; " + text(collectorOption) + " " +
+         std::string(toString(*collectorCommand)) + " was not run";
 }
 
 std::string LaunchOptions::collectorDatabasePath(const std::string& home) const {

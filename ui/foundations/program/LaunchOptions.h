@@ -26,8 +26,8 @@ struct LaunchOptions {
   static constexpr std::string_view helpOption = "--help";
   static constexpr std::string_view shortHelpOption = "-h";
   static constexpr std::string_view versionOption = "--version";
-  // The status of a launch with an option or a section the app does not know
-  // (EX_USAGE).
+  // The status of a launch with an option or a section the app does not know,
+  // and of a collector request refused for its arguments (EX_USAGE).
   static constexpr int unknownOptionStatus = 64;
 
   // The section the main window opens on at launch.
@@ -87,6 +87,19 @@ struct LaunchOptions {
   static std::string collectorWarning();
   // A "--collector" was given without a request it knows.
   bool mistypesCollectorRequest() const;
+  // The warning of a "--db" (or else "--user-db") given without a path:
+  // "--db needs a path; using the default database".
+  static std::string pathWarning(std::string_view option);
+  // The first of "--db" and "--user-db" given without a path (none after it,
+  // an empty one, or an option word after it), as its option text.
+  std::optional<std::string> optionWithoutPath() const;
+  // Why the collector request is refused: one that may start, stop, pause,
+  // move or remove something would otherwise act on the default database,
+  // which nobody named, where "--db" or "--user-db" was given without a path:
+  // "--db needs the path of a database; --collector uninstall-all was not
+  // run". None without a request, for "status", which only reads, and when
+  // every path option had its path.
+  std::optional<std::string> collectorRequestProblem() const;
   // The other arguments that begin with "-" (a lone "-" aside): options the
   // app does not know, in order.
   std::vector<std::string> unknownOptions() const;

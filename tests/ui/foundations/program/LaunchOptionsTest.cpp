@@ -270,6 +270,46 @@ TEST(LaunchOptionsTest, CollectorRequestsByExactRawValue) {
   EXPECT_EQ(parseCollectorRequest(""), std::nullopt);
 }
 
+// A collector request that acts is refused where "--db" or "--user-db" came
+// without a path, naming the first such option; "status" only reads and
+// keeps the default, as a launch does.
+TEST(LaunchOptionsTest, ARequestThatActsNeedsThePathOfEveryPathOptionGiven) {
+  struct Case {
+    std::vector<std::string> paths;
+    std::optional<std::string> option;
+  };
+  const Case cases[] = {
+      {{"--db", ""}, "--db"},
+      {{"--db"}, "--db"},
+      {{"--db", "--debug-log"}, "--db"},
+      {{"--user-db", ""}, "--user-db"},
+      {{"--user-db"}, "--user-db"},
+      {{"--db", "/x.sqlite", "--user-db", ""}, "--user-db"},
+      // A later good value does not make up for a missing one.
+      {{"--db", "", "--db", "/x.sqlite"}, "--db"},
+      {{"--user-db", "", "--db"}, "--user-db"},
+      {{"--db", "/x.sqlite", "--user-db", "/u.sqlite"}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.paths));
+    EXPECT_EQ(LaunchOptions::parse(c.paths, "/").optionWithoutPath(), c.option);
+    // A launch keeps the default with its warning.
+    EXPECT_EQ(LaunchOptions::parse(c.paths, "/").collectorRequestProblem(), std::nullopt);
+    for (const CollectorRequest request : CollectorRequests::all) {
+      std::vector<std::string> arguments{"--collector", std::string(toString(request))};
+      arguments.insert(arguments.end(), c.paths.begin(), c.paths.end());
+      const std::optional<std::string> problem = LaunchOptions::parse(arguments, "/").collectorRequestProblem();
+      if (!c.option || request == CollectorRequest::status) {
+        EXPECT_EQ(problem, std::nullopt) << toString(request);
+      } else {
+        EXPECT_EQ(problem, *c.option + " needs the path of a database; --collector " +
+                               std::string(toString(request)) + " was not run");
+      }
+    }
+  }
+}
+
 TEST(LaunchPathsTest, StandardizationIsLexical) {
   struct Case {
     const char* path;
