@@ -89,14 +89,13 @@ QWidget* redText(const std::string& value) {
 const std::vector<FirstRunScreen::InfoRow>& FirstRunScreen::fixedRows() {
   static const std::string withBattery = recordedText(true, true);
   static const std::string background = backgroundText(true);
+  static const std::string data = dataText(std::nullopt);
   static const std::vector<InfoRow> rows{
       {"checkmark.circle", "What is recorded", withBattery},
       {"xmark.circle", "What is not",
        "Command arguments, file names and contents, window titles, keystrokes, network traffic, the contents of "
        "reports."},
-      {"lock", "Nothing leaves this " SYSTEM_WORD_COMPUTER,
-       "Everything stays in a database in your home folder. Quillmere has no account and sends nothing; your agent "
-       "sees the data only when you hand it over."},
+      {"lock", "Nothing leaves this " SYSTEM_WORD_COMPUTER, data},
       {"clock.arrow.circlepath", "It runs in the background", background},
   };
   return rows;
@@ -109,6 +108,12 @@ std::string FirstRunScreen::backgroundText(bool canSetUp) {
   }
   return "A small collector records also while Quillmere is closed, as a " SYSTEM_WORD_USER_SERVICE
          " that starts when you log in. Pause it or remove it any time in Quillmere's Settings.";
+}
+
+std::string FirstRunScreen::dataText(const std::optional<std::string>& databasePath) {
+  const std::string where = databasePath ? "Everything stays in the database " + *databasePath + "."
+                                         : std::string("Everything stays in a database in your home folder.");
+  return where + " Quillmere has no account and sends nothing; your agent sees the data only when you hand it over.";
 }
 
 std::string FirstRunScreen::recordedText(bool hasBattery, bool measuresPower) {
@@ -131,7 +136,15 @@ const FirstRunScreen::InfoRow& FirstRunScreen::replacingRow() {
 }
 
 FirstRunScreen::FirstRunScreen(FirstRunContent content, std::function<void()> start, QWidget* parent)
-    : QWidget(parent), content_(std::move(content)), start_(std::move(start)), column_(new QVBoxLayout(this)) {
+    : FirstRunScreen(std::move(content), std::move(start), nullptr, parent) {}
+
+FirstRunScreen::FirstRunScreen(FirstRunContent content, std::function<void()> start,
+                               std::function<void()> startNewDatabase, QWidget* parent)
+    : QWidget(parent),
+      content_(std::move(content)),
+      start_(std::move(start)),
+      startNewDatabase_(std::move(startNewDatabase)),
+      column_(new QVBoxLayout(this)) {
   setFixedWidth(screenWidth);
   QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   policy.setHeightForWidth(true);
@@ -144,7 +157,7 @@ FirstRunScreen::FirstRunScreen(FirstRunContent content, std::function<void()> st
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] {
-      if (content_.startedOutside) {
+      if (content_.offersClose()) {
         window()->close();
       } else {
         pressStart();
@@ -174,6 +187,17 @@ void FirstRunScreen::pressStart() {
   }
 }
 
+void FirstRunScreen::pressNewDatabase() {
+  if (!content_.offersNewDatabase) {
+    return;
+  }
+  // A copy, as for the start.
+  const std::function<void()> startNewDatabase = startNewDatabase_;
+  if (startNewDatabase) {
+    startNewDatabase();
+  }
+}
+
 void FirstRunScreen::rebuild() {
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
@@ -186,9 +210,11 @@ void FirstRunScreen::rebuild() {
   const std::string recorded = recordedText(content_.hasBattery, content_.measuresPower);
   const InfoRow& first = fixedRows().front();
   rows->addWidget(infoRow(InfoRow{first.symbol, first.title, recorded}));
-  for (auto row = fixedRows().begin() + 1; row + 1 != fixedRows().end(); ++row) {
-    rows->addWidget(infoRow(*row));
-  }
+  rows->addWidget(infoRow(fixedRows()[1]));
+  // Where everything stays: the database named where it is not the default one at home.
+  const std::string data = dataText(content_.databasePath);
+  const InfoRow& stays = fixedRows()[2];
+  rows->addWidget(infoRow(InfoRow{stays.symbol, stays.title, data}));
   // The last row speaks of Settings only where they will have the service to manage.
   const std::string background = backgroundText(content_.canSetUp());
   const InfoRow& last = fixedRows().back();
@@ -202,6 +228,18 @@ void FirstRunScreen::rebuild() {
   }
   if (content_.locationProblem) {
     column->addWidget(redText(*content_.locationProblem));
+  }
+  newDatabaseButton_ = nullptr;
+  if (content_.databaseRefusal) {
+    column->addWidget(redText(*content_.databaseRefusal));
+    if (content_.offersNewDatabase) {
+      auto* line = new QHBoxLayout;
+      newDatabaseButton_ = new PillButton(QStringLiteral("Start a New Database…"), PillRole::secondary, 28, false,
+                                          [this] { pressNewDatabase(); });
+      line->addWidget(newDatabaseButton_, 0, Qt::AlignVCenter);
+      line->addStretch(1);
+      column->addLayout(line);
+    }
   }
   if (content_.paused) {
     // Selectable, so that the marker's path can be copied.
@@ -224,13 +262,16 @@ void FirstRunScreen::rebuild() {
   }
   bar->addStretch(1);
   // A collector already records outside Quillmere: nothing here can start
-  // one, and the window's button closes it.
+  // one, and the window's button closes it. Where something else lasts in
+  // the start's way, Close stands beside the disabled start.
   startButton_ = nullptr;
   closeButton_ = nullptr;
-  if (content_.startedOutside) {
-    closeButton_ = new PillButton(QStringLiteral("Close"), PillRole::primary, 28, false, [this] { window()->close(); });
+  if (content_.offersClose()) {
+    const PillRole role = content_.startedOutside ? PillRole::primary : PillRole::secondary;
+    closeButton_ = new PillButton(QStringLiteral("Close"), role, 28, false, [this] { window()->close(); });
     bar->addWidget(closeButton_, 0, Qt::AlignVCenter);
-  } else {
+  }
+  if (!content_.startedOutside) {
     startButton_ = new PillButton(QStringLiteral("Start Recording"), PillRole::primary, 28, false,
                                   [this] { pressStart(); });
     startButton_->setEnabled(content_.canStart());
@@ -251,7 +292,7 @@ void FirstRunScreen::rebuild() {
   }
   body_ = body;
   for (QShortcut* key : returnKeys_) {
-    key->setEnabled(content_.canStart() || content_.startedOutside);
+    key->setEnabled(content_.canStart() || content_.offersClose());
   }
   updateGeometry();
 }

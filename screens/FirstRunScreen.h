@@ -3,6 +3,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,9 +16,12 @@ class QVBoxLayout;
 
 // The first-run window's content: what Quillmere records and what not, that
 // nothing leaves the machine and that a collector records in the background,
-// and one button, "Start Recording", which is also the window's Return key
-// (while a collector started outside Quillmere records, "Close" instead,
-// which closes the window).
+// and one button, "Start Recording", which is also the window's Return key.
+// While a collector started outside Quillmere records, "Close" stands in its
+// place; while something else that lasts keeps it disabled (the collector is
+// unavailable, the database refuses recording), "Close" stands beside it.
+// Either closes the window and is the Return key. Where a newer Quillmere
+// wrote the database, "Start a New Database…" follows the refusal.
 // It keeps no state: the host hands it a new content value with setContent()
 // whenever the collector control changes.
 class FirstRunScreen : public QWidget {
@@ -38,18 +43,26 @@ class FirstRunScreen : public QWidget {
   // The "It runs in the background" row's text: where Quillmere cannot set
   // its service up, Settings offers no pause nor removal of it.
   static std::string backgroundText(bool canSetUp);
+  // The "Nothing leaves" row's text: the database in the home folder, or the
+  // one named (FirstRunContent::databasePath).
+  static std::string dataText(const std::optional<std::string>& databasePath);
   // The row shown when the app's collector replaces the script's.
   static const InfoRow& replacingRow();
 
   FirstRunScreen(FirstRunContent content, std::function<void()> start, QWidget* parent = nullptr);
+  // `startNewDatabase`: "Start a New Database…", which the host confirms.
+  FirstRunScreen(FirstRunContent content, std::function<void()> start, std::function<void()> startNewDatabase,
+                 QWidget* parent = nullptr);
 
   void setContent(const FirstRunContent& content);
   const FirstRunContent& content() const { return content_; }
 
   // None while a collector started outside Quillmere records.
   PillButton* startButton() const { return startButton_; }
-  // Only while a collector started outside Quillmere records.
+  // Only where the content offers Close.
   PillButton* closeButton() const { return closeButton_; }
+  // Only where the content offers a new database.
+  PillButton* newDatabaseButton() const { return newDatabaseButton_; }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -62,13 +75,16 @@ class FirstRunScreen : public QWidget {
   // The rows, the red texts and the action bar for the current content.
   void rebuild();
   void pressStart();
+  void pressNewDatabase();
 
   FirstRunContent content_;
   std::function<void()> start_;
+  std::function<void()> startNewDatabase_;
   QVBoxLayout* column_;
   // Everything below the header, rebuilt when the content changes.
   QWidget* body_ = nullptr;
   PillButton* startButton_ = nullptr;
   PillButton* closeButton_ = nullptr;
+  PillButton* newDatabaseButton_ = nullptr;
   std::vector<QShortcut*> returnKeys_;
 };

@@ -1,6 +1,8 @@
 #include "app/shell/FirstRunView.h"
 
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -13,19 +15,22 @@
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemActions.h"
 #include "screens/FirstRunScreen.h"
+#include "screens/NewDatabaseConfirmation.h"
 #include "screens/WindowMenu.h"
 #include "ui/foundations/collector/CollectorController.h"
 #include "ui/foundations/collector/PauseNote.h"
 #include "ui/foundations/collector/TerminalCollector.h"
+#include "ui/foundations/collector/WelcomeDatabase.h"
 #include "ui/foundations/services/Task.h"
 #include "ui/model/AppModel.h"
 
 namespace {
 
-// `databasePath`: the database the app reads, none for the default one.
+// The model's database: its path, none for the default one
+// (`promptDatabasePath`), and its last status.
 FirstRunContent contentOf(const CollectorController &collector,
-                          const std::optional<std::string> &databasePath,
-                          const PowerSources &power) {
+                          const AppModel &model, const PowerSources &power) {
+  const std::optional<std::string> &databasePath = model.promptDatabasePath();
   FirstRunContent content;
   content.hasBattery = power.battery;
   content.measuresPower = power.meter;
@@ -56,10 +61,24 @@ FirstRunContent contentOf(const CollectorController &collector,
                                   ? *content.locationProblem + "\n\n" + obstacle
                                   : obstacle;
   }
+  content.databasePath = WelcomeDatabase::shownPath(
+      model.databasePath(), !databasePath, collector.home());
+  // What the status says of the database the collector records into, unless
+  // a collector records into it already.
+  const std::optional<DatabaseStatus> &status = model.status();
+  if (!content.startedOutside && status && status->recordingRefusal &&
+      status->path == collector.configuration().databasePath) {
+    const WelcomeDatabase::Refusal refusal = WelcomeDatabase::refusal(
+        *status->recordingRefusal, status->path, collector.home());
+    content.databaseRefusal = refusal.text;
+    content.offersNewDatabase =
+        refusal.setsAside && status->newerSchema.has_value();
+  }
   content.wayForward = TerminalCollector::wayForward(
       collector.facts(), state,
       TerminalCollector::command(collector.configuration().collectorPath,
-                                 databasePath, collector.home()));
+                                 databasePath, collector.home()),
+      content.databaseRefusal.has_value());
   if (const auto &activity = collector.activity()) {
     content.activity =
         std::string(CollectorController::activityText(*activity));
@@ -94,6 +113,16 @@ AsyncTask startCollector(QPointer<FirstRunView> view, QPointer<AppModel> model,
   }
 }
 
+// The database a newer Quillmere wrote is set aside; the status read again
+// then lets the window offer recording into the new one.
+AsyncTask setAside(std::shared_ptr<CollectorController> collector,
+                   int64_t schema, QPointer<AppModel> model) {
+  co_await collector->setDatabaseAside(schema);
+  if (model) {
+    co_await model->refreshingStatus();
+  }
+}
+
 } // namespace
 
 FirstRunView::FirstRunView(AppModel &model,
@@ -118,9 +147,8 @@ FirstRunView::FirstRunView(AppModel &model,
     return;
   }
   screen_ = new FirstRunScreen(
-      contentOf(*collector_, model_.promptDatabasePath(),
-                model_.live().powerSources()),
-      [this] { start(); }, this);
+      contentOf(*collector_, model_, model_.live().powerSources()),
+      [this] { start(); }, [this] { askToStartNewDatabase(); }, this);
   layout->addWidget(screen_);
   for (const auto signal :
        {&CollectorController::factsChanged, &CollectorController::stateChanged,
@@ -130,9 +158,16 @@ FirstRunView::FirstRunView(AppModel &model,
   }
   connect(&model_.live(), &LiveMonitor::powerSourcesChanged, this,
           &FirstRunView::refresh);
+  connect(&model_, &AppModel::statusChanged, this, &FirstRunView::refresh);
   // A collector started from the terminal command, or ended, shows while the
-  // window is open.
-  new CollectorFollow(this, [collector = collector_] { return collector; });
+  // window is open, and so does a database set aside or replaced.
+  CollectorFollow::Beat beat;
+  beat.figures = [model = QPointer<AppModel>(&model_)](
+                     std::function<void()> done) {
+    CollectorFollow::modelStatus(model, std::move(done));
+  };
+  new CollectorFollow(
+      this, [collector = collector_] { return collector; }, std::move(beat));
 }
 
 void FirstRunView::start() {
@@ -141,10 +176,31 @@ void FirstRunView::start() {
   }
 }
 
+void FirstRunView::askToStartNewDatabase() {
+  if (!collector_ || newDatabaseDialog_) {
+    return;
+  }
+  newDatabaseDialog_ =
+      NewDatabaseConfirmation::make(this, collector_->state().canRecord());
+  QMessageBox *dialog = newDatabaseDialog_;
+  connect(dialog, &QMessageBox::finished, this, [this, dialog] {
+    const bool confirmed = dialog->clickedButton() ==
+                           NewDatabaseConfirmation::confirmButton(*dialog);
+    newDatabaseDialog_ = nullptr;
+    dialog->deleteLater();
+    // Only a database that still carries a newer schema is set aside.
+    const std::optional<DatabaseStatus> &status = model_.status();
+    if (confirmed && status && status->newerSchema) {
+      setAside(collector_, *status->newerSchema, &model_);
+    }
+  });
+  dialog->open();
+}
+
 void FirstRunView::refresh() {
   if (screen_) {
-    screen_->setContent(contentOf(*collector_, model_.promptDatabasePath(),
-                                  model_.live().powerSources()));
+    screen_->setContent(
+        contentOf(*collector_, model_, model_.live().powerSources()));
   }
 }
 

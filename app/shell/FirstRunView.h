@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -17,8 +19,12 @@ struct ShellServices;
 // the popover opens. An error keeps the window open and shows the error;
 // when the collector is unavailable its reason stands in the start's way;
 // while a collector started outside Quillmere records, the window says so and
-// offers no start. While it is shown it follows the collector's state
-// (CollectorFollow). Without a collector controller the window is empty.
+// offers no start. Where the collector would refuse the database (the
+// model's status says why), the window says so and offers no start, and for
+// a database a newer Quillmere wrote it offers to set it aside after the
+// confirmation Settings asks too. While it is shown it follows the
+// collector's state and the database's status (CollectorFollow). Without a
+// collector controller the window is empty.
 class FirstRunView final : public QWidget {
   Q_OBJECT
 
@@ -32,6 +38,10 @@ class FirstRunView final : public QWidget {
   FirstRunScreen* screen() const { return screen_; }
   // The start button's work.
   void start();
+  // "Start a New Database…": asks first, in a window-modal dialog.
+  void askToStartNewDatabase();
+  // The dialog while it is open.
+  QMessageBox* newDatabaseDialog() const { return newDatabaseDialog_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -44,4 +54,5 @@ class FirstRunView final : public QWidget {
   ShellServices& services_;
   StatusItemActions* statusItem_;
   FirstRunScreen* screen_ = nullptr;
+  QPointer<QMessageBox> newDatabaseDialog_;
 };

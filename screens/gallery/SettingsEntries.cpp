@@ -14,6 +14,7 @@
 #include "ui/foundations/agent/AgentGuideFile.h"
 #include "ui/foundations/collector/AppLocation.h"
 #include "ui/foundations/collector/TerminalCollector.h"
+#include "ui/foundations/collector/WelcomeDatabase.h"
 
 namespace {
 
@@ -116,7 +117,19 @@ FirstRunContent noUserManager() {
   facts.serviceProblem = noManagerReason;
   content.wayForward = TerminalCollector::wayForward(
       facts, CollectorState::unavailable(AppLocation::linuxMessage),
-      TerminalCollector::command("/tmp/quillmere/Quillmere.app/Contents/Helpers/quillmered", std::nullopt, "/home/al"));
+      TerminalCollector::command("/tmp/quillmere/Quillmere.app/Contents/Helpers/quillmered", std::nullopt, "/home/al"),
+      false);
+  return content;
+}
+
+// The database named with --db, which a collector would refuse with
+// `error`: why and what helps, in place of a start.
+FirstRunContent refusedDatabase(const std::string& path, const StoreError& error) {
+  FirstRunContent content;
+  content.databasePath = WelcomeDatabase::shownPath(path, false, "/home/al");
+  const WelcomeDatabase::Refusal refusal = WelcomeDatabase::refusal(error, path, "/home/al");
+  content.databaseRefusal = refusal.text;
+  content.offersNewDatabase = refusal.setsAside;
   return content;
 }
 
@@ -184,6 +197,23 @@ void addSettingsEntries(GalleryEntries& entries) {
   outside.startedOutside = "Recording, started outside Quillmere. " + noManagerReason;
   firstRun("startedOutside", outside);
   firstRun("noUserManager", noUserManager());
+  // A newer Quillmere's database without a systemd user manager: no
+  // terminal command, which would end at once, but a new database.
+  FirstRunContent newer = refusedDatabase("/home/al/newer.sqlite", StoreError::unsupportedSchemaVersion(10, 9));
+  newer.locationProblem = noManagerReason;
+  firstRun("newerDatabase", newer);
+  firstRun("damagedDatabase",
+           refusedDatabase("/home/al/Projects/energy-study/q.sqlite",
+                           StoreError::sqlite(11, "database disk image is malformed")));
+  firstRun("anotherUsersDatabase",
+           refusedDatabase("/srv/shared/quillmere.sqlite",
+                           StoreError::fileSystem("/srv/shared/quillmere.sqlite", 1,
+                                                  "belongs to another user (uid 65534); Quillmere writes only the "
+                                                  "files of the user it runs as")));
+  // A database chosen elsewhere than the default place is named.
+  FirstRunContent elsewhere;
+  elsewhere.databasePath = WelcomeDatabase::shownPath("/srv/data/quillmere.sqlite", false, "/home/al");
+  firstRun("databaseElsewhere", elsewhere);
   firstRun("problemWithError",
            FirstRunContent{false, locationProblem, std::nullopt,
                            "The collector could not be registered: systemctl --user is not available.", std::nullopt});

@@ -19,6 +19,7 @@
 #include "design/TextLabel.h"
 #include "screens/ActivitySpinner.h"
 #include "tests/screens/ScreenTestSupport.h"
+#include "ui/foundations/collector/WelcomeDatabase.h"
 
 namespace first_run_screen_test {
 
@@ -40,6 +41,20 @@ class FirstRunScreenTest : public testing::Test {
     screen.show();
     QApplication::setActiveWindow(&screen);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+  }
+
+  // The Close button, and Return, each close the shown window.
+  static void expectCloseCloses(FirstRunScreen& screen) {
+    for (const bool byKey : {false, true}) {
+      showActive(screen);
+      if (byKey) {
+        QTest::keyClick(&screen, Qt::Key_Return);
+      } else {
+        ASSERT_NE(screen.closeButton(), nullptr);
+        QTest::mouseClick(screen.closeButton(), Qt::LeftButton);
+      }
+      EXPECT_FALSE(screen.isVisible()) << byKey;
+    }
   }
 };
 
@@ -162,10 +177,14 @@ TEST_F(FirstRunScreenTest, AProblemThenTheErrorShowInRedAndOnlyTheProblemBlocks)
                                                     QStringLiteral("The collector could not be registered.")}));
   EXPECT_TRUE(visible<ActivitySpinner>(screen).empty());
   EXPECT_FALSE(screen.startButton()->isEnabled());
+  // Return presses Close, which stands beside the disabled start.
+  ASSERT_NE(screen.closeButton(), nullptr);
   QTest::keyClick(&screen, Qt::Key_Return);
+  EXPECT_FALSE(screen.isVisible());
   EXPECT_EQ(starts, 0);
 
   // With only the error, the button is enabled and Return presses it once.
+  showActive(screen);
   screen.setContent(
       FirstRunContent{false, std::nullopt, std::nullopt, "The collector could not be registered.", std::nullopt});
   EXPECT_EQ(redTexts(screen), (std::vector<QString>{QStringLiteral("The collector could not be registered.")}));
@@ -254,15 +273,7 @@ TEST_F(FirstRunScreenTest, ACollectorStartedOutsideIsSaidInPlainTextNothingStart
   ASSERT_NE(screen.closeButton(), nullptr);
   EXPECT_EQ(visible<PillButton>(screen), std::vector<PillButton*>{screen.closeButton()});
   EXPECT_EQ(screen.closeButton()->title(), QStringLiteral("Close"));
-  for (const bool byKey : {false, true}) {
-    showActive(screen);
-    if (byKey) {
-      QTest::keyClick(&screen, Qt::Key_Return);
-    } else {
-      QTest::mouseClick(screen.closeButton(), Qt::LeftButton);
-    }
-    EXPECT_FALSE(screen.isVisible()) << byKey;
-  }
+  expectCloseCloses(screen);
   EXPECT_EQ(starts, 0);
 
   // Once it stopped, the start button is back and Return presses it.
@@ -272,6 +283,135 @@ TEST_F(FirstRunScreenTest, ACollectorStartedOutsideIsSaidInPlainTextNothingStart
   EXPECT_EQ(screen.closeButton(), nullptr);
   QTest::keyClick(&screen, Qt::Key_Return);
   EXPECT_EQ(starts, 1);
+}
+
+// Where something that lasts keeps the start disabled (the collector is
+// unavailable, the database refuses recording), Close stands before it,
+// closes the window and is the Return key; a running operation alone offers
+// no Close.
+TEST_F(FirstRunScreenTest, WhatKeepsTheStartDisabledForGoodOffersCloseBesideIt) {
+  struct Case {
+    const char* name;
+    FirstRunContent content;
+    bool close;
+  };
+  FirstRunContent unavailable;
+  unavailable.locationProblem = problem;
+  FirstRunContent refused;
+  refused.databaseRefusal = "Quillmere cannot record into ~/q.sqlite: the file is damaged.";
+  FirstRunContent refusedWhileStarting = refused;
+  refusedWhileStarting.activity = "Restarting…";
+  const Case cases[] = {
+      {"unavailable", unavailable, true},
+      {"refused", refused, true},
+      {"refused while an operation runs", refusedWhileStarting, true},
+      {"starting", FirstRunContent{false, std::nullopt, "Starting…", std::nullopt, std::nullopt}, false},
+      {"plain", FirstRunContent{}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.content.offersClose(), c.close);
+    int starts = 0;
+    FirstRunScreen screen(c.content, [&starts] { ++starts; });
+    showActive(screen);
+    ASSERT_NE(screen.startButton(), nullptr);
+    EXPECT_EQ(screen.startButton()->isEnabled(), c.content.canStart());
+    if (!c.close) {
+      EXPECT_EQ(screen.closeButton(), nullptr);
+      EXPECT_EQ(visible<PillButton>(screen), std::vector<PillButton*>{screen.startButton()});
+      continue;
+    }
+    EXPECT_FALSE(screen.startButton()->isEnabled());
+    ASSERT_NE(screen.closeButton(), nullptr);
+    EXPECT_EQ(screen.closeButton()->title(), QStringLiteral("Close"));
+    EXPECT_EQ(screen.closeButton()->role(), PillRole::secondary);
+    EXPECT_EQ(visible<PillButton>(screen), (std::vector<PillButton*>{screen.closeButton(), screen.startButton()}));
+    EXPECT_LT(screen.closeButton()->mapTo(&screen, QPoint()).x(), screen.startButton()->mapTo(&screen, QPoint()).x());
+    expectCloseCloses(screen);
+    EXPECT_EQ(starts, 0);
+  }
+}
+
+// A database that refuses recording is said in red after the other reasons;
+// where a newer Quillmere wrote it, "Start a New Database…" follows it and
+// hands the press to the host.
+TEST_F(FirstRunScreenTest, ARefusedDatabaseIsSaidInRedAndANewerOneOffersANewDatabase) {
+  FirstRunContent content;
+  content.locationProblem = problem;
+  content.databasePath = "~/newer.sqlite";
+  content.databaseRefusal =
+      "Quillmere cannot record into ~/newer.sqlite: it was written by a newer version of Quillmere (schema 10; this "
+      "version reads up to 9).";
+  content.offersNewDatabase = true;
+  EXPECT_NE(content, FirstRunContent{});
+  int starts = 0;
+  int newDatabases = 0;
+  FirstRunScreen screen(content, [&starts] { ++starts; }, [&newDatabases] { ++newDatabases; });
+  showActive(screen);
+  EXPECT_EQ(redTexts(screen), (std::vector<QString>{QString::fromStdString(problem),
+                                                    QString::fromStdString(*content.databaseRefusal)}));
+  ASSERT_NE(screen.newDatabaseButton(), nullptr);
+  EXPECT_EQ(screen.newDatabaseButton()->title(), QStringLiteral("Start a New Database…"));
+  EXPECT_TRUE(screen.newDatabaseButton()->isEnabled());
+  TextLabel* refusal = nullptr;
+  for (TextLabel* label : visible<TextLabel>(screen)) {
+    if (label->text() == QString::fromStdString(*content.databaseRefusal)) {
+      refusal = label;
+    }
+  }
+  ASSERT_NE(refusal, nullptr);
+  EXPECT_GT(screen.newDatabaseButton()->mapTo(&screen, QPoint()).y(), refusal->mapTo(&screen, QPoint()).y());
+  EXPECT_LT(screen.newDatabaseButton()->mapTo(&screen, QPoint()).y(),
+            screen.closeButton()->mapTo(&screen, QPoint()).y());
+  QTest::mouseClick(screen.newDatabaseButton(), Qt::LeftButton);
+  EXPECT_EQ(newDatabases, 1);
+  EXPECT_FALSE(screen.startButton()->isEnabled());
+  EXPECT_EQ(starts, 0);
+
+  // A refusal that setting aside does not mend offers no new database.
+  content.offersNewDatabase = false;
+  screen.setContent(content);
+  EXPECT_EQ(screen.newDatabaseButton(), nullptr);
+  EXPECT_EQ(redTexts(screen).size(), 2u);
+}
+
+// "Nothing leaves this computer" keeps the home folder for the default
+// database there, and names any other database where it lies.
+TEST_F(FirstRunScreenTest, TheDataRowNamesTheDatabaseUnlessItIsTheDefaultOneAtHome) {
+  EXPECT_EQ(FirstRunScreen::fixedRows()[2].text,
+            "Everything stays in a database in your home folder. Quillmere has no account and sends nothing; your "
+            "agent sees the data only when you hand it over.");
+  struct Case {
+    const char* path;
+    bool isDefault;
+    std::optional<std::string> named;
+  };
+  const Case cases[] = {
+      {"/home/al/.local/share/Quillmere/quillmere.sqlite", true, std::nullopt},
+      // The default place under an XDG data folder outside the home folder.
+      {"/data/xdg/Quillmere/quillmere.sqlite", true, "/data/xdg/Quillmere/quillmere.sqlite"},
+      {"/home/al/newer.sqlite", false, "~/newer.sqlite"},
+      {"/srv/data/q.sqlite", false, "/srv/data/q.sqlite"},
+      // A folder that only shares the home folder's name is elsewhere.
+      {"/home/alice/q.sqlite", false, "/home/alice/q.sqlite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FirstRunContent content;
+    content.databasePath = WelcomeDatabase::shownPath(c.path, c.isDefault, "/home/al");
+    EXPECT_EQ(content.databasePath, c.named);
+    FirstRunScreen screen(content, [] {});
+    screen.show();
+    const std::vector<QString> shown = texts(screen);
+    ASSERT_GE(shown.size(), 8u);
+    EXPECT_EQ(shown[6], QStringLiteral("Nothing leaves this computer"));
+    const std::string expected =
+        c.named ? "Everything stays in the database " + *c.named +
+                      ". Quillmere has no account and sends nothing; your agent sees the data only when you hand it "
+                      "over."
+                : std::string(FirstRunScreen::fixedRows()[2].text);
+    EXPECT_EQ(shown[7], QString::fromStdString(expected));
+  }
 }
 
 TEST_F(FirstRunScreenTest, AStartThatHandsBackNewContentAtOnceIsSafe) {

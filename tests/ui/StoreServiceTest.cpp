@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "core/storage/Connection.h"
+#include "core/storage/DatabasePathCheck.h"
 #include "core/storage/StoreError.h"
 #include "core/storage/StoreWriter.h"
 #include "core/findings/StoreFindings.h"
@@ -102,12 +103,12 @@ TEST(DatabaseStatusTest, LoadTellsEachKindOfFileApart) {
                             "It was written by a newer version of Quillmere (schema 10; this version reads up to 9). "
                             "Install the latest Quillmere from https://quillmere.app: nothing recorded is lost. Or "
                             "set this database aside in Settings › Database and start a new one.",
-                            10}));
+                            10, StoreError::unsupportedSchemaVersion(10, 9)}));
 
   const std::string foreign = writeSqliteFile(dir, "other.sqlite", 0x12345678, 3);
   EXPECT_EQ(DatabaseStatus::load(foreign),
             (DatabaseStatus{foreign, true, false, std::nullopt, foreign + " is not a Quillmere database.",
-                            std::nullopt}));
+                            std::nullopt, StoreError::notAQuillmereDatabase(foreign)}));
 
   // An empty file, as a full disk leaves it at the collector's first start,
   // is where the collector will make the database: no data yet. An SQLite
@@ -126,6 +127,7 @@ TEST(DatabaseStatusTest, LoadTellsEachKindOfFileApart) {
   EXPECT_EQ(refused.summary, std::nullopt);
   EXPECT_EQ(refused.error, "The file is not a Quillmere database (file is not a database).");
   EXPECT_EQ(refused.newerSchema, std::nullopt);
+  EXPECT_EQ(refused.recordingRefusal, StoreError::sqlite(26, "file is not a database"));
 }
 
 // A folder or a named pipe at the path is named as what it is, at once (a
@@ -139,16 +141,56 @@ TEST(DatabaseStatusTest, AFolderAPipeAndADamagedFileEachHaveTheirMessage) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const std::string damaged = writeDatabase(dir, 3);
   std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) - 1500);
-  const std::pair<std::string, std::string> cases[] = {
-      {folder, folder + ": is a folder, not a database file (errno 21)"},
-      {pipe, pipe + ": is a named pipe, not a database file (errno 22)"},
+  const std::tuple<std::string, std::string, StoreError> cases[] = {
+      {folder, folder + ": is a folder, not a database file (errno 21)",
+       StoreError::fileSystem(folder, 21, "is a folder, not a database file")},
+      {pipe, pipe + ": is a named pipe, not a database file (errno 22)",
+       StoreError::fileSystem(pipe, 22, "is a named pipe, not a database file")},
       {damaged,
        "The database file is damaged (database disk image is malformed: the file ends inside a page). Nothing more "
        "is recorded into it: set it aside (move it, with its -wal and -shm files, to another name) and start "
-       "recording again in Settings › Collector to begin a new database."},
+       "recording again in Settings › Collector to begin a new database.",
+       StoreError::sqlite(11, "database disk image is malformed: the file ends inside a page")},
   };
-  for (const auto& [path, error] : cases) {
-    EXPECT_EQ(DatabaseStatus::load(path), (DatabaseStatus{path, true, false, std::nullopt, error, std::nullopt}));
+  for (const auto& [path, error, refusal] : cases) {
+    EXPECT_EQ(DatabaseStatus::load(path),
+              (DatabaseStatus{path, true, false, std::nullopt, error, std::nullopt, refusal}));
+  }
+}
+
+// A collector would start on a database it records into, a missing one and
+// an empty file; another user's database, which the app may still read, it
+// refuses before it records, and a database that is only busy refuses
+// nothing.
+TEST(DatabaseStatusTest, TheRecordingRefusalIsWhatACollectorsStartWouldMeet) {
+  TempDir dir;
+  const std::string database = writeDatabase(dir, 2);
+  EXPECT_EQ(DatabaseStatus::load(database).recordingRefusal, std::nullopt);
+  EXPECT_EQ(DatabaseStatus::load(dir / "none.sqlite").recordingRefusal, std::nullopt);
+  const std::string empty = dir / "empty.sqlite";
+  testing_support::writeFile(empty, "");
+  EXPECT_EQ(DatabaseStatus::load(empty).recordingRefusal, std::nullopt);
+  {
+    // A write that holds SQLite's lock fails the reader's summary for a
+    // moment, which refuses nothing.
+    auto writer = Connection::open(database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    writer->execute("PRAGMA locking_mode = EXCLUSIVE");
+    writer->execute("BEGIN EXCLUSIVE");
+    const DatabaseStatus busy = DatabaseStatus::load(database);
+    EXPECT_NE(busy.error, std::nullopt);
+    EXPECT_EQ(busy.recordingRefusal, std::nullopt);
+    writer->execute("ROLLBACK");
+  }
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(database.c_str(), testing_support::unprivilegedUserID, testing_support::unprivilegedUserID), 0);
+    const DatabaseStatus another = DatabaseStatus::load(database);
+    ASSERT_TRUE(another.summary.has_value());
+    EXPECT_EQ(another.summary->sampleCount, 2);
+    ASSERT_TRUE(another.recordingRefusal.has_value());
+    EXPECT_TRUE(DatabasePathCheck::isNotOwnFile(*another.recordingRefusal));
+    EXPECT_EQ(another.recordingRefusal->description(),
+              database + ": belongs to another user (uid 65534); Quillmere writes only the files of the user it runs "
+                         "as (errno 1)");
   }
 }
 

@@ -27,8 +27,8 @@ TEST(TerminalCollectorTest, TheCommandRunsTheBundlesCollectorIntoTheAppsDatabase
 
 // Only a collector that cannot be set up because the service manager does
 // not answer gets the way forward; a collector that records, one that can be
-// set up, one that the pause marker stops and a bundle without a collector
-// do not.
+// set up, one that the pause marker or the database stops and a bundle
+// without a collector do not.
 TEST(TerminalCollectorTest, TheWayForwardIsOfferedOnlyWhereTheServiceCannotRun) {
   const std::string noManager = "No systemd user manager is running for this session.";
   const auto facts = [&](bool serviceProblem, AgentRegistration registration, bool paused = false) {
@@ -66,11 +66,13 @@ TEST(TerminalCollectorTest, TheWayForwardIsOfferedOnlyWhereTheServiceCannotRun) 
        CollectorState::unavailable(CollectorStates::noCollectorReason), false},
   };
   for (const Case& c : cases) {
-    const std::optional<std::string> line = TerminalCollector::wayForward(c.facts, c.state, "~/q/quillmered");
+    const std::optional<std::string> line = TerminalCollector::wayForward(c.facts, c.state, "~/q/quillmered", false);
     EXPECT_EQ(line.has_value(), c.offered) << c.name;
+    // A database the collector refuses ends it at once.
+    EXPECT_EQ(TerminalCollector::wayForward(c.facts, c.state, "~/q/quillmered", true), std::nullopt) << c.name;
   }
   EXPECT_EQ(TerminalCollector::wayForward(facts(true, AgentRegistration::notRegistered),
-                                          CollectorState::unavailable(noManager), "~/q/quillmered"),
+                                          CollectorState::unavailable(noManager), "~/q/quillmered", false),
             "The collector can still record from a terminal, for as long as it runs there: ~/q/quillmered (Ctrl-C "
             "stops it). Quillmere shows what it records.");
 }

@@ -6,24 +6,36 @@
 #include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include "app/shell/FirstRunView.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/SettingsView.h"
 #include "app/shell/StatusItemController.h"
 #include "app/shell/WindowRouter.h"
+#include "core/storage/Connection.h"
+#include "core/storage/StoreWriter.h"
 #include "design/Buttons.h"
 #include "screens/FirstRunScreen.h"
+#include "screens/NewDatabaseConfirmation.h"
 #include "screens/SettingsScreen.h"
 #include "screens/ToggleSwitch.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/ui/BatteryMinutes.h"
 #include "ui/features/popover/ShortStatus.h"
 
 namespace window_hosts_test {
@@ -162,6 +174,144 @@ TEST_F(WindowHostsTest, TheWelcomeWindowSaysACollectorStartedOutsideRecordsAndOf
   EXPECT_TRUE(testing_support::runOnClock(collector->refresh(), *clock));
   EXPECT_EQ(view.screen()->content().startedOutside, std::nullopt);
   ASSERT_NE(view.screen()->startButton(), nullptr);
+  EXPECT_TRUE(view.screen()->startButton()->isEnabled());
+}
+
+// A database at the collector's path as each case makes it.
+void writeRecorded(const std::string& path) { StoreWriter(path).append(batteryMinutes(kStart, 3, 8.0, 1.0)); }
+void writeSqliteFile(const std::string& path, int64_t applicationID, int64_t version) {
+  auto connection = Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+  connection->execute("CREATE TABLE note (text TEXT)");
+  connection->execute("PRAGMA application_id = " + std::to_string(applicationID));
+  connection->execute("PRAGMA user_version = " + std::to_string(version));
+}
+
+// Without a systemd user manager, over each kind of file at the collector's
+// path as the database status finds it: where a collector would refuse the
+// file at once, the window says why and what helps in place of the terminal
+// command, which would end at once, offers a new database only for a newer
+// Quillmere's file, and Close beside the disabled start. The database lies
+// outside the home folder, so the window names it.
+TEST_F(WindowHostsTest, TheWelcomeWindowSaysWhyTheDatabaseCannotBeRecordedInto) {
+  const std::string noManager = "No systemd user manager is running for this session.";
+  const std::string path = (dir / "d/q.sqlite").string();
+  const std::string lead = "Quillmere cannot record into " + path + ": ";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::optional<std::string> refusal;
+    bool newDatabase;
+  };
+  std::vector<Case> cases{
+      {"fine", [&] { writeRecorded(path); }, std::nullopt, false},
+      {"none yet", [] {}, std::nullopt, false},
+      {"newer", [&] { writeSqliteFile(path, 0x514D4344, 10); },
+       lead + "it was written by a newer version of Quillmere (schema 10; this version reads up to 9). Install the "
+              "latest Quillmere from https://quillmere.app: nothing recorded is lost. Or set this database aside and "
+              "start a new one.",
+       true},
+      {"damaged",
+       [&] {
+         writeRecorded(path);
+         std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1500);
+       },
+       lead + "the file is damaged (database disk image is malformed: the file ends inside a page), so nothing more "
+              "is recorded into it. Quit Quillmere and move it, with its -wal and -shm files, to another name: a new "
+              "database then starts in its place, and the old file keeps what could still be read.",
+       false},
+      {"not Quillmere's", [&] { writeSqliteFile(path, 0x12345678, 3); },
+       lead + "it is not a Quillmere database, and Quillmere writes nothing into another program's file. Move it "
+              "away, or open Quillmere with --db and another path, to start a new database.",
+       false},
+      {"not a database", [&] { testing_support::writeFile(path, std::string(4096, 'x')); },
+       lead + "it is not a Quillmere database (file is not a database), and Quillmere writes nothing into another "
+              "program's file. Move it away, or open Quillmere with --db and another path, to start a new database.",
+       false},
+      {"a folder", [&] { std::filesystem::create_directories(path); },
+       lead + "it is a folder, not a database file. Open Quillmere with --db and another path to record.", false},
+  };
+  if (::geteuid() == 0) {
+    cases.push_back({"another user's",
+                     [&] {
+                       writeRecorded(path);
+                       ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+                     },
+                     lead + "it belongs to another user (uid 65534); Quillmere writes only the files of the user it "
+                            "runs as. Open Quillmere with --db and a database of your own to record.",
+                     false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path);
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+      std::filesystem::remove(path + companion);
+    }
+    std::filesystem::create_directories(dir / "d");
+    c.make();
+    store->nextStatus = DatabaseStatus::load(path);
+    system->jobs["app.quillmere.test.collector"] = JobLookup::couldNotAsk(noManager);
+    FirstRunView& view = showFirstRun(collectorWith(AgentRegistration::notRegistered, false));
+    settle();
+    const FirstRunContent& content = view.screen()->content();
+    EXPECT_EQ(content.locationProblem, noManager);
+    EXPECT_EQ(content.databaseRefusal, c.refusal);
+    EXPECT_EQ(content.offersNewDatabase, c.newDatabase);
+    EXPECT_EQ(view.screen()->newDatabaseButton() != nullptr, c.newDatabase);
+    EXPECT_EQ(content.wayForward.has_value(), !c.refusal);
+    EXPECT_EQ(content.databasePath, (dir / "d/quillmere.sqlite").string());
+    ASSERT_NE(view.screen()->startButton(), nullptr);
+    EXPECT_FALSE(view.screen()->startButton()->isEnabled());
+    ASSERT_NE(view.screen()->closeButton(), nullptr);
+    QTest::mouseClick(view.screen()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(view.isVisible());
+  }
+}
+
+// With a service that could be set up, a newer Quillmere's database keeps
+// the start disabled, since that collector would end at once; "Start a New
+// Database…" asks first and sets the file aside, and recording can start.
+TEST_F(WindowHostsTest, ANewerDatabaseIsSetAsideFromTheWelcomeWindowAfterItsConfirmation) {
+  const std::string path = (dir / "d/q.sqlite").string();
+  std::filesystem::create_directories(dir / "d");
+  writeSqliteFile(path, 0x514D4344, 10);
+  store->nextStatus = DatabaseStatus::load(path);
+  FirstRunView& view = showFirstRun(collectorWith(AgentRegistration::notRegistered, false));
+  settle();
+  ASSERT_NE(view.screen()->content().databaseRefusal, std::nullopt);
+  EXPECT_FALSE(view.screen()->startButton()->isEnabled());
+  ASSERT_NE(view.screen()->newDatabaseButton(), nullptr);
+
+  // Cancel leaves the file where it is.
+  QTest::mouseClick(view.screen()->newDatabaseButton(), Qt::LeftButton);
+  QMessageBox* dialog = view.newDatabaseDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->informativeText(), QString::fromUtf8(NewDatabaseConfirmation::message));
+  QTest::mouseClick(dialog->button(QMessageBox::Cancel), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(view.newDatabaseDialog(), nullptr);
+
+  QTest::mouseClick(view.screen()->newDatabaseButton(), Qt::LeftButton);
+  dialog = view.newDatabaseDialog();
+  ASSERT_NE(dialog, nullptr);
+  // What the status reads once the file is gone.
+  store->nextStatus = DatabaseStatus{path, false, false, std::nullopt, std::nullopt, std::nullopt};
+  QTest::mouseClick(NewDatabaseConfirmation::confirmButton(*dialog), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "d")) {
+    if (entry.path().filename().string().starts_with("q-schema10-")) {
+      aside.push_back(entry.path().filename().string());
+    }
+  }
+  EXPECT_EQ(aside.size(), 1u);
+  const FirstRunContent& content = view.screen()->content();
+  EXPECT_EQ(content.databaseRefusal, std::nullopt);
+  EXPECT_EQ(content.error, std::nullopt);
+  EXPECT_EQ(view.screen()->newDatabaseButton(), nullptr);
+  EXPECT_EQ(view.screen()->closeButton(), nullptr);
   EXPECT_TRUE(view.screen()->startButton()->isEnabled());
 }
 

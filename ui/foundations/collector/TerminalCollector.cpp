@@ -14,10 +14,10 @@ std::string command(const std::string& collectorPath, const std::optional<std::s
 }
 
 std::optional<std::string> wayForward(const CollectorFacts& facts, const CollectorState& state,
-                                      const std::string& command) {
-  // While the pause marker is there a collector run by hand ends at once:
-  // nothing is offered that cannot record.
-  if (state.kind != CollectorState::Kind::unavailable || !facts.serviceProblem || facts.paused ||
+                                      const std::string& command, bool databaseRefuses) {
+  // While the pause marker is there, or on a database it refuses, a
+  // collector run by hand ends at once: nothing is offered that cannot record.
+  if (state.kind != CollectorState::Kind::unavailable || !facts.serviceProblem || facts.paused || databaseRefuses ||
       facts.registration == AgentRegistration::notFound) {
     return std::nullopt;
   }

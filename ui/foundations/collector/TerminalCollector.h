@@ -18,8 +18,10 @@ std::string command(const std::string& collectorPath, const std::optional<std::s
 
 // The welcome window's way forward, given that command: only while the
 // collector is unavailable because the user's service manager cannot be
-// asked, the bundle has a collector to run and no pause marker stops it.
+// asked, the bundle has a collector to run, no pause marker stops it and the
+// database does not refuse it (`databaseRefuses`: the collector would end at
+// once, DatabaseStatus::recordingRefusal).
 std::optional<std::string> wayForward(const CollectorFacts& facts, const CollectorState& state,
-                                      const std::string& command);
+                                      const std::string& command, bool databaseRefuses);
 
 }  // namespace TerminalCollector

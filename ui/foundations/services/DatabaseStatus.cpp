@@ -4,8 +4,10 @@
 
 #include <exception>
 
+#include "core/collector-support/CollectorExit.h"
 #include "core/collector-support/CollectorLock.h"
 #include "core/reader/StoreReader.h"
+#include "core/storage/DatabasePathCheck.h"
 #include "core/storage/StoreError.h"
 #include "ui/foundations/services/StoreMessages.h"
 
@@ -23,6 +25,8 @@ DatabaseStatus DatabaseStatus::load(const std::string& path) {
   status.path = path;
   status.collectorRunning = CollectorLock::isHeld(path);
   status.exists = true;
+  // The check the collector makes of the path before it takes the lock.
+  status.recordingRefusal = DatabasePathCheck::problem(path, DatabasePathCheck::Use::writing);
   try {
     StoreReader reader(path);
     status.summary = reader.summary();
@@ -39,6 +43,11 @@ DatabaseStatus DatabaseStatus::load(const std::string& path) {
       status.newerSchema = newer->found;
     }
     status.error = StoreMessages::message(error);
+    // What the collector's store refuses as well: a file that is not ours,
+    // is newer or is damaged fails its start the same way every time.
+    if (!status.recordingRefusal && CollectorExit::startFailure(error) != CollectorExit::StartFailure::io) {
+      status.recordingRefusal = error;
+    }
   } catch (...) {
     status.error = StoreMessages::message(std::current_exception());
   }

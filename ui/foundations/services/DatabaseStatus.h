@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/reader/StoreSummary.h"
+#include "core/storage/StoreError.h"
 
 // The app's picture of the collector database at one path and of the
 // collector that writes it.
@@ -24,12 +25,20 @@ struct DatabaseStatus {
   std::optional<std::string> error;
   // The schema version found in a file written by a newer Quillmere.
   std::optional<int64_t> newerSchema;
+  // What a collector started on this database would refuse it with before it
+  // records: the path's check for writing (another user's file, a folder, a
+  // file that cannot be written), then the store's refusal of a file that is
+  // not Quillmere's, was written by a newer Quillmere or is damaged, as the
+  // reader met it. None where nothing of the kind was found (a failure that
+  // may pass, such as a busy file, refuses nothing).
+  std::optional<StoreError> recordingRefusal = std::nullopt;
 
   friend bool operator==(const DatabaseStatus&, const DatabaseStatus&) = default;
 
   // The status of the database at `path`: the collector lock is probed first,
   // then a read-only reader is opened, asked for its summary and closed.
-  // Never throws; failures land in `exists`, `error` and `newerSchema`.
+  // Never throws; failures land in `exists`, `error`, `newerSchema` and
+  // `recordingRefusal`.
   // Blocks on the file: call it off the main thread (StoreReads::status).
   static DatabaseStatus load(const std::string& path);
 
