@@ -3,8 +3,9 @@
 #include <string>
 
 // Where the collector of this app bundle lives, which property list in the
-// bundle describes its background service, the service's label, and which
-// database it records into.
+// bundle describes its background service, the service's label, which
+// database it records into, and the statuses and notes the app keeps beside
+// that history.
 struct CollectorAgentConfiguration {
   // The app's reverse-DNS identifier followed by ".collector".
   static const std::string defaultLabel;
@@ -18,6 +19,9 @@ struct CollectorAgentConfiguration {
   std::string collectorPath;
   std::string commandLinePath;
   std::string databasePath;
+  // The user-state database the app reads ("--user-db", else
+  // QUILLMERE_USER_DB); empty: the one beside the database.
+  std::string userStatePath;
 
   // Reads the label from the bundle's property list; the default label when
   // the list cannot be read or has no text "Label". Never fails.

@@ -430,6 +430,11 @@ void SettingsScreen::syncPresentations() {
     uninstallSheet_ = openSheet(confirmation, QStringLiteral("Uninstall Quillmere?"), [this] { state_.cancelUninstall(); });
   } else if (!state_.confirmsUninstall() && uninstallSheet_ != nullptr) {
     closeSheet(uninstallSheet_);
+  } else if (uninstallSheet_ != nullptr) {
+    // The open sheet follows what an uninstall would do now.
+    if (auto* confirmation = uninstallSheet_->findChild<UninstallConfirmation*>()) {
+      confirmation->setPlan(state_.controls().recording.uninstall);
+    }
   }
 
   if (state_.confirmsSetAside() && setAsideDialog_ == nullptr) {

@@ -57,14 +57,25 @@ UninstallConfirmation::UninstallConfirmation(UninstallPlan plan, Binding<bool> d
   column->addWidget(closingNote_);
 
   auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
+  // The reason Uninstall is disabled, when it is, takes the room before the
+  // buttons; empty, it only pushes them to the trailing edge.
+  blockedNote_ = new TextLabel(QString(), TextStyle::regular12, Palette::secondaryLabel());
+  buttons->addWidget(blockedNote_, 1);
   // Neither button reacts to Return: Cancel answers Escape through the
   // sheet, and the destructive one only a click.
   cancelButton_ = FormParts::button(QStringLiteral("Cancel"), std::move(cancel));
   uninstallButton_ = FormParts::button(QStringLiteral("Uninstall"), std::move(uninstall));
-  buttons->addWidget(cancelButton_);
-  buttons->addWidget(uninstallButton_);
+  buttons->addWidget(cancelButton_, 0, Qt::AlignBottom);
+  buttons->addWidget(uninstallButton_, 0, Qt::AlignBottom);
   column->addLayout(buttons);
+  showPlan();
+}
+
+void UninstallConfirmation::setPlan(UninstallPlan plan) {
+  if (plan == plan_) {
+    return;
+  }
+  plan_ = std::move(plan);
   showPlan();
 }
 
@@ -83,6 +94,13 @@ void UninstallConfirmation::showPlan() {
   const QString note = ContentText::text(plan_.closingNote(deleting));
   closingNote_->setText(note);
   closingNote_->setAccessibleName(note);
+  const std::optional<std::string> blocked = plan_.blockedNote(deleting);
+  const QString blockedText = blocked ? ContentText::text(*blocked) : QString();
+  blockedNote_->setText(blockedText);
+  blockedNote_->setAccessibleName(blockedText);
+  uninstallButton_->setEnabled(!blocked);
+  // The sheet fits its texts as they are now.
+  updateGeometry();
 }
 
 QStringList UninstallConfirmation::lines() const {
@@ -98,5 +116,7 @@ QStringList UninstallConfirmation::lines() const {
 QString UninstallConfirmation::heading() const { return heading_->text(); }
 
 QString UninstallConfirmation::closingNote() const { return closingNote_->text(); }
+
+QString UninstallConfirmation::blockedNote() const { return blockedNote_->text(); }
 
 QSize UninstallConfirmation::sizeHint() const { return {sheetWidth, layout()->totalHeightForWidth(sheetWidth)}; }

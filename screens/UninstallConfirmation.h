@@ -15,7 +15,9 @@ class TextLabel;
 // Lists what an uninstall removes and offers to move the recorded data to
 // the Trash too. The checkbox's value belongs to the caller (the binding);
 // the list and the closing note follow it at once. No button is a default
-// one: Return does nothing here, and only a click uninstalls.
+// one: Return does nothing here, and only a click uninstalls. While the plan
+// refuses the uninstall (a process Quillmere may not stop holds the data
+// that would go), Uninstall is disabled and the reason stands beside it.
 class UninstallConfirmation : public QWidget {
   Q_OBJECT
 
@@ -25,10 +27,16 @@ class UninstallConfirmation : public QWidget {
   UninstallConfirmation(UninstallPlan plan, Binding<bool> deletesData, std::function<void()> uninstall,
                         std::function<void()> cancel, QWidget* parent = nullptr);
 
+  // Shows the plan of the moment (a process may have started or ended since
+  // the sheet opened); the same plan changes nothing.
+  void setPlan(UninstallPlan plan);
+
   // The sentence above the list, and the lines shown now, in order.
   QString heading() const;
   QStringList lines() const;
   QString closingNote() const;
+  // Why Uninstall is disabled, beside it; empty while it is offered.
+  QString blockedNote() const;
 
   QCheckBox* checkBox() const { return checkBox_; }
   QPushButton* uninstallButton() const { return uninstallButton_; }
@@ -46,6 +54,7 @@ class UninstallConfirmation : public QWidget {
   QVBoxLayout* list_;
   QCheckBox* checkBox_;
   TextLabel* closingNote_;
+  TextLabel* blockedNote_;
   QPushButton* cancelButton_;
   QPushButton* uninstallButton_;
 };

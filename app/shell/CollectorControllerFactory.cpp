@@ -5,6 +5,7 @@
 #include "ui/foundations/program/AppBundle.h"
 #include "ui/foundations/program/DebugLog.h"
 #include "core/findings/AppLink.h"
+#include "core/findings/UserStateLocation.h"
 #include "core/storage/StoreLocation.h"
 #include "desktop/CollectorAgentConfiguration.h"
 #include "desktop/PathText.h"
@@ -49,6 +50,10 @@ std::unique_ptr<CollectorController> makeCollectorController(const LaunchOptions
   const std::string databasePath = options.resolvedDatabasePath(context.environment, home);
   CollectorAgentConfiguration configuration =
       CollectorAgentConfiguration::make(context.bundlePath, plistName, databasePath);
+  // The statuses and notes the app reads beside that history, which an
+  // uninstall of the data moves with it.
+  configuration.userStatePath =
+      UserStateLocation::databasePath(databasePath, options.userDatabasePath, context.environment);
 
   LegacyCollector legacy;
   std::optional<std::string> filesHome;

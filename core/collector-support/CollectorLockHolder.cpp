@@ -109,6 +109,24 @@ std::optional<struct stat> lockFileStatus(const std::string& databasePath) {
   return status;
 }
 
+// A process other than this one that keeps the lock file open.
+std::optional<int32_t> keeperOf(const std::string& procRoot, const struct stat& lockFile) {
+  DIR* processes = ::opendir(procRoot.c_str());
+  if (processes == nullptr) {
+    return std::nullopt;
+  }
+  std::optional<int32_t> keeper;
+  while (const dirent* entry = ::readdir(processes)) {
+    const std::optional<int32_t> pid = number<int32_t>(entry->d_name);
+    if (pid && *pid != ::getpid() && keepsOpen(processFolder(procRoot, *pid), lockFile)) {
+      keeper = pid;
+      break;
+    }
+  }
+  ::closedir(processes);
+  return keeper;
+}
+
 std::optional<int32_t> holderPid(const std::string& procRoot, const struct stat& lockFile) {
   const std::optional<std::string> locks = platform::procfs::readSmallFile(procRoot + "/locks");
   return locks ? flockHolder(*locks, lockFile) : std::nullopt;
@@ -136,6 +154,24 @@ std::optional<int32_t> flockHolder(std::string_view locksText, const struct stat
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> programName(const std::string& procRoot, int32_t pid) {
+  const std::string folder = processFolder(procRoot, pid);
+  if (std::optional<std::string> name = executableName(folder)) {
+    return name;
+  }
+  const std::optional<std::string> status = platform::procfs::readSmallFile(folder + "/status");
+  const std::optional<std::string_view> name = status ? platform::procfs::keyedValue(*status, "Name") : std::nullopt;
+  return name && !name->empty() ? std::optional<std::string>(*name) : std::nullopt;
+}
+
+std::string describe(const Holder& holder) {
+  if (!holder.pid) {
+    return "a process the system does not name";
+  }
+  const std::string pid = "pid " + std::to_string(*holder.pid);
+  return holder.program ? *holder.program + " (" + pid + ")" : pid;
 }
 
 std::optional<std::string> whyNotOwnCollector(const std::string& procRoot, int32_t pid, const struct stat& lockFile,
@@ -168,9 +204,18 @@ std::optional<Holder> find(const std::string& procRoot, const std::string& datab
   const std::optional<struct stat> lockFile = lockFileStatus(databasePath);
   const std::optional<int32_t> pid = lockFile ? holderPid(procRoot, *lockFile) : std::nullopt;
   if (!pid) {
-    return Holder{std::nullopt, "the system does not say which process it is"};
+    return Holder{std::nullopt, "the system does not say which process it is", std::nullopt};
   }
-  return Holder{pid, whyNotOwnCollector(procRoot, *pid, *lockFile, user)};
+  // The lock table names the process that took the lock even after it
+  // ended while one that inherited its descriptor (a program it started)
+  // holds the lock on: that one is the holder then.
+  std::optional<int32_t> holding = pid;
+  if (!platform::procfs::readSmallFile(processFolder(procRoot, *pid) + "/status")) {
+    if (const std::optional<int32_t> keeper = keeperOf(procRoot, *lockFile)) {
+      holding = keeper;
+    }
+  }
+  return Holder{holding, whyNotOwnCollector(procRoot, *holding, *lockFile, user), programName(procRoot, *holding)};
 }
 
 std::string stopAdvice(const std::string& databasePath, const Holder& holder) {
@@ -179,6 +224,11 @@ std::string stopAdvice(const std::string& databasePath, const Holder& holder) {
            "first (Ctrl-C in the terminal that runs it); recorded history moves only once nothing records into it.";
   }
   const std::string pid = std::to_string(*holder.pid);
+  if (holder.isOtherProgram()) {
+    return "Another program holds " + databasePath + ": " + describe(holder) +
+           ", which is not Quillmere's collector, so Quillmere does not stop it. Quit it first (or kill " + pid +
+           "); recorded history moves only once nothing holds the database.";
+  }
   return "A collector is recording to " + databasePath + " (pid " + pid + "), and Quillmere could not stop it" +
          (holder.unstoppable ? ": " + *holder.unstoppable : std::string()) + ". Stop it first (Ctrl-C in its " +
          "terminal, or kill " + pid + "); recorded history moves only once nothing records into it.";
@@ -200,8 +250,10 @@ std::optional<std::string> stop(const std::string& procRoot, const std::string& 
   if (pidfd < 0 && errno != ESRCH) {
     // Without a pidfd the pid could name another process by the time it is
     // signalled: nothing is sent.
-    return stopAdvice(databasePath, {pid, "the system cannot hold it to signal it safely (" +
-                                              std::string(std::strerror(errno)) + ")"});
+    return stopAdvice(databasePath, {pid,
+                                     "the system cannot hold it to signal it safely (" +
+                                         std::string(std::strerror(errno)) + ")",
+                                     holder->program});
   }
   if (pidfd >= 0) {
     std::optional<std::string> why;
@@ -216,7 +268,7 @@ std::optional<std::string> stop(const std::string& procRoot, const std::string& 
     }
     ::close(pidfd);
     if (why && CollectorLock::isHeld(databasePath)) {
-      return stopAdvice(databasePath, {pid, why});
+      return stopAdvice(databasePath, {pid, why, programName(procRoot, pid)});
     }
   }
   const auto deadline = std::chrono::steady_clock::now() + bound;

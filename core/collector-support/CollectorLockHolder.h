@@ -33,21 +33,40 @@ std::optional<int32_t> flockHolder(std::string_view locksText, const struct stat
 std::optional<std::string> whyNotOwnCollector(const std::string& procRoot, int32_t pid, const struct stat& lockFile,
                                               uid_t user);
 
+// The name of the program that the process `pid` runs: its executable's
+// name, else (another user's executable cannot be read) the name the process
+// gives itself. None when neither can be read.
+std::optional<std::string> programName(const std::string& procRoot, int32_t pid);
+
 struct Holder {
   // The holding process, when the kernel's lock table names it.
   std::optional<int32_t> pid;
   // Why Quillmere may not stop it; none when it is the user's own collector.
   std::optional<std::string> unstoppable;
+  // The program it runs (programName), when that can be told.
+  std::optional<std::string> program;
+
+  // A process named by the system runs another program than Quillmere's
+  // collector (a renamed copy of the collector included): it holds the
+  // database, and records nothing into it that Quillmere knows of.
+  bool isOtherProgram() const { return pid && program && *program != collectorName; }
 
   friend bool operator==(const Holder&, const Holder&) = default;
 };
 
+// How a person knows the holder: "flock (pid 4242)" for another program,
+// "pid 4242" when the program cannot be told, "a process the system does not
+// name" without a pid.
+std::string describe(const Holder& holder);
+
 // What holds the lock of the database at `databasePath`; none when nothing
-// does.
+// does. Where the process the lock table names has ended, a process that
+// keeps the lock file open (one that inherited its descriptor) holds it.
 std::optional<Holder> find(const std::string& procRoot, const std::string& databasePath, uid_t user);
 
-// The sentence that says a collector records into the database, which one,
-// and how to stop it, for a holder Quillmere may not stop (or could not).
+// The sentence that says what holds the database (another program, named, or
+// a collector), which process it is and how to stop it, for a holder
+// Quillmere may not stop (or could not).
 std::string stopAdvice(const std::string& databasePath, const Holder& holder);
 
 // Stops the holder of the database's lock when it is the user's own

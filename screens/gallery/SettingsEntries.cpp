@@ -73,6 +73,15 @@ SettingsControls startedOutside() {
   return controls;
 }
 
+// A program that is not Quillmere's collector holds the database.
+const CollectorLockHolder::Holder flockHolder{4242, "it is flock, not Quillmere's collector", "flock"};
+
+SettingsControls heldByOtherProgram() {
+  SettingsControls controls = SettingsControls::sample();
+  controls.recording.state = CollectorState::heldByOtherProgram(flockHolder);
+  return controls;
+}
+
 UninstallPlan fullPlan() {
   UninstallPlan plan = SettingsControls::sample().recording.uninstall;
   plan.guides.push_back("~/.codex/skills/quillmere/SKILL.md");
@@ -97,6 +106,32 @@ UninstallPlan ownFolder() {
     plan.dataFiles.push_back(plan.dataFolder + "/" + name);
   }
   plan.keptDataFiles.push_back({plan.dataFolder + "/q.sqlite-journal", "a link"});
+  return plan;
+}
+
+// The same, refused while another program holds the database: Uninstall is
+// disabled with why beside it.
+UninstallPlan refusedByOtherProgram() {
+  UninstallPlan plan = ownFolder();
+  plan.databasePath = plan.dataFolder + "/q.sqlite";
+  plan.outsideCollector = flockHolder;
+  return plan;
+}
+
+// The statuses and notes the app was given in another folder, with a
+// user.sqlite beside the database that the app does not read.
+UninstallPlan notesElsewhere() {
+  UninstallPlan plan = fullPlan();
+  plan.dataFolder = "/home/ann/Projects/energy-study";
+  plan.databasePath = plan.dataFolder + "/q.sqlite";
+  plan.userStatePath = "/home/ann/Notes/quillmere-notes.sqlite";
+  plan.trashesDataFolder = false;
+  for (const std::string& path :
+       {plan.databasePath, plan.databasePath + "-wal", plan.userStatePath, plan.userStatePath + "-wal",
+        plan.userStatePath + "-shm", plan.dataFolder + "/user.sqlite"}) {
+    plan.dataFiles.push_back(path);
+  }
+  plan.unusedUserState = plan.dataFolder + "/user.sqlite";
   return plan;
 }
 
@@ -148,6 +183,7 @@ void addSettingsEntries(GalleryEntries& entries) {
   settings("noAgents", withDatabase(), noAgents());
   settings("activityWithError", withDatabase(), activityWithError());
   settings("startedOutside", withDatabase(), startedOutside());
+  settings("heldByOtherProgram", withDatabase(), heldByOtherProgram());
   // A desktop without a battery: no short status to offer.
   SettingsControls noBattery = SettingsControls::sample();
   noBattery.hasBattery = false;
@@ -181,6 +217,10 @@ void addSettingsEntries(GalleryEntries& entries) {
       {"uninstallConfirmation", "deletesData", 0, 0, false, [] { return uninstallConfirmation(fullPlan(), true); }});
   entries.push_back({"uninstallConfirmation", "deletesDataFromOwnFolder", 0, 0, false,
                      [] { return uninstallConfirmation(ownFolder(), true); }});
+  entries.push_back({"uninstallConfirmation", "refusedByOtherProgram", 0, 0, false,
+                     [] { return uninstallConfirmation(refusedByOtherProgram(), true); }});
+  entries.push_back({"uninstallConfirmation", "notesElsewhere", 0, 0, false,
+                     [] { return uninstallConfirmation(notesElsewhere(), true); }});
 
   const auto firstRun = [&entries](const std::string& sample, FirstRunContent content) {
     entries.push_back({"firstRun", sample, 0, 0, false, [content] { return new FirstRunScreen(content, [] {}); }});

@@ -260,6 +260,41 @@ TEST_F(CollectorProgramTest, AForegroundCollectorIsRecordingStartedOutsideQuillm
   EXPECT_EQ(report[1], "state: Not set up (firstRun)");
 }
 
+// A program that is not Quillmere's collector holding the database's lock
+// (flock here) is named with its pid as holding the database, not taken for
+// a collector recording; uninstall-all refuses and touches nothing, while a
+// plain uninstall, which leaves the data, goes ahead.
+TEST_F(CollectorProgramTest, AnotherProgramHoldingTheLockIsNamedAsHoldingTheDatabase) {
+  writeFile(database(), "recorded");
+  ChildProcess holder({{"flock", database() + ".lock", "sh", "-c", "echo held; exec sleep 600"},
+                       environmentWith({}),
+                       dir.path().string()});
+  ASSERT_TRUE(holder.waitForOutput("held", 60s)) << holder.output();
+  const std::string pid = std::to_string(holder.pid());
+  const Lines status = lines(request("status").output);
+  ASSERT_EQ(status.size(), 8u);
+  EXPECT_EQ(status[1], "state: Another program holds the database (startedOutside: flock (pid " + pid +
+                           ") holds the database's lock: it is not Quillmere's collector, and no collector can record "
+                           "into the database until it quits (kill " + pid + ").)");
+
+  writeFile(autostart(), "[Desktop Entry]\nType=Application\n");
+  const ProgramRun refused = request("uninstall-all");
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  EXPECT_EQ(lines(refused.output).back(),
+            "error: Another program holds " + database() + ": flock (pid " + pid +
+                "), which is not Quillmere's collector, so Quillmere does not stop it. Quit it first (or kill " + pid +
+                "); recorded history moves only once nothing holds the database.");
+  EXPECT_EQ(readFile(database()), "recorded");
+  EXPECT_TRUE(fs::exists(autostart()));
+  EXPECT_TRUE(holder.running());
+
+  const ProgramRun plain = request("uninstall");
+  EXPECT_EQ(plain.exitCode, 0) << plain.output;
+  EXPECT_FALSE(fs::exists(autostart()));
+  EXPECT_EQ(readFile(database()), "recorded");
+  EXPECT_TRUE(holder.running());
+}
+
 // With HOME set to another folder and no XDG variables, the collector, the
 // tool and the app all keep their files under that folder.
 TEST_F(CollectorProgramTest, HomeNamesTheFoldersOfTheCollectorTheToolAndTheApp) {
@@ -472,6 +507,47 @@ TEST_F(CollectorProgramTest, UninstallAllMovesOnlyQuillmeresFilesFromAFolderOfTh
       << result.output;
 }
 
+// uninstall-all moves the statuses and notes the app was given with
+// "--user-db" to the Trash with the history, from their own folder, and
+// nothing else of that folder; the user.sqlite beside the database, which
+// the app does not read, goes with the history. Each is named in the report.
+TEST_F(CollectorProgramTest, UninstallAllMovesTheNotesFileTheAppWasGiven) {
+  const fs::path folder = home() / "d";
+  const fs::path notes = home() / "notes";
+  for (const std::string name : {"q.sqlite", "q.sqlite-wal", "user.sqlite"}) {
+    writeFile(folder / name, name);
+  }
+  for (const std::string name : {"n.sqlite", "n.sqlite-wal", "n.sqlite-shm", "n.sqlite.bak", "other.txt"}) {
+    writeFile(notes / name, name);
+  }
+  const fs::path trash = dir / "data-home/Trash";
+  const ProgramRun result = run({"--debug-agent", "t.plist", "--db", database(), "--user-db",
+                                 (notes / "n.sqlite").string(), "--collector", "uninstall-all"},
+                                {{"XDG_DATA_HOME", (dir / "data-home").string()}});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
+  const Lines report = lines(result.output);
+  ASSERT_GE(report.size(), 8u) << result.output;
+  EXPECT_EQ(Lines(report.begin() + 8, report.end()),
+            (Lines{"moved to the Trash: " + (folder / "q.sqlite").string(),
+                   "moved to the Trash: " + (folder / "q.sqlite-wal").string(),
+                   "moved to the Trash: " + (notes / "n.sqlite").string(),
+                   "moved to the Trash: " + (notes / "n.sqlite-wal").string(),
+                   "moved to the Trash: " + (notes / "n.sqlite-shm").string(),
+                   "moved to the Trash: " + (folder / "user.sqlite").string()}))
+      << result.output;
+  for (const std::string name : {"n.sqlite", "n.sqlite-wal", "n.sqlite-shm"}) {
+    EXPECT_FALSE(fs::exists(notes / name)) << name;
+    EXPECT_EQ(readFile(trash / "files" / name), name);
+    EXPECT_NE(readFile(trash / "info" / (name + ".trashinfo")).find("Path=" + (notes / name).string() + "\n"),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_EQ(readFile(trash / "files/user.sqlite"), "user.sqlite");
+  for (const std::string name : {"n.sqlite.bak", "other.txt"}) {
+    EXPECT_EQ(readFile(notes / name), name);
+  }
+}
+
 // A move that fails says so, and the request exits 1; the file stays. A file
 // where the Trash keeps its records once made Qt try new names for ever.
 TEST_F(CollectorProgramTest, UninstallAllThatCannotMoveTheDatabaseSaysSoAndExits1) {
@@ -579,9 +655,9 @@ TEST_F(CollectorProgramTest, UninstallAllStopsACollectorRecordingFromATerminalFi
   EXPECT_EQ(refused.exitCode, 1) << refused.output << refused.errors;
   const std::string pid = std::to_string(recorder.pid());
   EXPECT_EQ(lines(refused.output).back(),
-            "error: A collector is recording to " + database() + " (pid " + pid +
-                "), and Quillmere could not stop it: it is recorder, not Quillmere's collector. Stop it first (Ctrl-C "
-                "in its terminal, or kill " + pid + "); recorded history moves only once nothing records into it.");
+            "error: Another program holds " + database() + ": recorder (pid " + pid +
+                "), which is not Quillmere's collector, so Quillmere does not stop it. Quit it first (or kill " + pid +
+                "); recorded history moves only once nothing holds the database.");
   EXPECT_EQ(lines(refused.output).size(), 9u) << refused.output;
   EXPECT_TRUE(fs::exists(database()));
   EXPECT_TRUE(fs::exists(autostart()));

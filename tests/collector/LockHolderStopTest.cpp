@@ -25,7 +25,8 @@ TEST(LockHolderStopTest, TheUsersOwnCollectorStopsWithEverythingWrittenAndLetsGo
                                           "--no-reports"});
   ASSERT_TRUE(collector.waitForLog("recording to " + db.string())) << collector.log();
   const std::optional<CollectorLockHolder::Holder> holder = CollectorLockHolder::find("/proc", db, ::geteuid());
-  EXPECT_EQ(holder, (CollectorLockHolder::Holder{collector.pid(), std::nullopt}));
+  EXPECT_EQ(holder, (CollectorLockHolder::Holder{collector.pid(), std::nullopt, "quillmered"}));
+  EXPECT_FALSE(holder->isOtherProgram());
 
   EXPECT_EQ(CollectorLockHolder::stop("/proc", db, ::geteuid(), CollectorLockHolder::stopBound), std::nullopt)
       << collector.log();

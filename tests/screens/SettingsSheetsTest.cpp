@@ -194,6 +194,61 @@ TEST_F(SettingsSheetsTest, UninstallClosesFirstThenUninstallsWithTheCheckboxValu
   EXPECT_EQ(openWhileCalled, std::vector<bool>{false});
 }
 
+// While a program Quillmere may not stop holds the database, Uninstall with
+// the history is not offered: the button is disabled with why beside it, and
+// a click does nothing. Unticking the box (the history stays) offers it
+// again, and the open sheet follows the holder quitting.
+TEST_F(SettingsSheetsTest, UninstallIsDisabledWithWhyWhileAnotherProgramHoldsTheDatabase) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  UninstallPlan held = fullPlan();
+  held.databasePath = "/home/u/.local/share/Quillmere/quillmere.sqlite";
+  held.outsideCollector = CollectorLockHolder::Holder{4242, "it is flock, not Quillmere's collector", "flock"};
+  controls.recording.uninstall = held;
+  SettingsScreen screen(SettingsContent{}, controls);
+  screen.show();
+  click(button(screen, QStringLiteral("Uninstall Quillmere…")));
+  ASSERT_NE(screen.uninstallSheet(), nullptr);
+  auto* confirmation = screen.uninstallSheet()->findChild<UninstallConfirmation*>();
+  ASSERT_NE(confirmation, nullptr);
+  EXPECT_TRUE(confirmation->uninstallButton()->isEnabled());
+  EXPECT_EQ(confirmation->blockedNote(), QString());
+
+  click(confirmation->checkBox());
+  EXPECT_FALSE(confirmation->uninstallButton()->isEnabled());
+  const QString why = QStringLiteral(
+      "Not while flock (pid 4242) holds the database. Untick the box to uninstall and keep the history.");
+  EXPECT_EQ(confirmation->blockedNote(), why);
+  EXPECT_TRUE(ScreenTest::showsText(*screen.uninstallSheet(), why));
+  // The data's lines begin with what holds the database.
+  ASSERT_EQ(confirmation->lines().size(), 9);
+  EXPECT_EQ(confirmation->lines()[6], QString::fromStdString(*held.refusal(true)));
+  EXPECT_TRUE(confirmation->lines()[6].startsWith(QStringLiteral("Another program holds ")));
+  click(confirmation->uninstallButton());
+  EXPECT_EQ(screen.uninstallSheet()->findChild<UninstallConfirmation*>(), confirmation);
+  EXPECT_EQ(log.take(), Calls{});
+
+  // Keeping the history needs nothing of the database.
+  click(confirmation->checkBox());
+  EXPECT_TRUE(confirmation->uninstallButton()->isEnabled());
+  EXPECT_EQ(confirmation->blockedNote(), QString());
+
+  // The holder quits while the sheet is open: the sheet follows.
+  click(confirmation->checkBox());
+  EXPECT_FALSE(confirmation->uninstallButton()->isEnabled());
+  UninstallPlan freed = held;
+  freed.outsideCollector.reset();
+  controls.recording.uninstall = freed;
+  screen.setInputs(SettingsContent{}, controls);
+  ASSERT_EQ(screen.uninstallSheet()->findChild<UninstallConfirmation*>(), confirmation);
+  EXPECT_TRUE(confirmation->uninstallButton()->isEnabled());
+  EXPECT_EQ(confirmation->blockedNote(), QString());
+  EXPECT_EQ(confirmation->lines().size(), 8);
+  click(confirmation->uninstallButton());
+  EXPECT_EQ(screen.uninstallSheet(), nullptr);
+  EXPECT_EQ(log.take(), Calls{"uninstall(true)"});
+}
+
 TEST_F(SettingsSheetsTest, ReopeningAfterACancelledTickedSheetStartsUnticked) {
   CallLog log;
   SettingsControls controls = log.controls();

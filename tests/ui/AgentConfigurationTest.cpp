@@ -60,7 +60,8 @@ TEST(CollectorAgentConfigurationTest, LabelFromTheBundlesPropertyList) {
     const auto configuration = CollectorAgentConfiguration::make(bundle + "/", "test.plist", "/data/q.sqlite");
     EXPECT_EQ(configuration, (CollectorAgentConfiguration{"test.plist", c.label,
                                                            bundle + "/Contents/Helpers/quillmered",
-                                                           bundle + "/Contents/Helpers/quillmere", "/data/q.sqlite"}))
+                                                           bundle + "/Contents/Helpers/quillmere", "/data/q.sqlite",
+                                                           ""}))
         << c.name;
   }
 }

@@ -718,6 +718,167 @@ TEST_F(CollectorUninstallTest, ThePlanTakesOnlyQuillmeresFilesFromAFolderOfTheUs
   }
 }
 
+// The statuses and notes the app reads ("--user-db") go with the history
+// wherever they lie, by the same rules as the database's files: only the
+// file and its companions, never another file of its folder, never a link or
+// another user's file. A user.sqlite beside the database that the app does
+// not read goes too, and the list says so.
+TEST_F(CollectorUninstallTest, TheNotesFileTheAppReadsGoesWithTheHistory) {
+  struct Case {
+    const char* name;
+    std::string database;
+    std::string notes;  // empty: the one beside the database
+    std::vector<std::string> files;
+    std::vector<std::string> links;    // each to a file elsewhere
+    std::vector<std::string> foreign;  // another user's (root only)
+    bool wholeFolder;
+    std::vector<std::string> moves;
+    std::vector<std::pair<std::string, std::string>> kept;
+    std::string unused;
+    std::vector<std::string> lines;  // of the list, with the data going
+  };
+  const std::string at = dir.path().string() + "/";
+  const std::string theirs = "notes/n.sqlite.bak";
+  const std::string unusedLine =
+      " holds statuses and notes that this app does not read (it reads " + at +
+      "notes/n.sqlite); it goes to the Trash with the recorded history.";
+  const std::string notesLine =
+      "Statuses and notes go to the Trash from " + at + "notes: n.sqlite and its -wal and -shm files. Nothing else "
+      "there moves.";
+  const Case cases[] = {
+      {"in another folder", "work/q.sqlite", "notes/n.sqlite",
+       {"work/q.sqlite", "work/q.sqlite-wal", "notes/n.sqlite", "notes/n.sqlite-wal", "notes/n.sqlite-shm",
+        "notes/other.txt", theirs},
+       {}, {}, false,
+       {"work/q.sqlite", "work/q.sqlite-wal", "notes/n.sqlite", "notes/n.sqlite-wal", "notes/n.sqlite-shm"}, {}, "",
+       {"Recorded history goes to the Trash from " + at + "work: q.sqlite and its -wal file. Nothing else there moves.",
+        notesLine}},
+      {"in another folder, a user.sqlite beside the database", "work/q.sqlite", "notes/n.sqlite",
+       {"work/q.sqlite", "work/user.sqlite", "work/user.sqlite-wal", "notes/n.sqlite", "notes/n.sqlite-wal",
+        "notes/n.sqlite-shm"},
+       {}, {}, false,
+       {"work/q.sqlite", "notes/n.sqlite", "notes/n.sqlite-wal", "notes/n.sqlite-shm", "work/user.sqlite",
+        "work/user.sqlite-wal"},
+       {}, "work/user.sqlite",
+       {"Recorded history goes to the Trash from " + at +
+            "work: q.sqlite; user.sqlite and its -wal file. Nothing else there moves.",
+        "The user.sqlite in " + at + "work" + unusedLine, notesLine}},
+      {"beside the database, by another name", "work/q.sqlite", "work/n.sqlite",
+       {"work/q.sqlite", "work/n.sqlite", "work/n.sqlite-wal", "work/other.sqlite"}, {}, {}, false,
+       {"work/q.sqlite", "work/n.sqlite", "work/n.sqlite-wal"}, {}, "",
+       {"Recorded history, statuses and notes go to the Trash from " + at +
+        "work: q.sqlite; n.sqlite and its -wal file. Nothing else there moves."}},
+      {"the one beside the database, named", "work/q.sqlite", "work/user.sqlite",
+       {"work/q.sqlite", "work/user.sqlite"}, {}, {}, false, {"work/q.sqlite", "work/user.sqlite"}, {}, "",
+       {"Recorded history, statuses and notes go to the Trash from " + at +
+        "work: q.sqlite; user.sqlite. Nothing else there moves."}},
+      // The default place's folder is not the data folder here: only the
+      // notes file goes from it, never the database kept there.
+      {"at the default place, the database elsewhere", "work/q.sqlite", "share/Quillmere/user.sqlite",
+       {"work/q.sqlite", "share/Quillmere/user.sqlite", "share/Quillmere/quillmere.sqlite"}, {}, {}, false,
+       {"work/q.sqlite", "share/Quillmere/user.sqlite"}, {}, "",
+       {"Recorded history goes to the Trash from " + at + "work: q.sqlite. Nothing else there moves.",
+        "Statuses and notes go to the Trash from " + at + "share/Quillmere: user.sqlite. Nothing else there moves."}},
+      {"the default folder going whole, notes elsewhere", "data/Quillmere/quillmere.sqlite", "notes/n.sqlite",
+       {"data/Quillmere/quillmere.sqlite", "data/Quillmere/user.sqlite", "notes/n.sqlite", "notes/n.sqlite-wal",
+        "notes/n.sqlite-shm", theirs},
+       {}, {}, true, {"notes/n.sqlite", "notes/n.sqlite-wal", "notes/n.sqlite-shm"}, {}, "data/Quillmere/user.sqlite",
+       {"Recorded history: " + at + "data/Quillmere goes to the Trash.",
+        "The user.sqlite in " + at + "data/Quillmere" + unusedLine, notesLine}},
+      {"inside the default folder going whole", "data/Quillmere/quillmere.sqlite", "data/Quillmere/n.sqlite",
+       {"data/Quillmere/quillmere.sqlite", "data/Quillmere/n.sqlite"}, {}, {}, true, {}, {}, "",
+       {"Recorded history, statuses and notes: " + at + "data/Quillmere goes to the Trash."}},
+      {"a link", "work/q.sqlite", "notes/n.sqlite", {"work/q.sqlite", "notes/n.sqlite-wal"}, {"notes/n.sqlite"}, {},
+       false, {"work/q.sqlite", "notes/n.sqlite-wal"}, {{"notes/n.sqlite", "a link"}}, "",
+       {"Recorded history goes to the Trash from " + at + "work: q.sqlite. Nothing else there moves.",
+        "Statuses and notes go to the Trash from " + at + "notes: n.sqlite-wal. Nothing else there moves.",
+        "Not moved, as Quillmere never follows a link or moves what is not its own: " + at +
+            "notes/n.sqlite (a link)."}},
+      {"another user's file", "work/q.sqlite", "notes/n.sqlite", {"work/q.sqlite"}, {}, {"notes/n.sqlite"}, false,
+       {"work/q.sqlite"}, {{"notes/n.sqlite", "another user's file"}}, "",
+       {"Recorded history goes to the Trash from " + at + "work: q.sqlite. Nothing else there moves.",
+        "Not moved, as Quillmere never follows a link or moves what is not its own: " + at +
+            "notes/n.sqlite (another user's file)."}},
+  };
+  writeFile(dir / "elsewhere", "not Quillmere's");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.foreign.empty() && ::geteuid() != 0) {
+      continue;  // giving a file to another user needs root
+    }
+    fs::remove_all(dir / "work");
+    fs::remove_all(dir / "notes");
+    fs::remove_all(dir / "share");
+    fs::remove_all(dir / "data");
+    configuration.databasePath = at + c.database;
+    configuration.userStatePath = c.notes.empty() ? std::string() : at + c.notes;
+    for (const std::string& name : c.files) {
+      writeFile(dir / name, name);
+    }
+    for (const std::string& name : c.links) {
+      fs::create_directories((dir / name).parent_path());
+      fs::create_symlink(dir / "elsewhere", dir / name);
+    }
+    for (const std::string& name : c.foreign) {
+      writeFile(dir / name, name);
+      ASSERT_EQ(::chown((dir / name).c_str(), 65534, 65534), 0);
+    }
+    make();
+    const UninstallPlan plan = controller->uninstallPlan();
+    EXPECT_EQ(plan.userStatePath, at + (c.notes.empty() ? "work/user.sqlite" : c.notes));
+    EXPECT_EQ(plan.trashesDataFolder, c.wholeFolder);
+    std::vector<std::string> moves;
+    for (const std::string& name : c.moves) {
+      moves.push_back(at + name);
+    }
+    EXPECT_EQ(plan.dataFiles, moves);
+    std::vector<UninstallPlan::KeptFile> kept;
+    for (const auto& [name, reason] : c.kept) {
+      kept.push_back({at + name, reason});
+    }
+    EXPECT_EQ(plan.keptDataFiles, kept);
+    EXPECT_EQ(plan.unusedUserState, c.unused.empty() ? std::nullopt : std::optional<std::string>(at + c.unused));
+    EXPECT_EQ(plan.items(true), c.lines);
+  }
+}
+
+// The uninstall moves the notes file the app reads with the history and
+// says so; the other files of its folder stay.
+TEST_F(CollectorUninstallTest, UninstallMovesTheNotesFileTheAppReads) {
+  configuration.databasePath = (dir / "data/Quillmere/quillmere.sqlite").string();
+  configuration.userStatePath = (dir / "notes/n.sqlite").string();
+  for (const char* name : {"data/Quillmere/quillmere.sqlite", "data/Quillmere/user.sqlite", "notes/n.sqlite",
+                           "notes/n.sqlite-wal", "notes/other.txt"}) {
+    writeFile(dir / name, name);
+  }
+  make();
+  const UninstallPlan plan = controller->uninstallPlan();
+  drive(controller->uninstall(plan, true));
+  EXPECT_FALSE(controller->lastError()) << *controller->lastError();
+  EXPECT_EQ(pathsOf(UninstalledFile::Kind::movedToTrash),
+            (std::vector<std::string>{(dir / "notes/n.sqlite").string(), (dir / "notes/n.sqlite-wal").string(),
+                                      (dir / "data/Quillmere").string()}));
+  EXPECT_EQ(readFile(trash() / "n.sqlite"), "notes/n.sqlite");
+  EXPECT_EQ(readFile(trash() / "n.sqlite-wal"), "notes/n.sqlite-wal");
+  EXPECT_EQ(readFile(trash() / "Quillmere/user.sqlite"), "data/Quillmere/user.sqlite");
+  EXPECT_FALSE(fs::exists(dir / "notes/n.sqlite"));
+  EXPECT_EQ(readFile(dir / "notes/other.txt"), "notes/other.txt");
+
+  // Keeping the data keeps the notes, and the note under the list says where.
+  configuration.databasePath = (dir / "kept/q.sqlite").string();
+  configuration.userStatePath = (dir / "kept-notes/n.sqlite").string();
+  writeFile(dir / "kept/q.sqlite", "db");
+  writeFile(dir / "kept-notes/n.sqlite", "notes");
+  make();
+  EXPECT_EQ(controller->uninstallPlan().closingNote(false),
+            "Recorded history stays in " + (dir / "kept").string() + " and statuses and notes in " +
+                (dir / "kept-notes/n.sqlite").string() +
+                "; installing Quillmere again picks them up. Then move Quillmere itself to the Trash.");
+  drive(controller->uninstall(controller->uninstallPlan(), false));
+  EXPECT_EQ(readFile(dir / "kept-notes/n.sqlite"), "notes");
+  EXPECT_TRUE(controller->uninstalled().empty());
+}
+
 // Another user's file by a companion's name is not the user's to move.
 TEST_F(CollectorUninstallTest, AnotherUsersFileStays) {
   if (::geteuid() != 0) {
@@ -872,8 +1033,8 @@ TEST_F(CollectorUninstallTest, EveryFileTheUninstallTouchesIsNamedAsWhatBecameOf
 TEST_F(CollectorUninstallTest, ACollectorRecordingFromOutsideIsStoppedBeforeTheDataMovesOrKeepsIt) {
   configuration.databasePath = (dir / "work/q.sqlite").string();
   const std::string database = configuration.databasePath;
-  const CollectorLockHolder::Holder own{4242, std::nullopt};
-  const CollectorLockHolder::Holder foreign{4242, "it is python3, not Quillmere's collector"};
+  const CollectorLockHolder::Holder own{4242, std::nullopt, "quillmered"};
+  const CollectorLockHolder::Holder foreign{4242, "it is python3, not Quillmere's collector", "python3"};
   const struct {
     const char* name;
     CollectorLockHolder::Holder holder;

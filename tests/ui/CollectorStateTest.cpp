@@ -182,6 +182,62 @@ TEST(CollectorStateTest, ALockHeldOutsideTheServiceIsACollectorStartedOutside) {
   }
 }
 
+// What holds the lock decides what the state says: the user's own collector
+// (or one the system does not name, or whose program cannot be told) records
+// from outside; another program, a renamed copy of the collector included,
+// is named with its pid as holding the database. The service's own process
+// is never asked about.
+TEST(CollectorStateTest, TheLockHoldersProgramDecidesWhatTheStateSays) {
+  using Holder = CollectorLockHolder::Holder;
+  const std::string outside = "Recording, started outside Quillmere";
+  const std::string other = "Another program holds the database";
+  const auto held = [](const std::string& program) {
+    return program + " holds the database's lock: it is not Quillmere's collector, and no collector can record into "
+                     "the database until it quits (kill 4242).";
+  };
+  struct Case {
+    const char* name;
+    std::optional<Holder> holder;
+    std::string title;
+    std::string explanation;
+    std::optional<std::string> otherProgram;
+  };
+  const Case cases[] = {
+      {"the user's own collector", Holder{4242, std::nullopt, "quillmered"}, outside,
+       CollectorStates::notInstalledReason, std::nullopt},
+      {"another user's collector", Holder{4242, "it does not run as this user alone", "quillmered"}, outside,
+       CollectorStates::notInstalledReason, std::nullopt},
+      {"a process the system does not name", Holder{std::nullopt, "unnamed", std::nullopt}, outside,
+       CollectorStates::notInstalledReason, std::nullopt},
+      {"a program that cannot be told", Holder{4242, "its program cannot be told", std::nullopt}, outside,
+       CollectorStates::notInstalledReason, std::nullopt},
+      {"no holder read", std::nullopt, outside, CollectorStates::notInstalledReason, std::nullopt},
+      {"flock", Holder{4242, "it is flock, not Quillmere's collector", "flock"}, other, held("flock (pid 4242)"),
+       "flock (pid 4242)"},
+      {"a renamed copy of the collector", Holder{4242, "it is recorder, not Quillmere's collector", "recorder"}, other,
+       held("recorder (pid 4242)"), "recorder (pid 4242)"},
+      {"another user's program", Holder{4242, "it does not run as this user alone", "sqlite3"}, other,
+       held("sqlite3 (pid 4242)"), "sqlite3 (pid 4242)"},
+  };
+  for (const Case& c : cases) {
+    CollectorFacts facts;
+    facts.databaseLocked = true;
+    facts.lockHolder = c.holder;
+    const CollectorState state = CollectorState::derive(facts);
+    EXPECT_EQ(state.kind, Kind::startedOutside) << c.name;
+    EXPECT_EQ(state.title(), c.title) << c.name;
+    EXPECT_EQ(state.explanation(), c.explanation) << c.name;
+    EXPECT_EQ(state.otherProgram, c.otherProgram) << c.name;
+    // Nothing of the app's pauses or resumes it either way.
+    EXPECT_EQ(state.unmanagedReason(), c.explanation) << c.name;
+  }
+  // While the service's process records, a holder is no other program.
+  CollectorFacts service = enabledWith(job("running", 4242));
+  service.databaseLocked = true;
+  service.lockHolder = Holder{4242, "it is flock, not Quillmere's collector", "flock"};
+  EXPECT_EQ(CollectorState::derive(service), CollectorState::of(Kind::recording));
+}
+
 TEST(CollectorStateTest, RegistrationRawValues) {
   const std::pair<AgentRegistration, const char*> cases[] = {
       {AgentRegistration::enabled, "enabled"},

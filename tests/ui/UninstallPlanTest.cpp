@@ -81,6 +81,42 @@ TEST(UninstallPlanTest, TheLogIsNamedOnlyWhereItsFolderIsThere) {
   EXPECT_EQ(plan.closingNote(true), "Then move Quillmere itself to the Trash.");
 }
 
+// Kept, the history stays where it is, and so do the statuses and notes the
+// app reads: the note names their file where it lies outside the data folder.
+TEST(UninstallPlanTest, TheClosingNoteNamesTheNotesFileWhereItLiesApart) {
+  const std::string then = "Then move Quillmere itself to the Trash.";
+  struct Case {
+    const char* name;
+    std::string notes;
+    bool log;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"beside the database", "", false,
+       "Recorded history stays in /home/u/work; installing Quillmere again picks it up. " + then},
+      {"beside it by another name", "/home/u/work/n.sqlite", true,
+       "Recorded history stays in /home/u/work and the log in /home/u/.local/state/Quillmere; installing Quillmere "
+       "again picks them up. " + then},
+      {"in another folder", "/home/u/notes/n.sqlite", false,
+       "Recorded history stays in /home/u/work and statuses and notes in /home/u/notes/n.sqlite; installing "
+       "Quillmere again picks them up. " + then},
+      {"in another folder, with the log", "/home/u/notes/n.sqlite", true,
+       "Recorded history stays in /home/u/work, statuses and notes in /home/u/notes/n.sqlite and the log in "
+       "/home/u/.local/state/Quillmere; installing Quillmere again picks them up. " + then},
+  };
+  for (const Case& c : cases) {
+    UninstallPlan plan;
+    plan.databasePath = "/home/u/work/q.sqlite";
+    plan.dataFolder = "/home/u/work";
+    plan.userStatePath = c.notes;
+    if (c.log) {
+      plan.logFolder = "/home/u/.local/state/Quillmere";
+    }
+    EXPECT_EQ(plan.closingNote(false), c.note) << c.name;
+    EXPECT_EQ(plan.closingNote(true), then) << c.name;
+  }
+}
+
 // From a folder that is not Quillmere's own, the data line names exactly the
 // files that go, companions by their suffix, and what stays says why.
 TEST(UninstallPlanTest, TheDataLineNamesExactlyTheFilesThatGo) {
@@ -98,10 +134,12 @@ TEST(UninstallPlanTest, TheDataLineNamesExactlyTheFilesThatGo) {
     std::vector<std::string> lines;
   };
   const std::string from = "Recorded history, statuses and notes go to the Trash from /home/u/work: ";
+  // Without the user-state database among them, the files are history alone.
+  const std::string historyFrom = "Recorded history goes to the Trash from /home/u/work: ";
   const std::string stays = "Not moved, as Quillmere never follows a link or moves what is not its own: ";
   const Case cases[] = {
       {"nothing there", {}, {}, {}},
-      {"the database alone", in({"q.sqlite"}), {}, {from + "q.sqlite. Nothing else there moves."}},
+      {"the database alone", in({"q.sqlite"}), {}, {historyFrom + "q.sqlite. Nothing else there moves."}},
       {"every companion of both databases",
        in({"q.sqlite", "q.sqlite-journal", "q.sqlite-wal", "q.sqlite-shm", "q.sqlite.lock", "q.sqlite.paused",
            "user.sqlite", "user.sqlite-wal"}),
@@ -115,8 +153,11 @@ TEST(UninstallPlanTest, TheDataLineNamesExactlyTheFilesThatGo) {
       {"a link and another user's file stay",
        in({"q.sqlite"}),
        {{folder + "/q.sqlite-wal", "a link"}, {folder + "/user.sqlite", "another user's file"}},
-       {from + "q.sqlite. Nothing else there moves.",
+       {historyFrom + "q.sqlite. Nothing else there moves.",
         stays + "q.sqlite-wal (a link), user.sqlite (another user's file)."}},
+      {"the user-state database alone", in({"user.sqlite", "user.sqlite-wal"}), {},
+       {"Statuses and notes go to the Trash from /home/u/work: user.sqlite and its -wal file. Nothing else there "
+        "moves."}},
       {"only a link", {}, {{folder + "/q.sqlite", "a link"}}, {stays + "q.sqlite (a link)."}},
   };
   for (const Case& c : cases) {
@@ -135,34 +176,43 @@ TEST(UninstallPlanTest, TheDataLineNamesExactlyTheFilesThatGo) {
 
 // A collector recording from outside Quillmere: the data's list says it is
 // stopped first when it is the user's own collector, else the uninstall of
-// the data is refused with which one records and how to stop it. Keeping the
-// data concerns no collector.
+// the data is refused with what holds the database (another program by its
+// name) and how to stop it, and Uninstall is not offered. Keeping the data
+// concerns no holder.
 TEST(UninstallPlanTest, ACollectorRecordingFromOutsideIsStoppedFirstOrRefusesTheData) {
   const std::string dataLine = "Recorded history, statuses and notes: /home/u/.local/share/Quillmere goes to the Trash.";
   const std::string advice = "; recorded history moves only once nothing records into it.";
+  const std::string untick = " holds the database. Untick the box to uninstall and keep the history.";
   struct Case {
     const char* name;
     std::optional<CollectorLockHolder::Holder> holder;
     std::optional<std::string> refusal;
     std::vector<std::string> lines;
+    std::optional<std::string> blocked;
   };
   const Case cases[] = {
-      {"none", std::nullopt, std::nullopt, {dataLine}},
-      {"the user's own collector", CollectorLockHolder::Holder{4242, std::nullopt}, std::nullopt,
+      {"none", std::nullopt, std::nullopt, {dataLine}, std::nullopt},
+      {"the user's own collector", CollectorLockHolder::Holder{4242, std::nullopt, "quillmered"}, std::nullopt,
        {"The collector recording from outside Quillmere (pid 4242): it is stopped first, after it wrote what it "
         "holds.",
-        dataLine}},
-      {"another program",
-       CollectorLockHolder::Holder{4242, "it is python3, not Quillmere's collector"},
+        dataLine},
+       std::nullopt},
+      {"another program", CollectorLockHolder::Holder{4242, "it is flock, not Quillmere's collector", "flock"},
+       "Another program holds /home/u/.local/share/Quillmere/q.sqlite: flock (pid 4242), which is not Quillmere's "
+       "collector, so Quillmere does not stop it. Quit it first (or kill 4242); recorded history moves only once "
+       "nothing holds the database.",
+       {}, "Not while flock (pid 4242)" + untick},
+      {"another user's collector",
+       CollectorLockHolder::Holder{4242, "it does not run as this user alone", "quillmered"},
        "A collector is recording to /home/u/.local/share/Quillmere/q.sqlite (pid 4242), and Quillmere could not "
-       "stop it: it is python3, not Quillmere's collector. Stop it first (Ctrl-C in its terminal, or kill 4242)" +
+       "stop it: it does not run as this user alone. Stop it first (Ctrl-C in its terminal, or kill 4242)" +
            advice,
-       {}},
-      {"a process the system does not name", CollectorLockHolder::Holder{std::nullopt, "unnamed"},
+       {}, "Not while quillmered (pid 4242)" + untick},
+      {"a process the system does not name", CollectorLockHolder::Holder{std::nullopt, "unnamed", std::nullopt},
        "A collector is recording to /home/u/.local/share/Quillmere/q.sqlite, and Quillmere cannot tell which "
        "process it is. Stop it first (Ctrl-C in the terminal that runs it)" +
            advice,
-       {}},
+       {}, "Not while a process the system does not name" + untick},
   };
   for (const Case& c : cases) {
     UninstallPlan plan = folders(UninstallPlan{});
@@ -177,6 +227,10 @@ TEST(UninstallPlanTest, ACollectorRecordingFromOutsideIsStoppedFirstOrRefusesThe
     }
     EXPECT_EQ(plan.items(true), lines) << c.name;
     EXPECT_EQ(plan.items(false), std::vector<std::string>{}) << c.name;
+    // Uninstall is offered exactly when nothing refuses it; keeping the
+    // history needs nothing of the database.
+    EXPECT_EQ(plan.blockedNote(true), c.blocked) << c.name;
+    EXPECT_EQ(plan.blockedNote(false), std::nullopt) << c.name;
   }
 }
 

@@ -8,12 +8,15 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "core/collector-support/CollectorLock.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/OtherProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -114,6 +117,73 @@ TEST(CollectorLockHolderTest, OnlyTheUsersOwnCollectorKeepingTheLockOpenIsItsOwn
             "it is no longer running");
 }
 
+// The holder's program is its executable's name; where that cannot be read
+// (another user's process), the name the process gives itself.
+TEST(CollectorLockHolderTest, TheProgramIsTheExecutablesNameElseTheNameTheProcessGives) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::optional<std::string> executable;
+    std::optional<std::string> statusName;
+    std::optional<std::string> program;
+  };
+  const Case cases[] = {
+      {"an executable", "/usr/bin/flock", "flock", "flock"},
+      {"a renamed copy of the collector", "/tmp/recorder", "quillmered", "recorder"},
+      {"a replaced executable", "/opt/Q.app/Contents/Helpers/quillmered (deleted)", "quillmered", "quillmered"},
+      {"an executable that cannot be read", std::nullopt, "sqlite3", "sqlite3"},
+      {"nothing to read", std::nullopt, std::nullopt, std::nullopt},
+  };
+  int32_t pid = 200;
+  for (const Case& c : cases) {
+    const fs::path folder = dir / "proc" / std::to_string(++pid);
+    fs::create_directories(folder);
+    if (c.executable) {
+      fs::create_symlink(*c.executable, folder / "exe");
+    }
+    if (c.statusName) {
+      writeFile(folder / "status", "Name:\t" + *c.statusName + "\nUid:\t1000\t1000\t1000\t1000\n");
+    }
+    EXPECT_EQ(CollectorLockHolder::programName((dir / "proc").string(), pid), c.program) << c.name;
+  }
+}
+
+// How a person is told what holds the database, by the holder's kind.
+TEST(CollectorLockHolderTest, TheAdviceNamesAnotherProgramAsHoldingTheDatabase) {
+  using Holder = CollectorLockHolder::Holder;
+  const std::string database = "/home/u/d/q.sqlite";
+  const std::string collector =
+      "A collector is recording to " + database + " (pid 4242), and Quillmere could not stop it";
+  struct Case {
+    const char* name;
+    Holder holder;
+    bool otherProgram;
+    std::string described;
+    std::string advice;
+  };
+  const Case cases[] = {
+      {"flock", {4242, "it is flock, not Quillmere's collector", "flock"}, true, "flock (pid 4242)",
+       "Another program holds " + database + ": flock (pid 4242), which is not Quillmere's collector, so Quillmere "
+       "does not stop it. Quit it first (or kill 4242); recorded history moves only once nothing holds the database."},
+      {"the user's collector that did not stop", {4242, "it did not stop within 20 s", "quillmered"}, false,
+       "quillmered (pid 4242)",
+       collector + ": it did not stop within 20 s. Stop it first (Ctrl-C in its terminal, or kill 4242); recorded "
+                   "history moves only once nothing records into it."},
+      {"a program that cannot be told", {4242, "its program cannot be told", std::nullopt}, false, "pid 4242",
+       collector + ": its program cannot be told. Stop it first (Ctrl-C in its terminal, or kill 4242); recorded "
+                   "history moves only once nothing records into it."},
+      {"no pid", {std::nullopt, "the system does not say which process it is", std::nullopt}, false,
+       "a process the system does not name",
+       "A collector is recording to " + database + ", and Quillmere cannot tell which process it is. Stop it first "
+       "(Ctrl-C in the terminal that runs it); recorded history moves only once nothing records into it."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.holder.isOtherProgram(), c.otherProgram) << c.name;
+    EXPECT_EQ(CollectorLockHolder::describe(c.holder), c.described) << c.name;
+    EXPECT_EQ(CollectorLockHolder::stopAdvice(database, c.holder), c.advice) << c.name;
+  }
+}
+
 // A process of another program holding the lock is found by its pid and
 // never signalled: stopping it refuses with how to stop it, and it holds on.
 TEST(CollectorLockHolderTest, AHolderThatIsNoCollectorIsNamedAndLeftRunning) {
@@ -131,16 +201,47 @@ TEST(CollectorLockHolderTest, AHolderThatIsNoCollectorIsNamedAndLeftRunning) {
   ASSERT_TRUE(holder->pid);
   EXPECT_NE(*holder->pid, ::getpid());
   EXPECT_EQ(holder->unstoppable, "it is " + program + ", not Quillmere's collector");
+  EXPECT_EQ(holder->program, program);
+  EXPECT_TRUE(holder->isOtherProgram());
 
   const std::optional<std::string> refused =
       CollectorLockHolder::stop("/proc", database, ::geteuid(), std::chrono::seconds(1));
   EXPECT_EQ(refused, CollectorLockHolder::stopAdvice(database, *holder));
   const std::string pid = std::to_string(*holder->pid);
-  EXPECT_NE(refused->find("(pid " + pid + ")"), std::string::npos) << *refused;
+  EXPECT_TRUE(refused->starts_with("Another program holds " + database + ": " + program + " (pid " + pid + ")"))
+      << *refused;
   EXPECT_NE(refused->find("kill " + pid + ")"), std::string::npos) << *refused;
   EXPECT_TRUE(CollectorLock::isHeld(database));
   other.end();
   EXPECT_FALSE(CollectorLock::isHeld(database));
+}
+
+// flock(1) runs its command with the lock's descriptor: once flock itself
+// has ended, the lock table still names it, and the command that holds the
+// lock on is the holder, named by its own program.
+TEST(CollectorLockHolderTest, AProgramThatInheritedTheLockHoldsItOnceItsStarterEnded) {
+  TempDir dir;
+  const std::string database = (dir / "q.sqlite").string();
+  testing_support::ChildProcess starter(
+      {{"flock", database + ".lock", "sh", "-c", "echo held; exec sleep 600"}, testing_support::environmentWith({}),
+       dir.path().string()});
+  ASSERT_TRUE(starter.waitForOutput("held", std::chrono::seconds(60))) << starter.output();
+  const std::optional<CollectorLockHolder::Holder> first = CollectorLockHolder::find("/proc", database, ::geteuid());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->pid, starter.pid());
+  EXPECT_EQ(first->program, "flock");
+
+  ASSERT_EQ(::kill(starter.pid(), SIGKILL), 0);
+  ASSERT_TRUE(starter.wait(std::chrono::seconds(60)));
+  ASSERT_TRUE(CollectorLock::isHeld(database));
+  const std::optional<CollectorLockHolder::Holder> holder = CollectorLockHolder::find("/proc", database, ::geteuid());
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(holder->pid);
+  EXPECT_NE(*holder->pid, starter.pid());
+  EXPECT_EQ(holder->program, "sleep");
+  EXPECT_TRUE(holder->isOtherProgram());
+  EXPECT_EQ(holder->unstoppable, "it is sleep, not Quillmere's collector");
+  ASSERT_EQ(::kill(*holder->pid, SIGKILL), 0);
 }
 
 }  // namespace collector_lock_holder_test

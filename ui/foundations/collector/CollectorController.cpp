@@ -93,6 +93,11 @@ CommandLineLink CollectorController::commandLineLink() const {
 
 std::vector<AgentGuideFile> CollectorController::guides() const { return AgentGuideFile::all(filesHome_); }
 
+std::string CollectorController::userStatePath() const {
+  return configuration_.userStatePath.empty() ? RecordedFiles::userStateBeside(configuration_.databasePath)
+                                              : configuration_.userStatePath;
+}
+
 UninstallPlan CollectorController::uninstallPlan() const {
   UninstallPlan plan;
   // Only an installed service is removed: a masked one stays masked, and
@@ -109,15 +114,34 @@ UninstallPlan CollectorController::uninstallPlan() const {
   plan.removesLegacyAgent = legacy_.isInstalled();
   plan.databasePath = configuration_.databasePath;
   plan.dataFolder = PathText::folder(configuration_.databasePath);
+  plan.userStatePath = userStatePath();
   plan.trashesDataFolder = RecordedFiles::isOwnFolder(plan.dataFolder) && fileManager_.exists(plan.dataFolder);
-  if (!plan.trashesDataFolder) {
-    for (const std::string& path : RecordedFiles::candidates(configuration_.databasePath)) {
+  const auto take = [this, &plan](const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
       const RecordedFiles::Standing standing = standingOf(path);
       if (standing == RecordedFiles::Standing::moves) {
         plan.dataFiles.push_back(path);
       } else if (standing != RecordedFiles::Standing::missing) {
         plan.keptDataFiles.push_back({path, std::string(RecordedFiles::reason(standing))});
       }
+    }
+  };
+  // The statuses and notes the app reads go with the history, wherever they
+  // are; the user-state database beside the database, when the app reads
+  // another one, goes too, as Quillmere's own file in the data folder.
+  const std::string beside = RecordedFiles::userStateBeside(configuration_.databasePath);
+  if (plan.trashesDataFolder) {
+    if (!RecordedFiles::isInside(plan.userStatePath, plan.dataFolder)) {
+      take(RecordedFiles::withCompanions(plan.userStatePath));
+    }
+    if (beside != plan.userStatePath && standingOf(beside) != RecordedFiles::Standing::missing) {
+      plan.unusedUserState = beside;
+    }
+  } else {
+    take(RecordedFiles::candidates(configuration_.databasePath, plan.userStatePath));
+    if (beside != plan.userStatePath &&
+        std::find(plan.dataFiles.begin(), plan.dataFiles.end(), beside) != plan.dataFiles.end()) {
+      plan.unusedUserState = beside;
     }
   }
   const std::string marker = CollectorPause::markerPath(configuration_.databasePath);
@@ -165,6 +189,11 @@ CollectorFacts CollectorController::withLocalFacts(CollectorFacts facts) const {
   }
   facts.bundledBuild = system_->bundledBuild(configuration_.collectorPath);
   facts.databaseLocked = system_->databaseLocked(configuration_.databasePath);
+  // Which process holds the lock matters only while the app's service runs
+  // none: the states tell a collector from another program by it.
+  facts.lockHolder = facts.databaseLocked && !(facts.job && facts.job->pid)
+                         ? system_->lockHolder(configuration_.databasePath)
+                         : std::nullopt;
   facts.legacyInstalled = legacy_.isInstalled();
   facts.wasSetUp = defaults_.boolValue(wasSetUpKey).value_or(false);
   facts.locationProblem = locationProblem_;
@@ -175,6 +204,9 @@ Task CollectorController::refresh() {
   const JobLookup lookup = co_await system_->awaitJob(configuration_.label);
   CollectorFacts next = withLocalFacts(CollectorFacts{});
   next.job = lookup.job;
+  if (next.job && next.job->pid) {
+    next.lockHolder.reset();
+  }
   if (!lookup.couldAsk()) {
     next.serviceProblem = lookup.problem;
   }

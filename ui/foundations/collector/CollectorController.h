@@ -90,6 +90,8 @@ class CollectorController final : public QObject {
   CommandLineLink commandLineLink() const;
   // The two agent guides under filesHome, Claude Code first.
   std::vector<AgentGuideFile> guides() const;
+  // The statuses and notes the app reads: its user-state database.
+  std::string userStatePath() const;
   // What an uninstall would remove now.
   UninstallPlan uninstallPlan() const;
 

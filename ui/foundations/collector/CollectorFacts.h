@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include "core/collector-support/CollectorLockHolder.h"
 #include "desktop/AgentRegistration.h"
 #include "desktop/LaunchJob.h"
 
@@ -27,6 +28,9 @@ struct CollectorFacts {
   // status uses too); with no process of the app's service it is one started
   // outside the app.
   bool databaseLocked = false;
+  // What holds that lock while the app's service runs no collector process,
+  // as the kernel and /proc name it; none otherwise.
+  std::optional<CollectorLockHolder::Holder> lockHolder;
   // The older, script-installed collector's property list exists.
   bool legacyInstalled = false;
   // The collector was started from this app at least once.

@@ -97,10 +97,22 @@ CollectorState CollectorState::derive(const CollectorFacts& facts) {
     CollectorFacts service = facts;
     service.locationProblem.reset();
     if (std::optional<std::string> reason = outsideReason(serviceState(service))) {
+      if (facts.lockHolder && facts.lockHolder->isOtherProgram()) {
+        return heldByOtherProgram(*facts.lockHolder);
+      }
       return startedOutside(std::move(*reason));
     }
   }
   return own;
+}
+
+CollectorState CollectorState::heldByOtherProgram(const CollectorLockHolder::Holder& holder) {
+  const std::string program = CollectorLockHolder::describe(holder);
+  const std::string pid = holder.pid ? std::to_string(*holder.pid) : std::string();
+  CollectorState state = startedOutside(program + " holds the database's lock: it is not Quillmere's collector, and " +
+                                        "no collector can record into the database until it quits (kill " + pid + ").");
+  state.otherProgram = program;
+  return state;
 }
 
 bool CollectorState::isRecording() const {
@@ -126,7 +138,7 @@ std::string CollectorState::title() const {
     case Kind::needsApproval:
       return "Masked in " SYSTEM_WORD_SERVICE_MANAGER;
     case Kind::startedOutside:
-      return "Recording, started outside Quillmere";
+      return otherProgram ? "Another program holds the database" : "Recording, started outside Quillmere";
   }
   return "Unavailable";
 }

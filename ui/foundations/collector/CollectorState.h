@@ -26,15 +26,24 @@ struct CollectorState {
   // `stopped`: the job's last exit code, when there is one.
   std::optional<int32_t> lastExitCode;
   // `unavailable`: the ready-to-show reason; `startedOutside`: why the app
-  // cannot manage that collector.
+  // cannot manage that collector, or what holds the database instead.
   std::string reason;
+  // `startedOutside`: the program that holds the database's lock when it is
+  // not Quillmere's collector, with its pid ("flock (pid 4242)"); none for a
+  // collector.
+  std::optional<std::string> otherProgram;
 
-  static CollectorState stopped(std::optional<int32_t> lastExitCode) { return {Kind::stopped, lastExitCode, {}}; }
-  static CollectorState unavailable(std::string reason) { return {Kind::unavailable, std::nullopt, std::move(reason)}; }
-  static CollectorState startedOutside(std::string reason) {
-    return {Kind::startedOutside, std::nullopt, std::move(reason)};
+  static CollectorState stopped(std::optional<int32_t> lastExitCode) { return {Kind::stopped, lastExitCode, {}, {}}; }
+  static CollectorState unavailable(std::string reason) {
+    return {Kind::unavailable, std::nullopt, std::move(reason), {}};
   }
-  static CollectorState of(Kind kind) { return {kind, std::nullopt, {}}; }
+  static CollectorState startedOutside(std::string reason) {
+    return {Kind::startedOutside, std::nullopt, std::move(reason), {}};
+  }
+  // Another program than Quillmere's collector holds the database's lock
+  // (CollectorLockHolder::Holder::isOtherProgram).
+  static CollectorState heldByOtherProgram(const CollectorLockHolder::Holder& holder);
+  static CollectorState of(Kind kind) { return {kind, std::nullopt, {}, {}}; }
 
   // The first rule that applies to the facts decides. Never fails.
   static CollectorState derive(const CollectorFacts& facts);

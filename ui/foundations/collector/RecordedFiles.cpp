@@ -90,7 +90,27 @@ std::string_view reason(Standing standing) {
 
 bool isOwnFolder(const std::string& folder) { return lastComponent(folder) == StoreLocation::folderName; }
 
-std::vector<std::string> candidates(const std::string& databasePath) {
+bool isInside(const std::string& path, const std::string& folder) {
+  const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+  return path.size() > prefix.size() && path.starts_with(prefix);
+}
+
+std::string userStateBeside(const std::string& databasePath) {
+  return PathText::appending(PathText::folder(databasePath), StoreLocation::userStateFileName);
+}
+
+std::vector<std::string> withCompanions(const std::string& path) {
+  std::vector<std::string> paths;
+  addWithCompanions(paths, path);
+  return paths;
+}
+
+bool isFileOf(const std::string& path, const std::string& main) {
+  const std::vector<std::string> files = withCompanions(main);
+  return std::find(files.begin(), files.end(), path) != files.end();
+}
+
+std::vector<std::string> candidates(const std::string& databasePath, const std::string& userStatePath) {
   const std::string folder = PathText::folder(databasePath);
   std::vector<std::string> paths;
   addWithCompanions(paths, databasePath);
@@ -101,7 +121,8 @@ std::vector<std::string> candidates(const std::string& databasePath) {
   if (PathText::folder(marker) == folder) {
     paths.push_back(marker);
   }
-  addWithCompanions(paths, PathText::appending(folder, StoreLocation::userStateFileName));
+  addWithCompanions(paths, userStatePath);
+  addWithCompanions(paths, userStateBeside(databasePath));
   return paths;
 }
 

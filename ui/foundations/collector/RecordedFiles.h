@@ -10,9 +10,10 @@
 
 // The recorded data an uninstall moves to the Trash. A folder of Quillmere's
 // own name goes whole. From any other folder only Quillmere's files go: the
-// database, the files SQLite and the collector keep beside it, and the
-// user-state database kept beside it with its companions; never another file
-// of that folder. Pure rules over paths and lstat results.
+// database, the files SQLite and the collector keep beside it, the
+// user-state database the app reads and the one kept beside the database,
+// each with its companions; never another file of their folders. Pure rules
+// over paths and lstat results.
 namespace RecordedFiles {
 
 // How what is at one of those paths stands. Only a regular file of the
@@ -30,11 +31,25 @@ std::string_view reason(Standing standing);
 // The folder bears Quillmere's own name, so that all of it is Quillmere's.
 bool isOwnFolder(const std::string& folder);
 
-// The paths to look at for the database at `databasePath`, in the order the
-// confirmation names them: the database, its "-journal", "-wal", "-shm",
-// ".lock" and pause marker (when the marker is kept in the same folder), then
-// the user-state database of that folder and its companions.
-std::vector<std::string> candidates(const std::string& databasePath);
+// `path` lies inside `folder`, at any depth (lexically).
+bool isInside(const std::string& path, const std::string& folder);
+
+// The user-state database kept beside the database at `databasePath`.
+std::string userStateBeside(const std::string& databasePath);
+
+// The database at `path` and its "-journal", "-wal" and "-shm".
+std::vector<std::string> withCompanions(const std::string& path);
+
+// `path` is the database `main` or one of those companions.
+bool isFileOf(const std::string& path, const std::string& main);
+
+// The paths to look at for the database at `databasePath` and the
+// user-state database at `userStatePath`, in the order the confirmation names
+// them: the database, its "-journal", "-wal", "-shm", ".lock" and pause
+// marker (when the marker is kept in the same folder), then the user-state
+// database and its companions, then the user-state database beside the
+// database and its companions when that is another file. Each path once.
+std::vector<std::string> candidates(const std::string& databasePath, const std::string& userStatePath);
 
 // The files as a person reads them: each name, with the companions that
 // follow it given by their suffix alone ("q.sqlite and its -wal and .lock

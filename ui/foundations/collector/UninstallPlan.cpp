@@ -1,5 +1,11 @@
 #include "ui/foundations/collector/UninstallPlan.h"
+
+#include <algorithm>
+#include <iterator>
+
 #include "base/SystemWords.h"
+#include "core/storage/StoreLocation.h"
+#include "desktop/PathText.h"
 #include "ui/foundations/collector/RecordedFiles.h"
 
 namespace {
@@ -13,7 +19,49 @@ std::string shown(const std::string& path, const std::string& folder) {
                                                                                       : path;
 }
 
+// The files that go one by one from one folder.
+struct FolderFiles {
+  std::string folder;
+  std::vector<std::string> paths;
+};
+
+std::vector<FolderFiles> byFolder(const std::vector<std::string>& paths) {
+  std::vector<FolderFiles> groups;
+  for (const std::string& path : paths) {
+    const std::string folder = PathText::folder(path);
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&folder](const FolderFiles& files) { return files.folder == folder; });
+    if (group == groups.end()) {
+      groups.push_back({folder, {}});
+      group = std::prev(groups.end());
+    }
+    group->paths.push_back(path);
+  }
+  return groups;
+}
+
 }  // namespace
+
+std::string UninstallPlan::notesPath() const {
+  return userStatePath.empty() ? PathText::appending(dataFolder, StoreLocation::userStateFileName) : userStatePath;
+}
+
+bool UninstallPlan::notesApart() const {
+  const std::string notes = notesPath();
+  return PathText::folder(notes) != dataFolder && !(trashesDataFolder && RecordedFiles::isInside(notes, dataFolder));
+}
+
+std::string UninstallPlan::filesLine(const std::vector<std::string>& paths, const std::string& folder) const {
+  const std::string notes = notesPath();
+  const auto ofNotes = [&notes](const std::string& path) { return RecordedFiles::isFileOf(path, notes); };
+  const bool holdsNotes = std::any_of(paths.begin(), paths.end(), ofNotes);
+  const bool holdsHistory = !std::all_of(paths.begin(), paths.end(), ofNotes);
+  const std::string what = holdsHistory && holdsNotes ? "Recorded history, statuses and notes go"
+                           : holdsHistory             ? "Recorded history goes"
+                                                      : "Statuses and notes go";
+  return what + " to the Trash from " + folder + ": " + RecordedFiles::compactNames(paths) +
+         ". Nothing else there moves.";
+}
 
 std::vector<std::string> UninstallPlan::items(bool deletingData) const {
   std::vector<std::string> lines;
@@ -39,11 +87,24 @@ std::vector<std::string> UninstallPlan::items(bool deletingData) const {
       lines.push_back("The collector recording from outside Quillmere (pid " + std::to_string(*outsideCollector->pid) +
                       "): it is stopped first, after it wrote what it holds.");
     }
+    // The user-state database beside the database that the app does not
+    // read goes with the history, and is said to, after its folder's line.
+    const std::string unusedFolder = unusedUserState ? PathText::folder(*unusedUserState) : std::string();
+    const auto sayUnused = [&](const std::string& folder) {
+      if (unusedUserState && folder == unusedFolder) {
+        lines.push_back("The " + shown(*unusedUserState, folder) + " in " + folder +
+                        " holds statuses and notes that this app does not read (it reads " + notesPath() +
+                        "); it goes to the Trash with the recorded history.");
+      }
+    };
     if (trashesDataFolder) {
-      lines.push_back("Recorded history, statuses and notes: " + dataFolder + " goes to the Trash.");
-    } else if (!dataFiles.empty()) {
-      lines.push_back("Recorded history, statuses and notes go to the Trash from " + dataFolder + ": " +
-                      RecordedFiles::compactNames(dataFiles) + ". Nothing else there moves.");
+      lines.push_back((notesApart() ? "Recorded history: " : "Recorded history, statuses and notes: ") + dataFolder +
+                      " goes to the Trash.");
+      sayUnused(dataFolder);
+    }
+    for (const FolderFiles& files : byFolder(dataFiles)) {
+      lines.push_back(filesLine(files.paths, files.folder));
+      sayUnused(files.folder);
     }
     if (!keptDataFiles.empty()) {
       std::string kept;
@@ -67,6 +128,14 @@ std::optional<std::string> UninstallPlan::refusal(bool deletingData) const {
   return CollectorLockHolder::stopAdvice(databasePath, *outsideCollector);
 }
 
+std::optional<std::string> UninstallPlan::blockedNote(bool deletingData) const {
+  if (!refusal(deletingData)) {
+    return std::nullopt;
+  }
+  return "Not while " + CollectorLockHolder::describe(*outsideCollector) +
+         " holds the database. Untick the box to uninstall and keep the history.";
+}
+
 std::string UninstallPlan::heading(bool deletingData) const {
   return items(deletingData).empty() ? "Nothing of Quillmere is installed besides the app itself." : "This removes:";
 }
@@ -79,11 +148,18 @@ std::string UninstallPlan::closingNote(bool deletingData) const {
   if (deletingData) {
     return moveAppNote;
   }
-  if (!logFolder) {
-    return "Recorded history stays in " + dataFolder + "; installing Quillmere again picks it up. " + moveAppNote;
+  std::vector<std::string> others;
+  if (notesApart()) {
+    others.push_back("statuses and notes in " + notesPath());
   }
-  return "Recorded history stays in " + dataFolder + " and the log in " + *logFolder +
-         "; installing Quillmere again picks them up. " + moveAppNote;
+  if (logFolder) {
+    others.push_back("the log in " + *logFolder);
+  }
+  std::string stays = "Recorded history stays in " + dataFolder;
+  for (size_t index = 0; index < others.size(); ++index) {
+    stays += (index + 1 == others.size() ? " and " : ", ") + others[index];
+  }
+  return stays + "; installing Quillmere again picks " + (others.empty() ? "it" : "them") + " up. " + moveAppNote;
 }
 
 std::string UninstalledFile::line() const {

@@ -22,11 +22,16 @@ struct UninstallPlan {
   // The collector database and its folder (absolute).
   std::string databasePath;
   std::string dataFolder;
+  // The statuses and notes the app reads: its user-state database (absolute;
+  // empty: the one beside the database).
+  std::string userStatePath;
   // The data folder goes to the Trash whole: it is there and bears
   // Quillmere's own name.
   bool trashesDataFolder = false;
-  // Otherwise the files of Quillmere's that go (absolute paths, in the order
-  // RecordedFiles names them)...
+  // The files of Quillmere's that go one by one (absolute paths, in the order
+  // RecordedFiles names them): from a data folder that does not go whole,
+  // its files; and the user-state database's files where they lie outside a
+  // folder that goes whole...
   std::vector<std::string> dataFiles;
   // ...and those of Quillmere's names that stay, each with why ("a link").
   struct KeptFile {
@@ -35,6 +40,11 @@ struct UninstallPlan {
     friend bool operator==(const KeptFile&, const KeptFile&) = default;
   };
   std::vector<KeptFile> keptDataFiles;
+  // The user-state database beside the database when the app reads another
+  // one: Quillmere's own file by name in the data folder, it goes with the
+  // recorded history (in the folder that goes whole, or among dataFiles).
+  // None when nothing of it goes or it is the one the app reads.
+  std::optional<std::string> unusedUserState;
   // The pause marker, when something is at its path: the uninstall removes it
   // (or moves it with the data) when it is the user's own file, else leaves
   // it in place for the reason given here.
@@ -57,6 +67,9 @@ struct UninstallPlan {
   // Why nothing may be uninstalled: the data would go while a collector that
   // Quillmere may not stop records into it. None otherwise.
   std::optional<std::string> refusal(bool deletingData) const;
+  // Why Uninstall is not offered, said beside the button: the pid that keeps
+  // it (refusal). None while it is offered.
+  std::optional<std::string> blockedNote(bool deletingData) const;
   // The sentence above the list; it says so when the list is empty.
   std::string heading(bool deletingData) const;
   // The checkbox that also moves the recorded data to the Trash.
@@ -65,6 +78,14 @@ struct UninstallPlan {
   std::string closingNote(bool deletingData) const;
 
   friend bool operator==(const UninstallPlan&, const UninstallPlan&) = default;
+
+ private:
+  // The user-state database the app reads.
+  std::string notesPath() const;
+  // It lies outside the data folder (and so is named on its own).
+  bool notesApart() const;
+  // "<what> go(es) to the Trash from <folder>: <names>. Nothing else there moves."
+  std::string filesLine(const std::vector<std::string>& paths, const std::string& folder) const;
 };
 
 // What an uninstall did with one file or folder.
