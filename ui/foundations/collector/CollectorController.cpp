@@ -202,11 +202,11 @@ CollectorFacts CollectorController::withLocalFacts(CollectorFacts facts) const {
 
 Task CollectorController::refresh() {
   const JobLookup lookup = co_await system_->awaitJob(configuration_.label);
-  CollectorFacts next = withLocalFacts(CollectorFacts{});
-  next.job = lookup.job;
-  if (next.job && next.job->pid) {
-    next.lockHolder.reset();
-  }
+  // The job first: the local facts ask who holds the lock only where it
+  // runs no collector process.
+  CollectorFacts seed;
+  seed.job = lookup.job;
+  CollectorFacts next = withLocalFacts(std::move(seed));
   if (!lookup.couldAsk()) {
     next.serviceProblem = lookup.problem;
   }
