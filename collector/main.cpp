@@ -29,12 +29,14 @@
 #include "core/collector-support/CollectorStore.h"
 #include "core/collector-support/ExecutableUUID.h"
 #include "core/findings/QuillmereInfo.h"
+#include "core/sampling/CrashOwners.h"
 #include "core/storage/DatabasePathCheck.h"
 #include "core/storage/ResourceShortage.h"
 #include "core/collector-support/StoreMove.h"
 #include "core/storage/StoreLocation.h"
 #include "core/storage/StoreWriter.h"
 #include "core/storage/WriterOpenCheck.h"
+#include "platform/Accounts.h"
 #include "platform/HomeFolder.h"
 #include "platform/JournalEntries.h"
 #include "platform/Notices.h"
@@ -147,17 +149,20 @@ constexpr std::string_view reportsUnavailableLine =
     "crash reports are not available here: no journal and no report folder can be read";
 
 // The report sampler: the --reports-dir folders; else apport's folder and the
-// journals this user may read; none with --no-reports.
+// journals this user may read; none with --no-reports. Either counts only the
+// crashes of this user's own processes and of the system's.
 std::unique_ptr<DiagnosticReportSampler> makeReportSampler(const CollectorOptions& options) {
+  const CrashOwners owners = CrashOwners::ofThisProcess(platform::loginDefsPath);
   if (options.reportDirectories) {
     if (options.reportDirectories->empty()) {
       return nullptr;
     }
-    return std::make_unique<DiagnosticReportSampler>(*options.reportDirectories, 256);
+    return std::make_unique<DiagnosticReportSampler>(
+        *options.reportDirectories, 256, DiagnosticReportSampler::defaultMaxPendingFiles, nullptr, owners);
   }
   return std::make_unique<DiagnosticReportSampler>(DiagnosticReportSampler::defaultDirectories(), 256,
                                                    DiagnosticReportSampler::defaultMaxPendingFiles,
-                                                   platform::localJournal());
+                                                   platform::localJournal(), owners);
 }
 
 // Exits 0 with the paused message when the user's own marker exists.

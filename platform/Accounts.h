@@ -21,8 +21,25 @@ class Accounts {
   virtual bool isSystemUID(uint32_t uid) = 0;
 };
 
-// This machine's user database (one shared instance).
+// This machine's user database (one shared instance), its system accounts
+// told by the first uid of a person's account that loginDefsPath names.
 Accounts& machineAccounts();
+
+// Where the system's login settings name the first uid of a person's
+// account (UID_MIN, the first uid useradd gives a person).
+inline constexpr const char* loginDefsPath = "/etc/login.defs";
+// That first uid where the settings name none.
+inline constexpr uint32_t defaultFirstPersonUID = 1000;
+
+// UID_MIN in the login settings file at settingsPath (its last line naming it,
+// a decimal number of at least 1, possibly in double quotes), else
+// defaultFirstPersonUID. Never throws.
+uint32_t firstPersonUID(const std::string& settingsPath);
+
+// Whether the platform reserves a uid for system accounts, given the first
+// uid of a person's account (firstPerson): root and every uid below it, and on
+// Linux systemd's dynamic service users 61184 to 65519 and 65534 ("nobody").
+bool isSystemUser(uint32_t uid, uint32_t firstPerson);
 
 // A login name's entry in the user database.
 struct AccountEntry {

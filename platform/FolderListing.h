@@ -26,6 +26,20 @@ std::optional<FolderStatus> folderStatus(const std::string& path);
 // "."; none when the folder cannot be opened. Never throws.
 std::optional<std::vector<std::string>> listFileNames(const std::string& path);
 
+// What a folder entry is, as the entry itself tells it (a symbolic link not
+// followed).
+struct EntryStatus {
+  bool regularFile = false;
+  // The user it belongs to.
+  uint32_t owner = 0;
+
+  friend bool operator==(const EntryStatus&, const EntryStatus&) = default;
+};
+
+// The status of the entry at the path without following a symbolic link
+// (lstat); none when it cannot be examined. Never throws.
+std::optional<EntryStatus> entryStatus(const std::string& path);
+
 // The wall clock in nanoseconds since 1970, the clock file times are taken from.
 int64_t wallClockNanoseconds();
 

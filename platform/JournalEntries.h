@@ -12,7 +12,7 @@ namespace platform {
 
 // One entry of the system's journal, reduced to the fields the report rules
 // read (MESSAGE_ID, MESSAGE, COREDUMP_COMM, COREDUMP_EXE, COREDUMP_TIMESTAMP,
-// and the fields the journal sets itself about the sender: _TRANSPORT, _COMM,
+// COREDUMP_UID, and the fields the journal sets itself about the sender: _TRANSPORT, _COMM,
 // _SYSTEMD_UNIT, _UID), with its wall-clock time.
 struct JournalEntry {
   std::map<std::string, std::string> fields;

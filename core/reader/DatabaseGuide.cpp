@@ -146,10 +146,10 @@ only, never process_usage rows.
                         ('org.gnome.TextEditor', 'firefox-esr'); NULL for units and process
                         trees.
   owner                 NULL for the user's own apps; 'system' for processes of system
-                        accounts (uid below 1000, 61184 to 65519, and 65534 'nobody');
-                        'other-user' for the one group of other people's processes. When the
-                        collector runs as root, root's processes are its own (owner NULL).
-                        NULL before version 8.
+                        accounts (uid below UID_MIN of /etc/login.defs, 1000 by default,
+                        61184 to 65519, and 65534 'nobody'); 'other-user' for the one group
+                        of other people's processes. When the collector runs as root,
+                        root's processes are its own (owner NULL). NULL before version 8.
   device_id             Always NULL on Linux (a simulator device's udid elsewhere).
 
 simulator_device: one row per simulator device that a group or report refers to; always

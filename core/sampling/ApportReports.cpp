@@ -45,17 +45,28 @@ std::optional<uint32_t> nameUser(std::string_view name) {
   return DiagnosticReportFiles::wholeNumber<uint32_t>(nameParts(name).uid);
 }
 
-std::optional<std::string> ownerRefusal(std::string_view name, uint32_t owner,
-                                        std::optional<DiagnosticReportKind> kind) {
+std::optional<Refusal> refusal(std::string_view name, uint32_t owner, std::optional<DiagnosticReportKind> kind,
+                               const CrashOwners& owners) {
+  const std::optional<uint32_t> named = nameUser(name);
+  if (owner != 0 && !owners.counts(owner)) {
+    return Refusal{true, "belongs to uid " + std::to_string(owner) + ", another user; " + owners.ruleWords()};
+  }
   if (owner == 0) {
+    if (named && !owners.counts(*named)) {
+      return Refusal{true, "is root's but carries uid " + std::to_string(*named) + " in its name, another user; " +
+                               owners.ruleWords()};
+    }
     return std::nullopt;
   }
   const std::string ownerWords = "belongs to uid " + std::to_string(owner) + ", which could not have written it; ";
-  if (nameUser(name) != owner) {
-    return ownerWords + "only the crash files of root and of the uid a file's name carries count, so it is ignored";
+  if (named != owner) {
+    return Refusal{false, ownerWords +
+                              "only the crash files of root and of the uid a file's name carries count, so it is "
+                              "ignored"};
   }
   if (kind == DiagnosticReportKind::kernelPanic) {
-    return "is a kernel crash file that " + ownerWords + "only root's kernel crash files count, so it is ignored";
+    return Refusal{false, "is a kernel crash file that " + ownerWords +
+                              "only root's kernel crash files count, so it is ignored"};
   }
   return std::nullopt;
 }

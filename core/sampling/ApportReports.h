@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/TimeZone.h"
+#include "core/sampling/CrashOwners.h"
 #include "core/sampling/DiagnosticReport.h"
 #include "core/sampling/DiagnosticReportFiles.h"
 
@@ -24,15 +25,27 @@ std::string nameStem(std::string_view name);
 // ("_usr_bin_gedit.1000.crash" carries 1000); none when it carries none.
 std::optional<uint32_t> nameUser(std::string_view name);
 
-// Why a crash file of this name that belongs to `owner` does not count, in
-// words that follow its path ("belongs to uid 1001, …, so it is ignored"), or
-// none where it counts. A crash file counts only where its owner could have
-// made it: a program's crash file where it is root's or belongs to the uid
-// its name carries, a kernel crash file (`kind` kernelPanic) only where it is
-// root's. With no kind (the file not read yet) only the name and the owner
-// are judged, so that a file refused by them is never read.
-std::optional<std::string> ownerRefusal(std::string_view name, uint32_t owner,
-                                        std::optional<DiagnosticReportKind> kind);
+// Why a crash file does not count, in words that follow its path.
+struct Refusal {
+  // The file is another person's crash: it belongs to another user, or it
+  // is root's and its name carries another user's uid.
+  bool anotherUser = false;
+  std::string words;
+
+  friend bool operator==(const Refusal&, const Refusal&) = default;
+};
+
+// Why a crash file of this name that belongs to `owner` does not count in
+// the history of the user `owners` counts for, or none where it counts. A
+// crash file counts only where it is a crash of someone whose crashes count
+// (the user or a system account: its owner, and for root's file the uid its
+// name carries) and where its owner could have made it: a program's crash
+// file where it is root's or belongs to the uid its name carries, a kernel
+// crash file (`kind` kernelPanic) only where it is root's. With no kind (the
+// file not read yet) only the name and the owner are judged, so that a file
+// refused by them is never read.
+std::optional<Refusal> refusal(std::string_view name, uint32_t owner, std::optional<DiagnosticReportKind> kind,
+                               const CrashOwners& owners);
 
 // "Mon Dec 14 12:00:00 2026" (apport's Date, local time) as unix seconds.
 std::optional<int64_t> parseDate(std::string_view text, const TimeZone& zone);

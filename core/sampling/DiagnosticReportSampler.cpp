@@ -37,17 +37,24 @@ bool mayChangeUnseen(const platform::FolderStatus& status, int64_t listedAt) {
 
 void increment(int64_t& counter, int64_t by = 1) { counter = Numeric::saturatingAdd(counter, by); }
 
+bool isApport(const std::optional<DiagnosticReportFiles::NameInfo>& info) {
+  return info && info->format == DiagnosticReportFiles::Format::apport;
+}
+
+
 }  // namespace
 
 std::vector<std::string> DiagnosticReportSampler::defaultDirectories() { return {std::string(reportFolder)}; }
 
 DiagnosticReportSampler::DiagnosticReportSampler(std::vector<std::string> directories, int64_t maxHeaderReadsPerPoll,
                                                  size_t maxPendingFiles,
-                                                 std::unique_ptr<platform::JournalFollower> journal)
+                                                 std::unique_ptr<platform::JournalFollower> journal,
+                                                 CrashOwners owners)
     : directories_(std::move(directories)),
       maxHeaderReadsPerPoll_(std::max<int64_t>(1, maxHeaderReadsPerPoll)),
       maxPendingFiles_(std::max<size_t>(1, maxPendingFiles)),
-      journal_(std::move(journal)) {
+      journal_(std::move(journal)),
+      owners_(owners) {
   for (const std::string& path : directories_) {
     Watched watched;
     watched.path = path;
@@ -128,8 +135,12 @@ std::optional<std::vector<DiagnosticReport>> DiagnosticReportSampler::readJourna
     oomdUser = account->uid;
   }
   for (const platform::JournalEntry& entry : *entries) {
-    if (auto report = JournalReports::reportOf(entry, oomdUser)) {
+    if (auto report = JournalReports::reportOf(entry, oomdUser, owners_)) {
       reports.push_back(std::move(*report));
+    } else if (const auto user = JournalReports::anotherUsersCoreDump(entry, owners_)) {
+      tellOnce(Matter::anotherUsersCoreDump, "the journal holds a core dump of a process of uid " +
+                                                 std::to_string(*user) + ", another user; " + owners_.ruleWords() +
+                                                 " (told once for all other users' core dumps)");
     }
   }
   return reports;
@@ -181,29 +192,79 @@ bool DiagnosticReportSampler::checkDirectory(size_t index, int64_t now) {
     }
     std::sort(added.begin(), added.end());
     for (std::string& name : added) {
-      if (DiagnosticReportFiles::nameInfo(name)) {
-        enqueue(Pending{index, std::move(name), now});
-      }
+      enqueueCandidate(Pending{index, std::move(name), now});
     }
   }
   watched.listing = std::move(listing);
   return true;
 }
 
-void DiagnosticReportSampler::enqueue(Pending pending) {
-  if (state_.pending.size() >= maxPendingFiles_) {
-    state_.pending.pop_front();
-    increment(state_.statistics.skipped);
+void DiagnosticReportSampler::tellOnce(Matter matter, const std::string& line) {
+  if (state_.told.insert(matter).second) {
+    platform::noticeOnce(line);
   }
-  state_.pending.push_back(std::move(pending));
+}
+
+void DiagnosticReportSampler::tellRefusal(const std::string& path, const ApportReports::Refusal& refusal) {
+  const std::string line = platform::noticePath(path) + ": " + refusal.words;
+  if (refusal.anotherUser) {
+    tellOnce(Matter::anotherUsersCrashFile, line + " (told once for all other users' crash files)");
+  } else {
+    platform::noticeOnce(line);
+  }
+}
+
+void DiagnosticReportSampler::enqueueCandidate(Pending pending) {
+  const auto info = DiagnosticReportFiles::nameInfo(pending.name);
+  if (!info) {
+    return;
+  }
+  const std::string path = state_.watched[pending.directory].path + "/" + pending.name;
+  const std::optional<platform::EntryStatus> entry = platform::entryStatus(path);
+  if (!entry || !entry->regularFile) {
+    return;  // vanished, or never readable as a report
+  }
+  if (isApport(info)) {
+    if (const auto refused = ApportReports::refusal(pending.name, entry->owner, std::nullopt, owners_)) {
+      tellRefusal(path, *refused);
+      return;
+    }
+  }
+  enqueue(std::move(pending), !owners_.counts(entry->owner));
+}
+
+void DiagnosticReportSampler::enqueue(Pending pending, bool othersFile) {
+  if (state_.pending.size() + state_.othersPending.size() >= maxPendingFiles_) {
+    tellOnce(Matter::queueFull, platform::noticePath(state_.watched[pending.directory].path) +
+                                    ": more new report files came than the " + std::to_string(maxPendingFiles_) +
+                                    " the collector keeps waiting to be read; files were dropped unread, other "
+                                    "users' first, then the oldest (told once)");
+    increment(state_.statistics.skipped);
+    if (!state_.othersPending.empty()) {
+      state_.othersPending.pop_front();
+    } else if (othersFile) {
+      return;
+    } else {
+      state_.pending.pop_front();
+    }
+  }
+  (othersFile ? state_.othersPending : state_.pending).push_back(std::move(pending));
 }
 
 std::vector<DiagnosticReport> DiagnosticReportSampler::readPending(int64_t now, const TimeZone& zone) {
-  DiagnosticReportStatistics& statistics = state_.statistics;
   std::vector<DiagnosticReport> reports;
-  std::deque<Pending> kept;
   int64_t read = 0;
-  for (Pending& pending : state_.pending) {
+  readQueue(state_.pending, now, zone, read, reports);
+  readQueue(state_.othersPending, now, zone, read, reports);
+  increment(state_.statistics.reportsFound, static_cast<int64_t>(reports.size()));
+  return reports;
+}
+
+void DiagnosticReportSampler::readQueue(std::deque<Pending>& queue, int64_t now, const TimeZone& zone, int64_t& read,
+                                        std::vector<DiagnosticReport>& reports) {
+  DiagnosticReportStatistics& statistics = state_.statistics;
+  std::deque<Pending> kept;
+  for (Pending& pending : queue) {
     if (read >= maxHeaderReadsPerPoll_) {
       kept.push_back(std::move(pending));
       continue;
@@ -216,11 +277,10 @@ std::vector<DiagnosticReport> DiagnosticReportSampler::readPending(int64_t now, 
     const std::string path = folder.path + "/" + pending.name;
     const auto info = DiagnosticReportFiles::nameInfo(pending.name);
     const bool wantContents = !info || info->format != DiagnosticReportFiles::Format::panic;
-    // apport's crash files count only where their owner could have made
-    // them; the owner is taken from the open file before any of it is read.
+    // The owner is taken again from the open file before any of it is read:
+    // the entry may have been replaced since it was queued.
     const auto refusal = [&](uint32_t owner, std::optional<DiagnosticReportKind> kind) {
-      const bool apport = info && info->format == DiagnosticReportFiles::Format::apport;
-      return apport ? ApportReports::ownerRefusal(pending.name, owner, kind) : std::nullopt;
+      return isApport(info) ? ApportReports::refusal(pending.name, owner, kind, owners_) : std::nullopt;
     };
     const std::optional<platform::FileHeader> header = platform::readFileHeader(
         path, [&](uint32_t owner) { return wantContents && !refusal(owner, std::nullopt); },
@@ -230,13 +290,13 @@ std::vector<DiagnosticReport> DiagnosticReportSampler::readPending(int64_t now, 
       continue;
     }
     DiagnosticReportFiles::Parsed parsed = DiagnosticReportFiles::Parsed::ignored();
-    std::optional<std::string> refused = refusal(header->owner, std::nullopt);
+    std::optional<ApportReports::Refusal> refused = refusal(header->owner, std::nullopt);
     if (!refused) {
       parsed = DiagnosticReportFiles::parse(pending.name, header->bytes, header->fileTime, zone);
       refused = parsed.report ? refusal(header->owner, parsed.report->kind) : std::nullopt;
     }
     if (refused) {
-      platform::noticeOnce(platform::noticePath(path) + ": " + *refused);
+      tellRefusal(path, *refused);
       increment(statistics.ignored);
       continue;
     }
@@ -261,7 +321,5 @@ std::vector<DiagnosticReport> DiagnosticReportSampler::readPending(int64_t now, 
       }
     }
   }
-  state_.pending = std::move(kept);
-  increment(statistics.reportsFound, static_cast<int64_t>(reports.size()));
-  return reports;
+  queue = std::move(kept);
 }

@@ -6,12 +6,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "base/TimeZone.h"
+#include "core/sampling/ApportReports.h"
+#include "core/sampling/CrashOwners.h"
 #include "core/sampling/DiagnosticReport.h"
 #include "platform/JournalEntries.h"
 
@@ -34,8 +37,8 @@ struct DiagnosticReportStatistics {
   // Queued files given up as not countable (an apport crash file its owner
   // could not have made included), or still incomplete after the retry window.
   int64_t ignored = 0;
-  // Queued files dropped unread, oldest first, because more new files came
-  // than the queue holds.
+  // Queued files dropped unread, oldest first and other users' before the
+  // user's and the system's, because more new files came than the queue holds.
   int64_t skipped = 0;
 
   friend bool operator==(const DiagnosticReportStatistics&, const DiagnosticReportStatistics&) = default;
@@ -45,18 +48,28 @@ struct DiagnosticReportStatistics {
 // where one is given, and hands out the reports of files and journal entries
 // that appeared since the previous poll. Files already there when a folder is
 // first listed, and entries already in the journal at the first poll, are
-// never counted. An apport crash file counts only where its owner could
-// have made it (ApportReports::ownerRefusal): any other is ignored, with one
-// line among the program's notices, and is read no further than the rule
-// needs. One lock guards the whole
-// state for a whole poll, so the sampler may be shared across threads.
+// never counted. Only the crashes of the user's own processes and of the
+// system's count (CrashOwners), and an apport crash file only where its
+// owner could have made it (ApportReports::refusal): any other is ignored
+// and read no further than the rule needs, with one line among the program's
+// notices for each such file of the user's or the system's, and one in all
+// for every other user's crash file and core dump.
+//
+// A new file is queued only where its entry (lstat) is a regular file that
+// may count: an apport crash file another user's or refused by its name and
+// owner never takes a place in the queue, so that no number of them delays
+// or drops the user's own. Report files of other kinds count whoever owns
+// them; other users' wait behind the user's and the system's, and are
+// dropped first when the queue is full (told once). One lock guards the
+// whole state for a whole poll, so the sampler may be shared across threads.
 class DiagnosticReportSampler {
  public:
   // apport's folder of crash reports.
   static constexpr std::string_view reportFolder = "/var/crash";
   static constexpr int64_t defaultMaxHeaderReadsPerPoll = 256;
-  // New files waiting to be read. A flood beyond this drops the oldest, so
-  // memory stays bounded; 16 polls' worth at the collector's per-poll limit.
+  // New files waiting to be read. A flood beyond this drops the oldest, other
+  // users' first, so memory stays bounded; 16 polls' worth at the
+  // collector's per-poll limit.
   static constexpr size_t defaultMaxPendingFiles = 4096;
   // A file whose header is not complete yet is read again while now minus
   // the poll that first saw it is at most this many seconds.
@@ -66,11 +79,13 @@ class DiagnosticReportSampler {
   // kills are in the journal.)
   static std::vector<std::string> defaultDirectories();
 
-  // Touches no file. The per-poll limit is at least 1, the queue bound at
-  // least 1; the journal, where given, is read up to the same limit per poll.
+  // Touches no watched file. The per-poll limit is at least 1, the queue
+  // bound at least 1; the journal, where given, is read up to the same limit
+  // per poll. `owners` tells whose crashes count.
   DiagnosticReportSampler(std::vector<std::string> directories, int64_t maxHeaderReadsPerPoll,
                           size_t maxPendingFiles = defaultMaxPendingFiles,
-                          std::unique_ptr<platform::JournalFollower> journal = nullptr);
+                          std::unique_ptr<platform::JournalFollower> journal = nullptr,
+                          CrashOwners owners = CrashOwners::ofThisProcess());
   DiagnosticReportSampler(const DiagnosticReportSampler&) = delete;
   DiagnosticReportSampler& operator=(const DiagnosticReportSampler&) = delete;
 
@@ -93,6 +108,7 @@ class DiagnosticReportSampler {
   const std::vector<std::string>& directories() const { return directories_; }
   int64_t maxHeaderReadsPerPoll() const { return maxHeaderReadsPerPoll_; }
   size_t maxPendingFiles() const { return maxPendingFiles_; }
+  const CrashOwners& owners() const { return owners_; }
 
  private:
   struct Watched {
@@ -115,18 +131,37 @@ class DiagnosticReportSampler {
     int64_t firstSeen = 0;
   };
 
+  // What the sampler tells once, whatever the words: other users' files
+  // and dumps can come without end.
+  enum class Matter { anotherUsersCrashFile, anotherUsersCoreDump, queueFull };
+
   struct State {
     std::vector<Watched> watched;
+    // New files of the user and the system, then those of other users
+    // (report kinds that count whoever owns them), each oldest first; read
+    // in that order.
     std::deque<Pending> pending;
+    std::deque<Pending> othersPending;
     DiagnosticReportStatistics statistics;
     // Reports read in polls that returned nothing, for the next list.
     std::vector<DiagnosticReport> carried;
     bool journalReadable = false;
+    // What this sampler told already.
+    std::set<Matter> told;
   };
+  void tellOnce(Matter matter, const std::string& line);
+  // Why a crash file at the path is ignored: once for all other users'
+  // files, else once per file.
+  void tellRefusal(const std::string& path, const ApportReports::Refusal& refusal);
 
   bool checkDirectory(size_t index, int64_t now);
-  void enqueue(Pending pending);
+  // Queues a new name of a folder that may count, told by its entry.
+  void enqueueCandidate(Pending pending);
+  void enqueue(Pending pending, bool othersFile);
   std::vector<DiagnosticReport> readPending(int64_t now, const TimeZone& zone);
+  // Reads a queue's files while `read` is below the limit, appending to `reports`.
+  void readQueue(std::deque<Pending>& queue, int64_t now, const TimeZone& zone, int64_t& read,
+                 std::vector<DiagnosticReport>& reports);
   // The journal's new reports; none when it cannot be read.
   std::optional<std::vector<DiagnosticReport>> readJournal();
 
@@ -134,6 +169,7 @@ class DiagnosticReportSampler {
   const int64_t maxHeaderReadsPerPoll_;
   const size_t maxPendingFiles_;
   const std::unique_ptr<platform::JournalFollower> journal_;
+  const CrashOwners owners_;
   mutable std::mutex mutex_;
   State state_;
 };

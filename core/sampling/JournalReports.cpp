@@ -33,6 +33,11 @@ bool fromOomd(const platform::JournalEntry& entry, std::optional<uint32_t> oomdU
          (*uid == 0 || uid == oomdUser);
 }
 
+// The user of the process a core dump was made of.
+std::optional<uint32_t> dumpedUser(const platform::JournalEntry& entry) {
+  return DiagnosticReportFiles::wholeNumber<uint32_t>(field(entry, "COREDUMP_UID"));
+}
+
 int64_t entrySeconds(const platform::JournalEntry& entry) {
   return entry.realtimeMicroseconds / microsecondsPerSecond;
 }
@@ -120,9 +125,14 @@ std::optional<std::string_view> oomdKill(std::string_view message) {
 
 }  // namespace
 
-std::optional<DiagnosticReport> reportOf(const platform::JournalEntry& entry, std::optional<uint32_t> oomdUser) {
+std::optional<DiagnosticReport> reportOf(const platform::JournalEntry& entry, std::optional<uint32_t> oomdUser,
+                                         const CrashOwners& owners) {
   if (field(entry, "MESSAGE_ID") == coredumpMessageID) {
-    return fromCoredump(entry) ? coreDump(entry) : std::nullopt;
+    if (!fromCoredump(entry)) {
+      return std::nullopt;
+    }
+    const std::optional<uint32_t> user = dumpedUser(entry);
+    return user && owners.counts(*user) ? coreDump(entry) : std::nullopt;
   }
   const std::string_view message = field(entry, "MESSAGE");
   if (field(entry, "_TRANSPORT") == "kernel") {
@@ -137,6 +147,14 @@ std::optional<DiagnosticReport> reportOf(const platform::JournalEntry& entry, st
     }
   }
   return std::nullopt;
+}
+
+std::optional<uint32_t> anotherUsersCoreDump(const platform::JournalEntry& entry, const CrashOwners& owners) {
+  if (field(entry, "MESSAGE_ID") != coredumpMessageID || !fromCoredump(entry)) {
+    return std::nullopt;
+  }
+  const std::optional<uint32_t> user = dumpedUser(entry);
+  return user && !owners.counts(*user) ? user : std::nullopt;
 }
 
 }  // namespace JournalReports

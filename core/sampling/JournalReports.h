@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/sampling/CrashOwners.h"
 #include "core/sampling/DiagnosticReport.h"
 #include "platform/JournalEntries.h"
 
@@ -24,8 +25,11 @@ inline constexpr std::string_view oomdAccount = "systemd-oom";
 //   (_COMM "systemd-coredum", the kernel's 15 characters of its name) in an
 //   instance of systemd-coredump@.service: a `crash` of COREDUMP_COMM (else
 //   the file name of COREDUMP_EXE) at COREDUMP_TIMESTAMP (else the entry's
-//   time). Its _UID is not asked: systemd-coredump writes as the owner of the
-//   crashed process;
+//   time), where its COREDUMP_UID (the crashed process's user, which
+//   systemd-coredump sets) is one whose crashes `owners` counts: the user's
+//   or a system account's. Another user's core dump, or one without that
+//   uid, is read no further. Its _UID is not asked: systemd-coredump writes
+//   as the owner of the crashed process;
 // - the kernel's out-of-memory killer's line (_TRANSPORT "kernel"), told by
 //   how it begins: "Out of memory: ", "Memory cgroup out of memory: " or
 //   "Out of memory (oom_kill_allocating_task): " (Linux 5.1 and later), or
@@ -38,6 +42,11 @@ inline constexpr std::string_view oomdAccount = "systemd-oom";
 //   "systemd-oomd") in systemd-oomd.service, written as root or as
 //   `oomdUser` (the uid of oomdAccount, where there is one): a `jetsam` of
 //   "kernel" with the killed cgroup as its coalition, at the entry's time.
-std::optional<DiagnosticReport> reportOf(const platform::JournalEntry& entry, std::optional<uint32_t> oomdUser);
+std::optional<DiagnosticReport> reportOf(const platform::JournalEntry& entry, std::optional<uint32_t> oomdUser,
+                                         const CrashOwners& owners);
+
+// The uid of another user where the entry is systemd-coredump's core dump of
+// that user's process (one whose crashes `owners` does not count); else none.
+std::optional<uint32_t> anotherUsersCoreDump(const platform::JournalEntry& entry, const CrashOwners& owners);
 
 }  // namespace JournalReports

@@ -32,6 +32,14 @@ std::optional<std::vector<std::string>> listFileNames(const std::string& path) {
   return names;
 }
 
+std::optional<EntryStatus> entryStatus(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  return EntryStatus{S_ISREG(status.st_mode), static_cast<uint32_t>(status.st_uid)};
+}
+
 int64_t wallClockNanoseconds() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);

@@ -16,8 +16,8 @@ namespace {
 
 constexpr std::string_view coredumpMessageID = "fc2e22bc6ee647b6b90729ab34a250b1";
 
-constexpr std::array<const char*, 9> fieldNames{
-    "MESSAGE_ID", "MESSAGE", "COREDUMP_COMM", "COREDUMP_EXE", "COREDUMP_TIMESTAMP",
+constexpr std::array<const char*, 10> fieldNames{
+    "MESSAGE_ID", "MESSAGE", "COREDUMP_COMM", "COREDUMP_EXE", "COREDUMP_TIMESTAMP", "COREDUMP_UID",
     // Set by the journal itself, about the sender.
     "_TRANSPORT", "_COMM", "_SYSTEMD_UNIT", "_UID"};
 

@@ -19,15 +19,16 @@ constexpr const char* bootID = "0123456789abcdef0123456789abcdef";
 }  // namespace
 
 std::map<std::string, std::string> coreDumpFields(const std::string& comm, int64_t dumpedAt) {
+  const std::string user = std::to_string(coreDumpUser);
   return {{"MESSAGE_ID", "fc2e22bc6ee647b6b90729ab34a250b1"},
-          {"MESSAGE", "Process 4242 (" + comm + ") of user 1000 dumped core."},
+          {"MESSAGE", "Process 4242 (" + comm + ") of user " + user + " dumped core."},
           {"COREDUMP_COMM", comm},
           {"COREDUMP_EXE", "/usr/bin/" + comm},
           {"COREDUMP_TIMESTAMP", std::to_string(dumpedAt)},
-          {"COREDUMP_UID", "1000"},
+          {"COREDUMP_UID", user},
           {"SYSLOG_IDENTIFIER", "systemd-coredump"},
           {"_TRANSPORT", "journal"},
-          {"_UID", "1000"},
+          {"_UID", user},
           {"_COMM", "systemd-coredum"},
           {"_EXE", "/usr/lib/systemd/systemd-coredump"},
           {"_SYSTEMD_UNIT", "systemd-coredump@0-4300-0.service"}};

@@ -15,8 +15,11 @@ struct JournalFixtureEntry {
   std::map<std::string, std::string> fields;
 };
 
-// The fields of systemd-coredump's entry for a core dump of `comm` (of user
-// 1000) at `dumpedAt` microseconds, with those the journal adds about the
+// The user whose processes' core dumps the fixtures hold.
+inline constexpr uint32_t coreDumpUser = 1000;
+
+// The fields of systemd-coredump's entry for a core dump of `comm` (of
+// coreDumpUser) at `dumpedAt` microseconds, with those the journal adds about the
 // sender: systemd-coredump's process in its service, writing as that user.
 std::map<std::string, std::string> coreDumpFields(const std::string& comm, int64_t dumpedAt);
 

@@ -28,7 +28,8 @@ TEST(JournalCrashFindingsTest, CoreDumpsInTheJournalMakeACrashLoopFinding) {
   const int64_t start = testing_support::wallClockMicroseconds() / second * second;
   testing_support::writeJournal(dir / "journal/old.journal", {{start - 600 * second, {{"MESSAGE", "boot"}}}});
   DiagnosticReportSampler sampler({}, 256, DiagnosticReportSampler::defaultMaxPendingFiles,
-                                  platform::journalInFolder((dir / "journal").string()));
+                                  platform::journalInFolder((dir / "journal").string()),
+                                  CrashOwners{testing_support::coreDumpUser});
   ASSERT_TRUE(sampler.poll(start / second, TimeZone::utc()));
 
   // 24 crashes of "agent", one every 2 minutes, and one crash of another

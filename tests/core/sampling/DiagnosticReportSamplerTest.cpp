@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Accounts.h"
 #include "platform/Notices.h"
 #include "tests/support/TempDir.h"
 
@@ -298,7 +299,9 @@ TEST(DiagnosticReportSamplerTest, ApportCrashFilesInAWatchedFolderAreCrashes) {
   TempDir temp;
   const fs::path folder = temp / "crash";
   fs::create_directories(folder);
-  DiagnosticReportSampler sampler({folder.string()}, 256);
+  // Made by root's apport for the user's process.
+  DiagnosticReportSampler sampler({folder.string()}, 256, DiagnosticReportSampler::defaultMaxPendingFiles, nullptr,
+                                  CrashOwners{1000});
   ASSERT_EQ(names(sampler.poll(now, utc())), "[]");
   writeFile(folder / "_usr_bin_gedit.1000.crash",
             "ProblemType: Crash\nArchitecture: amd64\nDate: Tue Mar  5 13:07:09 2024\n"
@@ -343,22 +346,49 @@ class ReadsWatch {
   int watch_ = -1;
 };
 
-// apport's crash files by owner and name, another user's among them (as in a
-// /var/crash open to all): a program's crash file counts where it is root's
+// What a line about the files of other users ends with.
+const std::string anotherUsersWords = ", another user; only the crashes of uid 5000's own processes and of the "
+                                      "system's accounts count, so it is ignored (told once for all other users' "
+                                      "crash files)";
+
+// The user 5000 on a machine whose login settings make every uid below 2000
+// a system account's.
+CrashOwners ownersPinned(const fs::path& folder) {
+  writeFile(folder / "login.defs", "# login settings\nUID_MIN\t\t\t 2000\nUID_MAX 60000\n");
+  return CrashOwners{5000, platform::firstPersonUID((folder / "login.defs").string())};
+}
+
+// Runs `body` with the program's notices collected, and gives them.
+template <typename Body>
+std::vector<std::string> noticesOf(Body body) {
+  auto told = std::make_shared<std::vector<std::string>>();
+  platform::setNoticeWriter([told](const std::string& line) { told->push_back(line); });
+  body();
+  platform::setNoticeWriter(nullptr);
+  return *told;
+}
+
+// apport's crash files by owner and name in a folder open to all: only the
+// crashes of the user's own processes and of the system's count (a file's
+// owner, and for root's file the uid its name carries), and only where the
+// owner could have made the file: a program's crash file where it is root's
 // or belongs to the uid its name carries, a kernel crash file only where it
-// is root's. Any other is ignored with one line, once however many samplers
-// meet it, and one whose owner the name already refuses is never read.
-// Report files of other formats count whoever owns them.
-TEST(DiagnosticReportSamplerTest, CrashFilesCountOnlyWhereTheirOwnerCouldHaveMadeThem) {
+// is root's. Other users' files are never opened and told in one line for
+// them all; a file the user or the system could not have made is told in a
+// line of its own, once however many samplers meet it; a file refused by its
+// name and owner is never read. Report files of other kinds count whoever
+// owns them.
+TEST(DiagnosticReportSamplerTest, CrashFilesCountOnlyForTheUserAndTheSystem) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "giving files to other users takes root";
   }
-  constexpr uint32_t user = 65534;
-  constexpr uint32_t stranger = 4242;
+  constexpr uint32_t user = 5000;
+  constexpr uint32_t stranger = 6000;
   const std::string crash = "ProblemType: Crash\nDate: Tue Mar  5 13:07:09 2024\nExecutablePath: /usr/bin/";
   const std::string kernelCrash = "ProblemType: KernelCrash\nDate: Tue Mar  5 13:07:09 2024\n";
   const std::string notWriter = ", which could not have written it; only the crash files of root and of the uid a "
                                 "file's name carries count, so it is ignored";
+  enum class Told { nothing, ownLine, anotherUsers };
   struct Case {
     std::string name;
     uint32_t owner;
@@ -366,31 +396,44 @@ TEST(DiagnosticReportSamplerTest, CrashFilesCountOnlyWhereTheirOwnerCouldHaveMad
     // The process the file counts for, or empty.
     std::string counted;
     bool read;
-    // What the line says after the file's path, or empty.
-    std::string told;
+    Told told;
+    // What its own line says after the file's path.
+    std::string words = {};
   };
   const std::vector<Case> cases{
-      {"_usr_bin_gedit.1000.crash", 0, crash + "gedit\n", "gedit", true, ""},
-      {"linux-image-6.1.0-18-amd64.202403051307.crash", 0, kernelCrash, "kernel", true, ""},
-      {"_usr_bin_mine.65534.crash", user, crash + "mine\n", "mine", true, ""},
-      {"_usr_bin_firefox-esr.1000.crash", user, crash + "firefox-esr\n", "", false,
-       "belongs to uid 65534" + notWriter},
-      {"_usr_bin_firefox-esr.0.crash", user, crash + "firefox-esr\n", "", false, "belongs to uid 65534" + notWriter},
-      {"_usr_bin_nameless.crash", user, crash + "nameless\n", "", false, "belongs to uid 65534" + notWriter},
-      {"_usr_bin_claimed.65534.crash", stranger, crash + "claimed\n", "", false, "belongs to uid 4242" + notWriter},
-      {"_usr_bin_panic.65534.crash", user, kernelCrash, "", true,
-       "is a kernel crash file that belongs to uid 65534, which could not have written it; only root's kernel "
+      {"_usr_bin_mine.5000.crash", user, crash + "mine\n", "mine", true, Told::nothing},
+      {"_usr_bin_cron.0.crash", 0, crash + "cron\n", "cron", true, Told::nothing},
+      {"_usr_bin_rootmade.5000.crash", 0, crash + "rootmade\n", "rootmade", true, Told::nothing},
+      {"linux-image-6.1.0-18-amd64.202403051307.crash", 0, kernelCrash, "kernel", true, Told::nothing},
+      // Below the first uid of a person's account that the settings name.
+      {"_usr_bin_daemon.1500.crash", 1500, crash + "daemon\n", "daemon", true, Told::nothing},
+      {"_usr_bin_dynamic.61200.crash", 61200, crash + "dynamic\n", "dynamic", true, Told::nothing},
+      {"_usr_bin_eviltwin.6000.crash", stranger, crash + "eviltwin\n", "", false, Told::anotherUsers},
+      {"_usr_bin_claimed.5000.crash", stranger, crash + "claimed\n", "", false, Told::anotherUsers},
+      {"_usr_bin_theirs.6000.crash", 0, crash + "theirs\n", "", false, Told::anotherUsers},
+      {"_usr_bin_person.2000.crash", 2000, crash + "person\n", "", false, Told::anotherUsers},
+      {"linux-image-6.1.0-18-amd64.crash", stranger, kernelCrash, "", false, Told::anotherUsers},
+      {"_usr_bin_firefox-esr.0.crash", user, crash + "firefox-esr\n", "", false, Told::ownLine,
+       "belongs to uid 5000" + notWriter},
+      {"_usr_bin_nameless.crash", user, crash + "nameless\n", "", false, Told::ownLine,
+       "belongs to uid 5000" + notWriter},
+      {"_usr_bin_panic.5000.crash", user, kernelCrash, "", true, Told::ownLine,
+       "is a kernel crash file that belongs to uid 5000, which could not have written it; only root's kernel "
        "crash files count, so it is ignored"},
-      {"linux-image-6.1.0-18-amd64.crash", user, kernelCrash, "", false, "belongs to uid 65534" + notWriter},
-      {"Theirs.hang", stranger, "Command: Theirs\nEnd time: 2024-03-05 13:07:09 +0000\n", "Theirs", true, ""},
+      {"Theirs.hang", stranger, "Command: Theirs\nEnd time: 2024-03-05 13:07:09 +0000\n", "Theirs", true,
+       Told::nothing},
   };
 
   TempDir temp;
   const fs::path folder = temp / "crash";
   fs::create_directories(folder);
+  const CrashOwners owners = ownersPinned(temp.path());
+  ASSERT_EQ(owners, (CrashOwners{user, 2000}));
   // Two samplers, as two collectors of one run would be.
-  DiagnosticReportSampler first({folder.string()}, 256);
-  DiagnosticReportSampler second({folder.string()}, 256);
+  DiagnosticReportSampler first({folder.string()}, 256, DiagnosticReportSampler::defaultMaxPendingFiles, nullptr,
+                                owners);
+  DiagnosticReportSampler second({folder.string()}, 256, DiagnosticReportSampler::defaultMaxPendingFiles, nullptr,
+                                 owners);
   ASSERT_EQ(first.poll(now, utc()), Reports{});
   ASSERT_EQ(second.poll(now, utc()), Reports{});
   for (const Case& c : cases) {
@@ -398,27 +441,34 @@ TEST(DiagnosticReportSamplerTest, CrashFilesCountOnlyWhereTheirOwnerCouldHaveMad
     ASSERT_EQ(::chown((folder / c.name).c_str(), c.owner, c.owner), 0) << c.name;
   }
 
-  auto told = std::make_shared<std::vector<std::string>>();
-  platform::setNoticeWriter([told](const std::string& line) { told->push_back(line); });
   ReadsWatch reads(folder);
   ASSERT_TRUE(reads.watching());
-  const auto found = first.poll(now, utc());
-  const std::set<std::string> read = reads.read();
-  const auto again = second.poll(now, utc());
-  platform::setNoticeWriter(nullptr);
+  std::optional<Reports> found;
+  std::optional<Reports> again;
+  std::set<std::string> read;
+  std::vector<std::string> told = noticesOf([&] {
+    found = first.poll(now, utc());
+    read = reads.read();
+    again = second.poll(now, utc());
+  });
 
-  std::multiset<std::string> counted;
   std::set<std::string> expectedRead;
   std::multiset<std::string> expectedCounted;
   std::vector<std::string> expectedTold;
+  std::set<std::string> anotherUsers;
   for (const Case& c : cases) {
     if (!c.counted.empty()) expectedCounted.insert(c.counted);
     if (c.read) expectedRead.insert(c.name);
-    if (!c.told.empty()) expectedTold.push_back((folder / c.name).string() + ": " + c.told);
+    if (c.told == Told::ownLine) expectedTold.push_back((folder / c.name).string() + ": " + c.words);
+    if (c.told == Told::anotherUsers) anotherUsers.insert(c.name);
   }
+  // The one line for other users' files names the first met: names are
+  // taken in order.
+  expectedTold.push_back((folder / "_usr_bin_claimed.5000.crash").string() + ": belongs to uid 6000" +
+                         anotherUsersWords);
   for (const auto& reports : {found, again}) {
     ASSERT_TRUE(reports);
-    EXPECT_EQ(reports->size(), expectedCounted.size());
+    std::multiset<std::string> counted;
     for (const DiagnosticReport& report : *reports) {
       counted.insert(report.processName);
       EXPECT_EQ(report.kind, report.processName == "kernel" ? Kind::kernelPanic
@@ -426,21 +476,81 @@ TEST(DiagnosticReportSamplerTest, CrashFilesCountOnlyWhereTheirOwnerCouldHaveMad
                                                               : Kind::crash)
           << report.processName;
     }
+    EXPECT_EQ(counted, expectedCounted);
   }
-  std::multiset<std::string> twice;
-  for (const std::string& name : expectedCounted) {
-    twice.insert(name);
-    twice.insert(name);
-  }
-  EXPECT_EQ(counted, twice);
   EXPECT_EQ(read, expectedRead);
-  std::sort(told->begin(), told->end());
+  std::sort(told.begin(), told.end());
   std::sort(expectedTold.begin(), expectedTold.end());
-  EXPECT_EQ(*told, expectedTold);
+  EXPECT_EQ(told, expectedTold);
+  // Files refused by their entry were never queued; the kernel crash file
+  // refused by its kind was read, then ignored.
   const DiagnosticReportStatistics statistics = first.statistics();
-  EXPECT_EQ(statistics.headersRead, static_cast<int64_t>(cases.size()));
+  EXPECT_EQ(statistics.headersRead, static_cast<int64_t>(expectedRead.size()));
   EXPECT_EQ(statistics.reportsFound, static_cast<int64_t>(expectedCounted.size()));
-  EXPECT_EQ(statistics.ignored, static_cast<int64_t>(expectedTold.size()));
+  EXPECT_EQ(statistics.ignored, 1);
+  EXPECT_EQ(statistics.skipped, 0);
+
+  // Root's file carrying another user's uid in its name gets the same one
+  // line, in its own words, where it is the first met.
+  DiagnosticReportSampler third({folder.string()}, 256, DiagnosticReportSampler::defaultMaxPendingFiles, nullptr,
+                                owners);
+  ASSERT_EQ(third.poll(now, utc()), Reports{});
+  writeFile(folder / "_usr_bin_zz.6001.crash", crash + "zz\n");
+  writeFile(folder / "_usr_bin_zzz.6001.crash", crash + "zzz\n");
+  told = noticesOf([&] { EXPECT_EQ(third.poll(now, utc()), Reports{}); });
+  EXPECT_EQ(told, std::vector<std::string>{(folder / "_usr_bin_zz.6001.crash").string() +
+                                           ": is root's but carries uid 6001 in its name" + anotherUsersWords});
+}
+
+// Another user floods the folder right after the user's own crash: none of
+// their crash files takes a place in the queue, so the user's file is read at
+// the next poll however small the limits, and nothing of the user's is
+// dropped. Report files of other users that may count wait behind the
+// user's, and a full queue drops them first, telling so once.
+TEST(DiagnosticReportSamplerTest, AFloodOfOtherUsersFilesLeavesTheUsersOwnFileFirstInLine) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving files to other users takes root";
+  }
+  constexpr uint32_t stranger = 6000;
+  TempDir temp;
+  const fs::path folder = temp / "crash";
+  fs::create_directories(folder);
+  const CrashOwners owners = ownersPinned(temp.path());
+  DiagnosticReportSampler sampler({folder.string()}, 1, 3, nullptr, owners);
+  ASSERT_EQ(sampler.poll(now, utc()), Reports{});
+
+  const std::string crash = "ProblemType: Crash\nDate: Tue Mar  5 13:07:09 2024\nExecutablePath: /usr/bin/";
+  writeFile(folder / "_usr_bin_mine.5000.crash", crash + "mine\n");
+  ASSERT_EQ(::chown((folder / "_usr_bin_mine.5000.crash").c_str(), owners.user, owners.user), 0);
+  std::vector<std::string> flood;
+  for (int i = 0; i < 1000; ++i) {
+    // Named before and after the user's file, with their uid and the user's.
+    flood.push_back("_usr_bin_aa" + std::to_string(i) + ".5000.crash");
+    flood.push_back("_usr_bin_zz" + std::to_string(i) + ".6000.crash");
+  }
+  for (const char* name : {"A.hang", "B.hang", "C.hang", "D.hang", "E.hang"}) {
+    flood.push_back(name);
+  }
+  for (const std::string& name : flood) {
+    const std::string process = name.ends_with(".hang") ? name.substr(0, 1) : "flood";
+    writeFile(folder / name, name.ends_with(".hang")
+                                 ? "Command: " + process + "\nEnd time: 2024-03-05 13:07:09 +0000\n"
+                                 : crash + process + "\n");
+    ASSERT_EQ(::chown((folder / name).c_str(), stranger, stranger), 0) << name;
+  }
+
+  std::vector<std::string> polls;
+  const std::vector<std::string> told = noticesOf([&] {
+    for (int i = 0; i < 4; ++i) polls.push_back(names(sampler.poll(now, utc())));
+  });
+  EXPECT_EQ(polls, (std::vector<std::string>{"[mine]", "[D]", "[E]", "[]"}));
+  // The hang files A, B and C made room, one by one, for D, E and the user's.
+  EXPECT_EQ(sampler.statistics().skipped, 3);
+  ASSERT_EQ(told.size(), 2u) << ::testing::PrintToString(told);
+  EXPECT_EQ(told[0], folder.string() +
+                         ": more new report files came than the 3 the collector keeps waiting to be read; files were "
+                         "dropped unread, other users' first, then the oldest (told once)");
+  EXPECT_EQ(told[1], (folder / "_usr_bin_aa0.5000.crash").string() + ": belongs to uid 6000" + anotherUsersWords);
 }
 
 }  // namespace diagnostic_report_sampler_test

@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/sampling/DiagnosticReportSampler.h"
+#include "platform/Notices.h"
 #include "tests/support/JournalFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
@@ -28,6 +32,9 @@ DiagnosticReport report(std::string name, Kind kind, std::optional<std::string> 
 }
 
 Fields coreDump(const std::string& comm, int64_t dumpedAt) { return testing_support::coreDumpFields(comm, dumpedAt); }
+
+// The user the fixtures' core dumps are of, with the default system accounts.
+const CrashOwners owners{testing_support::coreDumpUser};
 
 Fields kernel(const std::string& message) { return {{"_TRANSPORT", "kernel"}, {"MESSAGE", message}}; }
 
@@ -82,6 +89,13 @@ TEST(JournalReportsTest, EntriesBecomeCrashAndJetsamReports) {
       {"core dump of a system service, written as root",
        changed(coreDump("crashy", (at - 5) * second), {{"_UID", "0"}, {"COREDUMP_UID", "0"}}),
        report("crashy", Kind::crash, std::nullopt, at - 5)},
+      {"core dump of a system account's process",
+       changed(coreDump("crashy", (at - 5) * second), {{"_UID", "0"}, {"COREDUMP_UID", "120"}}),
+       report("crashy", Kind::crash, std::nullopt, at - 5)},
+      {"core dump of another user's process", changed(coreDump("crashy", 0), {{"COREDUMP_UID", "1001"}}),
+       std::nullopt},
+      {"core dump without the crashed process's user", changed(coreDump("crashy", 0), {}, {"COREDUMP_UID"}),
+       std::nullopt},
       {"core dump without a time of its own", changed(coreDump("crashy", 0), {{"COREDUMP_TIMESTAMP", "soon"}}),
        report("crashy", Kind::crash, std::nullopt, at)},
       {"core dump named by its executable only",
@@ -128,8 +142,9 @@ TEST(JournalReportsTest, EntriesBecomeCrashAndJetsamReports) {
        changed(oomd(oomdKillLine), {}, {"_COMM", "_SYSTEMD_UNIT", "_UID"}), std::nullopt},
   };
   for (const Case& entry : cases) {
-    EXPECT_EQ(JournalReports::reportOf(platform::JournalEntry{entry.fields, at * second + 250'000}, entry.oomdAccount),
-              entry.expected)
+    EXPECT_EQ(
+        JournalReports::reportOf(platform::JournalEntry{entry.fields, at * second + 250'000}, entry.oomdAccount, owners),
+        entry.expected)
         << entry.label;
   }
 }
@@ -208,7 +223,8 @@ TEST(JournalReportsTest, OnlyTheKillersOwnLinesAreKernelKills) {
   for (const Case& c : cases) {
     const auto expected =
         c.killed ? std::optional(report("kernel", Kind::jetsam, c.killed, at)) : std::optional<DiagnosticReport>();
-    EXPECT_EQ(JournalReports::reportOf(platform::JournalEntry{kernel(c.message), at * second}, oomdUser), expected)
+    EXPECT_EQ(JournalReports::reportOf(platform::JournalEntry{kernel(c.message), at * second}, oomdUser, owners),
+              expected)
         << c.label;
   }
 }
@@ -222,7 +238,7 @@ TEST(JournalReportsTest, TheSamplerReadsNewCoreDumpsAndOomKillsFromAJournalFolde
   writeJournal(folder / "old.journal", {{start - 3600 * second, coreDump("old", start - 3600 * second)},
                                         {start - 3000 * second, kernel("Killed process 5 (before) total-vm:1kB")}});
   DiagnosticReportSampler sampler({}, 256, DiagnosticReportSampler::defaultMaxPendingFiles,
-                                  platform::journalInFolder(folder.string()));
+                                  platform::journalInFolder(folder.string()), owners);
   EXPECT_FALSE(sampler.journalReadable());
   const auto baseline = sampler.poll(start / second, TimeZone::utc());
   ASSERT_TRUE(baseline);
@@ -248,14 +264,16 @@ TEST(JournalReportsTest, TheSamplerReadsNewCoreDumpsAndOomKillsFromAJournalFolde
 }
 
 // Through the real reader: beside each real entry, one a user could have
-// written; only the real ones count.
+// written; only the real ones count. Core dumps count for the user's own
+// processes and the system's; other users' are left out with one line in
+// all.
 TEST(JournalReportsTest, TheSamplerCountsOnlyEntriesFromTheirOwnSenders) {
   TempDir temp;
   const fs::path folder = temp / "journal";
   const int64_t start = wallClockMicroseconds();
   writeJournal(folder / "old.journal", {{start - 60 * second, kernel("hello")}});
   DiagnosticReportSampler sampler({}, 256, DiagnosticReportSampler::defaultMaxPendingFiles,
-                                  platform::journalInFolder(folder.string()));
+                                  platform::journalInFolder(folder.string()), owners);
   ASSERT_TRUE(sampler.poll(start / second, TimeZone::utc()));
 
   // On a whole second, so that all entries fall in it.
@@ -263,6 +281,11 @@ TEST(JournalReportsTest, TheSamplerCountsOnlyEntriesFromTheirOwnSenders) {
   // systemd-oomd as root: this machine may have no systemd-oom account.
   writeJournal(folder / "new.journal",
                {{at, coreDump("crashy", at)},
+                {at + 500, changed(coreDump("theirs", at), {{"COREDUMP_UID", "1001"}, {"_UID", "1001"}})},
+                {at + 600, changed(coreDump("root-service", at), {{"COREDUMP_UID", "0"}, {"_UID", "0"}})},
+                {at + 700, changed(coreDump("daemon", at), {{"COREDUMP_UID", "120"}, {"_UID", "120"}})},
+                {at + 800, changed(coreDump("nobodys", at), {{"COREDUMP_UID", "65534"}, {"_UID", "65534"}})},
+                {at + 900, changed(coreDump("alsotheirs", at), {{"COREDUMP_UID", "65533"}, {"_UID", "65533"}})},
                 {at + 1000, changed(coreDump("forged", at), loggerInSession)},
                 {at + 2000, changed(coreDump("renamed", at), userSession)},
                 {at + 3000, kernel("Out of memory: Killed process 777 (hog) total-vm:1kB")},
@@ -272,11 +295,21 @@ TEST(JournalReportsTest, TheSamplerCountsOnlyEntriesFromTheirOwnSenders) {
                 {at + 6000, changed(oomd("Killed /user.slice/forged.scope due to memory pressure"), loggerInSession)},
                 {at + 7000, changed(oomd("Killed /user.slice/renamed.scope due to memory pressure"),
                                     {{"_UID", "1000"}, {"_SYSTEMD_UNIT", "user@1000.service"}})}});
+  auto told = std::make_shared<std::vector<std::string>>();
+  platform::setNoticeWriter([told](const std::string& line) { told->push_back(line); });
   const auto found = sampler.poll(start / second + 60, TimeZone::utc());
+  platform::setNoticeWriter(nullptr);
   ASSERT_TRUE(found);
+  EXPECT_EQ(*told, std::vector<std::string>{
+                       "the journal holds a core dump of a process of uid 1001, another user; only the crashes of "
+                       "uid 1000's own processes and of the system's accounts count, so it is ignored (told once "
+                       "for all other users' core dumps)"});
   EXPECT_EQ(*found,
             (std::vector<DiagnosticReport>{
                 report("crashy", Kind::crash, std::nullopt, at / second),
+                report("root-service", Kind::crash, std::nullopt, at / second),
+                report("daemon", Kind::crash, std::nullopt, at / second),
+                report("nobodys", Kind::crash, std::nullopt, at / second),
                 report("kernel", Kind::jetsam, "hog", at / second),
                 report("kernel", Kind::jetsam, firefoxScope, at / second)}));
 }
@@ -287,7 +320,7 @@ TEST(JournalReportsTest, AJournalWithoutCrashesOrKillsGivesNoReports) {
   const int64_t start = wallClockMicroseconds();
   writeJournal(folder / "a.journal", {{start - second, kernel("hello")}});
   DiagnosticReportSampler sampler({}, 256, DiagnosticReportSampler::defaultMaxPendingFiles,
-                                  platform::journalInFolder(folder.string()));
+                                  platform::journalInFolder(folder.string()), owners);
   ASSERT_TRUE(sampler.poll(start / second, TimeZone::utc()));
   writeJournal(folder / "b.journal", {{start + second, kernel("usb 1-1: new device")},
                                       {start + 2 * second, oomd("Swap is currently not detected")}});
@@ -314,7 +347,7 @@ TEST(JournalReportsTest, AJournalThatCannotBeReadIsNotAvailable) {
   const int status = testing_support::runUnprivileged([&] {
     DiagnosticReportSampler sampler({(temp / "crash").string()}, 256,
                                     DiagnosticReportSampler::defaultMaxPendingFiles,
-                                    platform::journalInFolder(folder.string()));
+                                    platform::journalInFolder(folder.string()), owners);
     const bool none = !sampler.poll(1, TimeZone::utc()) && !sampler.poll(2, TimeZone::utc());
     return none && !sampler.available() && !sampler.journalReadable() ? 0 : 1;
   });
