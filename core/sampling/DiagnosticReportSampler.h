@@ -108,7 +108,6 @@ class DiagnosticReportSampler {
   const std::vector<std::string>& directories() const { return directories_; }
   int64_t maxHeaderReadsPerPoll() const { return maxHeaderReadsPerPoll_; }
   size_t maxPendingFiles() const { return maxPendingFiles_; }
-  const CrashOwners& owners() const { return owners_; }
 
  private:
   struct Watched {

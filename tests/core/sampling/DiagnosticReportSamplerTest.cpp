@@ -373,8 +373,8 @@ std::vector<std::string> noticesOf(Body body) {
 // owner, and for root's file the uid its name carries), and only where the
 // owner could have made the file: a program's crash file where it is root's
 // or belongs to the uid its name carries, a kernel crash file only where it
-// is root's. Other users' files are never opened and told in one line for
-// them all; a file the user or the system could not have made is told in a
+// is root's. Other users' files are never read and are told in one line
+// for them all; a file the user or the system could not have made is told in a
 // line of its own, once however many samplers meet it; a file refused by its
 // name and owner is never read. Report files of other kinds count whoever
 // owns them.
