@@ -1,5 +1,7 @@
 #include "cli/ToolCommands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -14,6 +16,7 @@
 #include "cli/ToolError.h"
 #include "cli/ToolText.h"
 #include "core/collector-support/CollectorLock.h"
+#include "core/collector-support/CollectorLockHolder.h"
 #include "core/collector-support/CollectorPause.h"
 #include "core/findings/FindingsConfiguration.h"
 #include "core/findings/FindingState.h"
@@ -132,6 +135,10 @@ std::unique_ptr<UserStateStore> writableUserState(const Context& context) {
 
 void status(const ToolArguments& arguments, const Context& context, std::ostream& out) {
   const bool collectorRunning = CollectorLock::isHeld(context.databasePath);
+  // What holds the lock, so that the text says a collector records only
+  // where a collector is seen holding it.
+  const std::optional<CollectorLockHolder::Holder> holder =
+      collectorRunning ? CollectorLockHolder::find("/proc", context.databasePath, ::geteuid()) : std::nullopt;
   const std::string markerPath = CollectorPause::markerPath(context.databasePath);
   // Judged as the collector that records to the database would judge it.
   const CollectorPause::Marker pause = CollectorPause::databaseMarker(context.databasePath);
@@ -152,7 +159,7 @@ void status(const ToolArguments& arguments, const Context& context, std::ostream
     json["userStatePath"] = context.userStatePath;
     print(out, json);
   } else {
-    out << ToolText::status(summary, collectorRunning, pause, markerPath, context.userStatePath, context.now,
+    out << ToolText::status(summary, holder, pause, markerPath, context.userStatePath, context.now,
                             context.timeZone);
   }
 }

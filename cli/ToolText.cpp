@@ -95,7 +95,8 @@ std::string cell(const QueryValue& value) {
 
 }  // namespace
 
-std::string status(const StoreSummary& summary, bool collectorRunning, const CollectorPause::Marker& pause,
+std::string status(const StoreSummary& summary, const std::optional<CollectorLockHolder::Holder>& lockHolder,
+                   const CollectorPause::Marker& pause,
                    const std::string& markerPath, const std::string& userStatePath, int64_t now,
                    const TimeZone& zone) {
   std::string text = "Database: " + DisplayText::escaped(summary.path) + "\n";
@@ -113,8 +114,13 @@ std::string status(const StoreSummary& summary, bool collectorRunning, const Col
             Format::counted(span.samples, "reading", "readings") + ", " + Format::timeRange(span.from, span.until, zone) + "\n";
   }
   text += "Size: " + Format::fileBytes(summary.sizeBytes) + " (" + Format::fileBytes(summary.freeBytes) + " free)\n";
-  text +=
-      collectorRunning ? "Collector: recording to this database\n" : "Collector: none is recording to this database\n";
+  if (!lockHolder) {
+    text += "Collector: none is recording to this database\n";
+  } else if (lockHolder->isSeenCollector()) {
+    text += "Collector: recording to this database\n";
+  } else {
+    text += "Collector: not recording. " + DisplayText::escaped(CollectorLockHolder::heldSentence(*lockHolder)) + "\n";
+  }
   if (pause.pauses()) {
     const std::string whose =
         pause.collectorUser ? ", the database owner's (uid " + std::to_string(*pause.collectorUser) + ")" : "";

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/TimeZone.h"
+#include "core/collector-support/CollectorLockHolder.h"
 #include "core/collector-support/CollectorPause.h"
 #include "core/findings/Finding.h"
 #include "core/findings/FindingState.h"
@@ -18,9 +20,11 @@
 // no control characters reach the terminal. Each text ends with a line feed.
 namespace ToolText {
 
-// The database's state: path, readings, tiers, size, schema, collector, and
-// what is at the pause marker's place `markerPath` when anything is.
-std::string status(const StoreSummary& summary, bool collectorRunning, const CollectorPause::Marker& pause,
+// The database's state: path, readings, tiers, size, schema, collector (by
+// what holds the database's lock, none when nothing does), and what is at
+// the pause marker's place `markerPath` when anything is.
+std::string status(const StoreSummary& summary, const std::optional<CollectorLockHolder::Holder>& lockHolder,
+                   const CollectorPause::Marker& pause,
                    const std::string& markerPath, const std::string& userStatePath, int64_t now,
                    const TimeZone& zone);
 

@@ -27,6 +27,7 @@
 #include "core/collector-support/CollectorPause.h"
 #include "core/collector-support/CollectorSignals.h"
 #include "core/collector-support/CollectorStore.h"
+#include "core/collector-support/DatabaseFolderOwner.h"
 #include "core/collector-support/ExecutableUUID.h"
 #include "core/findings/QuillmereInfo.h"
 #include "core/sampling/CrashOwners.h"
@@ -306,6 +307,9 @@ int run(const CollectorOptions& options) {
       ") recording to " + databasePath + " every " + std::to_string(options.intervalSeconds) +
       " s, writing every " + std::to_string(options.flushEvery) + " record(s)");
   notices.release();
+  if (const auto folder = DatabaseFolderOwner::noteFor(databasePath, ::geteuid())) {
+    log("the database's folder " + *folder);
+  }
   logIntactCheckCut();
   log(reportFolderLine(samplers.reportSampler()));
   if (const auto* sampler = samplers.reportSampler(); sampler != nullptr && !sampler->available()) {

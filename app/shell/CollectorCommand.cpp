@@ -8,6 +8,7 @@
 #include "app/shell/LoginItem.h"
 #include "base/LineEscapes.h"
 #include "core/collector-support/CollectorLog.h"
+#include "core/collector-support/DatabaseFolderOwner.h"
 #include "desktop/AgentRegistration.h"
 
 namespace CollectorCommand {
@@ -80,6 +81,10 @@ std::vector<std::string> reportLines(const CollectorController& controller, cons
       "database: " + controller.configuration().databasePath + " (locked: " +
           (facts.databaseLocked ? "true" : "false") + ")",
   };
+  // A database in another user's folder, which that user (or anyone) can replace.
+  if (const auto folder = DatabaseFolderOwner::noteFor(controller.configuration().databasePath, ::geteuid())) {
+    lines.push_back("database folder: " + *folder);
+  }
   // A collector that an older developer script installed, only where there is one.
   if (facts.legacyInstalled) {
     lines.push_back("collector installed by a script: " + controller.legacy().label + " (" +

@@ -31,7 +31,8 @@ std::string jobSummary(const LaunchJob& job);
 // The state's case name, with ": " and the exit code or "-" for `stopped` and
 // ": " and the reason for `unavailable` and `startedOutside`.
 std::string stateDebugText(const CollectorState& state);
-// The report of the controller's current facts, state and error, with a line
+// The report of the controller's current facts, state and error, a line on
+// a database folder of another user (DatabaseFolderOwner), a line
 // for each file an uninstall removed, moved to the Trash or left in place
 // (UninstalledFile::line), the login item's entry first; the error line holds
 // the controller's error, else why the request was not performed.

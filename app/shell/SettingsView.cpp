@@ -207,8 +207,13 @@ SettingsControls SettingsView::controls() {
   controls.revealAgentFolder = [folder = agentFolder(), databases = model_.agentDatabases(), services] {
     try {
       AgentWorkspace::prepare(folder, databases);
-    } catch (const std::exception&) {
-      // The file manager is asked all the same.
+    } catch (const std::exception& error) {
+      // A folder Quillmere could not prepare (another user's, a link) may
+      // hold what another user made: nothing of it is shown.
+      services->sayNotDone("Could not show the agent folder",
+                           std::string(AgentHandOff::folderFailurePrefix) + AgentWorkspace::failureReason(error) +
+                               " (" + abbreviatingHome(folder, services->home) + "); Quillmere shows nothing there.");
+      return;
     }
     services->revealFile(PathText::appending(folder, "CLAUDE.md"));
   };

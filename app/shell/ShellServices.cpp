@@ -70,6 +70,9 @@ ShellServices ShellServices::standard(AgentHandOff& agents, std::shared_ptr<Live
       sayNotOpened(QStringLiteral("Could not show the folder"), failure);
     });
   };
+  services.sayNotDone = [](const std::string& title, const std::string& why) {
+    sayNotOpened(QString::fromStdString(title), why);
+  };
   services.openURL = [](const std::string& url) {
     Desktop::openLink(url, [](const std::string& failure) {
       sayNotOpened(QStringLiteral("Could not open the link"), failure);

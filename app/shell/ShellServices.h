@@ -46,6 +46,9 @@ struct ShellServices {
   std::function<void()> openLoginItems;
   // Shows a file selected in the file manager.
   std::function<void(const std::string& path)> revealFile;
+  // Tells the person why what they asked for was not done: a warning with
+  // its title and why.
+  std::function<void(const std::string& title, const std::string& why)> sayNotDone;
   // Hands a link to the desktop.
   std::function<void(const std::string& url)> openURL;
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <csignal>
 #include <climits>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -49,22 +50,70 @@ bool sameFile(std::string_view field, const struct stat& file) {
          *minorNumber == minor(file.st_dev) && *inode == static_cast<uint64_t>(file.st_ino);
 }
 
+// One granted lock as the kernel writes it in its lock table and in a
+// descriptor's fdinfo: "1: FLOCK  ADVISORY  WRITE 812 fe:00:10953745 0 EOF".
+// Waiting requests ("1: -> FLOCK …") are none.
+struct LockLine {
+  std::string_view kind;
+  std::string_view pid;
+  std::string_view file;
+  std::string_view start;
+  std::string_view end;
+};
+
+std::optional<LockLine> grantedLock(std::string_view line) {
+  const std::optional<std::string_view> kind = platform::procfs::word(line, 1);
+  const std::optional<std::string_view> end = platform::procfs::word(line, 7);
+  if (!kind || *kind == "->" || !end) {
+    return std::nullopt;
+  }
+  return LockLine{*kind, *platform::procfs::word(line, 4), *platform::procfs::word(line, 5),
+                  *platform::procfs::word(line, 6), *end};
+}
+
+// The lines of a text, each passed to `visit` until it returns true.
+template <typename Visit>
+bool anyLine(std::string_view text, Visit visit) {
+  for (std::string_view rest = text; !rest.empty();) {
+    const size_t end = std::min(rest.find('\n'), rest.size());
+    if (visit(rest.substr(0, end))) {
+      return true;
+    }
+    rest = rest.substr(std::min(end + 1, rest.size()));
+  }
+  return false;
+}
+
+// Whether a record lock's range ("<start> <end>", end "EOF" for the rest of
+// the file) covers the collector's lock byte.
+bool coversLockByte(const LockLine& lock) {
+  const auto start = number<uint64_t>(lock.start);
+  const auto end = lock.end == "EOF" ? std::optional<uint64_t>(std::numeric_limits<uint64_t>::max()) : number<uint64_t>(lock.end);
+  const auto byte = static_cast<uint64_t>(CollectorLock::byteLockOffset);
+  return start && end && *start <= byte && byte <= *end;
+}
+
 std::string processFolder(const std::string& procRoot, int32_t pid) {
   return procRoot + "/" + std::to_string(pid);
 }
 
-// Every uid of the "Uid:" line (real, effective, saved, file system) is `user`.
-bool runsAsUser(const std::string& status, uid_t user) {
-  const std::optional<std::string_view> ids = platform::procfs::keyedValue(status, "Uid");
-  if (!ids || !platform::procfs::word(*ids, 0)) {
-    return false;
-  }
-  for (size_t index = 0; const std::optional<std::string_view> id = platform::procfs::word(*ids, index); ++index) {
-    if (number<uid_t>(*id) != user) {
-      return false;
+// The uids of a status text's "Uid:" line (real, effective, saved, file
+// system); empty when there is none to read.
+std::vector<uid_t> uids(const std::string& status) {
+  std::vector<uid_t> ids;
+  const std::optional<std::string_view> line = platform::procfs::keyedValue(status, "Uid");
+  for (size_t index = 0; line; ++index) {
+    const std::optional<std::string_view> id = platform::procfs::word(*line, index);
+    if (!id) {
+      break;
     }
+    const std::optional<uid_t> value = number<uid_t>(*id);
+    if (!value) {
+      return {};
+    }
+    ids.push_back(*value);
   }
-  return true;
+  return ids;
 }
 
 std::optional<std::string> executableName(const std::string& folder) {
@@ -81,55 +130,59 @@ std::optional<std::string> executableName(const std::string& folder) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool keepsOpen(const std::string& folder, const struct stat& file) {
-  DIR* descriptors = ::opendir((folder + "/fd").c_str());
+// Whether the descriptors of the process in `folder` show it holding the
+// lock; none when they cannot be read (another user's process, one that
+// ended).
+std::optional<bool> seenHolding(const std::string& folder, const LockedFiles& files) {
+  DIR* descriptors = ::opendir((folder + "/fdinfo").c_str());
   if (descriptors == nullptr) {
-    return false;
+    return std::nullopt;
   }
-  bool found = false;
+  // The lock lines follow the first few lines of a file's fdinfo.
+  char text[4096];
+  bool holding = false;
   while (const dirent* entry = ::readdir(descriptors)) {
-    struct stat target {};
-    if (number<int>(entry->d_name) && ::fstatat(::dirfd(descriptors), entry->d_name, &target, 0) == 0 &&
-        target.st_dev == file.st_dev && target.st_ino == file.st_ino) {
-      found = true;
+    if (!number<int>(entry->d_name)) {
+      continue;
+    }
+    const ssize_t length = platform::procfs::readAt(::dirfd(descriptors), entry->d_name, text, sizeof text);
+    if (length > 0 && showsLock(std::string_view(text, static_cast<size_t>(length)), files)) {
+      holding = true;
       break;
     }
   }
   ::closedir(descriptors);
-  return found;
+  return holding;
 }
 
-// The lock file's status when it is a regular file (it is never taken
-// through a link).
-std::optional<struct stat> lockFileStatus(const std::string& databasePath) {
+// A file's status when it is a regular file (the lock is never taken
+// through a link to its lock file; the database's own link is followed).
+std::optional<struct stat> regularFile(const std::string& path, bool followed) {
   struct stat status {};
-  if (::lstat(CollectorLock::lockPath(databasePath).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+  if ((followed ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) != 0 || !S_ISREG(status.st_mode)) {
     return std::nullopt;
   }
   return status;
 }
 
-// A process other than this one that keeps the lock file open.
-std::optional<int32_t> keeperOf(const std::string& procRoot, const struct stat& lockFile) {
-  DIR* processes = ::opendir(procRoot.c_str());
-  if (processes == nullptr) {
-    return std::nullopt;
-  }
-  std::optional<int32_t> keeper;
-  while (const dirent* entry = ::readdir(processes)) {
-    const std::optional<int32_t> pid = number<int32_t>(entry->d_name);
-    if (pid && *pid != ::getpid() && keepsOpen(processFolder(procRoot, *pid), lockFile)) {
-      keeper = pid;
-      break;
-    }
-  }
-  ::closedir(processes);
-  return keeper;
+LockedFiles lockedFiles(const std::string& databasePath) {
+  return {regularFile(CollectorLock::lockPath(databasePath), false), regularFile(databasePath, true)};
 }
 
 std::optional<int32_t> holderPid(const std::string& procRoot, const struct stat& lockFile) {
   const std::optional<std::string> locks = platform::procfs::readSmallFile(procRoot + "/locks");
   return locks ? flockHolder(*locks, lockFile) : std::nullopt;
+}
+
+Holder seenHolder(const std::string& procRoot, int32_t pid, const LockedFiles& files, uid_t user) {
+  return {pid, whyNotOwnCollector(procRoot, pid, files, user), programName(procRoot, pid), false};
+}
+
+// "A program Quillmere cannot see holds <what>", and whose it is where that
+// is known.
+std::string unseenHolding(const Holder& holder, const std::string& what) {
+  return "A program Quillmere cannot see holds " + what +
+         (holder.anotherUser ? ", and it belongs to another user" : std::string());
 }
 
 std::string seconds(std::chrono::milliseconds duration) {
@@ -139,21 +192,39 @@ std::string seconds(std::chrono::milliseconds duration) {
 }  // namespace
 
 std::optional<int32_t> flockHolder(std::string_view locksText, const struct stat& lockFile) {
-  for (std::string_view rest = locksText; !rest.empty();) {
-    const size_t end = std::min(rest.find('\n'), rest.size());
-    const std::string_view line = rest.substr(0, end);
-    rest = rest.substr(std::min(end + 1, rest.size()));
-    // "1: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF".
-    const std::optional<std::string_view> kind = platform::procfs::word(line, 1);
-    const std::optional<std::string_view> file = platform::procfs::word(line, 5);
-    if (kind != "FLOCK" || !file || !sameFile(*file, lockFile)) {
-      continue;
+  std::optional<int32_t> holder;
+  anyLine(locksText, [&](std::string_view line) {
+    const std::optional<LockLine> lock = grantedLock(line);
+    if (!lock || lock->kind != "FLOCK" || !sameFile(lock->file, lockFile)) {
+      return false;
     }
-    if (const auto pid = number<int32_t>(platform::procfs::word(line, 4).value_or("")); pid && *pid > 0) {
-      return pid;
+    // A lock whose process the reader's pid namespace cannot name shows 0
+    // (an open file description's lock, -1).
+    if (const auto pid = number<int32_t>(lock->pid); pid && *pid > 0) {
+      holder = pid;
+      return true;
     }
-  }
-  return std::nullopt;
+    return false;
+  });
+  return holder;
+}
+
+bool showsLock(std::string_view fdinfoText, const LockedFiles& files) {
+  constexpr std::string_view prefix = "lock:";
+  return anyLine(fdinfoText, [&](std::string_view line) {
+    if (!line.starts_with(prefix)) {
+      return false;
+    }
+    const std::optional<LockLine> lock = grantedLock(line.substr(prefix.size()));
+    if (!lock) {
+      return false;
+    }
+    if (lock->kind == "FLOCK") {
+      return files.lockFile && sameFile(lock->file, *files.lockFile);
+    }
+    return (lock->kind == "POSIX" || lock->kind == "OFDLCK") && files.database &&
+           sameFile(lock->file, *files.database) && coversLockByte(*lock);
+  });
 }
 
 std::optional<std::string> programName(const std::string& procRoot, int32_t pid) {
@@ -168,20 +239,21 @@ std::optional<std::string> programName(const std::string& procRoot, int32_t pid)
 
 std::string describe(const Holder& holder) {
   if (!holder.pid) {
-    return "a process the system does not name";
+    return "a program Quillmere cannot see";
   }
   const std::string pid = "pid " + std::to_string(*holder.pid);
   return holder.program ? *holder.program + " (" + pid + ")" : pid;
 }
 
-std::optional<std::string> whyNotOwnCollector(const std::string& procRoot, int32_t pid, const struct stat& lockFile,
+std::optional<std::string> whyNotOwnCollector(const std::string& procRoot, int32_t pid, const LockedFiles& files,
                                               uid_t user) {
   const std::string folder = processFolder(procRoot, pid);
   const std::optional<std::string> status = platform::procfs::readSmallFile(folder + "/status");
   if (!status) {
     return "it is no longer running";
   }
-  if (!runsAsUser(*status, user)) {
+  const std::vector<uid_t> ids = uids(*status);
+  if (ids.empty() || std::any_of(ids.begin(), ids.end(), [user](uid_t id) { return id != user; })) {
     return "it does not run as this user alone";
   }
   const std::optional<std::string> name = executableName(folder);
@@ -191,8 +263,8 @@ std::optional<std::string> whyNotOwnCollector(const std::string& procRoot, int32
   if (*name != collectorName) {
     return "it is " + *name + ", not Quillmere's collector";
   }
-  if (!keepsOpen(folder, lockFile)) {
-    return "it does not keep the lock file open";
+  if (seenHolding(folder, files) != true) {
+    return "Quillmere does not see it holding the database's lock";
   }
   return std::nullopt;
 }
@@ -201,27 +273,56 @@ std::optional<Holder> find(const std::string& procRoot, const std::string& datab
   if (!CollectorLock::isHeld(databasePath)) {
     return std::nullopt;
   }
-  const std::optional<struct stat> lockFile = lockFileStatus(databasePath);
-  const std::optional<int32_t> pid = lockFile ? holderPid(procRoot, *lockFile) : std::nullopt;
-  if (!pid) {
-    return Holder{std::nullopt, "the system does not say which process it is", std::nullopt};
-  }
-  // The lock table names the process that took the lock even after it
+  const LockedFiles files = lockedFiles(databasePath);
+  // The lock table names the process that took the lock, also after it
   // ended while one that inherited its descriptor (a program it started)
-  // holds the lock on: that one is the holder then.
-  std::optional<int32_t> holding = pid;
-  if (!platform::procfs::readSmallFile(processFolder(procRoot, *pid) + "/status")) {
-    if (const std::optional<int32_t> keeper = keeperOf(procRoot, *lockFile)) {
-      holding = keeper;
-    }
+  // holds the lock on, and whatever process got its pid since.
+  const std::optional<int32_t> taker = files.lockFile ? holderPid(procRoot, *files.lockFile) : std::nullopt;
+  if (taker && seenHolding(processFolder(procRoot, *taker), files) == true) {
+    return seenHolder(procRoot, *taker, files, user);
   }
-  return Holder{holding, whyNotOwnCollector(procRoot, *holding, *lockFile, user), programName(procRoot, *holding)};
+  bool unseen = false;
+  bool unseenOfUser = false;
+  if (DIR* processes = ::opendir(procRoot.c_str())) {
+    while (const dirent* entry = ::readdir(processes)) {
+      const std::optional<int32_t> pid = number<int32_t>(entry->d_name);
+      if (!pid) {
+        continue;
+      }
+      const std::string folder = processFolder(procRoot, *pid);
+      const std::optional<bool> holding = seenHolding(folder, files);
+      if (holding == true) {
+        ::closedir(processes);
+        return seenHolder(procRoot, *pid, files, user);
+      }
+      const std::optional<std::string> status = holding ? std::nullopt : platform::procfs::readSmallFile(folder + "/status");
+      const std::vector<uid_t> ids = status ? uids(*status) : std::vector<uid_t>();
+      unseen = unseen || !ids.empty();
+      unseenOfUser = unseenOfUser || std::find(ids.begin(), ids.end(), user) != ids.end();
+    }
+    ::closedir(processes);
+  }
+  // Where the lock table names the process that took the lock, the holder
+  // is in this pid namespace: one of the processes whose descriptors cannot
+  // be read, and another user's when all of those are.
+  return Holder{std::nullopt, "Quillmere cannot see which process holds it", std::nullopt,
+                taker && unseen && !unseenOfUser};
+}
+
+std::string heldSentence(const Holder& holder) {
+  if (!holder.pid) {
+    return unseenHolding(holder, "the database's lock") +
+           ": no collector can record into the database until it ends.";
+  }
+  return describe(holder) + " holds the database's lock: it is not Quillmere's collector, and no collector can " +
+         "record into the database until it quits (kill " + std::to_string(*holder.pid) + ").";
 }
 
 std::string stopAdvice(const std::string& databasePath, const Holder& holder) {
   if (!holder.pid) {
-    return "A collector is recording to " + databasePath + ", and Quillmere cannot tell which process it is. Stop it " +
-           "first (Ctrl-C in the terminal that runs it); recorded history moves only once nothing records into it.";
+    return unseenHolding(holder, "the lock of " + databasePath) +
+           ": no collector can record into it until that program ends, and Quillmere signals nothing it cannot see. " +
+           "Recorded history moves only once nothing holds the database.";
   }
   const std::string pid = std::to_string(*holder.pid);
   if (holder.isOtherProgram()) {
@@ -253,22 +354,16 @@ std::optional<std::string> stop(const std::string& procRoot, const std::string& 
     return stopAdvice(databasePath, {pid,
                                      "the system cannot hold it to signal it safely (" +
                                          std::string(std::strerror(errno)) + ")",
-                                     holder->program});
+                                     holder->program, false});
   }
   if (pidfd >= 0) {
-    std::optional<std::string> why;
-    const std::optional<struct stat> lockFile = lockFileStatus(databasePath);
-    if (!lockFile || holderPid(procRoot, *lockFile) != pid) {
-      why = "it no longer holds the lock file";
-    } else {
-      why = whyNotOwnCollector(procRoot, pid, *lockFile, user);
-    }
+    const std::optional<std::string> why = whyNotOwnCollector(procRoot, pid, lockedFiles(databasePath), user);
     if (!why && ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0) {
       ::syscall(SYS_pidfd_send_signal, pidfd, SIGTERM, nullptr, 0);
     }
     ::close(pidfd);
     if (why && CollectorLock::isHeld(databasePath)) {
-      return stopAdvice(databasePath, {pid, why, programName(procRoot, pid)});
+      return stopAdvice(databasePath, {pid, why, programName(procRoot, pid), false});
     }
   }
   const auto deadline = std::chrono::steady_clock::now() + bound;

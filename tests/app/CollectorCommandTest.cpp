@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "app/shell/CollectorControllerFactory.h"
 #include "core/collector-support/CollectorPause.h"
 #include "tests/support/TempDir.h"
@@ -113,6 +117,20 @@ TEST_F(CollectorCommandRunTest, StatusReportsEightLinesAndTheScriptCollectorAndT
   EXPECT_EQ(lines[8], "collector installed by a script: app.quillmere.test.no-script-agent (" + legacy.plistPath + ")");
   EXPECT_EQ(lines[9], "error: Failed to start unit");
   EXPECT_EQ(CollectorCommand::exitStatus(*controller), 1);
+}
+
+// A database in another user's folder open to all is told after its line.
+TEST_F(CollectorCommandRunTest, StatusSaysWhenAnotherUsersFolderLetsAnyoneReplaceTheDatabase) {
+  const std::filesystem::path folder = dir / "d";
+  std::filesystem::create_directories(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::all);
+  ASSERT_EQ(::chown(folder.c_str(), 65533, 65533), 0);
+  perform(CollectorRequest::status);
+  const Lines lines = CollectorCommand::reportLines(*controller);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[7], "database: " + (folder / "q.sqlite").string() + " (locked: false)");
+  EXPECT_EQ(lines[8], "database folder: " + folder.string() +
+                          " belongs to another user (uid 65533), and anyone can replace the database there");
 }
 
 TEST_F(CollectorCommandRunTest, RequestsReachTheirOperations) {

@@ -36,6 +36,7 @@
 #include "platform/HomeFolder.h"
 #include "tests/cli/ToolFixture.h"
 #include "tests/support/CraftedDatabases.h"
+#include "tests/support/OtherProcess.h"
 #include "tests/support/ReachableCopy.h"
 #include "tests/support/Unprivileged.h"
 
@@ -112,6 +113,18 @@ TEST_F(ToolProgramTest, StatusDescribesTheRecordingInTextAndJson) {
   EXPECT_EQ(status["summary"]["tiers"][0]["tier"], "minute");
   EXPECT_EQ(status["collectorRunning"], false);
   EXPECT_EQ(status["userStatePath"], userState.string());
+
+  // A program that is not Quillmere's collector holding the lock is named,
+  // not taken for a collector recording.
+  testing_support::OtherProcess holder = testing_support::OtherProcess::flockTool(database.string() + ".lock");
+  ASSERT_EQ(holder.answer(), "held\n");
+  const std::string held = output({"status"});
+  EXPECT_NE(held.find("\nCollector: not recording. flock (pid "), std::string::npos) << held;
+  EXPECT_NE(held.find(") holds the database's lock: it is not Quillmere's collector, and no collector can record into "
+                      "the database until it quits (kill "),
+            std::string::npos)
+      << held;
+  EXPECT_EQ(json({"status", "--json"})["collectorRunning"], true);
 }
 
 // The readings are counted as they are, whatever the collector's interval,

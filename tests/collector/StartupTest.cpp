@@ -176,6 +176,35 @@ TEST(CollectorStartup, APathInTheLogStaysOnItsLine) {
   }
 }
 
+// Recording into another user's folder open to all goes on, with one line
+// saying that anyone can replace the database there; the user's own folder
+// gets no such line.
+TEST(CollectorStartup, AnotherUsersOpenFolderIsToldOnceAndRecordedInto) {
+  TempDir dir;
+  const fs::path shared = dir / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all);
+  ASSERT_EQ(::chown(shared.c_str(), 65533, 65533), 0);
+  for (const fs::path& folder : {shared, dir.path()}) {
+    const std::string db = (folder / "q.sqlite").string();
+    TempDir logFolder;
+    CollectorProcess collector(logFolder.path(), {"--db", db, "--interval", "1", "--no-reports"});
+    ASSERT_TRUE(collector.waitForLog(") recording to " + db + " every 1 s")) << collector.log();
+    collector.signal(SIGTERM);
+    EXPECT_EQ(collector.wait(), 0) << collector.log();
+    const std::string told = "the database's folder " + folder.string() + " belongs to another user (uid 65533), and "
+                             "anyone can replace the database there\n";
+    const std::string log = collector.log();
+    const size_t at = log.find(told);
+    if (folder == shared) {
+      ASSERT_NE(at, std::string::npos) << log;
+      EXPECT_EQ(log.find(told, at + 1), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find("the database's folder"), std::string::npos) << log;
+    }
+  }
+}
+
 void makeForeignDatabase(const fs::path& path, const std::string& sql) {
   auto connection = Connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   connection->execute(sql);

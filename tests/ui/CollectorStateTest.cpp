@@ -182,15 +182,17 @@ TEST(CollectorStateTest, ALockHeldOutsideTheServiceIsACollectorStartedOutside) {
   }
 }
 
-// What holds the lock decides what the state says: the user's own collector
-// (or one the system does not name, or whose program cannot be told) records
-// from outside; another program, a renamed copy of the collector included,
-// is named with its pid as holding the database. The service's own process
-// is never asked about.
+// What holds the lock decides what the state says: a collector Quillmere
+// sees holding it (or a process whose program cannot be told) records from
+// outside; another program, a renamed copy of the collector included, is
+// named with its pid as holding the database; a program Quillmere cannot see
+// is named by no pid, and whose it is where that is known. The service's own
+// process is never asked about.
 TEST(CollectorStateTest, TheLockHoldersProgramDecidesWhatTheStateSays) {
   using Holder = CollectorLockHolder::Holder;
   const std::string outside = "Recording, started outside Quillmere";
   const std::string other = "Another program holds the database";
+  const std::string unseen = "A program Quillmere cannot see holds the database";
   const auto held = [](const std::string& program) {
     return program + " holds the database's lock: it is not Quillmere's collector, and no collector can record into "
                      "the database until it quits (kill 4242).";
@@ -207,8 +209,14 @@ TEST(CollectorStateTest, TheLockHoldersProgramDecidesWhatTheStateSays) {
        CollectorStates::notInstalledReason, std::nullopt},
       {"another user's collector", Holder{4242, "it does not run as this user alone", "quillmered"}, outside,
        CollectorStates::notInstalledReason, std::nullopt},
-      {"a process the system does not name", Holder{std::nullopt, "unnamed", std::nullopt}, outside,
-       CollectorStates::notInstalledReason, std::nullopt},
+      {"a program Quillmere cannot see", Holder{std::nullopt, "unseen", std::nullopt}, unseen,
+       "A program Quillmere cannot see holds the database's lock: no collector can record into the database until "
+       "it ends.",
+       "a program Quillmere cannot see"},
+      {"another user's program Quillmere cannot see", Holder{std::nullopt, "unseen", std::nullopt, true}, unseen,
+       "A program Quillmere cannot see holds the database's lock, and it belongs to another user: no collector can "
+       "record into the database until it ends.",
+       "a program Quillmere cannot see"},
       {"a program that cannot be told", Holder{4242, "its program cannot be told", std::nullopt}, outside,
        CollectorStates::notInstalledReason, std::nullopt},
       {"no holder read", std::nullopt, outside, CollectorStates::notInstalledReason, std::nullopt},

@@ -208,11 +208,14 @@ TEST(UninstallPlanTest, ACollectorRecordingFromOutsideIsStoppedFirstOrRefusesThe
        "stop it: it does not run as this user alone. Stop it first (Ctrl-C in its terminal, or kill 4242)" +
            advice,
        {}, "Not while quillmered (pid 4242)" + untick},
-      {"a process the system does not name", CollectorLockHolder::Holder{std::nullopt, "unnamed", std::nullopt},
-       "A collector is recording to /home/u/.local/share/Quillmere/q.sqlite, and Quillmere cannot tell which "
-       "process it is. Stop it first (Ctrl-C in the terminal that runs it)" +
-           advice,
-       {}, "Not while a process the system does not name" + untick},
+      // The pid the lock table names may have ended or been reused: no pid
+      // is named, and nothing is offered to stop.
+      {"another user's program Quillmere cannot see",
+       CollectorLockHolder::Holder{std::nullopt, "unseen", std::nullopt, true},
+       "A program Quillmere cannot see holds the lock of /home/u/.local/share/Quillmere/q.sqlite, and it belongs to "
+       "another user: no collector can record into it until that program ends, and Quillmere signals nothing it "
+       "cannot see. Recorded history moves only once nothing holds the database.",
+       {}, "Not while a program Quillmere cannot see" + untick},
   };
   for (const Case& c : cases) {
     UninstallPlan plan = folders(UninstallPlan{});

@@ -137,6 +137,9 @@ class ShellTest : public AppModelTest {
     };
     services.openLoginItems = [this] { calls.push_back("open login items"); };
     services.revealFile = [this](const std::string& path) { calls.push_back("reveal " + path); };
+    services.sayNotDone = [this](const std::string& title, const std::string& why) {
+      calls.push_back("say " + title + ": " + why);
+    };
     services.openURL = [this](const std::string& url) { calls.push_back("open " + url); };
   }
 

@@ -391,6 +391,22 @@ TEST_F(WindowHostsTest, RevealingTheAgentFolderPreparesItAndShowsItsGuide) {
   EXPECT_EQ(calls.back(), "reveal " + folder + "/CLAUDE.md");
 }
 
+// Another user's Agent folder gets nothing written, and nothing of it is
+// shown: the person is told why instead.
+TEST_F(WindowHostsTest, AnotherUsersAgentFolderIsNotShownAndSaysWhy) {
+  SettingsView& view = showSettings();
+  const std::filesystem::path folder = dir / "d/Agent";
+  testing_support::writeFile(folder / "CLAUDE.md", "planted");
+  ASSERT_EQ(::chown(folder.c_str(), 65533, 65533), 0);
+  ASSERT_EQ(::chown((folder / "CLAUDE.md").c_str(), 65533, 65533), 0);
+  calls.clear();
+  view.controls().revealAgentFolder();
+  EXPECT_EQ(calls, (std::vector<std::string>{"say Could not show the agent folder: Agent folder: another user's (" +
+                                             folder.string() + "); Quillmere shows nothing there."}));
+  EXPECT_EQ(testing_support::readFile(folder / "CLAUDE.md"), "planted");
+  EXPECT_FALSE(std::filesystem::exists(folder / "AGENTS.md"));
+}
+
 TEST_F(WindowHostsTest, UninstallKeepingDataLeavesLoginItemsRevealsTheBundleAndQuits) {
   model->setCollector(collectorWith(AgentRegistration::enabled, true));
   const std::filesystem::path database = dir / "d/q.sqlite";

@@ -97,7 +97,7 @@ CollectorState CollectorState::derive(const CollectorFacts& facts) {
     CollectorFacts service = facts;
     service.locationProblem.reset();
     if (std::optional<std::string> reason = outsideReason(serviceState(service))) {
-      if (facts.lockHolder && facts.lockHolder->isOtherProgram()) {
+      if (facts.lockHolder && !facts.lockHolder->isSeenCollector()) {
         return heldByOtherProgram(*facts.lockHolder);
       }
       return startedOutside(std::move(*reason));
@@ -107,11 +107,9 @@ CollectorState CollectorState::derive(const CollectorFacts& facts) {
 }
 
 CollectorState CollectorState::heldByOtherProgram(const CollectorLockHolder::Holder& holder) {
-  const std::string program = CollectorLockHolder::describe(holder);
-  const std::string pid = holder.pid ? std::to_string(*holder.pid) : std::string();
-  CollectorState state = startedOutside(program + " holds the database's lock: it is not Quillmere's collector, and " +
-                                        "no collector can record into the database until it quits (kill " + pid + ").");
-  state.otherProgram = program;
+  CollectorState state = startedOutside(CollectorLockHolder::heldSentence(holder));
+  state.otherProgram = CollectorLockHolder::describe(holder);
+  state.holderUnseen = !holder.pid;
   return state;
 }
 
@@ -138,6 +136,9 @@ std::string CollectorState::title() const {
     case Kind::needsApproval:
       return "Masked in " SYSTEM_WORD_SERVICE_MANAGER;
     case Kind::startedOutside:
+      if (holderUnseen) {
+        return "A program Quillmere cannot see holds the database";
+      }
       return otherProgram ? "Another program holds the database" : "Recording, started outside Quillmere";
   }
   return "Unavailable";

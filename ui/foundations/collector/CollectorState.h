@@ -28,22 +28,28 @@ struct CollectorState {
   // `unavailable`: the ready-to-show reason; `startedOutside`: why the app
   // cannot manage that collector, or what holds the database instead.
   std::string reason;
-  // `startedOutside`: the program that holds the database's lock when it is
-  // not Quillmere's collector, with its pid ("flock (pid 4242)"); none for a
-  // collector.
+  // `startedOutside`: what holds the database's lock when it is not a
+  // collector Quillmere sees: another program with its pid ("flock (pid
+  // 4242)"), or "a program Quillmere cannot see"; none for a collector.
   std::optional<std::string> otherProgram;
+  // `startedOutside`: no process is seen holding the lock (otherProgram says
+  // "a program Quillmere cannot see").
+  bool holderUnseen = false;
 
-  static CollectorState stopped(std::optional<int32_t> lastExitCode) { return {Kind::stopped, lastExitCode, {}, {}}; }
+  static CollectorState stopped(std::optional<int32_t> lastExitCode) {
+    return {Kind::stopped, lastExitCode, {}, {}, false};
+  }
   static CollectorState unavailable(std::string reason) {
-    return {Kind::unavailable, std::nullopt, std::move(reason), {}};
+    return {Kind::unavailable, std::nullopt, std::move(reason), {}, false};
   }
   static CollectorState startedOutside(std::string reason) {
-    return {Kind::startedOutside, std::nullopt, std::move(reason), {}};
+    return {Kind::startedOutside, std::nullopt, std::move(reason), {}, false};
   }
-  // Another program than Quillmere's collector holds the database's lock
-  // (CollectorLockHolder::Holder::isOtherProgram).
+  // Something other than a collector Quillmere sees holds the database's
+  // lock: another program (CollectorLockHolder::Holder::isOtherProgram), or
+  // a program Quillmere cannot see.
   static CollectorState heldByOtherProgram(const CollectorLockHolder::Holder& holder);
-  static CollectorState of(Kind kind) { return {kind, std::nullopt, {}, {}}; }
+  static CollectorState of(Kind kind) { return {kind, std::nullopt, {}, {}, false}; }
 
   // The first rule that applies to the facts decides. Never fails.
   static CollectorState derive(const CollectorFacts& facts);
