@@ -444,7 +444,7 @@ TEST_F(CollectorProgramTest, ARequestThatActsRefusesAPathOptionWithoutAPathAndTo
   untouched("status");
 
   // With their paths the requests run, on the database named.
-  writeFile(database(), "named");
+  writeCollectorDatabase(database());
   for (const std::string& request : acting) {
     const ProgramRun result = run({"--debug-agent", "t.plist", "--collector", request, "--db", database(),
                                    "--user-db", (home() / "notes/user.sqlite").string()});
@@ -452,7 +452,7 @@ TEST_F(CollectorProgramTest, ARequestThatActsRefusesAPathOptionWithoutAPathAndTo
     EXPECT_EQ(result.errors.find("needs the path"), std::string::npos) << result.errors;
   }
   EXPECT_FALSE(fs::exists(database()));
-  EXPECT_EQ(readFile(home() / ".local/share/Trash/files/q.sqlite"), "named");
+  EXPECT_TRUE(fs::exists(home() / ".local/share/Trash/files/q.sqlite"));
   for (const std::string& name : dataFiles) {
     EXPECT_EQ(readFile(data / name), name);
   }

@@ -144,7 +144,7 @@ UninstallPlan CollectorController::uninstallPlan() const {
       const bool isDatabase = path == database || path == plan.userStatePath || path == beside;
       if (standing == RecordedFiles::Standing::moves && isDatabase &&
           !(path == database ? QuillmereDatabases::isCollectorDatabase(path)
-                             : QuillmereDatabases::isUserStateDatabase(path, database))) {
+                             : QuillmereDatabases::isUserStateDatabase(path))) {
         notOurs.push_back(path);
         plan.keptDataFiles.push_back({path, std::string(QuillmereDatabases::notOursReason)});
       } else if (standing == RecordedFiles::Standing::moves) {

@@ -4,7 +4,8 @@
 #include <string_view>
 
 // Whether a file the user named is one of Quillmere's databases, by the
-// checks the readers make when they open it. A file that is not stays where
+// identity checks the readers and the writers make when they open it, on a
+// connection that makes nothing beside the file. A file that is not stays where
 // it is when Quillmere uninstalls: it is the user's until it proves to be
 // Quillmere's.
 namespace QuillmereDatabases {
@@ -12,15 +13,14 @@ namespace QuillmereDatabases {
 // Why such a file stays.
 inline constexpr std::string_view notOursReason = "not a Quillmere database";
 
-// The collector database at `path` opens for reading, or is one of a newer
-// Quillmere, or its header names it as the collector's (a file the reader
-// cannot open now, damaged or busy); an empty file counts too, as the place
-// where the collector makes its database. Nothing at the path counts as well:
-// there is nothing to keep.
+// The file at `path` passes the collector database's identity checks, or is
+// one of a newer Quillmere, or its header names it as the collector's (a file
+// the checks cannot read now, damaged or busy); an empty file counts too, as
+// the place where the collector makes its database. Nothing at the path
+// counts as well: there is nothing to keep.
 bool isCollectorDatabase(const std::string& path);
 
-// The same for the user-state database at `path` that goes with the
-// collector database at `databasePath`.
-bool isUserStateDatabase(const std::string& path, const std::string& databasePath);
+// The same for a user-state database.
+bool isUserStateDatabase(const std::string& path);
 
 }  // namespace QuillmereDatabases
