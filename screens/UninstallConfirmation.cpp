@@ -56,18 +56,23 @@ UninstallConfirmation::UninstallConfirmation(UninstallPlan plan, Binding<bool> d
   closingNote_ = new TextLabel(QString(), TextStyle::regular12, Palette::secondaryLabel());
   column->addWidget(closingNote_);
 
-  auto* buttons = new QHBoxLayout;
-  // The reason Uninstall is disabled, when it is, takes the room before the
-  // buttons; empty, it only pushes them to the trailing edge.
-  blockedNote_ = new TextLabel(QString(), TextStyle::regular12, Palette::secondaryLabel());
-  buttons->addWidget(blockedNote_, 1);
   // Neither button reacts to Return: Cancel answers Escape through the
   // sheet, and the destructive one only a click.
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
   cancelButton_ = FormParts::button(QStringLiteral("Cancel"), std::move(cancel));
   uninstallButton_ = FormParts::button(QStringLiteral("Uninstall"), std::move(uninstall));
-  buttons->addWidget(cancelButton_, 0, Qt::AlignBottom);
-  buttons->addWidget(uninstallButton_, 0, Qt::AlignBottom);
+  buttons->addWidget(cancelButton_);
+  buttons->addWidget(uninstallButton_);
   column->addLayout(buttons);
+
+  // What holds the database comes and goes while the sheet is open: its
+  // texts stand under the buttons, so that the box and the buttons keep
+  // their place under the pointer whatever it says.
+  holderLine_ = ContentText::label(std::string(), TextStyle::regular12, Palette::label());
+  column->addWidget(holderLine_);
+  blockedNote_ = new TextLabel(QString(), TextStyle::regular12, Palette::secondaryLabel());
+  column->addWidget(blockedNote_);
   showPlan();
 }
 
@@ -85,9 +90,19 @@ void UninstallConfirmation::showPlan() {
     delete item;
   }
   const bool deleting = deletesData_.get();
+  const std::optional<std::string> holder = plan_.holderLine(deleting);
+  holderIndex_ = -1;
   for (const std::string& line : plan_.items(deleting)) {
+    if (holder && line == *holder && holderIndex_ < 0) {
+      holderIndex_ = list_->count();
+      continue;
+    }
     list_->addWidget(planLine(line));
   }
+  const QString holderText = holder ? ContentText::text(*holder) : QString();
+  holderLine_->setText(holderText);
+  holderLine_->setAccessibleName(holderText);
+  holderLine_->setVisible(holder.has_value());
   const QString heading = ContentText::text(plan_.heading(deleting));
   heading_->setText(heading);
   heading_->setAccessibleName(heading);
@@ -98,6 +113,7 @@ void UninstallConfirmation::showPlan() {
   const QString blockedText = blocked ? ContentText::text(*blocked) : QString();
   blockedNote_->setText(blockedText);
   blockedNote_->setAccessibleName(blockedText);
+  blockedNote_->setVisible(blocked.has_value());
   uninstallButton_->setEnabled(!blocked);
   // The sheet fits its texts as they are now.
   updateGeometry();
@@ -109,6 +125,10 @@ QStringList UninstallConfirmation::lines() const {
     if (const auto* label = list_->itemAt(index)->widget()->findChild<TextLabel*>()) {
       texts.push_back(label->text());
     }
+  }
+  // The holder's line in its place among them.
+  if (holderIndex_ >= 0) {
+    texts.insert(holderIndex_, holderLine_->text());
   }
   return texts;
 }

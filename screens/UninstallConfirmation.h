@@ -31,11 +31,12 @@ class UninstallConfirmation : public QWidget {
   // the sheet opened); the same plan changes nothing.
   void setPlan(UninstallPlan plan);
 
-  // The sentence above the list, and the lines shown now, in order.
+  // The sentence above the list, and the lines shown now, in the plan's
+  // order (the holder's line under the buttons among them).
   QString heading() const;
   QStringList lines() const;
   QString closingNote() const;
-  // Why Uninstall is disabled, beside it; empty while it is offered.
+  // Why Uninstall is disabled, under it; empty while it is offered.
   QString blockedNote() const;
 
   QCheckBox* checkBox() const { return checkBox_; }
@@ -54,6 +55,8 @@ class UninstallConfirmation : public QWidget {
   QVBoxLayout* list_;
   QCheckBox* checkBox_;
   TextLabel* closingNote_;
+  TextLabel* holderLine_;
+  int holderIndex_ = -1;
   TextLabel* blockedNote_;
   QPushButton* cancelButton_;
   QPushButton* uninstallButton_;

@@ -7,6 +7,7 @@
 #include "core/findings/AppLink.h"
 #include "core/findings/UserStateLocation.h"
 #include "core/storage/StoreLocation.h"
+#include "desktop/BackgroundRunner.h"
 #include "desktop/CollectorAgentConfiguration.h"
 #include "desktop/PathText.h"
 #include "desktop/linux/SystemdCollectorSystem.h"
@@ -90,5 +91,6 @@ std::unique_ptr<CollectorController> makeCollectorController(const LaunchOptions
       context.makeSystem(configuration.plistName, context.bundlePath, serviceDatabase);
   return std::make_unique<CollectorController>(std::move(configuration), std::move(legacy), home, filesHome,
                                                locationProblem, std::move(system), *context.fileManager,
-                                               *context.defaults, CollectorController::sleepOn(context.clock));
+                                               *context.defaults, CollectorController::sleepOn(context.clock),
+                                               ThreadPoolRunner::shared());
 }

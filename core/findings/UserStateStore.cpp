@@ -421,6 +421,8 @@ UserStateStore::~UserStateStore() {
   }
 }
 
+const DatabaseIdentity::Expected& UserStateStore::identity() { return expectedIdentity; }
+
 std::unique_ptr<UserStateStore> UserStateStore::openExisting(const std::string& path,
                                                             const std::string& databasePath) {
   if (path.empty()) {

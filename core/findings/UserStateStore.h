@@ -11,6 +11,7 @@
 #include "core/findings/FindingStatus.h"
 #include "core/findings/FindingUserRecord.h"
 #include "core/storage/Connection.h"
+#include "core/storage/DatabaseIdentity.h"
 
 // The user-state database "user.sqlite": what the user, or an agent working
 // for the user, decided about findings (status changes and notes under each
@@ -25,6 +26,9 @@ class UserStateStore {
   // "QMUS".
   static constexpr int64_t applicationID = 0x514D5553;
   static constexpr int64_t schemaVersion = 1;
+  // What a user-state database says about itself, for the checks that
+  // refuse another program's file (WriterOpenCheck).
+  static const DatabaseIdentity::Expected& identity();
 
   // A read-only store, or none when no file exists at the path. The file is
   // opened read-only, as readers of the collector database open it, so a

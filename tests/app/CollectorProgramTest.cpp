@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "core/collector-support/ExecutableUUID.h"
+#include "core/storage/Connection.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/QuillmereDatabaseFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/ProgramRun.h"
 
@@ -103,6 +105,20 @@ class CollectorProgramTest : public ::testing::Test {
     EXPECT_TRUE(collector->waitForOutput("recording to " + path, 240s)) << collector->output();
     return collector;
   }
+
+  // Quillmere's databases by their names here, as the collector and the
+  // app make them; any other file with its name as its text.
+  static void writeNamed(const fs::path& path) {
+    const std::string name = path.filename().string();
+    if (name == "q.sqlite") {
+      writeCollectorDatabase(path);
+    } else if (name == "user.sqlite" || name == "n.sqlite") {
+      testing_support::writeUserStateDatabase(path);
+    } else {
+      writeFile(path, name);
+    }
+  }
+  static void writeCollectorDatabase(const fs::path& path) { testing_support::writeCollectorDatabase(path); }
 
   static Lines lines(const std::string& text) {
     Lines result;
@@ -428,7 +444,7 @@ TEST_F(CollectorProgramTest, ARequestThatActsRefusesAPathOptionWithoutAPathAndTo
   untouched("status");
 
   // With their paths the requests run, on the database named.
-  writeFile(database(), "named");
+  writeCollectorDatabase(database());
   for (const std::string& request : acting) {
     const ProgramRun result = run({"--debug-agent", "t.plist", "--collector", request, "--db", database(),
                                    "--user-db", (home() / "notes/user.sqlite").string()});
@@ -436,7 +452,7 @@ TEST_F(CollectorProgramTest, ARequestThatActsRefusesAPathOptionWithoutAPathAndTo
     EXPECT_EQ(result.errors.find("needs the path"), std::string::npos) << result.errors;
   }
   EXPECT_FALSE(fs::exists(database()));
-  EXPECT_EQ(readFile(home() / ".local/share/Trash/files/q.sqlite"), "named");
+  EXPECT_TRUE(fs::exists(home() / ".local/share/Trash/files/q.sqlite"));
   for (const std::string& name : dataFiles) {
     EXPECT_EQ(readFile(data / name), name);
   }
@@ -448,7 +464,8 @@ TEST_F(CollectorProgramTest, TheOneShotModeStartsTheUpdateGlue) {
 }
 
 TEST_F(CollectorProgramTest, UninstallAllTrashesTheDataFolderAndUninstallKeepsIt) {
-  const std::string data = (home() / "x/Quillmere/q.sqlite").string();
+  // The default data folder, which holds nothing but Quillmere's files.
+  const std::string data = (home() / ".local/share/Quillmere/q.sqlite").string();
   writeFile(data, "recorded");
   writeFile(autostart(), "[Desktop Entry]\nType=Application\n");
   ProgramRun kept = run({"--debug-agent", "t.plist", "--db", data, "--collector", "uninstall"});
@@ -459,7 +476,7 @@ TEST_F(CollectorProgramTest, UninstallAllTrashesTheDataFolderAndUninstallKeepsIt
   writeFile(autostart(), "[Desktop Entry]\nType=Application\n");
   ProgramRun all = run({"--debug-agent", "t.plist", "--db", data, "--collector", "uninstall-all"});
   EXPECT_EQ(all.exitCode, 0) << all.output;
-  EXPECT_FALSE(fs::exists(home() / "x/Quillmere"));
+  EXPECT_FALSE(fs::exists(home() / ".local/share/Quillmere"));
   EXPECT_EQ(readFile(home() / ".local/share/Trash/files/Quillmere/q.sqlite"), "recorded");
   EXPECT_TRUE(fs::exists(home() / ".local/share/Trash/info/Quillmere.trashinfo"));
   EXPECT_FALSE(fs::exists(autostart()));
@@ -476,7 +493,7 @@ TEST_F(CollectorProgramTest, UninstallAllMovesOnlyQuillmeresFilesFromAFolderOfTh
   const Lines theirs = {"notes.txt", "q.sqlite.bak", "other.sqlite", "other.sqlite-wal"};
   for (const Lines& names : {ours, theirs}) {
     for (const std::string& name : names) {
-      writeFile(folder / name, name);
+      writeNamed(folder / name);
     }
   }
   fs::create_symlink(folder / "notes.txt", folder / "user.sqlite-shm");
@@ -491,7 +508,7 @@ TEST_F(CollectorProgramTest, UninstallAllMovesOnlyQuillmeresFilesFromAFolderOfTh
   }
   EXPECT_EQ(trashed, std::set<std::string>(ours.begin(), ours.end()));
   for (const std::string& name : ours) {
-    EXPECT_EQ(readFile(trash / "files" / name), name);
+    EXPECT_TRUE(fs::exists(trash / "files" / name)) << name;
     EXPECT_NE(readFile(trash / "info" / (name + ".trashinfo")).find("Path=" + (folder / name).string() + "\n"),
               std::string::npos)
         << name;
@@ -507,6 +524,47 @@ TEST_F(CollectorProgramTest, UninstallAllMovesOnlyQuillmeresFilesFromAFolderOfTh
       << result.output;
 }
 
+// Named files that are not Quillmere's databases stay where they are, and
+// so does every file of a folder named Quillmere that is not Quillmere's
+// own: only Quillmere's files go, the report names what stayed, and the
+// request exits 1 where something named could not be handled.
+TEST_F(CollectorProgramTest, UninstallAllTakesOnlyQuillmeresFiles) {
+  const fs::path docs = home() / "docs";
+  {
+    fs::create_directories(docs);
+    auto connection = Connection::open((docs / "recipes.db").string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    connection->execute("CREATE TABLE recipes (name TEXT); INSERT INTO recipes VALUES ('bread')");
+  }
+  writeFile(docs / "thesis.txt", "chapter one\n");
+  writeNamed(docs / "user.sqlite");
+  const ProgramRun foreign = run({"--debug-agent", "t.plist", "--db", (docs / "recipes.db").string(), "--user-db",
+                                  (docs / "thesis.txt").string(), "--collector", "uninstall-all"});
+  EXPECT_EQ(foreign.exitCode, 1) << foreign.output << foreign.errors;
+  const Lines report = lines(foreign.output);
+  ASSERT_GE(report.size(), 11u) << foreign.output;
+  EXPECT_EQ(Lines(report.begin() + 8, report.begin() + 11),
+            (Lines{"left in place: " + (docs / "recipes.db").string() + " (not a Quillmere database)",
+                   "left in place: " + (docs / "thesis.txt").string() + " (not a Quillmere database)",
+                   "moved to the Trash: " + (docs / "user.sqlite").string()}))
+      << foreign.output;
+  EXPECT_TRUE(fs::exists(docs / "recipes.db"));
+  EXPECT_EQ(readFile(docs / "thesis.txt"), "chapter one\n");
+
+  const fs::path project = home() / "work/Quillmere";
+  writeFile(project / "src/main.cpp", "x\n");
+  writeFile(project / "README.md", "n\n");
+  writeCollectorDatabase(project / "test.sqlite");
+  const ProgramRun own = run(
+      {"--debug-agent", "t.plist", "--db", (project / "test.sqlite").string(), "--collector", "uninstall-all"});
+  EXPECT_EQ(own.exitCode, 0) << own.output << own.errors;
+  EXPECT_NE(own.output.find("moved to the Trash: " + (project / "test.sqlite").string() + "\n"), std::string::npos)
+      << own.output;
+  EXPECT_EQ(own.output.find("moved to the Trash: " + project.string() + "\n"), std::string::npos) << own.output;
+  EXPECT_EQ(readFile(project / "src/main.cpp"), "x\n");
+  EXPECT_EQ(readFile(project / "README.md"), "n\n");
+  EXPECT_FALSE(fs::exists(project / "test.sqlite"));
+}
+
 // uninstall-all moves the statuses and notes the app was given with
 // "--user-db" to the Trash with the history, from their own folder, and
 // nothing else of that folder; the user.sqlite beside the database, which
@@ -515,10 +573,10 @@ TEST_F(CollectorProgramTest, UninstallAllMovesTheNotesFileTheAppWasGiven) {
   const fs::path folder = home() / "d";
   const fs::path notes = home() / "notes";
   for (const std::string name : {"q.sqlite", "q.sqlite-wal", "user.sqlite"}) {
-    writeFile(folder / name, name);
+    writeNamed(folder / name);
   }
   for (const std::string name : {"n.sqlite", "n.sqlite-wal", "n.sqlite-shm", "n.sqlite.bak", "other.txt"}) {
-    writeFile(notes / name, name);
+    writeNamed(notes / name);
   }
   const fs::path trash = dir / "data-home/Trash";
   const ProgramRun result = run({"--debug-agent", "t.plist", "--db", database(), "--user-db",
@@ -537,12 +595,12 @@ TEST_F(CollectorProgramTest, UninstallAllMovesTheNotesFileTheAppWasGiven) {
       << result.output;
   for (const std::string name : {"n.sqlite", "n.sqlite-wal", "n.sqlite-shm"}) {
     EXPECT_FALSE(fs::exists(notes / name)) << name;
-    EXPECT_EQ(readFile(trash / "files" / name), name);
+    EXPECT_TRUE(fs::exists(trash / "files" / name)) << name;
     EXPECT_NE(readFile(trash / "info" / (name + ".trashinfo")).find("Path=" + (notes / name).string() + "\n"),
               std::string::npos)
         << name;
   }
-  EXPECT_EQ(readFile(trash / "files/user.sqlite"), "user.sqlite");
+  EXPECT_TRUE(fs::exists(trash / "files/user.sqlite"));
   for (const std::string name : {"n.sqlite.bak", "other.txt"}) {
     EXPECT_EQ(readFile(notes / name), name);
   }
@@ -554,7 +612,7 @@ TEST_F(CollectorProgramTest, UninstallAllThatCannotMoveTheDatabaseSaysSoAndExits
   for (const char* inTheWay : {"Trash/files", "Trash/info", "Trash"}) {
     SCOPED_TRACE(inTheWay);
     fs::remove_all(dir / "data-home");
-    writeFile(database(), "recorded");
+    writeCollectorDatabase(database());
     writeFile(dir / "data-home" / inTheWay, "in the way");
     const ProgramRun result = run({"--debug-agent", "t.plist", "--db", database(), "--collector", "uninstall-all"},
                                   {{"XDG_DATA_HOME", (dir / "data-home").string()}});
@@ -562,7 +620,10 @@ TEST_F(CollectorProgramTest, UninstallAllThatCannotMoveTheDatabaseSaysSoAndExits
     EXPECT_NE(result.output.find("error: Could not move " + database() + " to the Trash"), std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("moved to the Trash"), std::string::npos) << result.output;
-    EXPECT_EQ(readFile(database()), "recorded");
+    EXPECT_NE(result.output.find("left in place: " + database() + " (the Trash, " + (dir / "data-home/Trash").string()),
+              std::string::npos)
+        << result.output;
+    EXPECT_TRUE(fs::exists(database()));
   }
 }
 
@@ -588,7 +649,7 @@ TEST_F(CollectorProgramTest, TheUninstallReportNamesWhatBecameOfEachFile) {
   writeFile(home() / "important.txt", "mine");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
-    writeFile(folder / "q.sqlite", "recorded");
+    writeCollectorDatabase(folder / "q.sqlite");
     for (const char* name : {"q.sqlite.paused", "user.sqlite"}) {
       fs::remove(folder / name);
       fs::create_symlink(home() / "important.txt", folder / name);

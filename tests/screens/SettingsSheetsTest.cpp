@@ -1,11 +1,15 @@
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "screens/GuidePreview.h"
 #include "screens/SettingsScreen.h"
@@ -233,14 +237,23 @@ TEST_F(SettingsSheetsTest, UninstallIsDisabledWithWhyWhileAnotherProgramHoldsThe
   EXPECT_TRUE(confirmation->uninstallButton()->isEnabled());
   EXPECT_EQ(confirmation->blockedNote(), QString());
 
-  // The holder quits while the sheet is open: the sheet follows.
+  // The holder quits while the sheet is open: the sheet follows, the box
+  // and the buttons where they were under the pointer.
   click(confirmation->checkBox());
   EXPECT_FALSE(confirmation->uninstallButton()->isEnabled());
+  const auto places = [confirmation] {
+    QCoreApplication::processEvents();
+    return std::vector<QPoint>{confirmation->checkBox()->mapTo(confirmation, QPoint()),
+                               confirmation->cancelButton()->mapTo(confirmation, QPoint()),
+                               confirmation->uninstallButton()->mapTo(confirmation, QPoint())};
+  };
+  const std::vector<QPoint> whileHeld = places();
   UninstallPlan freed = held;
   freed.outsideCollector.reset();
   controls.recording.uninstall = freed;
   screen.setInputs(SettingsContent{}, controls);
   ASSERT_EQ(screen.uninstallSheet()->findChild<UninstallConfirmation*>(), confirmation);
+  EXPECT_EQ(places(), whileHeld);
   EXPECT_TRUE(confirmation->uninstallButton()->isEnabled());
   EXPECT_EQ(confirmation->blockedNote(), QString());
   EXPECT_EQ(confirmation->lines().size(), 8);

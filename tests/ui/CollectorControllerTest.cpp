@@ -17,6 +17,8 @@
 #include "core/storage/Connection.h"
 #include "core/storage/StoreWriter.h"
 #include "desktop/CollectorFileError.h"
+#include "tests/support/QuillmereDatabaseFiles.h"
+#include "ui/foundations/collector/QuillmereDatabases.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/FakeCollectorSystem.h"
 #include "tests/support/qt/TaskDriver.h"
@@ -574,6 +576,8 @@ class CollectorUninstallTest : public CollectorControllerTest {
     setenv("HOME", (dir / "home").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir / "home/.local/share").c_str(), 1);
     fs::create_directories(dir / "home/.local/share");
+    // The default database, whose folder may go whole.
+    configuration.databasePath = (dir / "home/.local/share/Quillmere/quillmere.sqlite").string();
   }
   ~CollectorUninstallTest() override {
     if (savedHome) {
@@ -582,6 +586,19 @@ class CollectorUninstallTest : public CollectorControllerTest {
     unsetenv("XDG_DATA_HOME");
   }
   fs::path trash() const { return dir / "home/.local/share/Trash/files"; }
+  // Quillmere's databases by the names the cases give them, as the
+  // collector and the app make them; any other file with its name as text.
+  static void writeNamed(const fs::path& path) {
+    const std::string name = path.filename().string();
+    if (name == "q.sqlite" || name == "quillmere.sqlite") {
+      testing_support::writeCollectorDatabase(path);
+    } else if (name == "user.sqlite" || name == "n.sqlite") {
+      testing_support::writeUserStateDatabase(path);
+    } else {
+      writeFile(path, name);
+    }
+  }
+  static void writeCollectorDatabase(const fs::path& path) { testing_support::writeCollectorDatabase(path); }
   // The paths the last uninstall did that with.
   std::vector<std::string> pathsOf(UninstalledFile::Kind kind) const {
     std::vector<std::string> paths;
@@ -615,7 +632,7 @@ TEST_F(CollectorUninstallTest, UninstallRemovesTheAppsFilesAndTrashesOnlyQuillme
   EXPECT_TRUE(plan.removesService);
   EXPECT_EQ(plan.guides, (std::vector<std::string>{"~/.claude/skills/quillmere/SKILL.md"}));
   EXPECT_FALSE(plan.removesCommandLineLink);
-  EXPECT_EQ(plan.dataFolder, (dir / "data/Quillmere").string());
+  EXPECT_EQ(plan.dataFolder, (dir / "home/.local/share/Quillmere").string());
   EXPECT_EQ(plan.logFolder, (dir / "home/.local/state/Quillmere").string());
 
   drive(controller->uninstall(plan, true));
@@ -626,7 +643,7 @@ TEST_F(CollectorUninstallTest, UninstallRemovesTheAppsFilesAndTrashesOnlyQuillme
   EXPECT_FALSE(fs::exists(dir / "home/.claude/skills/quillmere"));
   EXPECT_EQ(readFile(dir / "home/.local/bin/quillmere"), "mine");
   EXPECT_EQ(readFile(dir / "home/.codex/skills/quillmere/SKILL.md"), "not the app's");
-  EXPECT_FALSE(fs::exists(dir / "data/Quillmere"));
+  EXPECT_FALSE(fs::exists(dir / "home/.local/share/Quillmere"));
   EXPECT_FALSE(fs::exists(dir / "home/.local/state/Quillmere"));
   EXPECT_EQ(readFile(trash() / "Quillmere/quillmere.sqlite"), "db");
   EXPECT_EQ(controller->filesVersion(), 2);
@@ -653,9 +670,9 @@ TEST_F(CollectorUninstallTest, ThePlanNamesOnlyWhatIsThere) {
   EXPECT_EQ(controller->uninstallPlan().logFolder, (dir / "home/.local/state/Quillmere").string());
 }
 
-// The data part of the plan from the files that are there: a folder of
-// Quillmere's name goes whole; from any other folder only Quillmere's own
-// files, each looked at without following a link.
+// The data part of the plan from the files that are there: from a folder
+// other than the default one only Quillmere's own files go, each looked at
+// without following a link, whatever the folder is called.
 TEST_F(CollectorUninstallTest, ThePlanTakesOnlyQuillmeresFilesFromAFolderOfTheUsers) {
   struct Case {
     const char* name;
@@ -675,8 +692,9 @@ TEST_F(CollectorUninstallTest, ThePlanTakesOnlyQuillmeresFilesFromAFolderOfTheUs
     withOthers.push_back(other);
   }
   const Case cases[] = {
-      {"the default folder, with a file of the user's", "one/Quillmere/quillmere.sqlite",
-       {"quillmere.sqlite", "quillmere.sqlite-wal", "notes.txt"}, {}, {}, true, {}, {}},
+      {"a folder named Quillmere elsewhere, with a file of the user's", "one/Quillmere/quillmere.sqlite",
+       {"quillmere.sqlite", "quillmere.sqlite-wal", "notes.txt"}, {}, {}, false,
+       {"quillmere.sqlite", "quillmere.sqlite-wal"}, {}},
       {"a folder of the user's with every companion and other files", "two/q.sqlite", withOthers, {}, {}, false,
        everyCompanion, {}},
       {"no companion", "three/q.sqlite", {"q.sqlite", "notes.txt"}, {}, {}, false, {"q.sqlite"}, {}},
@@ -693,7 +711,7 @@ TEST_F(CollectorUninstallTest, ThePlanTakesOnlyQuillmeresFilesFromAFolderOfTheUs
     const fs::path folder = fs::path(configuration.databasePath).parent_path();
     fs::create_directories(folder);
     for (const std::string& name : c.files) {
-      writeFile(folder / name, name);
+      writeNamed(folder / name);
     }
     for (const std::string& name : c.links) {
       fs::create_symlink(dir / "elsewhere", folder / name);
@@ -716,6 +734,155 @@ TEST_F(CollectorUninstallTest, ThePlanTakesOnlyQuillmeresFilesFromAFolderOfTheUs
     }
     EXPECT_EQ(plan.keptDataFiles, kept) << c.name;
   }
+}
+
+// The data folder goes whole only at the default place and only while it
+// holds nothing but Quillmere's own files; anywhere else, and wherever
+// anything else lies in it, Quillmere's files go one by one and the rest
+// stays, as the list says.
+TEST_F(CollectorUninstallTest, TheDataFolderGoesWholeOnlyAtTheDefaultPlaceHoldingOnlyQuillmeresFiles) {
+  const std::string defaultFolder = (dir / "home/.local/share/Quillmere").string();
+  const std::vector<std::string> own = {"quillmere.sqlite", "quillmere.sqlite-wal", "quillmere.sqlite.lock",
+                                        "user.sqlite", "Agent/CLAUDE.md", "captures/1.json", "quillmered.log"};
+  std::vector<std::string> ownAndTheUsers = own;
+  ownAndTheUsers.push_back("README.md");
+  const std::vector<std::string> moving = {"quillmere.sqlite", "quillmere.sqlite-wal", "quillmere.sqlite.lock",
+                                           "user.sqlite"};
+  const struct {
+    const char* name;
+    std::string folder;
+    std::vector<std::string> files;
+    bool whole;
+  } cases[] = {
+      {"the default folder with only Quillmere's files", defaultFolder, own, true},
+      {"the default folder with a file of the user's", defaultFolder, ownAndTheUsers, false},
+      {"a folder named Quillmere elsewhere with only Quillmere's files", (dir / "work/Quillmere").string(), own,
+       false},
+      {"the user's project named Quillmere", (dir / "work/Quillmere").string(),
+       {"quillmere.sqlite", "quillmere.sqlite.lock", "user.sqlite", "README.md", "src/main.cpp"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(c.folder);
+    for (const std::string& name : c.files) {
+      writeNamed(fs::path(c.folder) / name);
+    }
+    configuration.databasePath = c.folder + "/quillmere.sqlite";
+    make();
+    const UninstallPlan plan = controller->uninstallPlan();
+    EXPECT_EQ(plan.trashesDataFolder, c.whole);
+    std::vector<std::string> moves;
+    for (const std::string& name : moving) {
+      if (!c.whole && std::find(c.files.begin(), c.files.end(), name) != c.files.end()) {
+        moves.push_back(c.folder + "/" + name);
+      }
+    }
+    EXPECT_EQ(plan.dataFiles, moves);
+    const std::vector<std::string> lines = plan.items(true);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), c.whole ? "Recorded history, statuses and notes: " + c.folder + " goes to the Trash."
+                                     : "Recorded history, statuses and notes go to the Trash from " + c.folder + ": " +
+                                           RecordedFiles::compactNames(moves) + ". Nothing else there moves.");
+
+    drive(controller->uninstall(plan, true));
+    EXPECT_FALSE(controller->lastError()) << *controller->lastError();
+    EXPECT_EQ(fs::exists(c.folder), !c.whole);
+    for (const std::string& name : c.files) {
+      const bool moved =
+          c.whole || std::find(moving.begin(), moving.end(), name) != moving.end();
+      EXPECT_EQ(fs::exists(fs::path(c.folder) / name), !moved) << name;
+    }
+    fs::remove_all(dir / "home/.local/share/Trash");
+  }
+}
+
+// A file named as a database that is not one of Quillmere's stays where it
+// is, with the files beside it that would be its own; the rest goes, and
+// the uninstall fails naming it. A file that is Quillmere's, though the
+// reader cannot use it, goes.
+TEST_F(CollectorUninstallTest, AFileNamedThatIsNotAQuillmereDatabaseStays) {
+  const std::string work = (dir / "work").string();
+  const std::string notOurs(QuillmereDatabases::notOursReason);
+  const auto otherProgramsDatabase = [](const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    auto connection = Connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    connection->execute("CREATE TABLE recipes (name TEXT); INSERT INTO recipes VALUES ('bread')");
+  };
+  const auto newerDatabase = [](const fs::path& path) {
+    writeCollectorDatabase(path);
+    auto connection = Connection::open(path.string(), SQLITE_OPEN_READWRITE);
+    connection->execute("PRAGMA user_version = 99");
+  };
+  const auto text = [](const fs::path& path) { writeFile(path, "my thesis\n"); };
+  const auto empty = [](const fs::path& path) { writeFile(path, ""); };
+  const auto userState = [](const fs::path& path) { testing_support::writeUserStateDatabase(path); };
+  const auto collector = [](const fs::path& path) { writeCollectorDatabase(path); };
+  using Make = std::function<void(const fs::path&)>;
+  const struct {
+    const char* name;
+    Make database;
+    Make notes;
+    std::vector<std::string> stays;  // of recipes.db and thesis.txt
+  } cases[] = {
+      {"another program's database and a text file", otherProgramsDatabase, text, {"recipes.db", "thesis.txt"}},
+      {"a text file and another program's database", text, otherProgramsDatabase, {"recipes.db", "thesis.txt"}},
+      {"each the other's kind of Quillmere database", userState, collector, {"recipes.db", "thesis.txt"}},
+      {"a newer Quillmere's database and an empty notes file", newerDatabase, empty, {}},
+      {"an empty database file and Quillmere's notes", empty, userState, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(work);
+    configuration.databasePath = work + "/recipes.db";
+    configuration.userStatePath = work + "/thesis.txt";
+    c.database(configuration.databasePath);
+    c.notes(configuration.userStatePath);
+    // Beside a file that is not Quillmere's, its companions are its own.
+    writeFile(configuration.databasePath + "-wal", "");
+    writeFile(configuration.userStatePath + "-journal", "");
+    testing_support::writeUserStateDatabase(work + "/user.sqlite");
+    make();
+    const UninstallPlan plan = controller->uninstallPlan();
+    std::vector<UninstallPlan::KeptFile> kept;
+    std::vector<std::string> moves;
+    for (const std::string name : {"recipes.db", "thesis.txt"}) {
+      const bool stays = std::find(c.stays.begin(), c.stays.end(), name) != c.stays.end();
+      if (stays) {
+        kept.push_back({work + "/" + name, notOurs});
+      } else {
+        moves.push_back(work + "/" + name);
+        moves.push_back(work + "/" + name + (name == std::string("recipes.db") ? "-wal" : "-journal"));
+      }
+    }
+    moves.push_back(work + "/user.sqlite");
+    EXPECT_EQ(plan.keptDataFiles, kept);
+    std::vector<std::string> planned = plan.dataFiles;
+    std::sort(planned.begin(), planned.end());
+    std::sort(moves.begin(), moves.end());
+    EXPECT_EQ(planned, moves);
+    if (!kept.empty()) {
+      EXPECT_EQ(plan.items(true).back(), "Not moved, as Quillmere never follows a link or moves what is not its own: "
+                                         "recipes.db (not a Quillmere database), thesis.txt (not a Quillmere "
+                                         "database).");
+    }
+
+    drive(controller->uninstall(plan, true));
+    std::string error;
+    for (const UninstallPlan::KeptFile& file : kept) {
+      error += (error.empty() ? "" : " ") + file.path + " was not moved to the Trash: it is not a Quillmere database.";
+    }
+    EXPECT_EQ(controller->lastError(), kept.empty() ? std::nullopt : std::optional<std::string>(error));
+    for (const UninstallPlan::KeptFile& file : kept) {
+      EXPECT_TRUE(fs::exists(file.path)) << file.path;
+      EXPECT_EQ(std::count(controller->uninstalled().begin(), controller->uninstalled().end(),
+                           UninstalledFile{UninstalledFile::Kind::leftInPlace, file.path, notOurs}),
+                1);
+    }
+    EXPECT_EQ(fs::exists(configuration.databasePath + "-wal"), !c.stays.empty());
+    EXPECT_FALSE(fs::exists(work + "/user.sqlite"));
+    fs::remove_all(dir / "home/.local/share/Trash");
+  }
+  configuration.userStatePath.clear();
 }
 
 // The statuses and notes the app reads ("--user-db") go with the history
@@ -779,15 +946,15 @@ TEST_F(CollectorUninstallTest, TheNotesFileTheAppReadsGoesWithTheHistory) {
        {"work/q.sqlite", "share/Quillmere/user.sqlite"}, {}, "",
        {"Recorded history goes to the Trash from " + at + "work: q.sqlite. Nothing else there moves.",
         "Statuses and notes go to the Trash from " + at + "share/Quillmere: user.sqlite. Nothing else there moves."}},
-      {"the default folder going whole, notes elsewhere", "data/Quillmere/quillmere.sqlite", "notes/n.sqlite",
-       {"data/Quillmere/quillmere.sqlite", "data/Quillmere/user.sqlite", "notes/n.sqlite", "notes/n.sqlite-wal",
+      {"the default folder going whole, notes elsewhere", "home/.local/share/Quillmere/quillmere.sqlite", "notes/n.sqlite",
+       {"home/.local/share/Quillmere/quillmere.sqlite", "home/.local/share/Quillmere/user.sqlite", "notes/n.sqlite", "notes/n.sqlite-wal",
         "notes/n.sqlite-shm", theirs},
-       {}, {}, true, {"notes/n.sqlite", "notes/n.sqlite-wal", "notes/n.sqlite-shm"}, {}, "data/Quillmere/user.sqlite",
-       {"Recorded history: " + at + "data/Quillmere goes to the Trash.",
-        "The user.sqlite in " + at + "data/Quillmere" + unusedLine, notesLine}},
-      {"inside the default folder going whole", "data/Quillmere/quillmere.sqlite", "data/Quillmere/n.sqlite",
-       {"data/Quillmere/quillmere.sqlite", "data/Quillmere/n.sqlite"}, {}, {}, true, {}, {}, "",
-       {"Recorded history, statuses and notes: " + at + "data/Quillmere goes to the Trash."}},
+       {}, {}, true, {"notes/n.sqlite", "notes/n.sqlite-wal", "notes/n.sqlite-shm"}, {}, "home/.local/share/Quillmere/user.sqlite",
+       {"Recorded history: " + at + "home/.local/share/Quillmere goes to the Trash.",
+        "The user.sqlite in " + at + "home/.local/share/Quillmere" + unusedLine, notesLine}},
+      {"inside the default folder going whole", "home/.local/share/Quillmere/quillmere.sqlite", "home/.local/share/Quillmere/n.sqlite",
+       {"home/.local/share/Quillmere/quillmere.sqlite", "home/.local/share/Quillmere/n.sqlite"}, {}, {}, true, {}, {}, "",
+       {"Recorded history, statuses and notes: " + at + "home/.local/share/Quillmere goes to the Trash."}},
       {"a link", "work/q.sqlite", "notes/n.sqlite", {"work/q.sqlite", "notes/n.sqlite-wal"}, {"notes/n.sqlite"}, {},
        false, {"work/q.sqlite", "notes/n.sqlite-wal"}, {{"notes/n.sqlite", "a link"}}, "",
        {"Recorded history goes to the Trash from " + at + "work: q.sqlite. Nothing else there moves.",
@@ -809,18 +976,18 @@ TEST_F(CollectorUninstallTest, TheNotesFileTheAppReadsGoesWithTheHistory) {
     fs::remove_all(dir / "work");
     fs::remove_all(dir / "notes");
     fs::remove_all(dir / "share");
-    fs::remove_all(dir / "data");
+    fs::remove_all(dir / "home/.local/share/Quillmere");
     configuration.databasePath = at + c.database;
     configuration.userStatePath = c.notes.empty() ? std::string() : at + c.notes;
     for (const std::string& name : c.files) {
-      writeFile(dir / name, name);
+      writeNamed(dir / name);
     }
     for (const std::string& name : c.links) {
       fs::create_directories((dir / name).parent_path());
       fs::create_symlink(dir / "elsewhere", dir / name);
     }
     for (const std::string& name : c.foreign) {
-      writeFile(dir / name, name);
+      writeNamed(dir / name);
       ASSERT_EQ(::chown((dir / name).c_str(), 65534, 65534), 0);
     }
     make();
@@ -845,11 +1012,11 @@ TEST_F(CollectorUninstallTest, TheNotesFileTheAppReadsGoesWithTheHistory) {
 // The uninstall moves the notes file the app reads with the history and
 // says so; the other files of its folder stay.
 TEST_F(CollectorUninstallTest, UninstallMovesTheNotesFileTheAppReads) {
-  configuration.databasePath = (dir / "data/Quillmere/quillmere.sqlite").string();
+  configuration.databasePath = (dir / "home/.local/share/Quillmere/quillmere.sqlite").string();
   configuration.userStatePath = (dir / "notes/n.sqlite").string();
-  for (const char* name : {"data/Quillmere/quillmere.sqlite", "data/Quillmere/user.sqlite", "notes/n.sqlite",
+  for (const char* name : {"home/.local/share/Quillmere/quillmere.sqlite", "home/.local/share/Quillmere/user.sqlite", "notes/n.sqlite",
                            "notes/n.sqlite-wal", "notes/other.txt"}) {
-    writeFile(dir / name, name);
+    writeNamed(dir / name);
   }
   make();
   const UninstallPlan plan = controller->uninstallPlan();
@@ -857,12 +1024,12 @@ TEST_F(CollectorUninstallTest, UninstallMovesTheNotesFileTheAppReads) {
   EXPECT_FALSE(controller->lastError()) << *controller->lastError();
   EXPECT_EQ(pathsOf(UninstalledFile::Kind::movedToTrash),
             (std::vector<std::string>{(dir / "notes/n.sqlite").string(), (dir / "notes/n.sqlite-wal").string(),
-                                      (dir / "data/Quillmere").string()}));
-  EXPECT_EQ(readFile(trash() / "n.sqlite"), "notes/n.sqlite");
-  EXPECT_EQ(readFile(trash() / "n.sqlite-wal"), "notes/n.sqlite-wal");
-  EXPECT_EQ(readFile(trash() / "Quillmere/user.sqlite"), "data/Quillmere/user.sqlite");
+                                      (dir / "home/.local/share/Quillmere").string()}));
+  EXPECT_TRUE(fs::exists(trash() / "n.sqlite"));
+  EXPECT_EQ(readFile(trash() / "n.sqlite-wal"), "n.sqlite-wal");
+  EXPECT_TRUE(fs::exists(trash() / "Quillmere/user.sqlite"));
   EXPECT_FALSE(fs::exists(dir / "notes/n.sqlite"));
-  EXPECT_EQ(readFile(dir / "notes/other.txt"), "notes/other.txt");
+  EXPECT_EQ(readFile(dir / "notes/other.txt"), "other.txt");
 
   // Keeping the data keeps the notes, and the note under the list says where.
   configuration.databasePath = (dir / "kept/q.sqlite").string();
@@ -885,7 +1052,7 @@ TEST_F(CollectorUninstallTest, AnotherUsersFileStays) {
     GTEST_SKIP() << "giving a file to another user needs root";
   }
   configuration.databasePath = (dir / "work/q.sqlite").string();
-  writeFile(configuration.databasePath, "db");
+  writeCollectorDatabase(configuration.databasePath);
   writeFile(dir / "work/q.sqlite.lock", "");
   ASSERT_EQ(::chown((dir / "work/q.sqlite.lock").c_str(), 65534, 65534), 0);
   make();
@@ -902,7 +1069,7 @@ TEST_F(CollectorUninstallTest, UninstallMovesOnlyThePlansFilesFromAFolderOfTheUs
   configuration.databasePath = (dir / "work/q.sqlite").string();
   make();
   for (const char* name : {"q.sqlite", "q.sqlite-wal", "user.sqlite", "notes.txt", "other.sqlite"}) {
-    writeFile(dir / "work" / name, name);
+    writeNamed(dir / "work" / name);
   }
   writeFile(marker(), "");
   refreshed();
@@ -918,7 +1085,7 @@ TEST_F(CollectorUninstallTest, UninstallMovesOnlyThePlansFilesFromAFolderOfTheUs
     EXPECT_FALSE(fs::exists(dir / "work" / name)) << name;
     EXPECT_TRUE(fs::exists(trash() / name)) << name;
   }
-  EXPECT_EQ(readFile(trash() / "q.sqlite"), "q.sqlite");
+  EXPECT_TRUE(fs::exists(trash() / "q.sqlite"));
   EXPECT_EQ(readFile(dir / "work/notes.txt"), "notes.txt");
   EXPECT_EQ(readFile(dir / "work/other.sqlite"), "other.sqlite");
   EXPECT_EQ(controller->filesVersion(), 1);
@@ -942,7 +1109,7 @@ TEST_F(CollectorUninstallTest, AFileThatCannotMoveFailsTheUninstallAfterTheOther
   configuration.databasePath = (dir / "work/q.sqlite").string();
   make();
   for (const char* name : {"q.sqlite", "q.sqlite-wal", "q.sqlite-shm", "user.sqlite"}) {
-    writeFile(dir / "work" / name, name);
+    writeNamed(dir / "work" / name);
   }
   const UninstallPlan plan = controller->uninstallPlan();
   ASSERT_EQ(plan.dataFiles.size(), 4u);
@@ -988,7 +1155,7 @@ TEST_F(CollectorUninstallTest, EveryFileTheUninstallTouchesIsNamedAsWhatBecameOf
   configuration.databasePath = work + "/q.sqlite";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.deletingData);
-    writeFile(configuration.databasePath, "db");
+    writeCollectorDatabase(configuration.databasePath);
     for (const char* name : {"q.sqlite.paused", "user.sqlite"}) {
       fs::remove(fs::path(work) / name);
       fs::create_symlink(dir / "important.txt", fs::path(work) / name);
@@ -1051,7 +1218,7 @@ TEST_F(CollectorUninstallTest, ACollectorRecordingFromOutsideIsStoppedBeforeTheD
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    writeFile(database, "db");
+    writeCollectorDatabase(database);
     writeFile(marker(), "");
     make();
     system->registered = AgentRegistration::enabled;

@@ -152,7 +152,7 @@ std::string folder(const std::string& databasePath) {
   if (error) {
     database = databasePath;
   }
-  return (database.parent_path() / "Agent").string();
+  return (database.parent_path() / folderName).string();
 }
 
 void prepare(const std::string& folderPath, const AgentDatabases& databases) {

@@ -14,6 +14,8 @@
 namespace AgentWorkspace {
 
 inline constexpr int version = 1;
+// The folder's name, beside the database.
+inline constexpr std::string_view folderName = "Agent";
 // "<!-- quillmere-agent-workspace v1 -->"
 extern const std::string marker;
 // The marker line, then the instructions, for the tool's own databases.

@@ -13,7 +13,12 @@
 #include "core/storage/StoreLocation.h"
 #include "desktop/CollectorFileError.h"
 #include "desktop/PathText.h"
+#include "core/collector-support/CollectorLock.h"
+#include "desktop/BackgroundRunner.h"
+#include "ui/foundations/collector/DataTrashing.h"
+#include "ui/foundations/collector/QuillmereDatabases.h"
 #include "ui/foundations/services/FileManager.h"
+#include "ui/foundations/services/InlineRunner.h"
 #include "ui/foundations/services/SchemaGuard.h"
 #include "ui/foundations/services/UserDefaults.h"
 
@@ -68,7 +73,8 @@ CollectorController::CollectorController(CollectorAgentConfiguration configurati
                                          std::string home, std::optional<std::string> filesHome,
                                          std::optional<std::string> locationProblem,
                                          std::shared_ptr<CollectorSystem> system, FileManager& fileManager,
-                                         UserDefaults& defaults, Sleep sleep, QObject* parent)
+                                         UserDefaults& defaults, Sleep sleep,
+                                         std::shared_ptr<BackgroundRunner> fileRunner, QObject* parent)
     : QObject(parent),
       configuration_(std::move(configuration)),
       legacy_(std::move(legacy)),
@@ -79,6 +85,7 @@ CollectorController::CollectorController(CollectorAgentConfiguration configurati
       fileManager_(fileManager),
       defaults_(defaults),
       sleep_(std::move(sleep)),
+      fileRunner_(fileRunner ? std::move(fileRunner) : std::make_shared<InlineRunner>()),
       facts_([this] { emit factsChanged(); }, initialFacts(defaults)),
       state_([this] { emit stateChanged(); }, CollectorState::derive(facts_.get())),
       activity_([this] { emit activityChanged(); }),
@@ -115,11 +122,32 @@ UninstallPlan CollectorController::uninstallPlan() const {
   plan.databasePath = configuration_.databasePath;
   plan.dataFolder = PathText::folder(configuration_.databasePath);
   plan.userStatePath = userStatePath();
-  plan.trashesDataFolder = RecordedFiles::isOwnFolder(plan.dataFolder) && fileManager_.exists(plan.dataFolder);
-  const auto take = [this, &plan](const std::vector<std::string>& paths) {
+  const std::optional<std::vector<std::string>> entries = fileManager_.folderEntries(plan.dataFolder);
+  plan.trashesDataFolder = PathText::standardizedAbsolute(plan.dataFolder) == defaultDataFolder() && entries &&
+                           RecordedFiles::holdsOnlyOwnFiles(*entries, plan.dataFolder, configuration_.databasePath,
+                                                            plan.userStatePath);
+  // A database the user named goes only once it proves to be Quillmere's;
+  // one that is not stays, with the files SQLite and a collector would keep
+  // beside it, which are its own then (each follows its database in the
+  // order taken).
+  const std::string& database = configuration_.databasePath;
+  const std::string beside = RecordedFiles::userStateBeside(database);
+  std::vector<std::string> notOurs;
+  const auto take = [&](const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
+      if (std::any_of(notOurs.begin(), notOurs.end(), [&path](const std::string& main) {
+            return RecordedFiles::isFileOf(path, main) || path == CollectorLock::lockPath(main);
+          })) {
+        continue;
+      }
       const RecordedFiles::Standing standing = standingOf(path);
-      if (standing == RecordedFiles::Standing::moves) {
+      const bool isDatabase = path == database || path == plan.userStatePath || path == beside;
+      if (standing == RecordedFiles::Standing::moves && isDatabase &&
+          !(path == database ? QuillmereDatabases::isCollectorDatabase(path)
+                             : QuillmereDatabases::isUserStateDatabase(path))) {
+        notOurs.push_back(path);
+        plan.keptDataFiles.push_back({path, std::string(QuillmereDatabases::notOursReason)});
+      } else if (standing == RecordedFiles::Standing::moves) {
         plan.dataFiles.push_back(path);
       } else if (standing != RecordedFiles::Standing::missing) {
         plan.keptDataFiles.push_back({path, std::string(RecordedFiles::reason(standing))});
@@ -129,7 +157,6 @@ UninstallPlan CollectorController::uninstallPlan() const {
   // The statuses and notes the app reads go with the history, wherever they
   // are; the user-state database beside the database, when the app reads
   // another one, goes too, as Quillmere's own file in the data folder.
-  const std::string beside = RecordedFiles::userStateBeside(configuration_.databasePath);
   if (plan.trashesDataFolder) {
     if (!RecordedFiles::isInside(plan.userStatePath, plan.dataFolder)) {
       take(RecordedFiles::withCompanions(plan.userStatePath));
@@ -138,7 +165,7 @@ UninstallPlan CollectorController::uninstallPlan() const {
       plan.unusedUserState = beside;
     }
   } else {
-    take(RecordedFiles::candidates(configuration_.databasePath, plan.userStatePath));
+    take(RecordedFiles::candidates(database, plan.userStatePath));
     if (beside != plan.userStatePath &&
         std::find(plan.dataFiles.begin(), plan.dataFiles.end(), beside) != plan.dataFiles.end()) {
       plan.unusedUserState = beside;
@@ -480,7 +507,7 @@ Task CollectorController::uninstallBody(UninstallPlan plan, bool deletingData) {
   }
   defaults_.remove(wasSetUpKey);
   if (deletingData) {
-    trashData(plan);
+    co_await trashData(plan);
   }
   bumpFilesVersion();
 }
@@ -548,46 +575,23 @@ std::optional<CollectorLockHolder::Holder> CollectorController::outsideCollector
   return holder;
 }
 
-void CollectorController::trashData(const UninstallPlan& plan) {
-  std::vector<std::string> failures;
-  const auto trash = [&](const std::string& path) {
-    try {
-      fileManager_.trashItem(path);
-      note(UninstalledFile::Kind::movedToTrash, path);
-    } catch (const CollectorFileError& error) {
-      failures.push_back(error.description());
-    }
-  };
-  for (const UninstallPlan::KeptFile& file : plan.keptDataFiles) {
-    note(UninstalledFile::Kind::leftInPlace, file.path, file.reason);
-  }
-  // Each file is looked at again: what changed since the plan was shown
-  // never moves in its place.
-  for (const std::string& path : plan.dataFiles) {
-    const RecordedFiles::Standing standing = standingOf(path);
-    if (standing == RecordedFiles::Standing::moves) {
-      trash(path);
-    } else if (standing != RecordedFiles::Standing::missing) {
-      const std::string reason(RecordedFiles::reason(standing));
-      note(UninstalledFile::Kind::leftInPlace, path, "now " + reason);
-      failures.push_back(path + " was not moved to the Trash: it is now " + reason + ".");
-    }
-  }
-  // Only folders of the app's own name go whole: a database chosen in some
-  // other folder takes only its own files with it.
-  for (const std::string& folder : {plan.trashesDataFolder ? plan.dataFolder : std::string(),
-                                    plan.logFolder.value_or(std::string())}) {
-    if (!folder.empty() && RecordedFiles::isOwnFolder(folder) && fileManager_.exists(folder)) {
-      trash(folder);
-    }
-  }
-  if (!failures.empty()) {
+Task CollectorController::trashData(const UninstallPlan& plan) {
+  FileManager* const files = &fileManager_;
+  const auto move = [files, plan, uid = ::geteuid()] { return DataTrashing::move(*files, plan, uid); };
+  DataTrashing::Outcome outcome = co_await fileRunner_->result(move);
+  uninstalled_.insert(uninstalled_.end(), outcome.done.begin(), outcome.done.end());
+  if (!outcome.failures.empty()) {
     std::string text;
-    for (const std::string& failure : failures) {
+    for (const std::string& failure : outcome.failures) {
       text += (text.empty() ? "" : " ") + failure;
     }
     throw CollectorFileError(text);
   }
+}
+
+std::string CollectorController::defaultDataFolder() const {
+  return PathText::standardizedAbsolute(
+      PathText::folder(StoreLocation::defaultDatabasePath(StoreLocation::processEnvironment(), home_)));
 }
 
 RecordedFiles::Standing CollectorController::standingOf(const std::string& path) const {

@@ -26,6 +26,7 @@
 #include "ui/foundations/collector/RecordedFiles.h"
 #include "ui/foundations/collector/UninstallPlan.h"
 
+class BackgroundRunner;
 class FileManager;
 class UserDefaults;
 
@@ -65,11 +66,13 @@ class CollectorController final : public QObject {
   static constexpr std::chrono::seconds unregisterPause{2};
 
   // Makes no system call: the facts start as "not registered, nothing
-  // observed", with the stored set-up flag.
+  // observed", with the stored set-up flag. `fileRunner` moves the data to
+  // the Trash, which may take a while (a folder across file systems), off
+  // the main thread; none: on the calling thread.
   CollectorController(CollectorAgentConfiguration configuration, LegacyCollector legacy, std::string home,
                       std::optional<std::string> filesHome, std::optional<std::string> locationProblem,
                       std::shared_ptr<CollectorSystem> system, FileManager& fileManager, UserDefaults& defaults,
-                      Sleep sleep, QObject* parent = nullptr);
+                      Sleep sleep, std::shared_ptr<BackgroundRunner> fileRunner = nullptr, QObject* parent = nullptr);
   ~CollectorController() override;
 
   const CollectorAgentConfiguration& configuration() const { return configuration_; }
@@ -116,7 +119,9 @@ class CollectorController final : public QObject {
   // With the plan shown to the user just before. Each file of the plan is
   // looked at again just before it moves: one gone meanwhile is passed over,
   // one that is no longer the user's own file stays and fails the uninstall,
-  // and a move that fails fails it too, after the others have moved. Before
+  // and a move that fails (no Trash of the user's own on its volume) leaves
+  // it in place and fails it too, after the others have moved; so does a
+  // database named that is not Quillmere's, which stays. Before
   // the data moves, nothing may record into it: a collector that the plan
   // refuses for (UninstallPlan::refusal) fails the uninstall before anything
   // is touched, and any other holder of the database's lock is stopped
@@ -163,9 +168,11 @@ class CollectorController final : public QObject {
   // Unregisters, waits, boots out a job still loaded, registers.
   Task registerAgain();
   Task removeLegacy(bool relink);
-  // Moves the plan's data to the Trash, recording what moved; throws every
-  // failure at the end.
-  void trashData(const UninstallPlan& plan);
+  // Moves the plan's data to the Trash through the file runner, recording
+  // what moved and what stayed; throws every failure at the end.
+  Task trashData(const UninstallPlan& plan);
+  // The default data folder: the one that may go whole.
+  std::string defaultDataFolder() const;
   // Removes the plan's pause marker unless it goes with the data, and says
   // what became of it.
   void settlePauseMarker(const UninstallPlan& plan, bool deletingData);
@@ -204,6 +211,7 @@ class CollectorController final : public QObject {
   FileManager& fileManager_;
   UserDefaults& defaults_;
   Sleep sleep_;
+  std::shared_ptr<BackgroundRunner> fileRunner_;
 
   ObservedValue<CollectorFacts> facts_;
   ObservedValue<CollectorState> state_;

@@ -7,6 +7,7 @@
 #include "core/storage/DatabasePathCheck.h"
 #include "core/storage/StoreLocation.h"
 #include "desktop/PathText.h"
+#include "ui/foundations/agent/AgentWorkspace.h"
 
 namespace RecordedFiles {
 
@@ -89,6 +90,20 @@ std::string_view reason(Standing standing) {
 }
 
 bool isOwnFolder(const std::string& folder) { return lastComponent(folder) == StoreLocation::folderName; }
+
+bool holdsOnlyOwnFiles(const std::vector<std::string>& names, const std::string& folder,
+                       const std::string& databasePath, const std::string& userStatePath) {
+  std::vector<std::string> own = {std::string(AgentWorkspace::folderName), std::string(StoreLocation::capturesFolderName),
+                                  std::string(StoreLocation::logFileName)};
+  for (const std::string& path : candidates(databasePath, userStatePath)) {
+    if (PathText::folder(path) == folder) {
+      own.push_back(lastComponent(path));
+    }
+  }
+  return std::all_of(names.begin(), names.end(), [&own](const std::string& name) {
+    return std::find(own.begin(), own.end(), name) != own.end();
+  });
+}
 
 bool isInside(const std::string& path, const std::string& folder) {
   const std::string prefix = folder.ends_with('/') ? folder : folder + "/";

@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// The recorded data an uninstall moves to the Trash. A folder of Quillmere's
-// own name goes whole. From any other folder only Quillmere's files go: the
+// The recorded data an uninstall moves to the Trash. The default data folder
+// goes whole while it holds nothing but Quillmere's own files (its folder
+// name alone proves nothing: anyone may call a folder "Quillmere"). From any
+// other folder, and from that one when anything else lies in it, only
+// Quillmere's files go: the
 // database, the files SQLite and the collector keep beside it, the
 // user-state database the app reads and the one kept beside the database,
 // each with its companions; never another file of their folders. Pure rules
@@ -28,8 +31,14 @@ Standing standing(const std::optional<struct stat>& status, uid_t user);
 // user's file"; empty for the other standings.
 std::string_view reason(Standing standing);
 
-// The folder bears Quillmere's own name, so that all of it is Quillmere's.
+// The folder bears Quillmere's own name (the log's folder goes whole by it).
 bool isOwnFolder(const std::string& folder);
+
+// Every one of `names`, the entries of `folder`, is Quillmere's own there: a
+// file that `candidates` names in that folder for these databases, the
+// agent's and the captures' folders, or the collector's log.
+bool holdsOnlyOwnFiles(const std::vector<std::string>& names, const std::string& folder,
+                       const std::string& databasePath, const std::string& userStatePath);
 
 // `path` lies inside `folder`, at any depth (lexically).
 bool isInside(const std::string& path, const std::string& folder);

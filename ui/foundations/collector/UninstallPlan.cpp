@@ -81,11 +81,8 @@ std::vector<std::string> UninstallPlan::items(bool deletingData) const {
     lines.push_back("The collector installed by the developer script.");
   }
   if (deletingData) {
-    if (const std::optional<std::string> refused = refusal(true)) {
-      lines.push_back(*refused);
-    } else if (outsideCollector) {
-      lines.push_back("The collector recording from outside Quillmere (pid " + std::to_string(*outsideCollector->pid) +
-                      "): it is stopped first, after it wrote what it holds.");
+    if (const std::optional<std::string> holder = holderLine(true)) {
+      lines.push_back(*holder);
     }
     // The user-state database beside the database that the app does not
     // read goes with the history, and is said to, after its folder's line.
@@ -119,6 +116,17 @@ std::vector<std::string> UninstallPlan::items(bool deletingData) const {
     }
   }
   return lines;
+}
+
+std::optional<std::string> UninstallPlan::holderLine(bool deletingData) const {
+  if (const std::optional<std::string> refused = refusal(deletingData)) {
+    return refused;
+  }
+  if (!deletingData || !outsideCollector) {
+    return std::nullopt;
+  }
+  return "The collector recording from outside Quillmere (pid " + std::to_string(*outsideCollector->pid) +
+         "): it is stopped first, after it wrote what it holds.";
 }
 
 std::optional<std::string> UninstallPlan::refusal(bool deletingData) const {

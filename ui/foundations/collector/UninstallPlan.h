@@ -64,6 +64,10 @@ struct UninstallPlan {
 
   // The lines of the confirmation's list.
   std::vector<std::string> items(bool deletingData) const;
+  // The line of the list about what holds the database (the refusal, or the
+  // collector from outside that is stopped first); none without such a
+  // holder or while the data stays.
+  std::optional<std::string> holderLine(bool deletingData) const;
   // Why nothing may be uninstalled: the data would go while a collector that
   // Quillmere may not stop records into it. None otherwise.
   std::optional<std::string> refusal(bool deletingData) const;

@@ -1,13 +1,13 @@
 #include "ui/foundations/services/FileManager.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 #include <QString>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,35 +16,12 @@
 #include "core/storage/DatabasePathCheck.h"
 #include "core/storage/OwnFileOpen.h"
 #include "desktop/CollectorFileError.h"
+#include "ui/foundations/services/Trash.h"
 
 namespace {
 
 [[noreturn]] void failWithErrno(const std::string& path, int error) {
   throw CollectorFileError(path + ": " + std::strerror(error));
-}
-
-// Qt moves an item on the home folder's file system to the home Trash, and
-// tries name after name in its info folder until one can be made, which is
-// for ever when that folder (or the Trash, or its files folder) is a file or
-// cannot be written. What stands in the way, if anything.
-std::optional<std::string> homeTrashInTheWay(const std::string& item, const QString& dataHome) {
-  struct stat itemStatus {};
-  struct stat homeStatus {};
-  if (dataHome.isEmpty() || ::lstat(item.c_str(), &itemStatus) != 0 ||
-      ::stat(QDir::homePath().toStdString().c_str(), &homeStatus) != 0 || itemStatus.st_dev != homeStatus.st_dev) {
-    return std::nullopt;
-  }
-  const std::string trash = dataHome.toStdString() + "/Trash";
-  for (const std::string& folder : {trash, trash + "/files", trash + "/info"}) {
-    struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0) {
-      continue;  // Qt makes what is missing, or says why it cannot.
-    }
-    if (!S_ISDIR(status.st_mode) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
-      return folder + " is not a folder that can be written";
-    }
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -60,6 +37,27 @@ std::optional<struct stat> FileManager::status(const std::string& path) const {
     return std::nullopt;
   }
   return status;
+}
+
+std::optional<std::vector<std::string>> FileManager::folderEntries(const std::string& folder) const {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") {
+      names.push_back(name);
+    }
+  }
+  ::closedir(listing);
+  return names;
 }
 
 void FileManager::moveItem(const std::string& from, const std::string& to) {
@@ -129,25 +127,17 @@ void FileManager::writeFile(const std::string& path, const std::string& contents
 }
 
 void FileManager::trashItem(const std::string& path) {
-  // Qt gives up on the home Trash when the data folder above it is missing,
-  // as in a fresh home, and then picks a Trash at the top of the volume.
   const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (!dataHome.isEmpty()) {
-    try {
-      createDirectories(dataHome.toStdString(), 0700);
-    } catch (const CollectorFileError&) {
-      // Qt reports the failure below.
-    }
+  if (dataHome.isEmpty()) {
+    throw Trash::Refusal(path, "there is no data folder for the Trash");
   }
-  if (const auto inTheWay = homeTrashInTheWay(path, dataHome)) {
-    throw CollectorFileError("Could not move " + path + " to the Trash: " + *inTheWay + ".");
+  // A fresh home has no data folder yet: it is made as the Trash's place.
+  try {
+    createDirectories(dataHome.toStdString(), 0700);
+  } catch (const CollectorFileError& error) {
+    throw Trash::Refusal(path, error.description());
   }
-  QFile file(QString::fromStdString(path));
-  if (!file.moveToTrash()) {
-    const std::string reason = file.errorString().toStdString();
-    throw CollectorFileError("Could not move " + path + " to the Trash" + (reason.empty() ? "" : ": " + reason) +
-                             ".");
-  }
+  Trash::move(path, {QDir::homePath().toStdString(), dataHome.toStdString()});
 }
 
 FileManager& FileManager::standard() {

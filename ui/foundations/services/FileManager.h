@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -20,6 +21,9 @@ class FileManager {
   // What is at the path itself, a link not followed (lstat); none when
   // nothing is there or it cannot be examined.
   virtual std::optional<struct stat> status(const std::string& path) const;
+  // The names in the folder, "." and ".." left out; none when nothing is
+  // there, it is a link or not a folder, or it cannot be read.
+  virtual std::optional<std::vector<std::string>> folderEntries(const std::string& folder) const;
   // Renames within one file system; nothing may be at `to` (checked by the
   // caller).
   virtual void moveItem(const std::string& from, const std::string& to);
@@ -32,8 +36,9 @@ class FileManager {
   // regular file there, with exactly `contents` and `mode`; a link, anything
   // else but a regular file, or another user's file is refused unchanged.
   virtual void writeFile(const std::string& path, const std::string& contents, mode_t mode);
-  // Moves a file or folder to the user's Trash ("Could not move <path> to the
-  // Trash: <reason>." when that fails).
+  // Moves a file or folder to the user's own Trash (Trash::move); throws
+  // Trash::Refusal ("Could not move <path> to the Trash: <reason>.") when
+  // it stays where it is.
   virtual void trashItem(const std::string& path);
 
   // The process's file manager.
