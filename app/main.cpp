@@ -189,6 +189,12 @@ int main(int argc, char** argv) {
   if (options.collectorCommand) {
     return runCollectorCommand(argc, argv, options, home, environment);
   }
+  // A link of the app's own that it cannot open is refused in one line, by
+  // the app's first launch and by a later one alike, before it is handed on.
+  if (const std::optional<std::string> problem = QuillmereApp::unknownLinkProblem(options)) {
+    printLine(*problem);
+    return LaunchOptions::unknownOptionStatus;
+  }
 
   // Nothing names a display: said before anything is made.
   const std::optional<std::vector<GraphicalSession::Display>> displays =

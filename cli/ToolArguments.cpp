@@ -46,12 +46,16 @@ Shape shapeOf(ToolArguments::Command command) {
   return {0, "no arguments"};
 }
 
-// An option's value: "--name value" or "--name=value".
-std::optional<std::string> valueOf(const std::string& argument, std::string_view name,
+// The refusal of a --db without a path, whether none follows or an empty one.
+constexpr std::string_view databaseNeeded = "--db needs the path of a database";
+
+// An option's value: "--name value" or "--name=value". `missing` is the
+// refusal when nothing follows "--name".
+std::optional<std::string> valueOf(const std::string& argument, std::string_view name, std::string_view missing,
                                    const std::vector<std::string>& arguments, size_t& index) {
   if (argument == name) {
     if (index + 1 >= arguments.size()) {
-      throw ToolError::usage(std::string(name) + " needs a value");
+      throw ToolError::usage(std::string(missing));
     }
     return arguments[++index];
   }
@@ -78,7 +82,7 @@ void check(const ToolArguments& parsed, const std::vector<std::string>& position
                            (positional.size() == 2 ? "" : "s"));
   }
   if (parsed.databasePath && parsed.databasePath->empty()) {
-    throw ToolError::usage("--db needs the path of a database");
+    throw ToolError::usage(std::string(databaseNeeded));
   }
   if (parsed.author && *command != ToolArguments::Command::note && *command != ToolArguments::Command::resolve) {
     throw ToolError::usage("--author applies to note and resolve only");
@@ -106,9 +110,9 @@ ToolArguments ToolArguments::parse(const std::vector<std::string>& arguments) {
       parsed.version = true;
     } else if (argument == "--json") {
       parsed.json = true;
-    } else if (std::optional<std::string> path = valueOf(argument, "--db", arguments, index)) {
+    } else if (std::optional<std::string> path = valueOf(argument, "--db", databaseNeeded, arguments, index)) {
       parsed.databasePath = std::move(path);
-    } else if (std::optional<std::string> author = valueOf(argument, "--author", arguments, index)) {
+    } else if (std::optional<std::string> author = valueOf(argument, "--author", "--author needs a value", arguments, index)) {
       parsed.author = std::move(author);
     } else if (argument.starts_with("--")) {
       throw ToolError::usage("unknown option '" + argument + "'");

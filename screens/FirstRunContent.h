@@ -31,6 +31,10 @@ struct FirstRunContent {
   std::optional<std::string> databaseRefusal = std::nullopt;
   // "Start a New Database…" is offered, which sets the database aside.
   bool offersNewDatabase = false;
+  // The file at the database's path is not a Quillmere database: nothing is
+  // recorded into it, so "Nothing leaves this computer" does not name it as
+  // where everything stays.
+  bool databaseIsAnotherProgramsFile = false;
   // The machine may have a battery, and a power meter (the battery or the
   // processor's energy counters): "What is recorded" names only what it has.
   bool hasBattery = true;

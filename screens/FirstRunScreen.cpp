@@ -110,9 +110,13 @@ std::string FirstRunScreen::backgroundText(bool canSetUp) {
          " that starts when you log in. Pause it or remove it any time in Quillmere's Settings.";
 }
 
-std::string FirstRunScreen::dataText(const std::optional<std::string>& databasePath) {
-  const std::string where = databasePath ? "Everything stays in the database " + *databasePath + "."
-                                         : std::string("Everything stays in a database in your home folder.");
+std::string FirstRunScreen::dataText(const std::optional<std::string>& databasePath, bool anotherProgramsFile) {
+  const std::string where =
+      anotherProgramsFile
+          ? std::string("Nothing is recorded into another program's file; what Quillmere records stays in a database "
+                        "of its own on this " SYSTEM_WORD_COMPUTER ".")
+      : databasePath ? "Everything stays in the database " + *databasePath + "."
+                     : std::string("Everything stays in a database in your home folder.");
   return where + " Quillmere has no account and sends nothing; your agent sees the data only when you hand it over.";
 }
 
@@ -212,7 +216,7 @@ void FirstRunScreen::rebuild() {
   rows->addWidget(infoRow(InfoRow{first.symbol, first.title, recorded}));
   rows->addWidget(infoRow(fixedRows()[1]));
   // Where everything stays: the database named where it is not the default one at home.
-  const std::string data = dataText(content_.databasePath);
+  const std::string data = dataText(content_.databasePath, content_.databaseIsAnotherProgramsFile);
   const InfoRow& stays = fixedRows()[2];
   rows->addWidget(infoRow(InfoRow{stays.symbol, stays.title, data}));
   // The last row speaks of Settings only where they will have the service to manage.

@@ -44,8 +44,9 @@ class FirstRunScreen : public QWidget {
   // its service up, Settings offers no pause nor removal of it.
   static std::string backgroundText(bool canSetUp);
   // The "Nothing leaves" row's text: the database in the home folder, or the
-  // one named (FirstRunContent::databasePath).
-  static std::string dataText(const std::optional<std::string>& databasePath);
+  // one named (FirstRunContent::databasePath); where that file is another
+  // program's, that nothing goes into it.
+  static std::string dataText(const std::optional<std::string>& databasePath, bool anotherProgramsFile = false);
   // The row shown when the app's collector replaces the script's.
   static const InfoRow& replacingRow();
 

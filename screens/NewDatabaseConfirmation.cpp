@@ -5,14 +5,16 @@
 
 namespace NewDatabaseConfirmation {
 
-QMessageBox* make(QWidget* parent, bool collectorCanRecord) {
+QMessageBox* make(QWidget* parent, bool collectorCanRecord, bool terminalRecords) {
   auto* box = new QMessageBox(parent);
   box->setWindowModality(Qt::WindowModal);
   box->setIcon(QMessageBox::NoIcon);
   box->setTextFormat(Qt::PlainText);
   box->setWindowTitle(QString::fromUtf8(title));
   box->setText(QString::fromUtf8(title));
-  box->setInformativeText(QString::fromUtf8(collectorCanRecord ? message : messageWithoutCollector));
+  box->setInformativeText(QString::fromUtf8(collectorCanRecord ? message
+                                            : terminalRecords  ? messageWithTerminal
+                                                               : messageWithoutCollector));
   QPushButton* confirm = box->addButton(QString::fromUtf8(confirmTitle), QMessageBox::AcceptRole);
   confirm->setObjectName(QStringLiteral("confirm"));
   box->addButton(QMessageBox::Cancel);

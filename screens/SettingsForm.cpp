@@ -31,7 +31,8 @@ TwoLineText commandLine(const RecordingSettings& recording) {
       return {"Command line",
               "Agents need quillmere on the path. Install links " + path + " to the tool inside Quillmere."};
     case CommandLineLink::State::Kind::occupied:
-      return {"Command line", path + " is something else; Quillmere leaves it alone. " + "To link it yourself:"};
+      return {"Command line",
+              path + " is something else; Quillmere leaves it alone. " + "Once you have moved it away, link it yourself:"};
   }
   return {"Command line", std::nullopt};
 }

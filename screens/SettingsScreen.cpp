@@ -438,7 +438,8 @@ void SettingsScreen::syncPresentations() {
   }
 
   if (state_.confirmsSetAside() && setAsideDialog_ == nullptr) {
-    setAsideDialog_ = NewDatabaseConfirmation::make(this, state_.controls().recording.state.canRecord());
+    const RecordingSettings& recording = state_.controls().recording;
+    setAsideDialog_ = NewDatabaseConfirmation::make(this, recording.state.canRecord(), recording.terminalRecords);
     QMessageBox* dialog = setAsideDialog_;
     connect(dialog, &QMessageBox::finished, this, [this, dialog] {
       if (dialog->clickedButton() == NewDatabaseConfirmation::confirmButton(*dialog)) {

@@ -132,8 +132,9 @@ std::optional<std::string> unperformedReason(CollectorRequest request, const Col
       return withReason("Nothing was paused. ", before.unmanagedReason());
     case CollectorRequest::resume:
       return withReason("Nothing was resumed. ", before.unmanagedReason());
-    case CollectorRequest::status:
     case CollectorRequest::restart:
+      return withReason("Nothing was restarted. ", before.unmanagedReason());
+    case CollectorRequest::status:
     case CollectorRequest::uninstall:
     case CollectorRequest::uninstallAll:
       return std::nullopt;

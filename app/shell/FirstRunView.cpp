@@ -73,6 +73,7 @@ FirstRunContent contentOf(const CollectorController &collector,
     content.databaseRefusal = refusal.text;
     content.offersNewDatabase =
         refusal.setsAside && status->newerSchema.has_value();
+    content.databaseIsAnotherProgramsFile = refusal.anotherProgramsFile;
   }
   content.wayForward = TerminalCollector::wayForward(
       collector.facts(), state,
@@ -181,7 +182,8 @@ void FirstRunView::askToStartNewDatabase() {
     return;
   }
   newDatabaseDialog_ =
-      NewDatabaseConfirmation::make(this, collector_->state().canRecord());
+      NewDatabaseConfirmation::make(this, collector_->state().canRecord(),
+                                    TerminalCollector::records(collector_->facts(), collector_->state()));
   QMessageBox *dialog = newDatabaseDialog_;
   connect(dialog, &QMessageBox::finished, this, [this, dialog] {
     const bool confirmed = dialog->clickedButton() ==

@@ -1,6 +1,7 @@
 #include "app/shell/QuillmereApp.h"
 
 #include <QTimer>
+#include <QUrl>
 
 #include <utility>
 
@@ -48,6 +49,29 @@ std::vector<std::string> QuillmereApp::handOverLinks(const LaunchOptions& option
   const std::vector<std::string> given = commandLineLinks(options);
   links.insert(links.end(), given.begin(), given.end());
   return links;
+}
+
+std::optional<std::string> QuillmereApp::unknownLinkProblem(const LaunchOptions& options) {
+  std::vector<std::string_view> sections(AppLink::windowSections.begin(), AppLink::windowSections.end());
+  sections.insert(sections.end(), AppLink::popoverSections.begin(), AppLink::popoverSections.end());
+  std::string named;
+  for (size_t index = 0; index < sections.size(); ++index) {
+    named += std::string(index == 0 ? "" : index + 1 == sections.size() ? " or " : ", ") + std::string(sections[index]);
+  }
+  for (const std::string& link : commandLineLinks(options)) {
+    // Another scheme, or no URL at all, is passed over as it always was.
+    if (!LinkReceiver::isURL(link) ||
+        QUrl(QString::fromStdString(link)).scheme().compare(QLatin1StringView(AppLink::scheme.data(),
+                                                                               AppLink::scheme.size()),
+                                                            Qt::CaseInsensitive) != 0) {
+      continue;
+    }
+    if (!AppLink::parse(link)) {
+      return link + " is not a link Quillmere opens; it opens quillmere://section/<section> (" + named +
+             ") and quillmere://finding/<id>";
+    }
+  }
+  return std::nullopt;
 }
 
 QuillmereApp::QuillmereApp(Launch launch, std::unique_ptr<StatusItemBackend> backend)

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ class QuillmereApp {
   // "quillmere://section/week", "settings" as "quillmere://section/settings"),
   // then the command line's links.
   static std::vector<std::string> handOverLinks(const LaunchOptions& options);
+  // The refusal of the first link of the command line that is a URL of the
+  // app's own scheme the app does not open ("quillmere://section/bogus");
+  // none when every such link is one it opens.
+  static std::optional<std::string> unknownLinkProblem(const LaunchOptions& options);
 
   AppModel& model() const { return *model_; }
   WindowRouter& windows() const { return *router_; }

@@ -213,6 +213,8 @@ void addSettingsEntries(GalleryEntries& entries) {
       {"newDatabaseConfirmation", "dialog", 0, 0, false, [] { return NewDatabaseConfirmation::make(nullptr, true); }});
   entries.push_back({"newDatabaseConfirmation", "noCollector", 0, 0, false,
                      [] { return NewDatabaseConfirmation::make(nullptr, false); }});
+  entries.push_back({"newDatabaseConfirmation", "terminalCollector", 0, 0, false,
+                     [] { return NewDatabaseConfirmation::make(nullptr, false, true); }});
   entries.push_back(
       {"uninstallConfirmation", "deletesData", 0, 0, false, [] { return uninstallConfirmation(fullPlan(), true); }});
   entries.push_back({"uninstallConfirmation", "deletesDataFromOwnFolder", 0, 0, false,

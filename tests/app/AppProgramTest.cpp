@@ -25,6 +25,11 @@
 namespace app_program_test {
 
 namespace fs = std::filesystem;
+
+// What follows the link the app does not open in its one line.
+constexpr const char* notOpenedLink =
+    " is not a link Quillmere opens; it opens quillmere://section/<section> (now, timeline, consumers, findings, "
+    "week, settings or today) and quillmere://finding/<id>";
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -305,6 +310,24 @@ TEST_F(AppProgramTest, AnArgumentWithALineBreakIsRefusedAtLaunchAndWhenHandedOve
   EXPECT_FALSE(first->has("link handled: quillmere://section/consumers"));
 }
 
+// A link of the app's scheme that it does not open ends the later launch
+// with one line and 64, and nothing reaches the running app; another
+// scheme's link is passed over as before.
+TEST_F(AppProgramTest, ALinkTheAppDoesNotOpenIsRefusedInsteadOfHandedOver) {
+  auto first = start({"--debug-log", "--leave-collector", "--db", database()});
+  ASSERT_TRUE(first->waitFor("collector: left alone")) << testing::PrintToString(first->messages());
+
+  const testing_support::ProgramRun refused =
+      finish({"quillmere://section/week", "QUILLMERE://finding/x_y"}, environment());
+  EXPECT_EQ(refused.exitCode, 64);
+  EXPECT_EQ(refused.errors, "Quillmere: QUILLMERE://finding/x_y" + std::string(notOpenedLink) + "\n");
+  const testing_support::ProgramRun passed =
+      finish({"https://example.org/x", "quillmere://section/timeline"}, environment());
+  EXPECT_EQ(passed.exitCode, 0) << passed.errors;
+  ASSERT_TRUE(first->waitFor("link handled: quillmere://section/timeline")) << testing::PrintToString(first->messages());
+  EXPECT_FALSE(first->has("link handled: quillmere://section/week"));
+}
+
 // The desktop's light or dark mode and contrast, as a settings portal on a
 // session bus of the test's own tells them: read at launch and followed while
 // the app runs. Without a portal the start palette decides: light offscreen.
@@ -366,6 +389,7 @@ TEST_F(AppProgramTest, HelpVersionAndUnknownOptionsNeedNoDisplay) {
   const std::string noSession =
       "Quillmere: needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); "
       "--collector, --help and the quillmere tool work without one\n";
+  const std::string bogusLink = "Quillmere: quillmere://section/bogus" + std::string(notOpenedLink) + "\n";
   const Case cases[] = {
       {{"--help"}, 0, usage, ""},
       {{"-h", "--open-window", "week"}, 0, usage, ""},
@@ -374,6 +398,7 @@ TEST_F(AppProgramTest, HelpVersionAndUnknownOptionsNeedNoDisplay) {
       {{"--open-window", "week", "--verbose"}, 64, "", "Quillmere: unknown option '--verbose'\n\n" + usage},
       {{"--collector", "status", "-x"}, 64, "", "Quillmere: unknown option '-x'\n\n" + usage},
       {{"--open-window", "bogus"}, 64, "", "Quillmere: unknown section 'bogus' for --open-window\n\n" + usage},
+      {{"quillmere://section/week", "quillmere://section/bogus"}, 64, "", bogusLink},
       {{}, 1, "", noSession},
       {{"--open-window", "week"}, 1, "", noSession},
   };

@@ -168,8 +168,7 @@ TEST_F(CollectorCommandRunTest, ARequestThatCouldNotActEndsWithTheReasonAndStatu
       {CollectorRequest::status, std::nullopt},
       {CollectorRequest::start, "Nothing was started. " + noManager},
       {CollectorRequest::check, "Nothing was checked. " + noManager},
-      // The controller's own error, not a second one.
-      {CollectorRequest::restart, noManager},
+      {CollectorRequest::restart, "Nothing was restarted. " + noManager},
   };
   for (const auto& expected : cases) {
     perform(expected.request);
@@ -194,10 +193,10 @@ TEST_F(CollectorCommandRunTest, ARequestThatCouldNotActEndsWithTheReasonAndStatu
   EXPECT_EQ(CollectorCommand::exitStatus(*controller, outcome), 0);
 }
 
-// Pause and resume act only on Quillmere's own service; where it runs no
-// collector they leave the marker and every collector as they were and end
-// with why. The outside collector is the one whose lock the fake reports.
-TEST_F(CollectorCommandRunTest, PauseAndResumeActOnlyOnTheAppsOwnService) {
+// Pause, resume and restart act only on Quillmere's own service; where it
+// runs no collector they leave the marker and every collector as they were
+// and end with why. The outside collector is the one whose lock the fake reports.
+TEST_F(CollectorCommandRunTest, PauseResumeAndRestartActOnlyOnTheAppsOwnService) {
   const std::string noManager = "No systemd user manager is running for this session.";
   const std::string label = configuration.label;
   const std::string marker = CollectorPause::markerPath(configuration.databasePath);
@@ -258,6 +257,12 @@ TEST_F(CollectorCommandRunTest, PauseAndResumeActOnlyOnTheAppsOwnService) {
       {outside, CollectorRequest::pause, "Nothing was paused. " + notManaged, false, {}},
       {outside, CollectorRequest::resume, "Nothing was resumed. " + notManaged, false, {}},
       {outsideNoManager, CollectorRequest::pause, "Nothing was paused. " + noManager, false, {}},
+      // A restart acts on the app's own service alone, as they do.
+      {recording, CollectorRequest::restart, std::nullopt, false, {"kickstart -k " + label}},
+      {firstRun, CollectorRequest::restart, "Nothing was restarted. " + noService, false, {}},
+      {needsApproval, CollectorRequest::restart, "Nothing was restarted. " + masked, false, {}},
+      {unavailable, CollectorRequest::restart, "Nothing was restarted. " + noManager, true, {}},
+      {outside, CollectorRequest::restart, "Nothing was restarted. " + notManaged, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.state.name) + ", " + std::string(toString(c.request)));

@@ -516,8 +516,11 @@ TEST_F(ToolProgramTest, BadInputGetsItsStatusAndMessageAndChangesNothing) {
       {{"query", "SELECT 1", "SELECT 2", "--db", db}, 64, "query takes the SQL as one argument in quotes"},
       {{"status", "extra", "--db", db}, 64, "status takes no arguments, not 1 argument"},
       {{"status", "--verbose"}, 64, "unknown option '--verbose'"},
-      {{"status", "--db"}, 64, "--db needs a value"},
-      {{"status", "--db", ""}, 64, "--db needs the path of a database"},
+      // The same words whether the path is missing or empty.
+      {{"status", "--db"}, 64, "quillmere: --db needs the path of a database\n"},
+      {{"status", "--json", "--db"}, 64, "quillmere: --db needs the path of a database\n"},
+      {{"status", "--db", ""}, 64, "quillmere: --db needs the path of a database\n"},
+      {{"status", "--json", "--db="}, 64, "quillmere: --db needs the path of a database\n"},
       {{"findings", "--author", "me", "--db", db}, 64, "--author applies to note and resolve only"},
       {{"agent-guide", "--json"}, 64, "agent-guide prints text only"},
       {{"finding", "f-nosuch", "--db", db}, 65, "no finding f-nosuch among the findings of the last 7 days"},

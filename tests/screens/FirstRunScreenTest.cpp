@@ -411,6 +411,14 @@ TEST_F(FirstRunScreenTest, TheDataRowNamesTheDatabaseUnlessItIsTheDefaultOneAtHo
                       "over."
                 : std::string(FirstRunScreen::fixedRows()[2].text);
     EXPECT_EQ(shown[7], QString::fromStdString(expected));
+
+    // Another program's file at that path is never where anything stays.
+    content.databaseIsAnotherProgramsFile = true;
+    screen.setContent(content);
+    EXPECT_EQ(texts(screen)[7],
+              QStringLiteral("Nothing is recorded into another program's file; what Quillmere records stays in a "
+                             "database of its own on this computer. Quillmere has no account and sends nothing; your "
+                             "agent sees the data only when you hand it over."));
   }
 }
 

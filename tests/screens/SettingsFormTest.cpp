@@ -127,7 +127,7 @@ TEST(SettingsFormTest, TheCommandLineRowFollowsTheLink) {
        Button::remove, false},
       {Kind::missing, missing, Button::install, false},
       {Kind::replaceable, missing, Button::install, false},
-      {Kind::occupied, "~/.local/bin/quillmere is something else; Quillmere leaves it alone. To link it yourself:",
+      {Kind::occupied, "~/.local/bin/quillmere is something else; Quillmere leaves it alone. Once you have moved it away, link it yourself:",
        Button::none, true},
   };
   for (const Case& item : cases) {

@@ -231,7 +231,7 @@ TEST_F(SettingsScreenTest, TheCommandLineRowOffersWhatTheLinkAllows) {
   screen.setInputs(SettingsContent{}, controls);
   EXPECT_EQ(button(screen, QStringLiteral("Install")), nullptr);
   EXPECT_TRUE(showsText(screen, QStringLiteral("~/.local/bin/quillmere is something else; Quillmere leaves it alone. "
-                                               "To link it yourself:")));
+                                               "Once you have moved it away, link it yourself:")));
   QLabel* manual = nullptr;
   for (QLabel* label : visible<QLabel>(screen)) {
     if (label->text() == QString::fromStdString(controls.recording.commandLineManual)) {
@@ -351,6 +351,15 @@ TEST_F(SettingsScreenTest, ANewerSchemaOffersTheUpdateAndANewDatabaseAfterConfir
             QStringLiteral("The current database is renamed, not deleted, and stays in the same folder; a newer "
                            "Quillmere can still read it. No collector can record here, so nothing is recorded into "
                            "the new database until one can; the Collector section says why."));
+  click(dialog->button(QMessageBox::Cancel));
+
+  // Where a collector run in a terminal still records, the new database fills from there.
+  controls.recording.terminalRecords = true;
+  screen.setInputs(content, controls);
+  click(button(screen, QStringLiteral("Start a New Database…")));
+  dialog = screen.newDatabaseDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->informativeText(), QString::fromUtf8(NewDatabaseConfirmation::messageWithTerminal));
   click(dialog->button(QMessageBox::Cancel));
 }
 

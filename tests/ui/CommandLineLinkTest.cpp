@@ -22,31 +22,31 @@ TEST(CommandLineLinkTest, ManualCommandAndPathHint) {
   EXPECT_EQ(link.directory, "/Users/me/.local/bin");
   EXPECT_EQ(link.linkPath(), "/Users/me/.local/bin/quillmere");
   EXPECT_EQ(link.manualCommand(),
-            "mkdir -p ~/.local/bin && ln -sf '/Applications/Quillmere.app/Contents/Helpers/quillmere' "
+            "mkdir -p ~/.local/bin && ln -sT '/Applications/Quillmere.app/Contents/Helpers/quillmere' "
             "~/.local/bin/quillmere");
   EXPECT_EQ(link.pathHint(), "export PATH=\"$HOME/.local/bin:$PATH\"");
 
   // Only the part after the home folder is quoted.
   const auto blank = CommandLineLink::make("/Users/Jo Doe/Apps/It's.app/Contents/Helpers/quillmere", "/Users/Jo Doe");
   EXPECT_EQ(blank.manualCommand(),
-            "mkdir -p ~/.local/bin && ln -sf '/Users/Jo Doe/Apps/It'\\''s.app/Contents/Helpers/quillmere' "
+            "mkdir -p ~/.local/bin && ln -sT '/Users/Jo Doe/Apps/It'\\''s.app/Contents/Helpers/quillmere' "
             "~/.local/bin/quillmere");
 
   CommandLineLink elsewhere = link;
   elsewhere.directory = "/opt/tools";
   EXPECT_EQ(elsewhere.manualCommand(),
-            "mkdir -p '/opt/tools' && ln -sf '/Applications/Quillmere.app/Contents/Helpers/quillmere' "
+            "mkdir -p '/opt/tools' && ln -sT '/Applications/Quillmere.app/Contents/Helpers/quillmere' "
             "'/opt/tools/quillmere'");
   EXPECT_EQ(elsewhere.pathHint(), "export PATH=\"/opt/tools:$PATH\"");
   elsewhere.directory = "/Users/me2/bin";
   EXPECT_EQ(elsewhere.pathHint(), "export PATH=\"/Users/me2/bin:$PATH\"");
   elsewhere.directory = "/Users/me/my bin";
   EXPECT_EQ(elsewhere.manualCommand(),
-            "mkdir -p ~/'my bin' && ln -sf '/Applications/Quillmere.app/Contents/Helpers/quillmere' "
+            "mkdir -p ~/'my bin' && ln -sT '/Applications/Quillmere.app/Contents/Helpers/quillmere' "
             "~/'my bin/quillmere'");
   elsewhere.directory = "/Users/me/b\xC3\xBC" "cher_2.0-x";
   EXPECT_EQ(elsewhere.manualCommand(),
-            "mkdir -p ~/b\xC3\xBC" "cher_2.0-x && ln -sf '/Applications/Quillmere.app/Contents/Helpers/quillmere' "
+            "mkdir -p ~/b\xC3\xBC" "cher_2.0-x && ln -sT '/Applications/Quillmere.app/Contents/Helpers/quillmere' "
             "~/b\xC3\xBC" "cher_2.0-x/quillmere");
 }
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "core/findings/UserStateStore.h"
 #include "core/storage/StoreWriter.h"
 #include "platform/linux/LinuxAccounts.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BatteryMinutes.h"
 #include "tests/ui/DatabaseStatuses.h"
@@ -182,6 +185,63 @@ TEST(FindingsModelStoreTest, AnotherUsersNotesFileIsNotRead) {
             "Statuses and notes cannot be read: The file of statuses and notes (" + statePath.string() +
                 ") belongs to another user (uid 65534); Quillmere reads statuses and notes only from a file of the "
                 "user it runs as.");
+}
+
+// What `quillmere note` and `quillmere resolve` write while a finding is
+// open in the app reaches the open record, its page and the list's states at
+// the next refresh, with nothing new recorded, and the selection stays. The
+// recording ends now, as the tool looks back from the clock.
+TEST(FindingsModelStoreTest, WhatTheToolWritesReachesTheOpenFindingAtTheNextRefresh) {
+  TempDir dir;
+  const std::string collectorPath = dir / "quillmere.sqlite";
+  const std::string statePath = dir / "user.sqlite";
+  const int64_t start = std::time(nullptr) / 60 * 60 - 60 * (kMinutes + 1);
+  const int64_t lastSample = start + 60 * kMinutes;
+  StoreWriter(collectorPath).append(batteryMinutes(start, kMinutes, 22.0, 0.5));
+  FindingsModel model(std::make_shared<StoreService>(collectorPath),
+                      AppEnvironment::fixed(dateFromUnixSeconds(lastSample + 30), TimeZone::utc()), AgentDatabases{},
+                      std::make_shared<UserStateService>(statePath, loginName(), ThreadPoolRunner::shared(),
+                                                         collectorPath));
+  const std::optional<DatabaseStatus> status = statusWithNewest(lastSample, kMinutes);
+  finish([&](auto done) { model.refresh(status, done); });
+  ASSERT_TRUE(model.report().has_value());
+  const std::vector<Finding>& findings = model.report()->findings;
+  const auto fast = std::find_if(findings.begin(), findings.end(),
+                                 [](const Finding& finding) { return finding.rule == FindingRule::fastDrain; });
+  ASSERT_NE(fast, findings.end());
+  const Finding drain = *fast;
+  model.setSelectedID(drain.id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectedRecord().has_value(); }, 60000));
+  EXPECT_TRUE(model.selectedRecord()->notes.empty());
+
+  const auto tool = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), QUILLMERE_TOOL_PATH);
+    arguments.insert(arguments.end(), {"--db", collectorPath, "--author", "agent"});
+    const testing_support::ChildProcess::Result result = testing_support::ChildProcess::run(
+        {arguments, testing_support::environmentWith({"QUILLMERE_USER_DB=" + statePath}), {}},
+        std::chrono::seconds(60));
+    EXPECT_EQ(result.status, 0) << result.output;
+  };
+  tool({"note", drain.id, "The fan was stuck"});
+  finish([&](auto done) { model.refresh(status, done); });
+  EXPECT_EQ(model.selectedID(), drain.id);
+  ASSERT_TRUE(model.selectedRecord().has_value());
+  ASSERT_EQ(model.selectedRecord()->notes.size(), 1u);
+  EXPECT_EQ(model.selectedRecord()->notes[0].text, "The fan was stuck");
+  EXPECT_EQ(model.selectedRecord()->notes[0].source, "cli");
+  EXPECT_EQ(model.states().at(drain.id).noteCount, 1);
+  const std::optional<FindingDetailContent> page = model.detailContent(dateFromUnixSeconds(lastSample + 30), TimeZone::utc());
+  ASSERT_TRUE(page.has_value());
+  ASSERT_EQ(page->notes.size(), 1u);
+  EXPECT_EQ(page->notes[0].text, "The fan was stuck");
+
+  tool({"resolve", drain.id});
+  finish([&](auto done) { model.refresh(status, done); });
+  EXPECT_EQ(model.selectedID(), drain.id);
+  EXPECT_EQ(model.status(drain), FindingStatus::resolved);
+  EXPECT_EQ(model.states().at(drain.id).setVia, "cli");
+  ASSERT_EQ(model.selectedRecord()->history.size(), 1u);
+  EXPECT_EQ(model.selectedRecord()->history[0].author, "agent");
 }
 
 }  // namespace findings_model_store_test

@@ -110,13 +110,30 @@ TEST_F(CommandLineInstallTest, InstallLinksTheBundlesToolOnlyWhenItRuns) {
   EXPECT_TRUE(buttons(QStringLiteral("Remove")).empty());
 
   // A file of the user's at the link path: the command to link it by hand
-  // names this bundle's own tool.
+  // names this bundle's own tool. Run in a shell, it leaves the user's file
+  // (or folder) as it is, and makes the link once the file is moved away.
   fs::remove(link);
   testing_support::writeFile(link, "mine");
   settings.reset();
   showSettings();
   EXPECT_TRUE(buttons(QStringLiteral("Install")).empty());
-  EXPECT_TRUE(showsText("mkdir -p ~/.local/bin && ln -sf '" + tool.string() + "' ~/.local/bin/quillmere"));
+  const std::string command = "mkdir -p ~/.local/bin && ln -sT '" + tool.string() + "' ~/.local/bin/quillmere";
+  EXPECT_TRUE(showsText(command));
+  const auto runCommand = [&] {
+    return testing_support::ChildProcess::run(
+        {{"/bin/sh", "-c", command}, testing_support::environmentWith({"HOME=" + home.string()}), {}},
+        std::chrono::seconds(60));
+  };
+  EXPECT_NE(runCommand().status, 0);
+  EXPECT_EQ(testing_support::readFile(link), "mine");
+  fs::remove(link);
+  fs::create_directory(link);
+  EXPECT_NE(runCommand().status, 0);
+  EXPECT_TRUE(fs::is_empty(link));
+  fs::remove(link);
+  const testing_support::ChildProcess::Result linked = runCommand();
+  EXPECT_EQ(linked.status, 0) << linked.output;
+  EXPECT_EQ(fs::read_symlink(link), tool);
 }
 
 // The prompts for coding agents name a tool that exists: the bundle's own

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <map>
@@ -17,6 +18,7 @@
 #include "app/shell/SectionHostActions.h"
 #include "app/shell/SectionHosts.h"
 #include "base/UnicodeText.h"
+#include "core/findings/UserStateStore.h"
 #include "core/storage/StoreError.h"
 #include "design/Buttons.h"
 #include "design/FindingParts.h"
@@ -154,8 +156,9 @@ class FindingsHostTest : public AppModelTest {
     factory.week = maker<WeekContract>(week);
     factory.nowHistory = maker<NowHistoryContract>(nowHistory);
     factory.findings = [this](const SectionModelContext& context) -> std::unique_ptr<FindingsContract> {
-      auto made =
-          std::make_unique<FindingsModel>(findingsStore, context.environment, context.agentDatabases, userState);
+      const std::shared_ptr<UserStateService> notes =
+          realUserState ? realUserState : std::static_pointer_cast<UserStateService>(userState);
+      auto made = std::make_unique<FindingsModel>(findingsStore, context.environment, context.agentDatabases, notes);
       findingsModel = made.get();
       return made;
     };
@@ -225,6 +228,9 @@ class FindingsHostTest : public AppModelTest {
   TempDir folder;
   std::shared_ptr<FindingsStore> findingsStore = std::make_shared<FindingsStore>();
   std::shared_ptr<FakeUserState> userState = std::make_shared<FakeUserState>();
+  // The real user-state database instead of the fake, where a test sets it
+  // before making the model.
+  std::shared_ptr<UserStateService> realUserState;
   std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
   std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
   FindingsModel* findingsModel = nullptr;
@@ -311,6 +317,62 @@ TEST_F(FindingsHostTest, TheScreenFollowsTheModelAndWritesTheSelectionIntoIt) {
   // A new database status alone redraws the message.
   setStatus(statusWith(kStart - 20, 0));
   EXPECT_NE(shown.screen()->noticeCard(), nullptr);
+}
+
+// A note and a status written by another program (through the store the
+// tool writes with) into the real user-state database show at the next
+// refresh pass in the open page and in the list, where the selected finding
+// and the scroll position stay as they were.
+TEST_F(FindingsHostTest, WhatAnotherProgramWritesShowsInPlaceAtTheNextRefresh) {
+  const std::string statePath = (folder / "user.sqlite").string();
+  realUserState = std::make_shared<UserStateService>(statePath, "al");
+  makeModel();
+  std::vector<Finding> findings;
+  for (int i = 0; i < 12; ++i) {
+    findings.push_back(sampleFinding("f" + std::to_string(i), kStart - 30000 - 600 * i, kStart - 20000 - 600 * i));
+  }
+  loadReport(reportOf(findings));
+  model->setSection(AppSection::findings);
+  openWindow().resize(1000, 480);
+  turn();
+  FindingsHost* shown = shownHost();
+  ASSERT_NE(shown, nullptr);
+  findingsModel->setSelectedID("f9");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return shown->screen()->detailCard() != nullptr && shown->screen()->detailCard()->content().id == "f9" &&
+           findingsModel->selectedRecord().has_value();
+  }));
+  const std::vector<std::string> rowsBefore = shown->screen()->listCard()->rowIDs();
+  QScrollBar* bar = shown->screen()->verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  const int scrolled = bar->value();
+  ASSERT_GT(scrolled, 0);
+
+  {
+    const std::unique_ptr<UserStateStore> tool = UserStateStore::openOrCreate(statePath);
+    tool->addNote(FindingReference::forFinding(findings[9]), "The fan was stuck", kStart - 10, "agent", "cli");
+    tool->setStatus(FindingStatus::resolved, FindingReference::forFinding(findings[9]), kStart - 5, "agent", "cli");
+  }
+  bool over = false;
+  model->refresh([&] { over = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return over; }));
+  turn();
+  ASSERT_NE(shown->screen()->detailCard(), nullptr);
+  const FindingDetailContent& page = shown->screen()->detailCard()->content();
+  EXPECT_EQ(page.id, "f9");
+  ASSERT_EQ(page.notes.size(), 1u);
+  EXPECT_EQ(page.notes[0].text, "The fan was stuck");
+  EXPECT_EQ(page.group, FindingGroup::fixed);
+  EXPECT_EQ(findingsModel->selectedID(), std::optional<std::string>("f9"));
+  EXPECT_EQ(bar->value(), scrolled);
+  // The list moved the finding among the resolved ones, with its note.
+  const std::vector<std::string> rowsAfter = shown->screen()->listCard()->rowIDs();
+  EXPECT_NE(rowsAfter, rowsBefore);
+  EXPECT_EQ(rowsAfter.back(), "f9");
+  const FindingListRow::Fields& row = shown->screen()->listCard()->rows().back()->fields();
+  EXPECT_TRUE(row.isSelected);
+  EXPECT_TRUE(FindingListRow::secondLine(row.subtitle, row.badge).contains(QStringLiteral("1 note")))
+      << FindingListRow::secondLine(row.subtitle, row.badge).toStdString();
 }
 
 TEST_F(FindingsHostTest, AFindingOpenedFromAnotherSectionShowsSelected) {

@@ -256,6 +256,10 @@ TEST_F(WindowHostsTest, TheWelcomeWindowSaysWhyTheDatabaseCannotBeRecordedInto) 
     EXPECT_EQ(content.locationProblem, noManager);
     EXPECT_EQ(content.databaseRefusal, c.refusal);
     EXPECT_EQ(content.offersNewDatabase, c.newDatabase);
+    // Only where the file is another program's does the window stop naming
+    // it as where everything stays.
+    const std::string name = c.name;
+    EXPECT_EQ(content.databaseIsAnotherProgramsFile, name == "not Quillmere's" || name == "not a database");
     EXPECT_EQ(view.screen()->newDatabaseButton() != nullptr, c.newDatabase);
     EXPECT_EQ(content.wayForward.has_value(), !c.refusal);
     EXPECT_EQ(content.databasePath, (dir / "d/quillmere.sqlite").string());
@@ -313,6 +317,33 @@ TEST_F(WindowHostsTest, ANewerDatabaseIsSetAsideFromTheWelcomeWindowAfterItsConf
   EXPECT_EQ(view.screen()->newDatabaseButton(), nullptr);
   EXPECT_EQ(view.screen()->closeButton(), nullptr);
   EXPECT_TRUE(view.screen()->startButton()->isEnabled());
+}
+
+// Without a systemd user manager the confirmation says that the new
+// database fills from a terminal, and once the file is set aside the window
+// offers that terminal's command.
+TEST_F(WindowHostsTest, ASetAsideWithoutAUserManagerSaysTheNewDatabaseFillsFromATerminal) {
+  const std::string path = (dir / "d/q.sqlite").string();
+  std::filesystem::create_directories(dir / "d");
+  writeSqliteFile(path, 0x514D4344, 10);
+  store->nextStatus = DatabaseStatus::load(path);
+  system->jobs["app.quillmere.test.collector"] =
+      JobLookup::couldNotAsk("No systemd user manager is running for this session.");
+  FirstRunView& view = showFirstRun(collectorWith(AgentRegistration::notRegistered, false));
+  settle();
+  EXPECT_EQ(view.screen()->content().wayForward, std::nullopt);
+  ASSERT_NE(view.screen()->newDatabaseButton(), nullptr);
+  QTest::mouseClick(view.screen()->newDatabaseButton(), Qt::LeftButton);
+  QMessageBox* dialog = view.newDatabaseDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->informativeText(), QString::fromUtf8(NewDatabaseConfirmation::messageWithTerminal));
+  store->nextStatus = DatabaseStatus{path, false, false, std::nullopt, std::nullopt, std::nullopt};
+  QTest::mouseClick(NewDatabaseConfirmation::confirmButton(*dialog), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  const std::optional<std::string>& wayForward = view.screen()->content().wayForward;
+  ASSERT_TRUE(wayForward.has_value());
+  EXPECT_TRUE(wayForward->starts_with("The collector can still record from a terminal")) << *wayForward;
 }
 
 TEST_F(WindowHostsTest, WithoutACollectorTheWelcomeWindowIsEmpty) {

@@ -2,6 +2,7 @@
 
 #include "ui/foundations/collector/CollectorController.h"
 #include "ui/foundations/collector/PauseNote.h"
+#include "ui/foundations/collector/TerminalCollector.h"
 #include "ui/foundations/services/FileManager.h"
 #include "ui/features/settings/SettingsContent.h"
 #include "base/SystemWords.h"
@@ -16,6 +17,7 @@ RecordingSettings RecordingSettings::make(const CollectorController& controller,
   settings.pauseNote = PauseNote::of(controller);
   const CollectorFacts& facts = controller.facts();
   settings.legacyInstalled = facts.legacyInstalled && facts.registration == AgentRegistration::enabled;
+  settings.terminalRecords = TerminalCollector::records(facts, settings.state);
 
   const std::string& home = controller.filesHome();
   const CommandLineLink link = controller.commandLineLink();
@@ -78,7 +80,7 @@ const RecordingSettings& RecordingSettings::sample() {
     settings.commandLine = CommandLineLink::State{CommandLineLink::State::Kind::installed, {}};
     settings.commandLinePath = "~/.local/bin/quillmere";
     settings.commandLineManual =
-        "mkdir -p ~/.local/bin && ln -sf '/usr/local/lib/quillmere/Quillmere.app/Contents/Helpers/quillmere' "
+        "mkdir -p ~/.local/bin && ln -sT '/usr/local/lib/quillmere/Quillmere.app/Contents/Helpers/quillmere' "
         "~/.local/bin/quillmere";
     settings.commandLinePathHint = "export PATH=\"$HOME/.local/bin:$PATH\"";
     settings.guides = {

@@ -42,6 +42,9 @@ struct RecordingSettings {
   // Offer to remove the older collector: it is installed and the collector
   // service is enabled.
   bool legacyInstalled = false;
+  // The service cannot run, but the collector run in a terminal can record
+  // (TerminalCollector::records).
+  bool terminalRecords = false;
   CommandLineLink::State commandLine;
   // Home written as "~".
   std::string commandLinePath;

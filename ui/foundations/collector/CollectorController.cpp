@@ -369,7 +369,14 @@ Task CollectorController::resumeBody() {
   }
 }
 
-Task CollectorController::restart() { co_await guarded(Activity::restarting, restartBody()); }
+Task CollectorController::restart() {
+  // Restarting a service that is not set up, or beside a collector started
+  // outside Quillmere, would start one where nothing of the app's records.
+  if (state_.get().unmanagedReason()) {
+    co_return;
+  }
+  co_await guarded(Activity::restarting, restartBody());
+}
 
 Task CollectorController::restartBody() {
   co_await system_->awaitKickstart(configuration_.label, true);

@@ -111,8 +111,8 @@ class CollectorController final : public QObject {
   // one running while paused, one whose start failed).
   Task checkAtLaunch();
   Task start();
-  // Pause and resume act only on the app's own service: in a state with an
-  // unmanagedReason() they change nothing.
+  // Pause, resume and restart act only on the app's own service: in a state
+  // with an unmanagedReason() they change nothing.
   Task pause();
   Task resume();
   Task restart();

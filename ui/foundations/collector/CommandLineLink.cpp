@@ -135,8 +135,10 @@ void CommandLineLink::remove() const {
   }
 }
 
+// Without -f the link is never made over a file that is there, and -T keeps
+// a folder at the link path from taking the link inside it.
 std::string CommandLineLink::manualCommand() const {
-  return "mkdir -p " + ShellQuoting::pathFromHome(directory, home) + " && ln -sf " +
+  return "mkdir -p " + ShellQuoting::pathFromHome(directory, home) + " && ln -sT " +
          ShellQuoting::singleQuoted(target) + " " + ShellQuoting::pathFromHome(linkPath(), home);
 }
 

@@ -37,7 +37,8 @@ struct CommandLineLink {
   // folder stays.
   void remove() const;
 
-  // A shell command that makes the link by hand.
+  // A shell command that makes the link by hand; it fails, changing nothing,
+  // while anything is at the link path.
   std::string manualCommand() const;
   // The shell line that puts the link folder on the PATH.
   std::string pathHint() const;

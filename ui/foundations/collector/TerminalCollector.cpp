@@ -13,12 +13,17 @@ std::string command(const std::string& collectorPath, const std::optional<std::s
   return line;
 }
 
+bool records(const CollectorFacts& facts, const CollectorState& state) {
+  // While the pause marker is there a collector run by hand ends at once.
+  return state.kind == CollectorState::Kind::unavailable && facts.serviceProblem && !facts.paused &&
+         facts.registration != AgentRegistration::notFound;
+}
+
 std::optional<std::string> wayForward(const CollectorFacts& facts, const CollectorState& state,
                                       const std::string& command, bool databaseRefuses) {
-  // While the pause marker is there, or on a database it refuses, a
-  // collector run by hand ends at once: nothing is offered that cannot record.
-  if (state.kind != CollectorState::Kind::unavailable || !facts.serviceProblem || facts.paused || databaseRefuses ||
-      facts.registration == AgentRegistration::notFound) {
+  // On a database it refuses, a collector run by hand ends at once: nothing
+  // is offered that cannot record.
+  if (!records(facts, state) || databaseRefuses) {
     return std::nullopt;
   }
   return "The collector can still record from a terminal, for as long as it runs there: " + command +

@@ -16,11 +16,15 @@ namespace TerminalCollector {
 std::string command(const std::string& collectorPath, const std::optional<std::string>& databasePath,
                     const std::string& home);
 
-// The welcome window's way forward, given that command: only while the
-// collector is unavailable because the user's service manager cannot be
-// asked, the bundle has a collector to run, no pause marker stops it and the
-// database does not refuse it (`databaseRefuses`: the collector would end at
-// once, DatabaseStatus::recordingRefusal).
+// The collector run in a terminal records into a database that does not
+// refuse it: the collector is unavailable because the user's service manager
+// cannot be asked, the bundle has a collector to run and no pause marker
+// stops it.
+bool records(const CollectorFacts& facts, const CollectorState& state);
+
+// The welcome window's way forward, given that command: only where `records`
+// holds and the database does not refuse the collector (`databaseRefuses`:
+// it would end at once, DatabaseStatus::recordingRefusal).
 std::optional<std::string> wayForward(const CollectorFacts& facts, const CollectorState& state,
                                       const std::string& command, bool databaseRefuses);
 

@@ -58,9 +58,13 @@ std::optional<std::string> shownPath(const std::string& databasePath, bool isDef
 }
 
 Refusal refusal(const StoreError& error, const std::string& databasePath, const std::string& home) {
+  const bool newer = error.is<StoreError::UnsupportedSchemaVersion>();
+  // Told apart in the order `why` tells them.
+  const bool anotherProgramsFile = !newer && !error.is<StoreError::FileSystem>() &&
+                                   CollectorExit::startFailure(error) == CollectorExit::StartFailure::data;
   return Refusal{"Quillmere cannot record into " + PathText::abbreviatingHome(databasePath, home) + ": " +
                      why(error, databasePath, home),
-                 error.is<StoreError::UnsupportedSchemaVersion>()};
+                 newer, anotherProgramsFile};
 }
 
 }  // namespace WelcomeDatabase

@@ -21,6 +21,8 @@ struct Refusal {
   // A newer Quillmere wrote it, so setting it aside ("Start a New
   // Database…") helps.
   bool setsAside = false;
+  // It is another program's file (or no database at all), not Quillmere's.
+  bool anotherProgramsFile = false;
 
   friend bool operator==(const Refusal&, const Refusal&) = default;
 };
