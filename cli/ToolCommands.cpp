@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -11,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/HelperThreads.h"
 #include "base/Numeric.h"
 #include "cli/AgentGuide.h"
 #include "cli/ToolError.h"
@@ -50,9 +55,13 @@ ToolError readFailure(const Context& context, const StoreError& error) {
 // The collector database, read-only; a file that cannot be read stops the
 // command, and so does a damaged one: every command makes the quick check a
 // writer makes at open, within its time, before it answers.
-std::unique_ptr<StoreReader> openReader(const Context& context) {
+// With `deferred`, the quick check that would run on the opened connection
+// is left to the caller (StoreReader::requireIntact).
+std::unique_ptr<StoreReader> openReader(const Context& context, bool deferred = false) {
   try {
-    return std::make_unique<StoreReader>(context.databasePath, WriterOpenCheck::intactCheckLimit);
+    return deferred ? std::make_unique<StoreReader>(context.databasePath, WriterOpenCheck::intactCheckLimit,
+                                                    StoreReader::DeferredIntactCheck{})
+                    : std::make_unique<StoreReader>(context.databasePath, WriterOpenCheck::intactCheckLimit);
   } catch (const StoreError& error) {
     if (error.is<StoreError::DatabaseNotFound>()) {
       throw ToolError::file("no database at " + context.databasePath +
@@ -66,20 +75,58 @@ ToolError userStateFailure(const Context& context, const StoreError& error) {
   return fileFailure(error, "cannot use the notes and statuses at " + context.userStatePath + ": " + error.what());
 }
 
-// The findings of the last 7 days, computed as the app's Findings section does.
-FindingsReport weekReport(StoreReader& reader, const Context& context) {
+// The findings of the last 7 days, computed as the app's Findings section
+// does. Only the findings `detailed` accepts get the recorded processes
+// behind them (all when it is none): a command reads those it shows.
+// The quick check of the opened file runs beside the report, which reads
+// on connections of its own (on the caller's thread alone where the system
+// gives no other); the report counts only once the check let the file pass,
+// and a damaged file is refused by the check's verdict.
+FindingsReport weekReport(const Context& context, const StoreFindings::DetailsWanted& detailed) {
+  const std::unique_ptr<StoreReader> reader = openReader(context, true);
   const int64_t since = std::max<int64_t>(0, Numeric::saturatingSubtract(context.now, findingsPeriodSeconds));
   const int64_t until = std::max<int64_t>(context.now, 1);
   const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
-  try {
-    return StoreFindings::findingsReport(reader, since, until, FindingsConfiguration::standard, context.timeZone,
-                                         rules);
-  } catch (const StoreError& error) {
-    throw readFailure(context, error);
+  FindingsReport report;
+  const std::array<std::function<void()>, 2> tasks{
+      [&] { reader->requireIntact(); },
+      [&] {
+        report = StoreFindings::findingsReport(*reader, since, until, FindingsConfiguration::standard,
+                                               context.timeZone, rules, FindingsEngine::RuleFamilies::standard(),
+                                               nullptr, detailed);
+      }};
+  std::array<std::exception_ptr, 2> failures;
+  std::atomic<size_t> next{0};
+  const auto take = [&] {
+    for (size_t task; (task = next.fetch_add(1)) < tasks.size();) {
+      try {
+        tasks[task]();
+      } catch (...) {
+        failures[task] = std::current_exception();
+      }
+    }
+  };
+  HelperThreads::run(1, take, take);
+  for (const std::exception_ptr& failure : failures) {
+    if (!failure) {
+      continue;
+    }
+    try {
+      std::rethrow_exception(failure);
+    } catch (const StoreError& error) {
+      throw readFailure(context, error);
+    }
   }
+  return report;
 }
 
-FindingsReport weekReport(const Context& context) { return weekReport(*openReader(context), context); }
+// For a command that shows no finding's processes.
+bool noDetails(const Finding&) { return false; }
+
+// For a command that shows the processes of the finding `id` only.
+StoreFindings::DetailsWanted detailsOf(const std::string& id) {
+  return [id](const Finding& finding) { return finding.id == id; };
+}
 
 // Reads the user state with `read` from a store opened read-only, and
 // returns `none` when there is no file yet. The findings come from the
@@ -165,7 +212,8 @@ void status(const ToolArguments& arguments, const Context& context, std::ostream
 }
 
 void findings(const ToolArguments& arguments, const Context& context, std::ostream& out, std::ostream& err) {
-  const FindingsReport report = weekReport(context);
+  // The list shows no finding's processes; the JSON report holds them all.
+  const FindingsReport report = weekReport(context, arguments.json ? StoreFindings::DetailsWanted() : noDetails);
   std::vector<FindingReference> references;
   for (const Finding& finding : report.findings) {
     references.push_back(FindingReference::forFinding(finding));
@@ -195,7 +243,7 @@ void findings(const ToolArguments& arguments, const Context& context, std::ostre
 }
 
 void finding(const ToolArguments& arguments, const Context& context, std::ostream& out, std::ostream& err) {
-  const FindingsReport report = weekReport(context);
+  const FindingsReport report = weekReport(context, detailsOf(arguments.values.at(0)));
   const Finding& finding = findingOf(report, arguments.values.at(0));
   const FindingUserRecord record =
       readUserState(context, err, FindingUserRecord::empty(), [&](UserStateStore& store) {
@@ -218,7 +266,7 @@ void note(const ToolArguments& arguments, const Context& context, std::ostream& 
   const std::string text =
       accepted([](std::string_view note) { return NoteText::text(note); }, arguments.values.at(1));
   const std::string author = authorOf(arguments, context);
-  const FindingsReport report = weekReport(context);
+  const FindingsReport report = weekReport(context, noDetails);
   const Finding& finding = findingOf(report, arguments.values.at(0));
   FindingNote stored;
   try {
@@ -237,7 +285,7 @@ void note(const ToolArguments& arguments, const Context& context, std::ostream& 
 
 void resolve(const ToolArguments& arguments, const Context& context, std::ostream& out) {
   const std::string author = authorOf(arguments, context);
-  const FindingsReport report = weekReport(context);
+  const FindingsReport report = weekReport(context, noDetails);
   const Finding& finding = findingOf(report, arguments.values.at(0));
   FindingStatusChange change;
   try {

@@ -297,11 +297,12 @@ bool holds(const SnapshotWorkers::Ranges& periods, int64_t after, int64_t throug
 // samples) whose periods lie within the rows it reads anyway, for the
 // reports of other starts to find kept.
 void addProcessDetails(std::vector<Finding>& findings, Connection& connection, const SnapshotWorkers::Setup* parallel,
-                       FindingsDataCache::KnownDetails* known, const std::vector<Finding>& others = {}) {
+                       FindingsDataCache::KnownDetails* known, const DetailsWanted& wanted = nullptr,
+                       const std::vector<Finding>& others = {}) {
   std::vector<Finding*> detailed;
   std::vector<ProcessDetailsScan::Request> requests;
   for (Finding& finding : findings) {
-    if (!needsProcessDetails(finding)) {
+    if (!needsProcessDetails(finding) || (wanted && !wanted(finding))) {
       continue;
     }
     const ProcessDetailsScan::Request request = detailsRequest(finding);
@@ -318,7 +319,7 @@ void addProcessDetails(std::vector<Finding>& findings, Connection& connection, c
   if (requests.empty()) {
     return;
   }
-  if (known != nullptr && !others.empty()) {
+  if (known != nullptr && !wanted && !others.empty()) {
     const SnapshotWorkers::Ranges periods = ProcessDetailsScan::unionOfPeriods(requests);
     std::unordered_set<ProcessDetailsScan::Request, ProcessDetailsScan::RequestHash> asked(requests.begin(),
                                                                                            requests.end());
@@ -348,10 +349,11 @@ void addProcessDetails(std::vector<Finding>& findings, Connection& connection, c
 FindingsReport evaluatedReport(const FindingsData& data, std::vector<Finding> findings, Connection& connection,
                                const SnapshotWorkers::Setup* parallel, int64_t since,
                                const FindingsConfiguration& configuration, const std::set<FindingRule>& rules,
-                               FindingsDataCache::KnownDetails* known, const std::vector<Finding>& others = {}) {
+                               FindingsDataCache::KnownDetails* known, const DetailsWanted& wanted,
+                               const std::vector<Finding>& others = {}) {
   FindingsReport report;
   report.findings = std::move(findings);
-  addProcessDetails(report.findings, connection, parallel, known, others);
+  addProcessDetails(report.findings, connection, parallel, known, wanted, others);
 
   report.since = since;
   for (const FindingsData::Sample& sample : data.samples) {
@@ -380,9 +382,10 @@ FindingsReport evaluatedReport(const FindingsData& data, std::vector<Finding> fi
 // The same without cache.
 FindingsReport evaluatedReport(const FindingsData& data, Connection& connection, const SnapshotWorkers::Setup* parallel,
                                int64_t since, const FindingsConfiguration& configuration, const TimeZone& timeZone,
-                               const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families) {
+                               const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families,
+                               const DetailsWanted& wanted) {
   return evaluatedReport(data, FindingsEngine::evaluate(data, configuration, timeZone, since, rules, families),
-                         connection, parallel, since, configuration, rules, nullptr);
+                         connection, parallel, since, configuration, rules, nullptr, wanted);
 }
 
 // All the engine's findings of the data, evaluated once per period's
@@ -421,9 +424,9 @@ FindingsData findingsData(const StoreReader& reader, int64_t from, int64_t until
 FindingsReport findingsReport(const StoreReader& reader, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
                               const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families,
-                              FindingsDataCache* cache) {
+                              FindingsDataCache* cache, const DetailsWanted& detailed) {
   return findingsReport(reader.path(), reader.openMode(), since, until, configuration, timeZone, rules, families,
-                        reader.scanConnections(), cache);
+                        reader.scanConnections(), cache, detailed);
 }
 
 FindingsData findingsData(const std::string& path, ReadOnlyOpen::Mode mode, int64_t from, int64_t until) {
@@ -435,7 +438,7 @@ FindingsData findingsData(const std::string& path, ReadOnlyOpen::Mode mode, int6
 FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
                               const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families,
-                              int scanConnections, FindingsDataCache* cache) {
+                              int scanConnections, FindingsDataCache* cache, const DetailsWanted& detailed) {
   if (since < 0 || since >= until) {
     throw StoreError::invalidArgument("the period needs 0 <= since < until");
   }
@@ -447,7 +450,7 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     // A snapshot whose file was not told for sure is not matched with kept data.
     if (cache == nullptr || !setup.state.file) {
       FindingsReport report = evaluatedReport(loadFindingsData(connection, parallel, from, until), connection, parallel,
-                                              since, configuration, timeZone, rules, families);
+                                              since, configuration, timeZone, rules, families, detailed);
       report.until = until;
       return report;
     }
@@ -456,8 +459,8 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     const std::unique_lock<std::mutex> use = cache->exclusiveUse();
     CachedData cached = cachedFindingsData(connection, parallel, setup.state, *cache, from, until);
     if (!cached.entry) {
-      FindingsReport report =
-          evaluatedReport(*cached.data, connection, parallel, since, configuration, timeZone, rules, families);
+      FindingsReport report = evaluatedReport(*cached.data, connection, parallel, since, configuration, timeZone,
+                                              rules, families, detailed);
       report.until = until;
       return report;
     }
@@ -466,25 +469,27 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     // Reports depend on the period only through its samples: the same start
     // and the same newest sample of the period (not of the kept data, which
     // may reach further) give the same report. Only the system's own rules
-    // are known by their address.
+    // are known by their address. A report with only some of its details is
+    // neither taken from the kept ones nor kept.
     const bool standardRules = &families == &FindingsEngine::RuleFamilies::standard();
+    const bool keptReport = standardRules && !detailed;
     const FindingsDataCache::ReportKey key{since, cached.through, timeZone, configuration, rules};
     const auto found = std::find_if(entry.reports.begin(), entry.reports.end(),
                                     [&key](const auto& pair) { return pair.first == key; });
     FindingsReport report;
-    if (standardRules && found != entry.reports.end()) {
+    if (keptReport && found != entry.reports.end()) {
       report = found->second;
     } else {
       if (standardRules) {
         // The evaluation stays in the entry: nothing else changes it while the report is made.
         const std::vector<Finding>& all = sharedEvaluation(entry, data, cached.through, configuration, timeZone, rules);
         report = evaluatedReport(data, FindingsEngine::endingAfter(all, since), connection, parallel, since,
-                                 configuration, rules, &entry.details, all);
+                                 configuration, rules, &entry.details, detailed, all);
       } else {
         report = evaluatedReport(data, FindingsEngine::evaluate(data, configuration, timeZone, since, rules, families),
-                                 connection, parallel, since, configuration, rules, &entry.details);
+                                 connection, parallel, since, configuration, rules, &entry.details, detailed);
       }
-      if (standardRules) {
+      if (keptReport) {
         if (entry.reports.size() >= FindingsDataCache::keptReportsLimit) {
           entry.reports.erase(entry.reports.begin());
         }

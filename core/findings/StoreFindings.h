@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -32,6 +33,10 @@ namespace StoreFindings {
 // How far before a report's period the data are loaded: eight days.
 inline constexpr int64_t findingsLookbackSeconds = 691200;
 
+// Which findings of a report get their process details; none stands for
+// every one that needs them.
+using DetailsWanted = std::function<bool(const Finding&)>;
+
 // A new read-only connection to the database at `path` in `mode`; open
 // failures pass through unchanged.
 std::shared_ptr<Connection> openFindingsConnection(const std::string& path, ReadOnlyOpen::Mode mode);
@@ -58,16 +63,20 @@ FindingsData findingsData(const StoreReader& reader, int64_t from, int64_t until
 // period in this snapshot's state; otherwise only what they lack is read,
 // and the data read are kept in it for the next report. The report is the
 // same as without a cache.
+// With `detailed`, only the findings it accepts get their process details
+// (the others are as the engine made them), so that a caller that shows no
+// details, or those of one finding, does not read the processes of all.
 FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
                               const std::set<FindingRule>& rules,
                               const FindingsEngine::RuleFamilies& families = FindingsEngine::RuleFamilies::standard(),
-                              int scanConnections = 0, FindingsDataCache* cache = nullptr);
+                              int scanConnections = 0, FindingsDataCache* cache = nullptr,
+                              const DetailsWanted& detailed = nullptr);
 FindingsReport findingsReport(const StoreReader& reader, int64_t since, int64_t until,
                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
                               const std::set<FindingRule>& rules,
                               const FindingsEngine::RuleFamilies& families = FindingsEngine::RuleFamilies::standard(),
-                              FindingsDataCache* cache = nullptr);
+                              FindingsDataCache* cache = nullptr, const DetailsWanted& detailed = nullptr);
 
 // The findings data of from < ts <= until, read inside the caller's read
 // transaction on `connection`; with `parallel`, split by ts over its extra

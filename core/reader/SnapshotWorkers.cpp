@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "core/storage/MaintenanceProgress.h"
 #include "core/storage/Statement.h"
 #include "core/storage/StoreError.h"
+#include "platform/linux/UsableProcessors.h"
 
 namespace SnapshotWorkers {
 
@@ -52,10 +52,7 @@ State read(Connection& connection, std::optional<FileIdentity> file) {
   return state;
 }
 
-int defaultConnections() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores, 1u, 8u));
-}
+int defaultConnections() { return std::clamp(platform::usableProcessors(), 1, 8); }
 
 std::vector<Ranges> split(const Ranges& ranges, size_t parts) {
   int64_t total = 0;
@@ -102,7 +99,7 @@ int connectionsFor(int requested) {
       load = std::min(load, static_cast<double>(*runnable));
     }
   }
-  return connectionsForLoad(load, static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u)));
+  return connectionsForLoad(load, platform::usableProcessors());
 }
 
 std::optional<int> otherRunnableTasks(std::string_view loadavg) {

@@ -38,14 +38,16 @@ struct State {
 // identity of the file the connection was opened on.
 State read(Connection& connection, std::optional<FileIdentity> file);
 
-// How many connections a scan uses at most: the cores, never more than eight.
+// How many connections a scan uses at most: the cores this process may run
+// on, never more than eight.
 int defaultConnections();
 
 // The number of connections for a scan asked for `requested`: that many
 // when it is 1 or more; for 0 (automatic), connectionsForLoad() of the
-// machine's load and its cores. The load is the average over the last minute,
-// or the tasks ready to run right now where fewer: the average lags a minute
-// behind, and would keep counting the cores of a build that just ended busy.
+// machine's load and the cores this process may run on. The load is the
+// average over the last minute, or the tasks ready to run right now where
+// fewer: the average lags a minute behind, and would keep counting the cores
+// of a build that just ended busy.
 int connectionsFor(int requested);
 
 // The tasks ready to run other than the reader itself, from the text of

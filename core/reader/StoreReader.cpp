@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "base/Numeric.h"
 #include "core/reader/BoundedFormat.h"
@@ -99,6 +100,13 @@ uint64_t nonNegative(std::optional<int64_t> value) { return value && *value > 0 
 }  // namespace
 
 StoreReader::StoreReader(std::string path, std::optional<std::chrono::milliseconds> intactCheckLimit)
+    : StoreReader(std::move(path), intactCheckLimit, false) {}
+
+StoreReader::StoreReader(std::string path, std::chrono::milliseconds intactCheckLimit, DeferredIntactCheck)
+    : StoreReader(std::move(path), intactCheckLimit, true) {}
+
+StoreReader::StoreReader(std::string path, std::optional<std::chrono::milliseconds> intactCheckLimit,
+                         bool deferIntactCheck)
     : path_(std::move(path)) {
   if (path_.empty()) {
     throw StoreError::invalidArgument("empty database path");
@@ -126,7 +134,11 @@ StoreReader::StoreReader(std::string path, std::optional<std::chrono::millisecon
   // On a throw the connection goes away with this frame, which closes it.
   // The checks again, under SQLite's locks and with the log's content; the
   // quick check only where it did not run to its end on the file alone.
-  requireReadable(*connection, path_, checkedAlone ? std::nullopt : intactCheckLimit);
+  const std::optional<std::chrono::milliseconds> intactLeft = checkedAlone ? std::nullopt : intactCheckLimit;
+  requireReadable(*connection, path_, deferIntactCheck ? std::nullopt : intactLeft);
+  if (deferIntactCheck) {
+    deferredIntactCheck_ = intactLeft;
+  }
   connection_ = std::move(connection);
   // Known only when the path showed the same file before and after opening;
   // extra connections are used only for a known file.
@@ -137,6 +149,12 @@ StoreReader::StoreReader(std::string path, std::optional<std::chrono::millisecon
 StoreReader::~StoreReader() = default;
 
 void StoreReader::close() { connection_->close(); }
+
+void StoreReader::requireIntact() {
+  if (const std::optional<std::chrono::milliseconds> limit = std::exchange(deferredIntactCheck_, std::nullopt)) {
+    DatabaseIdentity::requireIntactWithin(*connection_, *limit);
+  }
+}
 
 void StoreReader::setQueryTimeLimitSeconds(double seconds) {
   if (!std::isfinite(seconds)) {

@@ -932,6 +932,29 @@ TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
   EXPECT_EQ(testing_support::readFile(elsewhere), "");
 }
 
+// Beside a log and its index (a collector had the file open), the quick check
+// runs on the opened connection beside the findings' own reads: a damaged
+// page still refuses every command that reads findings with the check's
+// verdict, and nothing is written.
+TEST_F(ToolProgramTest, ADamagedPageBesideTheLogIsRefusedByTheFindingsCommands) {
+  const std::string id = drainID();
+  ASSERT_TRUE(fs::exists(database.string() + "-wal"));
+  ASSERT_TRUE(fs::exists(database.string() + "-shm"));
+  damagePages(database, 3, 4);
+  const std::vector<std::vector<std::string>> commands{
+      {"findings"}, {"findings", "--json"}, {"finding", id, "--json"}, {"note", id, "text"}, {"resolve", id}};
+  for (const std::vector<std::string>& command : commands) {
+    const testing_support::ChildProcess::Result result = run(command);
+    EXPECT_EQ(result.status, 74) << command[0] << "\n" << result.output;
+    EXPECT_EQ(result.output.rfind("quillmere: cannot read the database " + database.string() +
+                                      ": SQLite error 11: database disk image is malformed: ",
+                                  0),
+              0u)
+        << command[0] << "\n" << result.output;
+  }
+  EXPECT_FALSE(fs::exists(userState));
+}
+
 // A database of our identity whose schema is not ours (a view in place of a
 // table that reads without end, a trigger, a view of its own, ...) is refused
 // by every command as not a Quillmere database, in one line, before a row of

@@ -592,6 +592,38 @@ TEST(StoreServiceTest, CoroutinesAwaitEachReadAndTheBaselineOfTheirMaker) {
   EXPECT_TRUE(answers.error->is<StoreError::InvalidArgument>());
 }
 
+// Findings reads of one database take turns in the order asked, across
+// services and also after the service that asked went away: one asked while
+// another runs holds no runner thread until that one answered, while other
+// reads run at once.
+TEST(StoreServiceTest, FindingsReadsTakeTurnsWithoutHoldingAThread) {
+  TempDir dir;
+  const std::string path = writeDatabase(dir, 120);
+  auto runner = std::make_shared<ManualRunner>();
+  auto first = std::make_unique<StoreService>(path, runner);
+  StoreService second(path, runner);
+  const int64_t end = kStart + 120 * 60;
+  std::vector<std::string> answered;
+  const auto findings = [&](StoreService& store, std::string name) {
+    store.readFindings(kStart, end, TimeZone::utc(), [&answered, name](ReadResult<FindingsReport> result) {
+      EXPECT_TRUE(result.hasValue()) << name;
+      answered.push_back(name);
+    });
+  };
+  findings(*first, "first");
+  findings(second, "second");
+  findings(*first, "third");
+  second.readBatteryStatus(end, [&answered](auto) { answered.push_back("battery"); });
+  EXPECT_EQ(runner->pendingCount(), 2u);
+  first.reset();
+  ASSERT_TRUE(runner->runNext());
+  EXPECT_EQ(answered, (std::vector<std::string>{"first"}));
+  // The next turn is posted behind the battery read.
+  EXPECT_EQ(runner->pendingCount(), 2u);
+  EXPECT_EQ(runner->runAll(), 3u);
+  EXPECT_EQ(answered, (std::vector<std::string>{"first", "battery", "second", "third"}));
+}
+
 TEST(StoreServiceTest, AStartedReadOutlivesItsServiceAndStillLeavesItsLine) {
   TempDir dir;
   const std::string path = writeDatabase(dir, 3);

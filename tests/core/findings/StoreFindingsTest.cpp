@@ -248,6 +248,40 @@ TEST_F(ReportWithAppFindingsTest, AppFindingsGetTheirTopProcesses) {
   EXPECT_EQ(only(report, FindingRule::fastDrain, FindingSeverity::medium).advice, "Advice.");
 }
 
+// A report that details only some findings is the full report with the
+// others as the rules made them, without and through a cache.
+TEST_F(ReportWithAppFindingsTest, OnlyTheFindingsAskedForGetTheirProcesses) {
+  const auto report = [&](FindingsDataCache* cache, const StoreFindings::DetailsWanted& detailed) {
+    return StoreFindings::findingsReport(db_.path(), shared, 0, 7 * 3600, FindingsConfiguration{}, TimeZone::utc(),
+                                         allRules(), families(), 0, cache, detailed);
+  };
+  const FindingsReport full = report(nullptr, nullptr);
+  const std::string diskID = only(full, FindingRule::heavyDiskWrites, FindingSeverity::medium).id;
+  ASSERT_FALSE(only(full, FindingRule::heavyDiskWrites, FindingSeverity::medium).relatedProcesses.empty());
+  const auto bare = [](Finding finding) {
+    if (StoreFindings::needsProcessDetails(finding)) {
+      finding.relatedProcesses.clear();
+      finding.advice = "Advice.";
+    }
+    return finding;
+  };
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "through a cache" : "without a cache");
+    FindingsDataCache cache;
+    const FindingsReport none = report(cached ? &cache : nullptr, [](const Finding&) { return false; });
+    const FindingsReport one =
+        report(cached ? &cache : nullptr, [&diskID](const Finding& finding) { return finding.id == diskID; });
+    ASSERT_EQ(none.findings.size(), full.findings.size());
+    ASSERT_EQ(one.findings.size(), full.findings.size());
+    for (size_t index = 0; index < full.findings.size(); ++index) {
+      const Finding& finding = full.findings[index];
+      EXPECT_EQ(none.findings[index], bare(finding)) << finding.id;
+      EXPECT_EQ(one.findings[index], finding.id == diskID ? finding : bare(finding)) << finding.id;
+    }
+    EXPECT_EQ(none.sampleCount, full.sampleCount);
+  }
+}
+
 TEST_F(ReportWithAppFindingsTest, RendererCheckOnlyForSixHoursOrMore) {
   const FindingsReport report = StoreFindings::findingsReport(db_.path(), shared, 0, 7 * 3600, FindingsConfiguration{},
                                                               TimeZone::utc(), allRules(), families());
@@ -587,6 +621,16 @@ TEST(StoreFindingsTest, ReportsOfOtherStartsFindTheirDetailsKept) {
   EXPECT_EQ(storms(whole), (std::vector<std::string>{"Alpha", "Beta"}));
   EXPECT_EQ(keptDetails(cache, path), known);
   EXPECT_EQ(whole, report(at(0, 0), nullptr));
+
+  // A report made with none of its details is not kept as the period's
+  // report: the full one asked through the same cache afterwards has them.
+  FindingsDataCache plainFirst;
+  const FindingsReport plain =
+      StoreFindings::findingsReport(path, shared, at(0, 0), at(0, 40), thresholds, TimeZone::utc(), allRules(),
+                                    RuleFamilies::standard(), 1, &plainFirst, [](const Finding&) { return false; });
+  EXPECT_TRUE(storms(plain).empty());
+  EXPECT_EQ(plain.findings.size(), whole.findings.size());
+  EXPECT_EQ(report(at(0, 0), &plainFirst), whole);
 }
 
 TEST(StoreFindingsTest, DetailTextByRule) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/linux/UsableProcessors.h"
 #include "tests/core/reader/UsageFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ThreadLimit.h"
@@ -24,7 +25,7 @@ namespace snapshot_workers_test {
 TEST(SnapshotWorkersTest, ScansUseTheConnectionsAskedForOrUpToEightIdleCores) {
   EXPECT_EQ(SnapshotWorkers::connectionsFor(1), 1);
   EXPECT_EQ(SnapshotWorkers::connectionsFor(12), 12);
-  const int most = static_cast<int>(std::min(std::max(std::thread::hardware_concurrency(), 1u), 8u));
+  const int most = std::min(platform::usableProcessors(), 8);
   EXPECT_EQ(SnapshotWorkers::defaultConnections(), most);
   const int chosen = SnapshotWorkers::connectionsFor(0);
   EXPECT_GE(chosen, 1);

@@ -162,7 +162,8 @@ Task countFindings(ReadAhead<FindingsReport>* read, int* count, std::exception_p
 // This week (Monday first, whatever the locale) and the week before as of
 // `now`. The reads do not depend on each other: all are asked at once, so
 // that they run side by side on the store's threads, the findings (the
-// longest) first; their answers are taken in order. Holds only the store, so
+// longest) first, each after the findings reads asked before it; their
+// answers are taken in order. Holds only the store, so
 // it outlives the model if need be; the first failing read ends it.
 Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::optional<WeekData>* result,
               std::exception_ptr* failure) {

@@ -1,6 +1,7 @@
 #include "ui/foundations/services/StoreService.h"
 
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -47,6 +48,12 @@ struct StoreService::PathCaches {
   // Findings reads asked so far; the kept data go once a while passed
   // without a new one.
   std::atomic<uint64_t> findingsReads{0};
+  // The findings reads take turns (main thread only): one asked while
+  // another runs waits for its end without holding one of the runner's
+  // threads, which the other reads of a section use meanwhile, and then
+  // finds the data that one kept.
+  bool findingsReadRuns = false;
+  std::deque<std::function<void()>> findingsReadsWaiting;
   // Reads under way on this path, and the signal of their end.
   std::mutex readsMutex;
   std::condition_variable readsEnded;
@@ -193,28 +200,52 @@ void StoreService::readTimeline(int64_t since, int64_t until, int64_t bucketSeco
       std::move(reply));
 }
 
+void StoreService::takeFindingsTurn(const std::shared_ptr<PathCaches>& caches,
+                                    std::function<void(std::function<void()>)> read) {
+  if (caches->findingsReadRuns) {
+    caches->findingsReadsWaiting.push_back([caches, read = std::move(read)]() mutable {
+      takeFindingsTurn(caches, std::move(read));
+    });
+    return;
+  }
+  caches->findingsReadRuns = true;
+  read([caches] {
+    caches->findingsReadRuns = false;
+    if (!caches->findingsReadsWaiting.empty()) {
+      const std::function<void()> next = std::move(caches->findingsReadsWaiting.front());
+      caches->findingsReadsWaiting.pop_front();
+      next();
+    }
+  });
+}
+
 void StoreService::readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) {
-  readWithReader<FindingsReport>(
-      "findings",
-      [since, until, timeZone = std::move(timeZone), cache = source_.findingsData](StoreReader& reader) {
-        const FindingsConfiguration thresholds = FindingsConfiguration::standard;
-        const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
-        return StoreFindings::findingsReport(reader, since, until, thresholds, timeZone, rules,
-                                             FindingsEngine::RuleFamilies::standard(), cache.get());
-      },
-      [reply = std::move(reply), caches = std::weak_ptr<PathCaches>(caches_),
-       read = caches_->findingsReads.fetch_add(1, std::memory_order_relaxed) + 1](
-          ReadResult<FindingsReport> result) mutable {
-        // The data stay for the next section's or refresh's read, not for good.
-        QTimer::singleShot(findingsDataKeptMs, [caches, read] {
-          if (const std::shared_ptr<PathCaches> kept = caches.lock();
-              kept && kept->findingsReads.load(std::memory_order_relaxed) == read) {
-            kept->findingsData.clear();
-            platform::releaseFreeHeapMemory();
-          }
+  const uint64_t read = caches_->findingsReads.fetch_add(1, std::memory_order_relaxed) + 1;
+  takeFindingsTurn(caches_, [runner = runner_, asked = asked_, source = source_, caches = caches_, since, until,
+                             timeZone = std::move(timeZone), reply = std::move(reply),
+                             read](std::function<void()> turnEnded) mutable {
+    readWithReader<FindingsReport>(
+        *runner, *asked, source, caches, "findings",
+        [since, until, timeZone = std::move(timeZone), cache = source.findingsData](StoreReader& reader) {
+          const FindingsConfiguration thresholds = FindingsConfiguration::standard;
+          const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
+          return StoreFindings::findingsReport(reader, since, until, thresholds, timeZone, rules,
+                                               FindingsEngine::RuleFamilies::standard(), cache.get());
+        },
+        [reply = std::move(reply), caches = std::weak_ptr<PathCaches>(caches), read,
+         turnEnded = std::move(turnEnded)](ReadResult<FindingsReport> result) mutable {
+          // The data stay for the next section's or refresh's read, not for good.
+          QTimer::singleShot(findingsDataKeptMs, [caches, read] {
+            if (const std::shared_ptr<PathCaches> kept = caches.lock();
+                kept && kept->findingsReads.load(std::memory_order_relaxed) == read) {
+              kept->findingsData.clear();
+              platform::releaseFreeHeapMemory();
+            }
+          });
+          reply(std::move(result));
+          turnEnded();
         });
-        reply(std::move(result));
-      });
+  });
 }
 
 void StoreService::warmUsage(std::vector<Window> periods) {

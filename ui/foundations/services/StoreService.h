@@ -20,7 +20,9 @@
 // background runner, opens a read-only reader of its own, asks one question,
 // closes the reader and writes its timing line to the debug log ("store
 // <label> read in <n>ms (main thread: false)"), whether it succeeded or not.
-// No connection is kept between reads, and several reads may run at once.
+// No connection is kept between reads, and several reads may run at once;
+// the findings reads of one path take turns, each after those asked before
+// it, so that a later one finds the data an earlier one kept.
 // The service holds no state of its own beyond the path: each read takes a
 // copy of what it needs, so the service may go away while its reads run.
 // Usage warm-ups give way to the reads of every service on the same path.
@@ -135,18 +137,29 @@ class StoreService final : public StoreReads {
     PathCaches& caches_;
   };
 
-  // One labelled question of a fresh reader.
+  // One labelled question of a fresh reader on `runner`, counted in
+  // `asked`; needs nothing of the service, so a read whose turn comes after
+  // the service went away still runs.
   template <typename T, typename Ask>
-  void readWithReader(std::string label, Ask ask, Reply<T> reply) {
-    asked_->fetch_add(1, std::memory_order_relaxed);
+  static void readWithReader(BackgroundRunner& runner, std::atomic<uint64_t>& asked, const Source& source,
+                             const std::shared_ptr<PathCaches>& caches, std::string label, Ask ask, Reply<T> reply) {
+    asked.fetch_add(1, std::memory_order_relaxed);
     read<T>(
-        *runner_, std::move(label),
-        [source = source_, caches = caches_, ask = std::move(ask)]() mutable {
+        runner, std::move(label),
+        [source, caches, ask = std::move(ask)]() mutable {
           const ReadUnderWay underWay(*caches);
           return withReader(source, ask);
         },
         std::move(reply));
   }
+  template <typename T, typename Ask>
+  void readWithReader(std::string label, Ask ask, Reply<T> reply) {
+    readWithReader<T>(*runner_, *asked_, source_, caches_, std::move(label), std::move(ask), std::move(reply));
+  }
+  // Starts `read` (which calls its argument once it has replied) now, or
+  // once the findings reads of the path asked before it have replied.
+  static void takeFindingsTurn(const std::shared_ptr<PathCaches>& caches,
+                               std::function<void(std::function<void()>)> read);
   // Empties the caches and hands the freed heap back.
   static void dropFrom(PathCaches& caches);
 
