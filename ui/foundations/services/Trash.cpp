@@ -152,7 +152,7 @@ std::string volumeTop(const std::string& folder, dev_t device) {
   return top;
 }
 
-// The user's own Trash on the volume at `top`, as the specification orders
+// The user's own Trash on the volume at `top`, in the order the freedesktop.org rules try
 // them; the reason of the last one when none will do.
 TrashOrReason volumeTrash(const std::string& top) {
   const Rules rules{"the Trash on this volume", true};

@@ -5,7 +5,7 @@
 #include "desktop/CollectorFileError.h"
 
 // Moving a file or folder to the user's own Trash, as the freedesktop.org
-// Trash specification lays it out. An item on the home folder's file system
+// Trash layout has it. An item on the home folder's file system
 // goes to the home Trash (<data home>/Trash). Any other item goes to the
 // Trash at the top of its volume, and only to one that is the user's alone,
 // since anyone who can write the top folder could have made one ready to
