@@ -9,19 +9,22 @@
 #include "core/storage/Connection.h"
 #include "core/storage/Statement.h"
 
-// Seven days of a busy machine's minute rows: every minute 300 listed
-// processes in 60 apps (every tenth a system one), app totals for all 60, two
-// sleep blockers, and a crash report every hour. The benchmarks of the
-// findings report and of the app read it.
+// A busy machine's minute rows, seven days of them unless asked for more:
+// every minute 300 listed processes in 60 apps (every tenth a system one), app
+// totals for all 60, two sleep blockers held through all of it, and a crash
+// report every hour. The benchmarks of the findings report, the tool and the
+// app read it; sixteen days is the minute tier's default retention, so every
+// machine that has recorded for two weeks holds that much.
 namespace BusyWeek {
 
-constexpr int64_t minutes = 7 * 1440;
+constexpr int64_t days = 7;
+constexpr int64_t minutes = days * 1440;
 constexpr int64_t appCount = 60;
 constexpr int64_t processCount = 300;
 
-// Writes the week's rows, the first minute at `firstMinute`, into a database
-// of the current schema.
-inline void fillBusyWeek(Connection& connection, int64_t firstMinute) {
+// Writes `dayCount` days of rows, the first minute at `firstMinute`, into a
+// database of the current schema.
+inline void fillBusyWeek(Connection& connection, int64_t firstMinute, int64_t dayCount = days) {
   connection.execute("BEGIN");
   for (int64_t app = 1; app <= appCount; ++app) {
     connection.execute("INSERT INTO process_group (id, name, bundle_id, owner) VALUES (" + std::to_string(app) +
@@ -51,7 +54,7 @@ inline void fillBusyWeek(Connection& connection, int64_t firstMinute) {
   Statement report = connection.prepare(
       "INSERT INTO diagnostic_report (ts, name_id, kind, origin, reports, first_report_at, last_report_at) VALUES "
       "(?1, 7, 'crash', 'mac', 3, ?2, ?1)");
-  for (int64_t minute = 0; minute < minutes; ++minute) {
+  for (int64_t minute = 0; minute < dayCount * 1440; ++minute) {
     const int64_t ts = firstMinute + minute * 60;
     const bool onBattery = (minute / 240) % 2 == 1;
     sample.bindInt64(ts, 1);
@@ -108,14 +111,20 @@ inline void fillBusyWeek(Connection& connection, int64_t firstMinute) {
   connection.execute("COMMIT");
 }
 
-// A new database at `path` holding the week that starts at `firstMinute`.
-inline void writeBusyWeek(const std::string& path, int64_t firstMinute) {
+// A new database at `path` holding `dayCount` days from `firstMinute`.
+inline void writeBusyWeek(const std::string& path, int64_t firstMinute, int64_t dayCount = days) {
   const auto connection = Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
   connection->execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF");
   CollectorSchema::migrate(*connection, path);
-  fillBusyWeek(*connection, firstMinute);
+  fillBusyWeek(*connection, firstMinute, dayCount);
   connection->execute("PRAGMA wal_checkpoint(TRUNCATE)");
   connection->close();
+}
+
+// The first minute of `dayCount` busy days whose last minute is the one that
+// holds `now`.
+inline int64_t firstMinuteEndingAt(int64_t now, int64_t dayCount = days) {
+  return now / 60 * 60 - (dayCount * 1440 - 1) * 60;
 }
 
 // The busy week in a scratch folder that goes away with it.

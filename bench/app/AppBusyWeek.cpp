@@ -19,9 +19,11 @@
 // does, the time from the debug log's "window visible" to its last store read
 // other than a warm-up, as a person reads it off the log.
 //
-// Usage: bench_AppBusyWeek [--db PATH] [--make-db PATH] [--idle-seconds N] [--debug-log 1]
+// Usage: bench_AppBusyWeek [--days N] [--db PATH] [--make-db PATH] [--idle-seconds N] [--debug-log 1]
 //                          [--first-week-only 1] [--first-section SECTION] [--now-only NAME]
-//   --make-db PATH           writes the busy week ending now to PATH and exits
+//   --days N                 days of busy history written (default 7; 16 is a
+//                            machine's steady state, the minute tier's retention)
+//   --make-db PATH           writes the busy history ending now to PATH and exits
 //   --db PATH                reads PATH instead of a new busy week in a scratch folder
 //   --debug-log 1            writes the app's debug log (timed store reads) to stderr
 //   --first-week-only 1      exits after the store's first week answer (to profile it)
@@ -40,6 +42,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -92,10 +95,9 @@ int64_t nowSeconds() {
       .count();
 }
 
-// The busy week whose last minute is the current one.
-void makeDatabase(const std::string& path) {
-  const int64_t lastMinute = nowSeconds() / 60 * 60;
-  BusyWeek::writeBusyWeek(path, lastMinute - (BusyWeek::minutes - 1) * 60);
+// The busy history of `days` days whose last minute is the current one.
+void makeDatabase(const std::string& path, int64_t days) {
+  BusyWeek::writeBusyWeek(path, BusyWeek::firstMinuteEndingAt(nowSeconds(), days), days);
 }
 
 // A field of /proc/self/status in kB, as MB.
@@ -386,13 +388,15 @@ int main(int argc, char** argv) {
   bool debugLog = false;
   std::optional<AppSection> firstSection;
   std::optional<std::string> nowOnly;
+  std::optional<std::string> newDatabase;
+  int64_t days = BusyWeek::days;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--make-db") {
-      makeDatabase(argv[i + 1]);
-      return 0;
-    }
-    if (option == "--db") {
+      newDatabase = argv[i + 1];
+    } else if (option == "--days") {
+      days = std::max<int64_t>(1, std::atoll(argv[i + 1]));
+    } else if (option == "--db") {
       database = std::filesystem::absolute(argv[i + 1]).string();
     } else if (option == "--debug-log") {
       debugLog = std::string(argv[i + 1]) == "1";
@@ -412,11 +416,16 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (newDatabase) {
+    makeDatabase(*newDatabase, days);
+    return 0;
+  }
+
   // Everything the app writes (defaults, user state) goes to a scratch home.
   ScratchFolder home;
   if (!database) {
     database = (home.path() / "quillmere.sqlite").string();
-    makeDatabase(*database);
+    makeDatabase(*database, days);
   }
   ::setenv("HOME", home.path().c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);

@@ -9,7 +9,9 @@
 // With --busy N it first starts N processes that keep a core busy each, as
 // the goals beside six busy processes ask, and stops them at the end.
 //
-// Usage: bench_ToolBusyWeek [--runs N] [--busy N] [--db PATH] [--make-db PATH] [--tool PATH]
+// Usage: bench_ToolBusyWeek [--days N] [--runs N] [--busy N] [--db PATH] [--make-db PATH] [--tool PATH]
+//   --days N        days of busy history written (default 7; 16 is a machine's
+//                   steady state, the minute tier's retention)
 //   --runs N        runs of each command (default 5)
 //   --busy N        busy processes beside the commands (default 0)
 //   --db PATH       reads PATH instead of a new busy week
@@ -184,7 +186,8 @@ std::optional<std::string> firstFindingID(const std::string& tool, const std::st
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: bench_ToolBusyWeek [--runs N] [--busy N] [--db PATH] [--make-db PATH] [--tool PATH]\n");
+  std::fprintf(stderr,
+               "usage: bench_ToolBusyWeek [--days N] [--runs N] [--busy N] [--db PATH] [--make-db PATH] [--tool PATH]\n");
   return 64;
 }
 
@@ -193,6 +196,7 @@ int usage() {
 int main(int argc, char** argv) {
   int runs = 5;
   int busy = 0;
+  int64_t days = BusyWeek::days;
   std::string tool = QUILLMERE_TOOL_PATH;
   std::optional<std::string> database;
   std::optional<std::string> newDatabase;
@@ -204,6 +208,8 @@ int main(int argc, char** argv) {
     const std::string value = argv[i + 1];
     if (option == "--runs") {
       runs = std::max(1, std::atoi(value.c_str()));
+    } else if (option == "--days") {
+      days = std::max<int64_t>(1, std::atoll(value.c_str()));
     } else if (option == "--busy") {
       busy = std::max(0, std::atoi(value.c_str()));
     } else if (option == "--db") {
@@ -217,17 +223,16 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The week's last minute is the current one.
-  const int64_t firstMinute =
-      static_cast<int64_t>(std::time(nullptr)) / 60 * 60 - (BusyWeek::minutes - 1) * 60;
+  // The history's last minute is the current one.
+  const int64_t firstMinute = BusyWeek::firstMinuteEndingAt(static_cast<int64_t>(std::time(nullptr)), days);
   if (newDatabase) {
-    BusyWeek::writeBusyWeek(*newDatabase, firstMinute);
+    BusyWeek::writeBusyWeek(*newDatabase, firstMinute, days);
     return 0;
   }
   ScratchFolder folder;
   if (!database) {
     database = (folder.path() / "quillmere.sqlite").string();
-    BusyWeek::writeBusyWeek(*database, firstMinute);
+    BusyWeek::writeBusyWeek(*database, firstMinute, days);
   }
   const std::optional<std::string> findingID = firstFindingID(tool, *database);
   if (!findingID) {
