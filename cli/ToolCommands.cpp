@@ -3,9 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <exception>
 #include <functional>
 #include <limits>
 #include <map>
@@ -15,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/HelperThreads.h"
 #include "base/Numeric.h"
 #include "cli/AgentGuide.h"
 #include "cli/ToolError.h"
@@ -53,15 +49,15 @@ ToolError readFailure(const Context& context, const StoreError& error) {
 }
 
 // The collector database, read-only; a file that cannot be read stops the
-// command, and so does a damaged one: every command makes the quick check a
-// writer makes at open, within its time, before it answers.
-// With `deferred`, the quick check that would run on the opened connection
-// is left to the caller (StoreReader::requireIntact).
-std::unique_ptr<StoreReader> openReader(const Context& context, bool deferred = false) {
+// command, and so does a damaged one: a damaged header or a file cut short
+// at open, a damaged page where SQLite meets it as the command reads it.
+// With `wholeFileCheck`, the whole file is checked at open too, with the quick
+// check a writer makes at open, within its time.
+std::unique_ptr<StoreReader> openReader(const Context& context, bool wholeFileCheck = false) {
   try {
-    return deferred ? std::make_unique<StoreReader>(context.databasePath, WriterOpenCheck::intactCheckLimit,
-                                                    StoreReader::DeferredIntactCheck{})
-                    : std::make_unique<StoreReader>(context.databasePath, WriterOpenCheck::intactCheckLimit);
+    return std::make_unique<StoreReader>(
+        context.databasePath,
+        wholeFileCheck ? std::optional(WriterOpenCheck::intactCheckLimit) : std::nullopt);
   } catch (const StoreError& error) {
     if (error.is<StoreError::DatabaseNotFound>()) {
       throw ToolError::file("no database at " + context.databasePath +
@@ -78,46 +74,17 @@ ToolError userStateFailure(const Context& context, const StoreError& error) {
 // The findings of the last 7 days, computed as the app's Findings section
 // does. Only the findings `detailed` accepts get the recorded processes
 // behind them (all when it is none): a command reads those it shows.
-// The quick check of the opened file runs beside the report, which reads
-// on connections of its own (on the caller's thread alone where the system
-// gives no other); the report counts only once the check let the file pass,
-// and a damaged file is refused by the check's verdict.
 FindingsReport weekReport(const Context& context, const StoreFindings::DetailsWanted& detailed) {
-  const std::unique_ptr<StoreReader> reader = openReader(context, true);
+  const std::unique_ptr<StoreReader> reader = openReader(context);
   const int64_t since = std::max<int64_t>(0, Numeric::saturatingSubtract(context.now, findingsPeriodSeconds));
   const int64_t until = std::max<int64_t>(context.now, 1);
   const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
-  FindingsReport report;
-  const std::array<std::function<void()>, 2> tasks{
-      [&] { reader->requireIntact(); },
-      [&] {
-        report = StoreFindings::findingsReport(*reader, since, until, FindingsConfiguration::standard,
-                                               context.timeZone, rules, FindingsEngine::RuleFamilies::standard(),
-                                               nullptr, detailed);
-      }};
-  std::array<std::exception_ptr, 2> failures;
-  std::atomic<size_t> next{0};
-  const auto take = [&] {
-    for (size_t task; (task = next.fetch_add(1)) < tasks.size();) {
-      try {
-        tasks[task]();
-      } catch (...) {
-        failures[task] = std::current_exception();
-      }
-    }
-  };
-  HelperThreads::run(1, take, take);
-  for (const std::exception_ptr& failure : failures) {
-    if (!failure) {
-      continue;
-    }
-    try {
-      std::rethrow_exception(failure);
-    } catch (const StoreError& error) {
-      throw readFailure(context, error);
-    }
+  try {
+    return StoreFindings::findingsReport(*reader, since, until, FindingsConfiguration::standard, context.timeZone,
+                                         rules, FindingsEngine::RuleFamilies::standard(), nullptr, detailed);
+  } catch (const StoreError& error) {
+    throw readFailure(context, error);
   }
-  return report;
 }
 
 // For a command that shows no finding's processes.
@@ -189,9 +156,11 @@ void status(const ToolArguments& arguments, const Context& context, std::ostream
   const std::string markerPath = CollectorPause::markerPath(context.databasePath);
   // Judged as the collector that records to the database would judge it.
   const CollectorPause::Marker pause = CollectorPause::databaseMarker(context.databasePath);
+  // The whole file is checked; the text says how long that took.
+  const std::unique_ptr<StoreReader> reader = openReader(context, true);
   StoreSummary summary;
   try {
-    summary = openReader(context)->summary();
+    summary = reader->summary();
   } catch (const StoreError& error) {
     throw readFailure(context, error);
   }
@@ -207,7 +176,7 @@ void status(const ToolArguments& arguments, const Context& context, std::ostream
     print(out, json);
   } else {
     out << ToolText::status(summary, holder, pause, markerPath, context.userStatePath, context.now,
-                            context.timeZone);
+                            context.timeZone, reader->intactCheck().value_or(StoreReader::IntactCheck{}));
   }
 }
 

@@ -1,7 +1,9 @@
 #include "cli/ToolText.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "core/findings/NoteText.h"
 #include "core/findings/StoreFindings.h"
@@ -93,12 +95,19 @@ std::string cell(const QueryValue& value) {
   return json.is_string() ? json.get<std::string>() : json.dump();
 }
 
+// A duration as seconds with two decimals ("1.31 s").
+std::string seconds(std::chrono::nanoseconds duration) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", std::chrono::duration<double>(duration).count());
+  return text;
+}
+
 }  // namespace
 
 std::string status(const StoreSummary& summary, const std::optional<CollectorLockHolder::Holder>& lockHolder,
                    const CollectorPause::Marker& pause,
                    const std::string& markerPath, const std::string& userStatePath, int64_t now,
-                   const TimeZone& zone) {
+                   const TimeZone& zone, const StoreReader::IntactCheck& check) {
   std::string text = "Database: " + DisplayText::escaped(summary.path) + "\n";
   text += "Schema version: " + std::to_string(summary.schemaVersion) + "\n";
   if (summary.firstSampleAt && summary.lastSampleAt) {
@@ -130,6 +139,10 @@ std::string status(const StoreSummary& summary, const std::optional<CollectorLoc
     text += "Not paused: " + DisplayText::escaped(pause.ignoredLine) + "\n";
   }
   text += "Notes and statuses: " + DisplayText::escaped(userStatePath) + "\n";
+  const std::string took = seconds(check.time);
+  text += check.complete ? "Damage check: none found in the whole file, in " + took + "\n"
+                         : "Damage check: none found in the pages checked in " + took +
+                               ", when the check stopped; the rest of the file was not checked\n";
   return text;
 }
 

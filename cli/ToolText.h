@@ -13,6 +13,7 @@
 #include "core/findings/FindingUserRecord.h"
 #include "core/findings/FindingsReport.h"
 #include "core/reader/QueryResult.h"
+#include "core/reader/StoreReader.h"
 #include "core/reader/StoreSummary.h"
 
 // The tool's text forms, for a person or an agent reading a terminal. Texts
@@ -21,12 +22,13 @@
 namespace ToolText {
 
 // The database's state: path, readings, tiers, size, schema, collector (by
-// what holds the database's lock, none when nothing does), and what is at
-// the pause marker's place `markerPath` when anything is.
+// what holds the database's lock, none when nothing does), what is at the
+// pause marker's place `markerPath` when anything is, and last what the
+// check of the file for damage found and how long it took.
 std::string status(const StoreSummary& summary, const std::optional<CollectorLockHolder::Holder>& lockHolder,
                    const CollectorPause::Marker& pause,
                    const std::string& markerPath, const std::string& userStatePath, int64_t now,
-                   const TimeZone& zone);
+                   const TimeZone& zone, const StoreReader::IntactCheck& check);
 
 // One block per finding in the report's order, with its state.
 std::string findings(const FindingsReport& report, const std::map<std::string, FindingState>& states,

@@ -31,16 +31,18 @@ bool isCantOpen(const StoreError& error) { return error.is<StoreError::Sqlite>()
 // The checks that refuse a file, on a connection to it: a damaged header or
 // a file cut short, a file that is not the collector's database at a version
 // this program reads (an empty one included) and, given a limit, a damaged
-// page that SQLite's quick check finds within it.
-// Returns whether the quick check, where one was asked for, ran to its end.
+// page that SQLite's quick check finds within it. Adds the quick check's
+// time, where one was asked for, to `check`; returns whether it ran to its end.
 bool requireReadable(Connection& connection, const std::string& path,
-                     std::optional<std::chrono::milliseconds> intactLimit) {
+                     std::optional<std::chrono::milliseconds> intactLimit, StoreReader::IntactCheck& check) {
   const WriterOpenCheck::Verdict verdict =
       WriterOpenCheck::check(connection, path, CollectorSchema::identity, intactLimit);
   if (verdict.schemaVersion <= 0) {
     throw StoreError::notAQuillmereDatabase(path);
   }
-  return !intactLimit || verdict.intactCheckComplete;
+  check.time += verdict.intactCheckTime;
+  check.complete = !intactLimit || verdict.intactCheckComplete;
+  return check.complete;
 }
 
 // Chooses the mode and opens; the mode is chosen afresh for each attempt. A
@@ -48,19 +50,21 @@ bool requireReadable(Connection& connection, const std::string& path,
 // `checkedAlone` tells whether the checks, the quick check to its end, ran on
 // the file alone.
 std::pair<std::shared_ptr<Connection>, ReadOnlyOpen::Mode> openOnce(
-    const std::string& path, std::optional<std::chrono::milliseconds> intactLimit, bool& checkedAlone) {
+    const std::string& path, std::optional<std::chrono::milliseconds> intactLimit, bool& checkedAlone,
+    StoreReader::IntactCheck& check) {
   checkedAlone = false;
   const ReadOnlyOpen::Mode mode =
       ReadOnlyOpen::mode(path, CollectorSchema::identity, [&](Connection& connection) {
-        checkedAlone = requireReadable(connection, path, intactLimit);
+        checkedAlone = requireReadable(connection, path, intactLimit, check);
       });
   return {ReadOnlyOpen::open(path, mode), mode};
 }
 
 std::pair<std::shared_ptr<Connection>, ReadOnlyOpen::Mode> openWithRetry(
-    const std::string& path, std::optional<std::chrono::milliseconds> intactLimit, bool& checkedAlone) {
+    const std::string& path, std::optional<std::chrono::milliseconds> intactLimit, bool& checkedAlone,
+    StoreReader::IntactCheck& check) {
   try {
-    return openOnce(path, intactLimit, checkedAlone);
+    return openOnce(path, intactLimit, checkedAlone, check);
   } catch (const StoreError& error) {
     if (!isCantOpen(error)) {
       throw;
@@ -69,7 +73,7 @@ std::pair<std::shared_ptr<Connection>, ReadOnlyOpen::Mode> openWithRetry(
   // The file may have been replaced between the mode choice and the open
   // (the collector renames and recreates it); one more attempt settles it.
   try {
-    return openOnce(path, intactLimit, checkedAlone);
+    return openOnce(path, intactLimit, checkedAlone, check);
   } catch (const StoreError& error) {
     if (isCantOpen(error) && !pathExists(path)) {
       throw StoreError::databaseNotFound(path);
@@ -100,13 +104,6 @@ uint64_t nonNegative(std::optional<int64_t> value) { return value && *value > 0 
 }  // namespace
 
 StoreReader::StoreReader(std::string path, std::optional<std::chrono::milliseconds> intactCheckLimit)
-    : StoreReader(std::move(path), intactCheckLimit, false) {}
-
-StoreReader::StoreReader(std::string path, std::chrono::milliseconds intactCheckLimit, DeferredIntactCheck)
-    : StoreReader(std::move(path), intactCheckLimit, true) {}
-
-StoreReader::StoreReader(std::string path, std::optional<std::chrono::milliseconds> intactCheckLimit,
-                         bool deferIntactCheck)
     : path_(std::move(path)) {
   if (path_.empty()) {
     throw StoreError::invalidArgument("empty database path");
@@ -118,7 +115,8 @@ StoreReader::StoreReader(std::string path, std::optional<std::chrono::millisecon
   }
   const std::optional<FileIdentity> before = FileIdentity::ofPath(path_);
   bool checkedAlone = false;
-  auto [connection, mode] = openWithRetry(path_, intactCheckLimit, checkedAlone);
+  IntactCheck check;
+  auto [connection, mode] = openWithRetry(path_, intactCheckLimit, checkedAlone, check);
   openMode_ = mode;
   if (!connection->isOpen()) {
     throw StoreError::closed();
@@ -134,10 +132,9 @@ StoreReader::StoreReader(std::string path, std::optional<std::chrono::millisecon
   // On a throw the connection goes away with this frame, which closes it.
   // The checks again, under SQLite's locks and with the log's content; the
   // quick check only where it did not run to its end on the file alone.
-  const std::optional<std::chrono::milliseconds> intactLeft = checkedAlone ? std::nullopt : intactCheckLimit;
-  requireReadable(*connection, path_, deferIntactCheck ? std::nullopt : intactLeft);
-  if (deferIntactCheck) {
-    deferredIntactCheck_ = intactLeft;
+  requireReadable(*connection, path_, checkedAlone ? std::nullopt : intactCheckLimit, check);
+  if (intactCheckLimit) {
+    intactCheck_ = check;
   }
   connection_ = std::move(connection);
   // Known only when the path showed the same file before and after opening;
@@ -149,12 +146,6 @@ StoreReader::StoreReader(std::string path, std::optional<std::chrono::millisecon
 StoreReader::~StoreReader() = default;
 
 void StoreReader::close() { connection_->close(); }
-
-void StoreReader::requireIntact() {
-  if (const std::optional<std::chrono::milliseconds> limit = std::exchange(deferredIntactCheck_, std::nullopt)) {
-    DatabaseIdentity::requireIntactWithin(*connection_, *limit);
-  }
-}
 
 void StoreReader::setQueryTimeLimitSeconds(double seconds) {
   if (!std::isfinite(seconds)) {

@@ -56,12 +56,6 @@ class StoreReader {
   // A file refused at a check made before its "-wal" and "-shm" would be
   // made gets neither.
   explicit StoreReader(std::string path, std::optional<std::chrono::milliseconds> intactCheckLimit = std::nullopt);
-  // The same, but the quick check that would run on the opened connection
-  // (where it did not run on the file alone, before its companions were
-  // made) is left to requireIntact(): a caller may run it beside work that
-  // does not use this reader's connection, and trusts no answer before it.
-  struct DeferredIntactCheck {};
-  StoreReader(std::string path, std::chrono::milliseconds intactCheckLimit, DeferredIntactCheck);
   ~StoreReader();
   StoreReader(const StoreReader&) = delete;
   StoreReader& operator=(const StoreReader&) = delete;
@@ -94,10 +88,14 @@ class StoreReader {
   void setScanConnections(int count) { scanConnections_ = count < 1 ? 0 : count; }
   int scanConnections() const { return scanConnections_; }
 
-  // The quick check left by the deferring constructor, on this reader's
-  // connection; throws as the constructor would have. Does nothing when
-  // none is left.
-  void requireIntact();
+  // What the constructor's quick check found of a file it let pass: whether
+  // it ran to the file's end within its limit, and how long it ran. None
+  // when the reader was opened without one.
+  struct IntactCheck {
+    bool complete = false;
+    std::chrono::nanoseconds time{0};
+  };
+  const std::optional<IntactCheck>& intactCheck() const { return intactCheck_; }
 
   // Closes the connection at once; every later question fails with `closed`.
   void close();
@@ -182,8 +180,6 @@ class StoreReader {
   Connection& connection() { return *connection_; }
 
  private:
-  StoreReader(std::string path, std::optional<std::chrono::milliseconds> intactCheckLimit, bool deferIntactCheck);
-
   // COMMIT, dropping its error; a transaction that survives a failed COMMIT
   // is rolled back so the next question can begin its own.
   void endReadTransaction() noexcept;
@@ -203,6 +199,5 @@ class StoreReader {
   std::optional<FileIdentity> file_;
   std::shared_ptr<UsageTotalsCache> usageTotalsCache_;
   int scanConnections_ = 0;
-  // The limit of the quick check left to requireIntact().
-  std::optional<std::chrono::milliseconds> deferredIntactCheck_;
+  std::optional<IntactCheck> intactCheck_;
 };

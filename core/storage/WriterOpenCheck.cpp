@@ -60,7 +60,9 @@ Verdict check(Connection& connection, const std::string& path, const DatabaseIde
   Verdict verdict;
   verdict.schemaVersion = DatabaseIdentity::verifiedSchemaVersion(connection, path, expected);
   if (intactLimit) {
+    const auto start = std::chrono::steady_clock::now();
     verdict.intactCheckComplete = DatabaseIdentity::requireIntactWithin(connection, *intactLimit);
+    verdict.intactCheckTime = std::chrono::steady_clock::now() - start;
   }
   return verdict;
 }

@@ -30,6 +30,8 @@ struct Verdict {
   // False when the quick check ran out of its time before its end (the pages
   // it reached were sound), or was not asked for.
   bool intactCheckComplete = false;
+  // How long the quick check ran; zero when it was not asked for.
+  std::chrono::nanoseconds intactCheckTime{0};
 };
 
 // The checks themselves, on a connection open to the file, in this order: a

@@ -32,6 +32,7 @@
 #include "core/reader/DisplayText.h"
 #include "core/storage/CollectorSchema.h"
 #include "core/storage/Connection.h"
+#include "core/storage/Statement.h"
 #include "core/storage/StoreLocation.h"
 #include "platform/HomeFolder.h"
 #include "tests/cli/ToolFixture.h"
@@ -63,6 +64,23 @@ void damagePages(const fs::path& path, int first, int last) {
   file.seekp((first - 1) * pageSize);
   const std::string garbage(static_cast<size_t>(pageSize * (last - first + 1)), '\xA5');
   file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
+
+// The first page of `table` in the SQLite file, read without making
+// anything beside the file.
+int rootPageOf(const fs::path& path, const std::string& table) {
+  const auto connection =
+      Connection::open("file:" + path.string() + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+  Statement statement = connection->prepare("SELECT rootpage FROM sqlite_schema WHERE name = ?1");
+  statement.bindText(table, 1);
+  return statement.step() ? static_cast<int>(statement.int64(0)) : 0;
+}
+
+// Overwrites the first page of `table` with garbage.
+void damageTable(const fs::path& path, const std::string& table) {
+  const int page = rootPageOf(path, table);
+  ASSERT_GT(page, 1) << table;
+  damagePages(path, page, page);
 }
 
 class ToolProgramTest : public testing::Test {
@@ -105,6 +123,9 @@ TEST_F(ToolProgramTest, StatusDescribesTheRecordingInTextAndJson) {
   EXPECT_NE(text.find("Readings: 45 readings about 1m apart, from "), std::string::npos) << text;
   EXPECT_NE(text.find("Collector: none is recording to this database"), std::string::npos) << text;
   EXPECT_NE(text.find("Notes and statuses: " + userState.string()), std::string::npos) << text;
+  const size_t check = text.rfind("\nDamage check: none found in the whole file, in ");
+  ASSERT_NE(check, std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with(" s\n")) << text;
 
   const Json status = json({"status", "--json"});
   EXPECT_EQ(status["summary"]["path"], database.string());
@@ -852,7 +873,8 @@ TEST_F(ToolProgramTest, AnotherUsersLinkAsTheNotesFileIsNotFollowed) {
 
 // A collector database that is damaged, cut short or another program's is
 // refused by every command with 74 and the cause, left byte for byte as it
-// was and nothing made beside it; one beside which a journal, log or index
+// was and nothing made beside it (but SQLite's empty companions, where the
+// damage lies in a page met only as the file is read); one beside which a journal, log or index
 // is a link or a named pipe names it, at once (SQLite would wait for ever to
 // open the pipe) and leaves it there.
 TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
@@ -875,14 +897,21 @@ TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
     std::string companion;
     // 65 for a file that is not a Quillmere database.
     int status = 74;
+    // The damage is met only as the file is read, once it is opened as a
+    // sound one is: with SQLite's empty "-wal" and "-shm" beside it; `status`
+    // meets it before.
+    bool metWhileReading = false;
   };
   const std::string malformed = "SQLite error 11: database disk image is malformed: ";
+  // Every command reads the readings: SQLite meets the damage as it reads
+  // them, and `status` checks the whole file first.
+  const std::string damagedPage = "SQLite error 11: database disk image is malformed";
   const std::string link = ": is a symbolic link; SQLite does not follow links";
   const std::string notRegular = ": is not a regular file (a named pipe); SQLite keeps only regular files beside";
   const Case cases[] = {
       {"page size", [&] { overwrite(16, std::string("\x03\x00", 2)); }, malformed + "the header is damaged", ""},
       {"header values", [&] { overwrite(16, std::string(8, '\xA5')); }, malformed + "the header is damaged", ""},
-      {"pages overwritten", [&] { damagePages(database, 3, 4); }, malformed + "Page ", ""},
+      {"readings' page overwritten", [&] { damageTable(database, "sample"); }, damagedPage, "", 74, true},
       {"cut short", [&] { fs::resize_file(database, fs::file_size(database) - 1000); },
        malformed + "the file ends inside a page", ""},
       {"another program's",
@@ -919,11 +948,21 @@ TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
                 std::string::npos)
           << command[0] << "\n" << result.output;
       EXPECT_TRUE(testing_support::readFile(database) == damaged) << command[0] << " changed the file";
+      // `status` checks the whole file before it opens it as a sound one.
+      const bool opened = c.metWhileReading && command[0] != "status";
       for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        EXPECT_EQ(fs::exists(fs::symlink_status(database.string() + suffix)), c.companion == suffix)
+        const bool made = opened && std::string_view(suffix) != "-journal";
+        EXPECT_EQ(fs::exists(fs::symlink_status(database.string() + suffix)), made || c.companion == suffix)
             << command[0] << " " << suffix;
       }
+      if (opened) {
+        EXPECT_EQ(fs::file_size(database.string() + "-wal"), 0u) << command[0];
+      }
       EXPECT_FALSE(fs::exists(userState)) << command[0];
+    }
+    if (c.metWhileReading) {
+      fs::remove(database.string() + "-wal");
+      fs::remove(database.string() + "-shm");
     }
     if (!c.companion.empty()) {
       fs::remove(database.string() + c.companion);
@@ -932,27 +971,46 @@ TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
   EXPECT_EQ(testing_support::readFile(elsewhere), "");
 }
 
-// Beside a log and its index (a collector had the file open), the quick check
-// runs on the opened connection beside the findings' own reads: a damaged
-// page still refuses every command that reads findings with the check's
-// verdict, and nothing is written.
+// Beside a log and its index (a collector had the file open), a damaged page
+// that the findings read refuses every command that reads findings with
+// SQLite's words, and nothing is written.
 TEST_F(ToolProgramTest, ADamagedPageBesideTheLogIsRefusedByTheFindingsCommands) {
   const std::string id = drainID();
   ASSERT_TRUE(fs::exists(database.string() + "-wal"));
   ASSERT_TRUE(fs::exists(database.string() + "-shm"));
-  damagePages(database, 3, 4);
+  damageTable(database, "sample");
   const std::vector<std::vector<std::string>> commands{
       {"findings"}, {"findings", "--json"}, {"finding", id, "--json"}, {"note", id, "text"}, {"resolve", id}};
   for (const std::vector<std::string>& command : commands) {
     const testing_support::ChildProcess::Result result = run(command);
     EXPECT_EQ(result.status, 74) << command[0] << "\n" << result.output;
     EXPECT_EQ(result.output.rfind("quillmere: cannot read the database " + database.string() +
-                                      ": SQLite error 11: database disk image is malformed: ",
+                                      ": SQLite error 11: database disk image is malformed",
                                   0),
               0u)
         << command[0] << "\n" << result.output;
   }
   EXPECT_FALSE(fs::exists(userState));
+}
+
+// Only `status` checks the whole file for damage: a damaged page that an
+// answer does not read (the hourly roll-ups' here) holds up no other
+// command, while `status` refuses the file with the check's verdict, which
+// names the page.
+TEST_F(ToolProgramTest, OnlyStatusChecksTheWholeFileForDamage) {
+  const std::string id = drainID();
+  damageTable(database, "sample_hourly");
+  const testing_support::ChildProcess::Result status = run({"status"});
+  EXPECT_EQ(status.status, 74) << status.output;
+  EXPECT_EQ(status.output.rfind("quillmere: cannot read the database " + database.string() +
+                                    ": SQLite error 11: database disk image is malformed: Page " +
+                                    std::to_string(rootPageOf(database, "sample_hourly")),
+                                0),
+            0u)
+      << status.output;
+  EXPECT_NE(output({"findings"}).find("\n" + id + "  "), std::string::npos);
+  EXPECT_EQ(json({"finding", id, "--json"})["finding"]["id"], id);
+  EXPECT_EQ(json({"query", "SELECT count(*) FROM sample", "--json"})["rows"], Json::array({Json::array({kMinutes})}));
 }
 
 // A database of our identity whose schema is not ours (a view in place of a

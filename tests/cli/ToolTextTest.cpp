@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace tool_text_test {
@@ -40,6 +41,32 @@ TEST(ToolTextTest, AFindingNamesRolesAndRecordedTimeForPeople) {
     // A role the tool has no name for is shown as stored.
     EXPECT_NE(text.find("  some-new-role: x "), std::string::npos) << text;
     EXPECT_EQ(text.find("cpu-energy"), std::string::npos) << text;
+  }
+}
+
+// The status closes with what the check of the whole file for damage found
+// and how long it ran: the whole file, or the pages it reached before its
+// time ran out.
+TEST(ToolTextTest, TheStatusClosesWithTheDamageCheckAndItsTime) {
+  struct Case {
+    bool complete;
+    std::chrono::nanoseconds time;
+    std::string line;
+  };
+  const Case cases[] = {
+      {true, std::chrono::milliseconds(1314), "Damage check: none found in the whole file, in 1.31 s\n"},
+      {true, std::chrono::microseconds(40), "Damage check: none found in the whole file, in 0.00 s\n"},
+      {false, std::chrono::milliseconds(5002),
+       "Damage check: none found in the pages checked in 5.00 s, when the check stopped; the rest of the file was "
+       "not checked\n"},
+  };
+  StoreSummary summary;
+  summary.path = "/tmp/q.sqlite";
+  for (const Case& c : cases) {
+    const std::string text = ToolText::status(summary, std::nullopt, CollectorPause::Marker{}, "/tmp/q.sqlite.paused",
+                                              "/tmp/user.sqlite", 0, TimeZone::utc(),
+                                              StoreReader::IntactCheck{c.complete, c.time});
+    EXPECT_TRUE(text.ends_with("Notes and statuses: /tmp/user.sqlite\n" + c.line)) << text;
   }
 }
 
