@@ -2,9 +2,10 @@
 // (7 days of 300 processes in 60 apps every minute) in a scratch folder, then
 // runs the real `quillmere` program on it, each command RUNS times (default
 // 5) as a fresh process, and prints for each command the median of its whole
-// command's wall time beside its goal, with the median CPU time (user and
-// system, all threads) and the spread. The finding shown is the first one
-// `findings --json` lists.
+// command's wall time beside its goal, with the medians of its CPU time (user
+// and system, all threads, as wait4 reports them for the child), of its peak
+// resident memory (ru_maxrss) and the spread. The finding shown is the first
+// one `findings --json` lists, read again before each run.
 //
 // With --busy N it first starts N processes that keep a core busy each, as
 // the goals beside six busy processes ask, and stops them at the end.
@@ -42,10 +43,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One run of a command: its wall and CPU time, and what it printed.
+// One run of a command: its wall and CPU time, its peak resident memory,
+// and what it printed.
 struct Run {
   double wallMs = 0;
-  double cpuMs = 0;
+  double userMs = 0;
+  double systemMs = 0;
+  double peakMB = 0;
   int status = -1;
   std::string output;
 };
@@ -93,7 +97,10 @@ Run runCommand(const std::vector<std::string>& arguments) {
   while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   run.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  run.cpuMs = milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+  run.userMs = milliseconds(usage.ru_utime);
+  run.systemMs = milliseconds(usage.ru_stime);
+  // Linux gives ru_maxrss in kilobytes.
+  run.peakMB = static_cast<double>(usage.ru_maxrss) / 1024;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
@@ -134,44 +141,6 @@ class BusyProcesses {
   std::vector<pid_t> children_;
 };
 
-struct Command {
-  std::string name;
-  std::vector<std::string> arguments;
-  // Goals in milliseconds: on a quiet machine, and beside busy processes
-  // where there is one.
-  double quietGoalMs = 0;
-  std::optional<double> busyGoalMs;
-};
-
-// Runs `command` `runs` times after one run that is not counted and prints
-// its figures; false when a run failed.
-bool measure(const std::string& tool, const std::string& database, const Command& command, int runs, int busy) {
-  std::vector<std::string> arguments{tool};
-  arguments.insert(arguments.end(), command.arguments.begin(), command.arguments.end());
-  arguments.insert(arguments.end(), {"--db", database});
-  runCommand(arguments);
-  std::vector<double> wall;
-  std::vector<double> cpu;
-  for (int run = 0; run < runs; ++run) {
-    const Run done = runCommand(arguments);
-    if (done.status != 0) {
-      std::fprintf(stderr, "quillmere %s exited %d\n", command.name.c_str(), done.status);
-      return false;
-    }
-    wall.push_back(done.wallMs);
-    cpu.push_back(done.cpuMs);
-  }
-  const std::optional<double> goal = busy > 0 ? command.busyGoalMs : command.quietGoalMs;
-  const std::string goalText =
-      goal ? "goal: under " + std::to_string(static_cast<int>(*goal)) + " ms" : "no goal beside busy processes";
-  const std::string beside = busy > 0 ? " beside " + std::to_string(busy) + " busy processes" : "";
-  std::printf("tool %s%s: %.0f ms (%s), cpu %.0f ms, wall %.0f-%.0f ms (median of %d)\n", command.name.c_str(),
-              beside.c_str(), median(wall), goalText.c_str(), median(cpu),
-              *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()), runs);
-  std::fflush(stdout);
-  return true;
-}
-
 // The id of the first finding the tool lists, if any.
 std::optional<std::string> firstFindingID(const std::string& tool, const std::string& database) {
   const Run listed = runCommand({tool, "findings", "--json", "--db", database});
@@ -183,6 +152,74 @@ std::optional<std::string> firstFindingID(const std::string& tool, const std::st
     return std::nullopt;
   }
   return json["report"]["findings"][0]["id"].get<std::string>();
+}
+
+struct Command {
+  std::string name;
+  std::vector<std::string> arguments;
+  // Goals in milliseconds: on a quiet machine, and beside busy processes
+  // where there is one.
+  double quietGoalMs = 0;
+  std::optional<double> busyGoalMs;
+  // Asks for the first finding listed, whose id is read again before each
+  // run and put in place of "<id>": the id of a finding that began in the
+  // days read before the period moves with that start, minute by minute.
+  bool firstFinding = false;
+};
+
+// Runs `command` `runs` times after one run that is not counted and prints
+// its figures; false when a run failed.
+bool measure(const std::string& tool, const std::string& database, const Command& command, int runs, int busy) {
+  // The command's arguments as they stand now; none when no finding is listed.
+  const auto current = [&]() -> std::optional<std::vector<std::string>> {
+    std::vector<std::string> arguments{tool};
+    for (const std::string& argument : command.arguments) {
+      if (command.firstFinding && argument == "<id>") {
+        const std::optional<std::string> id = firstFindingID(tool, database);
+        if (!id) {
+          return std::nullopt;
+        }
+        arguments.push_back(*id);
+      } else {
+        arguments.push_back(argument);
+      }
+    }
+    arguments.insert(arguments.end(), {"--db", database});
+    return arguments;
+  };
+  if (const auto arguments = current()) {
+    runCommand(*arguments);
+  }
+  std::vector<double> wall;
+  std::vector<double> user;
+  std::vector<double> system;
+  std::vector<double> peak;
+  for (int run = 0; run < runs; ++run) {
+    const std::optional<std::vector<std::string>> arguments = current();
+    if (!arguments) {
+      std::fprintf(stderr, "quillmere findings --json listed no finding on %s\n", database.c_str());
+      return false;
+    }
+    const Run done = runCommand(*arguments);
+    if (done.status != 0) {
+      std::fprintf(stderr, "quillmere %s exited %d\n", command.name.c_str(), done.status);
+      return false;
+    }
+    wall.push_back(done.wallMs);
+    user.push_back(done.userMs);
+    system.push_back(done.systemMs);
+    peak.push_back(done.peakMB);
+  }
+  const std::optional<double> goal = busy > 0 ? command.busyGoalMs : command.quietGoalMs;
+  const std::string goalText =
+      goal ? "goal: under " + std::to_string(static_cast<int>(*goal)) + " ms" : "no goal beside busy processes";
+  const std::string beside = busy > 0 ? " beside " + std::to_string(busy) + " busy processes" : "";
+  std::printf(
+      "tool %s%s: %.0f ms (%s), cpu %.0f ms user + %.0f ms system, peak %.0f MB, wall %.0f-%.0f ms (median of %d)\n",
+      command.name.c_str(), beside.c_str(), median(wall), goalText.c_str(), median(user), median(system), median(peak),
+      *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()), runs);
+  std::fflush(stdout);
+  return true;
 }
 
 int usage() {
@@ -234,17 +271,11 @@ int main(int argc, char** argv) {
     database = (folder.path() / "quillmere.sqlite").string();
     BusyWeek::writeBusyWeek(*database, firstMinute, days);
   }
-  const std::optional<std::string> findingID = firstFindingID(tool, *database);
-  if (!findingID) {
-    std::fprintf(stderr, "quillmere findings --json listed no finding on %s\n", database->c_str());
-    return 1;
-  }
-
   const std::vector<Command> commands{
       {"status", {"status"}, 300, std::nullopt},
       {"findings", {"findings"}, 1000, 3000},
       {"findings --json", {"findings", "--json"}, 1000, 3000},
-      {"finding <id> --json", {"finding", *findingID, "--json"}, 1000, 3000},
+      {"finding <id> --json", {"finding", "<id>", "--json"}, 1000, 3000, true},
   };
   const BusyProcesses busyProcesses(busy);
   for (const Command& command : commands) {
