@@ -72,6 +72,8 @@ using AppKey = std::pair<std::string, std::optional<std::string>>;
 struct RequestedApps {
   IdPositions positionOfGroup;
   std::vector<std::vector<size_t>> requests;
+  // The ids of those groups, ascending.
+  std::vector<int64_t> groupIDs;
 };
 
 RequestedApps requestedApps(Connection& connection, const std::vector<Request>& requests) {
@@ -99,6 +101,10 @@ RequestedApps requestedApps(Connection& connection, const std::vector<Request>& 
     }
   }
   apps.positionOfGroup = IdPositions(positions);
+  for (const auto& [id, position] : positions) {
+    apps.groupIDs.push_back(id);
+  }
+  std::sort(apps.groupIDs.begin(), apps.groupIDs.end());
   return apps;
 }
 
@@ -232,6 +238,24 @@ struct AppScan {
   }
 };
 
+// The most groups named one by one in the scan's SQL.
+constexpr size_t listedGroupsLimit = 500;
+
+// Which rows the scan's SQL passes: those of the requested apps' groups, so
+// that SQLite passes over the other apps' rows, where the groups are few
+// enough to list; else every row with a group (rows without one belong to
+// no app).
+std::string groupCondition(const std::vector<int64_t>& groupIDs) {
+  if (groupIDs.size() > listedGroupsLimit) {
+    return "group_id IS NOT NULL";
+  }
+  std::string condition = "group_id IN (";
+  for (size_t index = 0; index < groupIDs.size(); ++index) {
+    condition += (index == 0 ? "" : ",") + std::to_string(groupIDs[index]);
+  }
+  return condition + ")";
+}
+
 void scan(Connection& connection, const SnapshotWorkers::Ranges& ranges, const std::vector<Request>& requests,
           const RequestedApps& apps, const StoredNames& names, Found& found) {
   found.figures.assign(requests.size(), {});
@@ -244,10 +268,14 @@ void scan(Connection& connection, const SnapshotWorkers::Ranges& ranges, const s
   // Per request, the figures by its app's slot; a slot whose name the
   // request's rows did not meet is left unseen.
   std::vector<std::vector<std::pair<bool, NameFigures>>> bySlot(requests.size());
-  // Rows without a group belong to no app: SQLite passes them over.
+  if (apps.groupIDs.empty()) {
+    // No group is of a requested app: no row can count.
+    return;
+  }
   Statement rows = connection.prepare(
       "SELECT ts, group_id, name_id, pid, cpu_s, disk_written_bytes, footprint_bytes FROM process_usage "
-      "WHERE ts > ?1 AND ts <= ?2 AND group_id IS NOT NULL ORDER BY ts");
+      "WHERE ts > ?1 AND ts <= ?2 AND " +
+      groupCondition(apps.groupIDs) + " ORDER BY ts");
   for (const auto& [after, through] : ranges) {
     rows.reset();
     rows.bindInt64(after, 1);

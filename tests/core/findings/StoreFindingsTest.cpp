@@ -373,6 +373,14 @@ void expectOnePassEqualsAQueryPerFinding(int64_t groupIDBase, std::optional<int6
       StoreFindings::addProcessDetails(finding, db.connection());
     }
   }
+  // A pass for one finding reads its app's rows alone, or none for an app
+  // without a group.
+  for (size_t index = 0; index < findings.size(); ++index) {
+    std::vector<Finding> alone{findings[index]};
+    StoreFindings::addProcessDetails(alone, db.connection());
+    EXPECT_EQ(alone.front().advice, expected[index].advice) << index;
+    EXPECT_EQ(alone.front().relatedProcesses.size(), expected[index].relatedProcesses.size()) << index;
+  }
   StoreFindings::addProcessDetails(findings, db.connection());
   ASSERT_EQ(findings.size(), expected.size());
   size_t withProcesses = 0;
