@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -72,8 +73,8 @@ using AppKey = std::pair<std::string, std::optional<std::string>>;
 struct RequestedApps {
   IdPositions positionOfGroup;
   std::vector<std::vector<size_t>> requests;
-  // The ids of those groups, ascending.
-  std::vector<int64_t> groupIDs;
+  // Per app, the ids of its groups, ascending.
+  std::vector<std::vector<int64_t>> groupsOfApp;
 };
 
 RequestedApps requestedApps(Connection& connection, const std::vector<Request>& requests) {
@@ -101,10 +102,13 @@ RequestedApps requestedApps(Connection& connection, const std::vector<Request>& 
     }
   }
   apps.positionOfGroup = IdPositions(positions);
+  apps.groupsOfApp.resize(apps.requests.size());
   for (const auto& [id, position] : positions) {
-    apps.groupIDs.push_back(id);
+    apps.groupsOfApp[position].push_back(id);
   }
-  std::sort(apps.groupIDs.begin(), apps.groupIDs.end());
+  for (std::vector<int64_t>& ids : apps.groupsOfApp) {
+    std::sort(ids.begin(), ids.end());
+  }
   return apps;
 }
 
@@ -241,10 +245,9 @@ struct AppScan {
 // The most groups named one by one in the scan's SQL.
 constexpr size_t listedGroupsLimit = 500;
 
-// Which rows the scan's SQL passes: those of the requested apps' groups, so
-// that SQLite passes over the other apps' rows, where the groups are few
-// enough to list; else every row with a group (rows without one belong to
-// no app).
+// Which rows the scan's SQL passes: those of the given groups, so that
+// SQLite passes over the other apps' rows, where they are few enough to
+// list; else every row with a group (rows without one belong to no app).
 std::string groupCondition(const std::vector<int64_t>& groupIDs) {
   if (groupIDs.size() > listedGroupsLimit) {
     return "group_id IS NOT NULL";
@@ -254,6 +257,55 @@ std::string groupCondition(const std::vector<int64_t>& groupIDs) {
     condition += (index == 0 ? "" : ",") + std::to_string(groupIDs[index]);
   }
   return condition + ")";
+}
+
+// A part of a scanned range, after < ts <= through, in which the same
+// apps have a request whose period meets it: the rows of their groups.
+struct Stretch {
+  int64_t after = 0;
+  int64_t through = 0;
+  std::vector<int64_t> groupIDs;
+};
+
+// The range cut where a request's period begins or ends, each part with the
+// groups of the apps whose requests meet it; parts that no request meets are
+// left out, and neighbours with the same groups joined.
+std::vector<Stretch> stretchesOf(int64_t after, int64_t through, const std::vector<Request>& requests,
+                                 const RequestedApps& apps) {
+  std::vector<int64_t> cuts{after, through};
+  for (const Request& request : requests) {
+    for (const int64_t cut : {request.after, request.through}) {
+      if (cut > after && cut < through) {
+        cuts.push_back(cut);
+      }
+    }
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  std::vector<Stretch> stretches;
+  for (size_t cut = 0; cut + 1 < cuts.size(); ++cut) {
+    const int64_t from = cuts[cut];
+    const int64_t to = cuts[cut + 1];
+    std::vector<int64_t> groupIDs;
+    for (size_t app = 0; app < apps.requests.size(); ++app) {
+      const bool meets = std::any_of(apps.requests[app].begin(), apps.requests[app].end(), [&](size_t index) {
+        return requests[index].after < to && from < requests[index].through;
+      });
+      if (meets) {
+        groupIDs.insert(groupIDs.end(), apps.groupsOfApp[app].begin(), apps.groupsOfApp[app].end());
+      }
+    }
+    if (groupIDs.empty()) {
+      continue;
+    }
+    std::sort(groupIDs.begin(), groupIDs.end());
+    if (!stretches.empty() && stretches.back().through == from && stretches.back().groupIDs == groupIDs) {
+      stretches.back().through = to;
+    } else {
+      stretches.push_back(Stretch{from, to, std::move(groupIDs)});
+    }
+  }
+  return stretches;
 }
 
 void scan(Connection& connection, const SnapshotWorkers::Ranges& ranges, const std::vector<Request>& requests,
@@ -268,18 +320,28 @@ void scan(Connection& connection, const SnapshotWorkers::Ranges& ranges, const s
   // Per request, the figures by its app's slot; a slot whose name the
   // request's rows did not meet is left unseen.
   std::vector<std::vector<std::pair<bool, NameFigures>>> bySlot(requests.size());
-  if (apps.groupIDs.empty()) {
-    // No group is of a requested app: no row can count.
-    return;
-  }
-  Statement rows = connection.prepare(
-      "SELECT ts, group_id, name_id, pid, cpu_s, disk_written_bytes, footprint_bytes FROM process_usage "
-      "WHERE ts > ?1 AND ts <= ?2 AND " +
-      groupCondition(apps.groupIDs) + " ORDER BY ts");
+  // One statement per set of groups, read stretch by stretch in ts order.
+  std::map<std::string, Statement> statements;
+  std::vector<Stretch> stretches;
   for (const auto& [after, through] : ranges) {
+    std::vector<Stretch> parts = stretchesOf(after, through, requests, apps);
+    stretches.insert(stretches.end(), std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
+  }
+  for (const Stretch& stretch : stretches) {
+    const std::string condition = groupCondition(stretch.groupIDs);
+    auto prepared = statements.find(condition);
+    if (prepared == statements.end()) {
+      prepared = statements
+                  .emplace(condition, connection.prepare("SELECT ts, group_id, name_id, pid, cpu_s, disk_written_bytes, "
+                                                         "footprint_bytes FROM process_usage WHERE ts > ?1 AND ts <= ?2 "
+                                                         "AND " +
+                                                         condition + " ORDER BY ts"))
+                  .first;
+    }
+    Statement& rows = prepared->second;
     rows.reset();
-    rows.bindInt64(after, 1);
-    rows.bindInt64(through, 2);
+    rows.bindInt64(stretch.after, 1);
+    rows.bindInt64(stretch.through, 2);
     while (rows.step()) {
       const std::optional<size_t> app = apps.positionOfGroup.find(rows.int64(1));
       if (!app) {
