@@ -195,12 +195,20 @@ bool measure(const std::string& tool, const std::string& database, const Command
   std::vector<double> system;
   std::vector<double> peak;
   for (int run = 0; run < runs; ++run) {
-    const std::optional<std::vector<std::string>> arguments = current();
+    std::optional<std::vector<std::string>> arguments = current();
     if (!arguments) {
       std::fprintf(stderr, "quillmere findings --json listed no finding on %s\n", database.c_str());
       return false;
     }
-    const Run done = runCommand(*arguments);
+    Run done = runCommand(*arguments);
+    // A minute that turned between reading the id and the run moved it:
+    // the run is made again with the id read anew.
+    for (int retry = 0; command.firstFinding && done.status == 65 && retry < 2; ++retry) {
+      if (!(arguments = current())) {
+        break;
+      }
+      done = runCommand(*arguments);
+    }
     if (done.status != 0) {
       std::fprintf(stderr, "quillmere %s exited %d\n", command.name.c_str(), done.status);
       return false;
