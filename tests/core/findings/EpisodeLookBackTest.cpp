@@ -67,8 +67,9 @@ TEST(EpisodeLookBackTest, AWalkFindsWhereTheRunOpenAtTheFirstSampleBegan) {
 // One recording in which each changed rule family has a problem that the
 // periods below cut: an app holding a sleep assertion for ten hours, the
 // machine awake with every display off for five hours, memory pressure for
-// over three hours, and (anchored on where it began in every period) a fast
-// drain.
+// over three hours; and of the families whose anchor no cut moves, a fast
+// drain (anchored where it began in every period) and a process storm
+// (anchored on its local day).
 class StableIdsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,6 +80,11 @@ class StableIdsTest : public ::testing::Test {
     db_.minutes(1400, 1460, Minute{.dischargeWatts = 30.0});
     db_.minutes(1461, 1600, Minute{});
     db_.blockerMinutes(1, 600, player, "system");
+    // A build tool starting 200 short-lived tasks a minute.
+    const int64_t builder = db_.group("Builder", "org.example.builder");
+    for (int64_t n = 1200; n <= 1500; ++n) {
+      db_.database().addGroupUsage({.timestamp = minute(n), .groupID = builder, .cpuSeconds = 60, .tasksStarted = 200});
+    }
     db_.database().execute("UPDATE sample SET mem_pressure_level = 2 WHERE ts > " + std::to_string(minute(1050)) +
                            " AND ts <= " + std::to_string(minute(1250)));
   }
@@ -105,12 +111,15 @@ TEST_F(StableIdsTest, EveryFamilyKeepsItsIdsWhenThePeriodMovesOrGrows) {
     int64_t cut;
     // Whether the cut moves the id without the look-back.
     bool cutMovesIt;
+    // Anchored on the local day rather than on where the problem began.
+    bool perDay = false;
   };
   const std::vector<Case> cases{
       {FindingRule::sleepPrevented, 300, true},
       {FindingRule::awakeUnattended, 750, true},
       {FindingRule::memoryGrowth, 1090, true},
       {FindingRule::fastDrain, 1200, false},
+      {FindingRule::processStorm, 1220, false, true},
   };
   const int64_t end = minute(1600);
   for (const Case& c : cases) {
@@ -129,7 +138,9 @@ TEST_F(StableIdsTest, EveryFamilyKeepsItsIdsWhenThePeriodMovesOrGrows) {
     // Over the longer period the problem begins inside, and its id is made
     // as it always was: from its own start.
     const Finding whole = evaluate(c.rule, minute(0) - 3600, end)[0];
-    EXPECT_EQ(whole.id, FindingID::derive(c.rule, whole.subject, whole.period.start));
+    const int64_t anchor =
+        c.perDay ? TimeZone::utc().startOfLocalDay(whole.period.end - 1) : whole.period.start;
+    EXPECT_EQ(whole.id, FindingID::derive(c.rule, whole.subject, anchor));
 
     // Without the look-back the cut moves the id of what began before it.
     const std::vector<Finding> cut = evaluate(c.rule, minute(c.cut), end, false);
