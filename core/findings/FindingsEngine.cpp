@@ -84,17 +84,17 @@ const RuleFamilies& RuleFamilies::standard() {
 
 std::vector<Finding> evaluate(const FindingsData& data, const FindingsConfiguration& configuration,
                               const TimeZone& timeZone, int64_t since, const std::set<FindingRule>& rules,
-                              const RuleFamilies& families) {
-  return endingAfter(evaluateAll(data, configuration, timeZone, rules, families), since);
+                              const RuleFamilies& families, const EpisodeOrigins& origins) {
+  return endingAfter(evaluateAll(data, configuration, timeZone, rules, families, origins), since);
 }
 
 std::vector<Finding> evaluateAll(const FindingsData& data, const FindingsConfiguration& configuration,
                                  const TimeZone& timeZone, const std::set<FindingRule>& rules,
-                                 const RuleFamilies& families) {
+                                 const RuleFamilies& families, const EpisodeOrigins& origins) {
   if (data.samples.empty()) {
     return {};
   }
-  const RuleContext context(data, configuration, timeZone);
+  const RuleContext context(data, configuration, timeZone, origins);
   std::vector<Finding> findings;
 
   const bool sleepPrevented = rules.contains(FindingRule::sleepPrevented);

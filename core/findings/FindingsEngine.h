@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/TimeZone.h"
+#include "core/findings/EpisodeOrigins.h"
 #include "core/findings/Finding.h"
 #include "core/findings/FindingRule.h"
 #include "core/findings/FindingsConfiguration.h"
@@ -45,18 +46,22 @@ struct RuleFamilies {
 // Runs the requested rule families over the data (the period and the days of
 // lookback before it), keeps the findings whose period ends after `since` and
 // returns them in the engine's order. Data without samples give no findings.
+// `origins` tell where the runs open at the data's first sample began (read
+// by EpisodeLookBack); without them every episode begins in the data.
 // Families are gathered sleep rules first, then the others in rule order;
 // the stable sort keeps that order among findings with equal keys.
 std::vector<Finding> evaluate(const FindingsData& data, const FindingsConfiguration& configuration,
                               const TimeZone& timeZone, int64_t since, const std::set<FindingRule>& rules,
-                              const RuleFamilies& families = RuleFamilies::standard());
+                              const RuleFamilies& families = RuleFamilies::standard(),
+                              const EpisodeOrigins& origins = {});
 
 // The same for every start at once: all the findings of the data, in the
 // engine's order. The rules see the same data whatever the start, so
 // endingAfter(evaluateAll(...), since) equals evaluate(..., since, ...).
 std::vector<Finding> evaluateAll(const FindingsData& data, const FindingsConfiguration& configuration,
                                  const TimeZone& timeZone, const std::set<FindingRule>& rules,
-                                 const RuleFamilies& families = RuleFamilies::standard());
+                                 const RuleFamilies& families = RuleFamilies::standard(),
+                                 const EpisodeOrigins& origins = {});
 
 // The findings whose period ends after `since`, in their order.
 std::vector<Finding> endingAfter(const std::vector<Finding>& findings, int64_t since);

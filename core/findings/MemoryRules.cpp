@@ -259,6 +259,8 @@ Finding growthFinding(const RuleContext& context, size_t app, const std::vector<
   return finding;
 }
 
+bool isUnderPressure(const FindingsData::Sample& sample) { return sample.memoryPressureLevel >= warningLevel; }
+
 std::vector<SystemEpisode> pressureEpisodes(const RuleContext& context) {
   const std::vector<FindingsData::Sample>& samples = context.data.samples;
   const FindingsConfiguration& configuration = context.configuration;
@@ -279,7 +281,7 @@ std::vector<SystemEpisode> pressureEpisodes(const RuleContext& context) {
     open = false;
   };
   for (size_t i = 0; i < samples.size(); ++i) {
-    if (samples[i].memoryPressureLevel >= warningLevel) {
+    if (isUnderPressure(samples[i])) {
       if (!open) {
         open = true;
         start = i;
@@ -449,7 +451,9 @@ Finding pressureFinding(const RuleContext& context, size_t lo, size_t hi, bool b
   Finding finding;
   finding.period = context.period(lo, hi);
   finding.subject = FindingSubject::system();
-  finding.id = FindingID::derive(FindingRule::memoryGrowth, finding.subject, finding.period.start);
+  // Pressure that goes on from before the data is anchored where it began.
+  finding.id = FindingID::derive(FindingRule::memoryGrowth, finding.subject,
+                                 context.runAnchor(context.origins.pressure, lo, configuration.dipToleranceSeconds));
   finding.rule = FindingRule::memoryGrowth;
   finding.title = title;
   if (maxLevel >= criticalLevel) {

@@ -68,6 +68,9 @@ std::vector<double> processOverlaps(const std::vector<HourPeak>& run);
 // The finding of a growing run of one app (`hours` between its first and last peak).
 Finding growthFinding(const RuleContext& context, size_t app, const std::vector<HourPeak>& peaks, int64_t hours);
 
+// Whether a sample was under memory pressure: level 2 (warning) or above.
+bool isUnderPressure(const FindingsData::Sample& sample);
+
 // Samples under pressure (level ≥ 2) with dips of at most
 // `dipToleranceSeconds`, within one segment, holding at least
 // `pressureMinSeconds` under pressure.

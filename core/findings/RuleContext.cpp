@@ -14,8 +14,9 @@ Prefix::Prefix(const std::vector<double>& values) {
   }
 }
 
-RuleContext::RuleContext(const FindingsData& data, FindingsConfiguration configuration, TimeZone timeZone)
-    : data(data), configuration(std::move(configuration)), timeZone(std::move(timeZone)) {
+RuleContext::RuleContext(const FindingsData& data, FindingsConfiguration configuration, TimeZone timeZone,
+                         EpisodeOrigins origins)
+    : data(data), configuration(std::move(configuration)), timeZone(std::move(timeZone)), origins(std::move(origins)) {
   const auto& samples = data.samples;
   segment.reserve(samples.size());
   dayStart.reserve(samples.size());
@@ -55,6 +56,14 @@ FindingPeriod RuleContext::period(size_t first, size_t last) const {
   period.ongoing = last + 1 == samples.size();
   period.recordedSeconds = recordedPrefix.sum(first, last);
   return period;
+}
+
+int64_t RuleContext::runAnchor(const std::optional<RunBefore>& before, size_t first, double tolerance) const {
+  if (before && segment[first] == segment[0] &&
+      (first == 0 || static_cast<double>(data.samples[first - 1].timestamp - before->lastMet) <= tolerance)) {
+    return before->origin;
+  }
+  return period(first, first).start;
 }
 
 FindingPeriod RuleContext::dayPeriod(size_t first, size_t last) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/TimeZone.h"
+#include "core/findings/EpisodeOrigins.h"
 #include "core/findings/Finding.h"
 #include "core/findings/FindingsConfiguration.h"
 #include "core/findings/FindingsData.h"
@@ -74,10 +75,13 @@ struct RuleContext {
   // exactly at local midnight belongs to the day before.
   std::vector<int64_t> dayStart;
   Prefix recordedPrefix;
+  // Where the runs open at the data's first sample began, read before it.
+  EpisodeOrigins origins;
 
-  RuleContext(const FindingsData& data, FindingsConfiguration configuration, TimeZone timeZone);
+  RuleContext(const FindingsData& data, FindingsConfiguration configuration, TimeZone timeZone,
+              EpisodeOrigins origins = {});
   // The context keeps a reference: it is never built from a temporary.
-  RuleContext(FindingsData&&, FindingsConfiguration, TimeZone) = delete;
+  RuleContext(FindingsData&&, FindingsConfiguration, TimeZone, EpisodeOrigins = {}) = delete;
 
   // The span of samples first…last: from the start of the first sample's
   // interval to the last timestamp; ongoing when last is the newest sample.
@@ -86,6 +90,12 @@ struct RuleContext {
   // day: it starts no earlier than that day, so a finding of a day reads as
   // that day even where the day's first sample began just before midnight.
   FindingPeriod dayPeriod(size_t first, size_t last) const;
+  // The anchor of a finding's id for a run (see EpisodeOrigins) whose first
+  // sample that met its condition is `first`: where the run `before` began,
+  // when that run goes on into `first` (no gap between, and every sample
+  // before `first` within `tolerance` seconds of its last met one), else the
+  // start of first's interval.
+  int64_t runAnchor(const std::optional<RunBefore>& before, size_t first, double tolerance) const;
 
   // Battery energy drawn in the run: intervalSeconds × discharge over the
   // samples on battery with a discharge reading (negative or NaN counts 0).

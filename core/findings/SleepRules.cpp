@@ -17,6 +17,9 @@ namespace {
 
 using Sample = FindingsData::Sample;
 
+// A sample without the hold ends an episode at once.
+constexpr double heldTolerance = -1;
+
 // Samples that carry power data (the sleep, display and idle readings).
 bool hasPowerData(const Sample& sample) { return sample.asleepSeconds.has_value(); }
 
@@ -145,7 +148,9 @@ Finding sleepPreventedFinding(const RuleContext& context, const Episode& episode
   f.title = std::string(FindingRules::title(f.rule));
   f.subject = FindingSubject::forGroup(group);
   f.period = context.period(episode.first, episode.last);
-  f.id = FindingID::derive(f.rule, f.subject, f.period.start);
+  // A hold that goes on from before the data is anchored where it began.
+  f.id = FindingID::derive(f.rule, f.subject,
+                           context.runAnchor(context.origins.sleepHeldBy(episode.app), episode.first, heldTolerance));
 
   const Tally t = tally(context, episode.first, episode.last);
   if (t.onBatterySeconds >= 3600 || t.batteryJoules >= 18000) {
@@ -252,7 +257,8 @@ std::optional<Finding> awakeUnattendedFinding(const RuleContext& context, size_t
   f.title = std::string(FindingRules::title(f.rule));
   f.subject = FindingSubject::system();
   f.period = context.period(first, last);
-  f.id = FindingID::derive(f.rule, f.subject, f.period.start);
+  f.id = FindingID::derive(f.rule, f.subject,
+                           context.runAnchor(context.origins.unattended, first, configuration.dipToleranceSeconds));
 
   const std::vector<FindingApp> blockers = sleepBlockers(context, first, last, f.period.recordedSeconds);
   if (t.batteryJoules >= 18000 || t.onBatterySeconds >= 3600) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "base/MemoryAdvice.h"
+#include "core/findings/EpisodeLookBack.h"
 #include "core/findings/ProcessDetailsScan.h"
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"
@@ -384,7 +385,9 @@ FindingsReport evaluatedReport(const FindingsData& data, Connection& connection,
                                int64_t since, const FindingsConfiguration& configuration, const TimeZone& timeZone,
                                const std::set<FindingRule>& rules, const FindingsEngine::RuleFamilies& families,
                                const DetailsWanted& wanted) {
-  return evaluatedReport(data, FindingsEngine::evaluate(data, configuration, timeZone, since, rules, families),
+  return evaluatedReport(data,
+                         FindingsEngine::evaluate(data, configuration, timeZone, since, rules, families,
+                                                  EpisodeLookBack::read(connection, data, configuration)),
                          connection, parallel, since, configuration, rules, nullptr, wanted);
 }
 
@@ -392,7 +395,7 @@ FindingsReport evaluatedReport(const FindingsData& data, Connection& connection,
 // samples and kept in the entry.
 const std::vector<Finding>& sharedEvaluation(FindingsDataCache::Entry& entry, const FindingsData& data, int64_t through,
                                              const FindingsConfiguration& configuration, const TimeZone& timeZone,
-                                             const std::set<FindingRule>& rules) {
+                                             const std::set<FindingRule>& rules, Connection& connection) {
   const FindingsDataCache::ReportKey key{data.samples.empty() ? through : data.samples.front().timestamp, through,
                                          timeZone, configuration, rules};
   auto found = std::find_if(entry.evaluations.begin(), entry.evaluations.end(),
@@ -401,7 +404,11 @@ const std::vector<Finding>& sharedEvaluation(FindingsDataCache::Entry& entry, co
     if (entry.evaluations.size() >= FindingsDataCache::keptEvaluationsLimit) {
       entry.evaluations.erase(entry.evaluations.begin());
     }
-    entry.evaluations.emplace_back(key, FindingsEngine::evaluateAll(data, configuration, timeZone, rules));
+    // Within the entry's state the rows before the first sample never
+    // change, so where its runs began is the same for every evaluation of the key.
+    entry.evaluations.emplace_back(key, FindingsEngine::evaluateAll(data, configuration, timeZone, rules,
+                                                                    FindingsEngine::RuleFamilies::standard(),
+                                                                    EpisodeLookBack::read(connection, data, configuration)));
     found = std::prev(entry.evaluations.end());
   }
   return found->second;
@@ -482,11 +489,14 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     } else {
       if (standardRules) {
         // The evaluation stays in the entry: nothing else changes it while the report is made.
-        const std::vector<Finding>& all = sharedEvaluation(entry, data, cached.through, configuration, timeZone, rules);
+        const std::vector<Finding>& all =
+            sharedEvaluation(entry, data, cached.through, configuration, timeZone, rules, connection);
         report = evaluatedReport(data, FindingsEngine::endingAfter(all, since), connection, parallel, since,
                                  configuration, rules, &entry.details, detailed, all);
       } else {
-        report = evaluatedReport(data, FindingsEngine::evaluate(data, configuration, timeZone, since, rules, families),
+        report = evaluatedReport(data,
+                                 FindingsEngine::evaluate(data, configuration, timeZone, since, rules, families,
+                                                          EpisodeLookBack::read(connection, data, configuration)),
                                  connection, parallel, since, configuration, rules, &entry.details, detailed);
       }
       if (keptReport) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/BatteryMinutes.h"
 #include "tests/ui/DatabaseStatuses.h"
+#include "tests/support/HeldSleepRecording.h"
 #include "ui/features/findings/FindingsModel.h"
 #include "ui/foundations/services/StoreService.h"
 
@@ -242,6 +244,66 @@ TEST(FindingsModelStoreTest, WhatTheToolWritesReachesTheOpenFindingAtTheNextRefr
   EXPECT_EQ(model.states().at(drain.id).setVia, "cli");
   ASSERT_EQ(model.selectedRecord()->history.size(), 1u);
   EXPECT_EQ(model.selectedRecord()->history[0].author, "agent");
+}
+
+// A note left with `quillmere note` on a finding whose problem began before
+// the data the app reads (an assertion held for sixteen days, where the app
+// reads fifteen) stays with the open finding when the collector records on
+// and the next refresh reads data that begin at a later sample.
+TEST(FindingsModelStoreTest, TheOpenFindingKeepsItsNoteWhenThePeriodMovesOn) {
+  TempDir dir;
+  const std::string collectorPath = dir / "quillmere.sqlite";
+  const std::string statePath = dir / "user.sqlite";
+  const int64_t lastSample = std::time(nullptr) / 60 * 60;
+  const int64_t dataStart = lastSample + 30 - 15 * 86400;
+  StoreWriter(collectorPath)
+      .append(heldSleepRecording(lastSample - 16 * 86400, lastSample, dataStart - 60, dataStart + 3600, 60));
+  const auto clock = std::make_shared<std::atomic<int64_t>>(lastSample + 30);
+  FindingsModel model(
+      std::make_shared<StoreService>(collectorPath),
+      AppEnvironment([clock] { return dateFromUnixSeconds(static_cast<double>(clock->load())); }, TimeZone::utc()),
+      AgentDatabases{},
+      std::make_shared<UserStateService>(statePath, loginName(), ThreadPoolRunner::shared(), collectorPath));
+  std::optional<DatabaseStatus> status = statusWithNewest(lastSample);
+  const auto heldID = [&]() -> std::string {
+    finish([&](auto done) { model.refresh(status, done); });
+    if (!model.report()) {
+      return "";
+    }
+    const std::vector<Finding>& findings = model.report()->findings;
+    const auto held = std::find_if(findings.begin(), findings.end(),
+                                   [](const Finding& finding) { return finding.rule == FindingRule::sleepPrevented; });
+    return held == findings.end() ? std::string() : held->id;
+  };
+  const std::string id = heldID();
+  ASSERT_FALSE(id.empty());
+  model.setSelectedID(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectedRecord().has_value(); }, 60000));
+
+  const testing_support::ChildProcess::Result noted = testing_support::ChildProcess::run(
+      {{QUILLMERE_TOOL_PATH, "note", id, "Player streams overnight", "--db", collectorPath},
+       testing_support::environmentWith({"QUILLMERE_USER_DB=" + statePath}),
+       {}},
+      std::chrono::seconds(60));
+  ASSERT_EQ(noted.status, 0) << noted.output;
+
+  // Two minutes later the collector has recorded two more readings, and the
+  // data of the next refresh begin two samples later.
+  StoreWriter(collectorPath)
+      .append({sleepRecord(lastSample + 60, 60, true), sleepRecord(lastSample + 120, 60, true)});
+  *clock += 120;
+  status = statusWithNewest(lastSample + 120);
+  EXPECT_EQ(heldID(), id);
+  EXPECT_EQ(model.selectedID(), id);
+  ASSERT_TRUE(model.selectedRecord().has_value());
+  ASSERT_EQ(model.selectedRecord()->notes.size(), 1u);
+  EXPECT_EQ(model.selectedRecord()->notes[0].text, "Player streams overnight");
+  EXPECT_EQ(model.states().at(id).noteCount, 1);
+  const std::optional<FindingDetailContent> page =
+      model.detailContent(dateFromUnixSeconds(static_cast<double>(clock->load())), TimeZone::utc());
+  ASSERT_TRUE(page.has_value());
+  ASSERT_EQ(page->notes.size(), 1u);
+  EXPECT_EQ(page->notes[0].text, "Player streams overnight");
 }
 
 }  // namespace findings_model_store_test
