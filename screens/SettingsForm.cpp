@@ -59,7 +59,9 @@ SettingsForm::Collector collectorSection(const SettingsContent& content, const R
   section.state = {recording.state.title(), recording.detail()};
   section.showsActivity = recording.activity.has_value();
   section.primaryAction = recording.primaryAction();
-  section.error = recording.error;
+  if (!recording.uninstallFailed) {
+    section.error = recording.error;
+  }
   if (recording.legacyInstalled) {
     section.legacy = SettingsForm::Legacy{SettingsTexts::legacy(), !recording.activity.has_value()};
   }
@@ -137,6 +139,9 @@ SettingsForm SettingsForm::make(const SettingsContent& content, const SettingsCo
       database.newerSchema = SettingsTexts::newerSchema(*content.newerSchema);
     }
     form.database = std::move(database);
+  }
+  if (controls.recording.uninstallFailed) {
+    form.uninstall.error = controls.recording.error;
   }
   return form;
 }

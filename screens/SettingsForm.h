@@ -37,6 +37,7 @@ struct SettingsForm {
     TwoLineText state;
     bool showsActivity = false;
     std::optional<std::pair<std::string, RecordingSettings::Action>> primaryAction;
+    // The last operation's error, but for the uninstall's (Uninstall).
     std::optional<std::string> error;
     std::optional<Legacy> legacy;
     // Label and value; the notes are not shown here.
@@ -93,11 +94,20 @@ struct SettingsForm {
     friend bool operator==(const Database&, const Database&) = default;
   };
 
+  struct Uninstall {
+    // Why the last uninstall failed, shown beside its button, where the
+    // person who asked for it is.
+    std::optional<std::string> error;
+
+    friend bool operator==(const Uninstall&, const Uninstall&) = default;
+  };
+
   Collector collector;
   Login login;
   Agents agents;
   // Absent without database facts.
   std::optional<Database> database;
+  Uninstall uninstall;
 
   static SettingsForm make(const SettingsContent& content, const SettingsControls& controls);
 

@@ -85,7 +85,8 @@ SettingsScreen::SettingsScreen(SettingsContent content, SettingsControls control
   login_ = loginSection();
   agents_ = agentSection();
   database_ = databaseSection();
-  for (QWidget* section : {collector_, login_, agents_, database_, liveSection(), uninstallSection()}) {
+  uninstall_ = uninstallSection();
+  for (QWidget* section : {collector_, login_, agents_, database_, liveSection(), uninstall_}) {
     sections_->addWidget(section);
   }
   sections_->addStretch(1);
@@ -143,6 +144,14 @@ void SettingsScreen::sync() {
   }
   if (next.database != previous.database) {
     replace(database_, databaseSection());
+  }
+  if (next.uninstall != previous.uninstall) {
+    replace(uninstall_, uninstallSection());
+    // The error comes once the sheet has closed: it is brought into view
+    // wherever the page was scrolled to.
+    if (next.uninstall.error) {
+      scroll_->ensureWidgetVisible(uninstall_, 0, 0);
+    }
   }
   {
     const QSignalBlocker blockLogin(loginSwitch_);
@@ -208,7 +217,7 @@ QWidget* SettingsScreen::loginSection() {
 
   if (form.offersLoginItems) {
     auto* holder = line(0);
-    holder->layout()->addWidget(FormParts::button(QStringLiteral("Open Service Folder…"), [this] {
+    holder->layout()->addWidget(FormParts::button(QStringLiteral("Open Autostart Folder…"), [this] {
       state_.openLoginItems();
       sync();
     }));
@@ -370,6 +379,9 @@ QWidget* SettingsScreen::uninstallSection() {
   FocusHandOver::markDestructive(*uninstall);
   section->addRow(
       FormParts::row(FormParts::twoLineLabel({SettingsTexts::uninstallTitle, SettingsTexts::uninstallDetail}), uninstall));
+  if (const std::optional<std::string>& error = form_.uninstall.error) {
+    section->addRow(ContentText::label(*error, TextStyle::regular12, Palette::red()));
+  }
   return section;
 }
 

@@ -69,6 +69,7 @@ class SettingsScreen : public QWidget {
   QWidget* login_ = nullptr;
   QWidget* agents_ = nullptr;
   QWidget* database_ = nullptr;
+  QWidget* uninstall_ = nullptr;
   ToggleSwitch* loginSwitch_ = nullptr;
   ToggleSwitch* shortStatusSwitch_ = nullptr;
   QComboBox* agentPicker_ = nullptr;

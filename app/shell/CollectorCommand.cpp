@@ -81,7 +81,7 @@ std::vector<std::string> reportLines(const CollectorController& controller, cons
       "database: " + controller.configuration().databasePath + " (locked: " +
           (facts.databaseLocked ? "true" : "false") + ")",
   };
-  // A database in another user's folder, which that user (or anyone) can replace.
+  // A database below another user's folder, which that user (or anyone) can replace.
   if (const auto folder = DatabaseFolderOwner::noteFor(controller.configuration().databasePath, ::geteuid())) {
     lines.push_back("database folder: " + *folder);
   }

@@ -32,7 +32,7 @@ std::string jobSummary(const LaunchJob& job);
 // ": " and the reason for `unavailable` and `startedOutside`.
 std::string stateDebugText(const CollectorState& state);
 // The report of the controller's current facts, state and error, a line on
-// a database folder of another user (DatabaseFolderOwner), a line
+// a database folder (or one above it) of another user (DatabaseFolderOwner), a line
 // for each file an uninstall removed, moved to the Trash or left in place
 // (UninstalledFile::line), the login item's entry first; the error line holds
 // the controller's error, else why the request was not performed.

@@ -1,6 +1,43 @@
 #include "core/collector-support/DatabaseFolderOwner.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
 namespace DatabaseFolderOwner {
+
+namespace {
+
+// Who can replace the database below a folder of this status: none for the
+// user's own and root's that others may not write.
+std::optional<std::string> whoCanReplace(const struct stat& status, uid_t user) {
+  if (status.st_uid == user) {
+    return std::nullopt;
+  }
+  const bool openToAll = (status.st_mode & S_IWOTH) != 0 && (status.st_mode & S_ISVTX) == 0;
+  if (!openToAll && status.st_uid == 0) {
+    return std::nullopt;
+  }
+  return "belongs to another user (uid " + std::to_string(status.st_uid) + ")" +
+         (openToAll ? ", and anyone can replace the database there" : ", who can replace the database there");
+}
+
+// "/", "/a", "/a/b" for the absolute "/a/b".
+std::vector<std::string> prefixes(const std::string& folder) {
+  std::vector<std::string> paths = {"/"};
+  for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+    const std::string prefix = folder.substr(0, slash);
+    if (prefix.size() > 1 && paths.back() != prefix) {
+      paths.push_back(prefix);
+    }
+    if (slash == std::string::npos) {
+      break;
+    }
+  }
+  return paths;
+}
+
+}  // namespace
 
 std::string folderOf(const std::string& databasePath) {
   const size_t slash = databasePath.rfind('/');
@@ -11,24 +48,45 @@ std::string folderOf(const std::string& databasePath) {
 }
 
 std::optional<std::string> note(const std::string& folder, const struct stat& status, uid_t user) {
-  if (status.st_uid == user) {
-    return std::nullopt;
+  const std::optional<std::string> who = whoCanReplace(status, user);
+  return who ? std::optional<std::string>(folder + " " + *who) : std::nullopt;
+}
+
+std::optional<std::string> pathNote(const std::string& folder, const std::string& realFolder,
+                                    const std::vector<PathFolder>& path, uid_t user) {
+  for (const auto& [name, status] : path) {
+    if (const std::optional<std::string> who = whoCanReplace(status, user)) {
+      return name == folder || name == realFolder ? folder + " " + *who
+                                                  : folder + " lies in " + name + ", which " + *who;
+    }
   }
-  const bool openToAll = (status.st_mode & S_IWOTH) != 0 && (status.st_mode & S_ISVTX) == 0;
-  if (!openToAll && status.st_uid == 0) {
-    return std::nullopt;
-  }
-  return folder + " belongs to another user (uid " + std::to_string(status.st_uid) + ")" +
-         (openToAll ? ", and anyone can replace the database there" : ", who can replace the database there");
+  return std::nullopt;
 }
 
 std::optional<std::string> noteFor(const std::string& databasePath, uid_t user) {
   const std::string folder = folderOf(databasePath);
-  struct stat status {};
-  if (::stat(folder.c_str(), &status) != 0) {
-    return std::nullopt;
+  std::vector<PathFolder> path;
+  const auto add = [&path](const std::string& name, bool followed) {
+    struct stat status {};
+    const bool seen = std::any_of(path.begin(), path.end(), [&name](const PathFolder& known) { return known.first == name; });
+    if (!seen && (followed ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) == 0 &&
+        S_ISDIR(status.st_mode)) {
+      path.emplace_back(name, status);
+    }
+  };
+  if (folder.starts_with('/')) {
+    for (const std::string& prefix : prefixes(folder)) {
+      add(prefix, false);
+    }
   }
-  return note(folder, status, user);
+  char real[PATH_MAX] = {};
+  const std::string realFolder = ::realpath(folder.c_str(), real) != nullptr ? std::string(real) : folder;
+  if (realFolder.starts_with('/')) {
+    for (const std::string& prefix : prefixes(realFolder)) {
+      add(prefix, true);
+    }
+  }
+  return pathNote(folder, realFolder, path, user);
 }
 
 }  // namespace DatabaseFolderOwner

@@ -55,6 +55,17 @@ SettingsControls noAgents() {
   return controls;
 }
 
+// An uninstall that failed: its error shows beside Uninstall, at the foot
+// of the form where the person pressed it.
+SettingsControls uninstallFailed() {
+  SettingsControls controls = SettingsControls::sample();
+  controls.recording.error =
+      "Could not move /home/ann/shared/atk/sub/q.sqlite to the Trash: another item took its place as it was moved, "
+      "and was put back.";
+  controls.recording.uninstallFailed = true;
+  return controls;
+}
+
 SettingsControls activityWithError() {
   SettingsControls controls = SettingsControls::sample();
   controls.loginItem = LoginItemState::unavailable;
@@ -106,6 +117,10 @@ UninstallPlan ownFolder() {
     plan.dataFiles.push_back(plan.dataFolder + "/" + name);
   }
   plan.keptDataFiles.push_back({plan.dataFolder + "/q.sqlite-journal", "a link"});
+  // The log's folder is the user's own too ($XDG_STATE_HOME): only the log goes.
+  plan.logFolder = "/home/ann/Projects/Quillmere";
+  plan.trashesLogFolder = false;
+  plan.logFiles = {*plan.logFolder + "/quillmered.log"};
   return plan;
 }
 
@@ -115,6 +130,18 @@ UninstallPlan refusedByOtherProgram() {
   UninstallPlan plan = ownFolder();
   plan.databasePath = plan.dataFolder + "/q.sqlite";
   plan.outsideCollector = flockHolder;
+  return plan;
+}
+
+// Another program's database given with --db, kept: nothing of Quillmere's
+// history is there, only its log elsewhere.
+UninstallPlan anotherProgramsDatabase() {
+  UninstallPlan plan = fullPlan();
+  plan.dataFolder = "/home/ann/docs";
+  plan.databasePath = plan.dataFolder + "/recipes.db";
+  plan.userStatePath = plan.dataFolder + "/user.sqlite";
+  plan.trashesDataFolder = false;
+  plan.keptDataFiles = {{plan.databasePath, "not a Quillmere database"}};
   return plan;
 }
 
@@ -184,6 +211,7 @@ void addSettingsEntries(GalleryEntries& entries) {
   settings("activityWithError", withDatabase(), activityWithError());
   settings("startedOutside", withDatabase(), startedOutside());
   settings("heldByOtherProgram", withDatabase(), heldByOtherProgram());
+  settings("uninstallFailed", withDatabase(), uninstallFailed());
   // A desktop without a battery: no short status to offer.
   SettingsControls noBattery = SettingsControls::sample();
   noBattery.hasBattery = false;
@@ -207,6 +235,8 @@ void addSettingsEntries(GalleryEntries& entries) {
                      }});
   entries.push_back(
       {"uninstallConfirmation", "keepsData", 0, 0, false, [] { return uninstallConfirmation(fullPlan(), false); }});
+  entries.push_back({"uninstallConfirmation", "keepsAnotherProgramsDatabase", 0, 0, false,
+                     [] { return uninstallConfirmation(anotherProgramsDatabase(), false); }});
   entries.push_back({"uninstallConfirmation", "nothingInstalled", 0, 0, false,
                      [] { return uninstallConfirmation(nothingInstalled(), false); }});
   entries.push_back(

@@ -565,6 +565,42 @@ TEST_F(CollectorProgramTest, UninstallAllTakesOnlyQuillmeresFiles) {
   EXPECT_FALSE(fs::exists(project / "test.sqlite"));
 }
 
+// The log folder goes only as far as it is Quillmere's: beside the user's
+// own files only the log moves, and a project folder that $XDG_STATE_HOME
+// happens to give is left whole, named nowhere in the report.
+TEST_F(CollectorProgramTest, UninstallAllMovesOnlyTheLogFromTheLogFolder) {
+  const fs::path logFolder = home() / ".local/state/Quillmere";
+  writeFile(logFolder / "quillmered.log", "started\n");
+  writeFile(logFolder / "keep.txt", "mine\n");
+  writeFile(logFolder / "project/a.c", "int a;\n");
+  // Beside the test's home, whose files are then the real home's, read with
+  // the environment's XDG folders.
+  const std::string data = (dir / "q.sqlite").string();
+  writeCollectorDatabase(data);
+  const ProgramRun mixed =
+      run({"--debug-agent", "t.plist", "--db", data, "--collector", "uninstall-all"},
+          {{"XDG_STATE_HOME", ""}});
+  EXPECT_EQ(mixed.exitCode, 0) << mixed.output << mixed.errors;
+  EXPECT_NE(mixed.output.find("moved to the Trash: " + (logFolder / "quillmered.log").string() + "\n"),
+            std::string::npos)
+      << mixed.output;
+  EXPECT_EQ(mixed.output.find("moved to the Trash: " + logFolder.string() + "\n"), std::string::npos)
+      << mixed.output;
+  EXPECT_FALSE(fs::exists(logFolder / "quillmered.log"));
+  EXPECT_EQ(readFile(logFolder / "keep.txt"), "mine\n");
+  EXPECT_EQ(readFile(logFolder / "project/a.c"), "int a;\n");
+
+  const fs::path project = home() / "work/Quillmere";
+  writeFile(project / "src/main.cpp", "x\n");
+  writeCollectorDatabase(data);
+  const ProgramRun elsewhere =
+      run({"--debug-agent", "t.plist", "--db", data, "--collector", "uninstall-all"},
+          {{"XDG_STATE_HOME", (home() / "work").string()}});
+  EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.output << elsewhere.errors;
+  EXPECT_EQ(elsewhere.output.find(project.string()), std::string::npos) << elsewhere.output;
+  EXPECT_EQ(readFile(project / "src/main.cpp"), "x\n");
+}
+
 // uninstall-all moves the statuses and notes the app was given with
 // "--user-db" to the Trash with the history, from their own folder, and
 // nothing else of that folder; the user.sqlite beside the database, which

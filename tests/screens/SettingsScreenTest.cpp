@@ -14,6 +14,7 @@
 #include "design/DesignColor.h"
 #include "screens/ActivitySpinner.h"
 #include "screens/FocusHandOver.h"
+#include "screens/FormParts.h"
 #include "screens/NewDatabaseConfirmation.h"
 #include "screens/ToggleSwitch.h"
 #include "tests/screens/ScreenTestSupport.h"
@@ -89,21 +90,21 @@ TEST_F(SettingsScreenTest, TheLoginSwitchFollowsTheHostsAnswer) {
   EXPECT_EQ(log.take(), Calls{"setLoginItem(true)"});
   EXPECT_TRUE(toggle(created, QStringLiteral("Open at login"))->isChecked());
   EXPECT_TRUE(showsText(created, QStringLiteral("Turned off in the desktop's autostart; turn it on there")));
-  click(button(created, QStringLiteral("Open Service Folder…")));
+  click(button(created, QStringLiteral("Open Autostart Folder…")));
   EXPECT_EQ(log.take(), Calls{"openLoginItems"});
 
   answer = LoginItemState::disabled;
   click(toggle(created, QStringLiteral("Open at login")));
   EXPECT_EQ(log.take(), Calls{"setLoginItem(false)"});
   EXPECT_FALSE(toggle(created, QStringLiteral("Open at login"))->isChecked());
-  EXPECT_EQ(button(created, QStringLiteral("Open Service Folder…")), nullptr);
+  EXPECT_EQ(button(created, QStringLiteral("Open Autostart Folder…")), nullptr);
 
   controls.loginItem = LoginItemState::unavailable;
   created.setInputs(SettingsContent{}, controls);
   ToggleSwitch* unavailable = toggle(created, QStringLiteral("Open at login"));
   EXPECT_FALSE(unavailable->isEnabled());
   EXPECT_TRUE(showsText(created, QStringLiteral("Not available for this copy of the app")));
-  EXPECT_EQ(button(created, QStringLiteral("Open Service Folder…")), nullptr);
+  EXPECT_EQ(button(created, QStringLiteral("Open Autostart Folder…")), nullptr);
   click(unavailable);
   EXPECT_EQ(log.take(), Calls{});
 }
@@ -302,6 +303,57 @@ TEST_F(SettingsScreenTest, TheCollectorRowShowsTheActivityOrThePrimaryButton) {
   EXPECT_TRUE(showsText(screen, QStringLiteral("Unavailable")));
   EXPECT_TRUE(showsText(screen, QStringLiteral("No collector.")));
   EXPECT_EQ(button(screen, QStringLiteral("Start")), nullptr);
+}
+
+// The form's section that holds `widget`.
+FormSection* sectionOf(QWidget* widget) {
+  while (widget != nullptr && qobject_cast<FormSection*>(widget) == nullptr) {
+    widget = widget->parentWidget();
+  }
+  return qobject_cast<FormSection*>(widget);
+}
+
+// The label showing `text`, else none.
+TextLabel* labelShowing(const QWidget& root, const QString& text) {
+  for (TextLabel* label : visible<TextLabel>(root)) {
+    if (label->text() == text) {
+      return label;
+    }
+  }
+  return nullptr;
+}
+
+// The uninstall's error comes once its sheet has closed, while the person
+// is at the Uninstall button: it shows there, in view, not at the top of
+// the form; any other error stays in the collector's section.
+TEST_F(SettingsScreenTest, TheUninstallsErrorShowsBesideUninstallInView) {
+  CallLog log;
+  SettingsControls controls = log.controls();
+  SettingsScreen screen(SettingsContent{}, controls);
+  screen.resize(SettingsScreen::formWidth, SettingsScreen::minimumFormHeight);
+  screen.show();
+  QScrollArea* scroll = screen.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  scroll->verticalScrollBar()->setValue(0);
+
+  const QString why = QStringLiteral("Could not move /data/q.sqlite to the Trash: another item took its place.");
+  controls.recording.error = why.toStdString();
+  controls.recording.uninstallFailed = true;
+  screen.setInputs(SettingsContent{}, controls);
+  EXPECT_EQ(ScreenTest::redTexts(screen), std::vector<QString>{why});
+  TextLabel* shown = labelShowing(screen, why);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(sectionOf(shown), sectionOf(button(screen, QStringLiteral("Uninstall Quillmere…"))));
+  const QRect inView(shown->mapTo(scroll->viewport(), QPoint()), shown->size());
+  EXPECT_TRUE(scroll->viewport()->rect().contains(inView)) << inView.y();
+
+  // Another operation's error is the collector's.
+  controls.recording.uninstallFailed = false;
+  screen.setInputs(SettingsContent{}, controls);
+  EXPECT_EQ(ScreenTest::redTexts(screen), std::vector<QString>{why});
+  ASSERT_NE(labelShowing(screen, why), nullptr);
+  EXPECT_EQ(sectionOf(labelShowing(screen, why)), sectionOf(button(screen, QStringLiteral("Pause"))));
 }
 
 TEST_F(SettingsScreenTest, ANewerSchemaOffersTheUpdateAndANewDatabaseAfterConfirmation) {

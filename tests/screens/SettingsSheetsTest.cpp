@@ -34,6 +34,7 @@ UninstallPlan fullPlan() {
   plan.dataFolder = "~/Library/Application Support/Quillmere";
   plan.trashesDataFolder = true;
   plan.logFolder = "~/Library/Logs/Quillmere";
+  plan.trashesLogFolder = true;
   return plan;
 }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ui/foundations/program/DebugLog.h"
@@ -19,6 +20,7 @@
 #include "desktop/CollectorFileError.h"
 #include "tests/support/QuillmereDatabaseFiles.h"
 #include "ui/foundations/collector/QuillmereDatabases.h"
+#include "ui/foundations/collector/RecordedFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/FakeCollectorSystem.h"
 #include "tests/support/qt/TaskDriver.h"
@@ -670,6 +672,83 @@ TEST_F(CollectorUninstallTest, ThePlanNamesOnlyWhatIsThere) {
   EXPECT_EQ(controller->uninstallPlan().logFolder, (dir / "home/.local/state/Quillmere").string());
 }
 
+// The log folder goes whole only as a folder of the user's holding nothing
+// but the collector's log; from any other, and wherever $XDG_STATE_HOME puts
+// it, only the log goes, and the list and the report say so. A folder
+// holding nothing of Quillmere's is not named at all.
+TEST_F(CollectorUninstallTest, TheLogFolderGoesWholeOnlyHoldingNothingButTheLog) {
+  const std::string defaultFolder = (dir / "home/.local/state/Quillmere").string();
+  const std::string workFolder = (dir / "home/work/Quillmere").string();
+  const struct {
+    const char* name;
+    const char* stateHome;  // under the test folder; none: the default
+    std::string folder;
+    std::vector<std::string> files;
+    bool whole;
+    std::vector<std::string> moves;  // one by one
+  } cases[] = {
+      {"only the log", nullptr, defaultFolder, {"quillmered.log"}, true, {}},
+      {"the log and files of the user's", nullptr, defaultFolder,
+       {"quillmered.log", "keep.txt", "project/a.c"}, false, {"quillmered.log"}},
+      {"a project folder at $XDG_STATE_HOME", "home/work", workFolder, {"src/main.cpp", "README.md"}, false, {}},
+      {"a project folder with a log in it", "home/work", workFolder, {"src/main.cpp", "quillmered.log"}, false,
+       {"quillmered.log"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "home/.local/state");
+    fs::remove_all(dir / "home/work");
+    if (c.stateHome != nullptr) {
+      setenv("XDG_STATE_HOME", (dir / c.stateHome).c_str(), 1);
+    }
+    for (const std::string& name : c.files) {
+      writeNamed(fs::path(c.folder) / name);
+    }
+    writeCollectorDatabase(configuration.databasePath);
+    make();
+    const UninstallPlan plan = controller->uninstallPlan();
+    unsetenv("XDG_STATE_HOME");
+    std::vector<std::string> moves;
+    for (const std::string& name : c.moves) {
+      moves.push_back(c.folder + "/" + name);
+    }
+    const bool named = c.whole || !moves.empty();
+    EXPECT_EQ(plan.logFolder, named ? std::optional<std::string>(c.folder) : std::nullopt);
+    EXPECT_EQ(plan.trashesLogFolder, c.whole);
+    EXPECT_EQ(plan.logFiles, moves);
+    const std::vector<std::string> lines = plan.items(true);
+    const std::string logLine =
+        c.whole ? "The collector's log: " + c.folder + " goes to the Trash."
+                : "The collector's log goes to the Trash from " + c.folder + ": quillmered.log. Nothing else there moves.";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), logLine), named ? 1 : 0);
+    EXPECT_EQ(plan.deleteDataTitle(), named ? "Also move recorded history and the log to the Trash"
+                                            : "Also move recorded history to the Trash");
+    EXPECT_EQ(plan.closingNote(false).find("the log in"), named ? plan.closingNote(false).find("the log in " + c.folder)
+                                                                : std::string::npos);
+
+    drive(controller->uninstall(plan, true));
+    EXPECT_FALSE(controller->lastError()) << *controller->lastError();
+    EXPECT_EQ(fs::exists(c.folder), !c.whole);
+    for (const std::string& name : c.files) {
+      const bool moved = c.whole || std::find(c.moves.begin(), c.moves.end(), name) != c.moves.end();
+      EXPECT_EQ(fs::exists(fs::path(c.folder) / name), !moved) << name;
+    }
+    std::vector<std::string> reported = moves;
+    if (c.whole) {
+      reported.push_back(c.folder);
+    }
+    std::vector<std::string> trashed;
+    for (const std::string& path : pathsOf(UninstalledFile::Kind::movedToTrash)) {
+      if (RecordedFiles::isInside(path, (dir / "home").string()) && path.find("/.local/share/") == std::string::npos) {
+        trashed.push_back(path);
+      }
+    }
+    EXPECT_EQ(trashed, reported);
+    fs::remove_all(dir / "home/.local/share");
+    fs::create_directories(dir / "home/.local/share");
+  }
+}
+
 // The data part of the plan from the files that are there: from a folder
 // other than the default one only Quillmere's own files go, each looked at
 // without following a link, whatever the folder is called.
@@ -840,6 +919,7 @@ TEST_F(CollectorUninstallTest, AFileNamedThatIsNotAQuillmereDatabaseStays) {
     // Beside a file that is not Quillmere's, its companions are its own.
     writeFile(configuration.databasePath + "-wal", "");
     writeFile(configuration.userStatePath + "-journal", "");
+    writeFile(work + "/recipes.db.paused", "");
     testing_support::writeUserStateDatabase(work + "/user.sqlite");
     make();
     const UninstallPlan plan = controller->uninstallPlan();
@@ -852,6 +932,9 @@ TEST_F(CollectorUninstallTest, AFileNamedThatIsNotAQuillmereDatabaseStays) {
       } else {
         moves.push_back(work + "/" + name);
         moves.push_back(work + "/" + name + (name == std::string("recipes.db") ? "-wal" : "-journal"));
+        if (name == std::string("recipes.db")) {
+          moves.push_back(work + "/recipes.db.paused");
+        }
       }
     }
     moves.push_back(work + "/user.sqlite");
@@ -860,6 +943,12 @@ TEST_F(CollectorUninstallTest, AFileNamedThatIsNotAQuillmereDatabaseStays) {
     std::sort(planned.begin(), planned.end());
     std::sort(moves.begin(), moves.end());
     EXPECT_EQ(planned, moves);
+    // Kept, nothing of Quillmere's history is in another program's file.
+    EXPECT_EQ(plan.closingNote(false),
+              kept.empty() ? "Recorded history stays in " + work + "; installing Quillmere again picks it up. Then "
+                             "move Quillmere itself to the Trash."
+                           : work + "/recipes.db is not a Quillmere database and stays as it is. Then move "
+                             "Quillmere itself to the Trash.");
     if (!kept.empty()) {
       EXPECT_EQ(plan.items(true).back(), "Not moved, as Quillmere never follows a link or moves what is not its own: "
                                          "recipes.db (not a Quillmere database), thesis.txt (not a Quillmere "
@@ -879,6 +968,9 @@ TEST_F(CollectorUninstallTest, AFileNamedThatIsNotAQuillmereDatabaseStays) {
                 1);
     }
     EXPECT_EQ(fs::exists(configuration.databasePath + "-wal"), !c.stays.empty());
+    // A file by the pause marker's name is the companion of the database
+    // beside it: with another program's database it stays.
+    EXPECT_EQ(fs::exists(work + "/recipes.db.paused"), !c.stays.empty());
     EXPECT_FALSE(fs::exists(work + "/user.sqlite"));
     fs::remove_all(dir / "home/.local/share/Trash");
   }
@@ -1034,7 +1126,7 @@ TEST_F(CollectorUninstallTest, UninstallMovesTheNotesFileTheAppReads) {
   // Keeping the data keeps the notes, and the note under the list says where.
   configuration.databasePath = (dir / "kept/q.sqlite").string();
   configuration.userStatePath = (dir / "kept-notes/n.sqlite").string();
-  writeFile(dir / "kept/q.sqlite", "db");
+  writeCollectorDatabase(dir / "kept/q.sqlite");
   writeFile(dir / "kept-notes/n.sqlite", "notes");
   make();
   EXPECT_EQ(controller->uninstallPlan().closingNote(false),
@@ -1093,10 +1185,10 @@ TEST_F(CollectorUninstallTest, UninstallMovesOnlyThePlansFilesFromAFolderOfTheUs
   // Keeping the data moves nothing.
   configuration.databasePath = (dir / "kept/Quillmere/q.sqlite").string();
   make();
-  writeFile(configuration.databasePath, "db");
+  writeCollectorDatabase(configuration.databasePath);
   writeFile(marker(), "");
   drive(controller->uninstall(controller->uninstallPlan(), false));
-  EXPECT_EQ(readFile(configuration.databasePath), "db");
+  EXPECT_TRUE(fs::exists(configuration.databasePath));
   EXPECT_FALSE(fs::exists(marker()));
   EXPECT_EQ(controller->uninstalled(),
             (std::vector<UninstalledFile>{{UninstalledFile::Kind::removed, marker(), {}}}));
@@ -1119,6 +1211,8 @@ TEST_F(CollectorUninstallTest, AFileThatCannotMoveFailsTheUninstallAfterTheOther
   drive(controller->uninstall(plan, true));
   EXPECT_EQ(controller->lastError(),
             (dir / "work/q.sqlite-wal").string() + " was not moved to the Trash: it is now a link.");
+  // Settings shows it beside Uninstall, where the person asked for it.
+  EXPECT_EQ(controller->lastErrorActivity(), Activity::uninstalling);
   EXPECT_EQ(pathsOf(UninstalledFile::Kind::movedToTrash),
             (std::vector<std::string>{(dir / "work/q.sqlite").string(), (dir / "work/user.sqlite").string()}));
   EXPECT_EQ(pathsOf(UninstalledFile::Kind::leftInPlace), (std::vector<std::string>{(dir / "work/q.sqlite-wal").string()}));

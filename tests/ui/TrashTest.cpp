@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +89,39 @@ std::string whereItWent(const fs::path& top) {
   return "nowhere";
 }
 
+// A regular file of the user's own, as the uninstall lets move.
+std::optional<std::string> usersOwnFile(const Trash::Found& found) {
+  if (!S_ISREG(found.status.st_mode) || found.status.st_uid != ::geteuid()) {
+    return std::string("not the user's own file");
+  }
+  return std::nullopt;
+}
+
+// Runs Trash::move as the user; "moved", "nothing there" or "left: <reason>".
+std::string moveAsUser(const fs::path& path, const fs::path& home) {
+  int moved[2];
+  if (::pipe(moved) != 0) {
+    return "no pipe";
+  }
+  const int status = testing_support::runUnprivileged([&] {
+    std::string outcome;
+    try {
+      outcome = Trash::move(path.string(), {home.string(), (home / ".local/share").string()}, usersOwnFile)
+                    ? "moved"
+                    : "nothing there";
+    } catch (const Trash::Refusal& refusal) {
+      outcome = "left: " + refusal.reason();
+    }
+    return ::write(moved[1], outcome.data(), outcome.size()) == static_cast<ssize_t>(outcome.size()) ? 0 : 1;
+  });
+  ::close(moved[1]);
+  char buffer[1024] = {};
+  const ssize_t count = ::read(moved[0], buffer, sizeof buffer - 1);
+  ::close(moved[0]);
+  return status == 0 && count > 0 ? std::string(buffer, static_cast<size_t>(count))
+                                  : "the move did not run (" + std::to_string(status) + ")";
+}
+
 // Runs the cases in a child with a private mount namespace; each line of the
 // result is "<case>: <outcome> | <where>", or one line "skip: <why>".
 std::string runCases(const std::vector<Case>& cases, const fs::path& top, const fs::path& home) {
@@ -112,25 +149,7 @@ std::string runCases(const std::vector<Case>& cases, const fs::path& top, const 
       writeFile(top / "mine/q.sqlite", "recorded");
       ::chown((top / "mine/q.sqlite").c_str(), user, user);
       c.arrange(top);
-      int moved[2];
-      if (::pipe(moved) != 0) {
-        ::_exit(1);
-      }
-      const int status = testing_support::runUnprivileged([&] {
-        std::string outcome = "moved";
-        try {
-          Trash::move((top / "mine/q.sqlite").string(), {home.string(), (home / ".local/share").string()});
-        } catch (const Trash::Refusal& refusal) {
-          outcome = "left: " + refusal.reason();
-        }
-        return ::write(moved[1], outcome.data(), outcome.size()) == static_cast<ssize_t>(outcome.size()) ? 0 : 1;
-      });
-      ::close(moved[1]);
-      char buffer[1024] = {};
-      const ssize_t count = ::read(moved[0], buffer, sizeof buffer - 1);
-      ::close(moved[0]);
-      std::string outcome = status == 0 && count > 0 ? std::string(buffer, static_cast<size_t>(count))
-                                                     : "the move did not run (" + std::to_string(status) + ")";
+      std::string outcome = moveAsUser(top / "mine/q.sqlite", home);
       for (size_t at = outcome.find(top.string()); at != std::string::npos; at = outcome.find(top.string())) {
         outcome.replace(at, top.string().size(), "$top");
       }
@@ -236,6 +255,141 @@ TEST(TrashTest, AnotherVolumesTrashTakesTheFileOnlyWhereItIsTheUsersAlone) {
     start = end == std::string::npos ? report.size() : end + 1;
   }
   EXPECT_EQ(lines, expected);
+}
+
+// The user's home in `dir`, with its data folder, where its Trash goes; `dir`
+// itself open to the user.
+fs::path usersHome(const TempDir& dir) {
+  ::chmod(dir.path().c_str(), 0755);
+  const fs::path home = dir / "home";
+  folder(home / ".local/share", 0700, user);
+  folder(home / ".local", 0700, user);
+  folder(home, 0700, user);
+  return home;
+}
+
+// The inode of what is at the path, a link not followed; 0 for nothing.
+ino_t inodeAt(const fs::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A process of `owner` that swaps the two names in `folder` until it is
+// ended, as another user who may write that folder can.
+pid_t swapper(const fs::path& folder, const std::string& one, const std::string& other, uid_t owner) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(owner) != 0 || ::setuid(owner) != 0) {
+      ::_exit(125);
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    for (;;) {
+      ::renameat2(fd, one.c_str(), fd, other.c_str(), RENAME_EXCHANGE);
+    }
+  }
+  return child;
+}
+
+// Another user who may write a folder on the file's path swaps what is
+// there with their own over and over while the user moves the file: any
+// move reported is of the very file the user had, and a file of theirs
+// that the move took meanwhile is put back, never left in the Trash.
+TEST(TrashTest, AReportedMoveIsAlwaysOfTheFileChecked) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "folders of two other users need root";
+  }
+  constexpr uid_t neighbour = 65533;
+  constexpr int tries = 60;
+  TempDir dir;
+  const fs::path home = usersHome(dir);
+  const fs::path atk = dir / "vol/atk";
+  folder(dir / "vol", 0755, 0);
+  // The user's file below a folder of the user's in the neighbour's folder
+  // (which they swap), or right in the neighbour's folder (whose entries
+  // they swap).
+  const struct {
+    const char* name;
+    fs::path file;
+    fs::path theirs;
+    std::string one;
+    std::string other;
+  } cases[] = {
+      {"the user's folder swapped", atk / "sub/q.sqlite", atk / "evil/q.sqlite", "sub", "evil"},
+      {"the file swapped", atk / "q.sqlite", atk / "evil.sqlite", "q.sqlite", "evil.sqlite"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int moves = 0;
+    std::vector<std::string> wrong;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+      fs::remove_all(atk);
+      fs::remove_all(home / ".local/share/Trash");
+      folder(atk, 0777, neighbour);
+      folder(c.file.parent_path(), c.file.parent_path() == atk ? 0777 : 0700,
+             c.file.parent_path() == atk ? neighbour : user);
+      folder(c.theirs.parent_path(), c.theirs.parent_path() == atk ? 0777 : 0755, neighbour);
+      writeFile(c.file, "mine");
+      ::chown(c.file.c_str(), user, user);
+      writeFile(c.theirs, "theirs");
+      ::chown(c.theirs.c_str(), neighbour, neighbour);
+      const ino_t mine = inodeAt(c.file);
+      const ino_t theirs = inodeAt(c.theirs);
+      const pid_t swapping = swapper(atk, c.one, c.other, neighbour);
+      const std::string outcome = moveAsUser(c.file, home);
+      ::kill(swapping, SIGKILL);
+      ::waitpid(swapping, nullptr, 0);
+      const ino_t trashed = inodeAt(home / ".local/share/Trash/files/q.sqlite");
+      if (outcome == "moved") {
+        ++moves;
+        if (trashed != mine) {
+          wrong.push_back("reported moved, but the Trash holds " + std::string(trashed == theirs ? "theirs" : "nothing"));
+        }
+      } else if (!outcome.starts_with("left: ")) {
+        wrong.push_back(outcome);
+      } else if (trashed != 0) {
+        wrong.push_back("left (" + outcome + "), but the Trash holds " + (trashed == theirs ? "theirs" : "mine"));
+      }
+    }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    // The race leaves the move its chance: some tries find the user's file.
+    EXPECT_GT(moves, 0);
+  }
+}
+
+// The file's folder is reached through a link only where the link is the
+// user's own or root's: another user's link, which could lead anywhere, is
+// not followed and the file stays.
+TEST(TrashTest, TheFilesFolderIsReachedThroughNoLinkOfAnotherUser) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "links of other users need root";
+  }
+  TempDir dir;
+  const fs::path home = usersHome(dir);
+  folder(dir / "links", 0777, 0);
+  const struct {
+    const char* name;
+    uid_t linkOwner;
+    std::string outcome;
+  } cases[] = {
+      {"the user's own link", user, "moved"},
+      {"root's link", 0, "moved"},
+      {"another user's link", 65533,
+       "left: its folder is reached through " + (dir / "links/data").string() +
+           ", a link of another user (uid 65533), which Quillmere does not follow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "real");
+    fs::remove_all(dir / "links/data");
+    fs::remove_all(home / ".local/share/Trash");
+    folder(dir / "real", 0700, user);
+    writeFile(dir / "real/q.sqlite", "mine");
+    ::chown((dir / "real/q.sqlite").c_str(), user, user);
+    fs::create_symlink(dir / "real", dir / "links/data");
+    ::lchown((dir / "links/data").c_str(), c.linkOwner, c.linkOwner);
+    EXPECT_EQ(moveAsUser(dir / "links/data/q.sqlite", home), c.outcome);
+    EXPECT_EQ(fs::exists(dir / "real/q.sqlite"), c.outcome != "moved");
+  }
 }
 
 }  // namespace trash_test

@@ -10,6 +10,7 @@ UninstallPlan folders(UninstallPlan plan) {
   plan.dataFolder = "/home/u/.local/share/Quillmere";
   plan.trashesDataFolder = true;
   plan.logFolder = "/home/u/.local/state/Quillmere";
+  plan.trashesLogFolder = true;
   return plan;
 }
 
@@ -111,6 +112,42 @@ TEST(UninstallPlanTest, TheClosingNoteNamesTheNotesFileWhereItLiesApart) {
     plan.userStatePath = c.notes;
     if (c.log) {
       plan.logFolder = "/home/u/.local/state/Quillmere";
+    }
+    EXPECT_EQ(plan.closingNote(false), c.note) << c.name;
+    EXPECT_EQ(plan.closingNote(true), then) << c.name;
+  }
+}
+
+// Kept, the note names only what of Quillmere's stays: beside another
+// program's database there is no history of Quillmere's, only the notes
+// file where it is Quillmere's.
+TEST(UninstallPlanTest, TheClosingNoteNamesNoHistoryWhereTheDatabaseIsNotQuillmeres) {
+  const std::string then = "Then move Quillmere itself to the Trash.";
+  const std::string notOurs = "/home/u/docs/recipes.db is not a Quillmere database and stays as it is. ";
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    bool log;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"nothing of Quillmere's", {}, false, notOurs + then},
+      {"the log elsewhere", {}, true,
+       "The log stays in /home/u/.local/state/Quillmere; installing Quillmere again picks it up. " + notOurs + then},
+      {"Quillmere's notes beside it", {"/home/u/docs/user.sqlite", "/home/u/docs/user.sqlite-wal"}, true,
+       "Statuses and notes stay in /home/u/docs/user.sqlite and the log in /home/u/.local/state/Quillmere; "
+       "installing Quillmere again picks them up. " + notOurs + then},
+  };
+  for (const Case& c : cases) {
+    UninstallPlan plan;
+    plan.databasePath = "/home/u/docs/recipes.db";
+    plan.dataFolder = "/home/u/docs";
+    plan.userStatePath = "/home/u/docs/user.sqlite";
+    plan.dataFiles = c.files;
+    plan.keptDataFiles = {{plan.databasePath, "not a Quillmere database"}};
+    if (c.log) {
+      plan.logFolder = "/home/u/.local/state/Quillmere";
+      plan.logFiles = {"/home/u/.local/state/Quillmere/quillmered.log"};
     }
     EXPECT_EQ(plan.closingNote(false), c.note) << c.name;
     EXPECT_EQ(plan.closingNote(true), then) << c.name;

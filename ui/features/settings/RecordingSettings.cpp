@@ -14,6 +14,8 @@ RecordingSettings RecordingSettings::make(const CollectorController& controller,
     settings.activity = std::string(CollectorController::activityText(*activity));
   }
   settings.error = controller.lastError();
+  settings.uninstallFailed =
+      settings.error && controller.lastErrorActivity() == CollectorController::Activity::uninstalling;
   settings.pauseNote = PauseNote::of(controller);
   const CollectorFacts& facts = controller.facts();
   settings.legacyInstalled = facts.legacyInstalled && facts.registration == AgentRegistration::enabled;
@@ -95,6 +97,7 @@ const RecordingSettings& RecordingSettings::sample() {
     settings.uninstall.dataFolder = "~/.local/share/Quillmere";
     settings.uninstall.trashesDataFolder = true;
     settings.uninstall.logFolder = "~/.local/state/Quillmere";
+    settings.uninstall.trashesLogFolder = true;
     return settings;
   }();
   return value;

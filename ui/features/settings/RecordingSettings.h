@@ -37,6 +37,8 @@ struct RecordingSettings {
   // The running operation's title ("Pausing…"); absent while none runs.
   std::optional<std::string> activity;
   std::optional<std::string> error;
+  // The error is the uninstall's: it is shown beside Uninstall.
+  bool uninstallFailed = false;
   // Recording is paused although the state does not say so (PauseNote).
   std::optional<std::string> pauseNote;
   // Offer to remove the older collector: it is installed and the collector

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ui/foundations/program/DebugLog.h"
@@ -136,7 +137,8 @@ UninstallPlan CollectorController::uninstallPlan() const {
   const auto take = [&](const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
       if (std::any_of(notOurs.begin(), notOurs.end(), [&path](const std::string& main) {
-            return RecordedFiles::isFileOf(path, main) || path == CollectorLock::lockPath(main);
+            return RecordedFiles::isFileOf(path, main) || path == CollectorLock::lockPath(main) ||
+                   path == CollectorPause::markerPath(main);
           })) {
         continue;
       }
@@ -182,8 +184,26 @@ UninstallPlan CollectorController::uninstallPlan() const {
   // test's files home keeps everything inside it.
   const std::string logFolder = StoreLocation::logFolder(
       filesHome_ == home_ ? StoreLocation::processEnvironment() : std::map<std::string, std::string>(), filesHome_);
-  if (fileManager_.exists(logFolder)) {
-    plan.logFolder = logFolder;
+  // The log folder may be any folder ($XDG_STATE_HOME/Quillmere): it goes
+  // whole only as a folder of the user's holding nothing but the log,
+  // else only the log's own files go from it.
+  if (const std::optional<struct stat> status = fileManager_.status(logFolder)) {
+    const std::optional<std::vector<std::string>> logEntries = fileManager_.folderEntries(logFolder);
+    plan.trashesLogFolder = S_ISDIR(status->st_mode) && status->st_uid == ::geteuid() && logEntries &&
+                            RecordedFiles::holdsOnlyLogFiles(*logEntries);
+    if (!plan.trashesLogFolder) {
+      for (const std::string& path : RecordedFiles::logFiles(logFolder)) {
+        const RecordedFiles::Standing standing = standingOf(path);
+        if (standing == RecordedFiles::Standing::moves) {
+          plan.logFiles.push_back(path);
+        } else if (standing != RecordedFiles::Standing::missing) {
+          plan.keptDataFiles.push_back({path, std::string(RecordedFiles::reason(standing))});
+        }
+      }
+    }
+    if (plan.trashesLogFolder || !plan.logFiles.empty()) {
+      plan.logFolder = logFolder;
+    }
   }
   return plan;
 }
@@ -257,6 +277,7 @@ Task CollectorController::guarded(Activity activity, Task body) {
     co_return;
   }
   activity_.set(activity);
+  lastErrorActivity_.reset();
   lastError_.set(std::nullopt);
   std::exception_ptr failure;
   try {
@@ -265,6 +286,7 @@ Task CollectorController::guarded(Activity activity, Task body) {
     failure = std::current_exception();
   }
   if (failure) {
+    lastErrorActivity_ = activity;
     lastError_.set(message(failure));
   }
   co_await refresh();
@@ -524,6 +546,11 @@ void CollectorController::settlePauseMarker(const UninstallPlan& plan, bool dele
     return;
   }
   const std::string& marker = plan.pauseMarker->path;
+  // Beside a database that is not Quillmere's, a file by the marker's name
+  // is that database's companion: it stays with it.
+  if (plan.databaseNotOurs()) {
+    return;
+  }
   const bool inDataFolder = plan.trashesDataFolder && PathText::folder(marker) == plan.dataFolder;
   const bool listedWithData =
       std::find(plan.dataFiles.begin(), plan.dataFiles.end(), marker) != plan.dataFiles.end() ||
@@ -650,6 +677,7 @@ void CollectorController::removeGuide(const AgentGuideFile& guide) {
 }
 
 void CollectorController::fileAction(const std::function<void()>& action) {
+  lastErrorActivity_.reset();
   lastError_.set(std::nullopt);
   try {
     action();

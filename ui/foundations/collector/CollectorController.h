@@ -86,6 +86,8 @@ class CollectorController final : public QObject {
   const CollectorState& state() const { return state_; }
   const std::optional<Activity>& activity() const { return activity_; }
   const std::optional<std::string>& lastError() const { return lastError_; }
+  // The operation whose failure lastError tells; none for a file action's.
+  const std::optional<Activity>& lastErrorActivity() const { return lastErrorActivity_; }
   int64_t filesVersion() const { return filesVersion_; }
   bool isPaused() const { return state_.get().kind == CollectorState::Kind::paused; }
 
@@ -217,6 +219,7 @@ class CollectorController final : public QObject {
   ObservedValue<CollectorState> state_;
   ObservedValue<std::optional<Activity>> activity_;
   ObservedValue<std::optional<std::string>> lastError_;
+  std::optional<Activity> lastErrorActivity_;
   ObservedValue<int64_t> filesVersion_;
   std::vector<UninstalledFile> uninstalled_;
   // A refresh has asked the service manager for the job.

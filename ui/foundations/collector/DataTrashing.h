@@ -23,11 +23,12 @@ struct Outcome {
 
 // Moves the plan's data to the Trash for the user `user`. The plan's kept
 // files stay (a database that is not Quillmere's fails the uninstall, a link
-// or another user's file does not); each file is looked at again before it
-// moves, and one that is no longer the user's own stays and fails it; the
-// data folder goes whole only while it still holds nothing but Quillmere's
-// files, the log folder while it bears Quillmere's name. A move that cannot
-// be made leaves the item in place for the reason the Trash gives.
+// or another user's file does not); each file is looked at again as it
+// moves, in the folder it moves from, and one that is no longer the user's
+// own stays and fails it; the data folder and the log folder go whole only
+// while they still hold nothing but Quillmere's files. A move that cannot be
+// made, or that would have moved another item than the one looked at, leaves
+// it in place for the reason the Trash gives.
 Outcome move(FileManager& files, const UninstallPlan& plan, uid_t user);
 
 }  // namespace DataTrashing

@@ -89,7 +89,16 @@ std::string_view reason(Standing standing) {
   return "";
 }
 
-bool isOwnFolder(const std::string& folder) { return lastComponent(folder) == StoreLocation::folderName; }
+std::vector<std::string> logFiles(const std::string& folder) {
+  return {PathText::appending(folder, StoreLocation::logFileName)};
+}
+
+bool holdsOnlyLogFiles(const std::vector<std::string>& names) {
+  const std::vector<std::string> own = logFiles("");
+  return std::all_of(names.begin(), names.end(), [&own](const std::string& name) {
+    return std::any_of(own.begin(), own.end(), [&name](const std::string& path) { return lastComponent(path) == name; });
+  });
+}
 
 bool holdsOnlyOwnFiles(const std::vector<std::string>& names, const std::string& folder,
                        const std::string& databasePath, const std::string& userStatePath) {

@@ -31,8 +31,14 @@ Standing standing(const std::optional<struct stat>& status, uid_t user);
 // user's file"; empty for the other standings.
 std::string_view reason(Standing standing);
 
-// The folder bears Quillmere's own name (the log's folder goes whole by it).
-bool isOwnFolder(const std::string& folder);
+// The collector's log files in the log folder `folder`: the log, which the
+// collector trims in place and never rotates.
+std::vector<std::string> logFiles(const std::string& folder);
+
+// Every one of `names`, the entries of the log folder, is one of the
+// collector's log files there (none at all counts too): only then does that
+// folder go whole.
+bool holdsOnlyLogFiles(const std::vector<std::string>& names);
 
 // Every one of `names`, the entries of `folder`, is Quillmere's own there: a
 // file that `candidates` names in that folder for these databases, the

@@ -1,11 +1,13 @@
 #include "ui/foundations/collector/UninstallPlan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 #include "base/SystemWords.h"
 #include "core/storage/StoreLocation.h"
 #include "desktop/PathText.h"
+#include "ui/foundations/collector/QuillmereDatabases.h"
 #include "ui/foundations/collector/RecordedFiles.h"
 
 namespace {
@@ -111,8 +113,11 @@ std::vector<std::string> UninstallPlan::items(bool deletingData) const {
       lines.push_back("Not moved, as Quillmere never follows a link or moves what is not its own: " + kept +
                       ".");
     }
-    if (logFolder) {
+    if (logFolder && trashesLogFolder) {
       lines.push_back("The collector's log: " + *logFolder + " goes to the Trash.");
+    } else if (logFolder && !logFiles.empty()) {
+      lines.push_back("The collector's log goes to the Trash from " + *logFolder + ": " +
+                      RecordedFiles::compactNames(logFiles) + ". Nothing else there moves.");
     }
   }
   return lines;
@@ -152,22 +157,56 @@ std::string UninstallPlan::deleteDataTitle() const {
   return logFolder ? "Also move recorded history and the log to the Trash" : "Also move recorded history to the Trash";
 }
 
+bool UninstallPlan::databaseNotOurs() const {
+  return std::any_of(keptDataFiles.begin(), keptDataFiles.end(), [this](const KeptFile& file) {
+    return file.path == databasePath && file.reason == QuillmereDatabases::notOursReason;
+  });
+}
+
 std::string UninstallPlan::closingNote(bool deletingData) const {
   if (deletingData) {
     return moveAppNote;
   }
-  std::vector<std::string> others;
-  if (notesApart()) {
-    others.push_back("statuses and notes in " + notesPath());
+  // What stays and where; a database that is not Quillmere's holds no
+  // history of it, and the notes beside it are then named on their own.
+  const bool history = !databaseNotOurs();
+  const std::string notes = notesPath();
+  const bool notesThere =
+      notesApart() || (!history && std::any_of(dataFiles.begin(), dataFiles.end(), [&notes](const std::string& path) {
+                         return RecordedFiles::isFileOf(path, notes);
+                       }));
+  struct Kept {
+    std::string what;
+    bool plural;
+    std::string where;
+  };
+  std::vector<Kept> kept;
+  if (history) {
+    kept.push_back({"recorded history", false, dataFolder});
+  }
+  if (notesThere) {
+    kept.push_back({"statuses and notes", true, notes});
   }
   if (logFolder) {
-    others.push_back("the log in " + *logFolder);
+    kept.push_back({"the log", false, *logFolder});
   }
-  std::string stays = "Recorded history stays in " + dataFolder;
-  for (size_t index = 0; index < others.size(); ++index) {
-    stays += (index + 1 == others.size() ? " and " : ", ") + others[index];
+  std::string text;
+  for (size_t index = 0; index < kept.size(); ++index) {
+    if (index == 0) {
+      text = kept[0].what + (kept[0].plural ? " stay in " : " stays in ") + kept[0].where;
+      text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    } else {
+      text += (index + 1 == kept.size() ? " and " : ", ") + kept[index].what + " in " + kept[index].where;
+    }
   }
-  return stays + "; installing Quillmere again picks " + (others.empty() ? "it" : "them") + " up. " + moveAppNote;
+  if (!text.empty()) {
+    const bool several = kept.size() > 1 || kept[0].plural;
+    text += std::string("; installing Quillmere again picks ") + (several ? "them" : "it") + " up. ";
+  }
+  if (!history) {
+    text += databasePath + " is not a Quillmere database and stays as it is. ";
+  }
+  return text + moveAppNote;
 }
 
 std::string UninstalledFile::line() const {

@@ -58,9 +58,17 @@ struct UninstallPlan {
   // none (one started in a terminal): the data moves only once it stopped,
   // which the uninstall does first when it is the user's own collector.
   std::optional<CollectorLockHolder::Holder> outsideCollector;
-  // The collector's log folder (absolute); none while there is no such folder
-  // (a collector run in a terminal logs there instead).
+  // The collector's log folder (absolute), while something of the log is
+  // there to move: none while there is no such folder (a collector run in a
+  // terminal logs there instead) or it holds nothing of Quillmere's.
   std::optional<std::string> logFolder;
+  // The log folder goes to the Trash whole: it is a folder of the user's that
+  // holds nothing but the collector's log files. Anyone may call a folder
+  // "Quillmere", and $XDG_STATE_HOME may be any folder...
+  bool trashesLogFolder = false;
+  // ...else only the log files of the user's own in it go (absolute paths);
+  // one of their names that is not (a link) stays, among keptDataFiles.
+  std::vector<std::string> logFiles;
 
   // The lines of the confirmation's list.
   std::vector<std::string> items(bool deletingData) const;
@@ -80,6 +88,9 @@ struct UninstallPlan {
   std::string deleteDataTitle() const;
   // The sentence under the list.
   std::string closingNote(bool deletingData) const;
+  // The database the plan is for is a file that is not Quillmere's, which
+  // stays as it is (kept as not a Quillmere database).
+  bool databaseNotOurs() const;
 
   friend bool operator==(const UninstallPlan&, const UninstallPlan&) = default;
 
@@ -88,6 +99,7 @@ struct UninstallPlan {
   std::string notesPath() const;
   // It lies outside the data folder (and so is named on its own).
   bool notesApart() const;
+
   // "<what> go(es) to the Trash from <folder>: <names>. Nothing else there moves."
   std::string filesLine(const std::vector<std::string>& paths, const std::string& folder) const;
 };

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "core/storage/DatabasePathCheck.h"
 #include "core/storage/OwnFileOpen.h"
 #include "desktop/CollectorFileError.h"
+#include "ui/foundations/services/FolderListing.h"
 #include "ui/foundations/services/Trash.h"
 
 namespace {
@@ -41,23 +41,7 @@ std::optional<struct stat> FileManager::status(const std::string& path) const {
 
 std::optional<std::vector<std::string>> FileManager::folderEntries(const std::string& folder) const {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    return std::nullopt;
-  }
-  DIR* listing = ::fdopendir(fd);
-  if (listing == nullptr) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") {
-      names.push_back(name);
-    }
-  }
-  ::closedir(listing);
-  return names;
+  return fd < 0 ? std::nullopt : FolderListing::names(fd);
 }
 
 void FileManager::moveItem(const std::string& from, const std::string& to) {
@@ -126,7 +110,7 @@ void FileManager::writeFile(const std::string& path, const std::string& contents
   }
 }
 
-void FileManager::trashItem(const std::string& path) {
+bool FileManager::trashItem(const std::string& path, const Trash::Check& check) {
   const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (dataHome.isEmpty()) {
     throw Trash::Refusal(path, "there is no data folder for the Trash");
@@ -137,7 +121,7 @@ void FileManager::trashItem(const std::string& path) {
   } catch (const CollectorFileError& error) {
     throw Trash::Refusal(path, error.description());
   }
-  Trash::move(path, {QDir::homePath().toStdString(), dataHome.toStdString()});
+  return Trash::move(path, {QDir::homePath().toStdString(), dataHome.toStdString()}, check);
 }
 
 FileManager& FileManager::standard() {

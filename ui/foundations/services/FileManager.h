@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "ui/foundations/services/Trash.h"
+
 // The file work of collector control, behind one interface so that tests can
 // make a single step fail. Every failure throws CollectorFileError with a
 // ready-to-show sentence: "<path>: <system error text>" unless said otherwise.
@@ -36,10 +38,11 @@ class FileManager {
   // regular file there, with exactly `contents` and `mode`; a link, anything
   // else but a regular file, or another user's file is refused unchanged.
   virtual void writeFile(const std::string& path, const std::string& contents, mode_t mode);
-  // Moves a file or folder to the user's own Trash (Trash::move); throws
+  // Moves a file or folder to the user's own Trash once `check` let what is
+  // there move (Trash::move); false when nothing is there. Throws
   // Trash::Refusal ("Could not move <path> to the Trash: <reason>.") when
   // it stays where it is.
-  virtual void trashItem(const std::string& path);
+  virtual bool trashItem(const std::string& path, const Trash::Check& check);
 
   // The process's file manager.
   static FileManager& standard();

@@ -10,12 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <variant>
 
 #include "core/collector-support/CollectorLog.h"
 #include "desktop/PathText.h"
+#include "platform/DescriptorPath.h"
+#include "ui/foundations/services/FolderListing.h"
 
 namespace Trash {
 
@@ -207,6 +210,107 @@ std::string infoText(const std::string& shownPath) {
   return "[Trash Info]\nPath=" + escaped(shownPath) + "\nDeletionDate=" + date + "\n";
 }
 
+// The links followed on the way to one folder before it is taken as a loop,
+// as the kernel's own path walk allows.
+constexpr int linkLimit = 40;
+
+// The names of a path in order, empty ones left out.
+std::deque<std::string> namesOf(const std::string& path) {
+  std::deque<std::string> names;
+  for (size_t start = 0; start < path.size();) {
+    const size_t slash = path.find('/', start);
+    const size_t end = slash == std::string::npos ? path.size() : slash;
+    if (end > start) {
+      names.push_back(path.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return names;
+}
+
+std::optional<std::string> linkTarget(int folder, const std::string& name) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = ::readlinkat(folder, name.c_str(), target.data(), target.size());
+  if (length < 0 || static_cast<size_t>(length) >= target.size()) {
+    return std::nullopt;
+  }
+  target.resize(static_cast<size_t>(length));
+  return target;
+}
+
+// Opens the absolute `folder` one name at a time from the root, each name in
+// the folder opened before it and without following a link, so that nothing
+// renamed on the way can lead the walk elsewhere afterwards. A link on the
+// way is followed by its target only where it is the user's own or root's:
+// another user's link could lead anywhere. The reason when it cannot be
+// opened so.
+Opened walkTo(const std::string& folder) {
+  // Path descriptors: a folder on the way need only be searchable.
+  constexpr int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  Descriptor current(::open("/", flags));
+  if (current.get() < 0) {
+    return "its folder cannot be opened: " + errorText(errno);
+  }
+  std::deque<std::string> names = namesOf(folder);
+  std::string at = "/";
+  int links = 0;
+  while (!names.empty()) {
+    const std::string name = names.front();
+    names.pop_front();
+    if (name == ".") {
+      continue;
+    }
+    const std::string next = name == ".." ? (PathText::folder(at).empty() ? "/" : PathText::folder(at))
+                                          : PathText::appending(at, name);
+    const int fd = ::openat(current.get(), name.c_str(), flags | O_NOFOLLOW);
+    if (fd >= 0) {
+      current = Descriptor(fd);
+      at = next;
+      continue;
+    }
+    const int error = errno;
+    struct stat status {};
+    if ((error != ELOOP && error != ENOTDIR) ||
+        ::fstatat(current.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(status.st_mode)) {
+      return "its folder cannot be opened: " + next + ": " + errorText(error);
+    }
+    if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+      return "its folder is reached through " + next + ", a link of another user (uid " +
+             std::to_string(status.st_uid) + "), which Quillmere does not follow";
+    }
+    const std::optional<std::string> target = linkTarget(current.get(), name);
+    if (!target || ++links > linkLimit) {
+      return "its folder cannot be opened: " + next + ": " + errorText(target ? ELOOP : errno);
+    }
+    std::deque<std::string> inner = namesOf(*target);
+    names.insert(names.begin(), inner.begin(), inner.end());
+    if (target->starts_with('/')) {
+      current = Descriptor(::open("/", flags));
+      at = "/";
+    }
+  }
+  return current;
+}
+
+// The entries of the folder `name` in `parent`, opened without following a
+// link; none unless it is the same folder as `status` and can be read.
+std::optional<std::vector<std::string>> entriesOf(int parent, const std::string& name, const struct stat& status) {
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return FolderListing::names(fd);
+}
+
+bool sameItem(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 // Renames without replacing what is at the target; false with EEXIST when
 // something is there.
 bool renameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
@@ -230,23 +334,41 @@ bool renameWithoutReplacing(int fromFolder, const std::string& from, int toFolde
 Refusal::Refusal(const std::string& path, std::string reason)
     : CollectorFileError("Could not move " + path + " to the Trash: " + reason + "."), reason_(std::move(reason)) {}
 
-void move(const std::string& path, const Places& places) {
-  struct stat item {};
-  if (::lstat(path.c_str(), &item) != 0) {
-    throw Refusal(path, "it cannot be examined: " + errorText(errno));
-  }
+Refusal::Refusal(std::string description, std::string reason, bool)
+    : CollectorFileError(description), reason_(std::move(reason)) {}
+
+Refusal Refusal::declined(const std::string& path, std::string reason) {
+  std::string description = path + " was not moved to the Trash: it is " + reason + ".";
+  return Refusal(std::move(description), std::move(reason), true);
+}
+
+bool move(const std::string& path, const Places& places, const Check& check) {
   const std::string name = path.substr(path.find_last_of('/') + 1);
   const std::string folder = PathText::folder(path).empty() ? "/" : PathText::folder(path);
-  const Descriptor parent = openPath(folder, 0);
-  if (parent.get() < 0) {
-    throw Refusal(path, "its folder cannot be opened: " + errorText(errno));
+  Opened walked = walkTo(folder);
+  if (auto* reason = std::get_if<std::string>(&walked)) {
+    throw Refusal(path, *reason);
+  }
+  const Descriptor parent = std::move(std::get<Descriptor>(walked));
+  Found found;
+  if (::fstatat(parent.get(), name.c_str(), &found.status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) {
+      return false;
+    }
+    throw Refusal(path, "it cannot be examined: " + errorText(errno));
+  }
+  if (S_ISDIR(found.status.st_mode)) {
+    found.entries = entriesOf(parent.get(), name, found.status);
+  }
+  if (const std::optional<std::string> refused = check(found)) {
+    throw Refusal::declined(path, *refused);
   }
   struct stat home {};
   TrashOrReason chosen = std::string();
   // What the information file names: the path, or for a volume's Trash the
   // item's real path below the volume's top.
   std::string shown = path;
-  if (::stat(places.home.c_str(), &home) == 0 && home.st_dev == item.st_dev) {
+  if (::stat(places.home.c_str(), &home) == 0 && home.st_dev == found.status.st_dev) {
     const Descriptor dataHome = openPath(places.dataHome, 0);
     if (dataHome.get() < 0) {
       throw Refusal(path, "the data folder above the Trash, " + places.dataHome + ", cannot be opened: " +
@@ -254,13 +376,13 @@ void move(const std::string& path, const Places& places) {
     }
     chosen = openTrash(dataHome.get(), "Trash", PathText::appending(places.dataHome, "Trash"), Rules{"the Trash", false});
   } else {
-    char real[PATH_MAX] = {};
-    if (::realpath(folder.c_str(), real) == nullptr) {
-      throw Refusal(path, "its folder cannot be resolved: " + errorText(errno));
+    const std::optional<std::string> real = platform::pathOfDescriptor(parent.get());
+    if (!real) {
+      throw Refusal(path, "its folder cannot be resolved");
     }
-    chosen = volumeTrash(volumeTop(real, item.st_dev));
+    chosen = volumeTrash(volumeTop(*real, found.status.st_dev));
     if (const auto* opening = std::get_if<Opening>(&chosen)) {
-      const std::string realPath = PathText::appending(real, name);
+      const std::string realPath = PathText::appending(*real, name);
       const std::string prefix = *opening->top == "/" ? "/" : *opening->top + "/";
       shown = realPath.starts_with(prefix) ? realPath.substr(prefix.size()) : realPath;
     }
@@ -271,6 +393,7 @@ void move(const std::string& path, const Places& places) {
   const Opening& trash = std::get<Opening>(chosen);
   const std::string text = infoText(shown);
   const std::string infoFolder = PathText::appending(trash.folder, "info");
+  const std::string filesFolder = PathText::appending(trash.folder, "files");
   for (int attempt = 1; attempt <= nameTries; ++attempt) {
     const std::string trashed = attempt == 1 ? name : name + "." + std::to_string(attempt);
     const std::string info = trashed + ".trashinfo";
@@ -289,15 +412,28 @@ void move(const std::string& path, const Places& places) {
       ::unlinkat(trash.info.get(), info.c_str(), 0);
       throw Refusal(path, "its information file in " + infoFolder + " cannot be written: " + errorText(error));
     }
-    if (renameWithoutReplacing(parent.get(), name, trash.files.get(), trashed)) {
-      return;
+    if (!renameWithoutReplacing(parent.get(), name, trash.files.get(), trashed)) {
+      const int error = errno;
+      ::unlinkat(trash.info.get(), info.c_str(), 0);
+      if (error != EEXIST) {
+        throw Refusal(path, "it cannot be moved into " + filesFolder + ": " + errorText(error));
+      }
+      continue;
     }
-    const int error = errno;
-    ::unlinkat(trash.info.get(), info.c_str(), 0);
-    if (error != EEXIST) {
-      throw Refusal(path, "it cannot be moved into " + PathText::appending(trash.folder, "files") + ": " +
-                              errorText(error));
+    // Whoever may write the folder could have put another item in its
+    // place between the look and the move: only what was examined counts
+    // as moved, anything else goes back where it was taken from.
+    struct stat moved {};
+    if (::fstatat(trash.files.get(), trashed.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameItem(moved, found.status)) {
+      return true;
     }
+    if (renameWithoutReplacing(trash.files.get(), trashed, parent.get(), name)) {
+      ::unlinkat(trash.info.get(), info.c_str(), 0);
+      throw Refusal(path, "another item took its place as it was moved, and was put back");
+    }
+    throw Refusal(path, "another item took its place as it was moved, and could not be put back from " +
+                            PathText::appending(filesFolder, trashed) + ": " + errorText(errno));
   }
   throw Refusal(path, trash.folder + " has no free name left for it");
 }

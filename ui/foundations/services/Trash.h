@@ -1,6 +1,11 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop/CollectorFileError.h"
 
@@ -19,6 +24,13 @@
 // once and used through its descriptor, so nothing can be swapped in between
 // the check and the move. A move that cannot be made ends at once, the item
 // where it was.
+//
+// The item's own folder is reached one name at a time from the root, never
+// through a link of another user, and held open: the item is examined and
+// moved by its name in that very folder, and what landed in the Trash is
+// compared with what was examined. Another item put in its place meanwhile
+// (by someone who may write that folder) is put back, and the move is
+// refused: what was examined is never said to be in the Trash unless it is.
 namespace Trash {
 
 // Why an item was not moved: `reason` says it for the line "left in place:
@@ -27,9 +39,13 @@ namespace Trash {
 class Refusal : public CollectorFileError {
  public:
   Refusal(const std::string& path, std::string reason);
+  // The item there is not one the caller lets move (Check): the description
+  // is "<path> was not moved to the Trash: it is <reason>.".
+  static Refusal declined(const std::string& path, std::string reason);
   const std::string& reason() const { return reason_; }
 
  private:
+  Refusal(std::string description, std::string reason, bool);
   std::string reason_;
 };
 
@@ -40,8 +56,23 @@ struct Places {
   std::string dataHome;
 };
 
+// What the move found at the item's name in its folder, before it moved.
+struct Found {
+  // The item itself, a link not followed.
+  struct stat status {};
+  // A folder's entries ("." and ".." left out), read through the folder
+  // opened without following a link; none for anything else, or for a
+  // folder that cannot be read.
+  std::optional<std::vector<std::string>> entries;
+};
+
+// Why what was found may not move ("now a link"), or none when it may.
+using Check = std::function<std::optional<std::string>(const Found&)>;
+
 // Moves the item at the absolute `path` (a link itself, never what it leads
-// to) into the Trash and writes its information file. Throws Refusal.
-void move(const std::string& path, const Places& places);
+// to) into the Trash and writes its information file, once `check` let what
+// was found there move. False, with nothing done, when nothing is there.
+// Throws Refusal: Refusal::declined where `check` refused it.
+bool move(const std::string& path, const Places& places, const Check& check);
 
 }  // namespace Trash
