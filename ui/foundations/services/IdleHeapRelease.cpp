@@ -7,8 +7,10 @@
 IdleHeapRelease::IdleHeapRelease(std::function<void()> release) : release_(std::move(release)) {}
 
 IdleHeapRelease& IdleHeapRelease::shared() {
-  static IdleHeapRelease release(platform::releaseFreeHeapMemory);
-  return release;
+  // Never destroyed: a read may still end on a worker thread while the
+  // process exits.
+  static IdleHeapRelease* const release = new IdleHeapRelease(platform::releaseFreeHeapMemory);
+  return *release;
 }
 
 IdleHeapRelease::Read::Read(IdleHeapRelease& release) : release_(release) { release_.begin(); }
