@@ -17,7 +17,9 @@
 // With --first-section it prints one figure instead: the app launched with
 // its window open on that section, as `Quillmere --open-window <section>`
 // does, the time from the debug log's "window visible" to its last store read
-// other than a warm-up, as a person reads it off the log.
+// other than a warm-up, as a person reads it off the log, with the process's
+// CPU time by then (user and system) and its peak resident memory, each
+// beside its goal (1 s, 250 MB).
 //
 // Usage: bench_AppBusyWeek [--days N] [--db PATH] [--make-db PATH] [--idle-seconds N] [--debug-log 1]
 //                          [--first-week-only 1] [--first-section SECTION] [--now-only NAME]
@@ -112,12 +114,31 @@ double statusMegabytes(const std::string& field) {
   return 0;
 }
 
+// The process's CPU time so far, in seconds: in user mode and in the kernel.
+struct CpuTime {
+  double user = 0;
+  double system = 0;
+
+  static CpuTime now() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+  }
+
+ private:
+  static double seconds(const timeval& value) {
+    return static_cast<double>(value.tv_sec) + static_cast<double>(value.tv_usec) / 1e6;
+  }
+};
+
 double cpuSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  const CpuTime used = CpuTime::now();
+  return used.user + used.system;
 }
+
+// The goals of a section's first load on the busy history.
+constexpr double firstLoadGoalMs = 1000;
+constexpr double peakGoalMegabytes = 250;
 
 // Runs the event loop until `ready` holds (checked every 2 ms) or `limit` ran out.
 bool runUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit = std::chrono::minutes(2)) {
@@ -146,15 +167,22 @@ void runFor(std::chrono::milliseconds duration) {
 }
 
 // The debug log's lines as they are written, each with the moment it came
-// (from any thread), passed on to stderr when asked.
+// (from any thread) and the process's CPU time by then, passed on to stderr
+// when asked.
 class LogTimes {
  public:
   using Clock = std::chrono::steady_clock;
+  struct Line {
+    Clock::time_point at;
+    CpuTime cpu;
+    std::string text;
+  };
 
   explicit LogTimes(bool echo)
       : pin_(DebugLog::Output{nullptr, [this, echo](std::string_view line) {
+                                const CpuTime cpu = CpuTime::now();
                                 const std::lock_guard lock(mutex_);
-                                lines_.emplace_back(Clock::now(), std::string(line));
+                                lines_.push_back(Line{Clock::now(), cpu, std::string(line)});
                                 if (echo) {
                                   std::fwrite(line.data(), 1, line.size(), stderr);
                                 }
@@ -165,9 +193,9 @@ class LogTimes {
   // The first line holding `text`.
   std::optional<Clock::time_point> first(std::string_view text) const {
     const std::lock_guard lock(mutex_);
-    for (const auto& [at, line] : lines_) {
-      if (line.find(text) != std::string::npos) {
-        return at;
+    for (const Line& line : lines_) {
+      if (line.text.find(text) != std::string::npos) {
+        return line.at;
       }
     }
     return std::nullopt;
@@ -176,14 +204,14 @@ class LogTimes {
   // The last store read's line other than a warm-up's or the database
   // status's, which the views showing whether the collector records read
   // again every few seconds while none records (as here).
-  std::optional<Clock::time_point> lastStoreRead() const {
+  std::optional<Line> lastStoreRead() const {
     const std::lock_guard lock(mutex_);
     for (auto line = lines_.rbegin(); line != lines_.rend(); ++line) {
-      const std::string& text = line->second;
+      const std::string& text = line->text;
       if (text.find("] store ") != std::string::npos && text.find(" read in ") != std::string::npos &&
           text.find("] store usage warm-up ") == std::string::npos &&
           text.find("] store status read ") == std::string::npos) {
-        return line->first;
+        return *line;
       }
     }
     return std::nullopt;
@@ -191,7 +219,7 @@ class LogTimes {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::pair<Clock::time_point, std::string>> lines_;
+  std::vector<Line> lines_;
   DebugLog::OutputPin pin_;
 };
 
@@ -261,30 +289,46 @@ class Driver {
 
   // The app launched with its window on `first`: the time from "window
   // visible" to the last store read (warm-ups aside), once the section's
-  // load is in and no store read came for `quiet`.
+  // load is in and no store read came for `quiet`; beside it the process's
+  // CPU time by that read (user and system, its start included) and its
+  // peak resident memory by the end (what the warm-ups after it read
+  // included), each with its goal.
   void firstSection(AppSection first, const LogTimes& log, std::chrono::milliseconds quiet = std::chrono::seconds(2)) {
     const bool done = runUntil([&] { return log.first("] window visible").has_value() && loaded(first, log); });
-    std::optional<LogTimes::Clock::time_point> seen = log.lastStoreRead();
+    std::optional<LogTimes::Clock::time_point> seen;
+    if (const std::optional<LogTimes::Line> last = log.lastStoreRead()) {
+      seen = last->at;
+    }
     while (done) {
       runFor(quiet);
-      const std::optional<LogTimes::Clock::time_point> later = log.lastStoreRead();
-      if (later == seen) {
+      const std::optional<LogTimes::Line> later = log.lastStoreRead();
+      const std::optional<LogTimes::Clock::time_point> laterAt =
+          later ? std::optional<LogTimes::Clock::time_point>(later->at) : std::nullopt;
+      if (laterAt == seen) {
         break;
       }
-      seen = later;
+      seen = laterAt;
     }
     QCoreApplication::processEvents();
     if (MainWindowView* window = app_.windows().mainWindow()) {
       window->grab();
     }
     const std::optional<LogTimes::Clock::time_point> visible = log.first("] window visible");
-    const std::optional<LogTimes::Clock::time_point> last = log.lastStoreRead();
-    const double ms =
-        visible && last && *last > *visible
-            ? static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(*last - *visible).count()) / 1e3
-            : 0.0;
-    std::printf("first section %s: %.0f ms%s\n", std::string(AppSections::title(first)).c_str(), ms,
-                done ? "" : " (timed out)");
+    const std::optional<LogTimes::Line> last = log.lastStoreRead();
+    const double ms = visible && last && last->at > *visible
+                          ? static_cast<double>(
+                                std::chrono::duration_cast<std::chrono::microseconds>(last->at - *visible).count()) /
+                                1e3
+                          : 0.0;
+    const CpuTime cpu = last ? last->cpu : CpuTime::now();
+    const std::string name = std::string(AppSections::title(first));
+    const char* timedOut = done ? "" : " (timed out)";
+    std::printf("first section %s: %.0f ms, goal %.0f ms%s\n", name.c_str(), ms, firstLoadGoalMs, timedOut);
+    std::printf("first section %s cpu: %.2f s (user and system)\n", name.c_str(), cpu.user + cpu.system);
+    std::printf("first section %s cpu user: %.2f s\n", name.c_str(), cpu.user);
+    std::printf("first section %s cpu system: %.2f s\n", name.c_str(), cpu.system);
+    std::printf("first section %s peak: %.0f MB, goal %.0f MB\n", name.c_str(), statusMegabytes("VmHWM"),
+                peakGoalMegabytes);
     std::fflush(stdout);
   }
 

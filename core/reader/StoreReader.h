@@ -140,8 +140,10 @@ class StoreReader {
   // (since, until] in buckets of `bucketSeconds` that follow the local days
   // and clock times of `timeZone`. Throws `invalidArgument` unless
   // 0 <= since < until and 0 < bucketSeconds <= the period rounded up to
-  // whole days.
-  Timeline timeline(int64_t since, int64_t until, int64_t bucketSeconds, const TimeZone& timeZone);
+  // whole days. With `TimelineTops::unnamed` no bucket names a top process
+  // or app, and no process or app row is read.
+  Timeline timeline(int64_t since, int64_t until, int64_t bucketSeconds, const TimeZone& timeZone,
+                    TimelineTops tops = TimelineTops::named);
 
   // Runs `body` on the connection as one read transaction: BEGIN, the body,
   // then COMMIT whether the body succeeded or not. An error of COMMIT is

@@ -393,7 +393,8 @@ void decideMinuteTops(Connection& connection, int64_t since, int64_t until, Buck
 
 }  // namespace
 
-Timeline StoreReader::timeline(int64_t since, int64_t until, int64_t bucketSeconds, const TimeZone& timeZone) {
+Timeline StoreReader::timeline(int64_t since, int64_t until, int64_t bucketSeconds, const TimeZone& timeZone,
+                               TimelineTops tops) {
   ReaderArguments::checkPeriod(since, until);
   ReaderArguments::checkBucketSeconds(bucketSeconds, since, until);
   BucketMap buckets(TimelineBuckets(bucketSeconds, timeZone, since), since);
@@ -417,6 +418,9 @@ Timeline StoreReader::timeline(int64_t since, int64_t until, int64_t bucketSecon
         bucket.tier = bucket.tier ? std::max(*bucket.tier, tier) : tier;
         if (span.totals.system.firstBatteryPercent) {
           carriedBattery = span.totals.system.lastBatteryPercent;
+        }
+        if (tops == TimelineTops::unnamed) {
+          continue;
         }
         for (const auto& [groupID, app] : span.totals.apps) {
           const size_t index = apps.index(groupID);
@@ -462,7 +466,9 @@ Timeline StoreReader::timeline(int64_t since, int64_t until, int64_t bucketSecon
     }
     const int64_t through = newest ? std::min(until, *newest) : until;
     const int connections = SnapshotWorkers::connectionsFor(scanConnections_);
-    if (connections > 1 && file_ && through - since >= parallelTimelineFromSeconds) {
+    if (tops == TimelineTops::unnamed) {
+      // No tops to decide.
+    } else if (connections > 1 && file_ && through - since >= parallelTimelineFromSeconds) {
       const SnapshotWorkers::State state = SnapshotWorkers::read(connection, file_);
       SnapshotWorkers::Ranges ranges;
       for (const SnapshotWorkers::Ranges& part :

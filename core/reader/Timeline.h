@@ -12,6 +12,11 @@
 #include "core/sampling/ProcessGroup.h"
 #include "core/storage/StoreTier.h"
 
+// Whether a timeline's buckets name their top process and app. Naming them
+// reads every process and app row of the period; without them a timeline
+// reads one sample row a minute and the roll-ups.
+enum class TimelineTops { named, unnamed };
+
 // What the machine did in one bucket of a timeline.
 struct TimelineBucket {
   // Never before the timeline's since.

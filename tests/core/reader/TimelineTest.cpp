@@ -222,6 +222,14 @@ void writeEightHours(const std::string& path, const std::vector<ProcessRecord>& 
   rollUp(path, tier, h0, h0 + 3600);
 }
 
+// alpha (in Mail) alone in the first hour, rolled up, then beside beta (in
+// Xcode), whose energy per minute is higher.
+void writeCloseTops(const std::string& path) {
+  writeEightHours(path, {process(1, "alpha", mail, 1, 10)},
+                  {process(1, "alpha", mail, 0.01, 0.05), process(2, "beta", xcode, 1, 1.45)},
+                  {appTotal(mail, 0.1, 0.1), appTotal(xcode, 1, 1.5)});
+}
+
 // One day bucket over a rolled-up hour and seven hours of minutes, every
 // other minute with app totals: the tops are decided over the rolled-up and
 // the minute energies together (neither part alone decides them), on one
@@ -229,9 +237,7 @@ void writeEightHours(const std::string& path, const std::vector<ProcessRecord>& 
 TEST(TimelineTest, TopsOfABucketAddRolledUpAndMinuteEnergies) {
   TempDir dir;
   const std::string path = (dir / "tops.sqlite").string();
-  writeEightHours(path, {process(1, "alpha", mail, 1, 10)},
-                  {process(1, "alpha", mail, 0.01, 0.05), process(2, "beta", xcode, 1, 1.45)},
-                  {appTotal(mail, 0.1, 0.1), appTotal(xcode, 1, 1.5)});
+  writeCloseTops(path);
 
   // alpha: 600 + 420 x 0.05 against beta's 420 x 1.45; Mail: 600 + 210 x
   // 0.05 + 210 x 0.1 against Xcode's 210 x 1.45 + 210 x 1.5.
@@ -246,6 +252,32 @@ TEST(TimelineTest, TopsOfABucketAddRolledUpAndMinuteEnergies) {
     EXPECT_NEAR(bucket.topProcessEnergyJoules.value_or(0), 621, 1e-9) << connections;
     EXPECT_EQ(bucket.topGroupName, "Mail") << connections;
     EXPECT_NEAR(bucket.topGroupEnergyJoules.value_or(0), 631.5, 1e-9) << connections;
+  }
+}
+
+// Without tops, every bucket is the one with tops but for the names and
+// energies of its top process and app, over rolled-up and minute rows alike,
+// on one connection and on several.
+TEST(TimelineTest, UnnamedTimelineIsTheNamedOneWithoutItsTops) {
+  TempDir dir;
+  const std::string path = (dir / "unnamed.sqlite").string();
+  writeCloseTops(path);
+  for (const int connections : {1, 4}) {
+    StoreReader reader(path);
+    reader.setScanConnections(connections);
+    Timeline expected = reader.timeline(h0, h0 + 86400, 3600, TimeZone::utc());
+    ASSERT_EQ(expected.buckets.size(), 8u) << connections;
+    ASSERT_TRUE(expected.buckets.back().topProcessName.has_value()) << connections;
+    for (TimelineBucket& bucket : expected.buckets) {
+      bucket.topProcessName.reset();
+      bucket.topProcessEnergyJoules.reset();
+      bucket.topGroupName.reset();
+      bucket.topGroupBundleID.reset();
+      bucket.topGroupEnergyJoules.reset();
+      bucket.topGroupOwner.reset();
+    }
+    EXPECT_EQ(reader.timeline(h0, h0 + 86400, 3600, TimeZone::utc(), TimelineTops::unnamed), expected)
+        << connections;
   }
 }
 

@@ -230,8 +230,9 @@ Task FindingsModel::readChart(ChartKey chart) {
   const int64_t token = chartGeneration_.next();
   const FindingChartRange range =
       FindingChartRange::make(chart.start, chart.end, wholeUnixSeconds(environment_.now()));
+  // The chart draws the power alone: no bucket's top process or app.
   ReadResult<Timeline> result =
-      co_await store->timeline(range.since, range.until, range.bucketSeconds, environment_.timeZone());
+      co_await store->unnamedTimeline(range.since, range.until, range.bucketSeconds, environment_.timeZone());
   if (!self || !chartGeneration_.isCurrent(token) || selectedID_.get() != id) {
     co_return;
   }

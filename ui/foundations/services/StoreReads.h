@@ -78,6 +78,13 @@ class StoreReads {
   // "timeline": (since, until] in buckets laid out in `timeZone`.
   virtual void readTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone,
                             Reply<Timeline> reply) = 0;
+  // "timeline" without the buckets' top process and app, for a view that
+  // shows none: it reads no process or app rows. A store that reads no file
+  // answers with the whole timeline.
+  virtual void readUnnamedTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone,
+                                   Reply<Timeline> reply) {
+    readTimeline(since, until, bucketSeconds, std::move(timeZone), std::move(reply));
+  }
   // "findings": every rule over (since, until] with the standard thresholds.
   virtual void readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) = 0;
   // "recorded power": whether the whole history ever recorded a battery
@@ -147,6 +154,11 @@ class StoreReads {
   auto timeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone) {
     return awaitRead<Timeline>([this, since, until, bucketSeconds, timeZone](Reply<Timeline> done) {
       readTimeline(since, until, bucketSeconds, timeZone, done);
+    });
+  }
+  auto unnamedTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone) {
+    return awaitRead<Timeline>([this, since, until, bucketSeconds, timeZone](Reply<Timeline> done) {
+      readUnnamedTimeline(since, until, bucketSeconds, timeZone, done);
     });
   }
   auto findings(int64_t since, int64_t until, TimeZone timeZone) {

@@ -13,7 +13,6 @@
 #include "core/findings/FindingsConfiguration.h"
 #include "core/findings/StoreFindings.h"
 #include "desktop/WorkerThreads.h"
-#include "platform/linux/HeapRelease.h"
 #include "platform/linux/LinuxPowerManagement.h"
 #include "ui/foundations/services/StoreMessages.h"
 
@@ -118,7 +117,6 @@ std::unique_ptr<StoreReader> StoreService::Source::open() const {
 void StoreService::closeReader(std::unique_ptr<StoreReader> reader) {
   reader->close();
   reader.reset();
-  platform::releaseFreeHeapMemory();
 }
 
 std::chrono::nanoseconds StoreService::monotonicNow() {
@@ -192,10 +190,20 @@ void StoreService::readBatteryUsage(int64_t since, int64_t until, Reply<BatteryU
 
 void StoreService::readTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone,
                                 Reply<Timeline> reply) {
+  readTimelineWith(TimelineTops::named, since, until, bucketSeconds, std::move(timeZone), std::move(reply));
+}
+
+void StoreService::readUnnamedTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone,
+                                       Reply<Timeline> reply) {
+  readTimelineWith(TimelineTops::unnamed, since, until, bucketSeconds, std::move(timeZone), std::move(reply));
+}
+
+void StoreService::readTimelineWith(TimelineTops tops, int64_t since, int64_t until, int64_t bucketSeconds,
+                                    TimeZone timeZone, Reply<Timeline> reply) {
   readWithReader<Timeline>(
       "timeline",
-      [since, until, bucketSeconds, timeZone = std::move(timeZone)](StoreReader& reader) {
-        return reader.timeline(since, until, bucketSeconds, timeZone);
+      [tops, since, until, bucketSeconds, timeZone = std::move(timeZone)](StoreReader& reader) {
+        return reader.timeline(since, until, bucketSeconds, timeZone, tops);
       },
       std::move(reply));
 }
@@ -239,7 +247,7 @@ void StoreService::readFindings(int64_t since, int64_t until, TimeZone timeZone,
             if (const std::shared_ptr<PathCaches> kept = caches.lock();
                 kept && kept->findingsReads.load(std::memory_order_relaxed) == read) {
               kept->findingsData.clear();
-              platform::releaseFreeHeapMemory();
+              IdleHeapRelease::shared().releaseOnceIdle();
             }
           });
           reply(std::move(result));
@@ -289,11 +297,12 @@ size_t StoreService::keptHours() const { return caches_->usageTotals.size(); }
 void StoreService::dropFrom(PathCaches& caches) {
   caches.usageTotals.clear();
   caches.findingsData.clear();
-  platform::releaseFreeHeapMemory();
+  IdleHeapRelease::shared().releaseOnceIdle();
 }
 
 bool StoreService::warmReports(const Source& source, PathCaches& caches, const std::atomic<uint64_t>& asked,
                                uint64_t seen, const std::vector<Window>& periods) {
+  const IdleHeapRelease::Read heapInUse(IdleHeapRelease::shared());
   std::unique_ptr<StoreReader> reader;
   bool complete = true;
   try {

@@ -14,6 +14,7 @@
 #include "core/reader/StoreReader.h"
 #include "core/reader/UsageTotalsCache.h"
 #include "desktop/BackgroundRunner.h"
+#include "ui/foundations/services/IdleHeapRelease.h"
 #include "ui/foundations/services/StoreReads.h"
 
 // The app's way into the collector database. Every read runs on the
@@ -50,6 +51,8 @@ class StoreService final : public StoreReads {
   void readBatteryUsage(int64_t since, int64_t until, Reply<BatteryUsage> reply) override;
   void readTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone,
                     Reply<Timeline> reply) override;
+  void readUnnamedTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone,
+                           Reply<Timeline> reply) override;
   void readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) override;
   void readRecordedPower(Reply<RecordedPower> reply) override;
   // Each report's timing line is "usage warm-up". The same periods (by their
@@ -108,9 +111,11 @@ class StoreService final : public StoreReads {
 
   // Opens a reader, runs `ask` with it and closes it, also when `ask`
   // throws. An error of opening is the read's error; nothing is closed then.
-  // What the question freed goes back to the system.
+  // What the question freed goes back to the system once no read is under
+  // way.
   template <typename Ask>
   static auto withReader(const Source& source, Ask& ask) {
+    const IdleHeapRelease::Read heapInUse(IdleHeapRelease::shared());
     std::unique_ptr<StoreReader> reader = source.open();
     try {
       auto answer = ask(*reader);
@@ -122,6 +127,9 @@ class StoreService final : public StoreReads {
     }
   }
   static void closeReader(std::unique_ptr<StoreReader> reader);
+
+  void readTimelineWith(TimelineTops tops, int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone,
+                        Reply<Timeline> reply);
 
   // The caches shared by the services on one path.
   struct PathCaches;
