@@ -26,7 +26,7 @@ struct JournalEntry {
 // Follows a journal from the moment it is first read: hands out the entries
 // that name a core dump and come from systemd-coredump, come from the kernel,
 // or come from systemd-oomd's service, added after the previous read (the
-// sender told by the journal's own fields). Never throws.
+// sender told by the journal's own fields). Throws only what a visitor throws.
 class JournalFollower {
  public:
   virtual ~JournalFollower() = default;
