@@ -350,6 +350,32 @@ TEST(JournalReportsTest, AFloodOfOtherUsersEntriesDoesNotHoldTheUsersOwnBack) {
   EXPECT_EQ(polls, (std::vector<std::string>{"first;second;", "third;", ""}));
 }
 
+// The reader hands entries out until as many as the limit counted, or as
+// many as its budget were handed out in all; the rest follow at the next
+// read, none twice.
+TEST(JournalReportsTest, TheReaderStopsAtItsLimitOrItsBudget) {
+  TempDir temp;
+  const fs::path folder = temp / "journal";
+  const int64_t start = wallClockMicroseconds();
+  writeJournal(folder / "old.journal", {{start - 60 * second, kernel("hello")}});
+  const auto journal = platform::journalInFolder(folder.string());
+  ASSERT_TRUE(journal->read(1, 1, [](const platform::JournalEntry&) { return true; }));
+  std::vector<JournalFixtureEntry> entries;
+  for (int i = 0; i < 7; ++i) entries.push_back({start + i, kernel("line " + std::to_string(i))});
+  writeJournal(folder / "new.journal", entries);
+  std::vector<std::string> reads;
+  for (int i = 0; i < 4; ++i) {
+    std::string handed;
+    ASSERT_TRUE(journal->read(2, 3, [&](const platform::JournalEntry& entry) {
+      handed += entry.fields.at("MESSAGE").back();
+      // Lines 0 and 1 count.
+      return entry.fields.at("MESSAGE") < "line 2";
+    }));
+    reads.push_back(handed);
+  }
+  EXPECT_EQ(reads, (std::vector<std::string>{"01", "234", "56", ""}));
+}
+
 TEST(JournalReportsTest, AJournalWithoutCrashesOrKillsGivesNoReports) {
   TempDir temp;
   const fs::path folder = temp / "journal";
