@@ -66,9 +66,11 @@ std::string reportFolderLine(const DiagnosticReportSampler* sampler) {
     return "not watching diagnostic reports (--no-reports)";
   }
   const std::vector<std::string> unreadable = sampler->unreadableDirectories();
+  const std::vector<std::string> missing = sampler->missingDirectories();
   std::vector<std::string> readable;
   for (const std::string& folder : sampler->directories()) {
-    if (std::find(unreadable.begin(), unreadable.end(), folder) == unreadable.end()) {
+    if (std::find(unreadable.begin(), unreadable.end(), folder) == unreadable.end() &&
+        std::find(missing.begin(), missing.end(), folder) == missing.end()) {
       readable.push_back(folder);
     }
   }
@@ -79,6 +81,9 @@ std::string reportFolderLine(const DiagnosticReportSampler* sampler) {
   }
   if (!unreadable.empty()) {
     line += "; not readable: " + joined(unreadable);
+  }
+  if (!missing.empty()) {
+    line += "; no folder yet at " + joined(missing);
   }
   line += "; " + std::to_string(sampler->statistics().backlogIgnored) + " file(s) already there are not counted";
   if (sampler->followsJournal()) {
@@ -149,7 +154,8 @@ std::string databasePathOf(const CollectorOptions& options) {
 constexpr std::string_view reportsUnavailableLine =
     "crash reports are not available here: no journal and no report folder can be read";
 
-// The report sampler: the --reports-dir folders; else apport's folder and the
+// The report sampler: the --reports-dir folders, read for every kind of
+// report file; else apport's folder, read for its crash files alone, and the
 // journals this user may read; none with --no-reports. Either counts only the
 // crashes of this user's own processes and of the system's.
 std::unique_ptr<DiagnosticReportSampler> makeReportSampler(const CollectorOptions& options) {
@@ -163,7 +169,7 @@ std::unique_ptr<DiagnosticReportSampler> makeReportSampler(const CollectorOption
   }
   return std::make_unique<DiagnosticReportSampler>(DiagnosticReportSampler::defaultDirectories(), 256,
                                                    DiagnosticReportSampler::defaultMaxPendingFiles,
-                                                   platform::localJournal(), owners);
+                                                   platform::localJournal(), owners, ReportFiles::apportOnly);
 }
 
 // Exits 0 with the paused message when the user's own marker exists.

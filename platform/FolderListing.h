@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace platform {
 
@@ -21,10 +22,16 @@ struct FolderStatus {
 // it cannot be stat'ed or is not a directory. Never throws.
 std::optional<FolderStatus> folderStatus(const std::string& path);
 
-// The names, as raw bytes, of the folder's entries that are regular files or
-// whose type the file system does not report, without names starting with
-// "."; none when the folder cannot be opened. Never throws.
-std::optional<std::vector<std::string>> listFileNames(const std::string& path);
+// Whether nothing is at the path, or a folder on the way to it is missing
+// (as opposed to something there that cannot be read). Never throws.
+bool nothingAt(const std::string& path);
+
+// Hands `visit` the name, as raw bytes, of each of the folder's entries that
+// is a regular file or whose type the file system does not report, without
+// names starting with "."; false when the folder cannot be opened. Keeps
+// nothing between names, so that a folder of any size takes no memory here.
+// Throws only what `visit` throws.
+bool visitFileNames(const std::string& path, const std::function<void(std::string_view name)>& visit);
 
 // What a folder entry is, as the entry itself tells it (a symbolic link not
 // followed).

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,16 +26,21 @@ struct JournalEntry {
 // Follows a journal from the moment it is first read: hands out the entries
 // that name a core dump and come from systemd-coredump, come from the kernel,
 // or come from systemd-oomd's service, added after the previous read (the
-// sender told by the journal's own fields). Never throws.
+// sender told by the journal's own fields). Throws only what a visitor throws.
 class JournalFollower {
  public:
   virtual ~JournalFollower() = default;
 
+  // Says of an entry handed out whether it counts towards the read's limit.
+  using Visitor = std::function<bool(const JournalEntry&)>;
+
   // The first call makes the baseline (entries already there are never
-  // handed out) and gives an empty list; each later call gives the entries
-  // added since, oldest first, at most `limit` (the rest follow in the next
-  // calls). None when no journal file can be read.
-  virtual std::optional<std::vector<JournalEntry>> read(size_t limit) = 0;
+  // handed out) and hands out nothing; each later call hands the entries
+  // added since to `visit`, oldest first, until `limit` of them counted or
+  // `maxEntries` were handed out (the rest follow in the next calls), so
+  // that entries that do not count take no place among those that do. False
+  // when no journal file can be read.
+  virtual bool read(size_t limit, size_t maxEntries, const Visitor& visit) = 0;
 };
 
 // The local journals this user may read: the user's own and, where the user

@@ -9,6 +9,7 @@
 #include "core/sampling/CrashOwners.h"
 #include "core/sampling/DiagnosticReport.h"
 #include "core/sampling/DiagnosticReportFiles.h"
+#include "core/sampling/ReportFileOwners.h"
 
 // apport's crash files ("/var/crash/_usr_bin_gedit.1000.crash"): a header of
 // "Key: value" lines, ProblemType first.
@@ -25,15 +26,7 @@ std::string nameStem(std::string_view name);
 // ("_usr_bin_gedit.1000.crash" carries 1000); none when it carries none.
 std::optional<uint32_t> nameUser(std::string_view name);
 
-// Why a crash file does not count, in words that follow its path.
-struct Refusal {
-  // The file is another person's crash: it belongs to another user, or it
-  // is root's and its name carries another user's uid.
-  bool anotherUser = false;
-  std::string words;
-
-  friend bool operator==(const Refusal&, const Refusal&) = default;
-};
+using ReportFileOwners::Refusal;
 
 // Why a crash file of this name that belongs to `owner` does not count in
 // the history of the user `owners` counts for, or none where it counts. A

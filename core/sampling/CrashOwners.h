@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/Accounts.h"
 
@@ -17,10 +18,11 @@ struct CrashOwners {
   // Whether a crash of a process of this uid counts.
   bool counts(uint32_t uid) const { return uid == user || platform::isSystemUser(uid, firstPersonUID); }
 
-  // What a line about another user's crash says of the rule, after a
-  // semicolon: "only the crashes of uid 1000's own processes and of the
-  // system's accounts count, so it is ignored".
-  std::string ruleWords() const;
+  // What a line about another user's crash (or, with "reports", another
+  // user's report of another kind) says of the rule, after a semicolon:
+  // "only the crashes of uid 1000's own processes and of the system's
+  // accounts count, so it is ignored".
+  std::string ruleWords(std::string_view what = "crashes") const;
 
   // This process's user (its effective uid), with the first uid of a
   // person's account as the login settings file at the path names it.

@@ -48,6 +48,25 @@ std::optional<int> digitsAt(std::string_view text, size_t offset, size_t count) 
   return value;
 }
 
+// Where the first "dddd-dd-dd-dddddd" in the name starts that starts the
+// name or follows "_" or "-".
+std::optional<size_t> localTimeStart(std::string_view name) {
+  constexpr std::string_view pattern = "dddd-dd-dd-dddddd";
+  for (size_t start = 0; start + pattern.size() <= name.size(); ++start) {
+    if (start > 0 && name[start - 1] != '_' && name[start - 1] != '-') {
+      continue;
+    }
+    bool matches = true;
+    for (size_t i = 0; i < pattern.size() && matches; ++i) {
+      matches = pattern[i] == 'd' ? isDigit(name[start + i]) : name[start + i] == pattern[i];
+    }
+    if (matches) {
+      return start;
+    }
+  }
+  return std::nullopt;
+}
+
 // Days since 1970-01-01 in the proleptic Gregorian calendar; a day past the
 // month's end runs on into the next month.
 int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
@@ -108,7 +127,7 @@ std::pair<DiagnosticReportOrigin, std::optional<std::string>> originOf(const std
 
 }  // namespace
 
-std::optional<NameInfo> nameInfo(std::string_view name) {
+std::optional<Format> nameFormat(std::string_view name) {
   if (name.empty() || name.front() == '.' || name.size() > maxNameBytes) {
     return std::nullopt;
   }
@@ -117,6 +136,20 @@ std::optional<NameInfo> nameInfo(std::string_view name) {
     if (startsWith(name, prefix)) {
       return std::nullopt;
     }
+  }
+  if (endsWith(name, ".ips")) return Format::ips;
+  if (endsWith(name, ".panic")) return Format::panic;
+  if (endsWith(name, ApportReports::suffix)) return Format::apport;
+  if (endsWith(name, ".hang") || endsWith(name, ".spin")) return Format::text;
+  // A ".diag" name without a time in it is not a report.
+  if (endsWith(name, ".diag") && localTimeStart(name)) return Format::text;
+  return std::nullopt;
+}
+
+std::optional<NameInfo> nameInfo(std::string_view name) {
+  const std::optional<Format> format = nameFormat(name);
+  if (!format) {
+    return std::nullopt;
   }
   std::string stem;
   std::optional<LocalTime> localTime;
@@ -128,47 +161,38 @@ std::optional<NameInfo> nameInfo(std::string_view name) {
   }
 
   using Kind = DiagnosticReportKind;
-  auto info = [&](Format format, std::optional<Kind> kind, std::string processName) {
-    return NameInfo{format, std::move(processName), kind, localTime};
+  auto info = [&](std::optional<Kind> kind, std::string processName) {
+    return NameInfo{*format, std::move(processName), kind, localTime};
   };
-  if (endsWith(name, ".ips")) {
-    if (startsWith(name, "JetsamEvent-")) return info(Format::ips, Kind::jetsam, "kernel");
-    if (startsWith(name, "panic-") || startsWith(name, "Kernel-")) return info(Format::ips, Kind::kernelPanic, "kernel");
-    return info(Format::ips, std::nullopt, stem);
+  switch (*format) {
+    case Format::ips:
+      if (startsWith(name, "JetsamEvent-")) return info(Kind::jetsam, "kernel");
+      if (startsWith(name, "panic-") || startsWith(name, "Kernel-")) return info(Kind::kernelPanic, "kernel");
+      return info(std::nullopt, stem);
+    case Format::panic:
+      return info(Kind::kernelPanic, "kernel");
+    case Format::apport:
+      return info(Kind::crash, ApportReports::nameStem(name));
+    case Format::text:
+      break;
   }
-  if (endsWith(name, ".panic")) return info(Format::panic, Kind::kernelPanic, "kernel");
-  if (endsWith(name, ApportReports::suffix)) return info(Format::apport, Kind::crash, ApportReports::nameStem(name));
-  if (endsWith(name, ".hang") || endsWith(name, ".spin")) return info(Format::text, Kind::hang, stem);
-  if (!endsWith(name, ".diag") || !localTime) {
-    // A ".diag" name without a time in it is not a report.
-    return std::nullopt;
-  }
-  if (endsWith(name, ".cpu_resource.diag")) return info(Format::text, Kind::cpuUsage, stem);
-  if (endsWith(name, ".wakeups_resource.diag")) return info(Format::text, Kind::wakeups, stem);
-  if (endsWith(name, ".diskwrites_resource.diag")) return info(Format::text, Kind::diskWrites, stem);
-  return info(Format::text, std::nullopt, stem);
+  if (endsWith(name, ".hang") || endsWith(name, ".spin")) return info(Kind::hang, stem);
+  if (endsWith(name, ".cpu_resource.diag")) return info(Kind::cpuUsage, stem);
+  if (endsWith(name, ".wakeups_resource.diag")) return info(Kind::wakeups, stem);
+  if (endsWith(name, ".diskwrites_resource.diag")) return info(Kind::diskWrites, stem);
+  return info(std::nullopt, stem);
 }
 
 std::optional<SplitName> splitLocalTime(std::string_view name) {
-  constexpr std::string_view pattern = "dddd-dd-dd-dddddd";
-  for (size_t start = 0; start + pattern.size() <= name.size(); ++start) {
-    if (start > 0 && name[start - 1] != '_' && name[start - 1] != '-') {
-      continue;
-    }
-    bool matches = true;
-    for (size_t i = 0; i < pattern.size() && matches; ++i) {
-      matches = pattern[i] == 'd' ? isDigit(name[start + i]) : name[start + i] == pattern[i];
-    }
-    if (!matches) {
-      continue;
-    }
-    SplitName split;
-    split.stem = start == 0 ? std::string() : UnicodeText::replacingInvalidUtf8(name.substr(0, start - 1));
-    split.localTime = {*digitsAt(name, start, 4),      *digitsAt(name, start + 5, 2), *digitsAt(name, start + 8, 2),
-                       *digitsAt(name, start + 11, 2), *digitsAt(name, start + 13, 2), *digitsAt(name, start + 15, 2)};
-    return split;
+  const std::optional<size_t> start = localTimeStart(name);
+  if (!start) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  SplitName split;
+  split.stem = *start == 0 ? std::string() : UnicodeText::replacingInvalidUtf8(name.substr(0, *start - 1));
+  split.localTime = {*digitsAt(name, *start, 4),      *digitsAt(name, *start + 5, 2), *digitsAt(name, *start + 8, 2),
+                     *digitsAt(name, *start + 11, 2), *digitsAt(name, *start + 13, 2), *digitsAt(name, *start + 15, 2)};
+  return split;
 }
 
 std::optional<int64_t> utcSeconds(const LocalTime& localTime, const TimeZone& zone) {

@@ -64,7 +64,13 @@ struct SplitName {
   friend bool operator==(const SplitName&, const SplitName&) = default;
 };
 
-// Whether a file name is that of a counted report, and how to read it.
+// How a file of this name is read, or none where the name is not that of a
+// counted report. Allocates nothing, so that any number of names can be
+// judged at each listing of a folder.
+std::optional<Format> nameFormat(std::string_view name);
+
+// Whether a file name is that of a counted report, and how to read it; none
+// exactly where nameFormat gives none.
 std::optional<NameInfo> nameInfo(std::string_view name);
 
 // The first "dddd-dd-dd-dddddd" in the name that starts it or follows "_" or

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "base/Numeric.h"
-#include "base/UnicodeText.h"
-#include "core/sampling/ApportReports.h"
 #include "core/sampling/DiagnosticReportFiles.h"
 #include "core/sampling/JournalReports.h"
 #include "platform/Accounts.h"
@@ -37,11 +36,6 @@ bool mayChangeUnseen(const platform::FolderStatus& status, int64_t listedAt) {
 
 void increment(int64_t& counter, int64_t by = 1) { counter = Numeric::saturatingAdd(counter, by); }
 
-bool isApport(const std::optional<DiagnosticReportFiles::NameInfo>& info) {
-  return info && info->format == DiagnosticReportFiles::Format::apport;
-}
-
-
 }  // namespace
 
 std::vector<std::string> DiagnosticReportSampler::defaultDirectories() { return {std::string(reportFolder)}; }
@@ -49,12 +43,14 @@ std::vector<std::string> DiagnosticReportSampler::defaultDirectories() { return 
 DiagnosticReportSampler::DiagnosticReportSampler(std::vector<std::string> directories, int64_t maxHeaderReadsPerPoll,
                                                  size_t maxPendingFiles,
                                                  std::unique_ptr<platform::JournalFollower> journal,
-                                                 CrashOwners owners)
+                                                 CrashOwners owners, ReportFiles files)
     : directories_(std::move(directories)),
       maxHeaderReadsPerPoll_(std::max<int64_t>(1, maxHeaderReadsPerPoll)),
       maxPendingFiles_(std::max<size_t>(1, maxPendingFiles)),
       journal_(std::move(journal)),
-      owners_(owners) {
+      owners_(owners),
+      files_(files),
+      digestKey_(NameDigestKey::random()) {
   for (const std::string& path : directories_) {
     Watched watched;
     watched.path = path;
@@ -98,7 +94,18 @@ std::vector<std::string> DiagnosticReportSampler::unreadableDirectories() const 
   const std::lock_guard lock(mutex_);
   std::vector<std::string> result;
   for (const Watched& watched : state_.watched) {
-    if (!watched.readable) {
+    if (!watched.readable && !watched.missing) {
+      result.push_back(watched.path);
+    }
+  }
+  return result;
+}
+
+std::vector<std::string> DiagnosticReportSampler::missingDirectories() const {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::string> result;
+  for (const Watched& watched : state_.watched) {
+    if (watched.missing) {
       result.push_back(watched.path);
     }
   }
@@ -120,30 +127,36 @@ std::optional<std::vector<DiagnosticReport>> DiagnosticReportSampler::readJourna
   if (!journal_) {
     return std::nullopt;
   }
-  const auto entries = journal_->read(static_cast<size_t>(maxHeaderReadsPerPoll_));
-  state_.journalReadable = entries.has_value();
-  if (!entries) {
-    return std::nullopt;
-  }
   std::vector<DiagnosticReport> reports;
-  if (entries->empty()) {
-    return reports;
-  }
-  // Looked up at each read with entries: the account may come with a later install.
-  std::optional<uint32_t> oomdUser;
-  if (const auto account = platform::accountNamed(std::string(JournalReports::oomdAccount))) {
-    oomdUser = account->uid;
-  }
-  for (const platform::JournalEntry& entry : *entries) {
-    if (auto report = JournalReports::reportOf(entry, oomdUser, owners_)) {
+  // Looked up at the first entry of each read: the account may come with a
+  // later install.
+  std::optional<std::optional<uint32_t>> oomdUser;
+  const auto counted = [&](const platform::JournalEntry& entry) {
+    if (!oomdUser) {
+      const auto account = platform::accountNamed(std::string(JournalReports::oomdAccount));
+      oomdUser = account ? std::optional<uint32_t>(account->uid) : std::nullopt;
+    }
+    if (auto report = JournalReports::reportOf(entry, *oomdUser, owners_)) {
       reports.push_back(std::move(*report));
-    } else if (const auto user = JournalReports::anotherUsersCoreDump(entry, owners_)) {
+      return true;
+    }
+    if (const auto user = JournalReports::anotherUsersCoreDump(entry, owners_)) {
       tellOnce(Matter::anotherUsersCoreDump, "the journal holds a core dump of a process of uid " +
                                                  std::to_string(*user) + ", another user; " + owners_.ruleWords() +
                                                  " (told once for all other users' core dumps)");
     }
+    return false;
+  };
+  state_.journalReadable =
+      journal_->read(static_cast<size_t>(maxHeaderReadsPerPoll_), maxJournalEntriesPerPoll, counted);
+  if (!state_.journalReadable) {
+    return std::nullopt;
   }
   return reports;
+}
+
+bool DiagnosticReportSampler::reads(DiagnosticReportFiles::Format format) const {
+  return files_ == ReportFiles::everyKind || format == DiagnosticReportFiles::Format::apport;
 }
 
 bool DiagnosticReportSampler::checkDirectory(size_t index, int64_t now) {
@@ -153,26 +166,58 @@ bool DiagnosticReportSampler::checkDirectory(size_t index, int64_t now) {
   const std::optional<platform::FolderStatus> status = platform::folderStatus(watched.path);
   if (!status) {
     watched.readable = false;
+    watched.missing = platform::nothingAt(watched.path);
     return false;
   }
+  watched.missing = false;
   const auto device = static_cast<int32_t>(status->device);
-  if (watched.listing && watched.readable && !watched.listAgain && status->modifiedSeconds == watched.modifiedSeconds &&
+  if (watched.seen && watched.readable && !watched.listAgain && status->modifiedSeconds == watched.modifiedSeconds &&
       status->modifiedNanoseconds == watched.modifiedNanoseconds && device == watched.device &&
       status->inode == watched.inode) {
     return true;
   }
-  const std::optional<std::vector<std::string>> names = platform::listFileNames(watched.path);
-  if (!names) {
+
+  // Only names that may be reports are remembered, by their digests, and a
+  // new one is judged by its entry as it is met: nothing of the listing grows
+  // with what the folder holds but those digests and the user's and the
+  // system's new files.
+  std::vector<uint64_t> seen;
+  std::vector<Pending> added;
+  // The first of other users' new files by name: the one line for them all names it.
+  std::optional<std::pair<std::string, ReportFileOwners::Refusal>> firstOthers;
+  int64_t listed = 0;
+  const bool opened = platform::visitFileNames(watched.path, [&](std::string_view name) {
+    ++listed;
+    const std::optional<DiagnosticReportFiles::Format> format = DiagnosticReportFiles::nameFormat(name);
+    if (!format || !reads(*format)) {
+      return;
+    }
+    const uint64_t digest = nameDigest(name, digestKey_);
+    seen.push_back(digest);
+    if (!watched.seen || std::binary_search(watched.seen->begin(), watched.seen->end(), digest)) {
+      return;
+    }
+    const std::string path = watched.path + "/" + std::string(name);
+    const std::optional<platform::EntryStatus> entry = platform::entryStatus(path);
+    if (!entry || !entry->regularFile) {
+      return;  // vanished, or never readable as a report
+    }
+    const std::optional<DiagnosticReportKind> kind = DiagnosticReportFiles::nameInfo(name)->kind;
+    if (auto refused = ReportFileOwners::refusal(name, *format, entry->owner, kind, owners_)) {
+      if (!refused->anotherUser) {
+        tellRefusal(path, *refused);
+      } else if (!firstOthers || name < firstOthers->first) {
+        firstOthers.emplace(std::string(name), std::move(*refused));
+      }
+      return;
+    }
+    added.push_back(Pending{index, std::string(name), digest, now});
+  });
+  if (!opened) {
     watched.readable = false;
     return false;
   }
   watched.listAgain = mayChangeUnseen(*status, platform::wallClockNanoseconds());
-  std::unordered_set<std::string> listing;
-  listing.reserve(names->size());
-  for (const std::string& name : *names) {
-    listing.insert(UnicodeText::replacingInvalidUtf8(name));
-  }
-  const auto listed = static_cast<int64_t>(listing.size());
   increment(statistics.directoryListings);
   increment(statistics.entriesListed, listed);
   watched.readable = true;
@@ -180,22 +225,20 @@ bool DiagnosticReportSampler::checkDirectory(size_t index, int64_t now) {
   watched.modifiedNanoseconds = status->modifiedNanoseconds;
   watched.device = device;
   watched.inode = status->inode;
-
-  if (!watched.listing) {
+  if (!watched.seen) {
     increment(statistics.backlogIgnored, listed);
-  } else {
-    std::vector<std::string> added;
-    for (const std::string& name : listing) {
-      if (!watched.listing->contains(name)) {
-        added.push_back(name);
-      }
-    }
-    std::sort(added.begin(), added.end());
-    for (std::string& name : added) {
-      enqueueCandidate(Pending{index, std::move(name), now});
-    }
   }
-  watched.listing = std::move(listing);
+  std::sort(seen.begin(), seen.end());
+  seen.shrink_to_fit();
+  watched.seen = std::move(seen);
+
+  if (firstOthers) {
+    tellRefusal(watched.path + "/" + firstOthers->first, firstOthers->second);
+  }
+  std::sort(added.begin(), added.end(), [](const Pending& a, const Pending& b) { return a.name < b.name; });
+  for (Pending& pending : added) {
+    enqueue(std::move(pending));
+  }
   return true;
 }
 
@@ -205,92 +248,62 @@ void DiagnosticReportSampler::tellOnce(Matter matter, const std::string& line) {
   }
 }
 
-void DiagnosticReportSampler::tellRefusal(const std::string& path, const ApportReports::Refusal& refusal) {
+void DiagnosticReportSampler::tellRefusal(const std::string& path, const ReportFileOwners::Refusal& refusal) {
   const std::string line = platform::noticePath(path) + ": " + refusal.words;
   if (refusal.anotherUser) {
-    tellOnce(Matter::anotherUsersCrashFile, line + " (told once for all other users' crash files)");
+    tellOnce(Matter::anotherUsersReportFile, line + " (told once for all other users' report files)");
   } else {
     platform::noticeOnce(line);
   }
 }
 
-void DiagnosticReportSampler::enqueueCandidate(Pending pending) {
-  const auto info = DiagnosticReportFiles::nameInfo(pending.name);
-  if (!info) {
-    return;
-  }
-  const std::string path = state_.watched[pending.directory].path + "/" + pending.name;
-  const std::optional<platform::EntryStatus> entry = platform::entryStatus(path);
-  if (!entry || !entry->regularFile) {
-    return;  // vanished, or never readable as a report
-  }
-  if (isApport(info)) {
-    if (const auto refused = ApportReports::refusal(pending.name, entry->owner, std::nullopt, owners_)) {
-      tellRefusal(path, *refused);
-      return;
-    }
-  }
-  enqueue(std::move(pending), !owners_.counts(entry->owner));
-}
-
-void DiagnosticReportSampler::enqueue(Pending pending, bool othersFile) {
-  if (state_.pending.size() + state_.othersPending.size() >= maxPendingFiles_) {
+void DiagnosticReportSampler::enqueue(Pending pending) {
+  if (state_.pending.size() >= maxPendingFiles_) {
     tellOnce(Matter::queueFull, platform::noticePath(state_.watched[pending.directory].path) +
                                     ": more new report files came than the " + std::to_string(maxPendingFiles_) +
-                                    " the collector keeps waiting to be read; files were dropped unread, other "
-                                    "users' first, then the oldest (told once)");
+                                    " the collector keeps waiting to be read; the oldest were dropped unread (told "
+                                    "once)");
     increment(state_.statistics.skipped);
-    if (!state_.othersPending.empty()) {
-      state_.othersPending.pop_front();
-    } else if (othersFile) {
-      return;
-    } else {
-      state_.pending.pop_front();
-    }
+    state_.pending.pop_front();
   }
-  (othersFile ? state_.othersPending : state_.pending).push_back(std::move(pending));
+  state_.pending.push_back(std::move(pending));
 }
 
 std::vector<DiagnosticReport> DiagnosticReportSampler::readPending(int64_t now, const TimeZone& zone) {
+  DiagnosticReportStatistics& statistics = state_.statistics;
   std::vector<DiagnosticReport> reports;
   int64_t read = 0;
-  readQueue(state_.pending, now, zone, read, reports);
-  readQueue(state_.othersPending, now, zone, read, reports);
-  increment(state_.statistics.reportsFound, static_cast<int64_t>(reports.size()));
-  return reports;
-}
-
-void DiagnosticReportSampler::readQueue(std::deque<Pending>& queue, int64_t now, const TimeZone& zone, int64_t& read,
-                                        std::vector<DiagnosticReport>& reports) {
-  DiagnosticReportStatistics& statistics = state_.statistics;
   std::deque<Pending> kept;
-  for (Pending& pending : queue) {
+  for (Pending& pending : state_.pending) {
     if (read >= maxHeaderReadsPerPoll_) {
       kept.push_back(std::move(pending));
       continue;
     }
     const Watched& folder = state_.watched[pending.directory];
-    if (!folder.listing || !folder.listing->contains(pending.name)) {
+    if (!folder.seen || !std::binary_search(folder.seen->begin(), folder.seen->end(), pending.digest)) {
       continue;  // vanished
+    }
+    const std::optional<DiagnosticReportFiles::NameInfo> info = DiagnosticReportFiles::nameInfo(pending.name);
+    if (!info) {
+      continue;  // only report names are queued
     }
     increment(statistics.headersRead);
     const std::string path = folder.path + "/" + pending.name;
-    const auto info = DiagnosticReportFiles::nameInfo(pending.name);
-    const bool wantContents = !info || info->format != DiagnosticReportFiles::Format::panic;
     // The owner is taken again from the open file before any of it is read:
     // the entry may have been replaced since it was queued.
     const auto refusal = [&](uint32_t owner, std::optional<DiagnosticReportKind> kind) {
-      return isApport(info) ? ApportReports::refusal(pending.name, owner, kind, owners_) : std::nullopt;
+      return ReportFileOwners::refusal(pending.name, info->format, owner, kind, owners_);
     };
+    const bool wantContents = info->format != DiagnosticReportFiles::Format::panic;
     const std::optional<platform::FileHeader> header = platform::readFileHeader(
-        path, [&](uint32_t owner) { return wantContents && !refusal(owner, std::nullopt); },
+        path, [&](uint32_t owner) { return wantContents && !refusal(owner, info->kind); },
         DiagnosticReportFiles::headerBytes);
     ++read;
     if (!header) {
       continue;
     }
     DiagnosticReportFiles::Parsed parsed = DiagnosticReportFiles::Parsed::ignored();
-    std::optional<ApportReports::Refusal> refused = refusal(header->owner, std::nullopt);
+    std::optional<ReportFileOwners::Refusal> refused = refusal(header->owner, info->kind);
     if (!refused) {
       parsed = DiagnosticReportFiles::parse(pending.name, header->bytes, header->fileTime, zone);
       refused = parsed.report ? refusal(header->owner, parsed.report->kind) : std::nullopt;
@@ -321,5 +334,7 @@ void DiagnosticReportSampler::readQueue(std::deque<Pending>& queue, int64_t now,
       }
     }
   }
-  queue = std::move(kept);
+  state_.pending = std::move(kept);
+  increment(statistics.reportsFound, static_cast<int64_t>(reports.size()));
+  return reports;
 }

@@ -1,6 +1,7 @@
 #include "platform/FolderListing.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -17,19 +18,23 @@ std::optional<FolderStatus> folderStatus(const std::string& path) {
                       static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
 }
 
-std::optional<std::vector<std::string>> listFileNames(const std::string& path) {
+bool nothingAt(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+bool visitFileNames(const std::string& path, const std::function<void(std::string_view name)>& visit) {
   std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), &::closedir);
   if (!folder) {
-    return std::nullopt;
+    return false;
   }
-  std::vector<std::string> names;
   while (const dirent* entry = ::readdir(folder.get())) {
     if (entry->d_name[0] == '.' || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)) {
       continue;
     }
-    names.emplace_back(entry->d_name);
+    visit(entry->d_name);
   }
-  return names;
+  return true;
 }
 
 std::optional<EntryStatus> entryStatus(const std::string& path) {

@@ -34,22 +34,23 @@ class SdJournalFollower final : public JournalFollower {
   SdJournalFollower(const SdJournalFollower&) = delete;
   SdJournalFollower& operator=(const SdJournalFollower&) = delete;
 
-  std::optional<std::vector<JournalEntry>> read(size_t limit) override {
+  bool read(size_t limit, size_t maxEntries, const Visitor& visit) override {
     if (journal_ == nullptr && !openJournal()) {
-      return std::nullopt;
+      return false;
     }
     // New and rotated files become visible.
     sd_journal_process(journal_);
     // Not one journal file could be opened: nothing to read here.
     uint64_t bytes = 0;
     if (sd_journal_get_usage(journal_, &bytes) < 0 || bytes == 0) {
-      return std::nullopt;
+      return false;
     }
     if (!baselineMade_) {
       makeBaseline();
-      return std::vector<JournalEntry>{};
+      return true;
     }
-    return entriesAfterPosition(limit);
+    visitAfterPosition(limit, maxEntries, visit);
+    return true;
   }
 
  private:
@@ -86,18 +87,19 @@ class SdJournalFollower final : public JournalFollower {
     }
   }
 
-  std::vector<JournalEntry> entriesAfterPosition(size_t limit) {
-    std::vector<JournalEntry> entries;
+  void visitAfterPosition(size_t limit, size_t maxEntries, const Visitor& visit) {
     bool skipCurrent = false;
     if (cursor_) {
       if (sd_journal_seek_cursor(journal_, cursor_->c_str()) < 0) {
-        return entries;
+        return;
       }
       skipCurrent = true;
     } else {
       sd_journal_seek_realtime_usec(journal_, sinceMicroseconds_);
     }
-    while (entries.size() < limit && sd_journal_next(journal_) > 0) {
+    size_t counted = 0;
+    size_t handed = 0;
+    while (counted < limit && handed < maxEntries && sd_journal_next(journal_) > 0) {
       if (skipCurrent) {
         skipCurrent = false;
         if (sd_journal_test_cursor(journal_, cursor_->c_str()) > 0) {
@@ -105,9 +107,11 @@ class SdJournalFollower final : public JournalFollower {
         }
       }
       rememberPosition();
-      entries.push_back(currentEntry());
+      ++handed;
+      if (visit(currentEntry())) {
+        ++counted;
+      }
     }
-    return entries;
   }
 
   JournalEntry currentEntry() {

@@ -137,10 +137,13 @@ TEST(DiagnosticReportFilesTest, NameRules) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Files::nameInfo(c.name), c.expected) << c.name;
+    // The format alone, as a listing judges every name, agrees.
+    EXPECT_EQ(Files::nameFormat(c.name), c.expected ? std::optional(c.expected->format) : std::nullopt) << c.name;
   }
   const std::string limit = std::string(1024 - 5, 'a') + ".hang";
   EXPECT_TRUE(Files::nameInfo(limit).has_value());
   EXPECT_FALSE(Files::nameInfo("a" + limit).has_value());
+  EXPECT_FALSE(Files::nameFormat("a" + limit).has_value());
 }
 
 TEST(DiagnosticReportFilesTest, TimesFromNamesAndHeaders) {

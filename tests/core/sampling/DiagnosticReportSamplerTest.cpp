@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -186,19 +187,27 @@ TEST(DiagnosticReportSamplerTest, WhatIsListedQueuedAndDropped) {
 TEST(DiagnosticReportSamplerTest, MissingFoldersGiveNothingAndMakeTheirBaselineLater) {
   TempDir temp;
   const fs::path folder = temp / "Later";
-  DiagnosticReportSampler sampler({folder.string(), (temp / "Never").string()}, 256);
+  const std::vector<std::string> both{folder.string(), (temp / "Never").string()};
+  DiagnosticReportSampler sampler(both, 256);
+  EXPECT_EQ(sampler.unreadableDirectories(), both);
+  EXPECT_TRUE(sampler.missingDirectories().empty());
   EXPECT_EQ(sampler.poll(now, utc()), std::nullopt);
-  EXPECT_EQ(sampler.unreadableDirectories(), (std::vector<std::string>{folder.string(), (temp / "Never").string()}));
+  // Missing, which is not unreadable.
+  EXPECT_EQ(sampler.missingDirectories(), both);
+  EXPECT_TRUE(sampler.unreadableDirectories().empty());
 
   addHang(folder, "There");
   EXPECT_EQ(names(sampler.poll(now, utc())), "[]");
   EXPECT_EQ(sampler.statistics().backlogIgnored, 1);
-  EXPECT_EQ(sampler.unreadableDirectories(), std::vector<std::string>{(temp / "Never").string()});
+  EXPECT_EQ(sampler.missingDirectories(), std::vector<std::string>{(temp / "Never").string()});
+  EXPECT_TRUE(sampler.unreadableDirectories().empty());
 
-  // A path that is a file is not a folder.
+  // A path that is a file is not a folder: something is there that cannot be read as one.
   writeFile(temp / "File", "");
   DiagnosticReportSampler onFile({(temp / "File").string()}, 256);
   EXPECT_EQ(onFile.poll(now, utc()), std::nullopt);
+  EXPECT_EQ(onFile.unreadableDirectories(), std::vector<std::string>{(temp / "File").string()});
+  EXPECT_TRUE(onFile.missingDirectories().empty());
 }
 
 TEST(DiagnosticReportSamplerTest, AFolderThatDisappearsAndComesBack) {
@@ -210,7 +219,7 @@ TEST(DiagnosticReportSamplerTest, AFolderThatDisappearsAndComesBack) {
 
   fs::remove_all(folder);
   EXPECT_EQ(sampler.poll(now, utc()), std::nullopt);
-  EXPECT_EQ(sampler.unreadableDirectories(), std::vector<std::string>{folder.string()});
+  EXPECT_EQ(sampler.missingDirectories(), std::vector<std::string>{folder.string()});
 
   // The new folder is compared against the last listing: only new names count.
   addHang(folder, "Old");
@@ -349,7 +358,7 @@ class ReadsWatch {
 // What a line about the files of other users ends with.
 const std::string anotherUsersWords = ", another user; only the crashes of uid 5000's own processes and of the "
                                       "system's accounts count, so it is ignored (told once for all other users' "
-                                      "crash files)";
+                                      "report files)";
 
 // The user 5000 on a machine whose login settings make every uid below 2000
 // a system account's.
@@ -368,17 +377,17 @@ std::vector<std::string> noticesOf(Body body) {
   return *told;
 }
 
-// apport's crash files by owner and name in a folder open to all: only the
-// crashes of the user's own processes and of the system's count (a file's
-// owner, and for root's file the uid its name carries), and only where the
-// owner could have made the file: a program's crash file where it is root's
-// or belongs to the uid its name carries, a kernel crash file only where it
-// is root's. Other users' files are never read and are told in one line
-// for them all; a file the user or the system could not have made is told in a
-// line of its own, once however many samplers meet it; a file refused by its
-// name and owner is never read. Report files of other kinds count whoever
-// owns them.
-TEST(DiagnosticReportSamplerTest, CrashFilesCountOnlyForTheUserAndTheSystem) {
+// Report files by owner and name in a folder open to all: only the reports
+// of the user's own processes and of the system's count (a file's owner, and
+// for root's apport crash file the uid its name carries), and only where the
+// owner could have made the file: apport's crash file of a program where it
+// is root's or belongs to the uid its name carries, a kernel panic (an apport
+// kernel crash file, a panic report, an .ips report of a panic) only where
+// it is root's. Other users' files are never read and are told in one line
+// for them all, whatever their kind; a file the user or the system could not
+// have made is told in a line of its own, once however many samplers meet
+// it; a file refused by its name and owner is never read.
+TEST(DiagnosticReportSamplerTest, ReportFilesCountOnlyForTheUserAndTheSystem) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "giving files to other users takes root";
   }
@@ -386,8 +395,15 @@ TEST(DiagnosticReportSamplerTest, CrashFilesCountOnlyForTheUserAndTheSystem) {
   constexpr uint32_t stranger = 6000;
   const std::string crash = "ProblemType: Crash\nDate: Tue Mar  5 13:07:09 2024\nExecutablePath: /usr/bin/";
   const std::string kernelCrash = "ProblemType: KernelCrash\nDate: Tue Mar  5 13:07:09 2024\n";
+  const std::string ipsCrash = R"({"bug_type":"309","timestamp":"2024-03-05 13:07:09 +0000","name":")";
+  const std::string ipsPanic = "{\"bug_type\":\"210\",\"timestamp\":\"2024-03-05 13:07:09 +0000\"}\n{}";
   const std::string notWriter = ", which could not have written it; only the crash files of root and of the uid a "
                                 "file's name carries count, so it is ignored";
+  const std::string panicNotWriter = "is a kernel panic report that belongs to uid 5000, which could not have "
+                                     "written it; only root's kernel panic reports count, so it is ignored";
+  const auto hangOf = [](const std::string& process) {
+    return "Command: " + process + "\nEnd time: 2024-03-05 13:07:09 +0000\n";
+  };
   enum class Told { nothing, ownLine, anotherUsers };
   struct Case {
     std::string name;
@@ -395,6 +411,7 @@ TEST(DiagnosticReportSamplerTest, CrashFilesCountOnlyForTheUserAndTheSystem) {
     std::string contents;
     // The process the file counts for, or empty.
     std::string counted;
+    // Whether any of its bytes are read.
     bool read;
     Told told;
     // What its own line says after the file's path.
@@ -420,8 +437,21 @@ TEST(DiagnosticReportSamplerTest, CrashFilesCountOnlyForTheUserAndTheSystem) {
       {"_usr_bin_panic.5000.crash", user, kernelCrash, "", true, Told::ownLine,
        "is a kernel crash file that belongs to uid 5000, which could not have written it; only root's kernel "
        "crash files count, so it is ignored"},
-      {"Theirs.hang", stranger, "Command: Theirs\nEnd time: 2024-03-05 13:07:09 +0000\n", "Theirs", true,
-       Told::nothing},
+      // Report files of the other kinds, by the same rule of owners.
+      {"Mine.hang", user, hangOf("Mine"), "Mine", true, Told::nothing},
+      {"Rooted_2024-03-05-130709_host.cpu_resource.diag", 0, hangOf("Rooted"), "Rooted", true, Told::nothing},
+      {"Daemon-2024-03-05-130709.ips", 1500, ipsCrash + "Daemon\"}\n{}", "Daemon", true, Told::nothing},
+      {"panic-full-2024-03-05-130709.panic", 0, "", "kernel", false, Told::nothing},
+      {"Rootpanic-2024-03-05-130709.ips", 0, ipsPanic, "kernel", true, Told::nothing},
+      {"Theirs.hang", stranger, hangOf("Theirs"), "", false, Told::anotherUsers},
+      {"Theirs-2024-03-05-130709.ips", stranger, ipsCrash + "Theirs\"}\n{}", "", false, Told::anotherUsers},
+      {"Theirs_2024-03-05-130709_host.cpu_resource.diag", stranger, hangOf("Theirs"), "", false,
+       Told::anotherUsers},
+      {"forged.panic", stranger, "", "", false, Told::anotherUsers},
+      {"mine.panic", user, "", "", false, Told::ownLine, panicNotWriter},
+      {"panic-full-2024-03-05-130709.ips", user, ipsPanic, "", false, Told::ownLine, panicNotWriter},
+      // A panic told only by its header is read, then ignored.
+      {"Mypanic-2024-03-05-130709.ips", user, ipsPanic, "", true, Told::ownLine, panicNotWriter},
   };
 
   TempDir temp;
@@ -455,26 +485,28 @@ TEST(DiagnosticReportSamplerTest, CrashFilesCountOnlyForTheUserAndTheSystem) {
   std::set<std::string> expectedRead;
   std::multiset<std::string> expectedCounted;
   std::vector<std::string> expectedTold;
-  std::set<std::string> anotherUsers;
+  int64_t queued = 0;
   for (const Case& c : cases) {
     if (!c.counted.empty()) expectedCounted.insert(c.counted);
     if (c.read) expectedRead.insert(c.name);
     if (c.told == Told::ownLine) expectedTold.push_back((folder / c.name).string() + ": " + c.words);
-    if (c.told == Told::anotherUsers) anotherUsers.insert(c.name);
+    if (!c.counted.empty() || (c.told == Told::ownLine && c.read)) ++queued;
   }
-  // The one line for other users' files names the first met: names are
-  // taken in order.
-  expectedTold.push_back((folder / "_usr_bin_claimed.5000.crash").string() + ": belongs to uid 6000" +
-                         anotherUsersWords);
+  // The one line for other users' files names the first by name, whatever
+  // its kind.
+  expectedTold.push_back((folder / "Theirs-2024-03-05-130709.ips").string() +
+                         ": belongs to uid 6000, another user; only the reports of uid 5000's own processes and of "
+                         "the system's accounts count, so it is ignored (told once for all other users' report "
+                         "files)");
+  const std::map<std::string, Kind> kinds{{"kernel", Kind::kernelPanic}, {"Mine", Kind::hang},
+                                          {"Rooted", Kind::cpuUsage}};
   for (const auto& reports : {found, again}) {
     ASSERT_TRUE(reports);
     std::multiset<std::string> counted;
     for (const DiagnosticReport& report : *reports) {
       counted.insert(report.processName);
-      EXPECT_EQ(report.kind, report.processName == "kernel" ? Kind::kernelPanic
-                             : report.processName == "Theirs" ? Kind::hang
-                                                              : Kind::crash)
-          << report.processName;
+      const auto kind = kinds.find(report.processName);
+      EXPECT_EQ(report.kind, kind == kinds.end() ? Kind::crash : kind->second) << report.processName;
     }
     EXPECT_EQ(counted, expectedCounted);
   }
@@ -483,11 +515,12 @@ TEST(DiagnosticReportSamplerTest, CrashFilesCountOnlyForTheUserAndTheSystem) {
   std::sort(expectedTold.begin(), expectedTold.end());
   EXPECT_EQ(told, expectedTold);
   // Files refused by their entry were never queued; the kernel crash file
-  // refused by its kind was read, then ignored.
+  // and the .ips panic refused by the kind their header tells were read,
+  // then ignored.
   const DiagnosticReportStatistics statistics = first.statistics();
-  EXPECT_EQ(statistics.headersRead, static_cast<int64_t>(expectedRead.size()));
+  EXPECT_EQ(statistics.headersRead, queued);
   EXPECT_EQ(statistics.reportsFound, static_cast<int64_t>(expectedCounted.size()));
-  EXPECT_EQ(statistics.ignored, 1);
+  EXPECT_EQ(statistics.ignored, 2);
   EXPECT_EQ(statistics.skipped, 0);
 
   // Root's file carrying another user's uid in its name gets the same one
@@ -502,11 +535,10 @@ TEST(DiagnosticReportSamplerTest, CrashFilesCountOnlyForTheUserAndTheSystem) {
                                            ": is root's but carries uid 6001 in its name" + anotherUsersWords});
 }
 
-// Another user floods the folder right after the user's own crash: none of
-// their crash files takes a place in the queue, so the user's file is read at
-// the next poll however small the limits, and nothing of the user's is
-// dropped. Report files of other users that may count wait behind the
-// user's, and a full queue drops them first, telling so once.
+// Another user floods the folder right after the user's own crash, with
+// report files of every kind: none of them takes a place in the queue, so the
+// user's file is read at the next poll however small the limits, nothing of
+// the user's is dropped, and one line tells of them all.
 TEST(DiagnosticReportSamplerTest, AFloodOfOtherUsersFilesLeavesTheUsersOwnFileFirstInLine) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "giving files to other users takes root";
@@ -523,34 +555,63 @@ TEST(DiagnosticReportSamplerTest, AFloodOfOtherUsersFilesLeavesTheUsersOwnFileFi
   writeFile(folder / "_usr_bin_mine.5000.crash", crash + "mine\n");
   ASSERT_EQ(::chown((folder / "_usr_bin_mine.5000.crash").c_str(), owners.user, owners.user), 0);
   std::vector<std::string> flood;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 500; ++i) {
     // Named before and after the user's file, with their uid and the user's.
-    flood.push_back("_usr_bin_aa" + std::to_string(i) + ".5000.crash");
-    flood.push_back("_usr_bin_zz" + std::to_string(i) + ".6000.crash");
-  }
-  for (const char* name : {"A.hang", "B.hang", "C.hang", "D.hang", "E.hang"}) {
-    flood.push_back(name);
+    const std::string n = std::to_string(i);
+    for (const std::string& name :
+         {"_usr_bin_aa" + n + ".5000.crash", "_usr_bin_zz" + n + ".6000.crash", "A" + n + ".hang",
+          "B" + n + "-2024-03-05-130709.ips", "panic-" + n + "-2024-03-05-130709.panic",
+          "C" + n + "_2024-03-05-130709_host.cpu_resource.diag"}) {
+      flood.push_back(name);
+    }
   }
   for (const std::string& name : flood) {
-    const std::string process = name.ends_with(".hang") ? name.substr(0, 1) : "flood";
-    writeFile(folder / name, name.ends_with(".hang")
-                                 ? "Command: " + process + "\nEnd time: 2024-03-05 13:07:09 +0000\n"
-                                 : crash + process + "\n");
+    writeFile(folder / name, name.ends_with(".crash") ? crash + "flood\n"
+                             : name.ends_with(".ips") ? R"({"bug_type":"309","name":"flood"})"
+                                                        "\n{}"
+                                                      : "Command: flood\nEnd time: 2024-03-05 13:07:09 +0000\n");
     ASSERT_EQ(::chown((folder / name).c_str(), stranger, stranger), 0) << name;
   }
 
   std::vector<std::string> polls;
   const std::vector<std::string> told = noticesOf([&] {
-    for (int i = 0; i < 4; ++i) polls.push_back(names(sampler.poll(now, utc())));
+    for (int i = 0; i < 2; ++i) polls.push_back(names(sampler.poll(now, utc())));
   });
-  EXPECT_EQ(polls, (std::vector<std::string>{"[mine]", "[D]", "[E]", "[]"}));
-  // The hang files A, B and C made room, one by one, for D, E and the user's.
-  EXPECT_EQ(sampler.statistics().skipped, 3);
-  ASSERT_EQ(told.size(), 2u) << ::testing::PrintToString(told);
-  EXPECT_EQ(told[0], folder.string() +
-                         ": more new report files came than the 3 the collector keeps waiting to be read; files were "
-                         "dropped unread, other users' first, then the oldest (told once)");
-  EXPECT_EQ(told[1], (folder / "_usr_bin_aa0.5000.crash").string() + ": belongs to uid 6000" + anotherUsersWords);
+  EXPECT_EQ(polls, (std::vector<std::string>{"[mine]", "[]"}));
+  const DiagnosticReportStatistics statistics = sampler.statistics();
+  EXPECT_EQ(statistics.skipped, 0);
+  EXPECT_EQ(statistics.headersRead, 1);
+  EXPECT_EQ(told, std::vector<std::string>{(folder / "A0.hang").string() +
+                                           ": belongs to uid 6000, another user; only the reports of uid 5000's own "
+                                           "processes and of the system's accounts count, so it is ignored (told once "
+                                           "for all other users' report files)"});
+}
+
+// The system's own folder is read for apport's crash files alone: report
+// files of other kinds there are neither counted nor looked at, whoever owns
+// them, nor remembered.
+TEST(DiagnosticReportSamplerTest, AFolderReadForApportsFilesAloneReadsNoOtherKind) {
+  TempDir temp;
+  const fs::path folder = temp / "crash";
+  fs::create_directories(folder);
+  DiagnosticReportSampler sampler({folder.string()}, 256, DiagnosticReportSampler::defaultMaxPendingFiles, nullptr,
+                                  CrashOwners{::geteuid()}, ReportFiles::apportOnly);
+  ASSERT_EQ(sampler.poll(now, utc()), Reports{});
+  const std::string crash = "ProblemType: Crash\nDate: Tue Mar  5 13:07:09 2024\nExecutablePath: /usr/bin/mine\n";
+  writeFile(folder / ("_usr_bin_mine." + std::to_string(::geteuid()) + ".crash"), crash);
+  addHang(folder, "Hung");
+  writeFile(folder / "forged.panic", "");
+  writeFile(folder / "panic-full-2024-03-05-130709.ips", R"({"bug_type":"210"})"
+                                                         "\n{}");
+  writeFile(folder / "Busy_2024-03-05-130709_host.cpu_resource.diag", "Command: Busy\n");
+  ReadsWatch reads(folder);
+  ASSERT_TRUE(reads.watching());
+  EXPECT_EQ(names(sampler.poll(now, utc())), "[mine]");
+  EXPECT_EQ(reads.read(), std::set<std::string>{"_usr_bin_mine." + std::to_string(::geteuid()) + ".crash"});
+  const DiagnosticReportStatistics statistics = sampler.statistics();
+  EXPECT_EQ(statistics.headersRead, 1);
+  EXPECT_EQ(statistics.entriesListed, 5);
+  EXPECT_EQ(statistics.ignored, 0);
 }
 
 }  // namespace diagnostic_report_sampler_test

@@ -314,6 +314,68 @@ TEST(JournalReportsTest, TheSamplerCountsOnlyEntriesFromTheirOwnSenders) {
                 report("kernel", Kind::jetsam, firefoxScope, at / second)}));
 }
 
+// Another user's flood just before the user's own core dumps, of their own
+// core dumps and of kernel lines that are no kill (their processes'
+// segfaults): passed over without taking a place among a poll's reads, so
+// the user's dumps come at the next poll, as many as the limit takes.
+TEST(JournalReportsTest, AFloodOfOtherUsersEntriesDoesNotHoldTheUsersOwnBack) {
+  TempDir temp;
+  const fs::path folder = temp / "journal";
+  const int64_t start = wallClockMicroseconds();
+  writeJournal(folder / "old.journal", {{start - 60 * second, kernel("hello")}});
+  DiagnosticReportSampler sampler({}, 2, DiagnosticReportSampler::defaultMaxPendingFiles,
+                                  platform::journalInFolder(folder.string()), owners);
+  ASSERT_TRUE(sampler.poll(start / second, TimeZone::utc()));
+
+  const int64_t at = (start / second + 1) * second;
+  std::vector<JournalFixtureEntry> entries;
+  for (int i = 0; i < 3000; ++i) {
+    entries.push_back({at + 2 * i, changed(coreDump("theirs", at), {{"COREDUMP_UID", "1001"}, {"_UID", "1001"}})});
+    entries.push_back({at + 2 * i + 1, kernel("theirs[" + std::to_string(4242 + i) +
+                                              "]: segfault at 0 ip 000055d0a1b2c139 sp 00007ffc2f0e3a40 error 4 in "
+                                              "theirs[55d0a1b2c000+1000]")});
+  }
+  for (const char* mine : {"first", "second", "third"}) {
+    entries.push_back({at + 10'000, coreDump(mine, at)});
+  }
+  writeJournal(folder / "new.journal", entries);
+  std::vector<std::string> polls;
+  for (int i = 0; i < 3; ++i) {
+    const auto found = sampler.poll(start / second + 60 + i, TimeZone::utc());
+    ASSERT_TRUE(found);
+    std::string names;
+    for (const DiagnosticReport& report : *found) names += report.processName + ";";
+    polls.push_back(names);
+  }
+  EXPECT_EQ(polls, (std::vector<std::string>{"first;second;", "third;", ""}));
+}
+
+// The reader hands entries out until as many as the limit counted, or as
+// many as its budget were handed out in all; the rest follow at the next
+// read, none twice.
+TEST(JournalReportsTest, TheReaderStopsAtItsLimitOrItsBudget) {
+  TempDir temp;
+  const fs::path folder = temp / "journal";
+  const int64_t start = wallClockMicroseconds();
+  writeJournal(folder / "old.journal", {{start - 60 * second, kernel("hello")}});
+  const auto journal = platform::journalInFolder(folder.string());
+  ASSERT_TRUE(journal->read(1, 1, [](const platform::JournalEntry&) { return true; }));
+  std::vector<JournalFixtureEntry> entries;
+  for (int i = 0; i < 7; ++i) entries.push_back({start + i, kernel("line " + std::to_string(i))});
+  writeJournal(folder / "new.journal", entries);
+  std::vector<std::string> reads;
+  for (int i = 0; i < 4; ++i) {
+    std::string handed;
+    ASSERT_TRUE(journal->read(2, 3, [&](const platform::JournalEntry& entry) {
+      handed += entry.fields.at("MESSAGE").back();
+      // Lines 0 and 1 count.
+      return entry.fields.at("MESSAGE") < "line 2";
+    }));
+    reads.push_back(handed);
+  }
+  EXPECT_EQ(reads, (std::vector<std::string>{"01", "234", "56", ""}));
+}
+
 TEST(JournalReportsTest, AJournalWithoutCrashesOrKillsGivesNoReports) {
   TempDir temp;
   const fs::path folder = temp / "journal";

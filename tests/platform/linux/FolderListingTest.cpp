@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,11 +26,14 @@ TEST(FolderListingTest, ListsFilesWithRawNames) {
   writeFile(folder / "Caf\xE9.hang", "");
   fs::create_directories(folder / "sub");
   fs::create_symlink(folder / "a.ips", folder / "link.ips");
-  auto names = platform::listFileNames(folder.string());
-  ASSERT_TRUE(names.has_value());
-  std::sort(names->begin(), names->end());
-  EXPECT_EQ(*names, (std::vector<std::string>{"Caf\xE9.hang", "a.ips"}));
-  EXPECT_FALSE(platform::listFileNames((temp / "missing").string()).has_value());
+  std::vector<std::string> names;
+  const auto collect = [&](std::string_view name) { names.emplace_back(name); };
+  ASSERT_TRUE(platform::visitFileNames(folder.string(), collect));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Caf\xE9.hang", "a.ips"}));
+  names.clear();
+  EXPECT_FALSE(platform::visitFileNames((temp / "missing").string(), collect));
+  EXPECT_TRUE(names.empty());
 
   const auto status = platform::folderStatus(folder.string());
   ASSERT_TRUE(status.has_value());
@@ -39,6 +45,22 @@ TEST(FolderListingTest, ListsFilesWithRawNames) {
   EXPECT_FALSE(platform::folderStatus((folder / "a.ips").string()).has_value());
   EXPECT_FALSE(platform::folderStatus((temp / "missing").string()).has_value());
   EXPECT_GT(platform::fileTimeTickNanoseconds(), 0);
+}
+
+// A missing folder, or one below a file, is nothing; a file or a folder
+// there, even one that cannot be read, is something.
+TEST(FolderListingTest, NothingAtTellsAMissingPathFromAnUnreadableOne) {
+  TempDir temp;
+  writeFile(temp / "file", "");
+  fs::create_directories(temp / "closed");
+  fs::permissions(temp / "closed", fs::perms::none);
+  EXPECT_TRUE(platform::nothingAt((temp / "missing").string()));
+  EXPECT_TRUE(platform::nothingAt((temp / "missing" / "below").string()));
+  EXPECT_TRUE(platform::nothingAt((temp / "file" / "below").string()));
+  EXPECT_FALSE(platform::nothingAt((temp / "file").string()));
+  EXPECT_FALSE(platform::nothingAt((temp / "closed").string()));
+  EXPECT_FALSE(platform::nothingAt(temp.path().string()));
+  fs::permissions(temp / "closed", fs::perms::owner_all);
 }
 
 }  // namespace folder_listing_test
