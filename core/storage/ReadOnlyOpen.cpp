@@ -99,7 +99,11 @@ Stamp stampOf(const std::string& realPath) {
   Stamp stamp;
   struct stat status {};
   if (::stat(realPath.c_str(), &status) == 0) {
-    stamp = {status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+    stamp.device = status.st_dev;
+    stamp.inode = status.st_ino;
+    stamp.size = status.st_size;
+    stamp.changedSeconds = status.st_mtim.tv_sec;
+    stamp.changedNanoseconds = status.st_mtim.tv_nsec;
   }
   stamp.companions = companions(realPath);
   return stamp;
