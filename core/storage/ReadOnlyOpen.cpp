@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/PercentEncoding.h"
 #include "core/storage/DatabaseIdentity.h"
 #include "core/storage/DatabasePathCheck.h"
 #include "core/storage/Statement.h"
@@ -198,22 +199,10 @@ Companions companions(const std::string& realPath) {
 }
 
 std::string immutableURI(std::string_view path) {
-  static constexpr char digits[] = "0123456789ABCDEF";
   std::string uri = "file:";
-  for (const char character : path) {
-    const auto byte = static_cast<unsigned char>(character);
-    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '/' ||
-                            byte == '~' || byte == '_';
-    if (unreserved) {
-      uri += character;
-    } else {
-      uri += '%';
-      uri += digits[byte >> 4];
-      uri += digits[byte & 0x0F];
-    }
-  }
-  return uri + "?immutable=1";
+  uri += PercentEncoding::encoded(path, "/");
+  uri += "?immutable=1";
+  return uri;
 }
 
 std::shared_ptr<Connection> open(const std::string& path, Mode mode) {
