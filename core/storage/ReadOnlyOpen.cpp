@@ -219,9 +219,14 @@ std::shared_ptr<Connection> open(const std::string& path, Mode mode) {
   // mapping interrupts every thread of the process, which costs a parallel
   // scan more than the copies it spares.
   connection->execute("PRAGMA mmap_size = 0");
-  // A file that is not a database fails here rather than at the first query.
-  Statement version = connection->prepare("PRAGMA user_version");
-  version.step();
+  // A file that is not a database fails here rather than at the first query,
+  // as another program's file.
+  try {
+    Statement version = connection->prepare("PRAGMA user_version");
+    version.step();
+  } catch (const StoreError& error) {
+    throw DatabaseIdentity::withForeignFiles(error, path);
+  }
   return connection;
 }
 
