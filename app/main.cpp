@@ -234,10 +234,14 @@ int main(int argc, char** argv) {
 
   // Without a display server that answers, or with an X display whose
   // server lacks the screen named, Qt would abort; one line says which were
-  // asked instead. The probe's X connection stays open until Qt has its own.
+  // asked instead, and the instance lock's file goes again where this launch
+  // made it. The probe's X connection stays open until Qt has its own.
   DisplayProbe display;
   if (const std::optional<std::string> problem =
           GraphicalSession::problem(displays, [&display](const GraphicalSession::Display& tried) { return display.ask(tried); })) {
+    if (instance) {
+      instance->removeMadeFile();
+    }
     printLine(*problem);
     return 1;
   }

@@ -5,6 +5,7 @@
 
 #include "cli/ToolError.h"
 #include "core/reader/DisplayText.h"
+#include "core/storage/StoreLocation.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ Shape shapeOf(ToolArguments::Command command) {
 }
 
 // The refusal of a --db without a path, whether none follows or an empty one.
-constexpr std::string_view databaseNeeded = "--db needs the path of a database";
+const std::string databaseNeeded = StoreLocation::pathNeeded("--db");
 
 // An option's value: "--name value" or "--name=value". `missing` is the
 // refusal when nothing follows "--name".
@@ -82,7 +83,7 @@ void check(const ToolArguments& parsed, const std::vector<std::string>& position
                            (positional.size() == 2 ? "" : "s"));
   }
   if (parsed.databasePath && parsed.databasePath->empty()) {
-    throw ToolError::usage(std::string(databaseNeeded));
+    throw ToolError::usage(databaseNeeded);
   }
   if (parsed.author && *command != ToolArguments::Command::note && *command != ToolArguments::Command::resolve) {
     throw ToolError::usage("--author applies to note and resolve only");

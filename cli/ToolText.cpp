@@ -238,12 +238,14 @@ std::string finding(const Finding& finding, const FindingState& state, const Fin
 std::string table(const QueryResult& result) {
   std::string text;
   for (size_t index = 0; index < result.columns.size(); ++index) {
-    text += (index == 0 ? "" : "\t") + DisplayText::escaped(result.columns[index]);
+    text += index == 0 ? "" : "\t";
+    text += DisplayText::escaped(result.columns[index]);
   }
   text += "\n";
   for (const std::vector<QueryValue>& row : result.rows) {
     for (size_t index = 0; index < row.size(); ++index) {
-      text += (index == 0 ? "" : "\t") + cell(row[index]);
+      text += index == 0 ? "" : "\t";
+      text += cell(row[index]);
     }
     text += "\n";
   }

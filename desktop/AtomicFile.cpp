@@ -23,8 +23,13 @@ namespace {
 void write(const std::string& target, const std::string& text, mode_t mode) {
   const fs::path path = target;
   static std::atomic<unsigned> counter{0};
-  const fs::path temporary = path.parent_path() / ("." + path.filename().string() + "." +
-                                                   std::to_string(::getpid()) + "." + std::to_string(counter++));
+  std::string name = ".";
+  name += path.filename().string();
+  name += '.';
+  name += std::to_string(::getpid());
+  name += '.';
+  name += std::to_string(counter++);
+  const fs::path temporary = path.parent_path() / name;
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) {
     throwFileError("cannot write the file", temporary, errno);

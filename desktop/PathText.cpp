@@ -63,7 +63,9 @@ std::string standardizedAbsolute(std::string_view path) {
 std::string abbreviatingHome(std::string_view path, std::string_view home) {
   if (!home.empty() && home != "/" && path.starts_with(home) &&
       (path.size() == home.size() || path[home.size()] == '/')) {
-    return "~" + std::string(path.substr(home.size()));
+    std::string shown = "~";
+    shown += path.substr(home.size());
+    return shown;
   }
   return std::string(path);
 }

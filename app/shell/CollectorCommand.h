@@ -11,7 +11,9 @@
 #include "ui/foundations/collector/CollectorController.h"
 
 // The one-shot "--collector <request>": one request against the controller,
-// a report of nine lines (ten with an "error:" line) and an exit status.
+// a report of eight lines (and a line each for a database folder of another
+// user, a collector a script installed, each file an uninstall touched and
+// an error: reportLines) and an exit status.
 namespace CollectorCommand {
 
 // Switches the app's login item off, for the uninstall requests: the path of

@@ -140,9 +140,8 @@ void Updates::foundUpdate(std::string displayVersion) {
 
 void Updates::foundNoUpdate() {
   onMainThread([this] {
-    UpdateAvailability none = availability_;
-    none.clearVersion();
-    setAvailability(std::move(none));
+    // The last probe stays; no version is known.
+    setAvailability(UpdateAvailability{std::nullopt, availability_.lastProbe});
     DebugLog::write("updates: none newer");
   });
 }

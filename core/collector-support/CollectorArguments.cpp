@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/storage/RetentionPolicy.h"
+#include "core/storage/StoreLocation.h"
 #include "base/SystemWords.h"
 
 namespace CollectorArguments {
@@ -110,7 +111,7 @@ class Parser {
       const std::string text = value(name, inlineValue);
       if (name == "--db") {
         if (text.empty()) {
-          fail("--db needs a non-empty path");
+          fail(StoreLocation::pathNeeded(name));
         }
         options_.databasePath = text;
       } else if (name == "--log") {
@@ -146,7 +147,7 @@ class Parser {
       return *inlineValue;
     }
     if (index_ + 1 >= arguments_.size()) {
-      fail(name + " needs a value");
+      fail(name == "--db" ? StoreLocation::pathNeeded(name) : name + " needs a value");
     }
     return arguments_[++index_];
   }

@@ -192,11 +192,6 @@ void checkHeader(const std::string& path) {
   DatabaseIdentity::requireHeaderIdentity(*header, path, expectedIdentity);
 }
 
-// A file that is not a database at all is another program's.
-StoreError withForeignFiles(const StoreError& error, const std::string& path) {
-  return (error.sqliteCode() & 0xFF) == SQLITE_NOTADB ? StoreError::notAQuillmereDatabase(path) : error;
-}
-
 // What tells whether the file was written: its size and last change.
 std::optional<std::pair<off_t, std::pair<time_t, long>>> stamp(const std::string& path) {
   struct stat status {};
@@ -231,7 +226,7 @@ bool requireIntact(const std::string& path) {
     const bool shared = companions.wal || companions.shm || ReadOnlyOpen::companions(realPath) != companions ||
                         exists(realPath + "-journal") || stamp(realPath) != before;
     if (!shared || (error.sqliteCode() & 0xFF) != SQLITE_CORRUPT) {
-      throw withForeignFiles(error, path);
+      throw DatabaseIdentity::withForeignFiles(error, path);
     }
     return false;
   }
@@ -251,7 +246,7 @@ bool checkedIdentity(Connection& connection, const std::string& path,
       version = WriterOpenCheck::check(connection, path, expectedIdentity, intactLimit).schemaVersion;
     } catch (const StoreError& error) {
       commitIgnoringFailure(connection);
-      throw withForeignFiles(error, path);
+      throw DatabaseIdentity::withForeignFiles(error, path);
     }
     commitIgnoringFailure(connection);
     return version == UserStateStore::schemaVersion;
@@ -290,7 +285,7 @@ std::shared_ptr<Connection> openReadingConnection(const std::string& path) {
                                    isWALFile(realPath) &&
                                    (!companions.bothThere() || ReadOnlyOpen::companions(realPath) != companions);
       if (!companionsMoved || std::chrono::steady_clock::now() >= deadline) {
-        throw withForeignFiles(error, path);
+        throw DatabaseIdentity::withForeignFiles(error, path);
       }
     }
   }

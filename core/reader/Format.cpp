@@ -139,7 +139,9 @@ std::string duration(double seconds) {
     return "?";
   }
   if (seconds < 0) {
-    return "-" + duration(-seconds);
+    std::string text = "-";
+    text += duration(-seconds);
+    return text;
   }
   if (seconds < 9.95) {
     return CLocale::printed("%.1fs", seconds);
@@ -177,7 +179,9 @@ std::string roundedDuration(int64_t seconds) {
   const uint64_t perLarge = big.seconds / small.seconds;
   std::string text = sign + std::to_string(smallUnits / perLarge) + big.letter;
   if (smallUnits % perLarge != 0) {
-    text += " " + std::to_string(smallUnits % perLarge) + small.letter;
+    text += ' ';
+    text += std::to_string(smallUnits % perLarge);
+    text += small.letter;
   }
   return text;
 }
@@ -217,7 +221,11 @@ std::string timeRange(int64_t from, int64_t to, const TimeZone& zone) {
 
 std::string timeZoneAbbreviation(const TimeZone& zone, int64_t unixSeconds) { return zone.abbreviation(unixSeconds); }
 
-std::string count(int64_t value) { return (value < 0 ? "-" : "") + groupedDigits(magnitude(value)); }
+std::string count(int64_t value) {
+  std::string text = value < 0 ? "-" : "";
+  text += groupedDigits(magnitude(value));
+  return text;
+}
 
 std::string counted(int64_t value, std::string_view one, std::string_view many) {
   return count(value) + " " + std::string(value == 1 ? one : many);

@@ -195,13 +195,22 @@ bool requireIntactWithin(Connection& connection, std::chrono::milliseconds limit
   return true;
 }
 
+StoreError withForeignFiles(const StoreError& error, const std::string& path) {
+  return (error.sqliteCode() & 0xFF) == SQLITE_NOTADB ? StoreError::notAQuillmereDatabase(path) : error;
+}
+
 int64_t singleInteger(Connection& connection, const std::string& sql) {
   Statement statement = connection.prepare(sql);
   return statement.step() ? statement.int64(0) : 0;
 }
 
 int64_t verifiedSchemaVersion(Connection& connection, const std::string& path, const Expected& expected) {
-  const int64_t version = singleInteger(connection, "PRAGMA user_version");
+  int64_t version = 0;
+  try {
+    version = singleInteger(connection, "PRAGMA user_version");
+  } catch (const StoreError& error) {
+    throw withForeignFiles(error, path);
+  }
   const int64_t identity = singleInteger(connection, "PRAGMA application_id");
   if (version != 0) {
     // A negative version has no step to continue from and was never
@@ -230,8 +239,13 @@ std::vector<int64_t> migrate(Connection& connection, const std::string& path, co
   }
   std::vector<int64_t> applied;
   while (true) {
-    // Also catches a connection closed between two steps.
-    connection.execute("BEGIN IMMEDIATE");
+    // Also catches a connection closed between two steps, and a file that is
+    // no database at all (the transaction reads its header).
+    try {
+      connection.execute("BEGIN IMMEDIATE");
+    } catch (const StoreError& error) {
+      throw withForeignFiles(error, path);
+    }
     try {
       // Read inside the write transaction: a step that another connection
       // applied meanwhile is never applied twice.

@@ -92,15 +92,22 @@ void requireIntact(Connection& connection);
 // sound). Used where a large file must not hold up a start for long.
 bool requireIntactWithin(Connection& connection, std::chrono::milliseconds limit);
 
+// The error of a first read of the file at `path`, with a file SQLite finds
+// no database in (SQLITE_NOTADB: no SQLite header, as in a text file) taken
+// for what it is, another program's file: `notAQuillmereDatabase`, as for
+// another program's SQLite database. Any other error as it is.
+StoreError withForeignFiles(const StoreError& error, const std::string& path);
+
 // The integer of a one-row query, or 0 when it returns no row.
 int64_t singleInteger(Connection& connection, const std::string& sql);
 
 // The file's schema version, 0 for an empty database (no schema objects, no
 // application id). Throws `notAQuillmereDatabase` for a file of another
-// program (or one with the application id at version 0, or a version below 0,
-// which no build of ours writes, or a schema other than the one the steps
-// build at its version: OwnSchema::require), and `unsupportedSchemaVersion`
-// for a version above `supportedVersion`. Writes nothing.
+// program (one that is no SQLite database at all included: withForeignFiles)
+// or one with the application id at version 0, or a version below 0, which
+// no build of ours writes, or a schema other than the one the steps build at
+// its version (OwnSchema::require), and `unsupportedSchemaVersion` for a
+// version above `supportedVersion`. Writes nothing.
 int64_t verifiedSchemaVersion(Connection& connection, const std::string& path, const Expected& expected);
 
 // Applies the missing steps, one IMMEDIATE transaction each, and returns the

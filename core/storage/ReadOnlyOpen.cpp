@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/PercentEncoding.h"
 #include "core/storage/DatabaseIdentity.h"
 #include "core/storage/DatabasePathCheck.h"
 #include "core/storage/Statement.h"
@@ -99,7 +100,11 @@ Stamp stampOf(const std::string& realPath) {
   Stamp stamp;
   struct stat status {};
   if (::stat(realPath.c_str(), &status) == 0) {
-    stamp = {status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+    stamp.device = status.st_dev;
+    stamp.inode = status.st_ino;
+    stamp.size = status.st_size;
+    stamp.changedSeconds = status.st_mtim.tv_sec;
+    stamp.changedNanoseconds = status.st_mtim.tv_nsec;
   }
   stamp.companions = companions(realPath);
   return stamp;
@@ -194,22 +199,10 @@ Companions companions(const std::string& realPath) {
 }
 
 std::string immutableURI(std::string_view path) {
-  static constexpr char digits[] = "0123456789ABCDEF";
   std::string uri = "file:";
-  for (const char character : path) {
-    const auto byte = static_cast<unsigned char>(character);
-    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '/' ||
-                            byte == '~' || byte == '_';
-    if (unreserved) {
-      uri += character;
-    } else {
-      uri += '%';
-      uri += digits[byte >> 4];
-      uri += digits[byte & 0x0F];
-    }
-  }
-  return uri + "?immutable=1";
+  uri += PercentEncoding::encoded(path, "/");
+  uri += "?immutable=1";
+  return uri;
 }
 
 std::shared_ptr<Connection> open(const std::string& path, Mode mode) {
@@ -226,9 +219,14 @@ std::shared_ptr<Connection> open(const std::string& path, Mode mode) {
   // mapping interrupts every thread of the process, which costs a parallel
   // scan more than the copies it spares.
   connection->execute("PRAGMA mmap_size = 0");
-  // A file that is not a database fails here rather than at the first query.
-  Statement version = connection->prepare("PRAGMA user_version");
-  version.step();
+  // A file that is not a database fails here rather than at the first query,
+  // as another program's file.
+  try {
+    Statement version = connection->prepare("PRAGMA user_version");
+    version.step();
+  } catch (const StoreError& error) {
+    throw DatabaseIdentity::withForeignFiles(error, path);
+  }
   return connection;
 }
 

@@ -53,7 +53,9 @@ Mode mode(const std::string& path, const std::optional<DatabaseIdentity::Expecte
 // A ready read-only connection (busy timeout 2000 ms, query_only, untrusted
 // schema, pages read into its own page cache rather than mapped, temporary
 // files that a TemporaryFileBudget can bound) on which a first statement has
-// run. Leaves nothing open when it throws.
+// run: a file that is no SQLite database at all is refused there as
+// `notAQuillmereDatabase` (DatabaseIdentity::withForeignFiles). Leaves
+// nothing open when it throws.
 std::shared_ptr<Connection> open(const std::string& path, Mode mode);
 
 // The write-ahead log and its index beside a database file (its path with

@@ -89,4 +89,6 @@ std::map<std::string, std::string> processEnvironment() {
 
 std::string databasePath() { return databasePath(processEnvironment(), platform::homeFolder()); }
 
+std::string pathNeeded(std::string_view option) { return std::string(option) + " needs the path of a database"; }
+
 }  // namespace StoreLocation

@@ -51,4 +51,9 @@ std::map<std::string, std::string> processEnvironment();
 // databasePath for this process's environment and the current user's home folder.
 std::string databasePath();
 
+// Why a database option (the programs' `--db`, the app's `--user-db`) given
+// without a path (none after it, an empty one, or "--db=") is refused, in the
+// same words by every program: "--db needs the path of a database".
+std::string pathNeeded(std::string_view option);
+
 }  // namespace StoreLocation

@@ -36,9 +36,9 @@ struct Verdict {
 
 // The checks themselves, on a connection open to the file, in this order: a
 // file cut short (`sqlite` 11), the identity and the schema objects
-// (`notAQuillmereDatabase`, `unsupportedSchemaVersion`; `sqlite` 26 for a
-// file that is not a database) and, given a limit, SQLite's quick check within it (`sqlite` 11
-// for a damaged page). Only reads. The user-state store runs them inside its
+// (`notAQuillmereDatabase`, also for a file that is no SQLite database at
+// all; `unsupportedSchemaVersion`) and, given a limit, SQLite's quick check
+// within it (`sqlite` 11 for a damaged page). Only reads. The user-state store runs them inside its
 // own read transaction, where another writer cannot change the file under it.
 Verdict check(Connection& connection, const std::string& path, const DatabaseIdentity::Expected& expected,
               std::optional<std::chrono::milliseconds> intactLimit);

@@ -95,7 +95,8 @@ void AutostartEntry::disable() const {
 std::string AutostartEntry::contents() const {
   std::string command = execArgument(executable_);
   for (const std::string& argument : arguments_) {
-    command += " " + execArgument(argument);
+    command += ' ';
+    command += execArgument(argument);
   }
   return "[Desktop Entry]\n"
          "Type=Application\n"

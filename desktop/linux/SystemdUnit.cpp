@@ -59,7 +59,8 @@ std::string quoted(const std::string& word) {
 std::string text(const std::string& program, const std::vector<std::string>& arguments) {
   std::string command = quoted(program);
   for (const std::string& argument : arguments) {
-    command += " " + quoted(argument);
+    command += ' ';
+    command += quoted(argument);
   }
   return "[Unit]\n"
          "Description=" +

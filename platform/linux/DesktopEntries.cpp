@@ -72,6 +72,14 @@ std::string lowerCased(std::string_view text) {
   return lower;
 }
 
+// A window class's key among the programs' file names: a line feed, which
+// no file name holds, then the class lower-cased.
+std::string windowClassKey(std::string_view windowClass) {
+  std::string key = "\n";
+  key += lowerCased(windowClass);
+  return key;
+}
+
 // "de_DE.UTF-8@euro" → "de_DE@euro", "de_DE", "de@euro", "de".
 void addLocaleForms(std::string_view locale, std::vector<std::string>& forms) {
   std::string_view modifier;
@@ -242,7 +250,7 @@ void DesktopEntries::readAll(const std::vector<desktopfiles::File>& files) {
       }
     }
     if (!entry.windowClass.empty()) {
-      claim("\n" + lowerCased(entry.windowClass));
+      claim(windowClassKey(entry.windowClass));
     }
   }
 }
@@ -276,7 +284,7 @@ std::optional<DesktopEntry> DesktopEntries::forExecutable(const std::string& pat
   }
   std::lock_guard lock(mutex_);
   refresh();
-  for (const std::string& key : {std::string(file), "\n" + lowerCased(file)}) {
+  for (const std::string& key : {std::string(file), windowClassKey(file)}) {
     const auto found = byProgram_.find(key);
     if (found == byProgram_.end()) continue;
     // Several entries for one program (an app and its helpers): the one

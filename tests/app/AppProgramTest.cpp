@@ -461,6 +461,9 @@ TEST_F(AppProgramTest, ADisplayThatDoesNotAnswerIsNamedInOneLine) {
     if (c.status == 0) {
       EXPECT_NE(finished.output, "");
     }
+    // The instance lock taken before the displays were asked goes with the
+    // launch: nothing is left in the runtime folder.
+    EXPECT_TRUE(fs::is_empty(runtime()));
   }
 }
 

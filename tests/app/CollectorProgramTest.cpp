@@ -403,7 +403,9 @@ TEST_F(CollectorProgramTest, ARequestThatActsRefusesAPathOptionWithoutAPathAndTo
       {{"--db", ""}, "--db"},
       {{"--db"}, "--db"},
       {{"--db", "--debug-log"}, "--db"},
+      {{"--db="}, "--db"},
       {{"--db", database(), "--user-db", ""}, "--user-db"},
+      {{"--db=" + database(), "--user-db="}, "--user-db"},
       {{"--db", database(), "--user-db"}, "--user-db"},
   };
   for (const std::string& request : acting) {
@@ -422,17 +424,8 @@ TEST_F(CollectorProgramTest, ARequestThatActsRefusesAPathOptionWithoutAPathAndTo
   EXPECT_FALSE(fs::exists(dir / "stub/calls"));
   untouched("refused requests");
 
-  // "--db=" is no form the app takes: an unknown option, refused as well.
-  for (const std::string option : {"--db=", "--user-db="}) {
-    const ProgramRun result = run({"--debug-agent", "t.plist", "--collector", "uninstall-all", option});
-    EXPECT_EQ(result.exitCode, 64) << option;
-    EXPECT_NE(result.errors.find("Quillmere: unknown option '" + option + "'\n"), std::string::npos)
-        << result.errors;
-  }
-  untouched("unknown options");
-
   // The report alone keeps the default, as a launch does.
-  for (const Lines& paths : {Lines{"--db", ""}, Lines{"--db"}, Lines{"--user-db", ""}}) {
+  for (const Lines& paths : {Lines{"--db", ""}, Lines{"--db"}, Lines{"--db="}, Lines{"--user-db", ""}}) {
     Lines arguments = {"--debug-agent", "t.plist", "--collector", "status"};
     arguments.insert(arguments.end(), paths.begin(), paths.end());
     const ProgramRun status = run(arguments);

@@ -192,7 +192,7 @@ TEST(TimeZoneTest, CurrentZoneComesFromTzThenTheLocaltimeFileThenUtc) {
       // Zone files by their path: in the database, and a copy elsewhere.
       {(files.root / "Asia/Kathmandu").string(), "link", "Asia/Kathmandu", ""},
       {files.tokyoCopy.string(), "link", "Asia/Tokyo", ""},
-      {":" + files.tokyoCopy.string(), "link", "Asia/Tokyo", ""},
+      {":" + files.tokyoCopy.native(), "link", "Asia/Tokyo", ""},
       {place("link").string(), "missing", "America/New_York", ""},
       {place("notAZone").string(), "link", "UTC", "TZ=\"" + place("notAZone").string() + notAZone},
       {"/etc/passwd", "link", "UTC", "TZ=\"/etc/passwd" + notAZone},

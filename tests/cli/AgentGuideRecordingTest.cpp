@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -94,7 +95,7 @@ TEST(AgentGuideRecordingTest, TheGuideSpeaksOfThisSystemOnly) {
     }
   }
   // The names kept from the file format say what they mean here.
-  for (const std::string& explained :
+  for (const std::string_view explained :
        {"origin 'mac' means this computer", "bundle_id holds a desktop id", "logind's inhibitors"}) {
     EXPECT_NE(guide.output.find(explained), std::string::npos) << explained;
   }

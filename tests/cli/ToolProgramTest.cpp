@@ -564,7 +564,9 @@ TEST_F(ToolProgramTest, BadInputGetsItsStatusAndMessageAndChangesNothing) {
       {{"findings", "--db", missing}, 74, "no database at " + missing},
       {{"findings", "--db", missing + "\n\u202e"}, 74, "no database at " + missing + "\\n\\u202e: nothing was"},
       {{"note", id, "text", "--db", missing}, 74, "no database at " + missing},
-      {{"query", "SELECT 1", "--db", notADatabase.string()}, 74, "cannot read the database " + notADatabase.string()},
+      {{"query", "SELECT 1", "--db", notADatabase.string()}, 65,
+       "cannot read the database " + notADatabase.string() + ": " + notADatabase.string() +
+           " is not a Quillmere database\n"},
   };
   const std::string databaseBytes = testing_support::readFile(database);
   const std::string userStateBytes = testing_support::readFile(userState);
@@ -871,10 +873,12 @@ TEST_F(ToolProgramTest, AnotherUsersLinkAsTheNotesFileIsNotFollowed) {
   }
 }
 
-// A collector database that is damaged, cut short or another program's is
-// refused by every command with 74 and the cause, left byte for byte as it
-// was and nothing made beside it (but SQLite's empty companions, where the
-// damage lies in a page met only as the file is read); one beside which a journal, log or index
+// A collector database that is damaged or cut short is refused by every
+// command with 74 and the cause, and a file that is not a Quillmere database
+// (another program's SQLite file, or no SQLite file at all, as /etc/passwd)
+// with 65 in the same words, left byte for byte as it was and nothing made
+// beside it (but SQLite's empty companions, where the damage lies in a page
+// met only as the file is read); one beside which a journal, log or index
 // is a link or a named pipe names it, at once (SQLite would wait for ever to
 // open the pipe) and leaves it there.
 TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
@@ -920,6 +924,17 @@ TEST_F(ToolProgramTest, ADamagedOrForeignDatabaseIsRefusedAsItLies) {
          Connection::open(database.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
              ->execute("PRAGMA journal_mode = WAL; CREATE TABLE t (x)");
        },
+       database.string() + " is not a Quillmere database", "", 65},
+      {"text",
+       [&] {
+         std::string text;
+         for (int line = 0; line < 200; ++line) {
+           text += "user" + std::to_string(line) + ":x:" + std::to_string(1000 + line) + ":100::/home/u:/bin/sh\n";
+         }
+         testing_support::writeFile(database, text);
+       },
+       database.string() + " is not a Quillmere database", "", 65},
+      {"a few bytes", [&] { testing_support::writeFile(database, "not a database\n"); },
        database.string() + " is not a Quillmere database", "", 65},
       {"linked -shm", [&] { linked("-shm"); }, database.string() + "-shm" + link, "-shm"},
       {"linked -journal", [&] { linked("-journal"); }, database.string() + "-journal" + link, "-journal"},

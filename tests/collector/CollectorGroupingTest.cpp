@@ -62,7 +62,8 @@ class Child {
           ::prctl(PR_SET_NAME, name) != 0) {
         ::_exit(1);
       }
-      for (volatile unsigned long turns = 0;; turns = turns + 1) {
+      for (volatile unsigned long turns = 0;;) {
+        turns = turns + 1;
       }
     }
     return child;

@@ -386,7 +386,8 @@ TEST(CollectorReplaced, AFileThatIsNotOneToWriteToStopsTheCollector) {
     // Puts the replacement at the path; returns the file it leaves there.
     std::function<fs::path(const fs::path&)> replace;
     int status;
-    std::string why;
+    // Why, for the database at the path.
+    std::function<std::string(const fs::path&)> why;
   };
   const Case cases[] = {
       {"text",
@@ -395,7 +396,7 @@ TEST(CollectorReplaced, AFileThatIsNotOneToWriteToStopsTheCollector) {
          fs::rename(db.parent_path() / "notes.txt", db);
          return db;
        },
-       65, "SQLite error 26: file is not a database"},
+       65, [](const fs::path& db) { return db.string() + " is not a Quillmere database"; }},
       {"a link to a damaged database",
        [newest](const fs::path& db) {
          const fs::path damaged = db.parent_path() / "damaged.sqlite";
@@ -405,7 +406,7 @@ TEST(CollectorReplaced, AFileThatIsNotOneToWriteToStopsTheCollector) {
          fs::rename(db.parent_path() / "link", db);
          return damaged;
        },
-       74, "SQLite error 11: database disk image is malformed"},
+       74, [](const fs::path&) { return std::string("SQLite error 11: database disk image is malformed"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -418,7 +419,7 @@ TEST(CollectorReplaced, AFileThatIsNotOneToWriteToStopsTheCollector) {
     EXPECT_EQ(collector.wait(), c.status) << collector.log();
     const std::string log = collector.log();
     EXPECT_NE(log.find(db.string() + " was replaced by another file while recording, and the file there now is not "
-                                     "one to write to: " + c.why),
+                                     "one to write to: " + c.why(db)),
               std::string::npos)
         << log;
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(; stopping with \d+ record\(s\) unwritten\n$)"))) << log;

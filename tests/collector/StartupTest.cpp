@@ -219,7 +219,7 @@ TEST(CollectorStartup, FilesThatAreNotOursAreRefusedAndLeftAsTheyAre) {
   };
   const Case cases[] = {
       {"text", [](const fs::path& p) { testing_support::writeFile(p, std::string(5000, 'x') + "\nnotes\n"); },
-       ": file is not a database"},
+       "is not a Quillmere database"},
       {"another program's database",
        [](const fs::path& p) { makeForeignDatabase(p, "CREATE TABLE recipes (name TEXT); PRAGMA application_id = 7"); },
        "is not a Quillmere database"},

@@ -25,7 +25,8 @@ std::optional<std::string> boundedRun(const std::function<std::string()>& work, 
     ::close(channel[0]);
     std::string answer;
     try {
-      answer = "=" + work();
+      answer = "=";
+      answer += work();
     } catch (...) {
       ::_exit(2);
     }

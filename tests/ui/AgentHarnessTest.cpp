@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "ui/foundations/agent/LinkEncoding.h"
 
 namespace agent_harness_test {
 
@@ -40,13 +39,6 @@ TEST(AgentHarnessTest, RawValuesNamesAndProbes) {
   }
   EXPECT_EQ(parseAgentHarness("Zed"), std::nullopt);
   EXPECT_EQ(parseAgentHarness(""), std::nullopt);
-}
-
-TEST(AgentHarnessTest, EncodingLeavesOnlyUnreservedCharacters) {
-  EXPECT_EQ(LinkEncoding::encode("a b&c=d?e/f+g-._~"), "a%20b%26c%3Dd%3Fe%2Ff%2Bg-._~");
-  EXPECT_EQ(LinkEncoding::encode("é\n%"), "%C3%A9%0A%25");
-  EXPECT_EQ(LinkEncoding::encode(LinkEncoding::unreserved), LinkEncoding::unreserved);
-  EXPECT_EQ(LinkEncoding::encode(""), "");
 }
 
 TEST(AgentHarnessTest, DeepLinks) {

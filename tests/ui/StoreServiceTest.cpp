@@ -119,15 +119,15 @@ TEST(DatabaseStatusTest, LoadTellsEachKindOfFileApart) {
   const std::string plain = writeSqliteFile(dir, "plain.sqlite", 0, 0);
   EXPECT_EQ(DatabaseStatus::load(plain).error, plain + " is not a Quillmere database.");
 
-  // A file SQLite itself refuses.
+  // A file that is no SQLite database at all is another program's too.
   const std::string text = dir / "notes.sqlite";
   testing_support::writeFile(text, std::string(4096, 'x'));
   const DatabaseStatus refused = DatabaseStatus::load(text);
   EXPECT_TRUE(refused.exists);
   EXPECT_EQ(refused.summary, std::nullopt);
-  EXPECT_EQ(refused.error, "The file is not a Quillmere database (file is not a database).");
+  EXPECT_EQ(refused.error, text + " is not a Quillmere database.");
   EXPECT_EQ(refused.newerSchema, std::nullopt);
-  EXPECT_EQ(refused.recordingRefusal, StoreError::sqlite(26, "file is not a database"));
+  EXPECT_EQ(refused.recordingRefusal, StoreError::notAQuillmereDatabase(text));
 }
 
 // A folder or a named pipe at the path is named as what it is, at once (a

@@ -355,4 +355,33 @@ TEST_F(LinkHandOffTest, OfTwoLaunchesOneIsTheAppAndTheOtherHandsItsLinksOver) {
   EXPECT_EQ(later->state(), InstanceLock::State::taken);
 }
 
+// A launch that took the instance lock and ends without being the app (it
+// found no display) removes the lock file it made, while it still holds the
+// lock: a launch that opened that file meanwhile finds it held, and the next
+// one makes the file anew. A lock file that was there before stays.
+TEST_F(LinkHandOffTest, ALaunchThatEndsRemovesOnlyTheLockFileItMade) {
+  const std::string lockPath = InstanceLock::pathBeside(path());
+  {
+    InstanceLock ending(lockPath);
+    ASSERT_EQ(ending.state(), InstanceLock::State::taken);
+    const InstanceLock meanwhile(lockPath);
+    EXPECT_EQ(meanwhile.state(), InstanceLock::State::heldByAnother);
+    ending.removeMadeFile();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lockPath)));
+  }
+  struct stat made {};
+  {
+    const InstanceLock app(lockPath);
+    EXPECT_EQ(app.state(), InstanceLock::State::taken);
+    ASSERT_EQ(::lstat(lockPath.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0600u);
+  }
+  InstanceLock later(lockPath);
+  ASSERT_EQ(later.state(), InstanceLock::State::taken);
+  later.removeMadeFile();
+  struct stat kept {};
+  ASSERT_EQ(::lstat(lockPath.c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_ino, made.st_ino);
+}
+
 }  // namespace link_hand_off_test

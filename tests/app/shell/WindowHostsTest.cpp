@@ -224,8 +224,8 @@ TEST_F(WindowHostsTest, TheWelcomeWindowSaysWhyTheDatabaseCannotBeRecordedInto) 
               "away, or open Quillmere with --db and another path, to start a new database.",
        false},
       {"not a database", [&] { testing_support::writeFile(path, std::string(4096, 'x')); },
-       lead + "it is not a Quillmere database (file is not a database), and Quillmere writes nothing into another "
-              "program's file. Move it away, or open Quillmere with --db and another path, to start a new database.",
+       lead + "it is not a Quillmere database, and Quillmere writes nothing into another program's file. Move it "
+              "away, or open Quillmere with --db and another path, to start a new database.",
        false},
       {"a folder", [&] { std::filesystem::create_directories(path); },
        lead + "it is a folder, not a database file. Open Quillmere with --db and another path to record.", false},

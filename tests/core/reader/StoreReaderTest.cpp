@@ -88,7 +88,7 @@ TEST(StoreReaderOpenTest, ForeignUnmigratedAndNewerFilesAreRefusedUnchanged) {
        },
        [](const std::string& path) { return StoreError::notAQuillmereDatabase(path); }},
       {"text file", [](const auto& path) { testing_support::writeFile(path, std::string(4096, 'q') + "\nnot a database\n"); },
-       [](const std::string&) { return StoreError::sqlite(26, "file is not a database"); }},
+       [](const std::string& path) { return StoreError::notAQuillmereDatabase(path); }},
   };
   for (const Case& testCase : cases) {
     SCOPED_TRACE(testCase.name);

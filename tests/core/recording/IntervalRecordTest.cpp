@@ -78,9 +78,9 @@ TEST(IntervalRecordTest, ANaNFigureMakesARecordUnequalToItself) {
   record.systemPowerWatts = nan;
   EXPECT_FALSE(record == record);
 
-  record = sampleRecord();
-  record.groupTotals->groups[0].gpuSeconds = nan;
-  EXPECT_FALSE(record == record);
+  IntervalRecord withGroup = sampleRecord();
+  withGroup.groupTotals.value().groups.at(0).gpuSeconds = nan;
+  EXPECT_FALSE(withGroup == withGroup);
 
   record = sampleRecord();
   record.power->userIdleSeconds = nan;

@@ -554,7 +554,9 @@ TEST(ProcessSamplerTest, FailedFullListingIsRetriedAtTheNextPass) {
 TEST(ProcessSamplerTest, TwoThreadsShareOneSampler) {
   Rig rig;
   for (int32_t pid = 10; pid < 40; ++pid) {
-    rig.add(pid, "p" + std::to_string(pid), pid % 3 == 0 ? 0 : me);
+    std::string name = "p";
+    name += std::to_string(pid);
+    rig.add(pid, name, pid % 3 == 0 ? 0 : me);
   }
   rig.enableCoalitions();
   for (int32_t pid = 10; pid < 40; ++pid) {

@@ -119,7 +119,7 @@ TEST(CollectorSchemaTest, ForeignFilesAreRefusedAndLeftUnchanged) {
       {"other identity", "PRAGMA application_id = 7; PRAGMA user_version = 2", "",
        StoreError::notAQuillmereDatabase("")},
       {"text", "", "just some words, long enough to fill a header and more than that ........\n",
-       StoreError::sqlite(26, "file is not a database")},
+       StoreError::notAQuillmereDatabase("")},
   };
   for (const Case& testCase : cases) {
     SCOPED_TRACE(testCase.name);

@@ -118,10 +118,11 @@ TEST(StoreWriter, OpeningFailures) {
   EXPECT_TRUE(errorOf([&] { StoreWriter writer(other.string()); }).is<StoreError::NotAQuillmereDatabase>());
   EXPECT_EQ(queryText(*openWritable(other.string()), "PRAGMA journal_mode"), "delete");
 
-  // A file that is no database at all gives SQLITE_NOTADB in the low bits.
-  testing_support::writeFile(dir / "garbage.sqlite", std::string(4096, 'x'));
-  const StoreError garbage = errorOf([&] { StoreWriter writer((dir / "garbage.sqlite").string()); });
-  EXPECT_EQ(garbage.sqliteCode() & 0xff, SQLITE_NOTADB) << garbage.what();
+  // A file that is no database at all is another program's as well.
+  const std::string garbagePath = (dir / "garbage.sqlite").string();
+  testing_support::writeFile(garbagePath, std::string(4096, 'x'));
+  const StoreError garbage = errorOf([&] { StoreWriter writer(garbagePath); });
+  EXPECT_EQ(garbage, StoreError::notAQuillmereDatabase(garbagePath)) << garbage.what();
 }
 
 // A page overwritten inside the file is found by the quick check at open,
@@ -209,7 +210,7 @@ void openOnGarbage(const std::filesystem::path& path) {
     StoreWriter writer(path.string());
     ADD_FAILURE() << "a file that is no database was opened";
   } catch (const StoreError& error) {
-    EXPECT_EQ(error.sqliteCode() & 0xff, SQLITE_NOTADB) << error.what();
+    EXPECT_EQ(error, StoreError::notAQuillmereDatabase(path.string())) << error.what();
   }
 }
 

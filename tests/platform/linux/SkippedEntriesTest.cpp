@@ -36,7 +36,10 @@ TEST(SkippedEntriesTest, OneNoticePerFolderAndReason) {
   constexpr auto big = SkipReason::tooLarge;
   std::vector<Skip> thousands;
   for (int i = 5000; i >= 1; --i) {
-    thousands.push_back({"/d/applications", "f" + std::to_string(i) + ".desktop", fifo});
+    std::string name = "f";
+    name += std::to_string(i);
+    name += ".desktop";
+    thousands.push_back({"/d/applications", name, fifo});
   }
   struct Case {
     std::string name;

@@ -60,7 +60,9 @@ std::vector<ConsumerPeriod> ReportModel::periods() const {
 
 std::string ReportModel::loadKey(ConsumerPeriod period, int64_t lastSampleAt, int64_t dayStart) {
   std::string key(toString(period));
-  key += "|" + CLocale::decimal(lastSampleAt) + "|";
+  key += '|';
+  key += CLocale::decimal(lastSampleAt);
+  key += '|';
   if (period == ConsumerPeriod::today) {
     key += shortestDecimal(static_cast<double>(dayStart));
   }

@@ -60,7 +60,9 @@ std::vector<AttentionItem> findingLines(const std::vector<Finding>& findings) {
 PowerHeroContent baseHero(PopoverTab tab, const LiveValues& live) {
   PowerHeroContent hero;
   hero.label = std::string(heroLabel(tab));
-  hero.unit = "W";
+  // Moved in as a string: GCC 12 warns of an overlapping copy (-Wrestrict)
+  // where a literal is copied into the string.
+  hero.unit = std::string("W");
   if (live.battery) {
     hero.batteryPercent = live.battery->percent;
     hero.batteryText = Format::percent(live.battery->percent);
@@ -255,7 +257,8 @@ BarRowContent barRow(size_t index, const GroupTotal& group, double leaderCpuSeco
   // A system "python3" and the user's own are two rows: only the user's
   // keeps the plain id.
   if (group.owner != GroupOwner::user) {
-    id += "|" + std::string(toString(group.owner));
+    id += '|';
+    id += toString(group.owner);
   }
   const double minutes = group.cpuSeconds / 60;
   BarRowContent row;

@@ -120,7 +120,9 @@ StatTileContent batteryTile(const DayTimelineData& data, bool endsNow, const std
   }
   if (percent) {
     result.value = whole(*percent);
-    result.unit = "%";
+    // Moved in as a string: GCC 12 warns of an overlapping copy (-Wrestrict)
+    // where a literal is copied into the string.
+    result.unit = std::string("%");
     result.gauge = *percent / 100;
   }
   if (chip) {

@@ -47,7 +47,11 @@ std::string AgentGuideFile::agentFolder() const { return home + (agent == Agent:
 
 std::string AgentGuideFile::path() const { return agentFolder() + "/skills/quillmere/SKILL.md"; }
 
-std::string AgentGuideFile::displayPath() const { return "~" + path().substr(home.size()); }
+std::string AgentGuideFile::displayPath() const {
+  std::string shown = "~";
+  shown += path().substr(home.size());
+  return shown;
+}
 
 AgentGuideFile::State AgentGuideFile::state() const {
   const std::string file = path();

@@ -6,8 +6,8 @@
 #include <QUrl>
 
 #include "base/EnumText.h"
+#include "base/PercentEncoding.h"
 #include "base/UnicodeText.h"
-#include "ui/foundations/agent/LinkEncoding.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ std::optional<PromptLimit> promptLimit(AgentHarness agent) {
 
 std::optional<std::string> deepLink(AgentHarness agent, std::string_view prompt, std::string_view folder) {
   const std::string normalized = normalizingLineBreaks(prompt);
-  const std::string p = LinkEncoding::encode(normalized);
+  const std::string p = PercentEncoding::encoded(normalized);
   if (const std::optional<PromptLimit> limit = promptLimit(agent)) {
     const size_t length = limit->counted == PromptLimit::Counted::characters
                               ? UnicodeText::characterCount(normalized)
@@ -125,7 +125,7 @@ std::optional<std::string> deepLink(AgentHarness agent, std::string_view prompt,
       return std::nullopt;
     }
   }
-  const std::string f = LinkEncoding::encode(folder);
+  const std::string f = PercentEncoding::encoded(folder);
   switch (agent) {
     case AgentHarness::claudeCode:
       return "claude-cli://open?cwd=" + f + "&q=" + p;
@@ -138,7 +138,7 @@ std::optional<std::string> deepLink(AgentHarness agent, std::string_view prompt,
     case AgentHarness::vsCodeClaude:
       return "vscode://" + std::string(claudeCodeExtensionID) + "/open?prompt=" + p;
     case AgentHarness::vsCodeCopilot:
-      return "vscode://agents/new?prompt=" + p + "&workspace=" + LinkEncoding::encode(folderURLText(folder));
+      return "vscode://agents/new?prompt=" + p + "&workspace=" + PercentEncoding::encoded(folderURLText(folder));
     case AgentHarness::zed:
       return "zed://agent?prompt=" + p;
   }

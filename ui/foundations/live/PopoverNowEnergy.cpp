@@ -194,7 +194,9 @@ UsingEnergyContent cpuCard(const std::unordered_map<ProcessGroup, double>& cpuBy
   // Its figures are CPU, so its title says so.
   card.title = cpuCardTitle;
   card.unitChip = "% CPU";
-  card.valueSuffix = "%";
+  // Moved in as a string: GCC 12 warns of an overlapping copy (-Wrestrict)
+  // where a literal is copied into the string.
+  card.valueSuffix = std::string("%");
   card.footnote = std::string(notMeasuredFootnote);
   for (GroupRowContent& row : card.rows) {
     row.valueText = cpuText(row.watts.value_or(0));

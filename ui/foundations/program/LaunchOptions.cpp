@@ -46,6 +46,16 @@ void openWindow(LaunchOptions& options, const std::string& value) {
   }
 }
 
+// "--db" or "--user-db" for the option alone or joined to its value by "=".
+std::optional<std::string_view> databaseOptionOf(std::string_view argument) {
+  for (const std::string_view option : {LaunchOptions::databaseOption, LaunchOptions::userDatabaseOption}) {
+    if (argument.starts_with(option) && (argument.size() == option.size() || argument[option.size()] == '=')) {
+      return option;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 LaunchOptions::LaunchOptions(std::optional<AppSection> openSection, std::optional<std::string> databasePath,
@@ -79,14 +89,18 @@ LaunchOptions LaunchOptions::parse(const std::vector<std::string>& arguments, co
       } else {
         options.openSection = AppSection::now;
       }
-    } else if (argument == databaseOption || argument == userDatabaseOption) {
-      consumeValue();
-      const bool isDatabase = argument == databaseOption;
-      if (hasCandidate && !candidate.empty()) {
-        (isDatabase ? options.databasePath : options.userDatabasePath) =
-            LaunchPaths::normalized(candidate, currentDirectory);
+    } else if (const std::optional<std::string_view> pathOption = databaseOptionOf(argument)) {
+      // "--db <path>", or "--db=<path>" as the tool and the collector take it.
+      const bool joined = argument.size() > pathOption->size();
+      if (!joined) {
+        consumeValue();
+      }
+      const std::string path = joined ? argument.substr(pathOption->size() + 1) : candidate;
+      if (!path.empty()) {
+        (*pathOption == databaseOption ? options.databasePath : options.userDatabasePath) =
+            LaunchPaths::normalized(path, currentDirectory);
       } else {
-        options.warnings.push_back(pathWarning(argument));
+        options.warnings.push_back(pathWarning(*pathOption));
       }
     } else if (argument == debugAgentOption) {
       consumeValue();
@@ -220,8 +234,8 @@ bool LaunchOptions::mistypesCollectorRequest() const {
 }
 
 std::string LaunchOptions::pathWarning(std::string_view option) {
-  return option == databaseOption ? text(databaseOption) + " needs a path; using the default database"
-                                  : text(userDatabaseOption) + " needs a path; keeping statuses next to the database";
+  return StoreLocation::pathNeeded(option) +
+         (option == databaseOption ? "; using the default database" : "; keeping statuses next to the database");
 }
 
 std::optional<std::string> LaunchOptions::optionWithoutPath() const {
@@ -242,7 +256,7 @@ std::optional<std::string> LaunchOptions::collectorRequestProblem() const {
   if (!option) {
     return std::nullopt;
   }
-  return *option + " needs the path of a database; " + text(collectorOption) + " " +
+  return StoreLocation::pathNeeded(*option) + "; " + text(collectorOption) + " " +
          std::string(toString(*collectorCommand)) + " was not run";
 }
 

@@ -88,10 +88,10 @@ struct LaunchOptions {
   // A "--collector" was given without a request it knows.
   bool mistypesCollectorRequest() const;
   // The warning of a "--db" (or else "--user-db") given without a path:
-  // "--db needs a path; using the default database".
+  // "--db needs the path of a database; using the default database".
   static std::string pathWarning(std::string_view option);
   // The first of "--db" and "--user-db" given without a path (none after it,
-  // an empty one, or an option word after it), as its option text.
+  // an empty one, "--db=", or an option word after it), as its option text.
   std::optional<std::string> optionWithoutPath() const;
   // Why the collector request is refused: one that may start, stop, pause,
   // move or remove something would otherwise act on the default database,

@@ -24,7 +24,7 @@ class ReadAhead {
   template <typename Start>
   explicit ReadAhead(Start&& start) {
     auto reply = std::make_shared<Reply>(state_);
-    std::forward<Start>(start)(ReadReply<T>([reply](ReadResult<T> result) { reply->give(std::move(result)); }));
+    std::forward<Start>(start)(ReadReply<T>([reply](ReadResult<T>&& result) { reply->give(std::move(result)); }));
   }
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/PercentEncoding.h"
 #include "core/collector-support/CollectorLog.h"
 #include "desktop/PathText.h"
 #include "platform/DescriptorPath.h"
@@ -182,32 +183,13 @@ TrashOrReason volumeTrash(const std::string& top) {
   return own;
 }
 
-// The path as a URL's path writes it: every byte but the unreserved ones
-// and "/" as "%XX".
-std::string escaped(const std::string& path) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string text;
-  for (const char character : path) {
-    const auto byte = static_cast<unsigned char>(character);
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-        byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/') {
-      text += character;
-    } else {
-      text += '%';
-      text += hex[byte >> 4];
-      text += hex[byte & 0xF];
-    }
-  }
-  return text;
-}
-
 std::string infoText(const std::string& shownPath) {
   const std::time_t now = std::time(nullptr);
   std::tm local {};
   ::localtime_r(&now, &local);
   char date[32] = {};
   std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-  return "[Trash Info]\nPath=" + escaped(shownPath) + "\nDeletionDate=" + date + "\n";
+  return "[Trash Info]\nPath=" + PercentEncoding::encoded(shownPath, "/") + "\nDeletionDate=" + date + "\n";
 }
 
 // The links followed on the way to one folder before it is taken as a loop,

@@ -12,8 +12,9 @@ namespace launch_options_test {
 
 const std::string kCollectorWarning =
     "--collector needs one of: status, check, start, pause, resume, restart, uninstall, uninstall-all";
-const std::string kDatabaseWarning = "--db needs a path; using the default database";
-const std::string kUserDatabaseWarning = "--user-db needs a path; keeping statuses next to the database";
+const std::string kDatabaseWarning = "--db needs the path of a database; using the default database";
+const std::string kUserDatabaseWarning =
+    "--user-db needs the path of a database; keeping statuses next to the database";
 const std::string kSecondsWarning = "--debug-close-window-after needs a number of seconds";
 const std::string kAgentWarning = "--debug-agent needs a plist file name; managing the shipped collector";
 
@@ -71,7 +72,18 @@ TEST(LaunchOptionsTest, ParsesEveryOptionWithItsValuesAndWarnings) {
          o.otherArguments = {"-v"};
        }},
       {{"--db"}, [](LaunchOptions& o) { o.warnings = {kDatabaseWarning}; }},
+      {{"--db=", "/after"},
+       [](LaunchOptions& o) {
+         o.warnings = {kDatabaseWarning};
+         o.otherArguments = {"/after"};
+       }},
       {{"--user-db", ""}, [](LaunchOptions& o) { o.warnings = {kUserDatabaseWarning}; }},
+      {{"--user-db="}, [](LaunchOptions& o) { o.warnings = {kUserDatabaseWarning}; }},
+      {{"--db=../data/q.sqlite", "--user-db=/u.sqlite"},
+       [](LaunchOptions& o) {
+         o.databasePath = "/Users/me/data/q.sqlite";
+         o.userDatabasePath = "/u.sqlite";
+       }},
       {{"--db", "../data/./q.sqlite"}, [](LaunchOptions& o) { o.databasePath = "/Users/me/data/q.sqlite"; }},
       {{"--db", "~/q.sqlite"}, [home](LaunchOptions& o) { o.databasePath = home + "/q.sqlite"; }},
       {{"--db", "~"}, [home](LaunchOptions& o) { o.databasePath = home; }},
@@ -131,8 +143,8 @@ TEST(LaunchOptionsTest, ParsesEveryOptionWithItsValuesAndWarnings) {
          o.otherArguments = {"yes", "--DEBUG-LOG"};
        }},
       {{"--verbose", "yes"}, [](LaunchOptions& o) { o.otherArguments = {"--verbose", "yes"}; }},
-      {{"stray", "--db=/x.sqlite", "-psn_0_1234"},
-       [](LaunchOptions& o) { o.otherArguments = {"stray", "--db=/x.sqlite", "-psn_0_1234"}; }},
+      {{"stray", "--dbx=/x.sqlite", "-psn_0_1234"},
+       [](LaunchOptions& o) { o.otherArguments = {"stray", "--dbx=/x.sqlite", "-psn_0_1234"}; }},
       // links are left to the caller, also after an option that took no value
       {{"quillmere://section/week", "--open-window", "now", "--debug-log", "quillmere://settings"},
        [](LaunchOptions& o) {
@@ -172,7 +184,7 @@ TEST(LaunchOptionsTest, HelpVersionAndOptionsTheAppDoesNotKnow) {
       {{"-h", "--db", "/x.sqlite"}, true, false, {}},
       {{"--version"}, false, true, {}},
       {{"--version", "--help", "--bogus"}, true, true, {"--bogus"}},
-      {{"--verbose", "yes", "-v", "--db=/x.sqlite"}, false, false, {"--verbose", "-v", "--db=/x.sqlite"}},
+      {{"--verbose", "yes", "-v", "--dbx=/x.sqlite", "--db=/x.sqlite"}, false, false, {"--verbose", "-v", "--dbx=/x.sqlite"}},
       // "-1" is no value candidate, so it stands as an option of its own.
       {{"--debug-close-window-after", "-1"}, false, false, {"-1"}},
       {{"quillmere://section/week", "stray", "-", "--HELP"}, false, false, {"--HELP"}},
@@ -282,8 +294,10 @@ TEST(LaunchOptionsTest, ARequestThatActsNeedsThePathOfEveryPathOptionGiven) {
       {{"--db", ""}, "--db"},
       {{"--db"}, "--db"},
       {{"--db", "--debug-log"}, "--db"},
+      {{"--db="}, "--db"},
       {{"--user-db", ""}, "--user-db"},
       {{"--user-db"}, "--user-db"},
+      {{"--db=/x.sqlite", "--user-db="}, "--user-db"},
       {{"--db", "/x.sqlite", "--user-db", ""}, "--user-db"},
       // A later good value does not make up for a missing one.
       {{"--db", "", "--db", "/x.sqlite"}, "--db"},
