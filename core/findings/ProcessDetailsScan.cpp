@@ -254,7 +254,10 @@ std::string groupCondition(const std::vector<int64_t>& groupIDs) {
   }
   std::string condition = "group_id IN (";
   for (size_t index = 0; index < groupIDs.size(); ++index) {
-    condition += (index == 0 ? "" : ",") + std::to_string(groupIDs[index]);
+    if (index > 0) {
+      condition += ',';
+    }
+    condition += std::to_string(groupIDs[index]);
   }
   return condition + ")";
 }
