@@ -5,7 +5,7 @@
 // command's wall time beside its goal, with the medians of its CPU time (user
 // and system, all threads, as wait4 reports them for the child), of its peak
 // resident memory (ru_maxrss) and the spread. The finding shown is the first
-// one `findings --json` lists, read again before each run.
+// one `findings --json` lists.
 //
 // With --busy N it first starts N processes that keep a core busy each, as
 // the goals beside six busy processes ask, and stops them at the end.
@@ -161,54 +161,21 @@ struct Command {
   // where there is one.
   double quietGoalMs = 0;
   std::optional<double> busyGoalMs;
-  // Asks for the first finding listed, whose id is read again before each
-  // run and put in place of "<id>": the id of a finding that began in the
-  // days read before the period moves with that start, minute by minute.
-  bool firstFinding = false;
 };
 
 // Runs `command` `runs` times after one run that is not counted and prints
 // its figures; false when a run failed.
 bool measure(const std::string& tool, const std::string& database, const Command& command, int runs, int busy) {
-  // The command's arguments as they stand now; none when no finding is listed.
-  const auto current = [&]() -> std::optional<std::vector<std::string>> {
-    std::vector<std::string> arguments{tool};
-    for (const std::string& argument : command.arguments) {
-      if (command.firstFinding && argument == "<id>") {
-        const std::optional<std::string> id = firstFindingID(tool, database);
-        if (!id) {
-          return std::nullopt;
-        }
-        arguments.push_back(*id);
-      } else {
-        arguments.push_back(argument);
-      }
-    }
-    arguments.insert(arguments.end(), {"--db", database});
-    return arguments;
-  };
-  if (const auto arguments = current()) {
-    runCommand(*arguments);
-  }
+  std::vector<std::string> arguments{tool};
+  arguments.insert(arguments.end(), command.arguments.begin(), command.arguments.end());
+  arguments.insert(arguments.end(), {"--db", database});
+  runCommand(arguments);
   std::vector<double> wall;
   std::vector<double> user;
   std::vector<double> system;
   std::vector<double> peak;
   for (int run = 0; run < runs; ++run) {
-    std::optional<std::vector<std::string>> arguments = current();
-    if (!arguments) {
-      std::fprintf(stderr, "quillmere findings --json listed no finding on %s\n", database.c_str());
-      return false;
-    }
-    Run done = runCommand(*arguments);
-    // A minute that turned between reading the id and the run moved it:
-    // the run is made again with the id read anew.
-    for (int retry = 0; command.firstFinding && done.status == 65 && retry < 2; ++retry) {
-      if (!(arguments = current())) {
-        break;
-      }
-      done = runCommand(*arguments);
-    }
+    const Run done = runCommand(arguments);
     if (done.status != 0) {
       std::fprintf(stderr, "quillmere %s exited %d\n", command.name.c_str(), done.status);
       return false;
@@ -279,11 +246,16 @@ int main(int argc, char** argv) {
     database = (folder.path() / "quillmere.sqlite").string();
     BusyWeek::writeBusyWeek(*database, firstMinute, days);
   }
+  const std::optional<std::string> findingID = firstFindingID(tool, *database);
+  if (!findingID) {
+    std::fprintf(stderr, "quillmere findings --json listed no finding on %s\n", database->c_str());
+    return 1;
+  }
   const std::vector<Command> commands{
       {"status", {"status"}, 300, std::nullopt},
       {"findings", {"findings"}, 1000, 3000},
       {"findings --json", {"findings", "--json"}, 1000, 3000},
-      {"finding <id> --json", {"finding", "<id>", "--json"}, 1000, 3000, true},
+      {"finding <id> --json", {"finding", *findingID, "--json"}, 1000, 3000},
   };
   const BusyProcesses busyProcesses(busy);
   for (const Command& command : commands) {
