@@ -135,6 +135,20 @@ struct FindingsData {
   // owns the transaction.
   static FindingsData load(Connection& connection, int64_t from, int64_t until);
 
+  // The same in the reduced form that the rules need before a report's
+  // period: the processes of a sample at or before `kernelFiguresThrough`
+  // with app totals, each with its footprint, are not read. Its rows then
+  // hold the kernel's figures, which are what the full form takes for an app
+  // with app totals (an app with a recorded process gets them, as the
+  // collector writes them), and differ only in what comes from processes
+  // alone: no footprint of recorded processes, no pids, and all of the CPU
+  // time counted as listed. The rules read those fields only where the
+  // kernel's footprint is absent (app memory) and for the unlisted CPU of
+  // a local day (process storms), so the findings that end after a time
+  // are the full form's wherever `kernelFiguresThrough` is at or before the
+  // start of the local day that holds that time.
+  static FindingsData load(Connection& connection, int64_t from, int64_t until, int64_t kernelFiguresThrough);
+
   // Appends the samples of a later period, loaded from the same database
   // (its apps list this one's as a prefix, as a load in a later snapshot
   // does): its rows, blockers and reports follow, and this one's apps and

@@ -58,11 +58,14 @@ class FindingsDataCache {
   static constexpr size_t knownDetailsLimit = 4096;
 
   // The data of the samples with from < ts <= through, read in `state`, with
-  // reports and details of the same data.
+  // reports and details of the same data. The samples at or before
+  // `kernelFiguresThrough` may be in the reduced form (FindingsData::load);
+  // the evaluations kept were made of these data as they are.
   struct Entry {
     SnapshotWorkers::State state;
     int64_t from = 0;
     int64_t through = 0;
+    int64_t kernelFiguresThrough = 0;
     std::shared_ptr<FindingsData> data;
     // Oldest first.
     std::vector<std::pair<ReportKey, FindingsReport>> reports;

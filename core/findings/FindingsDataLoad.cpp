@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "base/MemoryAdvice.h"
@@ -7,9 +8,11 @@
 #include "core/storage/Statement.h"
 #include "core/storage/StoredRowReaders.h"
 
-// Loading the minute data of a period. Five statements, each scanned once in
+// Loading the minute data of a period. Five statements, each scanned in
 // ascending ts, are merged in one pass by sample; a table or column that the
-// database's schema version lacks is replaced by a constant in the SQL.
+// database's schema version lacks is replaced by a constant in the SQL. The
+// processes' statement skips the samples whose processes are not read: it
+// is bound again where a sample that needs them follows one that did not.
 
 namespace {
 
@@ -101,6 +104,13 @@ class RowStream {
 
   // Steps once to hold the first row.
   void start() { next(); }
+  // Scans from < ts <= until from here on.
+  void restart(int64_t from, int64_t until) {
+    statement_.reset();
+    statement_.bindInt64(from, 1);
+    statement_.bindInt64(until, 2);
+    next();
+  }
 
   // A row is pending and its ts is at or before `timestamp`.
   bool pendingAtOrBefore(int64_t timestamp) const { return pending_ && timestamp_ <= timestamp; }
@@ -117,8 +127,10 @@ class RowStream {
   int64_t timestamp_ = 0;
 };
 
-// The row's figures; its pids go to `processIDs`.
-FindingsData::AppFigures usageFrom(Partial& partial, bool sampleHasAppTotals, std::vector<int32_t>& processIDs) {
+// The row's figures; its pids go to `processIDs`. In a sample whose
+// processes were not read, all of the app's CPU time counts as listed.
+FindingsData::AppFigures usageFrom(Partial& partial, bool sampleHasAppTotals, bool processesRead,
+                                   std::vector<int32_t>& processIDs) {
   FindingsData::AppFigures usage;
   const bool kernel = sampleHasAppTotals && partial.kernel.has_value();
   if (kernel) {
@@ -137,7 +149,7 @@ FindingsData::AppFigures usageFrom(Partial& partial, bool sampleHasAppTotals, st
       usage.tasksStarted = 0.0;
     }
   }
-  usage.listedCpuSeconds = partial.listedCpu;
+  usage.listedCpuSeconds = processesRead ? partial.listedCpu : usage.cpuSeconds;
   if (partial.hasProcesses) {
     usage.footprintBytes = partial.footprint;
   }
@@ -182,6 +194,10 @@ size_t countSamples(Connection& connection, int64_t from, int64_t until) {
 }  // namespace
 
 FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t until) {
+  return load(connection, from, until, std::numeric_limits<int64_t>::min());
+}
+
+FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t until, int64_t kernelFiguresThrough) {
   const int64_t version = StoredRowReaders::storedSchemaVersion(connection).value_or(0);
 
   FindingsData data;
@@ -209,7 +225,8 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
   };
 
   Statement sampleStatement = connection.prepare(sampleQuery(version));
-  RowStream processes(connection.prepare(processQuery(version)), from, until, true);
+  // Bound when the first sample that needs its processes comes.
+  RowStream processes(connection.prepare(processQuery(version)), from, until, false);
   RowStream appTotals(connection.prepare(appTotalsQuery(version)), from, until, version >= 3);
   RowStream blockerRows(connection.prepare(blockerQuery(version)), from, until, version > 3);
   RowStream reportRows(connection.prepare(reportQuery(version)), from, until, version > 4);
@@ -226,7 +243,6 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
   data.reportStart.reserve(sampleCount + 1);
   constexpr size_t rowEstimateSamples = 32;
 
-  processes.start();
   appTotals.start();
   blockerRows.start();
   reportRows.start();
@@ -244,6 +260,10 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
     return partials[app];
   };
 
+  // The sample before the current one, and whether its processes were read
+  // (the processes' statement then stands at the current sample).
+  int64_t previous = from;
+  bool previousRead = false;
   while (sampleStatement.step()) {
     const int64_t timestamp = sampleStatement.int64(0);
     const bool hasAppTotals = sampleStatement.int64(8) != 0;
@@ -253,22 +273,8 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
     }
     touched.clear();
 
-    for (; processes.pendingAtOrBefore(timestamp); processes.next()) {
-      const Statement& row = processes.row();
-      if (!processes.pendingAt(timestamp)) {
-        continue;
-      }
-      if (const auto app = appOf(row, 1)) {
-        Partial& partial = partialOf(*app);
-        partial.listedCpu += row.real(2);
-        partial.energy += row.real(3);
-        partial.footprint += row.real(4);
-        partial.disk += row.real(5);
-        partial.hasProcesses = true;
-        partial.pids.push_back(static_cast<int32_t>(row.int64(6)));
-      }
-    }
-
+    // A kernel row without a footprint leaves the app's memory to its processes.
+    bool footprintsFromKernel = true;
     for (; appTotals.pendingAtOrBefore(timestamp); appTotals.next()) {
       const Statement& row = appTotals.row();
       if (!appTotals.pendingAt(timestamp)) {
@@ -284,11 +290,36 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
         partial.kernel = kernel;
         if (row.isNull(6)) {
           partial.kernelFootprintMissing = true;
+          footprintsFromKernel = false;
         } else {
           partial.kernelFootprint = partial.kernelFootprint.value_or(0.0) + row.real(6);
         }
       }
     }
+
+    const bool readProcesses = timestamp > kernelFiguresThrough || !hasAppTotals || !footprintsFromKernel;
+    if (readProcesses) {
+      if (!previousRead) {
+        processes.restart(previous, until);
+      }
+      for (; processes.pendingAtOrBefore(timestamp); processes.next()) {
+        const Statement& row = processes.row();
+        if (!processes.pendingAt(timestamp)) {
+          continue;
+        }
+        if (const auto app = appOf(row, 1)) {
+          Partial& partial = partialOf(*app);
+          partial.listedCpu += row.real(2);
+          partial.energy += row.real(3);
+          partial.footprint += row.real(4);
+          partial.disk += row.real(5);
+          partial.hasProcesses = true;
+          partial.pids.push_back(static_cast<int32_t>(row.int64(6)));
+        }
+      }
+    }
+    previous = timestamp;
+    previousRead = readProcesses;
 
     for (; blockerRows.pendingAtOrBefore(timestamp); blockerRows.next()) {
       const Statement& row = blockerRows.row();
@@ -325,7 +356,7 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
 
     std::sort(touched.begin(), touched.end());
     for (size_t app : touched) {
-      data.rows.push_back(Row{app, usageFrom(partials[app], hasAppTotals, data.processIDs)});
+      data.rows.push_back(Row{app, usageFrom(partials[app], hasAppTotals, readProcesses, data.processIDs)});
       data.processStart.push_back(data.processIDs.size());
     }
     data.samples.push_back(sampleFrom(sampleStatement));

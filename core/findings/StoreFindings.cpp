@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <unordered_set>
 
@@ -196,9 +197,22 @@ void ownData(FindingsDataCache::Entry& entry) {
   }
 }
 
+// Makes the samples after < ts <= through of the data their full form,
+// read again in this snapshot; the samples, apps and devices stay.
+void readProcessesOf(FindingsData& data, Connection& connection, const SnapshotWorkers::Setup* parallel,
+                     int64_t after, int64_t through) {
+  FindingsData::SetAside aside = data.narrow(after, through);
+  FindingsData full = loadFindingsData(connection, parallel, after, through);
+  full.apps = std::move(data.apps);
+  full.appIndex = std::move(data.appIndex);
+  full.simulatorDevices = std::move(data.simulatorDevices);
+  data = std::move(full);
+  data.widen(std::move(aside));
+}
+
 CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel,
                               const SnapshotWorkers::State& state, FindingsDataCache& cache, int64_t from,
-                              int64_t until) {
+                              int64_t until, int64_t kernelFiguresThrough) {
   const std::optional<int64_t> newest = from < until ? newestSample(connection, until) : std::nullopt;
   if (!newest || *newest <= from) {
     // No sample in the period: nothing worth keeping.
@@ -235,12 +249,27 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
     entry->state = state;
     entry->from = from;
     entry->through = through;
-    entry->data = std::make_shared<FindingsData>(loadFindingsData(connection, parallel, from, through));
-  } else if (from < entry->from || through > entry->through) {
+    entry->kernelFiguresThrough = kernelFiguresThrough;
+    entry->data =
+        std::make_shared<FindingsData>(loadFindingsData(connection, parallel, from, through, kernelFiguresThrough));
+  } else if (kernelFiguresThrough < entry->kernelFiguresThrough) {
+    // The kept data are in the reduced form where this period needs the full
+    // one. The evaluations kept were made of the reduced form, for starts of
+    // later days.
+    ownData(*entry);
+    entry->evaluations.clear();
+    const int64_t after = std::max(kernelFiguresThrough, entry->from);
+    const int64_t upTo = std::min(entry->kernelFiguresThrough, entry->through);
+    if (after < upTo) {
+      readProcessesOf(*entry->data, connection, parallel, after, upTo);
+    }
+    entry->kernelFiguresThrough = kernelFiguresThrough;
+  }
+  if (from < entry->from || through > entry->through) {
     ownData(*entry);
     FindingsData& data = *entry->data;
     if (from < entry->from) {
-      FindingsData earlier = loadFindingsData(connection, parallel, from, entry->from);
+      FindingsData earlier = loadFindingsData(connection, parallel, from, entry->from, entry->kernelFiguresThrough);
       if (!earlier.samples.empty()) {
         earlier.appendLater(std::move(data));
         data = std::move(earlier);
@@ -248,7 +277,7 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
       entry->from = from;
     }
     if (through > entry->through) {
-      data.appendLater(loadFindingsData(connection, parallel, entry->through, through));
+      data.appendLater(loadFindingsData(connection, parallel, entry->through, through, entry->kernelFiguresThrough));
       entry->through = through;
     }
   }
@@ -454,17 +483,23 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     const SnapshotWorkers::Setup setup{path, mode, SnapshotWorkers::read(connection, opened), connections};
     const SnapshotWorkers::Setup* parallel = connections > 1 && opened ? &setup : nullptr;
     const int64_t from = since >= findingsLookbackSeconds ? since - findingsLookbackSeconds : 0;
+    // The system's rules read before the local day that holds `since` only
+    // what the reduced form holds; other rules get the full form.
+    const int64_t kernelFiguresThrough = &families == &FindingsEngine::RuleFamilies::standard()
+                                             ? timeZone.startOfLocalDay(since)
+                                             : std::numeric_limits<int64_t>::min();
     // A snapshot whose file was not told for sure is not matched with kept data.
     if (cache == nullptr || !setup.state.file) {
-      FindingsReport report = evaluatedReport(loadFindingsData(connection, parallel, from, until), connection, parallel,
-                                              since, configuration, timeZone, rules, families, detailed);
+      FindingsReport report =
+          evaluatedReport(loadFindingsData(connection, parallel, from, until, kernelFiguresThrough), connection,
+                          parallel, since, configuration, timeZone, rules, families, detailed);
       report.until = until;
       return report;
     }
     // One report at a time uses the cache, so that the same question asked
     // twice at once is read once and answered twice.
     const std::unique_lock<std::mutex> use = cache->exclusiveUse();
-    CachedData cached = cachedFindingsData(connection, parallel, setup.state, *cache, from, until);
+    CachedData cached = cachedFindingsData(connection, parallel, setup.state, *cache, from, until, kernelFiguresThrough);
     if (!cached.entry) {
       FindingsReport report = evaluatedReport(*cached.data, connection, parallel, since, configuration, timeZone,
                                               rules, families, detailed);
@@ -556,14 +591,22 @@ void addProcessDetails(std::vector<Finding>& findings, Connection& connection,
 
 FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel, int64_t from,
                               int64_t until) {
+  return loadFindingsData(connection, parallel, from, until, std::numeric_limits<int64_t>::min());
+}
+
+FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel, int64_t from,
+                              int64_t until, int64_t kernelFiguresThrough) {
+  const auto load = [kernelFiguresThrough](Connection& on, int64_t after, int64_t through) {
+    return FindingsData::load(on, after, through, kernelFiguresThrough);
+  };
   if (parallel == nullptr || from >= until) {
-    return FindingsData::load(connection, from, until);
+    return load(connection, from, until);
   }
   // Later snapshots may hold newer samples; each part stops at this one's newest.
   // Without a sample by then there is nothing to split.
   const int64_t newest = newestSample(connection, until).value_or(from);
   if (newest - from < parallelLoadFromSeconds) {
-    return FindingsData::load(connection, from, until);
+    return load(connection, from, until);
   }
   const std::vector<SnapshotWorkers::Ranges> lists =
       SnapshotWorkers::split({{from, newest}}, SnapshotWorkers::tasksFor(parallel->connections));
@@ -572,7 +615,7 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
   for (size_t part = 0; part < lists.size(); ++part) {
     // split() keeps one period in one piece per list.
     tasks.push_back([&, part](Connection& on) {
-      parts[part] = FindingsData::load(on, lists[part].front().first, lists[part].back().second);
+      parts[part] = load(on, lists[part].front().first, lists[part].back().second);
     });
   }
   SnapshotWorkers::run(connection, parallel, tasks);
@@ -593,7 +636,7 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
     // is read again in this snapshot.
     if (parts[part].apps.size() < data.apps.size() ||
         !std::equal(data.apps.begin(), data.apps.end(), parts[part].apps.begin())) {
-      parts[part] = FindingsData::load(connection, lists[part].front().first, lists[part].back().second);
+      parts[part] = load(connection, lists[part].front().first, lists[part].back().second);
     }
     data.appendLater(std::move(parts[part]));
     // The part's emptied lists go now, not with the last part.

@@ -51,7 +51,9 @@ FindingsData findingsData(const std::string& path, ReadOnlyOpen::Mode mode, int6
 FindingsData findingsData(const StoreReader& reader, int64_t from, int64_t until);
 
 // The findings of since < t <= until with the report's counts, over the data
-// of the period and the eight days before it. App findings (other than crash
+// of the period and the eight days before it. Before the local day that
+// holds `since`, the data are read in the reduced form (FindingsData::load),
+// which gives the same findings. App findings (other than crash
 // loops and resource reports) get their top recorded processes. A bad period
 // throws `invalidArgument` "the period needs 0 <= since < until" before
 // anything is opened; no partial report is ever returned.
@@ -83,6 +85,10 @@ FindingsReport findingsReport(const StoreReader& reader, int64_t since, int64_t 
 // connections and joined. Equal to FindingsData::load on `connection`.
 FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel, int64_t from,
                               int64_t until);
+// The same in the reduced form before `kernelFiguresThrough`, as
+// FindingsData::load gives it.
+FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel, int64_t from,
+                              int64_t until, int64_t kernelFiguresThrough);
 
 // Fills an app finding's related processes (at most three, by the rule's
 // measure) and appends them to its advice; a long sleep-prevented finding of
