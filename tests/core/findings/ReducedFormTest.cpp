@@ -379,7 +379,7 @@ TEST(ReducedFormCacheTest, ReportsOfEarlierStartsReadTheFullFormAgain) {
       m.apps[editor].processFootprint = 1024 * mebibyte + (m.timestamp - since + 6 * hour) * 200 * mebibyte / hour;
     }
     busyDay(m, day0 + 30 * 60, since + hour);
-    busyDay(m, day0 - 5 * 3600, day0 - 3 * 3600);
+    busyDay(m, historyStart, day0 - 30 * 60);
   });
   const FindingsConfiguration configuration;
   const TimeZone zone = TimeZone::utc();
@@ -400,7 +400,12 @@ TEST(ReducedFormCacheTest, ReportsOfEarlierStartsReadTheFullFormAgain) {
                                        FindingsEngine::RuleFamilies::standard(),
                                        EpisodeLookBack::read(db.connection(), full, configuration)))
         << start;
-    EXPECT_FALSE(cached.findings.empty());
+    // The report that starts the day before has that day's storm, which
+    // only the full form shows.
+    const bool stormBefore = std::any_of(cached.findings.begin(), cached.findings.end(), [](const Finding& finding) {
+      return finding.rule == FindingRule::processStorm && finding.period.start < day0;
+    });
+    EXPECT_EQ(stormBefore, start < day0) << start;
   }
 }
 
