@@ -8,7 +8,7 @@ namespace {
 
 // Entries: a column name indented by two spaces, its description from column
 // 25 on; example queries indented by nine spaces. ASCII only.
-constexpr std::string_view beforeFirstAppRows = R"GUIDE(Quillmere database guide (schema version 9)
+constexpr std::string_view beforeAppRows = R"GUIDE(Quillmere database guide (schema version 9)
 
 This file is the collector database of Quillmere: one SQLite file that the collector
 quillmered appends to about once a minute. Read it with SQLite; never write to it while the
@@ -373,36 +373,37 @@ group_device_id follows group_owner in every view that has group_name.
 A view works out every column of every row it reads, and a minute row of app_history (or
 app_usage) looks through all the sample's processes for unlisted_cpu_s and the footprints:
 over days of minutes that takes seconds. To sum apps over hours or days, read the tables the
-view is made of, as the two app examples do: their FROM gives the rows of app_history with
-the columns they need. Energy by app per day for the last 60 days:
-         SELECT date(period_start, 'unixepoch', 'localtime') AS day, group_name,
-                round(sum(energy_j) / 3600.0, 2) AS wh
-)GUIDE";
-
-// The rows of app_history with the columns the two app examples sum, read
-// from its tables.
-constexpr std::string_view appRows = R"GUIDE(         FROM (SELECT gu.ts - 1 AS period_start, gu.ts AS period_end, g.name AS group_name,
-                      g.bundle_id AS group_bundle_id, ifnull(g.owner, 'user') AS group_owner,
-                      gu.cpu_s, gu.energy_j
-               FROM group_usage AS gu JOIN process_group AS g ON g.id = gu.group_id
+view is made of, as the two app examples do. 16 days of a busy computer's minutes are over a
+million group_usage rows, and sorting each of them with its app's names takes seconds too:
+the first example sums the minutes by group_id and day before it names the apps. Energy by
+app per day for the last 60 days:
+         SELECT day, group_name, round(sum(energy_j) / 3600.0, 2) AS wh
+         FROM (SELECT m.day, g.name AS group_name, g.bundle_id AS group_bundle_id,
+                      ifnull(g.owner, 'user') AS group_owner, m.energy_j
+               FROM (SELECT group_id, date(ts - 1, 'unixepoch', 'localtime') AS day,
+                            sum(energy_j) AS energy_j
+                     FROM group_usage WHERE ts > unixepoch() - 60 * 86400
+                     GROUP BY group_id, day) AS m
+               JOIN process_group AS g ON g.id = m.group_id
                UNION ALL
-               SELECT u.ts - 1, u.ts, g.name, g.bundle_id, 'user', sum(u.cpu_s), sum(u.energy_j)
+               SELECT date(u.ts - 1, 'unixepoch', 'localtime'), g.name, g.bundle_id, 'user',
+                      sum(u.energy_j)
                FROM sample AS s CROSS JOIN process_usage AS u ON u.ts = s.ts
                LEFT JOIN process_group AS g ON g.id = u.group_id
-               WHERE s.quiet_groups IS NULL GROUP BY u.ts, u.group_id
+               WHERE s.quiet_groups IS NULL AND s.ts > unixepoch() - 60 * 86400
+               GROUP BY u.ts, u.group_id
                UNION ALL
-               SELECT a.period_start, p.period_end, g.name, g.bundle_id, ifnull(g.owner, 'user'),
-                      a.cpu_s, a.energy_j
+               SELECT date(a.period_start, 'unixepoch', 'localtime'), g.name, g.bundle_id,
+                      ifnull(g.owner, 'user'), a.energy_j
                FROM app_hourly AS a JOIN sample_hourly AS p ON p.period_start = a.period_start
                LEFT JOIN process_group AS g ON g.id = a.group_id
+               WHERE p.period_end > unixepoch() - 60 * 86400
                UNION ALL
-               SELECT a.period_start, p.period_end, g.name, g.bundle_id, ifnull(g.owner, 'user'),
-                      a.cpu_s, a.energy_j
+               SELECT date(a.period_start, 'unixepoch', 'localtime'), g.name, g.bundle_id,
+                      ifnull(g.owner, 'user'), a.energy_j
                FROM app_daily AS a JOIN sample_daily AS p ON p.period_start = a.period_start
-               LEFT JOIN process_group AS g ON g.id = a.group_id)
-)GUIDE";
-
-constexpr std::string_view beforeSecondAppRows = R"GUIDE(         WHERE period_end > unixepoch() - 60 * 86400
+               LEFT JOIN process_group AS g ON g.id = a.group_id
+               WHERE p.period_end > unixepoch() - 60 * 86400)
          GROUP BY day, group_name, group_bundle_id, group_owner
          ORDER BY day, wh DESC;
 
@@ -461,11 +462,35 @@ What crashed or was killed for lack of memory, how often:
            AND period_end > unixepoch() - 7 * 86400
          GROUP BY name, kind, coalition ORDER BY reports DESC;
 
-Example: the ten apps with the most energy in the last day (the FROM of the first example):
+Example: the ten apps with the most energy in the last day; its FROM gives the rows of
+app_history with the columns it needs, in every tier:
          SELECT group_name, round(sum(energy_j) / 3600.0, 2) AS wh, round(sum(cpu_s)) AS cpu_s
 )GUIDE";
 
-constexpr std::string_view afterSecondAppRows = R"GUIDE(         WHERE period_end > unixepoch() - 86400
+// The rows of app_history with the columns the last example sums, read from
+// its tables.
+constexpr std::string_view appRows = R"GUIDE(         FROM (SELECT gu.ts - 1 AS period_start, gu.ts AS period_end, g.name AS group_name,
+                      g.bundle_id AS group_bundle_id, ifnull(g.owner, 'user') AS group_owner,
+                      gu.cpu_s, gu.energy_j
+               FROM group_usage AS gu JOIN process_group AS g ON g.id = gu.group_id
+               UNION ALL
+               SELECT u.ts - 1, u.ts, g.name, g.bundle_id, 'user', sum(u.cpu_s), sum(u.energy_j)
+               FROM sample AS s CROSS JOIN process_usage AS u ON u.ts = s.ts
+               LEFT JOIN process_group AS g ON g.id = u.group_id
+               WHERE s.quiet_groups IS NULL GROUP BY u.ts, u.group_id
+               UNION ALL
+               SELECT a.period_start, p.period_end, g.name, g.bundle_id, ifnull(g.owner, 'user'),
+                      a.cpu_s, a.energy_j
+               FROM app_hourly AS a JOIN sample_hourly AS p ON p.period_start = a.period_start
+               LEFT JOIN process_group AS g ON g.id = a.group_id
+               UNION ALL
+               SELECT a.period_start, p.period_end, g.name, g.bundle_id, ifnull(g.owner, 'user'),
+                      a.cpu_s, a.energy_j
+               FROM app_daily AS a JOIN sample_daily AS p ON p.period_start = a.period_start
+               LEFT JOIN process_group AS g ON g.id = a.group_id)
+)GUIDE";
+
+constexpr std::string_view afterAppRows = R"GUIDE(         WHERE period_end > unixepoch() - 86400
          GROUP BY group_name, group_bundle_id, group_owner
          ORDER BY wh DESC LIMIT 10;)GUIDE";
 
@@ -473,8 +498,8 @@ constexpr std::string_view afterSecondAppRows = R"GUIDE(         WHERE period_en
 
 std::string_view text() {
   static const std::string guide = [] {
-    std::string text(beforeFirstAppRows);
-    for (const std::string_view part : {appRows, beforeSecondAppRows, appRows, afterSecondAppRows}) {
+    std::string text(beforeAppRows);
+    for (const std::string_view part : {appRows, afterAppRows}) {
       text += part;
     }
     return text;

@@ -55,16 +55,22 @@ TEST(AgentGuideRecordingTest, EveryExampleQueryRunsOnARecordingOfThisMachine) {
   const testing_support::ChildProcess::Result guide = runTool({"agent-guide", "--db", database.string()});
   ASSERT_EQ(guide.status, 0) << guide.output;
   const std::vector<std::string> examples = testing_support::guideExamples(guide.output);
-  ASSERT_EQ(examples.size(), 4u) << guide.output;
-  for (const std::string& sql : examples) {
-    SCOPED_TRACE(sql);
+  const std::vector<std::string>& plainQueries = testing_support::plainGuideExamples();
+  ASSERT_EQ(examples.size(), plainQueries.size()) << guide.output;
+  for (size_t i = 0; i < examples.size(); ++i) {
+    SCOPED_TRACE(examples[i]);
     const testing_support::ChildProcess::Result result =
-        runTool({"query", sql, "--db", database.string(), "--json"});
+        runTool({"query", examples[i], "--db", database.string(), "--json"});
     ASSERT_EQ(result.status, 0) << result.output;
     const Json answer = Json::parse(result.output);
     EXPECT_FALSE(answer["columns"].empty());
+    // The example answers as the plain query over the views does.
+    const testing_support::ChildProcess::Result plain =
+        runTool({"query", plainQueries[i], "--db", database.string(), "--json"});
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    EXPECT_EQ(answer, Json::parse(plain.output));
     // Every reading has its apps: the queries over them find the recording.
-    if (sql.find("FROM app_history") != std::string::npos) {
+    if (plainQueries[i].find("FROM app_history") != std::string::npos) {
       EXPECT_FALSE(answer["rows"].empty()) << result.output;
     }
   }

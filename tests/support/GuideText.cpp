@@ -33,4 +33,31 @@ std::vector<std::string> guideExamples(std::string_view guide) {
   return examples;
 }
 
+const std::vector<std::string>& plainGuideExamples() {
+  static const std::vector<std::string> queries{
+      "SELECT date(period_start, 'unixepoch', 'localtime') AS day, group_name,\n"
+      "       round(sum(energy_j) / 3600.0, 2) AS wh\n"
+      "FROM app_history\n"
+      "WHERE period_end > unixepoch() - 60 * 86400\n"
+      "GROUP BY day, group_name, group_bundle_id, group_owner\n"
+      "ORDER BY day, wh DESC;",
+      "SELECT group_name, kind, round(sum(held_s) / 60.0) AS minutes\n"
+      "FROM sleep_blocker_history\n"
+      "WHERE period_end > unixepoch() - 86400\n"
+      "GROUP BY group_name, group_bundle_id, group_owner, kind\n"
+      "ORDER BY minutes DESC;",
+      "SELECT name, kind, coalition, sum(reports) AS reports,\n"
+      "       datetime(max(last_report_at), 'unixepoch', 'localtime') AS last\n"
+      "FROM diagnostic_report_history\n"
+      "WHERE kind IN ('crash', 'jetsam') AND origin = 'mac'\n"
+      "  AND period_end > unixepoch() - 7 * 86400\n"
+      "GROUP BY name, kind, coalition ORDER BY reports DESC;",
+      "SELECT group_name, round(sum(energy_j) / 3600.0, 2) AS wh, round(sum(cpu_s)) AS cpu_s\n"
+      "FROM app_history\n"
+      "WHERE period_end > unixepoch() - 86400\n"
+      "GROUP BY group_name, group_bundle_id, group_owner\n"
+      "ORDER BY wh DESC LIMIT 10;"};
+  return queries;
+}
+
 }  // namespace testing_support

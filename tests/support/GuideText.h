@@ -14,6 +14,11 @@ std::vector<std::string> lines(std::string_view text);
 // (continued by lines indented further), with their line breaks.
 std::vector<std::string> guideExamples(std::string_view guide);
 
+// What each of the guide's examples asks, in the guide's order, as the plain
+// query over the views: the examples read tables instead where a view would
+// be slow, and must answer exactly as these do.
+const std::vector<std::string>& plainGuideExamples();
+
 // The other system's words for the machine, the system, its file manager,
 // settings, service manager and tools, as whole words: an ECMAScript and
 // PCRE pattern, so std::regex and QRegularExpression read it alike.

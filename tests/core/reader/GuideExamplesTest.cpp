@@ -106,34 +106,6 @@ std::string writeFixture(const TempDir& folder) {
   return path;
 }
 
-// The examples with the plain queries over the views, in the guide's order.
-const std::vector<std::string>& plainQueries() {
-  static const std::vector<std::string> queries{
-      "SELECT date(period_start, 'unixepoch', 'localtime') AS day, group_name,\n"
-      "       round(sum(energy_j) / 3600.0, 2) AS wh\n"
-      "FROM app_history\n"
-      "WHERE period_end > unixepoch() - 60 * 86400\n"
-      "GROUP BY day, group_name, group_bundle_id, group_owner\n"
-      "ORDER BY day, wh DESC;",
-      "SELECT group_name, kind, round(sum(held_s) / 60.0) AS minutes\n"
-      "FROM sleep_blocker_history\n"
-      "WHERE period_end > unixepoch() - 86400\n"
-      "GROUP BY group_name, group_bundle_id, group_owner, kind\n"
-      "ORDER BY minutes DESC;",
-      "SELECT name, kind, coalition, sum(reports) AS reports,\n"
-      "       datetime(max(last_report_at), 'unixepoch', 'localtime') AS last\n"
-      "FROM diagnostic_report_history\n"
-      "WHERE kind IN ('crash', 'jetsam') AND origin = 'mac'\n"
-      "  AND period_end > unixepoch() - 7 * 86400\n"
-      "GROUP BY name, kind, coalition ORDER BY reports DESC;",
-      "SELECT group_name, round(sum(energy_j) / 3600.0, 2) AS wh, round(sum(cpu_s)) AS cpu_s\n"
-      "FROM app_history\n"
-      "WHERE period_end > unixepoch() - 86400\n"
-      "GROUP BY group_name, group_bundle_id, group_owner\n"
-      "ORDER BY wh DESC LIMIT 10;"};
-  return queries;
-}
-
 // The query as of `instant`: each unixepoch() replaced by its figure.
 std::string asOf(std::string sql, int64_t instant) {
   const std::string call = "unixepoch()";
@@ -171,11 +143,12 @@ TEST(GuideExamplesTest, AnswerAsThePlainQueriesOverTheViews) {
             (std::vector<std::vector<QueryValue>>{{QueryValue::integer(3)}}));
 
   const std::vector<std::string> examples = testing_support::guideExamples(DatabaseGuide::text());
-  ASSERT_EQ(examples.size(), plainQueries().size());
+  const std::vector<std::string>& plainQueries = testing_support::plainGuideExamples();
+  ASSERT_EQ(examples.size(), plainQueries.size());
   for (const int64_t instant : {now, later}) {
     for (size_t i = 0; i < examples.size(); ++i) {
       SCOPED_TRACE(std::to_string(instant) + ": " + examples[i]);
-      const QueryResult expected = reader.query(asOf(plainQueries()[i], instant), 1000);
+      const QueryResult expected = reader.query(asOf(plainQueries[i], instant), 1000);
       ASSERT_GE(expected.rows.size(), 2u);
       EXPECT_EQ(reader.query(asOf(examples[i], instant), 1000), expected);
     }
