@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include <sqlite3.h>
@@ -22,14 +25,15 @@ OpenCall sqliteOpen = nullptr;
 std::mutex beforeOpenMutex;
 std::shared_ptr<const BeforeOpen> beforeOpenHook;
 
-// A companion refused on this thread: its path, the status of what was
-// opened there and that of the database beside it, if any.
-struct Refused {
+// A companion as SQLite opened it: its path, the status of what was opened
+// there and that of the database beside it, if any.
+struct Companion {
   std::string path;
   struct stat status {};
   std::optional<struct stat> database;
 };
-thread_local std::optional<Refused> lastRefused;
+// The last one refused on this thread.
+thread_local std::optional<Companion> lastRefused;
 
 // The database a companion's path belongs to, or none for another file.
 std::optional<std::string> databaseOf(const std::string& path) {
@@ -42,13 +46,13 @@ std::optional<std::string> databaseOf(const std::string& path) {
 }
 
 // Why a companion opened with this status is not to be used, for `use`.
-std::optional<StoreError> problemOf(const Refused& refused, DatabasePathCheck::Use use) {
-  if (!S_ISREG(refused.status.st_mode)) {
-    return DatabasePathCheck::notKeptBeside(refused.path, refused.status, use, DatabasePathCheck::companionLinkText,
-                                            DatabasePathCheck::companionKindText);
+std::optional<StoreError> problemOf(const Companion& companion, DatabasePathCheck::Use use) {
+  if (!S_ISREG(companion.status.st_mode)) {
+    return DatabasePathCheck::notKeptBeside(companion.path, companion.status, use,
+                                            DatabasePathCheck::companionLinkText, DatabasePathCheck::companionKindText);
   }
-  return DatabasePathCheck::companionOwner(refused.path, refused.status,
-                                           refused.database ? &*refused.database : nullptr, use);
+  return DatabasePathCheck::companionOwner(companion.path, companion.status,
+                                           companion.database ? &*companion.database : nullptr, use);
 }
 
 void runBeforeOpen(const char* path) {
@@ -62,10 +66,37 @@ void runBeforeOpen(const char* path) {
   }
 }
 
+// The companion at `path` with this status, and the database beside it.
+std::optional<Companion> companionOf(const char* path, const struct stat& status) {
+  std::optional<std::string> database = databaseOf(path);
+  if (!database) {
+    return std::nullopt;
+  }
+  Companion companion{path, status, std::nullopt};
+  if (struct stat databaseStatus {}; ::stat(database->c_str(), &databaseStatus) == 0) {
+    companion.database = databaseStatus;
+  }
+  return companion;
+}
+
 int openChecked(const char* path, int flags, int mode) {
   runBeforeOpen(path);
   const int descriptor = sqliteOpen(path, flags | O_NONBLOCK, mode);
   if (descriptor < 0) {
+    // A companion the system would not open (another user's that this user
+    // may not read, or one in a folder open to all that the kernel's
+    // fs.protected_regular keeps SQLite from creating into) is named by
+    // what is there, where that is another user's.
+    if (const int failure = errno; failure == EACCES || failure == EPERM) {
+      struct stat status {};
+      if (::lstat(path, &status) == 0) {
+        if (std::optional<Companion> companion = companionOf(path, status);
+            companion && problemOf(*companion, DatabasePathCheck::Use::reading)) {
+          lastRefused = std::move(companion);
+        }
+      }
+      errno = failure;
+    }
     return descriptor;
   }
   struct stat status {};
@@ -79,17 +110,12 @@ int openChecked(const char* path, int flags, int mode) {
   // SQLite reads or writes a byte of it. Its database's owner is taken from
   // the file at the database's path (the reader's rule lets that owner's
   // companions pass); with no file there, only the user's own pass.
-  if (std::optional<std::string> database = databaseOf(path)) {
-    Refused opened{path, status, std::nullopt};
-    if (struct stat databaseStatus {}; ::stat(database->c_str(), &databaseStatus) == 0) {
-      opened.database = databaseStatus;
-    }
-    if (problemOf(opened, DatabasePathCheck::Use::reading)) {
-      ::close(descriptor);
-      lastRefused = std::move(opened);
-      errno = EPERM;
-      return -1;
-    }
+  if (std::optional<Companion> companion = companionOf(path, status);
+      companion && problemOf(*companion, DatabasePathCheck::Use::reading)) {
+    ::close(descriptor);
+    lastRefused = std::move(companion);
+    errno = EPERM;
+    return -1;
   }
   if ((flags & O_NONBLOCK) == 0) {
     const int current = ::fcntl(descriptor, F_GETFL);
@@ -114,7 +140,7 @@ void install() {
 }
 
 std::optional<StoreError> refusal(const std::string& databasePath, DatabasePathCheck::Use use) {
-  std::optional<Refused> refused = std::exchange(lastRefused, std::nullopt);
+  std::optional<Companion> refused = std::exchange(lastRefused, std::nullopt);
   if (!refused || databaseOf(refused->path) != databasePath) {
     return std::nullopt;
   }
