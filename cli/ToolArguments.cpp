@@ -161,8 +161,8 @@ std::string ToolArguments::usage(const std::string& defaultDatabase) {
          "\n"
          "Exit status: 0 done; 64 a command line it does not understand; 65 a refused query or note,\n"
          "a finding id that is not among the findings of the last 7 days, or a file that is not a\n"
-         "Quillmere database; 74 a database that is missing or cannot be read or written. A command\n"
-         "that fails changes nothing.";
+         "Quillmere database or that a newer Quillmere wrote; 74 a database that is missing or cannot\n"
+         "be read or written. A command that fails changes nothing.";
 }
 
 std::string_view toString(ToolArguments::Command command) {

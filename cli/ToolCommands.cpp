@@ -38,10 +38,13 @@ using Json = nlohmann::ordered_json;
 void print(std::ostream& out, const Json& json) { out << JsonText::printed(json) << "\n"; }
 
 // A file that is not a Quillmere database (another program's, or one whose
-// schema is not ours) is refused as input the tool cannot use (65), as the
-// collector refuses it; every other failure is the file's (74).
+// schema is not ours) or that a newer Quillmere wrote is refused as input
+// the tool cannot use (65), as the collector refuses it; every other failure
+// is the file's (74).
 ToolError fileFailure(const StoreError& error, const std::string& message) {
-  return error.is<StoreError::NotAQuillmereDatabase>() ? ToolError::refused(message) : ToolError::file(message);
+  return error.is<StoreError::NotAQuillmereDatabase>() || error.is<StoreError::UnsupportedSchemaVersion>()
+             ? ToolError::refused(message)
+             : ToolError::file(message);
 }
 
 ToolError readFailure(const Context& context, const StoreError& error) {

@@ -313,7 +313,7 @@ int run(const CollectorOptions& options) {
       ") recording to " + databasePath + " every " + std::to_string(options.intervalSeconds) +
       " s, writing every " + std::to_string(options.flushEvery) + " record(s)");
   notices.release();
-  if (const auto folder = DatabaseFolderOwner::noteFor(databasePath, ::geteuid())) {
+  if (const auto folder = DatabaseFolderOwner::noteFor(databasePath, ::geteuid(), ::getegid())) {
     log("the database's folder " + *folder);
   }
   logIntactCheckCut();

@@ -82,7 +82,8 @@ std::vector<std::string> reportLines(const CollectorController& controller, cons
           (facts.databaseLocked ? "true" : "false") + ")",
   };
   // A database below another user's folder, which that user (or anyone) can replace.
-  if (const auto folder = DatabaseFolderOwner::noteFor(controller.configuration().databasePath, ::geteuid())) {
+  if (const auto folder = DatabaseFolderOwner::noteFor(controller.configuration().databasePath, ::geteuid(),
+                                                         ::getegid())) {
     lines.push_back("database folder: " + *folder);
   }
   // A collector that an older developer script installed, only where there is one.

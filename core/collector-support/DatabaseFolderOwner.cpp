@@ -8,18 +8,33 @@ namespace DatabaseFolderOwner {
 
 namespace {
 
+std::string ownerText(const struct stat& status) {
+  return "another user (uid " + std::to_string(status.st_uid) + ")";
+}
+
 // Who can replace the database below a folder of this status: none for the
-// user's own and root's that others may not write.
-std::optional<std::string> whoCanReplace(const struct stat& status, uid_t user) {
+// user's own and root's that others may not write. A link on the path (of
+// another user than root) is its owner's to make lead elsewhere.
+std::optional<std::string> whoCanReplace(const struct stat& status, uid_t user, gid_t group) {
   if (status.st_uid == user) {
     return std::nullopt;
   }
-  const bool openToAll = (status.st_mode & S_IWOTH) != 0 && (status.st_mode & S_ISVTX) == 0;
-  if (!openToAll && status.st_uid == 0) {
-    return std::nullopt;
+  if (S_ISLNK(status.st_mode)) {
+    return status.st_uid == 0 ? std::nullopt
+                              : std::optional("a link of " + ownerText(status) + ", who can replace the database there");
   }
-  return "belongs to another user (uid " + std::to_string(status.st_uid) + ")" +
-         (openToAll ? ", and anyone can replace the database there" : ", who can replace the database there");
+  const bool sticky = (status.st_mode & S_ISVTX) != 0;
+  const bool openToAll = (status.st_mode & S_IWOTH) != 0 && !sticky;
+  if (status.st_uid != 0 || openToAll) {
+    return "belongs to " + ownerText(status) +
+           (openToAll ? ", and anyone can replace the database there" : ", who can replace the database there");
+  }
+  const bool groupMayWrite = (status.st_mode & S_IWGRP) != 0 && !sticky;
+  if (groupMayWrite && status.st_gid != 0 && status.st_gid != group) {
+    return "belongs to " + ownerText(status) + ", and the members of group " + std::to_string(status.st_gid) +
+           " can replace the database there";
+  }
+  return std::nullopt;
 }
 
 // "/", "/a", "/a/b" for the absolute "/a/b".
@@ -47,30 +62,35 @@ std::string folderOf(const std::string& databasePath) {
   return slash == 0 ? "/" : databasePath.substr(0, slash);
 }
 
-std::optional<std::string> note(const std::string& folder, const struct stat& status, uid_t user) {
-  const std::optional<std::string> who = whoCanReplace(status, user);
+std::optional<std::string> note(const std::string& folder, const struct stat& status, uid_t user, gid_t group) {
+  const std::optional<std::string> who = whoCanReplace(status, user, group);
   return who ? std::optional<std::string>(folder + " " + *who) : std::nullopt;
 }
 
 std::optional<std::string> pathNote(const std::string& folder, const std::string& realFolder,
-                                    const std::vector<PathFolder>& path, uid_t user) {
+                                    const std::vector<PathFolder>& path, uid_t user, gid_t group) {
   for (const auto& [name, status] : path) {
-    if (const std::optional<std::string> who = whoCanReplace(status, user)) {
-      return name == folder || name == realFolder ? folder + " " + *who
-                                                  : folder + " lies in " + name + ", which " + *who;
+    const std::optional<std::string> who = whoCanReplace(status, user, group);
+    if (!who) {
+      continue;
     }
+    const bool itself = name == folder || name == realFolder;
+    if (S_ISLNK(status.st_mode)) {
+      return itself ? folder + " is " + *who : folder + " is reached through " + name + ", " + *who;
+    }
+    return itself ? folder + " " + *who : folder + " lies in " + name + ", which " + *who;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> noteFor(const std::string& databasePath, uid_t user) {
+std::optional<std::string> noteFor(const std::string& databasePath, uid_t user, gid_t group) {
   const std::string folder = folderOf(databasePath);
   std::vector<PathFolder> path;
   const auto add = [&path](const std::string& name, bool followed) {
     struct stat status {};
     const bool seen = std::any_of(path.begin(), path.end(), [&name](const PathFolder& known) { return known.first == name; });
     if (!seen && (followed ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) == 0 &&
-        S_ISDIR(status.st_mode)) {
+        (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode))) {
       path.emplace_back(name, status);
     }
   };
@@ -86,7 +106,7 @@ std::optional<std::string> noteFor(const std::string& databasePath, uid_t user) 
       add(prefix, true);
     }
   }
-  return pathNote(folder, realFolder, path, user);
+  return pathNote(folder, realFolder, path, user, group);
 }
 
 }  // namespace DatabaseFolderOwner

@@ -12,23 +12,31 @@
 // the database's folder or any folder above it, that user can remove or
 // replace the database there at will (renaming the folder below it away and
 // another into its place), and where such a folder is open to all without
-// the sticky bit, anyone can. Nothing is refused for it; the collector's log
-// and the app's collector status say so.
+// the sticky bit, anyone can; so can the members of a group other than the
+// user's own (and root's) that may write a folder of root's without the
+// sticky bit, and the owner of a link on the path, who can make it lead
+// elsewhere. Nothing is refused for it; the collector's log and the app's
+// collector status say so.
 namespace DatabaseFolderOwner {
 
 // The folder of a database path as given ("." for a bare name).
 std::string folderOf(const std::string& databasePath);
 
 // What the folder's status (as stat gives it) lets others do to the
-// database, for a process running as `user`: "<folder> belongs to another
-// user (uid 65533), and anyone can replace the database there" for another
-// user's folder that everyone may write without the sticky bit, "…, who can
-// replace the database there" for any other folder of another user than
-// root. None for the user's own folder and for root's (root may replace any
-// file; its sticky folders, such as /tmp, keep other users' hands off).
-std::optional<std::string> note(const std::string& folder, const struct stat& status, uid_t user);
+// database, for a process running as `user` in the group `group`: "<folder>
+// belongs to another user (uid 65533), and anyone can replace the database
+// there" for another user's folder that everyone may write without the
+// sticky bit, "…, who can replace the database there" for any other folder
+// of another user than root, and "<folder> belongs to another user (uid 0),
+// and the members of group 65533 can replace the database there" for a
+// folder of root's that a group other than root's and `group` may write
+// without the sticky bit. None for the user's own folder and for root's
+// other folders (root may replace any file; its sticky folders, such as
+// /tmp, keep other users' hands off).
+std::optional<std::string> note(const std::string& folder, const struct stat& status, uid_t user, gid_t group);
 
-// A folder on the database's path and its status.
+// A folder on the database's path (or a link on the path as written) and
+// its status.
 using PathFolder = std::pair<std::string, struct stat>;
 
 // The same for the database's folder `folder` (whose real path, where links
@@ -36,14 +44,18 @@ using PathFolder = std::pair<std::string, struct stat>;
 // (`path`, the folder itself among them): the first that lets others replace
 // the database is named, the folder itself as `note` says, a folder above it
 // as "<folder> lies in /srv/shared, which belongs to another user (uid
-// 65533), and anyone can replace the database there". None where no folder
-// does.
+// 65533), and anyone can replace the database there". A link of another
+// user than root is named as "<folder> is reached through /tmp/data, a link
+// of another user (uid 65533), who can replace the database there", or
+// where it is the folder itself "<folder> is a link of another user (uid
+// 65533), …". None where no folder does.
 std::optional<std::string> pathNote(const std::string& folder, const std::string& realFolder,
-                                    const std::vector<PathFolder>& path, uid_t user);
+                                    const std::vector<PathFolder>& path, uid_t user, gid_t group);
 
-// The same for the folder of `databasePath` as it is now: the folders of its
-// path as written (a link on it not followed), then those of its real path
-// that differ; a folder that cannot be examined is passed over.
-std::optional<std::string> noteFor(const std::string& databasePath, uid_t user);
+// The same for the folder of `databasePath` as it is now: the folders and
+// links of its path as written (a link on it not followed), then the
+// folders of its real path that differ; one that cannot be examined is
+// passed over.
+std::optional<std::string> noteFor(const std::string& databasePath, uid_t user, gid_t group);
 
 }  // namespace DatabaseFolderOwner

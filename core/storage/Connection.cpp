@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "core/storage/NoPipeOpen.h"
 #include "core/storage/ResourceShortage.h"
+#include "core/storage/SQLiteFileOpen.h"
 #include "core/storage/Statement.h"
 
 // Set once, before the first open anywhere in the process:
@@ -14,14 +14,15 @@
 //   every allocation, which the connections of a parallel scan (each reading
 //   pages into its own cache) would otherwise take turns at. Nothing here
 //   reads that count.
-// - A named pipe put beside a database never holds an open of SQLite's up
-//   (NoPipeOpen), which needs SQLite initialized: last.
+// - SQLite's opens are checked on the descriptor each gives (SQLiteFileOpen):
+//   a named pipe put beside a database never holds one up, and another
+//   user's companion is refused. It needs SQLite initialized: last.
 void Connection::configureSQLite() {
   static std::once_flag once;
   std::call_once(once, [] {
     sqlite3_config(SQLITE_CONFIG_URI, 0);
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    NoPipeOpen::install();
+    SQLiteFileOpen::install();
   });
 }
 
@@ -103,6 +104,18 @@ StoreError Connection::error(int result) const {
   }
   if ((code & 0xFF) == SQLITE_INTERRUPT && deadline_ && std::chrono::steady_clock::now() >= deadline_->at) {
     return StoreError::queryTimedOut(std::chrono::duration<double>(deadline_->limit).count());
+  }
+  // A companion refused as SQLite opened it is named, with its owner, in
+  // the words of this connection's use.
+  if ((code & 0xFF) == SQLITE_CANTOPEN || (code & 0xFF) == SQLITE_IOERR) {
+    const char* database = sqlite3_db_filename(handle_, "main");
+    const DatabasePathCheck::Use use = sqlite3_db_readonly(handle_, "main") == 1 ? DatabasePathCheck::Use::reading
+                                                                                : DatabasePathCheck::Use::writing;
+    if (database != nullptr && *database != '\0') {
+      if (auto refused = SQLiteFileOpen::refusal(database, use)) {
+        return std::move(*refused);
+      }
+    }
   }
   return StoreError::sqlite(code, ResourceShortage::sqliteMessage(code, sqlite3_system_errno(handle_),
                                                                   sqlite3_errmsg(handle_),

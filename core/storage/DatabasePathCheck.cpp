@@ -85,17 +85,11 @@ std::optional<StoreError> problem(const std::string& path, Use use) {
     const std::string& companion = files.emplace_back(companionBase + std::string(suffix));
     struct stat companionStatus {};
     if (::lstat(companion.c_str(), &companionStatus) == 0) {
-      if (auto found = notKeptBeside(companion, companionStatus, use,
-                                     "SQLite does not follow links for the files it keeps beside a database",
-                                     "SQLite keeps only regular files beside a database")) {
+      if (auto found = notKeptBeside(companion, companionStatus, use, companionLinkText, companionKindText)) {
         return found;
       }
-      // A reader writes companions too (the log's index; the log or the
-      // journal into the file when it ends or rolls back): one it reads must
-      // be its user's or the database owner's, whose collector made it.
-      if (use == Use::reading && S_ISREG(companionStatus.st_mode) &&
-          !(exists && companionStatus.st_uid == status.st_uid)) {
-        if (auto found = notOwnToRead(companion, companionStatus, std::nullopt, companionReadText)) {
+      if (S_ISREG(companionStatus.st_mode)) {
+        if (auto found = companionOwner(companion, companionStatus, exists ? &status : nullptr, use)) {
           return found;
         }
       }
@@ -165,6 +159,20 @@ std::optional<StoreError> notOwnToRead(const std::string& path, const struct sta
   return StoreError::fileSystem(path, EPERM,
                                 std::string(notOwnFileText) + " (uid " + std::to_string(status.st_uid) + "); " +
                                     std::string(consequence));
+}
+
+std::optional<StoreError> companionOwner(const std::string& companion, const struct stat& status,
+                                         const struct stat* database, Use use) {
+  if (use == Use::writing) {
+    return notOwnFile(companion, status);
+  }
+  // A reader writes companions too (the log's index; the log or the
+  // journal into the file when it ends or rolls back): one it reads must be
+  // its user's or the database owner's, whose collector made it.
+  if (database != nullptr && status.st_uid == database->st_uid) {
+    return std::nullopt;
+  }
+  return notOwnToRead(companion, status, std::nullopt, companionReadText);
 }
 
 std::string resolved(const std::string& path) {

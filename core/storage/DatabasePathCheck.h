@@ -68,6 +68,10 @@ inline constexpr std::string_view companionReadText =
     "Quillmere reads the files SQLite keeps beside a database only where they are the user's own or the database "
     "owner's";
 inline constexpr std::string_view notOwnLinkText = "is a symbolic link of another user";
+// Why a companion is refused as what it is (notKeptBeside's reasons).
+inline constexpr std::string_view companionLinkText =
+    "SQLite does not follow links for the files it keeps beside a database";
+inline constexpr std::string_view companionKindText = "SQLite keeps only regular files beside a database";
 
 // The owner rule of every file Quillmere writes (root included): none for a
 // file of the effective user; otherwise `fileSystem` with EPERM and
@@ -86,6 +90,15 @@ bool isNotOwnFile(const StoreError& error);
 // another user (uid 65534); " + `consequence`, which isNotOwnFile knows.
 std::optional<StoreError> notOwnToRead(const std::string& path, const struct stat& status,
                                        std::optional<uid_t> readFor, std::string_view consequence);
+
+// The owner rule of a companion (a file SQLite keeps beside a database), by
+// its status and that of the database file beside it (none where there is
+// none): for writing, only the user's own (notOwnFile); for reading, also
+// the database owner's, whose collector made it (notOwnToRead with
+// companionReadText). The same rule holds where SQLite opens the companion
+// itself (SQLiteFileOpen).
+std::optional<StoreError> companionOwner(const std::string& companion, const struct stat& status,
+                                         const struct stat* database, Use use);
 
 // Throws the problem, if any.
 void require(const std::string& path, Use use);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -26,6 +27,7 @@
 #include "core/storage/StoreWriter.h"
 #include "core/findings/StoreFindings.h"
 #include "core/findings/UserStateStore.h"
+#include "tests/support/CompanionRace.h"
 #include "tests/support/OtherProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
@@ -192,6 +194,35 @@ TEST(DatabaseStatusTest, TheRecordingRefusalIsWhatACollectorsStartWouldMeet) {
               database + ": belongs to another user (uid 65534); Quillmere writes only the files of the user it runs "
                          "as (errno 1)");
   }
+}
+
+// Another user's "-wal" and "-shm", made in a folder open to all at the
+// moment the app's read first opens the database, are not read: the read
+// fails naming the log and its owner, and no file changes.
+TEST(DatabaseStatusTest, AnotherUsersCompanionsMadeAtTheOpenAreNotRead) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving files to another user takes root";
+  }
+  TempDir dir;
+  const std::string database = writeDatabase(dir, 2);
+  const std::string before = testing_support::readFile(database);
+  const testing_support::ForgedCompanions forged =
+      testing_support::forgedCompanions(database, "DELETE FROM sample");
+  DatabaseStatus status;
+  {
+    const testing_support::CompanionRace race(database, forged);
+    status = DatabaseStatus::load(database);
+    EXPECT_TRUE(race.happened());
+  }
+  EXPECT_EQ(status.summary, std::nullopt);
+  EXPECT_EQ(status.error,
+            StoreMessages::message(StoreError::fileSystem(
+                database + "-wal", EPERM,
+                "belongs to another user (uid 65533); Quillmere reads the files SQLite keeps beside a database only "
+                "where they are the user's own or the database owner's")));
+  EXPECT_TRUE(testing_support::readFile(database) == before);
+  EXPECT_TRUE(testing_support::readFile(database + "-wal") == forged.wal);
+  EXPECT_TRUE(testing_support::readFile(database + "-shm") == forged.shm);
 }
 
 TEST(DatabaseStatusTest, ACollectorLockHeldByAnotherProcessMeansRecording) {

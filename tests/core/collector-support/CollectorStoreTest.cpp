@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "core/collector-support/CollectorExit.h"
 #include "core/storage/Connection.h"
+#include "tests/support/CompanionRace.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -154,6 +157,47 @@ TEST_F(CollectorStoreTest, AFolderInPlaceFailsAndIsRetried) {
   // The next check has no writer to lose: no change, and it opens the file once it can.
   fs::remove(path);
   EXPECT_EQ(store->check(), CollectorStore::Outcome(CollectorStore::Reopened{std::nullopt, std::nullopt}));
+}
+
+// Another user's "-wal" and "-shm", made in a folder open to all at the
+// moment SQLite opens the database after the collector took its lock (at its
+// start, and when it makes the database anew after it was deleted): the
+// writer is refused naming the log, the start fails with 74 and a reopen is
+// retried, and nothing is written to the other user's files.
+TEST_F(CollectorStoreTest, AnotherUsersCompanionsMadeAtTheOpenAreRefused) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving files to another user takes root";
+  }
+  const StoreError refusal = StoreError::fileSystem(
+      path + "-wal", EPERM, "belongs to another user (uid 65533); Quillmere writes only the files of the user it runs as");
+  store->close();
+  ASSERT_FALSE(fs::exists(path + "-wal"));
+  const std::string before = testing_support::readFile(path);
+  {
+    const testing_support::CompanionRace race(path);
+    try {
+      StoreWriter writer(path);
+      ADD_FAILURE() << "the writer opened another user's companions";
+    } catch (const StoreError& error) {
+      EXPECT_EQ(error, refusal);
+      EXPECT_EQ(CollectorExit::status(CollectorExit::startFailure(error), false), 74);
+    }
+    EXPECT_TRUE(race.happened());
+  }
+  EXPECT_TRUE(testing_support::readFile(path) == before);
+
+  fs::remove(path);
+  fs::remove(path + "-wal");
+  fs::remove(path + "-shm");
+  {
+    const testing_support::CompanionRace race(path);
+    EXPECT_EQ(store->check(),
+              CollectorStore::Outcome(CollectorStore::Failed{std::nullopt, refusal.description()}));
+    EXPECT_TRUE(race.happened());
+  }
+  EXPECT_EQ(store->writer(), nullptr);
+  EXPECT_EQ(fs::file_size(path + "-wal"), 0u);
+  EXPECT_EQ(fs::file_size(path + "-shm"), 0u);
 }
 
 TEST(CollectorStoreWithoutIdentity, WithoutACoveringLockTheLockIsTakenBeforeReopening) {

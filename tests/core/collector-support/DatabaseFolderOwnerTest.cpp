@@ -23,6 +23,7 @@ TEST(DatabaseFolderOwnerTest, AnotherUsersFolderIsToldWithWhoCanReplaceTheDataba
     uid_t owner;
     mode_t mode;
     std::optional<std::string> note;
+    gid_t group = 1000;
   };
   const std::string folder = "/srv/shared";
   const std::string anyone = folder + " belongs to another user (uid 65533), and anyone can replace the database there";
@@ -38,22 +39,31 @@ TEST(DatabaseFolderOwnerTest, AnotherUsersFolderIsToldWithWhoCanReplaceTheDataba
        folder + " belongs to another user (uid 0), and anyone can replace the database there"},
       {"root's sticky folder, as /tmp", 0, 01777, std::nullopt},
       {"root's folder", 0, 0755, std::nullopt},
+      {"root's folder another user's group may write", 0, 0775,
+       folder + " belongs to another user (uid 0), and the members of group 65533 can replace the database there",
+       65533},
+      {"root's sticky folder another user's group may write", 0, 01775, std::nullopt, 65533},
+      {"root's folder another user's group may only read", 0, 0755, std::nullopt, 65533},
+      {"root's folder root's group may write", 0, 0775, std::nullopt, 0},
+      {"root's folder the user's own group may write", 0, 0775, std::nullopt, 100},
   };
   for (const Case& c : cases) {
     struct stat status {};
     status.st_uid = c.owner;
+    status.st_gid = c.group;
     status.st_mode = S_IFDIR | c.mode;
-    EXPECT_EQ(DatabaseFolderOwner::note(folder, status, 1000), c.note) << c.name;
+    EXPECT_EQ(DatabaseFolderOwner::note(folder, status, 1000, 100), c.note) << c.name;
   }
   EXPECT_EQ(DatabaseFolderOwner::folderOf("/srv/shared/q.sqlite"), "/srv/shared");
   EXPECT_EQ(DatabaseFolderOwner::folderOf("/q.sqlite"), "/");
   EXPECT_EQ(DatabaseFolderOwner::folderOf("q.sqlite"), ".");
 }
 
+// A folder's status, or a link's where `mode` holds S_IFLNK.
 struct stat folderStatus(uid_t owner, mode_t mode) {
   struct stat status {};
   status.st_uid = owner;
-  status.st_mode = S_IFDIR | mode;
+  status.st_mode = (mode & S_IFMT) != 0 ? mode : S_IFDIR | mode;
   return status;
 }
 
@@ -80,6 +90,12 @@ TEST(DatabaseFolderOwnerTest, EveryFolderOnThePathIsJudged) {
        folder + " lies in /vol, which belongs to another user (uid 0)" + anyone},
       {"the database's folder itself", {{0, 0755}, {0, 0755}, {0, 0755}, {65533, 0777}},
        folder + " belongs to another user (uid 65533)" + anyone},
+      {"another user's link above it", {{0, 0755}, {0, 01777}, {65533, S_IFLNK | 0777}, {1000, 0700}},
+       folder + " is reached through /vol/atk, a link of another user (uid 65533)" + owner},
+      {"another user's link as the folder", {{0, 0755}, {0, 01777}, {0, 0755}, {65533, S_IFLNK | 0777}},
+       folder + " is a link of another user (uid 65533)" + owner},
+      {"root's link and the user's own", {{0, 0755}, {0, S_IFLNK | 0777}, {1000, S_IFLNK | 0777}, {1000, 0700}},
+       std::nullopt},
   };
   const std::vector<std::string> names = {"/", "/vol", "/vol/atk", folder};
   for (const Case& c : cases) {
@@ -87,7 +103,7 @@ TEST(DatabaseFolderOwnerTest, EveryFolderOnThePathIsJudged) {
     for (size_t index = 0; index < names.size(); ++index) {
       path.emplace_back(names[index], folderStatus(c.path[index].first, c.path[index].second));
     }
-    EXPECT_EQ(DatabaseFolderOwner::pathNote(folder, folder, path, 1000), c.note) << c.name;
+    EXPECT_EQ(DatabaseFolderOwner::pathNote(folder, folder, path, 1000, 100), c.note) << c.name;
   }
 }
 
@@ -107,11 +123,27 @@ TEST(DatabaseFolderOwnerTest, TheFoldersOfARealPathAndOfWhereItsLinksLead) {
   fs::create_symlink(dir / "vol/atk/sub", dir / "home/u/data");
   const std::string told = " lies in " + (dir / "vol/atk").string() +
                            ", which belongs to another user (uid 65533), and anyone can replace the database there";
-  EXPECT_EQ(DatabaseFolderOwner::noteFor((dir / "vol/atk/sub/q.sqlite").string(), 0),
+  EXPECT_EQ(DatabaseFolderOwner::noteFor((dir / "vol/atk/sub/q.sqlite").string(), 0, 0),
             (dir / "vol/atk/sub").string() + told);
-  EXPECT_EQ(DatabaseFolderOwner::noteFor((dir / "home/u/data/q.sqlite").string(), 0),
+  EXPECT_EQ(DatabaseFolderOwner::noteFor((dir / "home/u/data/q.sqlite").string(), 0, 0),
             (dir / "home/u/data").string() + told);
-  EXPECT_EQ(DatabaseFolderOwner::noteFor((dir / "home/u/q.sqlite").string(), 0), std::nullopt);
+  EXPECT_EQ(DatabaseFolderOwner::noteFor((dir / "home/u/q.sqlite").string(), 0, 0), std::nullopt);
+
+  // Another user's link on the path as written, to the user's own folder,
+  // and a folder of root's that another user's group may write.
+  fs::create_directories(dir / "mine/sub");
+  fs::create_symlink(dir / "mine", dir / "home/u/theirs");
+  ASSERT_EQ(::lchown((dir / "home/u/theirs").c_str(), 65533, 65533), 0);
+  EXPECT_EQ(DatabaseFolderOwner::noteFor((dir / "home/u/theirs/sub/q.sqlite").string(), 0, 0),
+            (dir / "home/u/theirs/sub").string() + " is reached through " + (dir / "home/u/theirs").string() +
+                ", a link of another user (uid 65533), who can replace the database there");
+  EXPECT_EQ(DatabaseFolderOwner::noteFor((dir / "mine/sub/q.sqlite").string(), 0, 0), std::nullopt);
+  ASSERT_EQ(::chown((dir / "mine").c_str(), 0, 65533), 0);
+  ASSERT_EQ(::chmod((dir / "mine").c_str(), 0775), 0);
+  EXPECT_EQ(DatabaseFolderOwner::noteFor((dir / "mine/sub/q.sqlite").string(), 1000, 1000),
+            (dir / "mine/sub").string() + " lies in " + (dir / "mine").string() +
+                ", which belongs to another user (uid 0), and the members of group 65533 can replace the database "
+                "there");
 }
 
 }  // namespace database_folder_owner_test

@@ -17,6 +17,7 @@
 #include "core/storage/CollectorSchema.h"
 #include "core/storage/DatabasePathCheck.h"
 #include "core/storage/Statement.h"
+#include "tests/support/CompanionRace.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
@@ -738,6 +739,52 @@ TEST(UserStateStoreTest, OpeningWhileOthersOpenAndCloseNeverFails) {
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(rows(*store, "note"), 1 + writers * rounds);
   EXPECT_EQ(queryInt(*store->connection(), "SELECT count(DISTINCT author || text) FROM note"), 1 + writers * rounds);
+}
+
+// Another user's "-wal" and "-shm" made in a folder open to all at the
+// moment SQLite first opens the notes: reading and writing are refused
+// naming the log, the notes stay as they were and the other user's files
+// get nothing.
+TEST(UserStateStoreTest, AnotherUsersCompanionsMadeAtTheOpenAreRefused) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving files to another user takes root";
+  }
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> use;
+    std::string rule;
+  };
+  const Case cases[] = {
+      {"reading", [](const std::string& path) { UserStateStore::openExisting(path)->userRecord("sleep-0000000001", std::nullopt, 5); },
+       "Quillmere reads the files SQLite keeps beside a database only where they are the user's own or the database "
+       "owner's"},
+      {"writing",
+       [](const std::string& path) {
+         UserStateStore::openOrCreate(path)->setStatus(FindingStatus::resolved, reference("sleep-0000000001", 1, 2),
+                                                       4, "dana", "cli");
+       },
+       "Quillmere writes only the files of the user it runs as"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
+    const std::string notes = (dir / "user.sqlite").string();
+    UserStateStore::openOrCreate(notes)->setStatus(FindingStatus::open, reference("sleep-0000000001", 1, 2), 3,
+                                                   "dana", "cli");
+    ASSERT_FALSE(fs::exists(notes + "-wal"));
+    const std::string before = readFile(notes);
+    {
+      const testing_support::CompanionRace race(notes);
+      EXPECT_EQ(storeError([&] { c.use(notes); }),
+                StoreError::fileSystem(notes + "-wal", EPERM,
+                                       "belongs to another user (uid 65533); " + std::string(c.rule)));
+      EXPECT_TRUE(race.happened());
+    }
+    EXPECT_TRUE(readFile(notes) == before);
+    EXPECT_EQ(fs::file_size(notes + "-wal"), 0u);
+    EXPECT_EQ(fs::file_size(notes + "-shm"), 0u);
+  }
 }
 
 }  // namespace user_state_store_test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/storage/DatabasePathCheck.h"
+#include "core/storage/StoreError.h"
+
+// How SQLite opens its files in this process, each checked on the descriptor
+// SQLite opened, before SQLite reads or writes any of it:
+// - SQLite opens a database's rollback journal for reading to see whether it
+//   is hot, and opening a named pipe for reading waits until someone writes
+//   to it: a pipe put at a "-journal" (or any other companion) after the
+//   checks before an open (DatabasePathCheck) would hold the open up for
+//   ever. SQLite's opens do not wait (O_NONBLOCK for the open alone) and a
+//   named pipe is not opened at all: the open fails with EINVAL, which SQLite
+//   reports as "unable to open" (SQLITE_CANTOPEN).
+// - A companion ("-journal", "-wal", "-shm") that another user made in a
+//   folder open to all after those checks, and which SQLite's own open (with
+//   O_CREAT, never O_EXCL) then takes for the one it meant to make, is
+//   refused as the checks refuse it (DatabasePathCheck::companionOwner for
+//   reading, the looser rule: the user's own or the database owner's), as is
+//   one that is not a regular file: the open fails with EPERM, which SQLite
+//   reports as SQLITE_CANTOPEN, and the connection's error names the file
+//   and its owner (`refusal`).
+// Every other file opens as before.
+namespace SQLiteFileOpen {
+
+// Replaces the "open" system call of SQLite's unix VFS (shared by all its
+// variants, and used for the database, its log, its journal and the log's
+// index alike). Not thread-safe: called once, before any connection is
+// opened (Connection::configureSQLite).
+void install();
+
+// The companion of the database `databasePath` (the name SQLite knows it
+// by) that SQLite's last refused open on this thread was refused, in the
+// words of `use`: "belongs to another user (uid 65534); …" as
+// DatabasePathCheck::companionOwner says, or what it is instead of a
+// regular file. None when the last refusal on this thread was of no
+// companion of that database. Taken once.
+std::optional<StoreError> refusal(const std::string& databasePath, DatabasePathCheck::Use use);
+
+// For tests: run with the path right before each of SQLite's opens in this
+// process, where another user's file made at that moment would come between
+// every check and the open. None to stop.
+using BeforeOpen = std::function<void(const std::string& path)>;
+void setBeforeOpen(BeforeOpen beforeOpen);
+
+}  // namespace SQLiteFileOpen
