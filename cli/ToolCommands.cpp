@@ -21,6 +21,7 @@
 #include "core/collector-support/CollectorPause.h"
 #include "core/findings/FindingsConfiguration.h"
 #include "core/findings/FindingState.h"
+#include "core/findings/IdAdoption.h"
 #include "core/findings/NoteText.h"
 #include "core/findings/StoreFindings.h"
 #include "core/findings/UserStateStore.h"
@@ -93,36 +94,101 @@ FindingsReport weekReport(const Context& context, const StoreFindings::DetailsWa
 // For a command that shows no finding's processes.
 bool noDetails(const Finding&) { return false; }
 
-// For a command that shows the processes of the finding `id` only.
-StoreFindings::DetailsWanted detailsOf(const std::string& id) {
-  return [id](const Finding& finding) { return finding.id == id; };
+// For a command that shows the processes of the finding `id` only: the
+// finding of that id, or the one that takes it from its record `stored`
+// (IdAdoption).
+StoreFindings::DetailsWanted detailsOf(const std::string& id, const std::optional<IdAdoption::StoredID>& stored) {
+  return [id, stored](const Finding& finding) {
+    return finding.id == id ||
+           (stored && IdAdoption::adoptedID(FindingReference::forFinding(finding), {*stored}) == id);
+  };
 }
 
-// Reads the user state with `read` from a store opened read-only, and
-// returns `none` when there is no file yet. The findings come from the
-// collector database and are shown all the same when the notes and statuses
-// cannot be read: a remark on `err` says which file and why.
-template <typename Result, typename Read>
-Result readUserState(const Context& context, std::ostream& err, Result none, Read read) {
-  try {
-    if (const std::unique_ptr<UserStateStore> store = UserStateStore::openExisting(context.userStatePath, context.databasePath)) {
-      return read(*store);
-    }
-  } catch (const StoreError& error) {
-    err << ToolText::errorLine(std::string(userStateFailure(context, error).what()) +
-                               "; the findings are shown without their statuses and notes");
+std::vector<FindingReference> referencesOf(const FindingsReport& report) {
+  std::vector<FindingReference> references;
+  for (const Finding& finding : report.findings) {
+    references.push_back(FindingReference::forFinding(finding));
   }
-  return none;
+  return references;
 }
 
-const Finding& findingOf(const FindingsReport& report, const std::string& id) {
+// Gives the report's findings the ids their statuses and notes were left
+// under (IdAdoption), as the app does; returns the ids given, by the
+// findings' own.
+std::map<std::string, std::string> adoptIDs(FindingsReport& report, UserStateStore& store) {
+  return IdAdoption::rename(report.findings, store.adoptedIDs(referencesOf(report)));
+}
+
+// The user state a command shows with the findings, read from a store
+// opened read-only at the first read. The findings come from the collector
+// database and are shown all the same when the notes and statuses cannot be
+// read: a remark on `err` says which file and why, once, and nothing more is
+// read.
+class UserStateReads {
+ public:
+  UserStateReads(const Context& context, std::ostream& err) : context_(context), err_(err) {}
+
+  // What `read` gives from the store; `none` when there is no file yet or
+  // the store cannot be read.
+  template <typename Result, typename Read>
+  Result read(Result none, Read read) {
+    if (failed_) {
+      return none;
+    }
+    try {
+      if (!opened_) {
+        store_ = UserStateStore::openExisting(context_.userStatePath, context_.databasePath);
+        opened_ = true;
+      }
+      if (store_) {
+        return read(*store_);
+      }
+    } catch (const StoreError& error) {
+      failed_ = true;
+      err_ << ToolText::errorLine(std::string(userStateFailure(context_, error).what()) +
+                                  "; the findings are shown without their statuses and notes");
+    }
+    return none;
+  }
+
+ private:
+  const Context& context_;
+  std::ostream& err_;
+  std::unique_ptr<UserStateStore> store_;
+  bool opened_ = false;
+  bool failed_ = false;
+};
+
+// The finding of the id, or of the id given to the finding the rules gave
+// that id (`given`, by IdAdoption).
+const Finding& findingOf(const FindingsReport& report, const std::string& id,
+                         const std::map<std::string, std::string>& given = {}) {
+  const auto adopted = given.find(id);
+  const std::string& wanted = adopted == given.end() ? id : adopted->second;
   const auto found =
-      std::find_if(report.findings.begin(), report.findings.end(), [&](const Finding& f) { return f.id == id; });
+      std::find_if(report.findings.begin(), report.findings.end(), [&](const Finding& f) { return f.id == wanted; });
   if (found == report.findings.end()) {
     throw ToolError::refused("no finding " + id +
                              " among the findings of the last 7 days; quillmere findings lists them");
   }
   return *found;
+}
+
+// The finding `id` for a command that writes its user state, under the id
+// its records were left under; a store that exists but cannot be read stops
+// the command, as its write would.
+Finding findingToWrite(const Context& context, const std::string& id) {
+  FindingsReport report = weekReport(context, noDetails);
+  std::map<std::string, std::string> given;
+  try {
+    if (const std::unique_ptr<UserStateStore> store =
+            UserStateStore::openExisting(context.userStatePath, context.databasePath)) {
+      given = adoptIDs(report, *store);
+    }
+  } catch (const StoreError& error) {
+    throw userStateFailure(context, error);
+  }
+  return findingOf(report, id, given);
 }
 
 // The note or author as it would be stored; a refused one stops the command
@@ -185,14 +251,12 @@ void status(const ToolArguments& arguments, const Context& context, std::ostream
 
 void findings(const ToolArguments& arguments, const Context& context, std::ostream& out, std::ostream& err) {
   // The list shows no finding's processes; the JSON report holds them all.
-  const FindingsReport report = weekReport(context, arguments.json ? StoreFindings::DetailsWanted() : noDetails);
-  std::vector<FindingReference> references;
-  for (const Finding& finding : report.findings) {
-    references.push_back(FindingReference::forFinding(finding));
-  }
-  const std::map<std::string, FindingUserRecord> records = readUserState(
-      context, err, std::map<std::string, FindingUserRecord>{},
-      [&](UserStateStore& store) { return store.userRecords(references); });
+  FindingsReport report = weekReport(context, arguments.json ? StoreFindings::DetailsWanted() : noDetails);
+  const std::map<std::string, FindingUserRecord> records = UserStateReads(context, err).read(
+      std::map<std::string, FindingUserRecord>{}, [&](UserStateStore& store) {
+        adoptIDs(report, store);
+        return store.userRecords(referencesOf(report));
+      });
   std::map<std::string, FindingState> states;
   for (const Finding& finding : report.findings) {
     const auto record = records.find(finding.id);
@@ -215,12 +279,22 @@ void findings(const ToolArguments& arguments, const Context& context, std::ostre
 }
 
 void finding(const ToolArguments& arguments, const Context& context, std::ostream& out, std::ostream& err) {
-  const FindingsReport report = weekReport(context, detailsOf(arguments.values.at(0)));
-  const Finding& finding = findingOf(report, arguments.values.at(0));
-  const FindingUserRecord record =
-      readUserState(context, err, FindingUserRecord::empty(), [&](UserStateStore& store) {
-        return store.userRecord(finding.id, FindingReference::forFinding(finding), std::numeric_limits<int64_t>::max());
+  const std::string& id = arguments.values.at(0);
+  UserStateReads userState(context, err);
+  // A record under the id, which a finding anchored on the hour its problem
+  // began in may take.
+  const std::optional<IdAdoption::StoredID> stored = userState.read(
+      std::optional<IdAdoption::StoredID>(), [&](UserStateStore& store) -> std::optional<IdAdoption::StoredID> {
+        const std::optional<FindingReference> reference = store.userRecord(id, std::nullopt, 0).reference;
+        return reference ? std::optional(IdAdoption::StoredID{id, reference->periodStart}) : std::nullopt;
       });
+  FindingsReport report = weekReport(context, detailsOf(id, stored));
+  const std::map<std::string, std::string> given = userState.read(
+      std::map<std::string, std::string>{}, [&](UserStateStore& store) { return adoptIDs(report, store); });
+  const Finding& finding = findingOf(report, id, given);
+  const FindingUserRecord record = userState.read(FindingUserRecord::empty(), [&](UserStateStore& store) {
+    return store.userRecord(finding.id, FindingReference::forFinding(finding), std::numeric_limits<int64_t>::max());
+  });
   const FindingState state = ResurfaceRule::state(record, finding.period.end);
   if (arguments.json) {
     Json json = Json::object();
@@ -238,8 +312,7 @@ void note(const ToolArguments& arguments, const Context& context, std::ostream& 
   const std::string text =
       accepted([](std::string_view note) { return NoteText::text(note); }, arguments.values.at(1));
   const std::string author = authorOf(arguments, context);
-  const FindingsReport report = weekReport(context, noDetails);
-  const Finding& finding = findingOf(report, arguments.values.at(0));
+  const Finding finding = findingToWrite(context, arguments.values.at(0));
   FindingNote stored;
   try {
     stored = writableUserState(context)->addNote(FindingReference::forFinding(finding), text, context.now, author,
@@ -257,8 +330,7 @@ void note(const ToolArguments& arguments, const Context& context, std::ostream& 
 
 void resolve(const ToolArguments& arguments, const Context& context, std::ostream& out) {
   const std::string author = authorOf(arguments, context);
-  const FindingsReport report = weekReport(context, noDetails);
-  const Finding& finding = findingOf(report, arguments.values.at(0));
+  const Finding finding = findingToWrite(context, arguments.values.at(0));
   FindingStatusChange change;
   try {
     change = writableUserState(context)->setStatus(FindingStatus::resolved, FindingReference::forFinding(finding),

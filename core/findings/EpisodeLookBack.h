@@ -13,7 +13,9 @@
 // begin with. Where the run reaches back to the oldest minute row, the hourly
 // tier is walked on the same way (an hour counts while the condition held in
 // some of it), so an episode older than the minute rows keeps the start of
-// its first hour as its anchor for as long as the hourly rows keep it.
+// its first hour as its anchor for as long as the hourly rows keep it. That
+// anchor gives the episode another id than its minute-exact one; where the
+// user left statuses or notes under that one, IdAdoption gives it back.
 namespace EpisodeLookBack {
 
 // Reads inside the caller's read transaction, from a collector database of

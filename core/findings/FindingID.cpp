@@ -1,6 +1,7 @@
 #include "core/findings/FindingID.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "base/UnicodeText.h"
@@ -12,8 +13,7 @@ namespace {
 constexpr uint64_t kOffsetBasis = 0xcbf29ce484222325ULL;
 constexpr uint64_t kPrime = 0x100000001b3ULL;
 
-uint64_t fnv1a(std::string_view text) {
-  uint64_t hash = kOffsetBasis;
+uint64_t fnv1a(std::string_view text, uint64_t hash = kOffsetBasis) {
   for (char byte : text) {
     hash ^= static_cast<unsigned char>(byte);
     hash *= kPrime;
@@ -32,10 +32,9 @@ std::optional<FindingRule> ruleOfFamily(std::string_view family) {
 
 bool isLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
-}  // namespace
-
-std::string derive(FindingRule rule, const FindingSubject& subject, int64_t anchor,
-                   const std::optional<std::string>& discriminator) {
+// The text hashed before the anchor: rule id | subject key [| discriminator] |.
+std::string hashedPrefix(FindingRule rule, const FindingSubject& subject,
+                         const std::optional<std::string>& discriminator) {
   std::string text(toString(rule));
   text += "|";
   text += subject.key();
@@ -44,10 +43,51 @@ std::string derive(FindingRule rule, const FindingSubject& subject, int64_t anch
     text += *discriminator;
   }
   text += "|";
-  text += std::to_string(anchor);
+  return text;
+}
+
+// The hash of the prefix's state continued with the anchor's decimal digits.
+uint64_t anchoredHash(uint64_t prefixHash, int64_t anchor) {
+  char digits[24];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, anchor);
+  return fnv1a(std::string_view(digits, static_cast<size_t>(written.ptr - digits)), prefixHash);
+}
+
+}  // namespace
+
+std::string derive(FindingRule rule, const FindingSubject& subject, int64_t anchor,
+                   const std::optional<std::string>& discriminator) {
+  const uint64_t hash = anchoredHash(fnv1a(hashedPrefix(rule, subject, discriminator)), anchor);
   char digits[16];
-  std::snprintf(digits, sizeof digits, "%010llx", static_cast<unsigned long long>(fnv1a(text) >> 24));
+  std::snprintf(digits, sizeof digits, "%010llx", static_cast<unsigned long long>(hash >> 24));
   return std::string(FindingRules::idFamily(rule)) + "-" + digits;
+}
+
+std::optional<int64_t> latestAnchor(FindingRule rule, const FindingSubject& subject,
+                                    const std::vector<std::string>& ids, int64_t from, int64_t through, int64_t step) {
+  // The 40 bits each id of the rule's family stands for.
+  const std::string family = std::string(FindingRules::idFamily(rule)) + "-";
+  std::vector<uint64_t> wanted;
+  for (const std::string& id : ids) {
+    if (isValid(id) && id.starts_with(family)) {
+      wanted.push_back(std::stoull(id.substr(family.size()), nullptr, 16));
+    }
+  }
+  if (wanted.empty() || step <= 0) {
+    return std::nullopt;
+  }
+  const uint64_t prefixHash = fnv1a(hashedPrefix(rule, subject, std::nullopt));
+  for (int64_t anchor = through; anchor >= from;) {
+    const uint64_t top = anchoredHash(prefixHash, anchor) >> 24;
+    if (std::find(wanted.begin(), wanted.end(), top) != wanted.end()) {
+      return anchor;
+    }
+    if (anchor - from < step) {
+      break;
+    }
+    anchor -= step;
+  }
+  return std::nullopt;
 }
 
 bool isValid(std::string_view text) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/findings/Finding.h"
 #include "core/findings/FindingRule.h"
@@ -21,6 +22,14 @@ inline constexpr size_t digitCount = 10;
 // rule id | subject key [| discriminator] | anchor.
 std::string derive(FindingRule rule, const FindingSubject& subject, int64_t anchor,
                    const std::optional<std::string>& discriminator = std::nullopt);
+
+// The latest of the anchors `through`, `through` − `step`, … down to `from`
+// whose id (made without discriminator) is one of `ids`; none when no
+// anchor of them gives one, or `step` is not above 0. Each anchor costs a
+// few operations, so a span of days is searched second by second.
+std::optional<int64_t> latestAnchor(FindingRule rule, const FindingSubject& subject,
+                                    const std::vector<std::string>& ids, int64_t from, int64_t through,
+                                    int64_t step = 1);
 
 // Whether the text, exactly as given, is an id with a known family.
 bool isValid(std::string_view text);

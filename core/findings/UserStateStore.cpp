@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "base/UnicodeText.h"
+#include "core/findings/IdAdoption.h"
 #include "core/findings/NoteText.h"
 #include "core/findings/UserStateLocation.h"
 #include "core/storage/DatabaseIdentity.h"
@@ -94,6 +95,10 @@ constexpr const char* selectEarlierResolution =
     "WHERE f.rule = ?1 AND f.subject_kind = ?2 AND f.subject_name IS ?3 AND f.subject_bundle_id IS ?4\n"
     "  AND f.period_start < ?5 AND f.id <> ?6 AND s.status = 'resolved'\n"
     "ORDER BY s.at DESC, s.id DESC LIMIT 1";
+
+constexpr const char* selectSameSubject =
+    "SELECT id, period_start FROM finding\n"
+    "WHERE rule = ?1 AND subject_kind = ?2 AND subject_name IS ?3 AND subject_bundle_id IS ?4 ORDER BY id";
 
 constexpr const char* selectReference =
     "SELECT rule, title, subject_kind, subject_name, subject_bundle_id, period_start, period_end\n"
@@ -557,6 +562,38 @@ std::map<std::string, FindingUserRecord> UserStateStore::userRecords(const std::
       }
     }
     return records;
+  });
+}
+
+std::map<std::string, std::string> UserStateStore::adoptedIDs(const std::vector<FindingReference>& findings) {
+  if (!hasSchema_) {
+    return {};
+  }
+  std::vector<const FindingReference*> anchoredOnHours;
+  for (const FindingReference& finding : findings) {
+    if (IdAdoption::anchorHour(finding)) {
+      anchoredOnHours.push_back(&finding);
+    }
+  }
+  if (anchoredOnHours.empty()) {
+    return {};
+  }
+  return readTransaction([&] {
+    Statement sameSubject = connection_->prepare(selectSameSubject);
+    std::map<std::string, std::string> adopted;
+    for (const FindingReference* finding : anchoredOnHours) {
+      sameSubject.reset();
+      sameSubject.bindText(finding->rule, 1);
+      bindSubject(sameSubject, finding->subject, 2);
+      std::vector<IdAdoption::StoredID> stored;
+      while (sameSubject.step()) {
+        stored.push_back(IdAdoption::StoredID{sameSubject.text(0), sameSubject.int64(1)});
+      }
+      if (std::optional<std::string> id = IdAdoption::adoptedID(*finding, stored)) {
+        adopted.emplace(finding->id, std::move(*id));
+      }
+    }
+    return adopted;
   });
 }
 

@@ -69,6 +69,11 @@ class UserStateStore {
   // the findings that have any user state, by finding id.
   std::map<std::string, FindingUserRecord> userRecords(const std::vector<FindingReference>& findings);
 
+  // The ids the findings take of the records stored for their rule and
+  // subject (IdAdoption), by their own id; only findings anchored on the
+  // hour before their period are looked up.
+  std::map<std::string, std::string> adoptedIDs(const std::vector<FindingReference>& findings);
+
   // The full record of one finding with its newest `noteLimit` notes. The
   // earlier resolution is looked up for `current` when given, else for the
   // stored reference.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "ui/foundations/program/DebugLog.h"
+#include "core/findings/StoreFindings.h"
 #include "core/findings/UserStateStore.h"
+#include "core/storage/RetentionPolicy.h"
 #include "core/storage/StoreWriter.h"
 #include "platform/linux/LinuxAccounts.h"
 #include "tests/support/ChildProcess.h"
@@ -304,6 +307,67 @@ TEST(FindingsModelStoreTest, TheOpenFindingKeepsItsNoteWhenThePeriodMovesOn) {
   ASSERT_TRUE(page.has_value());
   ASSERT_EQ(page->notes.size(), 1u);
   EXPECT_EQ(page->notes[0].text, "Player streams overnight");
+}
+
+// A note and a resolution left on a hold that began at the oldest minute
+// row stay with the open finding when the collector's maintenance rolls the
+// hour it began in up, and the rules anchor the hold on that hour.
+TEST(FindingsModelStoreTest, TheOpenFindingKeepsItsNoteAndStatusWhenTheHourItBeganInIsRolledUp) {
+  TempDir dir;
+  const std::string collectorPath = dir / "quillmere.sqlite";
+  const std::string statePath = dir / "user.sqlite";
+  const int64_t lastSample = std::time(nullptr) / 60 * 60;
+  // Sixteen days of a held assertion ending two hours ago, a reading every
+  // ten minutes.
+  StoreWriter(collectorPath).append(heldSleepRecording(lastSample - 16 * 86400 - 7200, lastSample - 7200, 0, 0, 600));
+  const auto clock = std::make_shared<std::atomic<int64_t>>(lastSample - 7200 + 30);
+  FindingsModel model(
+      std::make_shared<StoreService>(collectorPath),
+      AppEnvironment([clock] { return dateFromUnixSeconds(static_cast<double>(clock->load())); }, TimeZone::utc()),
+      AgentDatabases{},
+      std::make_shared<UserStateService>(statePath, loginName(), ThreadPoolRunner::shared(), collectorPath));
+  std::optional<DatabaseStatus> status = statusWithNewest(lastSample - 7200);
+  const auto heldOf = [](const std::vector<Finding>& findings) {
+    const auto held = std::find_if(findings.begin(), findings.end(),
+                                   [](const Finding& finding) { return finding.rule == FindingRule::sleepPrevented; });
+    return held == findings.end() ? std::string() : held->id;
+  };
+  const auto refreshed = [&] {
+    finish([&](auto done) { model.refresh(status, done); });
+    return model.report() ? heldOf(model.report()->findings) : std::string();
+  };
+  const std::string id = refreshed();
+  ASSERT_FALSE(id.empty());
+  model.setSelectedID(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectedRecord().has_value(); }, 60000));
+  const Finding held = *model.selectedFinding();
+  UserStateStore::openOrCreate(statePath)->addNote(FindingReference::forFinding(held), "Player streams overnight",
+                                                   clock->load(), "agent", "cli");
+  finish([&](auto done) { model.setStatus(FindingStatus::resolved, id, done); });
+
+  // Two hours later: the readings since, and the maintenance.
+  {
+    StoreWriter writer(collectorPath);
+    writer.append(heldSleepRecording(lastSample - 6600, lastSample, 0, 0, 600));
+    while (!writer.maintenanceStep(lastSample, RetentionPolicy::standard, TimeZone::utc(), 6).isIdle()) {
+    }
+  }
+  *clock = lastSample + 30;
+  status = statusWithNewest(lastSample);
+  const std::set<FindingRule> rules{FindingRule::sleepPrevented};
+  const FindingsReport engine =
+      StoreFindings::findingsReport(collectorPath, ReadOnlyOpen::Mode::shared, clock->load() - FindingsModel::periodSeconds,
+                                    clock->load(), FindingsConfiguration::standard, TimeZone::utc(), rules);
+  ASSERT_NE(heldOf(engine.findings), id);
+
+  EXPECT_EQ(refreshed(), id);
+  EXPECT_EQ(model.selectedID(), id);
+  ASSERT_TRUE(model.selectedRecord().has_value());
+  ASSERT_EQ(model.selectedRecord()->notes.size(), 1u);
+  EXPECT_EQ(model.selectedRecord()->notes[0].text, "Player streams overnight");
+  ASSERT_EQ(model.selectedRecord()->history.size(), 1u);
+  EXPECT_EQ(model.selectedRecord()->history[0].status, FindingStatus::resolved);
+  EXPECT_EQ(model.states().at(id).noteCount, 1);
 }
 
 }  // namespace findings_model_store_test

@@ -98,6 +98,10 @@ class FakeUserState final : public UserStateService {
   std::vector<Pending<Records>> records;
   std::vector<Pending<FindingUserRecord>> details;
   std::vector<Pending<std::monostate>> writes;
+  // The ids the findings take, answered at once; the questions for them are
+  // kept apart from `asked`.
+  ReadResult<AdoptedIDs> adopted = AdoptedIDs{};
+  std::vector<std::string> askedIDs;
 
   void answerRecords(ReadResult<Records> result, const std::string& prefix = "records") {
     take(records, prefix)(std::move(result));
@@ -117,6 +121,14 @@ class FakeUserState final : public UserStateService {
     }
     asked.push_back(question);
     records.push_back({question, std::move(reply)});
+  }
+  void readAdoptedIDs(std::vector<FindingReference> findings, Reply<AdoptedIDs> reply) override {
+    std::string question = "ids";
+    for (const FindingReference& finding : findings) {
+      question += " " + finding.id;
+    }
+    askedIDs.push_back(question);
+    reply(adopted);
   }
   void readRecord(std::string findingID, FindingReference reference, int64_t limit,
                   Reply<FindingUserRecord> reply) override {
@@ -614,6 +626,48 @@ TEST_F(FindingsModelTest, ARunThatDropsTheSelectedFindingClearsTheSelection) {
   EXPECT_TRUE(store_->idle());
   EXPECT_EQ(model_->selectedChart(), chart);
   EXPECT_EQ(model_->detailContent(*now_, TimeZone::utc()), std::nullopt);
+}
+
+// The rules may give a finding another id than the one its statuses and
+// notes were left under (the hour its problem began in was rolled up); the
+// user state names the one it keeps, and the report, the links between its
+// findings, the selection and the open detail all follow it.
+TEST_F(FindingsModelTest, AFindingKeepsTheIdItsRecordsWereLeftUnderAndItsOpenDetailStays) {
+  Finding held = kA;
+  held.id = "held";
+  loaded(reportOf({held, kB}));
+  selected("held");
+  QSignalSpy selection(model_.get(), &FindingsModel::selectedIDChanged);
+
+  Finding rolled = held;
+  rolled.id = "rolled";
+  Finding linking = kB;
+  linking.relatedFindings = {"rolled"};
+  userState_->adopted = UserStateService::AdoptedIDs{{"rolled", "held"}};
+  const auto over = refresh(statusWithNewest(kLastSample + 60));
+  store_->answerFindings(reportOf({rolled, linking}));
+  EXPECT_EQ(userState_->askedIDs.back(), "ids rolled b");
+  linking.relatedFindings = {"held"};
+  EXPECT_EQ(model_->report(), reportOf({held, linking}));
+  EXPECT_EQ(model_->selectedID(), "held");
+  EXPECT_EQ(selection.count(), 0);
+  EXPECT_EQ(userState_->asked.back(), "records held b");
+  userState_->answerRecords(UserStateService::Records{{"held", recordWith(FindingStatus::resolved, kNow - 60, kNow - 120, 1)}});
+  FindingUserRecord noted = recordWith(FindingStatus::resolved, kNow - 60, kNow - 120, 1);
+  noted.notes = {FindingNote{1, kNow - 60, "dana", "app", "Player streams overnight."}};
+  userState_->answerDetail(noted, "detail held");
+  EXPECT_TRUE(*over);
+  EXPECT_EQ(model_->states().at("held").status, FindingStatus::resolved);
+  EXPECT_EQ(model_->selectedRecord(), noted);
+
+  // Ids the user state cannot be asked for: the rules' own stand, and the
+  // selection goes with the finding it named.
+  userState_->adopted = busy<UserStateService::AdoptedIDs>();
+  refresh(statusWithNewest(kLastSample + 120));
+  store_->answerFindings(reportOf({rolled, kB}));
+  EXPECT_EQ(model_->report(), reportOf({rolled, kB}));
+  EXPECT_EQ(model_->selectedID(), std::nullopt);
+  userState_->answerRecords(UserStateService::Records{});
 }
 
 TEST_F(FindingsModelTest, AnOngoingSelectedFindingThatGrewGetsANewChart) {

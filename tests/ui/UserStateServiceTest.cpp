@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/findings/FindingID.h"
 #include "core/findings/UserStateStore.h"
 #include "core/storage/StoreError.h"
 #include "tests/support/TempDir.h"
@@ -39,15 +40,43 @@ TEST(UserStateServiceTest, ReadsWithoutADatabaseAreEmptyAndCreateNothing) {
   service.readRecords({mailKeptAwake()}, [&](auto result) { records = std::move(result); });
   std::optional<ReadResult<FindingUserRecord>> record;
   service.readRecord("sleep-0000000001", mailKeptAwake(), 50, [&](auto result) { record = std::move(result); });
+  std::optional<ReadResult<UserStateService::AdoptedIDs>> adopted;
+  service.readAdoptedIDs({mailKeptAwake()}, [&](auto result) { adopted = std::move(result); });
 
-  ASSERT_TRUE(records && record);
+  ASSERT_TRUE(records && record && adopted);
   EXPECT_TRUE(records->value().empty());
   EXPECT_EQ(record->value(), FindingUserRecord::empty());
+  EXPECT_TRUE(adopted->value().empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "state"));
   const std::vector<std::string> messages = log.messages();
-  ASSERT_EQ(messages.size(), 2u);
+  ASSERT_EQ(messages.size(), 3u);
   EXPECT_TRUE(isStoreReadLine(messages[0], "user-state records", true));
   EXPECT_TRUE(isStoreReadLine(messages[1], "user-state detail", true));
+  EXPECT_TRUE(isStoreReadLine(messages[2], "user-state ids", true));
+}
+
+// A status left on a hold while the minute rows showed where it began; the
+// same hold anchored on its hour once they were rolled up takes its id.
+TEST(UserStateServiceTest, AFindingAnchoredOnItsHourTakesTheIdItsStatusWasLeftUnder) {
+  TempDir dir;
+  const std::filesystem::path path = dir / "user.sqlite";
+  UserStateService service(path, "dana", std::make_shared<ThreadPoolRunner>());
+  const int64_t hour = 1699999200;
+  FindingReference minuteExact = mailKeptAwake();
+  minuteExact.id = FindingID::derive(FindingRule::sleepPrevented, minuteExact.subject, hour + 1320);
+  minuteExact.periodStart = hour + 1800;
+  FindingReference onItsHour = mailKeptAwake();
+  onItsHour.id = FindingID::derive(FindingRule::sleepPrevented, onItsHour.subject, hour);
+  onItsHour.periodStart = hour + 7200;
+
+  std::optional<ReadResult<std::monostate>> written;
+  service.writeStatus(FindingStatus::resolved, minuteExact, 6000, [&](auto result) { written = std::move(result); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 60000));
+  ASSERT_TRUE(written->hasValue());
+  std::optional<ReadResult<UserStateService::AdoptedIDs>> adopted;
+  service.readAdoptedIDs({onItsHour, mailKeptAwake()}, [&](auto result) { adopted = std::move(result); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return adopted.has_value(); }, 60000));
+  EXPECT_EQ(adopted->value(), (UserStateService::AdoptedIDs{{onItsHour.id, minuteExact.id}}));
 }
 
 TEST(UserStateServiceTest, TheFirstStatusCreatesTheDatabaseAndIsRecordedAsTheApps) {
@@ -95,7 +124,8 @@ TEST(UserStateServiceTest, ErrorsOfTheStoreReachTheCallerUnchanged) {
   service.readRecord("sleep-0000000001", mailKeptAwake(), 50, [&](auto result) { errors.push_back(result.error()); });
   service.writeStatus(FindingStatus::ignored, mailKeptAwake(), 6000,
                       [&](auto result) { errors.push_back(result.error()); });
-  ASSERT_EQ(errors.size(), 3u);
+  service.readAdoptedIDs({mailKeptAwake()}, [&](auto result) { errors.push_back(result.error()); });
+  ASSERT_EQ(errors.size(), 4u);
 
   // What the store throws when asked directly.
   const StoreError reading = storeErrorThrownBy([&] { UserStateStore::openExisting(path)->userRecords({mailKeptAwake()}); });
@@ -103,8 +133,9 @@ TEST(UserStateServiceTest, ErrorsOfTheStoreReachTheCallerUnchanged) {
   EXPECT_EQ(storeErrorOf(errors[0]), reading);
   EXPECT_EQ(storeErrorOf(errors[1]), reading);
   EXPECT_EQ(storeErrorOf(errors[2]), writing);
+  EXPECT_EQ(storeErrorOf(errors[3]), reading);
   EXPECT_EQ(testing_support::readFile(path), "These are my notes, not a database.\n");
-  EXPECT_EQ(log.messages().size(), 3u);
+  EXPECT_EQ(log.messages().size(), 4u);
 }
 
 

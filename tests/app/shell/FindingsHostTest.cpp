@@ -69,8 +69,8 @@ class FindingsStore final : public StoreReads {
   static void unexpected() { ADD_FAILURE() << "the findings model asked an unexpected question"; }
 };
 
-// The user-state database: records and details answered at once (or the
-// records failing), writes held until the test lets them through.
+// The user-state database: records, details and adopted ids (none) answered
+// at once (or the records failing), writes held until the test lets them through.
 class FakeUserState final : public UserStateService {
  public:
   FakeUserState() : UserStateService("/state/user.sqlite", "al", nullptr) {}
@@ -82,6 +82,7 @@ class FakeUserState final : public UserStateService {
   void readRecords(std::vector<FindingReference>, Reply<Records> reply) override {
     reply(recordsFail ? locked<Records>() : ReadResult<Records>(Records{}));
   }
+  void readAdoptedIDs(std::vector<FindingReference>, Reply<AdoptedIDs> reply) override { reply(AdoptedIDs{}); }
   void readRecord(std::string, FindingReference, int64_t, Reply<FindingUserRecord> reply) override {
     reply(FindingUserRecord::empty());
   }

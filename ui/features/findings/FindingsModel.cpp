@@ -11,6 +11,7 @@
 #include "ui/foundations/program/DebugLog.h"
 #include "ui/foundations/services/StateMessages.h"
 #include "base/Numeric.h"
+#include "core/findings/IdAdoption.h"
 #include "core/reader/Format.h"
 #include "ui/foundations/agent/AgentPrompt.h"
 #include "ui/foundations/services/StoreMessages.h"
@@ -117,7 +118,12 @@ Task FindingsModel::runRules(bool* applied) {
   if (!self || !rules_.admits(token, result)) {
     co_return;
   }
-  report_.set(std::move(result).value());
+  FindingsReport report = std::move(result).value();
+  co_await adoptIDs(report);
+  if (!self || !rules_.isCurrent(token)) {
+    co_return;
+  }
+  report_.set(std::move(report));
   rules_.clearError();
   *applied = true;
   if (selectedID_.get() && !selectedFinding()) {
@@ -140,6 +146,23 @@ Task FindingsModel::runRules(bool* applied) {
   // A run started during the follow-up loads owns the flag now.
   if (rules_.isCurrent(token)) {
     rules_.finish();
+  }
+}
+
+Task FindingsModel::adoptIDs(FindingsReport& report) {
+  if (!userState_) {
+    co_return;
+  }
+  const std::shared_ptr<UserStateService> userState = userState_;
+  std::vector<FindingReference> references;
+  for (const Finding& finding : report.findings) {
+    references.push_back(FindingReference::forFinding(finding));
+  }
+  ReadResult<UserStateService::AdoptedIDs> adopted = co_await userState->adoptedIDs(std::move(references));
+  // Without them the engine's ids stand; the states' read that follows
+  // tells why the notes and statuses cannot be read.
+  if (adopted.hasValue()) {
+    IdAdoption::rename(report.findings, adopted.value());
   }
 }
 

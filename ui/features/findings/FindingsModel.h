@@ -154,6 +154,11 @@ class FindingsModel final : public QObject, public FindingsContract {
   Task rulesRefresh(int64_t key);
   // One rules run; `applied` is set when its report was applied.
   Task runRules(bool* applied);
+  // Gives the report's findings the ids their statuses and notes were left
+  // under (IdAdoption), so that the selection, a link and the open detail
+  // follow a finding across the roll-up of the hour its problem began in.
+  // The report belongs to the caller, which awaits this.
+  Task adoptIDs(FindingsReport& report);
   Task reloadStates();
   Task loadDetail();
   // Loads the selected finding's chart, or waits for the same chart's

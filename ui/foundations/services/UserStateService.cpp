@@ -23,6 +23,16 @@ void UserStateService::readRecords(std::vector<FindingReference> findings, Reply
       std::move(reply));
 }
 
+void UserStateService::readAdoptedIDs(std::vector<FindingReference> findings, Reply<AdoptedIDs> reply) {
+  StoreService::read<AdoptedIDs>(
+      *runner_, "user-state ids",
+      [path = path_, databasePath = databasePath_, findings = std::move(findings)] {
+        const std::unique_ptr<UserStateStore> store = UserStateStore::openExisting(path, databasePath);
+        return store ? store->adoptedIDs(findings) : AdoptedIDs{};
+      },
+      std::move(reply));
+}
+
 void UserStateService::readRecord(std::string findingID, FindingReference reference, int64_t limit,
                                   Reply<FindingUserRecord> reply) {
   StoreService::read<FindingUserRecord>(
