@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "ui/foundations/program/LaunchOptions.h"
@@ -10,6 +11,7 @@
 #include "core/collector-support/CollectorLog.h"
 #include "core/collector-support/DatabaseFolderOwner.h"
 #include "desktop/AgentRegistration.h"
+#include "ui/foundations/services/DatabaseStatus.h"
 
 namespace CollectorCommand {
 
@@ -81,6 +83,10 @@ std::vector<std::string> reportLines(const CollectorController& controller, cons
       "database: " + controller.configuration().databasePath + " (locked: " +
           (facts.databaseLocked ? "true" : "false") + ")",
   };
+  // A file there that no reader takes, in the words Settings and the tool use.
+  if (outcome.databaseProblem) {
+    lines.push_back("database problem: " + *outcome.databaseProblem);
+  }
   // A database below another user's folder, which that user (or anyone) can replace.
   if (const auto folder = DatabaseFolderOwner::noteFor(controller.configuration().databasePath, ::geteuid(),
                                                          ::getegid())) {
@@ -109,7 +115,12 @@ std::vector<std::string> reportLines(const CollectorController& controller, cons
 }
 
 int32_t exitStatus(const CollectorController& controller, const Outcome& outcome) {
-  return controller.lastError() || outcome.unperformed ? 1 : 0;
+  // A report that says a file was left in place never goes with success.
+  const std::vector<UninstalledFile>& files = controller.uninstalled();
+  const bool leftAny = std::any_of(files.begin(), files.end(), [](const UninstalledFile& file) {
+    return file.kind == UninstalledFile::Kind::leftInPlace;
+  });
+  return controller.lastError() || outcome.unperformed || leftAny ? 1 : 0;
 }
 
 int32_t refuseMistypedRequest(int fd) {
@@ -177,6 +188,7 @@ Task perform(CollectorRequest request, CollectorController& controller, LoginIte
     }
   }
   outcome.unperformed = unperformedReason(request, before);
+  outcome.databaseProblem = DatabaseStatus::load(controller.configuration().databasePath).error;
 }
 
 }  // namespace CollectorCommand

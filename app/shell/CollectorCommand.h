@@ -24,6 +24,10 @@ using LoginItemRemoval = std::function<std::optional<std::string>()>;
 // collector as it was although the controller recorded no error.
 struct Outcome {
   std::optional<std::string> unperformed;
+  // Why the database cannot be read, as Settings and the tool say it ("<path>
+  // is not a Quillmere database."); none for a database that reads or is not
+  // there yet.
+  std::optional<std::string> databaseProblem;
   // The login item's entry that an uninstall removed.
   std::optional<std::string> removedLoginItem;
 };
@@ -34,14 +38,16 @@ std::string jobSummary(const LaunchJob& job);
 // ": " and the reason for `unavailable` and `startedOutside`.
 std::string stateDebugText(const CollectorState& state);
 // The report of the controller's current facts, state and error, a line on
-// a database folder (or one above it) of another user (DatabaseFolderOwner), a line
+// a database that cannot be read (Outcome::databaseProblem), a line on a
+// database folder (or one above it) of another user (DatabaseFolderOwner), a line
 // for each file an uninstall removed, moved to the Trash or left in place
 // (UninstalledFile::line), the login item's entry first; the error line holds
 // the controller's error, else why the request was not performed.
 // Each line is escaped as LineEscapes::escaped writes it, whatever the paths
 // and errors it quotes hold.
 std::vector<std::string> reportLines(const CollectorController& controller, const Outcome& outcome = {});
-// 1 when the controller holds an error or the request was not performed, else 0.
+// 1 when the controller holds an error, the request was not performed or the
+// report says that an uninstall left a file in place, else 0.
 int32_t exitStatus(const CollectorController& controller, const Outcome& outcome = {});
 
 // The status of a "--collector" without a request it knows (EX_USAGE).
@@ -57,7 +63,8 @@ int32_t refuseMistypedRequest(int fd);
 // (CollectorState::unmanagedReason).
 std::optional<std::string> unperformedReason(CollectorRequest request, const CollectorState& before);
 
-// Refreshes, then performs the request, noting in `outcome` when it did not.
+// Refreshes, then performs the request, noting in `outcome` when it did not
+// and what keeps the database from being read once it ended.
 // An uninstall that its plan refuses (a collector records that Quillmere may
 // not stop) leaves the login item too.
 Task perform(CollectorRequest request, CollectorController& controller, LoginItemRemoval loginItem,

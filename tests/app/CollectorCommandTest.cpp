@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/shell/CollectorControllerFactory.h"
@@ -156,6 +157,40 @@ TEST_F(CollectorCommandRunTest, RequestsReachTheirOperations) {
   EXPECT_EQ(switches, (std::vector<bool>{false, false}));
   EXPECT_EQ(controller->filesVersion(), 2);
   EXPECT_EQ(system->registered, AgentRegistration::notRegistered);
+}
+
+// Whatever an uninstall left in place, the report's status is 1 with the
+// error that says why; with nothing left in place it is 0.
+TEST_F(CollectorCommandRunTest, AnUninstallThatLeftAFileInPlaceEndsWithStatusOne) {
+  // The Trash of this test's own home.
+  const std::optional<std::string> savedHome =
+      std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+  setenv("HOME", (dir / "home").c_str(), 1);
+  setenv("XDG_DATA_HOME", (dir / "home/.local/share").c_str(), 1);
+  const std::filesystem::path folder = dir / "d";
+  writeFile(folder / "q.sqlite", "");
+  writeFile(dir / "elsewhere", "mine");
+  std::filesystem::create_symlink(dir / "elsewhere", folder / "user.sqlite");
+  perform(CollectorRequest::uninstallAll);
+  const Lines lines = CollectorCommand::reportLines(*controller, outcome);
+  const std::string notes = (folder / "user.sqlite").string();
+  EXPECT_EQ(Lines(lines.begin() + 8, lines.end()),
+            (Lines{"left in place: " + notes + " (a link)", "moved to the Trash: " + (folder / "q.sqlite").string(),
+                   "error: " + notes + " was not moved to the Trash: it is a link."}));
+  EXPECT_EQ(CollectorCommand::exitStatus(*controller, outcome), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "user.sqlite"));
+
+  std::filesystem::remove(folder / "user.sqlite");
+  writeFile(folder / "q.sqlite", "");
+  perform(CollectorRequest::uninstallAll);
+  EXPECT_EQ(CollectorCommand::reportLines(*controller, outcome).back(),
+            "moved to the Trash: " + (folder / "q.sqlite").string());
+  EXPECT_EQ(CollectorCommand::exitStatus(*controller, outcome), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "home/.local/share/Trash/files/q.sqlite"));
+  if (savedHome) {
+    setenv("HOME", savedHome->c_str(), 1);
+  }
+  unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(CollectorCommandRunTest, ARequestThatCouldNotActEndsWithTheReasonAndStatusOne) {

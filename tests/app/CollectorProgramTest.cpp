@@ -214,6 +214,38 @@ TEST_F(CollectorProgramTest, WithoutAUserManagerEveryCommandSaysSoAndOnlyTheRepo
   EXPECT_FALSE(fs::exists(marker));
 }
 
+// A file that no reader takes is named in the words the tool and Settings
+// use, and a file by the pause marker's name beside it is its companion,
+// which pauses nothing; beside Quillmere's own database the marker pauses.
+TEST_F(CollectorProgramTest, StatusSaysWhyTheDatabaseCannotBeReadAndWhatPausesIt) {
+  const ProgramRun passwd = run({"--db", "/etc/passwd", "--collector", "status"});
+  EXPECT_EQ(passwd.exitCode, 0) << passwd.output << passwd.errors;
+  Lines report = lines(passwd.output);
+  ASSERT_EQ(report.size(), 9u) << passwd.output;
+  EXPECT_EQ(report[7], "database: /etc/passwd (locked: false)");
+  EXPECT_EQ(report[8], "database problem: /etc/passwd is not a Quillmere database.");
+
+  const fs::path docs = fs::canonical(home()) / "docs";
+  {
+    fs::create_directories(docs);
+    auto connection = Connection::open((docs / "recipes.db").string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    connection->execute("CREATE TABLE recipes (name TEXT)");
+  }
+  writeFile(docs / "recipes.db.paused", "x");
+  const ProgramRun other = run({"--db", (docs / "recipes.db").string(), "--collector", "status"});
+  EXPECT_EQ(other.exitCode, 0) << other.output << other.errors;
+  report = lines(other.output);
+  ASSERT_EQ(report.size(), 9u) << other.output;
+  EXPECT_EQ(report[3], "paused: false");
+  EXPECT_EQ(report[8], "database problem: " + (docs / "recipes.db").string() + " is not a Quillmere database.");
+
+  writeCollectorDatabase(database());
+  writeFile(fs::canonical(home() / "d") / "q.sqlite.paused", "x");
+  report = lines(request("status").output);
+  ASSERT_EQ(report.size(), 8u);
+  EXPECT_EQ(report[3], "paused: true");
+}
+
 // A collector that Quillmere did not start holds the database's lock: the
 // report says it records and why Quillmere does not manage it, as the tool's
 // status says it records, and nothing is started beside it.
@@ -226,6 +258,10 @@ TEST_F(CollectorProgramTest, AForegroundCollectorIsRecordingStartedOutsideQuillm
   EXPECT_EQ(status.exitCode, 0) << status.output << status.errors;
   Lines report = lines(status.output);
   ASSERT_EQ(report.size(), 8u) << status.output;
+  // The build it runs is read from the process that holds the lock.
+  const auto build = ExecutableUUID::ofFile((bundle() / "Contents/Helpers/quillmered").string());
+  ASSERT_TRUE(build);
+  EXPECT_EQ(report[6], "running build: " + *build);
   EXPECT_EQ(report[1], outside +
                            "Quillmere's systemd user service is not installed, so Quillmere does not manage this "
                            "collector.)");
@@ -288,7 +324,8 @@ TEST_F(CollectorProgramTest, AnotherProgramHoldingTheLockIsNamedAsHoldingTheData
   ASSERT_TRUE(holder.waitForOutput("held", 60s)) << holder.output();
   const std::string pid = std::to_string(holder.pid());
   const Lines status = lines(request("status").output);
-  ASSERT_EQ(status.size(), 8u);
+  ASSERT_EQ(status.size(), 9u);
+  EXPECT_EQ(status[8], "database problem: " + database() + " is not a Quillmere database.");
   EXPECT_EQ(status[1], "state: Another program holds the database (startedOutside: flock (pid " + pid +
                            ") holds the database's lock: it is not Quillmere's collector, and no collector can record "
                            "into the database until it quits (kill " + pid + ").)");
@@ -431,7 +468,7 @@ TEST_F(CollectorProgramTest, ARequestThatActsRefusesAPathOptionWithoutAPathAndTo
     const ProgramRun status = run(arguments);
     EXPECT_EQ(status.exitCode, 0) << status.output << status.errors;
     const Lines report = lines(status.output);
-    ASSERT_EQ(report.size(), 8u) << status.output;
+    ASSERT_GE(report.size(), 8u) << status.output;
     EXPECT_EQ(report[7], "database: " + (data / "quillmere.sqlite").string() + " (locked: false)");
   }
   untouched("status");
@@ -479,7 +516,7 @@ TEST_F(CollectorProgramTest, UninstallAllTrashesTheDataFolderAndUninstallKeepsIt
 // companions and the user-state database beside it to the Trash of
 // XDG_DATA_HOME, each with its information file, and nothing else of that
 // folder; a link by a companion's name stays. The report names each file it
-// moved and the one it left.
+// moved and the one it left, which fails the request.
 TEST_F(CollectorProgramTest, UninstallAllMovesOnlyQuillmeresFilesFromAFolderOfTheUsers) {
   const fs::path folder = home() / "d";
   const Lines ours = {"q.sqlite", "q.sqlite-wal", "q.sqlite-shm", "q.sqlite.lock", "user.sqlite", "user.sqlite-wal"};
@@ -493,7 +530,10 @@ TEST_F(CollectorProgramTest, UninstallAllMovesOnlyQuillmeresFilesFromAFolderOfTh
   const fs::path trash = dir / "data-home/Trash";
   const ProgramRun result = run({"--debug-agent", "t.plist", "--db", database(), "--collector", "uninstall-all"},
                                 {{"XDG_DATA_HOME", (dir / "data-home").string()}});
-  EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
+  // What it left in place, it says it left, and the request did not complete.
+  EXPECT_EQ(result.exitCode, 1) << result.output << result.errors;
+  EXPECT_EQ(lines(result.output).back(), "error: " + (folder / "user.sqlite-shm").string() +
+                                             " was not moved to the Trash: it is a link.");
 
   std::set<std::string> trashed;
   for (const auto& entry : fs::directory_iterator(trash / "files")) {
@@ -534,8 +574,9 @@ TEST_F(CollectorProgramTest, UninstallAllTakesOnlyQuillmeresFiles) {
                                   (docs / "thesis.txt").string(), "--collector", "uninstall-all"});
   EXPECT_EQ(foreign.exitCode, 1) << foreign.output << foreign.errors;
   const Lines report = lines(foreign.output);
-  ASSERT_GE(report.size(), 11u) << foreign.output;
-  EXPECT_EQ(Lines(report.begin() + 8, report.begin() + 11),
+  ASSERT_GE(report.size(), 12u) << foreign.output;
+  EXPECT_EQ(report[8], "database problem: " + (docs / "recipes.db").string() + " is not a Quillmere database.");
+  EXPECT_EQ(Lines(report.begin() + 9, report.begin() + 12),
             (Lines{"left in place: " + (docs / "recipes.db").string() + " (not a Quillmere database)",
                    "left in place: " + (docs / "thesis.txt").string() + " (not a Quillmere database)",
                    "moved to the Trash: " + (docs / "user.sqlite").string()}))
@@ -658,7 +699,8 @@ TEST_F(CollectorProgramTest, UninstallAllThatCannotMoveTheDatabaseSaysSoAndExits
 
 // Each file an uninstall removes, moves or leaves is named as what became of
 // it; a link by the pause marker's or the user-state database's name is
-// never followed, and left in place where the report says so.
+// never followed, and left in place where the report says so, with the
+// error that fails the request.
 TEST_F(CollectorProgramTest, TheUninstallReportNamesWhatBecameOfEachFile) {
   const fs::path folder = fs::canonical(home()) / "d";
   // The test agent keeps the app's files in a home beside its database.
@@ -669,11 +711,14 @@ TEST_F(CollectorProgramTest, TheUninstallReportNamesWhatBecameOfEachFile) {
     Lines done;
   } cases[] = {
       {"uninstall",
-       {"removed: " + autostart().string(), "left in place: " + marker + " (a link)", "removed: " + link}},
+       {"removed: " + autostart().string(), "left in place: " + marker + " (a link)", "removed: " + link,
+        "error: " + marker + " was not removed: it is a link."}},
       {"uninstall-all",
        {"removed: " + autostart().string(), "removed: " + link, "left in place: " + marker + " (a link)",
         "left in place: " + (folder / "user.sqlite").string() + " (a link)",
-        "moved to the Trash: " + (folder / "q.sqlite").string()}},
+        "moved to the Trash: " + (folder / "q.sqlite").string(),
+        "error: " + marker + " was not moved to the Trash: it is a link. " + (folder / "user.sqlite").string() +
+            " was not moved to the Trash: it is a link."}},
   };
   writeFile(home() / "important.txt", "mine");
   for (const auto& c : cases) {
@@ -689,7 +734,7 @@ TEST_F(CollectorProgramTest, TheUninstallReportNamesWhatBecameOfEachFile) {
 
     const ProgramRun result =
         run({"--debug-agent", "t.plist", "--db", (folder / "q.sqlite").string(), "--collector", c.request});
-    EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
+    EXPECT_EQ(result.exitCode, 1) << result.output << result.errors;
     const Lines report = lines(result.output);
     ASSERT_GE(report.size(), 8u) << result.output;
     EXPECT_EQ(Lines(report.begin() + 8, report.end()), c.done) << result.output;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "ui/foundations/program/DebugLog.h"
 #include "core/collector-support/CollectorPause.h"
@@ -57,7 +58,7 @@ class CollectorControllerTest : public ::testing::Test {
 
   CollectorController& make() {
     controller = std::make_unique<CollectorController>(
-        configuration, legacy, (dir / "home").string(), std::nullopt, std::nullopt, system, FileManager::standard(),
+        configuration, legacy, (dir / "home").string(), std::nullopt, std::nullopt, system, *fileManager,
         defaults, [this](std::chrono::nanoseconds duration, std::function<void()> done) {
           system->calls.push_back("sleep " + std::to_string(duration / 1ms) + "ms");
           CollectorController::sleepOn(clock)(duration, std::move(done));
@@ -96,6 +97,8 @@ class CollectorControllerTest : public ::testing::Test {
   std::shared_ptr<FakeCollectorSystem> system = std::make_shared<FakeCollectorSystem>();
   std::shared_ptr<VirtualLiveClock> clock = std::make_shared<VirtualLiveClock>();
   UserDefaults defaults;
+  // The files of the controllers make() makes from here on.
+  FileManager* fileManager = &FileManager::standard();
   std::unique_ptr<CollectorController> controller;
   std::vector<std::string> activities;
 };
@@ -184,6 +187,67 @@ TEST_F(CollectorControllerTest, ARefreshIfChangedAsksTheJobOnlyWhenTheFilesOrThe
   }
   EXPECT_EQ(controller->facts().job, FakeCollectorSystem::stoppedJob(3));
   EXPECT_TRUE(controller->facts().paused);
+}
+
+// The user's own marker pauses the database where it is to be made and
+// Quillmere's own database; beside a file that is not Quillmere's database
+// (another program's, or no database at all) a file by the marker's name is
+// that file's companion and pauses nothing.
+TEST_F(CollectorControllerTest, AMarkerPausesOnlyBesideQuillmeresDatabase) {
+  const fs::path database = configuration.databasePath;
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    bool paused;
+  } cases[] = {
+      {"no database yet", [] {}, true},
+      {"an empty file", [&] { writeFile(database, ""); }, true},
+      {"Quillmere's database", [&] { testing_support::writeCollectorDatabase(database); }, true},
+      {"another program's database",
+       [&] {
+         auto connection = Connection::open(database.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+         connection->execute("CREATE TABLE recipes (name TEXT)");
+       },
+       false},
+      {"a text file", [&] { writeFile(database, "root:x:0:0:root:/root:/bin/sh\n"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(database.parent_path());
+    fs::create_directories(database.parent_path());
+    c.make();
+    writeFile(marker(), std::string(CollectorController::pauseMarkerText));
+    make();
+    drive(controller->refresh());
+    EXPECT_EQ(controller->facts().paused, c.paused);
+  }
+}
+
+// The running build is the build of the collector that records: the
+// service's process, else a collector seen holding the database's lock (one
+// run in a terminal); another program holding the lock runs no build of
+// Quillmere's.
+TEST_F(CollectorControllerTest, TheRunningBuildIsTheRecordingCollectors) {
+  make();
+  system->running = "AAAAAAAA-2222-3333-4444-555555555555";
+  system->locked = true;
+  const struct {
+    const char* name;
+    std::optional<CollectorLockHolder::Holder> holder;
+    std::optional<std::string> build;
+  } cases[] = {
+      {"a collector run in a terminal", CollectorLockHolder::Holder{4242, std::nullopt, "quillmered"}, system->running},
+      {"another program", CollectorLockHolder::Holder{4242, "it is flock, not Quillmere's collector", "flock"},
+       std::nullopt},
+      {"a program Quillmere cannot see", CollectorLockHolder::Holder{std::nullopt, std::nullopt, std::nullopt, true},
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    system->holder = c.holder;
+    drive(controller->refresh());
+    EXPECT_EQ(controller->facts().runningBuild, c.build);
+  }
 }
 
 TEST_F(CollectorControllerTest, PauseWritesThePrivateMarkerAndStopsTheCollector) {
@@ -1220,9 +1284,141 @@ TEST_F(CollectorUninstallTest, AFileThatCannotMoveFailsTheUninstallAfterTheOther
   EXPECT_FALSE(fs::exists(trash() / "q.sqlite-wal"));
 }
 
+// Another user who may write the folder above the database's swaps the
+// database's folder for a folder of their own, holding their own file by the
+// database's name, and back again: at the moment the plan looks at the
+// database, or at the moment it moves.
+class SwappingFiles final : public FileManager {
+ public:
+  enum class At { look, move };
+
+  SwappingFiles(fs::path folder, fs::path theirs, std::string database, At at)
+      : folder_(std::move(folder)), theirs_(std::move(theirs)), database_(std::move(database)), at_(at) {}
+
+  std::optional<struct stat> status(const std::string& path) const override {
+    if (at_ != At::look || path != database_) {
+      return FileManager::status(path);
+    }
+    swap();
+    const std::optional<struct stat> found = FileManager::status(path);
+    swap();
+    return found;
+  }
+
+  bool trashItem(const std::string& path, const Trash::Check& check) override {
+    if (at_ != At::move || path != database_) {
+      return FileManager::trashItem(path, check);
+    }
+    swap();
+    try {
+      const bool moved = FileManager::trashItem(path, check);
+      swap();
+      return moved;
+    } catch (...) {
+      swap();
+      throw;
+    }
+  }
+
+ private:
+  void swap() const {
+    const fs::path aside = folder_.string() + ".aside";
+    fs::rename(folder_, aside);
+    fs::rename(theirs_, folder_);
+    fs::rename(aside, theirs_);
+  }
+
+  fs::path folder_;
+  fs::path theirs_;
+  std::string database_;
+  At at_;
+};
+
+// Whichever moment the swap meets, the user's database stays where it is and
+// the other user's file is not moved either; the report says the database was
+// left in place, and so does the uninstall's failure, which Settings shows.
+TEST_F(CollectorUninstallTest, ADatabaseLeftInPlaceByASwappedFolderFailsTheUninstall) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving a folder to another user needs root";
+  }
+  configuration.databasePath = (dir / "work/q.sqlite").string();
+  const std::string& database = configuration.databasePath;
+  const fs::path theirs = dir / "theirs";
+  writeFile(theirs / "q.sqlite", "theirs");
+  ASSERT_EQ(::chown((theirs / "q.sqlite").c_str(), 65533, 65533), 0);
+  ASSERT_EQ(::chown(theirs.c_str(), 65533, 65533), 0);
+  ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
+  const struct {
+    const char* name;
+    SwappingFiles::At at;
+    std::string reason;
+  } cases[] = {
+      {"as the plan looks", SwappingFiles::At::look, "another user's file"},
+      {"as it moves", SwappingFiles::At::move, "now another user's file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeCollectorDatabase(database);
+    SwappingFiles files(dir / "work", theirs, database, c.at);
+    fileManager = &files;
+    make();
+    drive(controller->uninstall(controller->uninstallPlan(), true));
+    fileManager = &FileManager::standard();
+    EXPECT_EQ(controller->lastError(), database + " was not moved to the Trash: it is " + c.reason + ".");
+    EXPECT_EQ(controller->lastErrorActivity(), Activity::uninstalling);
+    EXPECT_EQ(pathsOf(UninstalledFile::Kind::leftInPlace), (std::vector<std::string>{database}));
+    EXPECT_EQ(controller->uninstalled().front().line(), "left in place: " + database + " (" + c.reason + ")");
+    EXPECT_TRUE(QuillmereDatabases::isCollectorDatabase(database));
+    EXPECT_EQ(fs::status(database).type(), fs::file_type::regular);
+    EXPECT_EQ(readFile(theirs / "q.sqlite"), "theirs");
+    EXPECT_FALSE(fs::exists(trash() / "q.sqlite"));
+  }
+}
+
+// Another user's folder open to all at the default data folder's place (made
+// there before the user's own): it never goes whole, the user's own files of
+// Quillmere's go from it one by one as from any other folder, and the folder
+// stays, said to be that user's, which the uninstall's failure says too.
+TEST_F(CollectorUninstallTest, AnotherUsersFolderAtTheDefaultPlaceStaysAndTheUsersFilesGoFromIt) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving a folder to another user needs root";
+  }
+  const fs::path folder = dir / "home/.local/share/Quillmere";
+  writeNamed(folder / "quillmere.sqlite");
+  writeNamed(folder / "user.sqlite");
+  writeFile(folder / "theirs.txt", "theirs");
+  for (const fs::path& path : {folder / "theirs.txt", folder}) {
+    ASSERT_EQ(::chown(path.c_str(), 65533, 65533), 0);
+  }
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  make();
+  const UninstallPlan plan = controller->uninstallPlan();
+  EXPECT_FALSE(plan.trashesDataFolder);
+  EXPECT_EQ(plan.dataFiles,
+            (std::vector<std::string>{(folder / "quillmere.sqlite").string(), (folder / "user.sqlite").string()}));
+  EXPECT_EQ(plan.keptDataFiles, (std::vector<UninstallPlan::KeptFile>{{folder.string(), "another user's folder"}}));
+  EXPECT_EQ(plan.items(true).back(), "Not moved, as Quillmere never follows a link or moves what is not its own: " +
+                                         folder.string() + " (another user's folder).");
+
+  drive(controller->uninstall(plan, true));
+  EXPECT_EQ(controller->lastError(), folder.string() + " was not moved to the Trash: it is another user's folder.");
+  std::vector<std::string> lines;
+  for (const UninstalledFile& file : controller->uninstalled()) {
+    lines.push_back(file.line());
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"left in place: " + folder.string() + " (another user's folder)",
+                                             "moved to the Trash: " + (folder / "quillmere.sqlite").string(),
+                                             "moved to the Trash: " + (folder / "user.sqlite").string()}));
+  EXPECT_TRUE(fs::exists(trash() / "quillmere.sqlite"));
+  EXPECT_TRUE(fs::exists(trash() / "user.sqlite"));
+  EXPECT_FALSE(fs::exists(folder / "quillmere.sqlite"));
+  EXPECT_EQ(readFile(folder / "theirs.txt"), "theirs");
+}
+
 // Whatever the uninstall touches is named as what became of it, from the
 // plan's own lists: a link by the pause marker's or a database's name is
-// left in place, and is said to be, whether the data goes or stays.
+// left in place, and is said to be, whether the data goes or stays; an
+// uninstall that left anything in place did not complete, and says why.
 TEST_F(CollectorUninstallTest, EveryFileTheUninstallTouchesIsNamedAsWhatBecameOfIt) {
   using File = UninstalledFile;
   const std::string work = (dir / "work").string();
@@ -1236,14 +1432,18 @@ TEST_F(CollectorUninstallTest, EveryFileTheUninstallTouchesIsNamedAsWhatBecameOf
   const struct {
     bool deletingData;
     std::vector<File> done;
+    std::string error;
   } cases[] = {
       {false,
        {{removed, wants, {}}, {removed, unit, {}}, {left, work + "/q.sqlite.paused", "a link"}, {removed, link, {}},
-        {removed, guide, {}}}},
+        {removed, guide, {}}},
+       work + "/q.sqlite.paused was not removed: it is a link."},
       {true,
        {{removed, wants, {}}, {removed, unit, {}}, {removed, link, {}}, {removed, guide, {}},
         {left, work + "/q.sqlite.paused", "a link"}, {left, work + "/user.sqlite", "a link"},
-        {moved, work + "/q.sqlite", {}}}},
+        {moved, work + "/q.sqlite", {}}},
+       work + "/q.sqlite.paused was not moved to the Trash: it is a link. " + work +
+           "/user.sqlite was not moved to the Trash: it is a link."},
   };
   writeFile(dir / "important.txt", "mine");
   configuration.databasePath = work + "/q.sqlite";
@@ -1267,7 +1467,8 @@ TEST_F(CollectorUninstallTest, EveryFileTheUninstallTouchesIsNamedAsWhatBecameOf
     refreshed();
 
     drive(controller->uninstall(controller->uninstallPlan(), c.deletingData));
-    EXPECT_FALSE(controller->lastError()) << *controller->lastError();
+    EXPECT_EQ(controller->lastError(), c.error);
+    EXPECT_EQ(controller->lastErrorActivity(), Activity::uninstalling);
     std::vector<std::string> done;
     std::vector<std::string> expected;
     for (const File& file : controller->uninstalled()) {

@@ -123,8 +123,17 @@ UninstallPlan CollectorController::uninstallPlan() const {
   plan.databasePath = configuration_.databasePath;
   plan.dataFolder = PathText::folder(configuration_.databasePath);
   plan.userStatePath = userStatePath();
+  // The default data folder goes whole only as a folder of the user's own;
+  // from another user's folder there, the user's files go one by one, as
+  // from any other folder, and the folder stays, said to be that user's.
+  const std::optional<struct stat> folder = fileManager_.status(plan.dataFolder);
+  const bool atDefaultPlace = PathText::standardizedAbsolute(plan.dataFolder) == defaultDataFolder();
+  const bool anotherUsersFolder = folder && S_ISDIR(folder->st_mode) && folder->st_uid != ::geteuid();
+  if (atDefaultPlace && anotherUsersFolder) {
+    plan.keptDataFiles.push_back({plan.dataFolder, std::string(RecordedFiles::anotherUsersFolder)});
+  }
   const std::optional<std::vector<std::string>> entries = fileManager_.folderEntries(plan.dataFolder);
-  plan.trashesDataFolder = PathText::standardizedAbsolute(plan.dataFolder) == defaultDataFolder() && entries &&
+  plan.trashesDataFolder = atDefaultPlace && !anotherUsersFolder && entries &&
                            RecordedFiles::holdsOnlyOwnFiles(*entries, plan.dataFolder, configuration_.databasePath,
                                                             plan.userStatePath);
   // A database the user named goes only once it proves to be Quillmere's;
@@ -228,7 +237,13 @@ std::string CollectorController::message(const std::exception_ptr& failure) {
 CollectorFacts CollectorController::withLocalFacts(CollectorFacts facts) const {
   facts.registration = system_->registration();
   const std::string markerPath = CollectorPause::markerPath(configuration_.databasePath);
-  const CollectorPause::Marker marker = CollectorPause::marker(markerPath, fileManager_.status(markerPath));
+  CollectorPause::Marker marker = CollectorPause::marker(markerPath, fileManager_.status(markerPath));
+  // Beside a file that is not Quillmere's database, a file by the marker's
+  // name is that file's companion, no marker: it pauses nothing.
+  if (marker.standing != CollectorPause::Marker::Standing::absent &&
+      !QuillmereDatabases::isCollectorDatabase(configuration_.databasePath)) {
+    marker = {};
+  }
   facts.paused = marker.pauses();
   facts.ignoredMarkerOwner.reset();
   if (marker.standing == CollectorPause::Marker::Standing::another) {
@@ -257,8 +272,12 @@ Task CollectorController::refresh() {
   if (!lookup.couldAsk()) {
     next.serviceProblem = lookup.problem;
   }
+  // The build of the collector that records: the service's process, else a
+  // collector seen holding the database's lock (one run in a terminal).
   if (next.job && next.job->isRunning()) {
     next.runningBuild = system_->runningBuild(*next.job->pid);
+  } else if (next.lockHolder && next.lockHolder->isSeenCollector()) {
+    next.runningBuild = system_->runningBuild(*next.lockHolder->pid);
   }
   facts_.set(next);
   state_.set(CollectorState::derive(next));
@@ -488,7 +507,7 @@ Task CollectorController::uninstall(UninstallPlan plan, bool deletingData) {
 }
 
 Task CollectorController::uninstallBody(UninstallPlan plan, bool deletingData) {
-  uninstalled_.clear();
+  uninstalled_ = {};
   const std::string& database = configuration_.databasePath;
   // A collector that records into the data and may not be stopped from here
   // keeps everything as it is, as the confirmation said.
@@ -539,6 +558,11 @@ Task CollectorController::uninstallBody(UninstallPlan plan, bool deletingData) {
     co_await trashData(plan);
   }
   bumpFilesVersion();
+  // Anything left where it was, at any step, is an uninstall that did not
+  // complete.
+  if (const std::optional<std::string> failure = uninstalled_.failure()) {
+    throw CollectorFileError(*failure);
+  }
 }
 
 void CollectorController::settlePauseMarker(const UninstallPlan& plan, bool deletingData) {
@@ -561,13 +585,13 @@ void CollectorController::settlePauseMarker(const UninstallPlan& plan, bool dele
     return;
   }
   if (plan.pauseMarker->keptBecause) {
-    note(UninstalledFile::Kind::leftInPlace, marker, *plan.pauseMarker->keptBecause);
+    keepMarker(marker, *plan.pauseMarker->keptBecause);
     return;
   }
   // Looked at again: only the user's own file is removed, never a link.
   if (const RecordedFiles::Standing standing = standingOf(marker); standing != RecordedFiles::Standing::moves) {
     if (standing != RecordedFiles::Standing::missing) {
-      note(UninstalledFile::Kind::leftInPlace, marker, std::string(RecordedFiles::reason(standing)));
+      keepMarker(marker, RecordedFiles::reason(standing));
     }
     return;
   }
@@ -590,13 +614,13 @@ std::vector<std::string> CollectorController::present(const std::vector<std::str
 void CollectorController::noteGone(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     if (standingOf(path) == RecordedFiles::Standing::missing) {
-      note(UninstalledFile::Kind::removed, path);
+      uninstalled_.removed(path);
     }
   }
 }
 
-void CollectorController::note(UninstalledFile::Kind kind, const std::string& path, std::string reason) {
-  uninstalled_.push_back({kind, path, std::move(reason)});
+void CollectorController::keepMarker(const std::string& marker, std::string_view reason) {
+  uninstalled_.leftInPlace(marker, std::string(reason), marker + " was not removed: it is " + std::string(reason) + ".");
 }
 
 std::optional<CollectorLockHolder::Holder> CollectorController::outsideCollector() const {
@@ -612,15 +636,7 @@ std::optional<CollectorLockHolder::Holder> CollectorController::outsideCollector
 Task CollectorController::trashData(const UninstallPlan& plan) {
   FileManager* const files = &fileManager_;
   const auto move = [files, plan, uid = ::geteuid()] { return DataTrashing::move(*files, plan, uid); };
-  DataTrashing::Outcome outcome = co_await fileRunner_->result(move);
-  uninstalled_.insert(uninstalled_.end(), outcome.done.begin(), outcome.done.end());
-  if (!outcome.failures.empty()) {
-    std::string text;
-    for (const std::string& failure : outcome.failures) {
-      text += (text.empty() ? "" : " ") + failure;
-    }
-    throw CollectorFileError(text);
-  }
+  uninstalled_.append(co_await fileRunner_->result(move));
 }
 
 std::string CollectorController::defaultDataFolder() const {

@@ -25,6 +25,7 @@
 #include "ui/foundations/services/Task.h"
 #include "ui/foundations/collector/RecordedFiles.h"
 #include "ui/foundations/collector/UninstallPlan.h"
+#include "ui/foundations/collector/UninstallReport.h"
 
 class BackgroundRunner;
 class FileManager;
@@ -120,10 +121,12 @@ class CollectorController final : public QObject {
   Task restart();
   // With the plan shown to the user just before. Each file of the plan is
   // looked at again just before it moves: one gone meanwhile is passed over,
-  // one that is no longer the user's own file stays and fails the uninstall,
-  // and a move that fails (no Trash of the user's own on its volume) leaves
-  // it in place and fails it too, after the others have moved; so does a
-  // database named that is not Quillmere's, which stays. Before
+  // one that is no longer the user's own file stays, and a move that fails
+  // (no Trash of the user's own on its volume) leaves it in place, after the
+  // others have moved. Whatever stays fails the uninstall, whichever step
+  // left it: a file the plan keeps (a link, another user's file or folder, a
+  // database named that is not Quillmere's) as much as one refused as it
+  // moves (UninstallReport). Before
   // the data moves, nothing may record into it: a collector that the plan
   // refuses for (UninstallPlan::refusal) fails the uninstall before anything
   // is touched, and any other holder of the database's lock is stopped
@@ -131,7 +134,7 @@ class CollectorController final : public QObject {
   Task uninstall(UninstallPlan plan, bool deletingData);
   // What the last uninstall did with each file it removed, moved to the
   // Trash or left in place, in order.
-  const std::vector<UninstalledFile>& uninstalled() const { return uninstalled_; }
+  const std::vector<UninstalledFile>& uninstalled() const { return uninstalled_.files(); }
   Task removeLegacyCollector();
   // Moves aside a database that a newer Quillmere wrote in schema `schema`.
   Task setDatabaseAside(int64_t schema);
@@ -171,7 +174,7 @@ class CollectorController final : public QObject {
   Task registerAgain();
   Task removeLegacy(bool relink);
   // Moves the plan's data to the Trash through the file runner, recording
-  // what moved and what stayed; throws every failure at the end.
+  // what moved and what stayed.
   Task trashData(const UninstallPlan& plan);
   // The default data folder: the one that may go whole.
   std::string defaultDataFolder() const;
@@ -185,7 +188,8 @@ class CollectorController final : public QObject {
   std::vector<std::string> present(const std::vector<std::string>& paths) const;
   // Notes each of `paths` that is gone now as removed.
   void noteGone(const std::vector<std::string>& paths);
-  void note(UninstalledFile::Kind kind, const std::string& path, std::string reason = {});
+  // Notes the pause marker as left in place for `reason`.
+  void keepMarker(const std::string& marker, std::string_view reason);
   // What holds the database's lock besides a process of the app's service.
   std::optional<CollectorLockHolder::Holder> outsideCollector() const;
   RecordedFiles::Standing standingOf(const std::string& path) const;
@@ -221,7 +225,7 @@ class CollectorController final : public QObject {
   ObservedValue<std::optional<std::string>> lastError_;
   std::optional<Activity> lastErrorActivity_;
   ObservedValue<int64_t> filesVersion_;
-  std::vector<UninstalledFile> uninstalled_;
+  UninstallReport uninstalled_;
   // A refresh has asked the service manager for the job.
   bool jobAsked_ = false;
 };

@@ -13,7 +13,9 @@
 // service's registration and job, files and build identities.
 struct CollectorFacts {
   AgentRegistration registration = AgentRegistration::notRegistered;
-  // The user's own pause marker of the collector database exists.
+  // The user's own pause marker of the collector database exists (beside a
+  // file that is not Quillmere's database, a file by that name is its
+  // companion and pauses nothing).
   bool paused = false;
   // Another user's file at the pause marker's place, which does not pause
   // recording: its owner.
@@ -21,7 +23,8 @@ struct CollectorFacts {
   // None when the service manager has no such job loaded.
   std::optional<LaunchJob> job;
   // Build identities (UUID texts) of the collector in the bundle and of the
-  // running collector; none when they cannot be read.
+  // running collector (the service's, else the one seen holding the
+  // database's lock); none when they cannot be read.
   std::optional<std::string> bundledBuild;
   std::optional<std::string> runningBuild;
   // A collector holds the database's lock (the probe the command-line tool's

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "desktop/CollectorFileError.h"
-#include "ui/foundations/collector/QuillmereDatabases.h"
 #include "ui/foundations/collector/RecordedFiles.h"
 #include "ui/foundations/services/FileManager.h"
 #include "ui/foundations/services/Trash.h"
@@ -47,30 +46,23 @@ Trash::Check ownFolder(uid_t user, std::function<bool(const std::vector<std::str
 
 }  // namespace
 
-Outcome move(FileManager& files, const UninstallPlan& plan, uid_t user) {
-  Outcome outcome;
-  const auto stays = [&outcome](const std::string& path, const std::string& reason, bool fails) {
-    outcome.done.push_back({UninstalledFile::Kind::leftInPlace, path, reason});
-    if (fails) {
-      outcome.failures.push_back(path + " was not moved to the Trash: it is " + reason + ".");
-    }
-  };
+UninstallReport move(FileManager& files, const UninstallPlan& plan, uid_t user) {
+  UninstallReport report;
   // Each item is looked at again as it moves, in the folder it moves from:
   // what changed since the plan was shown never moves in its place.
   const auto trash = [&](const std::string& path, const Trash::Check& check) {
     try {
       if (files.trashItem(path, check)) {
-        outcome.done.push_back({UninstalledFile::Kind::movedToTrash, path, {}});
+        report.movedToTrash(path);
       }
     } catch (const Trash::Refusal& refusal) {
-      outcome.done.push_back({UninstalledFile::Kind::leftInPlace, path, refusal.reason()});
-      outcome.failures.push_back(refusal.description());
+      report.leftInPlace(path, refusal.reason(), refusal.description());
     } catch (const std::exception& error) {
-      outcome.failures.push_back(error.what());
+      report.failed(error.what());
     }
   };
   for (const UninstallPlan::KeptFile& file : plan.keptDataFiles) {
-    stays(file.path, file.reason, file.reason == QuillmereDatabases::notOursReason);
+    report.leftInPlace(file.path, file.reason, Trash::Refusal::declined(file.path, file.reason).description());
   }
   for (const std::string& path : plan.dataFiles) {
     trash(path, ownFile(user));
@@ -86,7 +78,7 @@ Outcome move(FileManager& files, const UninstallPlan& plan, uid_t user) {
   for (const std::string& path : plan.logFiles) {
     trash(path, ownFile(user));
   }
-  return outcome;
+  return report;
 }
 
 }  // namespace DataTrashing

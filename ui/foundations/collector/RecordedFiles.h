@@ -31,6 +31,10 @@ Standing standing(const std::optional<struct stat>& status, uid_t user);
 // user's file"; empty for the other standings.
 std::string_view reason(Standing standing);
 
+// Why the default data folder stays while its files of Quillmere's go one
+// by one: it is another user's folder (made there before the user's own).
+inline constexpr std::string_view anotherUsersFolder = "another user's folder";
+
 // The collector's log files in the log folder `folder`: the log, which the
 // collector trims in place and never rotates.
 std::vector<std::string> logFiles(const std::string& folder);

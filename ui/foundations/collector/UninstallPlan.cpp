@@ -208,15 +208,3 @@ std::string UninstallPlan::closingNote(bool deletingData) const {
   }
   return text + moveAppNote;
 }
-
-std::string UninstalledFile::line() const {
-  switch (kind) {
-    case Kind::movedToTrash:
-      return "moved to the Trash: " + path;
-    case Kind::removed:
-      return "removed: " + path;
-    case Kind::leftInPlace:
-      return "left in place: " + path + " (" + reason + ")";
-  }
-  return path;
-}

@@ -103,17 +103,3 @@ struct UninstallPlan {
   // "<what> go(es) to the Trash from <folder>: <names>. Nothing else there moves."
   std::string filesLine(const std::vector<std::string>& paths, const std::string& folder) const;
 };
-
-// What an uninstall did with one file or folder.
-struct UninstalledFile {
-  enum class Kind { movedToTrash, removed, leftInPlace };
-  Kind kind = Kind::removed;
-  std::string path;
-  // Why it stays (leftInPlace): "a link".
-  std::string reason;
-
-  // "moved to the Trash: <path>", "removed: <path>", "left in place: <path> (<why>)".
-  std::string line() const;
-
-  friend bool operator==(const UninstalledFile&, const UninstalledFile&) = default;
-};
