@@ -31,13 +31,13 @@ TEST(StoreReadsTest, ReportsAreAskedAtOnceExceptWithinAnEarlierPeriod) {
                     [&](Reports result) { answer = std::move(result); });
   EXPECT_EQ(store.takeAsked(), (std::vector<std::string>{report(100, 200), report(300, 400)}));
   store.releaseNext();
-  // Only the first period within it; the one within that waits in turn.
-  EXPECT_EQ(store.takeAsked(), (std::vector<std::string>{report(100, 150)}));
+  // Those within it, the first period they lie in.
+  EXPECT_EQ(store.takeAsked(), (std::vector<std::string>{report(100, 150), report(120, 140)}));
   store.releaseNext();
   EXPECT_EQ(store.takeAsked(), (std::vector<std::string>{report(350, 400)}));
   EXPECT_FALSE(answer.has_value());
   store.releaseAll();
-  EXPECT_EQ(store.takeAsked(), (std::vector<std::string>{report(120, 140)}));
+  EXPECT_TRUE(store.takeAsked().empty());
   ASSERT_TRUE(answer.has_value());
   std::vector<int64_t> starts;
   for (const UsageReport& each : answer->value()) {
