@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "core/reader/SideBySide.h"
@@ -29,13 +33,15 @@ std::optional<int64_t> firstValue(Connection& connection, const char* sql, std::
   return statement.int64(0);
 }
 
-// One piece of the period: a whole hour, or the part of one at an end.
+// One piece of a period: a whole hour, or the part of one at an end.
 struct Piece {
   int64_t after = 0;
   int64_t through = 0;
   // A whole hour that can no longer change.
   bool keepable = false;
   std::shared_ptr<const MinuteStretch> totals;
+  // The stretch read for it, when it is read: an index into the reads.
+  std::optional<size_t> read;
 };
 
 // Joins neighbouring pieces that are neither kept nor taken from the cache,
@@ -58,20 +64,27 @@ std::vector<Piece> joinUnkept(std::vector<Piece> pieces, int64_t longest) {
   return joined;
 }
 
-// The pieces to read, in ts order, split into `parts` runs of about equal
-// length; each run is read as consecutive stretches, one scan per gap-free part.
-std::vector<std::function<void(Connection&)>> readingTasks(std::vector<Piece*>& missing, size_t parts,
-                                                           std::vector<std::vector<MinuteStretch>>& results) {
-  std::vector<std::function<void(Connection&)>> tasks;
-  results.assign(parts, {});
-  std::vector<std::vector<Piece*>> groups(parts);
-  for (size_t index = 0; index < missing.size(); ++index) {
-    groups[index * parts / missing.size()].push_back(missing[index]);
+// One stretch that the pieces of the periods lack, read once for all of them.
+struct StretchRead {
+  int64_t after = 0;
+  int64_t through = 0;
+  // Kept in the cache once read: some period reads it as a whole hour.
+  bool keep = false;
+  std::shared_ptr<const MinuteStretch> totals;
+};
+
+// Tasks that read `reads` (ascending and apart) in `parts` runs of about
+// equal length into `results`, one vector per run; each run is read as
+// consecutive stretches, one scan per gap-free part.
+void addReadingTasks(const std::vector<StretchRead*>& reads, size_t parts,
+                     std::vector<std::vector<MinuteStretch>>& results,
+                     std::vector<std::function<void(Connection&)>>& tasks) {
+  const size_t first = results.size();
+  results.resize(first + parts);
+  for (size_t index = 0; index < reads.size(); ++index) {
+    results[first + index * parts / reads.size()].emplace_back(reads[index]->after, reads[index]->through);
   }
-  for (size_t part = 0; part < parts; ++part) {
-    for (const Piece* piece : groups[part]) {
-      results[part].emplace_back(piece->after, piece->through);
-    }
+  for (size_t part = first; part < results.size(); ++part) {
     tasks.push_back([&stretches = results[part]](Connection& connection) {
       // Consecutive stretches are read in one scan; a gap starts another.
       size_t begin = 0;
@@ -88,7 +101,51 @@ std::vector<std::function<void(Connection&)>> readingTasks(std::vector<Piece*>& 
       }
     });
   }
-  return tasks;
+}
+
+// Reads every stretch of `reads` over the connections at once and finishes
+// it. Stretches that overlap (a cut hour of one period inside a whole hour
+// of another) go to separate layers, each a list of stretches apart.
+void readStretches(Connection& connection, const Setup& setup, const SnapshotWorkers::State& state,
+                   std::vector<StretchRead>& reads) {
+  std::vector<StretchRead*> ordered;
+  int64_t seconds = 0;
+  for (StretchRead& read : reads) {
+    ordered.push_back(&read);
+    seconds += read.through - read.after;
+  }
+  std::sort(ordered.begin(), ordered.end(), [](const StretchRead* a, const StretchRead* b) {
+    return a->after != b->after ? a->after < b->after : a->through < b->through;
+  });
+  std::vector<std::vector<StretchRead*>> layers;
+  for (StretchRead* read : ordered) {
+    const auto free = std::find_if(layers.begin(), layers.end(),
+                                   [read](const auto& layer) { return layer.back()->through <= read->after; });
+    if (free == layers.end()) {
+      layers.push_back({read});
+    } else {
+      free->push_back(read);
+    }
+  }
+  const size_t taskCount = SnapshotWorkers::tasksFor(setup.connections);
+  std::vector<std::vector<MinuteStretch>> results;
+  // Room for every run up front: the tasks hold on to their vectors.
+  results.reserve(layers.size() * taskCount);
+  std::vector<std::function<void(Connection&)>> tasks;
+  std::vector<StretchRead*> inRunOrder;
+  for (const std::vector<StretchRead*>& layer : layers) {
+    const size_t parts = seconds >= parallelFromHours * hourSeconds ? std::min(layer.size(), taskCount) : 1;
+    addReadingTasks(layer, parts, results, tasks);
+    inRunOrder.insert(inRunOrder.end(), layer.begin(), layer.end());
+  }
+  SnapshotWorkers::run(connection, state, setup.path, setup.mode, setup.connections, tasks);
+  size_t next = 0;
+  for (std::vector<MinuteStretch>& part : results) {
+    for (MinuteStretch& stretch : part) {
+      stretch.finish();
+      inRunOrder[next++]->totals = std::make_shared<const MinuteStretch>(std::move(stretch));
+    }
+  }
 }
 
 constexpr int64_t daySeconds = 24 * hourSeconds;
@@ -127,29 +184,19 @@ std::shared_ptr<const MinuteStretch> mergedDay(const std::vector<Piece>& pieces,
   return day;
 }
 
-}  // namespace
-
-MinuteTotals read(Connection& connection, const Setup& setup, int64_t since, int64_t until,
-                  std::optional<double> lastBatteryPercent, const std::unordered_set<int64_t>& nonUserGroupIDs) {
-  MinuteTotals running(true, lastBatteryPercent, nonUserGroupIDs);
-  // Only the stretch from the period's first to its last sample holds rows.
-  const std::optional<int64_t> first = firstValue(connection, "SELECT min(ts) FROM sample WHERE ts > ?1", since);
-  const std::optional<int64_t> newest = firstValue(connection, "SELECT max(ts) FROM sample", std::nullopt);
-  if (!first || *first > until || !newest) {
-    return running;
-  }
-  // Starting at the first sample's hour lets that hour be a whole one.
-  const int64_t from = std::max(since, floorToHour(*first - 1));
-  const int64_t through = std::min(until, *newest);
-  const SnapshotWorkers::State state = SnapshotWorkers::read(connection, setup.file);
-
+// The pieces of one period, each whole hour taken from the cache where it
+// is kept; those the cache lacks have no totals yet. `planned` holds the
+// whole hours that the periods before this one read anyway: a period read
+// after them would have found those in the cache.
+std::vector<Piece> periodPieces(const Setup& setup, const SnapshotWorkers::State& state, int64_t from,
+                                int64_t through, int64_t newest, const std::set<int64_t>& planned) {
   std::vector<Piece> pieces;
   for (int64_t after = from; after < through;) {
     const int64_t hourEnd = floorToHour(after) + hourSeconds;
     const int64_t end = std::min(hourEnd, through);
     // Complete once a sample exists after the hour's end.
     const bool whole = after == hourEnd - hourSeconds && end == hourEnd;
-    pieces.push_back(Piece{after, end, whole && setup.cache != nullptr && *newest > hourEnd, nullptr});
+    pieces.push_back(Piece{after, end, whole && setup.cache != nullptr && newest > hourEnd, nullptr, std::nullopt});
     after = end;
   }
   // Only the newest hours that fit into the cache are kept: older ones would
@@ -165,78 +212,141 @@ MinuteTotals read(Connection& connection, const Setup& setup, int64_t since, int
     if (piece.keepable) {
       piece.totals = setup.cache->find(state, piece.after);
     }
-    if (!piece.totals) {
+    if (!piece.totals && !(piece.keepable && planned.contains(piece.after))) {
       missingSeconds += piece.through - piece.after;
     }
   }
   const size_t taskCount = SnapshotWorkers::tasksFor(setup.connections);
-  pieces = joinUnkept(std::move(pieces), missingSeconds / static_cast<int64_t>(taskCount));
-  std::vector<Piece*> missing;
-  for (Piece& piece : pieces) {
-    if (!piece.totals) {
-      missing.push_back(&piece);
+  return joinUnkept(std::move(pieces), missingSeconds / static_cast<int64_t>(taskCount));
+}
+
+}  // namespace
+
+std::vector<MinuteTotals> readMany(Connection& connection, const Setup& setup, const std::vector<Period>& periods,
+                                   const std::unordered_set<int64_t>& nonUserGroupIDs) {
+  std::vector<MinuteTotals> totals;
+  totals.reserve(periods.size());
+  for (const Period& period : periods) {
+    totals.emplace_back(true, period.lastBatteryPercent, nonUserGroupIDs);
+  }
+  const std::optional<int64_t> newest = firstValue(connection, "SELECT max(ts) FROM sample", std::nullopt);
+  if (!newest) {
+    return totals;
+  }
+  std::optional<SnapshotWorkers::State> state;
+  // Each period's pieces; none for a period without rows.
+  std::vector<std::vector<Piece>> pieces(periods.size());
+  // The stretches to read, each once: by their bounds.
+  std::vector<StretchRead> reads;
+  std::map<std::pair<int64_t, int64_t>, size_t> readAt;
+  std::set<int64_t> plannedHours;
+  for (size_t index = 0; index < periods.size(); ++index) {
+    const Period& period = periods[index];
+    // Only the stretch from the period's first to its last sample holds rows.
+    const std::optional<int64_t> first =
+        firstValue(connection, "SELECT min(ts) FROM sample WHERE ts > ?1", period.since);
+    if (!first || *first > period.until) {
+      continue;
+    }
+    if (!state) {
+      state = SnapshotWorkers::read(connection, setup.file);
+    }
+    // Starting at the first sample's hour lets that hour be a whole one.
+    const int64_t from = std::max(period.since, floorToHour(*first - 1));
+    const int64_t through = std::min(period.until, *newest);
+    pieces[index] = periodPieces(setup, *state, from, through, *newest, plannedHours);
+    for (Piece& piece : pieces[index]) {
+      if (piece.totals) {
+        continue;
+      }
+      const auto [found, added] = readAt.try_emplace({piece.after, piece.through}, reads.size());
+      if (added) {
+        reads.push_back(StretchRead{piece.after, piece.through, piece.keepable, nullptr});
+      }
+      if (piece.keepable) {
+        reads[found->second].keep = true;
+        plannedHours.insert(piece.after);
+      }
+      piece.read = found->second;
     }
   }
-
-  if (!missing.empty()) {
-    const size_t parts = missingSeconds >= parallelFromHours * hourSeconds ? std::min(missing.size(), taskCount) : 1;
-    std::vector<std::vector<MinuteStretch>> results;
-    const auto tasks = readingTasks(missing, parts, results);
-    SnapshotWorkers::run(connection, state, setup.path, setup.mode, setup.connections, tasks);
-    size_t next = 0;
-    for (std::vector<MinuteStretch>& part : results) {
-      for (MinuteStretch& stretch : part) {
-        Piece& piece = *missing[next++];
-        stretch.finish();
-        piece.totals = std::make_shared<const MinuteStretch>(std::move(stretch));
-        if (piece.keepable) {
-          setup.cache->store(state, piece.after, piece.totals);
+  if (!state) {
+    return totals;
+  }
+  if (!reads.empty()) {
+    readStretches(connection, setup, *state, reads);
+    // Kept oldest first, as the pieces come.
+    for (const auto& [bounds, index] : readAt) {
+      if (reads[index].keep) {
+        setup.cache->store(*state, bounds.first, reads[index].totals);
+      }
+    }
+    for (std::vector<Piece>& own : pieces) {
+      for (Piece& piece : own) {
+        if (piece.read) {
+          piece.totals = reads[*piece.read].totals;
         }
       }
     }
   }
-  // Whole days are taken from the cache or merged from their hours, the
-  // days side by side (each one's hours in order), and kept.
+  // Whole days are taken from the cache or merged from their hours, once
+  // for all the periods that hold them, the days side by side (each one's
+  // hours in order), and kept.
   struct Day {
+    const std::vector<Piece>* pieces = nullptr;
     size_t begin = 0;
     size_t end = 0;
     std::shared_ptr<const MinuteStretch> totals;
     bool merged = false;
   };
-  std::vector<Day> days;
-  for (size_t index = 0; index < pieces.size();) {
-    const size_t end = wholeDayEnd(pieces, index);
-    if (end == index) {
-      ++index;
-      continue;
+  std::map<int64_t, Day> days;
+  for (const std::vector<Piece>& own : pieces) {
+    for (size_t index = 0; index < own.size();) {
+      const size_t end = wholeDayEnd(own, index);
+      if (end == index) {
+        ++index;
+        continue;
+      }
+      const int64_t start = own[index].after;
+      if (!days.contains(start)) {
+        days.emplace(start, Day{&own, index, end, setup.cache->findDay(*state, start), false});
+      }
+      index = end;
     }
-    days.push_back(Day{index, end, setup.cache->findDay(state, pieces[index].after), false});
-    index = end;
   }
   std::vector<std::function<void()>> merges;
-  for (Day& day : days) {
+  for (auto& [start, day] : days) {
     if (!day.totals) {
-      merges.emplace_back([&pieces, &day] {
-        day.totals = mergedDay(pieces, day.begin, day.end);
+      merges.emplace_back([&day] {
+        day.totals = mergedDay(*day.pieces, day.begin, day.end);
         day.merged = true;
       });
     }
   }
   SideBySide::run(setup.connections, merges);
-  size_t nextDay = 0;
-  for (size_t index = 0; index < pieces.size();) {
-    if (nextDay < days.size() && days[nextDay].begin == index) {
-      const Day& day = days[nextDay++];
-      if (day.merged) {
-        setup.cache->storeDay(state, pieces[index].after, day.totals);
-      }
-      day.totals->appendTo(running);
-      index = day.end;
-      continue;
+  for (const auto& [start, day] : days) {
+    if (day.merged) {
+      setup.cache->storeDay(*state, start, day.totals);
     }
-    pieces[index++].totals->appendTo(running);
   }
-  return running;
+  for (size_t period = 0; period < periods.size(); ++period) {
+    const std::vector<Piece>& own = pieces[period];
+    for (size_t index = 0; index < own.size();) {
+      const size_t end = wholeDayEnd(own, index);
+      if (end != index) {
+        days.at(own[index].after).totals->appendTo(totals[period]);
+        index = end;
+        continue;
+      }
+      own[index++].totals->appendTo(totals[period]);
+    }
+  }
+  return totals;
+}
+
+MinuteTotals read(Connection& connection, const Setup& setup, int64_t since, int64_t until,
+                  std::optional<double> lastBatteryPercent, const std::unordered_set<int64_t>& nonUserGroupIDs) {
+  return std::move(readMany(connection, setup, {Period{since, until, lastBatteryPercent}}, nonUserGroupIDs).front());
 }
 
 }  // namespace MinutePeriod

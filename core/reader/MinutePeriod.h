@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "core/reader/UsageTotalsCache.h"
 #include "core/storage/Connection.h"
@@ -31,6 +32,24 @@ struct Setup {
 
 // Hours of rows below which one connection reads them all.
 inline constexpr int64_t parallelFromHours = 6;
+
+// One period of a read of several: (since, until], with the battery reading
+// before it.
+struct Period {
+  int64_t since = 0;
+  int64_t until = 0;
+  std::optional<double> lastBatteryPercent;
+};
+
+// The totals of each period's minute rows, as read() gives them one by one,
+// read in one pass: the stretches the periods lack are read once for all of
+// them (a whole hour that several hold once), side by side over the
+// connections, and a whole day several hold is merged once. Periods may
+// overlap and come in any order; an hour that an earlier period of the list
+// reads counts as kept for the later ones, as it would be when read() asked
+// for them in turn.
+std::vector<MinuteTotals> readMany(Connection& connection, const Setup& setup, const std::vector<Period>& periods,
+                                   const std::unordered_set<int64_t>& nonUserGroupIDs);
 
 // The totals of the minute rows of (since, until], run inside the caller's
 // read transaction on `connection`: report detail on, `lastBatteryPercent`

@@ -15,6 +15,7 @@
 #include "core/reader/BatteryDrawHistory.h"
 #include "core/reader/BatteryStatus.h"
 #include "core/reader/BatteryUsage.h"
+#include "core/reader/MinutePeriod.h"
 #include "core/reader/QueryResult.h"
 #include "core/reader/StoreSchema.h"
 #include "core/reader/StoreSummary.h"
@@ -137,6 +138,21 @@ class StoreReader {
   // Throws `invalidArgument` unless 0 <= since < until and limit >= 0.
   UsageReport usageReport(int64_t since, int64_t until, int64_t limit);
 
+  // One period of usageReports: (since, until].
+  struct Period {
+    int64_t since = 0;
+    int64_t until = 0;
+    friend bool operator==(const Period&, const Period&) = default;
+  };
+
+  // The usage reports of several periods, each what usageReport(since,
+  // until, limit) gives, in the periods' order and in one read transaction:
+  // with the usage totals cache, the minute rows are read in one pass over
+  // them all instead of a scan per period (an hour several periods hold is
+  // read once). Periods may overlap. Throws what usageReport throws for the
+  // first period it refuses, before anything is read.
+  std::vector<UsageReport> usageReports(const std::vector<Period>& periods, int64_t limit);
+
   // (since, until] in buckets of `bucketSeconds` that follow the local days
   // and clock times of `timeZone`. Throws `invalidArgument` unless
   // 0 <= since < until and 0 < bucketSeconds <= the period rounded up to
@@ -186,11 +202,15 @@ class StoreReader {
   // is rolled back so the next question can begin its own.
   void endReadTransaction() noexcept;
 
-  // The usage report's minute totals of (since, until]: one pass on this
-  // reader's connection, or hour by hour with the cache and extra connections.
-  MinuteTotals minuteTotals(Connection& connection, int64_t since, int64_t until,
-                            std::optional<double> lastBatteryPercent,
-                            const std::unordered_set<int64_t>& nonUserGroupIDs);
+  // The usage reports' minute totals of each period: one pass per period on this
+  // reader's connection, or hour by hour with the cache and extra
+  // connections, the periods' hours read together.
+  std::vector<MinuteTotals> minuteTotals(Connection& connection, const std::vector<MinutePeriod::Period>& periods,
+                                         const std::unordered_set<int64_t>& nonUserGroupIDs);
+
+  // The usage reports of `periods` (already checked), inside the caller's
+  // read transaction.
+  std::vector<UsageReport> reportsIn(Connection& connection, const std::vector<Period>& periods, int64_t limit);
 
   std::string path_;
   std::shared_ptr<Connection> connection_;

@@ -320,35 +320,67 @@ std::optional<SleepSummary> sleepSummary(const SpanTotals& running, const Report
 
 }  // namespace
 
-MinuteTotals StoreReader::minuteTotals(Connection& connection, int64_t since, int64_t until,
-                                       std::optional<double> lastBatteryPercent,
-                                       const std::unordered_set<int64_t>& nonUserGroupIDs) {
+std::vector<MinuteTotals> StoreReader::minuteTotals(Connection& connection,
+                                                    const std::vector<MinutePeriod::Period>& periods,
+                                                    const std::unordered_set<int64_t>& nonUserGroupIDs) {
   const int connections = SnapshotWorkers::connectionsFor(scanConnections_);
   if (!usageTotalsCache_ && connections <= 1) {
-    MinuteTotals minutes(true, lastBatteryPercent, nonUserGroupIDs);
-    MinuteRows::add(minutes, connection, since, until);
-    return minutes;
+    std::vector<MinuteTotals> totals;
+    totals.reserve(periods.size());
+    for (const MinutePeriod::Period& period : periods) {
+      MinuteTotals minutes(true, period.lastBatteryPercent, nonUserGroupIDs);
+      MinuteRows::add(minutes, connection, period.since, period.until);
+      totals.push_back(std::move(minutes));
+    }
+    return totals;
   }
   const MinutePeriod::Setup setup{path_, openMode_, file_, usageTotalsCache_.get(), connections};
-  return MinutePeriod::read(connection, setup, since, until, lastBatteryPercent, nonUserGroupIDs);
+  return MinutePeriod::readMany(connection, setup, periods, nonUserGroupIDs);
 }
 
 UsageReport StoreReader::usageReport(int64_t since, int64_t until, int64_t limit) {
-  ReaderArguments::checkPeriod(since, until);
-  ReaderArguments::checkLimit(limit);
-  return readTransaction([&](Connection& connection) {
-    SpanTotals rolled;
-    const std::vector<RollupSpan> daily = loadRollupSpans(connection, RollupTier::daily, since, until, rolled);
-    const std::vector<RollupSpan> hourly = loadRollupSpans(connection, RollupTier::hourly, since, until, rolled);
+  return std::move(usageReports({Period{since, until}}, limit).front());
+}
 
-    const std::unordered_set<int64_t> nonUserGroupIDs = StoredRowReaders::loadNonUserGroupIDs(connection);
-    MinuteTotals minutes = minuteTotals(connection, since, until, rolled.system.lastBatteryPercent, nonUserGroupIDs);
+std::vector<UsageReport> StoreReader::usageReports(const std::vector<Period>& periods, int64_t limit) {
+  for (const Period& period : periods) {
+    ReaderArguments::checkPeriod(period.since, period.until);
+  }
+  ReaderArguments::checkLimit(limit);
+  return readTransaction([&](Connection& connection) { return reportsIn(connection, periods, limit); });
+}
+
+std::vector<UsageReport> StoreReader::reportsIn(Connection& connection, const std::vector<Period>& periods,
+                                                int64_t limit) {
+  // Each period's rolled-up hours and days, and the reading before its minutes.
+  std::vector<SpanTotals> rolledSpans(periods.size());
+  std::vector<std::vector<RollupSpan>> dailySpans;
+  std::vector<std::vector<RollupSpan>> hourlySpans;
+  std::vector<MinutePeriod::Period> minutePeriods;
+  for (size_t index = 0; index < periods.size(); ++index) {
+    const auto [since, until] = periods[index];
+    dailySpans.push_back(loadRollupSpans(connection, RollupTier::daily, since, until, rolledSpans[index]));
+    hourlySpans.push_back(loadRollupSpans(connection, RollupTier::hourly, since, until, rolledSpans[index]));
+    minutePeriods.push_back(MinutePeriod::Period{since, until, rolledSpans[index].system.lastBatteryPercent});
+  }
+  const std::unordered_set<int64_t> nonUserGroupIDs = StoredRowReaders::loadNonUserGroupIDs(connection);
+  std::vector<MinuteTotals> minuteSpans = minuteTotals(connection, minutePeriods, nonUserGroupIDs);
+
+  const ReportApps apps(StoredRowReaders::loadProcessGroups(connection));
+  const std::unordered_map<int64_t, std::string> names = StoredRowReaders::loadProcessNames(connection);
+  std::vector<UsageReport> reports;
+  reports.reserve(periods.size());
+  for (size_t index = 0; index < periods.size(); ++index) {
+    const auto [since, until] = periods[index];
+    const SpanTotals& rolled = rolledSpans[index];
+    const std::vector<RollupSpan>& daily = dailySpans[index];
+    const std::vector<RollupSpan>& hourly = hourlySpans[index];
+    // Each period's minutes go once its report is made.
+    const MinuteTotals minutes = std::move(minuteSpans[index]);
 
     SpanTotals running = rolled;
     running.merge(minutes.spanTotals());
 
-    const ReportApps apps(StoredRowReaders::loadProcessGroups(connection));
-    const std::unordered_map<int64_t, std::string> names = StoredRowReaders::loadProcessNames(connection);
     const SampleAccumulator& system = running.system;
 
     UsageReport report;
@@ -402,6 +434,7 @@ UsageReport StoreReader::usageReport(int64_t since, int64_t until, int64_t limit
     report.systemPowerSeconds = system.systemPowerSeconds;
     report.averageGpuUtilizationPercent = ratio(system.gpuUtilizationPercentSeconds, system.gpuUtilizationSeconds);
     report.samplesReportsChecked = system.samplesReportsChecked;
-    return report;
-  });
+    reports.push_back(std::move(report));
+  }
+  return reports;
 }

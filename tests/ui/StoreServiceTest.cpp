@@ -623,6 +623,39 @@ TEST(StoreServiceTest, CoroutinesAwaitEachReadAndTheBaselineOfTheirMaker) {
   EXPECT_TRUE(answers.error->is<StoreError::InvalidArgument>());
 }
 
+// The reports of several periods come from one read, each what the
+// reader's own report of its period gives; a bad period fails them all with
+// the reader's error, and no periods read nothing.
+TEST(StoreServiceTest, ReportsOfSeveralPeriodsAreOneReadOfEachOnesReport) {
+  TempDir dir;
+  const std::string path = writeDatabase(dir, 180);
+  LogCapture log;
+  StoreService store(path, std::make_shared<InlineRunner>());
+  const std::vector<StoreReads::Window> periods{
+      {kStart, kStart + 10800}, {kStart + 3600, kStart + 7200}, {kStart + 1800, kStart + 5400}, {0, kStart}};
+  std::optional<ReadResult<std::vector<UsageReport>>> reports;
+  store.readReports(periods, 10, [&](auto result) { reports = std::move(result); });
+  ASSERT_TRUE(reports.has_value());
+  std::vector<UsageReport> expected;
+  for (const StoreReads::Window& period : periods) {
+    expected.push_back(StoreReader(path).usageReport(period.since, period.until, 10));
+  }
+  EXPECT_EQ(reports->value(), expected);
+  EXPECT_EQ(readLines(log, "reports", true), 1);
+
+  std::optional<ReadResult<std::vector<UsageReport>>> refused;
+  store.readReports({{kStart, kStart + 60}, {kStart, kStart}}, 10, [&](auto result) { refused = std::move(result); });
+  EXPECT_EQ(storeErrorOf(errorOf(refused)),
+            storeErrorThrownBy([&] { StoreReader(path).usageReport(kStart, kStart, 10); }));
+
+  log.clear();
+  std::optional<ReadResult<std::vector<UsageReport>>> none;
+  store.readReports({}, 10, [&](auto result) { none = std::move(result); });
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->value().empty());
+  EXPECT_TRUE(log.messages().empty());
+}
+
 // Findings reads of one database take turns in the order asked, across
 // services and also after the service that asked went away: one asked while
 // another runs holds no runner thread until that one answered, while other

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/reader/MinuteRows.h"
@@ -12,6 +13,7 @@
 #include "core/reader/UsageTotalsCache.h"
 #include "core/storage/FileIdentity.h"
 #include "core/storage/ReadOnlyOpen.h"
+#include "core/storage/StoreError.h"
 #include "tests/core/reader/ReaderFixtures.h"
 #include "tests/core/reader/UsageFixtures.h"
 #include "tests/support/JsonNear.h"
@@ -352,6 +354,79 @@ TEST_F(UsageReportDaysTest, SeveralWholeDaysMergedSideBySideEqualOnePass) {
     EXPECT_NE(reader.usageTotalsCache()->findDay(state, midnight + day * 86400), nullptr) << day;
   }
   expectSame(reader.usageReport(since, until, 50), expected, "kept");
+}
+
+// The reports of several periods read in one pass are each what its own
+// report gives when the periods are asked one after the other: the days of
+// two weeks as the Week section reads them (whole days, today so far, a day
+// up to the same time of day inside an earlier whole day), and periods before
+// the rows, past them, and the same twice.
+TEST_F(UsageReportDaysTest, ReportsOfSeveralPeriodsInOnePassEqualEachOnesReport) {
+  std::vector<IntervalRecord> records;
+  for (int64_t index = 0; index < (2 * 24 + 11) * 60; ++index) {
+    records.push_back(busyMinute(index, midnight - 3600));
+  }
+  writeMinutes(records);
+  const int64_t today = midnight + 2 * 86400;
+  const int64_t now = today + 10 * 3600 + 1830;
+  const std::vector<StoreReader::Period> periods{
+      {today, now},
+      {midnight - 86400, midnight},
+      {midnight, midnight + 86400},
+      {midnight, midnight + 10 * 3600 + 1830},
+      {midnight + 86400, today},
+      {today + 86400, today + 2 * 86400},
+      {midnight - 3 * 86400, midnight - 2 * 86400},
+      {midnight + 86400, today},
+  };
+  for (const int connections : {1, 4}) {
+    StoreReader together(path_);
+    together.setScanConnections(connections);
+    StoreReader inTurn(path_);
+    inTurn.setScanConnections(connections);
+    const std::vector<UsageReport> reports = together.usageReports(periods, 50);
+    ASSERT_EQ(reports.size(), periods.size());
+    for (size_t index = 0; index < periods.size(); ++index) {
+      const auto [since, until] = periods[index];
+      const std::string label = std::to_string(connections) + " connections, " + std::to_string(since - midnight) +
+                                ".." + std::to_string(until - midnight);
+      EXPECT_EQ(reports[index], inTurn.usageReport(since, until, 50)) << label;
+      expectSame(reports[index], onePass().usageReport(since, until, 50), label);
+    }
+    // The hours and days it kept answer the same reports again.
+    EXPECT_EQ(together.usageReports(periods, 50), reports) << connections;
+    EXPECT_EQ(together.usageTotalsCache()->size(), inTurn.usageTotalsCache()->size()) << connections;
+  }
+
+  // Without the cache on one connection, each period is read on its own.
+  std::vector<UsageReport> expected;
+  for (const auto& [since, until] : periods) {
+    expected.push_back(onePass().usageReport(since, until, 50));
+  }
+  EXPECT_EQ(onePass().usageReports(periods, 50), expected);
+  EXPECT_TRUE(onePass().usageReports({}, 50).empty());
+}
+
+TEST_F(UsageReportDaysTest, ReportsOfSeveralPeriodsRefuseABadOneBeforeReadingAny) {
+  std::vector<IntervalRecord> records;
+  for (int64_t index = 0; index < 3 * 60; ++index) {
+    records.push_back(busyMinute(index, midnight));
+  }
+  writeMinutes(records);
+  StoreReader reader(path_);
+  const StoreReader::Period good{midnight, midnight + 3 * 3600};
+  for (const auto& [bad, limit, message] : std::vector<std::tuple<StoreReader::Period, int64_t, std::string>>{
+           {{midnight, midnight}, 10, "the period needs 0 <= since < until"},
+           {{-60, midnight}, 10, "the period needs 0 <= since < until"},
+           {good, -1, "limit must not be negative"}}) {
+    try {
+      reader.usageReports({good, bad, good}, limit);
+      ADD_FAILURE() << message;
+    } catch (const StoreError& error) {
+      EXPECT_EQ(error, StoreError::invalidArgument(message));
+    }
+  }
+  EXPECT_EQ(reader.usageTotalsCache()->size(), 0u);
 }
 
 TEST_F(UsageReportPathsTest, ARepeatedReportTakesWholeDaysFromTheCache) {

@@ -64,77 +64,69 @@ std::optional<DayRead> sameTimeLastWeek(Date now, const TimeZone& zone) {
   return sameTime[static_cast<size_t>(sinceMonday)];
 }
 
-// A usage report asked for now and taken later.
-using ReportRead = std::unique_ptr<ReadAhead<UsageReport>>;
-
-ReportRead askReport(StoreReads& store, const StoreReads::Window& period) {
-  return std::make_unique<ReadAhead<UsageReport>>([&](ReadReply<UsageReport> reply) {
-    store.readReport(period.since, period.until, WeekModel::reportLimit, std::move(reply));
-  });
-}
-
-// Asks for the report of `period` now and for that of `then`, the start of
-// the same day, once the first answered: the second finds the whole hours the
-// first kept instead of reading them beside it.
-std::pair<ReportRead, ReportRead> askReportThen(const std::shared_ptr<StoreReads>& store,
-                                                const StoreReads::Window& period, const StoreReads::Window& then) {
-  ReadReply<UsageReport> thenReply;
-  ReportRead second =
-      std::make_unique<ReadAhead<UsageReport>>([&](ReadReply<UsageReport> reply) { thenReply = std::move(reply); });
-  ReportRead first = std::make_unique<ReadAhead<UsageReport>>([&](ReadReply<UsageReport> reply) {
-    store->readReport(
-        period.since, period.until, WeekModel::reportLimit,
-        [store, then, reply = std::move(reply), thenReply = std::move(thenReply)](ReadResult<UsageReport> result) {
-          reply(std::move(result));
-          store->readReport(then.since, then.until, WeekModel::reportLimit, thenReply);
-        });
-  });
-  return {std::move(first), std::move(second)};
-}
-
-// The days of the week that starts at `weekStart` as of `nowSeconds`, each
-// begun by then with its report asked for.
-struct WeekReads {
-  std::vector<DayRead> days;
-  // One per day; none for a day not begun.
-  std::vector<ReportRead> reports;
+// Where a report of a load goes: a day of this week or last week, or today's
+// weekday of last week up to this moment one week ago.
+struct ReportSlot {
+  enum class Week { thisWeek, lastWeek, sameTime };
+  Week week = Week::thisWeek;
+  size_t day = 0;
 };
 
-// Asks for the days' reports; when `then` holds the start of one of the
-// days, its report is asked for once that day's answered, into `thenRead`.
-WeekReads askDays(const std::shared_ptr<StoreReads>& store, Date weekStart, int64_t nowSeconds, const TimeZone& zone,
-                  const std::optional<DayRead>& then = std::nullopt, ReportRead* thenRead = nullptr) {
-  WeekReads reads{dayReads(weekStart, nowSeconds, zone), {}};
-  for (const DayRead& day : reads.days) {
-    if (!day.period) {
-      reads.reports.push_back(nullptr);
-    } else if (then && then->period && then->start == day.start && thenRead) {
-      auto [first, second] = askReportThen(store, *day.period, *then->period);
-      reads.reports.push_back(std::move(first));
-      *thenRead = std::move(second);
-    } else {
-      reads.reports.push_back(askReport(*store, *day.period));
+// The days of both weeks as of `now`, and today's weekday of last week up to
+// this moment one week ago, with the periods of the reports of those begun by
+// then in the order a load asks for them: this week's days, then last week's,
+// the same time of last week right after its whole day, whose hours it reads
+// again.
+struct WeekReads {
+  std::vector<DayRead> thisWeek;
+  std::vector<DayRead> lastWeek;
+  std::optional<DayRead> sameTime;
+  std::vector<StoreReads::Window> periods;
+  // One per period.
+  std::vector<ReportSlot> places;
+};
+
+WeekReads weekReads(Date now, const TimeZone& zone) {
+  const Date thisWeekStart = mondayOf(now, zone);
+  const int64_t nowSeconds = wholeUnixSeconds(now);
+  WeekReads reads{dayReads(thisWeekStart, nowSeconds, zone),
+                  dayReads(LocalCalendar::addingDays(thisWeekStart, -daysPerWeek, zone), nowSeconds, zone),
+                  sameTimeLastWeek(now, zone),
+                  {},
+                  {}};
+  const auto add = [&reads](const StoreReads::Window& period, ReportSlot slot) {
+    reads.periods.push_back(period);
+    reads.places.push_back(slot);
+  };
+  const bool sameTimeRead = reads.sameTime && reads.sameTime->period;
+  bool sameTimeTaken = false;
+  for (const auto week : {ReportSlot::Week::thisWeek, ReportSlot::Week::lastWeek}) {
+    const std::vector<DayRead>& days = week == ReportSlot::Week::thisWeek ? reads.thisWeek : reads.lastWeek;
+    for (size_t day = 0; day < days.size(); ++day) {
+      if (!days[day].period) {
+        continue;
+      }
+      add(*days[day].period, ReportSlot{week, day});
+      if (sameTimeRead && week == ReportSlot::Week::lastWeek && reads.sameTime->start == days[day].start) {
+        add(*reads.sameTime->period, ReportSlot{ReportSlot::Week::sameTime, 0});
+        sameTimeTaken = true;
+      }
     }
+  }
+  if (sameTimeRead && !sameTimeTaken) {
+    add(*reads.sameTime->period, ReportSlot{ReportSlot::Week::sameTime, 0});
   }
   return reads;
 }
 
-// The days from their reports, in order: those not begun with nothing
-// recorded. The first failing read ends it.
-Task takeDays(WeekReads* reads, std::vector<WeekDayData>* days, std::exception_ptr* failure) {
-  for (size_t index = 0; index < reads->days.size(); ++index) {
-    const Date start = reads->days[index].start;
-    if (!reads->reports[index]) {
-      days->push_back(WeekDayData{start, std::nullopt, 0});
-      continue;
-    }
-    ReadResult<UsageReport> report = co_await reads->reports[index]->result();
-    if (!report.hasValue()) {
-      *failure = report.error();
-      co_return;
-    }
-    days->push_back(WeekDayData::fromReport(start, report.value()));
+// The days of a week before their reports: none recorded.
+std::vector<WeekDayData> unrecorded(const std::vector<DayRead>& days) {
+  std::vector<WeekDayData> data;
+  data.reserve(days.size());
+  for (const DayRead& day : days) {
+    data.push_back(WeekDayData{day.start, std::nullopt, 0});
   }
+  return data;
 }
 
 // The findings report over (since, until], asked for now, with until kept
@@ -162,9 +154,10 @@ Task countFindings(ReadAhead<FindingsReport>* read, int* count, std::exception_p
 // This week (Monday first, whatever the locale) and the week before as of
 // `now`. The reads do not depend on each other: all are asked at once, so
 // that they run side by side on the store's threads, the findings (the
-// longest) first, each after the findings reads asked before it; their
-// answers are taken in order. Holds only the store, so
-// it outlives the model if need be; the first failing read ends it.
+// longest) first, each after the findings reads asked before it, and the
+// day reports of both weeks together, which the store reads in one pass over
+// their rows. Holds only the store, so it outlives the model if need be; the
+// first failing read ends it.
 Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::optional<WeekData>* result,
               std::exception_ptr* failure) {
   const int64_t nowSeconds = wholeUnixSeconds(now);
@@ -177,33 +170,34 @@ Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::o
 
   const auto thisWeekFindings = askFindings(*store, zone, wholeUnixSeconds(data.start), nowSeconds);
   const auto lastWeekFindings = askFindings(*store, zone, wholeUnixSeconds(lastWeekStart), nowSeconds - weekSeconds);
-  WeekReads thisWeek = askDays(store, data.start, nowSeconds, zone);
-  // Today's weekday of last week up to this moment one week ago is read
-  // after that whole day.
-  const std::optional<DayRead> sameTime = sameTimeLastWeek(now, zone);
-  ReportRead sameTimeReport;
-  WeekReads lastWeek = askDays(store, lastWeekStart, nowSeconds, zone, sameTime, &sameTimeReport);
-  if (!sameTimeReport && sameTime && sameTime->period) {
-    sameTimeReport = askReport(*store, *sameTime->period);
-  }
+  const WeekReads reads = weekReads(now, zone);
+  ReadAhead<std::vector<UsageReport>> reports([&](ReadReply<std::vector<UsageReport>> reply) {
+    store->readReports(reads.periods, WeekModel::reportLimit, std::move(reply));
+  });
 
-  co_await takeDays(&thisWeek, &data.thisWeek, failure);
-  if (*failure) {
+  ReadResult<std::vector<UsageReport>> reported = co_await reports.result();
+  if (!reported.hasValue()) {
+    *failure = reported.error();
     co_return;
   }
-  co_await takeDays(&lastWeek, &data.lastWeek, failure);
-  if (*failure) {
-    co_return;
+  data.thisWeek = unrecorded(reads.thisWeek);
+  data.lastWeek = unrecorded(reads.lastWeek);
+  if (reads.sameTime) {
+    data.lastWeekSameTime = WeekDayData{reads.sameTime->start, std::nullopt, 0, false};
   }
-  if (sameTime) {
-    data.lastWeekSameTime = WeekDayData{sameTime->start, std::nullopt, 0, false};
-    if (sameTimeReport) {
-      ReadResult<UsageReport> report = co_await sameTimeReport->result();
-      if (!report.hasValue()) {
-        *failure = report.error();
-        co_return;
-      }
-      data.lastWeekSameTime = WeekDayData::fromReport(sameTime->start, report.value());
+  const std::vector<UsageReport>& dayReports = reported.value();
+  for (size_t index = 0; index < reads.places.size(); ++index) {
+    const ReportSlot slot = reads.places[index];
+    switch (slot.week) {
+      case ReportSlot::Week::thisWeek:
+        data.thisWeek[slot.day] = WeekDayData::fromReport(reads.thisWeek[slot.day].start, dayReports[index]);
+        break;
+      case ReportSlot::Week::lastWeek:
+        data.lastWeek[slot.day] = WeekDayData::fromReport(reads.lastWeek[slot.day].start, dayReports[index]);
+        break;
+      case ReportSlot::Week::sameTime:
+        data.lastWeekSameTime = WeekDayData::fromReport(reads.sameTime->start, dayReports[index]);
+        break;
     }
   }
   co_await countFindings(thisWeekFindings.get(), &data.findingsThisWeek, failure);
@@ -220,27 +214,7 @@ Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::o
 }  // namespace
 
 std::vector<StoreReads::Window> WeekModel::reportPeriods(Date now, const TimeZone& zone) {
-  const Date thisWeek = mondayOf(now, zone);
-  const int64_t nowSeconds = wholeUnixSeconds(now);
-  const std::optional<DayRead> sameTime = sameTimeLastWeek(now, zone);
-  bool sameTimeTaken = false;
-  std::vector<StoreReads::Window> periods;
-  for (const Date start : {thisWeek, LocalCalendar::addingDays(thisWeek, -daysPerWeek, zone)}) {
-    for (const DayRead& day : dayReads(start, nowSeconds, zone)) {
-      if (!day.period) {
-        continue;
-      }
-      periods.push_back(*day.period);
-      if (sameTime && sameTime->period && start != thisWeek && sameTime->start == day.start) {
-        periods.push_back(*sameTime->period);
-        sameTimeTaken = true;
-      }
-    }
-  }
-  if (sameTime && sameTime->period && !sameTimeTaken) {
-    periods.push_back(*sameTime->period);
-  }
-  return periods;
+  return weekReads(now, zone).periods;
 }
 
 WeekModel::WeekModel(std::shared_ptr<StoreReads> store, AppEnvironment environment, QObject* parent)

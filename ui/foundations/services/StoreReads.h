@@ -73,6 +73,13 @@ class StoreReads {
   virtual void readBatteryStatus(int64_t at, Reply<BatteryStatus> reply) = 0;
   // "report": what used the machine in (since, until].
   virtual void readReport(int64_t since, int64_t until, int64_t limit, Reply<UsageReport> reply) = 0;
+  // "reports": the usage report of each period (as readReport gives it), in
+  // the periods' order; the error of the first period whose read failed.
+  // StoreService reads them all in one pass over their rows. This form asks
+  // readReport for each at once, except that a period within an earlier one
+  // of the list is asked once that one answered, to find the hours it kept.
+  // No periods: no read, and `reply` comes at once.
+  virtual void readReports(std::vector<Window> periods, int64_t limit, Reply<std::vector<UsageReport>> reply);
   // "battery usage": what used the battery in (since, until].
   virtual void readBatteryUsage(int64_t since, int64_t until, Reply<BatteryUsage> reply) = 0;
   // "timeline": (since, until] in buckets laid out in `timeZone`.
@@ -146,6 +153,12 @@ class StoreReads {
   auto report(int64_t since, int64_t until, int64_t limit) {
     return awaitRead<UsageReport>(
         [this, since, until, limit](Reply<UsageReport> done) { readReport(since, until, limit, done); });
+  }
+  auto reports(std::vector<Window> periods, int64_t limit) {
+    return awaitRead<std::vector<UsageReport>>(
+        [this, periods = std::move(periods), limit](Reply<std::vector<UsageReport>> done) mutable {
+          readReports(std::move(periods), limit, done);
+        });
   }
   auto batteryUsage(int64_t since, int64_t until) {
     return awaitRead<BatteryUsage>(

@@ -182,6 +182,21 @@ void StoreService::readReport(int64_t since, int64_t until, int64_t limit, Reply
       std::move(reply));
 }
 
+void StoreService::readReports(std::vector<Window> periods, int64_t limit, Reply<std::vector<UsageReport>> reply) {
+  if (periods.empty()) {
+    reply(ReadResult<std::vector<UsageReport>>(std::vector<UsageReport>{}));
+    return;
+  }
+  std::vector<StoreReader::Period> spans;
+  spans.reserve(periods.size());
+  for (const Window& period : periods) {
+    spans.push_back(StoreReader::Period{period.since, period.until});
+  }
+  readWithReader<std::vector<UsageReport>>(
+      "reports", [spans = std::move(spans), limit](StoreReader& reader) { return reader.usageReports(spans, limit); },
+      std::move(reply));
+}
+
 void StoreService::readBatteryUsage(int64_t since, int64_t until, Reply<BatteryUsage> reply) {
   readWithReader<BatteryUsage>(
       "battery usage", [since, until](StoreReader& reader) { return reader.batteryUsage(since, until); },

@@ -48,6 +48,8 @@ class StoreService final : public StoreReads {
   void readBatteryDraw(int64_t at, Reply<BatteryDrawHistory> reply) override;
   void readBatteryStatus(int64_t at, Reply<BatteryStatus> reply) override;
   void readReport(int64_t since, int64_t until, int64_t limit, Reply<UsageReport> reply) override;
+  // One read on one reader (StoreReader::usageReports).
+  void readReports(std::vector<Window> periods, int64_t limit, Reply<std::vector<UsageReport>> reply) override;
   void readBatteryUsage(int64_t since, int64_t until, Reply<BatteryUsage> reply) override;
   void readTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone,
                     Reply<Timeline> reply) override;

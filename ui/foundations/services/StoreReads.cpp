@@ -1,0 +1,89 @@
+#include "ui/foundations/services/StoreReads.h"
+
+#include <cstddef>
+#include <optional>
+
+namespace {
+
+// The reports asked one by one, and their answers handed on together once
+// all came. Each asked read's reply holds it: when one goes unanswered, so
+// does the whole.
+class ReportAsks : public std::enable_shared_from_this<ReportAsks> {
+ public:
+  ReportAsks(StoreReads& store, std::vector<StoreReads::Window> periods, int64_t limit,
+             StoreReads::Reply<std::vector<UsageReport>> reply)
+      : store_(store),
+        periods_(std::move(periods)),
+        limit_(limit),
+        reply_(std::move(reply)),
+        results_(periods_.size()),
+        asksAfter_(periods_.size()),
+        waiting_(periods_.size()) {}
+
+  // Asks for each period now, or, within an earlier one, once that answered.
+  void start() {
+    std::vector<bool> waits(periods_.size(), false);
+    for (size_t index = 0; index < periods_.size(); ++index) {
+      for (size_t earlier = 0; earlier < index; ++earlier) {
+        if (!waits[earlier] && periods_[earlier].since <= periods_[index].since &&
+            periods_[index].until <= periods_[earlier].until) {
+          asksAfter_[earlier].push_back(index);
+          waits[index] = true;
+          break;
+        }
+      }
+    }
+    for (size_t index = 0; index < periods_.size(); ++index) {
+      if (!waits[index]) {
+        ask(index);
+      }
+    }
+  }
+
+ private:
+  void ask(size_t index) {
+    store_.readReport(periods_[index].since, periods_[index].until, limit_,
+                      [self = shared_from_this(), index](ReadResult<UsageReport> result) {
+                        self->take(index, std::move(result));
+                        for (const size_t later : self->asksAfter_[index]) {
+                          self->ask(later);
+                        }
+                      });
+  }
+
+  void take(size_t index, ReadResult<UsageReport> result) {
+    results_[index].emplace(std::move(result));
+    if (--waiting_ > 0) {
+      return;
+    }
+    std::vector<UsageReport> reports;
+    reports.reserve(results_.size());
+    for (std::optional<ReadResult<UsageReport>>& answer : results_) {
+      if (!answer->hasValue()) {
+        reply_(ReadResult<std::vector<UsageReport>>::failure(answer->error()));
+        return;
+      }
+      reports.push_back(std::move(*answer).value());
+    }
+    reply_(ReadResult<std::vector<UsageReport>>(std::move(reports)));
+  }
+
+  StoreReads& store_;
+  const std::vector<StoreReads::Window> periods_;
+  const int64_t limit_;
+  const StoreReads::Reply<std::vector<UsageReport>> reply_;
+  std::vector<std::optional<ReadResult<UsageReport>>> results_;
+  // The periods each one's answer asks for.
+  std::vector<std::vector<size_t>> asksAfter_;
+  size_t waiting_;
+};
+
+}  // namespace
+
+void StoreReads::readReports(std::vector<Window> periods, int64_t limit, Reply<std::vector<UsageReport>> reply) {
+  if (periods.empty()) {
+    reply(ReadResult<std::vector<UsageReport>>(std::vector<UsageReport>{}));
+    return;
+  }
+  std::make_shared<ReportAsks>(*this, std::move(periods), limit, std::move(reply))->start();
+}
