@@ -16,12 +16,16 @@
 
 namespace {
 
-Card* selectFindingCard() {
+// "Select a finding", or the notice that the linked finding is not here.
+Card* detailPlaceholder(const std::optional<std::string>& missingNotice) {
   auto* card = new Card({22, 24, 22, 24}, 18, 8);
-  for (TextLabel* text :
-       {ContentText::label("Select a finding", TextStyle::rounded16, Palette::label()),
-        ContentText::label("Its evidence, cost and advice appear here, with a prompt for your agent.",
-                           TextStyle::regular13, Palette::secondaryLabel())}) {
+  const std::vector<TextLabel*> texts =
+      missingNotice
+          ? std::vector{ContentText::label(*missingNotice, TextStyle::rounded16, Palette::label())}
+          : std::vector{ContentText::label("Select a finding", TextStyle::rounded16, Palette::label()),
+                        ContentText::label("Its evidence, cost and advice appear here, with a prompt for your agent.",
+                                           TextStyle::regular13, Palette::secondaryLabel())};
+  for (TextLabel* text : texts) {
     text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     card->addWidget(text);
   }
@@ -63,6 +67,7 @@ void FindingsScreen::update(Fields fields) {
     return detailCard_ != nullptr && fields_.detail ? std::optional(fields_.detail->id) : std::nullopt;
   };
   const std::optional<std::string> shownBefore = shownID();
+  const std::optional<std::string> noticeBefore = fields_.missingNotice;
   fields_ = std::move(fields);
   std::vector<std::string> ids = fields_.list.itemIDs();
   const bool listChanged = ids != keptIDs_;
@@ -77,7 +82,9 @@ void FindingsScreen::update(Fields fields) {
   build();
   // Placed by what the person saw: the scroll position before this
   // content's own layout.
-  if (shownID() != shownBefore) {
+  if (fields_.missingNotice && !fields_.detail && fields_.missingNotice != noticeBefore) {
+    showDetailArea();
+  } else if (shownID() != shownBefore) {
     placeDetail(true);
   } else if (listChanged) {
     placeDetail(false);
@@ -90,10 +97,17 @@ void FindingsScreen::showEvent(QShowEvent* event) {
     shown_ = true;
     keepSelection();
   }
+  if (fields_.missingNotice && !fields_.detail) {
+    showDetailArea();
+  }
 }
 
 void FindingsScreen::chooseSelection() {
   const std::optional<std::string> current = fields_.selection.get ? fields_.selection.get() : std::nullopt;
+  // The first finding must not stand where the linked one would have.
+  if (!current && fields_.missingNotice) {
+    return;
+  }
   const std::optional<std::string> kept = keptSelection(current, keptIDs_);
   if (kept != current && fields_.selection.set) {
     fields_.selection.set(kept);
@@ -159,8 +173,10 @@ void FindingsScreen::build() {
     }
   } else {
     drop(detailCard_);
-    if (placeholder_ == nullptr) {
-      placeholder_ = selectFindingCard();
+    if (placeholder_ == nullptr || placeholderNotice_ != fields_.missingNotice) {
+      drop(placeholder_);
+      placeholder_ = detailPlaceholder(fields_.missingNotice);
+      placeholderNotice_ = fields_.missingNotice;
       detailColumn_->addWidget(placeholder_, 0, Qt::AlignTop);
       placeholder_->show();
     }
@@ -248,6 +264,15 @@ void FindingsScreen::setDetailOffset(int offset) {
   }
   detailOffset_->changeSize(0, offset, QSizePolicy::Minimum, QSizePolicy::Fixed);
   detailColumn_->invalidate();
+}
+
+void FindingsScreen::showDetailArea() {
+  if (isSideBySide()) {
+    placeDetail(true);
+    return;
+  }
+  settleScrollContent(*this);
+  scrollToDetail();
 }
 
 void FindingsScreen::scrollToDetail() {

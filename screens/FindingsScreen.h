@@ -26,7 +26,10 @@ class TextLabel;
 // The detail shows where the person is looking: side by side, another
 // finding's detail starts at the top of the visible part of a scrolled list
 // (as does the detail of a list that changed while it was out of sight);
-// stacked, picking a finding scrolls its detail into view.
+// stacked, picking a finding scrolls its detail into view. A link to a
+// finding that is not here is answered in the detail area, where that
+// finding would have shown: while the notice stands and nothing is selected,
+// no finding is picked in its place, and a new notice is brought into view.
 class FindingsScreen : public ScreenScroll {
   Q_OBJECT
 
@@ -46,6 +49,9 @@ class FindingsScreen : public ScreenScroll {
     // Why the last status change could not be saved: shown in the detail
     // card, under the buttons that asked for it.
     std::optional<std::string> saveFailure{};
+    // A linked finding that is not here ("Finding … is not among the
+    // findings in the last 7 days."), shown while no detail is.
+    std::optional<std::string> missingNotice{};
   };
 
   static constexpr int sideBySideThreshold = 720;
@@ -72,7 +78,8 @@ class FindingsScreen : public ScreenScroll {
   FindingsListCard* listCard() const { return listCard_; }
   // Null while no detail (or a message) shows.
   FindingDetailCard* detailCard() const { return detailCard_; }
-  // "Select a finding", while no detail shows; null otherwise.
+  // "Select a finding", or the missing notice, while no detail shows; null
+  // otherwise.
   Card* placeholderCard() const { return placeholder_; }
   // How far below the list's top the detail area starts; 0 when stacked.
   int detailOffset() const;
@@ -101,6 +108,9 @@ class FindingsScreen : public ScreenScroll {
   void setDetailOffset(int offset);
   // Stacked: scrolls until the detail area's first part is in sight.
   void scrollToDetail();
+  // Brings the detail area where the person looks: placed at the top of the
+  // visible part side by side, scrolled to once laid out when stacked.
+  void showDetailArea();
 
   Fields fields_;
   int width_ = initialWidth;
@@ -116,5 +126,7 @@ class FindingsScreen : public ScreenScroll {
   FindingsListCard* listCard_ = nullptr;
   FindingDetailCard* detailCard_ = nullptr;
   Card* placeholder_ = nullptr;
+  // The missing notice the placeholder shows, if any.
+  std::optional<std::string> placeholderNotice_;
   NoticeCard* notice_ = nullptr;
 };

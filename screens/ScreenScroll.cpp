@@ -1,5 +1,6 @@
 #include "screens/ScreenScroll.h"
 
+#include <QLayout>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -96,4 +97,24 @@ void scrollVerticallyOnly(QScrollArea& area, QWidget* content) {
   area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area.setWidgetResizable(true);
   area.setWidget(content);
+}
+
+void settleScrollContent(QScrollArea& area) {
+  QWidget* content = area.widget();
+  if (content == nullptr) {
+    return;
+  }
+  if (QLayout* layout = content->layout()) {
+    layout->activate();
+  }
+  // Set anew, it makes the area size its content to the new height and set
+  // the scroll range by it at once; the content's layout follows the resize.
+  area.setWidgetResizable(area.widgetResizable());
+  // A block whose size stayed the same got no resize to place what changed
+  // inside it; parents come before their children here.
+  for (QWidget* child : content->findChildren<QWidget*>()) {
+    if (QLayout* layout = child->layout()) {
+      layout->activate();
+    }
+  }
 }

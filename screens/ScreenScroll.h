@@ -46,3 +46,8 @@ class ScreenScroll : public QScrollArea {
 // area's full width: for a surface that scrolls only when the screen has less
 // room than it needs (the popover, the Settings form).
 void scrollVerticallyOnly(QScrollArea& area, QWidget* content);
+
+// Lays out `area`'s content now and sizes it, and the scroll range, to its
+// new height, as the event loop would only a moment later: what was just
+// added to the content can be scrolled into view at once.
+void settleScrollContent(QScrollArea& area);

@@ -148,9 +148,13 @@ void SettingsScreen::sync() {
   if (next.uninstall != previous.uninstall) {
     replace(uninstall_, uninstallSection());
     // The error comes once the sheet has closed: it is brought into view
-    // wherever the page was scrolled to.
+    // wherever the page was scrolled to. The page grows by it first: until
+    // then the scroll range ends where the page ended without it.
     if (next.uninstall.error) {
-      scroll_->ensureWidgetVisible(uninstall_, 0, 0);
+      settleScrollContent(*scroll_);
+      // With the page's margin below, so the box shows whole.
+      const int margin = sections_->contentsMargins().bottom();
+      scroll_->ensureWidgetVisible(uninstall_, 0, margin);
     }
   }
   {

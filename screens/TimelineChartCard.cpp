@@ -230,6 +230,12 @@ TimelineChartCard::TimelineChartCard(TimelineScreenContent content, TimelineActi
     : Card({18, 20, 18, 20}, 18, 14, parent), content_(std::move(content)) {
   AccessibleElement::contain(*this);
   addWidget(controls(actions));
+  if (content_.reading) {
+    // Nothing of another window stands under these controls meanwhile.
+    placeholder_ = expandingLabel(content_.placeholder.value_or(""), TextStyle::regular13, Palette::secondaryLabel());
+    addWidget(placeholder_);
+    return;
+  }
 
   auto* titles = new QWidget;
   titles->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

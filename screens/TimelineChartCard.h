@@ -72,7 +72,8 @@ class TimelineAxisLabels : public QWidget {
 
 // The large card of the Timeline section: the window controls, the chart's
 // title, the power chart with its band chip, scale and time labels, and the
-// capsule lanes, or the content's placeholder in place of chart and lanes.
+// capsule lanes, or the content's placeholder in place of chart and lanes;
+// while the content is being read, the controls and its reading line alone.
 // The chart writes the selected moment to the caller's binding; every other
 // choice goes out through the actions.
 class TimelineChartCard : public Card {
@@ -103,7 +104,8 @@ class TimelineChartCard : public Card {
   TextLabel* titleText() const { return title_; }
   // Null without a subtitle.
   TextLabel* subtitleText() const { return subtitle_; }
-  // Null without a placeholder; with one, chart, chip and lanes are null.
+  // Null without a placeholder; with one, chart, chip and lanes are null
+  // (and the titles too while the content is being read).
   TextLabel* placeholderText() const { return placeholder_; }
   // Null unless the content has a band label and a band start.
   Chip* bandChip() const { return bandChip_; }

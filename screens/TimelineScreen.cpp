@@ -13,6 +13,7 @@
 #include "screens/TimelineChartCard.h"
 #include "screens/TimelineEventsCard.h"
 #include "screens/TimelineMomentCard.h"
+#include "ui/features/timeline/TimelinePresentation.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ TimelineScreenContent chartPart(TimelineScreenContent content) {
 
 Card* readingTheDay() {
   auto* card = new Card({22, 24, 22, 24}, 18, 10);
-  TextLabel* text = ContentText::label("Reading the day…", TextStyle::regular13, Palette::secondaryLabel());
+  TextLabel* text =
+      ContentText::label(std::string(TimelinePresentation::readingLine), TextStyle::regular13, Palette::secondaryLabel());
   text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   card->addWidget(text);
   return card;
@@ -180,6 +182,10 @@ void TimelineScreen::buildDay(const TimelineScreenContent& content) {
     }
   }
   const bool fresh = !shown_.has_value();
+  // While the window's own data is read, the chart card alone shows: its
+  // controls and the reading line.
+  tileGrid_->setVisible(!content.reading);
+  sideColumn_->setVisible(!content.reading);
   if (fresh || shown_->tiles != content.tiles || gridColumns_ != columns()) {
     buildTiles(content.tiles);
   }
@@ -199,7 +205,10 @@ void TimelineScreen::buildDay(const TimelineScreenContent& content) {
       momentCard_->show();
     }
   }
-  if (fresh || shown_->events != content.events || shown_->emptyEvents != content.emptyEvents) {
+  if (content.reading) {
+    drop(eventsCard_);
+  } else if (eventsCard_ == nullptr || shown_->events != content.events ||
+             shown_->emptyEvents != content.emptyEvents) {
     drop(eventsCard_);
     eventsCard_ = new TimelineEventsCard(content.events, content.emptyEvents, forwardingActions());
     sideLayout_->addWidget(eventsCard_);

@@ -25,7 +25,9 @@ class TimelineMomentCard;
 // beside a 296 wide column of the moment and events cards, else all follow one
 // another; the tiles stand four to a row from 720, else two, and a row is
 // never wider than the tiles there are (three without a battery). A message
-// replaces everything; without content a card says the day is being read.
+// replaces everything; without content a card says the day is being read,
+// and while content is being read for a window (a step), the chart card alone
+// shows, with that window's controls and the reading line.
 // The selected moment belongs to the host: the chart, Clear, Esc and a click
 // on the empty background write it; the host answers with the moment's card.
 class TimelineScreen : public ScreenScroll {
@@ -66,7 +68,8 @@ class TimelineScreen : public ScreenScroll {
   int columns() const { return width_ >= fourTilesThreshold ? 4 : 2; }
   bool isWide() const { return width_ >= wideThreshold; }
 
-  // Null while a message or the loading card shows.
+  // Null while a message or the loading card shows; hidden while the
+  // content is being read.
   QWidget* tileGrid() const { return tileGrid_; }
   const std::vector<StatTile*>& tiles() const { return tiles_; }
   TimelineChartCard* chartCard() const { return chartCard_; }

@@ -53,6 +53,7 @@ FindingsScreen::Fields FindingsHost::fields() {
   fields.saveFailure = SectionHostRules::statusSaveFailure(findings_.statusSaveError(), detailShown);
   fields.footnotes = SectionHostRules::findingsFootnotes(findings_.missingRequestedID(), findings_.userStateError(),
                                                          findings_.statusSaveError(), detailShown);
+  fields.missingNotice = SectionHostRules::missingFindingNotice(findings_.missingRequestedID(), detailShown);
   fields.isSaving = findings_.isSavingStatus();
   fields.actions = actions();
   return fields;

@@ -1,5 +1,6 @@
-// The Findings section with each sample list and detail, with no detail and
-// with a message, at a window width for each of its two layouts.
+// The Findings section with each sample list and detail, with no detail, with
+// a link to a finding that is not there and with a message, at a window width
+// for each of its two layouts.
 #include <QMenu>
 
 #include <optional>
@@ -10,6 +11,7 @@
 #include "screens/FindingsScreen.h"
 #include "screens/fixtures/FindingsFixtures.h"
 #include "screens/gallery/GalleryEntry.h"
+#include "ui/features/findings/FindingsScreenPresentation.h"
 
 namespace {
 
@@ -27,10 +29,12 @@ FindingsActions sampleActions() {
 
 FindingsScreen* findings(FindingsListContent list, std::optional<FindingDetailContent> detail,
                          std::optional<StateMessage> message = std::nullopt,
-                         FindingsActions actions = sampleActions()) {
+                         FindingsActions actions = sampleActions(),
+                         std::optional<std::string> missingNotice = std::nullopt) {
   const std::optional<std::string> selected = detail ? std::optional(detail->id) : std::nullopt;
   return new FindingsScreen({std::move(list), std::move(detail), heldBinding(FindingsFilter::all()),
-                             heldBinding(selected), std::move(message), {}, false, std::move(actions)});
+                             heldBinding(selected), std::move(message), {}, false, std::move(actions), std::nullopt,
+                             std::move(missingNotice)});
 }
 
 void addAtBothWidths(GalleryEntries& entries, const std::string& sample, int sideBySideHeight, int stackedHeight,
@@ -84,6 +88,12 @@ void addFindingsEntries(GalleryEntries& entries) {
                   [] { return findings(Fixtures::findingsList(), Fixtures::diskWritesDetail()); });
   addAtBothWidths(entries, "findingsList", 560, 700,
                   [] { return findings(Fixtures::findingsList(), std::nullopt); });
+  // A link to a finding that is not among them: the detail area says so
+  // where the finding would have shown, and no other finding is picked.
+  addAtBothWidths(entries, "findingsList-missingLink", 560, 700, [] {
+    return findings(Fixtures::findingsList(), std::nullopt, std::nullopt, sampleActions(),
+                    FindingsScreenPresentation::missingFindingText("sleep-0000000000"));
+  });
   addAtBothWidths(entries, "findingsListLong-highDrainDetail", 1100, 1900,
                   [] { return findings(Fixtures::findingsListLong(), Fixtures::highDrainDetail()); });
   addAtBothWidths(entries, "message", 300, 300, [] {

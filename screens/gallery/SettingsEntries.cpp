@@ -1,7 +1,12 @@
-// The Settings window in its main states, its two sheets (the uninstall
+// The Settings window in its main states (a refused uninstall also at the
+// window's size on two screens), its two sheets (the uninstall
 // confirmation with the checkbox off and on) and the first-run window.
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -64,6 +69,36 @@ SettingsControls uninstallFailed() {
       "and was put back.";
   controls.recording.uninstallFailed = true;
   return controls;
+}
+
+// The Settings window's height on a screen this many pixels high: the form's
+// own, but no more than the screen less the title bar and borders.
+int windowHeightOn(int screenHeight) {
+  constexpr int titleBarAndBorders = 40;
+  const SettingsScreen form(withDatabase(), SettingsControls::sample());
+  return std::min(form.sizeHint().height(), screenHeight - titleBarAndBorders);
+}
+
+// The uninstall with the history refused because the Trash is a file: the
+// person pressed Uninstall at the foot of the form, and the error arrives once
+// the window shows.
+QWidget* trashRefusedInWindow() {
+  auto* screen = new SettingsScreen(withDatabase(), SettingsControls::sample());
+  QTimer::singleShot(0, screen, [screen] {
+    auto* scroll = screen->findChild<QScrollArea*>();
+    for (QPushButton* button : screen->findChildren<QPushButton*>()) {
+      if (button->text() == QStringLiteral("Uninstall Quillmere…")) {
+        scroll->ensureWidgetVisible(button);
+      }
+    }
+    SettingsControls controls = SettingsControls::sample();
+    controls.recording.error =
+        "Could not move /home/annemarie.lindqvist-bergstrom/.local/share/Quillmere to the Trash: the Trash, "
+        "/home/annemarie.lindqvist-bergstrom/.local/share/Trash, is not a folder.";
+    controls.recording.uninstallFailed = true;
+    screen->setInputs(withDatabase(), controls);
+  });
+  return screen;
 }
 
 SettingsControls activityWithError() {
@@ -212,6 +247,10 @@ void addSettingsEntries(GalleryEntries& entries) {
   settings("startedOutside", withDatabase(), startedOutside());
   settings("heldByOtherProgram", withDatabase(), heldByOtherProgram());
   settings("uninstallFailed", withDatabase(), uninstallFailed());
+  for (const int screenHeight : {768, 1080}) {
+    entries.push_back({"settings", "trashRefusedInWindowOn" + std::to_string(screenHeight) + "p",
+                       SettingsScreen::formWidth, windowHeightOn(screenHeight), false, trashRefusedInWindow});
+  }
   // A desktop without a battery: no short status to offer.
   SettingsControls noBattery = SettingsControls::sample();
   noBattery.hasBattery = false;

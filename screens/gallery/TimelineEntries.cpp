@@ -1,6 +1,7 @@
 // The Timeline section with its sample day at window widths for the wide
 // arrangement, the narrow one with four tiles to a row and the narrow one
-// with two; and its message and loading states.
+// with two; and its message and loading states, also the one of a day
+// stepped to.
 #include <QMenu>
 
 #include <optional>
@@ -54,4 +55,10 @@ void addTimelineEntries(GalleryEntries& entries) {
                                                     "exclamationmark.triangle", std::nullopt});
                      }});
   entries.push_back({"timeline", "loading", wideWidth, 200, false, [] { return timeline(std::nullopt); }});
+  // A step to the day before: its date and controls at once, and the
+  // reading line until its own day is in.
+  for (const int width : {wideWidth, narrowTwoTilesWidth}) {
+    entries.push_back({"timeline", "readingSteppedDay", width, 300, true,
+                       [] { return timeline(Fixtures::timelineReadingPastDay()); }});
+  }
 }

@@ -341,6 +341,87 @@ TEST(FindingsScreenTest, TheDetailOfAFindingPickedFarDownShowsWhereThePersonIsLo
   }
 }
 
+// A link to a finding that is not here, while another finding was open and
+// the list scrolled: the detail area says so in place of "Select a finding",
+// in sight in either layout, and no finding is picked in its place, neither
+// then, nor when the list changes, nor by a screen shown with the notice.
+TEST(FindingsScreenTest, AMissingLinkedFindingIsSaidInTheDetailAreaAndNoFindingIsPickedForIt) {
+  const std::string notice = "Finding sleep-0000000000 is not among the findings in the last 7 days.";
+  const auto settle = [] {
+    for (int round = 0; round < 3; ++round) {
+      QApplication::processEvents();
+    }
+  };
+  const auto withNotice = [&notice](FindingsScreen::Fields fields) {
+    fields.missingNotice = notice;
+    return fields;
+  };
+  const auto says = [&notice](const FindingsScreen& screen) {
+    if (screen.placeholderCard() == nullptr) {
+      return false;
+    }
+    const auto labels = screen.placeholderCard()->findChildren<TextLabel*>();
+    return labels.size() == 1 && labels[0]->text() == QString::fromStdString(notice);
+  };
+  const auto inView = [](const FindingsScreen& screen, const QWidget& widget) {
+    return screen.viewport()->rect().contains(QRect(widget.mapTo(screen.viewport(), QPoint(0, 0)), widget.size()));
+  };
+  const FindingsListContent list = Fixtures::findingsListLong();
+  for (const auto& [what, contentWidth] : {std::pair{"side by side", 800}, std::pair{"stacked", 600}}) {
+    SCOPED_TRACE(what);
+    Host host;
+    host.selection = "bg";
+    FindingDetailContent open = Fixtures::highDrainDetail();
+    open.id = "bg";
+    FindingsScreen screen(host.fields(list, open));
+    screen.resize(contentWidth + ScreenScroll::contentMargins.left() + ScreenScroll::contentMargins.right(), 400);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    settle();
+    screen.verticalScrollBar()->setValue(screen.verticalScrollBar()->maximum() / 2);
+    settle();
+
+    // The model dropped the selection with the link.
+    host.selection.reset();
+    const int writes = host.selectionWrites;
+    screen.update(withNotice(host.fields(list)));
+    EXPECT_EQ(screen.detailCard(), nullptr);
+    ASSERT_TRUE(says(screen));
+    settle();
+    EXPECT_TRUE(inView(screen, *screen.placeholderCard()));
+    EXPECT_EQ(host.selection, std::nullopt);
+    for (FindingListRow* row : screen.listCard()->rows()) {
+      EXPECT_FALSE(row->fields().isSelected);
+    }
+
+    // A new run's list picks nothing either.
+    FindingsListContent fewer = list;
+    fewer.sections.front().items.pop_back();
+    screen.update(withNotice(host.fields(fewer)));
+    settle();
+    EXPECT_EQ(host.selection, std::nullopt);
+    EXPECT_EQ(host.selectionWrites, writes);
+    EXPECT_TRUE(says(screen));
+
+    // The person picks a finding: its detail takes the area.
+    FindingListRow* row = screen.listCard()->rows().front();
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    ASSERT_TRUE(host.selection);
+    FindingDetailContent picked = Fixtures::highDrainDetail();
+    picked.id = *host.selection;
+    screen.update(withNotice(host.fields(fewer, picked)));
+    EXPECT_NE(screen.detailCard(), nullptr);
+    EXPECT_FALSE(says(screen));
+  }
+
+  Host fresh;
+  FindingsScreen shownWithIt(withNotice(fresh.fields(list)));
+  showAtContentWidth(shownWithIt, 600);
+  EXPECT_EQ(fresh.selection, std::nullopt);
+  EXPECT_EQ(fresh.selectionWrites, 0);
+  EXPECT_TRUE(says(shownWithIt));
+}
+
 TEST(FindingsScreenTest, RowsHeadersFootnotesAndTheEmptyLine) {
   Host host;
   FindingsListContent list = Fixtures::findingsList();

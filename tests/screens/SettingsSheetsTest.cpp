@@ -1,9 +1,11 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QMargins>
 #include <QPlainTextEdit>
 #include <QPoint>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -11,10 +13,12 @@
 
 #include <vector>
 
+#include "design/TextLabel.h"
 #include "screens/GuidePreview.h"
 #include "screens/SettingsScreen.h"
 #include "screens/UninstallConfirmation.h"
 #include "tests/screens/ScreenTestSupport.h"
+#include "ui/foundations/program/ScreenPlacement.h"
 
 namespace settings_sheets_test {
 
@@ -281,6 +285,79 @@ TEST_F(SettingsSheetsTest, ReopeningAfterACancelledTickedSheetStartsUnticked) {
   click(confirmation->cancelButton());
   EXPECT_EQ(screen.uninstallSheet(), nullptr);
   EXPECT_EQ(log.take(), Calls{});
+}
+
+// A page with every row a running collector and a database give it.
+SettingsContent recordingContent() {
+  SettingsContent content;
+  content.collector = {{"Last sample", "Today 11:58 (2 min ago)", std::nullopt}};
+  content.collectorRunning = true;
+  content.database = {{"Path", "~/.local/share/Quillmere/quillmere.sqlite", std::nullopt},
+                      {"Size", "48.2 MB", std::nullopt},
+                      {"Samples", "21,406", std::nullopt},
+                      {"First sample", "2 Nov 2026 09:14", std::nullopt},
+                      {"Schema version", "9", std::nullopt}};
+  return content;
+}
+
+// The uninstall with the history, refused because the Trash is a file: the
+// error comes once the sheet has closed, and is wholly in view at once and
+// after the window's next layout, at the size the Settings window opens at
+// on a 1366x768 and a 1920x1080 screen, whether the person stayed at the
+// Uninstall row or scrolled to the top meanwhile.
+TEST_F(SettingsSheetsTest, ARefusedUninstallsErrorIsWhollyInViewAtTheWindowsSizes) {
+  const QString why = QStringLiteral(
+      "Could not move /home/annemarie.lindqvist-bergstrom/.local/share/Quillmere to the Trash: the Trash, "
+      "/home/annemarie.lindqvist-bergstrom/.local/share/Trash, is not a folder.");
+  for (const QSize display : {QSize(1366, 768), QSize(1920, 1080)}) {
+    for (const bool scrolledToTop : {false, true}) {
+      SCOPED_TRACE(testing::Message() << display.width() << "x" << display.height()
+                                      << (scrolledToTop ? ", scrolled to the top" : ", at the Uninstall row"));
+      CallLog log;
+      SettingsControls controls = log.controls();
+      controls.recording.uninstall = fullPlan();
+      SettingsScreen screen(recordingContent(), controls);
+      // The window manager's title bar and borders, as the app leaves room for them.
+      const QRect available = QRect(QPoint(), display).marginsRemoved(QMargins(8, 32, 8, 8));
+      screen.resize(ScreenPlacement::window(screen.sizeHint(), QRect(), available).size());
+      screen.show();
+      QCoreApplication::processEvents();
+      auto* scroll = screen.findChild<QScrollArea*>();
+      ASSERT_NE(scroll, nullptr);
+      QAbstractButton* uninstall = button(screen, QStringLiteral("Uninstall Quillmere…"));
+      ASSERT_NE(uninstall, nullptr);
+      scroll->ensureWidgetVisible(uninstall);
+
+      click(uninstall);
+      ASSERT_NE(screen.uninstallSheet(), nullptr);
+      auto* confirmation = screen.uninstallSheet()->findChild<UninstallConfirmation*>();
+      ASSERT_NE(confirmation, nullptr);
+      click(confirmation->checkBox());
+      click(confirmation->uninstallButton());
+      EXPECT_EQ(log.take(), Calls{"uninstall(true)"});
+      if (scrolledToTop) {
+        scroll->verticalScrollBar()->setValue(0);
+      }
+
+      controls.recording.error = why.toStdString();
+      controls.recording.uninstallFailed = true;
+      screen.setInputs(recordingContent(), controls);
+      for (const char* when : {"at once", "after the next layout"}) {
+        TextLabel* error = nullptr;
+        for (TextLabel* label : ScreenTest::visible<TextLabel>(screen)) {
+          if (label->text() == why) {
+            error = label;
+          }
+        }
+        ASSERT_NE(error, nullptr) << when;
+        const QRect shown(error->mapTo(scroll->viewport(), QPoint()), error->size());
+        EXPECT_GE(shown.height(), error->heightForWidth(error->width())) << when;
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+            << when << ": " << shown.top() << "-" << shown.bottom() << " in " << scroll->viewport()->height();
+        QCoreApplication::processEvents();
+      }
+    }
+  }
 }
 
 }  // namespace settings_sheets_test

@@ -244,6 +244,49 @@ TEST(TimelineScreenTest, AMessageOrTheLoadingCardReplacesTheDay) {
   EXPECT_TRUE(host.writes.empty());
 }
 
+// A step: the new window's controls at once, with the reading line and
+// nothing of the day shown before (no tiles, chart, titles or events) until
+// the new day's content comes, in either arrangement.
+TEST(TimelineScreenTest, AWindowBeingReadShowsItsControlsAndNothingOfTheDayBefore) {
+  const TimelineScreenContent reading = Fixtures::timelineReadingPastDay();
+  for (const int width : {952, 632}) {
+    SCOPED_TRACE(width);
+    Host host;
+    TimelineScreen screen(host.fields(Fixtures::timeline()));
+    showAtContentWidth(screen, width, 1200);
+    ASSERT_TRUE(showsText(screen, QStringLiteral("Power since unplugged")));
+
+    screen.update(host.fields(reading));
+    ScreenTest::flushDeletes();
+    QApplication::processEvents();
+    ASSERT_NE(screen.chartCard(), nullptr);
+    EXPECT_EQ(screen.chartCard()->dateStepper()->titleText()->text(), QString::fromStdString(reading.controls.title));
+    EXPECT_TRUE(screen.chartCard()->dateStepper()->isVisible());
+    EXPECT_TRUE(showsText(screen, QStringLiteral("Reading the day…")));
+    for (const char* before : {"Power since unplugged", "Fri, Nov 13", "What happened", "Power", "14.3"}) {
+      EXPECT_FALSE(showsText(screen, QString::fromUtf8(before))) << before;
+    }
+    EXPECT_FALSE(screen.tileGrid()->isVisible());
+    EXPECT_EQ(screen.eventsCard(), nullptr);
+    EXPECT_EQ(screen.chartCard()->chart(), nullptr);
+    EXPECT_EQ(screen.chartCard()->titleText(), nullptr);
+    EXPECT_EQ(screen.loadingCard(), nullptr);
+    EXPECT_EQ(screen.chartCard()->width(), width);
+
+    screen.update(host.fields(Fixtures::timeline()));
+    ScreenTest::flushDeletes();
+    QApplication::processEvents();
+    EXPECT_FALSE(showsText(screen, QStringLiteral("Reading the day…")));
+    EXPECT_TRUE(showsText(screen, QStringLiteral("Power since unplugged")));
+    EXPECT_TRUE(screen.tileGrid()->isVisible());
+    EXPECT_EQ(screen.tiles().size(), 4u);
+    ASSERT_NE(screen.eventsCard(), nullptr);
+    EXPECT_TRUE(screen.eventsCard()->isVisible());
+    EXPECT_NE(screen.chartCard()->chart(), nullptr);
+    EXPECT_TRUE(host.writes.empty());
+  }
+}
+
 TEST(TimelineScreenTest, TilesTakeTheirChipKindAndGaugeColour) {
   StatTileContent tile{"power", "bolt", "Power", "14.3", "W avg", ChipContent{"Draining fast", ChipTone::severity},
                        0.57, true};

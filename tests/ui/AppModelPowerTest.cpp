@@ -91,6 +91,8 @@ TEST_F(AppModelTest, TheMachineTheHistoryAndTheLastLaunchDecideTilesAndTitlesBef
     EXPECT_EQ(app.live().powerSources(), c.decided);
 
     dayTimeline->loaded = emptyPastDay();
+    // The window of that day, for which its data was loaded.
+    dayTimeline->shownWindow = TimelineWindow{TimelineSpan::day, emptyPastDay().until};
     const std::optional<TimelineScreenContent> content = app.timelineContent();
     ASSERT_TRUE(content);
     EXPECT_EQ(hasTile(*content, "battery"), c.decided.battery);

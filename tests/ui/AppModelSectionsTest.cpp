@@ -55,12 +55,6 @@ TEST_F(AppModelTest, TimelineContentJoinsTheDayTimelineWithTheWindowAndTheMoment
   EXPECT_EQ(*content, expected);
   EXPECT_EQ(content->moment, std::nullopt);
 
-  // The controls follow the window at once, before any data for it.
-  dayTimeline->shownWindow = TimelineWindow{TimelineSpan::day, midnight};
-  EXPECT_EQ(app.timelineContent()->controls, TimelineWindowControls::make(dayTimeline->shownWindow, now, zone));
-  EXPECT_TRUE(app.timelineContent()->controls.canGoForward);
-  EXPECT_EQ(app.timelineContent()->dayTitle, expected.dayTitle);
-
   // A selection shows its card, reading until its moment arrives.
   const Date selection = midnight + 12min;
   dayTimeline->selected = selection;
@@ -72,6 +66,42 @@ TEST_F(AppModelTest, TimelineContentJoinsTheDayTimelineWithTheWindowAndTheMoment
   EXPECT_NE(app.timelineContent()->moment->placeholder, "Reading\u2026");
   EXPECT_EQ(app.timelineContent()->moment,
             TimelineMomentPresentation::content(selection, today(), dayTimeline->readMoment, zone));
+}
+
+// A step shows the new day's controls at once and nothing of the day
+// loaded before until the new day's own data is in; a late answer for an
+// earlier day shows nothing under a later one either.
+TEST_F(AppModelTest, ASteppedDayShowsNoOtherDaysContent) {
+  AppModel& app = make();
+  dayTimeline->loaded = today();
+  ASSERT_EQ(app.timelineContent()->chartTitle, "Power today");
+
+  dayTimeline->shownWindow = TimelineWindow{TimelineSpan::day, midnight};
+  const TimelineWindowControls controls = TimelineWindowControls::make(dayTimeline->shownWindow, now, zone);
+  EXPECT_EQ(app.timelineContent(), TimelinePresentation::reading(controls));
+  EXPECT_TRUE(app.timelineContent()->controls.canGoForward);
+
+  DayTimelineData yesterday;
+  yesterday.day = midnight - 24h;
+  yesterday.since = yesterday.day;
+  yesterday.until = midnight;
+  yesterday.report.sampleCount = 3;
+  yesterday.points = TimelineFixtures::series(yesterday.day, 300s, std::vector<double>(3, 4.0));
+  DayTimelineData dayBefore = yesterday;
+  dayBefore.day = yesterday.day - 24h;
+  dayBefore.since = dayBefore.day;
+  dayBefore.until = yesterday.day;
+  dayBefore.points = TimelineFixtures::series(dayBefore.day, 300s, std::vector<double>(3, 4.0));
+  dayTimeline->loaded = dayBefore;
+  EXPECT_EQ(app.timelineContent(), TimelinePresentation::reading(controls));
+
+  dayTimeline->loaded = yesterday;
+  std::optional<TimelineScreenContent> content = app.timelineContent();
+  ASSERT_TRUE(content);
+  EXPECT_FALSE(content->reading);
+  EXPECT_EQ(content->dayTitle, controls.title);
+  EXPECT_EQ(content->chartTitle, "Power on " + controls.title);
+  EXPECT_EQ(content->controls, controls);
 }
 
 TEST_F(AppModelTest, TimelineContentSignalsFollowWhatItReads) {

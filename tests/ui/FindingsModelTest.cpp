@@ -715,6 +715,8 @@ TEST_F(FindingsModelTest, ALinkBeforeTheFirstReportSelectsAfterTheFirstGoodRun) 
   EXPECT_EQ(log.messages(), std::vector<std::string>{"link: selected finding b"});
 }
 
+// A link to a finding that is not there leaves no other finding selected,
+// to be taken for the one linked.
 TEST_F(FindingsModelTest, ALinkToAnUnknownFindingIsReportedAndNotRetried) {
   LogCapture log;
   loaded(reportOf({kA, kB}));
@@ -722,15 +724,15 @@ TEST_F(FindingsModelTest, ALinkToAnUnknownFindingIsReportedAndNotRetried) {
   QSignalSpy missing(model_.get(), &FindingsModel::missingRequestedIDChanged);
   model_->openFinding("z");
   EXPECT_EQ(model_->missingRequestedID(), "z");
-  EXPECT_EQ(model_->selectedID(), "a");
+  EXPECT_EQ(model_->selectedID(), std::nullopt);
+  EXPECT_EQ(model_->detailContent(environment_.now(), environment_.timeZone()), std::nullopt);
   EXPECT_EQ(log.messages(), std::vector<std::string>{"link: finding z is not among the findings in the last 7 days"});
 
   // A later run that holds it does not select it.
   refresh(statusWithNewest(kLastSample + 60));
   store_->answerFindings(reportOf({kA, kB, findingOf("z", kNow - 600, kNow - 300)}));
   userState_->answerRecords(UserStateService::Records{});
-  userState_->answerDetail(FindingUserRecord::empty());
-  EXPECT_EQ(model_->selectedID(), "a");
+  EXPECT_EQ(model_->selectedID(), std::nullopt);
   EXPECT_EQ(model_->missingRequestedID(), "z");
 
   // The next link clears it.

@@ -56,9 +56,16 @@ TEST(SectionHostRulesTest, OnlyAQuietlyEmptyReportHidesTheMessage) {
   EXPECT_TRUE(findingsShowMessage(found, false));
 }
 
-TEST(SectionHostRulesTest, TheMissingFindingHeadsTheFootnotes) {
-  EXPECT_EQ(findingsFootnotes("f1", "Broken."),
-            (std::vector<std::string>{"Finding f1 is not among the findings in the last 7 days.", "Broken."}));
+// A linked finding that is not there is said where it would have shown,
+// the detail area, while no detail shows; beside a finding picked since, it
+// heads the footnotes.
+TEST(SectionHostRulesTest, TheMissingFindingStandsInTheDetailAreaElseHeadsTheFootnotes) {
+  const std::string missing = "Finding f1 is not among the findings in the last 7 days.";
+  EXPECT_EQ(missingFindingNotice("f1", false), missing);
+  EXPECT_EQ(findingsFootnotes("f1", "Broken."), std::vector<std::string>{"Broken."});
+  EXPECT_EQ(missingFindingNotice("f1", true), std::nullopt);
+  EXPECT_EQ(findingsFootnotes("f1", "Broken.", std::nullopt, true), (std::vector<std::string>{missing, "Broken."}));
+  EXPECT_EQ(missingFindingNotice(std::nullopt, false), std::nullopt);
   EXPECT_EQ(findingsFootnotes(std::nullopt, "Broken."), std::vector<std::string>{"Broken."});
   EXPECT_TRUE(findingsFootnotes(std::nullopt, std::nullopt).empty());
 }

@@ -80,4 +80,68 @@ TEST(TimelinePresentationTest, ScopesParseOnlyTheirRawTexts) {
   }
 }
 
+// Loaded data of one window at R (noon, UTC).
+DayTimelineData loadedData(TimelineSpan span, Date day, Date until, bool endsNow) {
+  DayTimelineData data;
+  data.span = span;
+  data.day = day;
+  data.since = TimelineSpans::isDay(span) ? day : until - std::chrono::seconds(TimelineSpans::seconds(span));
+  data.until = until;
+  data.endsNow = endsNow;
+  return data;
+}
+
+// Only the window's own data is drawn under its controls: a day stepped
+// to, a span changed, or a day begun since the load shows none of the data
+// loaded before.
+TEST(TimelinePresentationTest, DataIsOfTheWindowItWasLoadedFor) {
+  const Date midnight = R - 12h;
+  const Date yesterday = midnight - 24h;
+  const TimelineWindow today{TimelineSpan::day, std::nullopt};
+  const TimelineWindow dayBefore{TimelineSpan::day, midnight};
+  const TimelineWindow lastSixHours{TimelineSpan::sixHours, std::nullopt};
+  const TimelineWindow sixHoursToSix{TimelineSpan::sixHours, R - 6h};
+  struct Case {
+    std::string name;
+    DayTimelineData data;
+    TimelineWindow window;
+    bool isOf = false;
+  };
+  const std::vector<Case> cases{
+      {"today, latest", loadedData(TimelineSpan::day, midnight, R - 1min, true), today, true},
+      {"today under the day before", loadedData(TimelineSpan::day, midnight, R - 1min, true), dayBefore, false},
+      {"the day before under it", loadedData(TimelineSpan::day, yesterday, midnight, false), dayBefore, true},
+      {"two days before under the day before", loadedData(TimelineSpan::day, yesterday - 24h, yesterday, false),
+       dayBefore, false},
+      {"the day before under today", loadedData(TimelineSpan::day, yesterday, midnight, false), today, false},
+      {"yesterday's latest load after midnight", loadedData(TimelineSpan::day, yesterday, midnight - 1min, true),
+       today, false},
+      {"today under six hours", loadedData(TimelineSpan::day, midnight, R - 1min, true), lastSixHours, false},
+      {"the last six hours", loadedData(TimelineSpan::sixHours, midnight, R - 1min, true), lastSixHours, true},
+      {"six hours to six", loadedData(TimelineSpan::sixHours, midnight, R - 6h, false), sixHoursToSix, true},
+      {"six hours to midnight under six hours to six", loadedData(TimelineSpan::sixHours, yesterday, midnight, false),
+       sixHoursToSix, false},
+      {"the last six hours under six hours to six", loadedData(TimelineSpan::sixHours, midnight, R - 1min, true),
+       sixHoursToSix, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TimelinePresentation::isOfWindow(c.data, c.window, R, TimeZone::utc()), c.isOf) << c.name;
+  }
+}
+
+TEST(TimelinePresentationTest, AWindowBeingReadShowsItsControlsAndTheReadingLineAlone) {
+  const TimelineWindowControls controls =
+      TimelineWindowControls::make(TimelineWindow{TimelineSpan::day, R - 12h}, R, TimeZone::utc());
+  const TimelineScreenContent reading = TimelinePresentation::reading(controls);
+  EXPECT_TRUE(reading.reading);
+  EXPECT_EQ(reading.controls, controls);
+  EXPECT_EQ(reading.controls.title, "Thu, Nov 12");
+  EXPECT_EQ(reading.placeholder, "Reading the day\u2026");
+  TimelineScreenContent nothingElse = reading;
+  nothingElse.reading = false;
+  nothingElse.placeholder.reset();
+  nothingElse.controls = {};
+  EXPECT_EQ(nothingElse, TimelineScreenContent{});
+}
+
 }  // namespace timeline_presentation_test

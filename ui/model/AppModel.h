@@ -210,8 +210,9 @@ class AppModel final : public QObject {
   void refreshPopoverHistory(std::function<void()> done = nullptr);
   // What the Timeline section shows: the day timeline's loaded window with
   // the live reading and the forecast, the controls of the window chosen now
-  // (also before its data arrived) and the selected moment's card; none
-  // before the first load. Signalled by `timelineContentChanged`.
+  // and the selected moment's card; while the data loaded is another
+  // window's (a step, a span change), only those controls with the reading
+  // line; none before the first load. Signalled by `timelineContentChanged`.
   std::optional<TimelineScreenContent> timelineContent() const;
   // Loads the day timeline's current window with the current status.
   void reloadTimeline(std::function<void()> done = nullptr);

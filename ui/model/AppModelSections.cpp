@@ -17,10 +17,16 @@ std::optional<TimelineScreenContent> AppModel::timelineContent() const {
   }
   const Date now = environment_.now();
   const TimeZone& zone = environment_.timeZone();
+  TimelineWindowControls controls = TimelineWindowControls::make(dayTimeline_->window(), now, environment_.calendar);
+  // A window stepped to shows its own date at once, and no other window's
+  // day under it until its own data is in.
+  if (!TimelinePresentation::isOfWindow(*data, dayTimeline_->window(), now, zone)) {
+    return TimelinePresentation::reading(std::move(controls));
+  }
   TimelineScreenContent content =
       TimelinePresentation::content(*data, data->endsNow, live_->latest(), live_->powerSources(), now, zone,
                                     batteryForecast_->watts());
-  content.controls = TimelineWindowControls::make(dayTimeline_->window(), now, environment_.calendar);
+  content.controls = std::move(controls);
   // Findings marked fixed read as the Findings section shows them.
   TimelinePresentation::markFixed(content.events, *data, findings_->states());
   if (const std::optional<Date> selection = dayTimeline_->selection()) {

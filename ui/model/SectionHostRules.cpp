@@ -32,8 +32,8 @@ std::vector<std::string> findingsFootnotes(const std::optional<std::string>& mis
                                            const std::optional<std::string>& readError,
                                            const std::optional<std::string>& saveError, bool detailShown) {
   std::vector<std::string> footnotes;
-  if (missingRequestedID) {
-    footnotes.push_back("Finding " + *missingRequestedID + " is not among the findings in the last 7 days.");
+  if (missingRequestedID && !missingFindingNotice(missingRequestedID, detailShown)) {
+    footnotes.push_back(FindingsScreenPresentation::missingFindingText(*missingRequestedID));
   }
   if (readError) {
     footnotes.push_back(*readError);
@@ -42,6 +42,14 @@ std::vector<std::string> findingsFootnotes(const std::optional<std::string>& mis
     footnotes.push_back(*saveError);
   }
   return footnotes;
+}
+
+std::optional<std::string> missingFindingNotice(const std::optional<std::string>& missingRequestedID,
+                                                bool detailShown) {
+  if (!missingRequestedID || detailShown) {
+    return std::nullopt;
+  }
+  return FindingsScreenPresentation::missingFindingText(*missingRequestedID);
 }
 
 std::optional<std::string> statusSaveFailure(const std::optional<std::string>& saveError, bool detailShown) {

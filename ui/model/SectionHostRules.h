@@ -32,12 +32,19 @@ FindingsListContent findingsList(FindingsListContent list, bool hasReport);
 bool findingsShowMessage(const std::optional<FindingsReport>& report, bool hasError);
 
 // The findings screen's footnotes: first the linked finding that is not in
-// the report, then why the statuses and notes cannot be read, then the
-// failed status write unless the detail card shows it (statusSaveFailure).
+// the report unless the detail area says so (missingFindingNotice), then why
+// the statuses and notes cannot be read, then the failed status write unless
+// the detail card shows it (statusSaveFailure).
 std::vector<std::string> findingsFootnotes(const std::optional<std::string>& missingRequestedID,
                                            const std::optional<std::string>& readError,
                                            const std::optional<std::string>& saveError = std::nullopt,
                                            bool detailShown = false);
+
+// A linked finding that is not in the report, while no detail card shows:
+// the detail area says so where the finding would have shown, so that no
+// other finding stands there in its place.
+std::optional<std::string> missingFindingNotice(const std::optional<std::string>& missingRequestedID,
+                                                bool detailShown);
 
 // A failed status write, while a detail card shows: the card shows it under
 // the buttons that asked for it, rather than a footnote under the list.

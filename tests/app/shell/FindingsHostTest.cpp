@@ -281,17 +281,36 @@ TEST_F(FindingsHostTest, TheMessageFollowsTheStatusTheReportAndTheError) {
   }
 }
 
-TEST_F(FindingsHostTest, AMissingLinkedFindingHeadsTheFootnotesBeforeTheUserStateError) {
+// A link to a finding that is not among the findings, from another section
+// while a finding was open: the section says so where the finding would have
+// shown, and no finding is selected or opened in its place. Once the person
+// picks one, the sentence heads the footnotes, before the user-state error.
+TEST_F(FindingsHostTest, AMissingLinkedFindingIsSaidWhereItWouldShowAndNoOtherStandsForIt) {
+  const std::string missing = "Finding sleep-0000000000 is not among the findings in the last 7 days.";
   makeModel();
   userState->recordsFail = true;
-  loadReport(reportOf({kA}));
-  findingsModel->openFinding("f1");
-  FindingsHost& shown = showHost();
-  const std::vector<std::string> footnotes = shown.fields().footnotes;
-  ASSERT_EQ(footnotes.size(), 2u);
-  EXPECT_EQ(footnotes[0], "Finding f1 is not among the findings in the last 7 days.");
-  EXPECT_EQ(footnotes[1], *findingsModel->userStateError());
-  EXPECT_EQ(texts(shown.screen()->listCard()->footnoteLabels()), footnotes);
+  loadReport(reportOf({kA, kB}));
+  findingsModel->setSelectedID("a");
+  model->setSection(AppSection::now);
+  openWindow();
+  SectionHostActions::openFinding(*model, "sleep-0000000000");
+  turn();
+  FindingsHost* shown = shownHost();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(findingsModel->selectedID(), std::nullopt);
+  EXPECT_EQ(shown->screen()->detailCard(), nullptr);
+  ASSERT_NE(shown->screen()->placeholderCard(), nullptr);
+  const QList<TextLabel*> said = shown->screen()->placeholderCard()->findChildren<TextLabel*>();
+  EXPECT_EQ(texts(std::vector<TextLabel*>(said.begin(), said.end())), std::vector<std::string>{missing});
+  EXPECT_EQ(shown->fields().footnotes, std::vector<std::string>{*findingsModel->userStateError()});
+
+  findingsModel->setSelectedID("b");
+  turn();
+  ASSERT_NE(shown->screen()->detailCard(), nullptr);
+  EXPECT_EQ(shown->screen()->detailCard()->content().id, "b");
+  const std::vector<std::string> footnotes = shown->fields().footnotes;
+  EXPECT_EQ(footnotes, (std::vector<std::string>{missing, *findingsModel->userStateError()}));
+  EXPECT_EQ(texts(shown->screen()->listCard()->footnoteLabels()), footnotes);
 }
 
 TEST_F(FindingsHostTest, TheScreenFollowsTheModelAndWritesTheSelectionIntoIt) {

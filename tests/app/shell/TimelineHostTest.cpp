@@ -57,8 +57,9 @@ class TimelineHostTest : public AppModelTest {
   // The day timeline has loaded the hour before the start and says so.
   void loadTheLastHour() {
     DayTimelineData data;
-    data.day = Date{} + std::chrono::seconds(kStart - 3600);
-    data.since = data.day;
+    // Of the day the latest window shows.
+    data.day = Date{} + std::chrono::seconds(kStart / 86400 * 86400);
+    data.since = Date{} + std::chrono::seconds(kStart - 3600);
     data.until = Date{} + std::chrono::seconds(kStart);
     data.endsNow = true;
     dayTimeline->loaded = data;

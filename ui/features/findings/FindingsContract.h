@@ -47,7 +47,8 @@ class FindingsContract {
   // the main thread while `context` lives.
   virtual void observe(QObject* context, std::function<void()> changed) = 0;
 
-  // Selects the finding now when findings are loaded, else after the next load.
+  // Selects the finding now when findings are loaded, else after the next
+  // load; one that is not there selects none and becomes missingRequestedID.
   virtual void openFinding(const std::string& id) = 0;
 
   // The prompt for a coding agent about one finding, or about the first open

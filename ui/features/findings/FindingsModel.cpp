@@ -280,8 +280,10 @@ void FindingsModel::openFinding(const std::string& id) {
 void FindingsModel::selectRequested(std::string id) {
   requestedID_.reset();
   if (!finding(id)) {
-    // Not retried when a later run finds it: the link was for then.
+    // Not retried when a later run finds it: the link was for then. No other
+    // finding stays selected, to be taken for the one linked.
     missingRequestedID_.set(id);
+    setSelectedID(std::nullopt);
     DebugLog::linkFindingMissing(id);
     return;
   }

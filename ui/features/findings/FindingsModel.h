@@ -96,7 +96,8 @@ class FindingsModel final : public QObject, public FindingsContract {
   // in a coroutine.)
   void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr) override;
 
-  // Selects the finding a link asks for: now, or after the first report.
+  // Selects the finding a link asks for: now, or after the first report; one
+  // the report does not hold clears the selection instead.
   void openFinding(const std::string& id) override;
 
   // Records the status of a finding of the current report, then reloads the

@@ -145,6 +145,10 @@ std::vector<DetailTile> tilesOf(const Finding& finding) {
 
 }  // namespace
 
+std::string missingFindingText(const std::string& id) {
+  return "Finding " + id + " is not among the findings " + std::string(windowText) + ".";
+}
+
 std::string dayText(int64_t unixSeconds, const TimeZone& timeZone) {
   return DateTexts::monthDay(dateFromUnixSeconds(static_cast<double>(unixSeconds)), timeZone);
 }

@@ -151,6 +151,10 @@ FindingListItem listItem(const Finding& finding, const std::optional<FindingStat
 FindingDetailContent detailContent(const Finding& finding, const FindingDetail& detail, const TimeZone& timeZone,
                                    const FindingChartState& chart);
 
+// "Finding <id> is not among the findings in the last 7 days.": what a link
+// to a finding the list does not hold is answered with.
+std::string missingFindingText(const std::string& id);
+
 // "Nov 13" of unix seconds in the zone.
 std::string dayText(int64_t unixSeconds, const TimeZone& timeZone);
 

@@ -120,6 +120,25 @@ std::optional<TimelinePoint> nearestPoint(Date date, const DayTimelineData& data
   return best ? std::optional(*best) : std::nullopt;
 }
 
+bool isOfWindow(const DayTimelineData& data, const TimelineWindow& window, Date now, const TimeZone& timeZone) {
+  if (data.span != window.span || data.endsNow != window.isLatest()) {
+    return false;
+  }
+  if (TimelineSpans::isDay(window.span)) {
+    return data.day == window.dayStart(now, timeZone);
+  }
+  // The latest hour span moves with the clock: every load of it ends now.
+  return window.isLatest() || data.until == window.range(now, timeZone).end;
+}
+
+TimelineScreenContent reading(TimelineWindowControls controls) {
+  TimelineScreenContent result;
+  result.reading = true;
+  result.placeholder = std::string(readingLine);
+  result.controls = std::move(controls);
+  return result;
+}
+
 std::string dayTitle(Date date, const TimeZone& zone) { return DateTexts::weekdayMonthDay(date, zone); }
 
 std::optional<double> backgroundWatts(const std::vector<double>& watts) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/TimeZone.h"
@@ -12,6 +13,7 @@
 #include "ui/foundations/live/PowerPresence.h"
 #include "ui/foundations/content/TimelineContent.h"
 #include "ui/features/timeline/TimelineScreenContent.h"
+#include "ui/features/timeline/TimelineWindow.h"
 
 // Pure rules that turn a loaded Timeline window into what its screen shows.
 namespace TimelinePresentation {
@@ -43,6 +45,20 @@ std::string dayClockRange(Date start, Date end, Date endDay, const TimeZone& zon
 TimelineScreenContent content(const DayTimelineData& data, bool endsNow, const std::optional<LiveFrame>& latest,
                               const PowerSources& sources, Date now, const TimeZone& timeZone,
                               std::optional<double> forecastWatts);
+
+// What the section says while a window's own data is being read.
+inline constexpr std::string_view readingLine = "Reading the day\u2026";
+
+// Whether `data` was loaded for `window` as it stands at `now`: the same
+// span, ending now exactly when the window is the latest one, and the same
+// day (a day window) or the same end (a pinned hour span). Data of another
+// window is never drawn under this window's controls.
+bool isOfWindow(const DayTimelineData& data, const TimelineWindow& window, Date now, const TimeZone& timeZone);
+
+// What the screen draws while the window's own data is being read: the
+// window's controls, and the reading line in place of the figures, the
+// chart and the events.
+TimelineScreenContent reading(TimelineWindowControls controls);
 
 // The 20th percentile of the plotted watts: none below six values.
 std::optional<double> backgroundWatts(const std::vector<double>& watts);

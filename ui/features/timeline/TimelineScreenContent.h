@@ -30,6 +30,9 @@ struct TimelineScreenContent {
     friend bool operator==(const AxisLabel&, const AxisLabel&) = default;
   };
 
+  // The window's own data is still being read: only the controls and the
+  // placeholder (the reading line) hold anything.
+  bool reading = false;
   // The loaded day, "Fri, Nov 13".
   std::string dayTitle;
   // Power, Battery, Background and Sleep, always in this order.
