@@ -12,6 +12,13 @@ endif()
 # Suite lines start in the first column and end with "." (a typed or
 # parameterized suite may add "  # TypeParam = …"); case lines are indented.
 string(REPLACE "\n" ";" lines "${listing}")
+# A suite whose every case was skipped (as where the machine lacks what it
+# needs) counts as skipped; one that ran any case, as passed. Only the
+# summary of a run whose cases were all skipped, and nothing after it, says
+# so: a suite whose only case failed also reports "0 tests" passed, and
+# must count as failed.
+set(nl "\n")
+set(skip "\\[  PASSED  \\] 0 tests\\.${nl}\\[  SKIPPED \\] [0-9]+ tests?, listed below:(${nl}\\[  SKIPPED \\] [^${nl}]+)*${nl}*$")
 set(script "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.( .*)?$")
@@ -19,9 +26,7 @@ foreach(line IN LISTS lines)
     string(APPEND script
       "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT 900"
-      # A suite whose every case was skipped (as where the machine lacks
-      # what it needs) counts as skipped; one that ran any case, as passed.
-      " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.]==]"
+      " SKIP_REGULAR_EXPRESSION [==[${skip}]==]"
       " ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
   endif()
 endforeach()

@@ -57,8 +57,6 @@ TEST(ToolCompanionRaceTest, AnotherUsersCompanionsMadeAtTheOpenStopTheCommand) {
   const std::string reading =
       "belongs to another user (uid 65533); Quillmere reads the files SQLite keeps beside a database only where "
       "they are the user's own or the database owner's (errno 1)";
-  const std::string writing =
-      "belongs to another user (uid 65533); Quillmere writes only the files of the user it runs as (errno 1)";
   struct Case {
     std::vector<std::string> arguments;
     fs::path raced;
@@ -71,7 +69,9 @@ TEST(ToolCompanionRaceTest, AnotherUsersCompanionsMadeAtTheOpenStopTheCommand) {
       {{"query", forgedCount}, database,
        "cannot read the database " + database.string() + ": " + database.string() + "-wal: " + reading},
       {{"note", id, "Another note."}, userState,
-       "cannot use the notes and statuses at " + userState.string() + ": " + userState.string() + "-wal: " + writing},
+       // note reads the records first (to find the id a finding's notes were
+       // left under), so the reading open meets the companion.
+       "cannot use the notes and statuses at " + userState.string() + ": " + userState.string() + "-wal: " + reading},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
