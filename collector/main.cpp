@@ -7,8 +7,10 @@
 
 #include <asio.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -33,6 +35,7 @@
 #include "core/sampling/CrashOwners.h"
 #include "core/storage/DatabasePathCheck.h"
 #include "core/storage/ResourceShortage.h"
+#include "core/storage/StoreError.h"
 #include "core/collector-support/StoreMove.h"
 #include "core/storage/StoreLocation.h"
 #include "core/storage/StoreWriter.h"
@@ -51,6 +54,33 @@ void log(const std::string& message) { CollectorLog::write(CollectorLog::line(me
 int fail(const std::string& message, CollectorExit::StartFailure failure, bool agent) {
   log(CollectorExit::failureMessage(message, failure, agent));
   return CollectorExit::status(failure, agent);
+}
+
+// The line and status of a database file the writer's checks refuse.
+int storeRefused(const std::string& databasePath, const std::exception& error, bool agent) {
+  return fail("cannot open the store at " + databasePath + ": " + error.what() +
+                  CollectorExit::setAsideAdvice(error, databasePath),
+              CollectorExit::startFailure(error), agent);
+}
+
+// The refusal of the file at the path where it is another program's (an
+// SQLite database of another application, or no database at all), from a
+// look that makes and writes nothing; none otherwise. What the checks before
+// the lock name (a folder, a named pipe, another user's companion) is left
+// to them, and whatever else refuses a file to the writer's own open.
+std::optional<StoreError> anotherProgramsFile(const std::string& databasePath) {
+  if (DatabasePathCheck::problem(databasePath, DatabasePathCheck::Use::reading)) {
+    return std::nullopt;
+  }
+  try {
+    // No time for the check of every page: the writer's open makes it.
+    WriterOpenCheck::require(databasePath, std::chrono::milliseconds(0));
+  } catch (const StoreError& error) {
+    if (error.is<StoreError::NotAQuillmereDatabase>()) {
+      return error;
+    }
+  }
+  return std::nullopt;
 }
 
 std::string joined(const std::vector<std::string>& texts) {
@@ -223,8 +253,16 @@ int run(const CollectorOptions& options) {
 
   const std::string databasePath = databasePathOf(options);
   const std::string pauseMarker = CollectorPause::markerPath(databasePath);
-  if (!options.maintainOnce && pausedAt(pauseMarker, CollectorPause::Point::start)) {
-    return 0;
+  if (!options.maintainOnce) {
+    // A marker pauses the recording to a Quillmere database: beside another
+    // program's file it pauses nothing, and the file is refused as it is
+    // without one.
+    if (const auto refusal = anotherProgramsFile(databasePath)) {
+      return storeRefused(databasePath, *refusal, options.agent);
+    }
+    if (pausedAt(pauseMarker, CollectorPause::Point::start)) {
+      return 0;
+    }
   }
 
   // A process without the descriptors recording needs ends before it makes
@@ -277,9 +315,7 @@ int run(const CollectorOptions& options) {
     // this start beside it, and a database this start made (empty, as a
     // full disk leaves it) goes again.
     lock->removeFilesIfMade();
-    return fail("cannot open the store at " + databasePath + ": " + error.what() +
-                    CollectorExit::setAsideAdvice(error, databasePath),
-                CollectorExit::startFailure(error), options.agent);
+    return storeRefused(databasePath, error, options.agent);
   }
 
   const auto logIntactCheckCut = [&databasePath, complete = writer->intactCheckComplete()] {

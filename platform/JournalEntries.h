@@ -38,7 +38,12 @@ class JournalFollower {
   // handed out) and hands out nothing; each later call hands the entries
   // added since to `visit`, oldest first, until `limit` of them counted or
   // `maxEntries` were handed out (the rest follow in the next calls), so
-  // that entries that do not count take no place among those that do. False
+  // that entries that do not count take no place among those that do. Each
+  // entry is handed out once, whatever files hold it: the journal's files of
+  // several writers (each numbering its own entries) are read as one, in the
+  // order of their entries' times, and an entry that two files hold alike
+  // counts as one. An entry written after a later one was handed out comes
+  // too late for that order and may not be handed out (never twice). False
   // when no journal file can be read.
   virtual bool read(size_t limit, size_t maxEntries, const Visitor& visit) = 0;
 };

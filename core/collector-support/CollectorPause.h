@@ -12,7 +12,7 @@
 namespace CollectorPause {
 
 enum class Point {
-  start,                // before anything else
+  start,                // before the lock and the store; only another program's file is refused first
   afterWaitingForLock,  // once another collector let go of the lock
   reading,              // before every reading
 };

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <string_view>
@@ -76,37 +75,28 @@ class SdJournalFollower final : public JournalFollower {
     return true;
   }
 
+  // Leaves the handle on the newest entry there is, from where every later
+  // read goes on.
   void makeBaseline() {
     baselineMade_ = true;
     sd_journal_seek_tail(journal_);
-    if (sd_journal_previous(journal_) > 0) {
-      rememberPosition();
-    } else {
+    if (sd_journal_previous(journal_) <= 0) {
       // Nothing there yet: whatever comes from now on is new.
-      sinceMicroseconds_ = wallClockMicroseconds();
+      sd_journal_seek_realtime_usec(journal_, wallClockMicroseconds());
     }
   }
 
+  // Goes on from the entry last handed out, never seeking back to it: the
+  // handle keeps a place in each file and orders the files' entries among
+  // themselves, also where files of different writers (each numbering its
+  // own entries) interleave, hold entries of one instant, or hold the same
+  // entry twice. A place sought again from a cursor is exact only in the
+  // file the cursor names; in the others it lands on the first entry of the
+  // same time, which may have been handed out already.
   void visitAfterPosition(size_t limit, size_t maxEntries, const Visitor& visit) {
-    bool skipCurrent = false;
-    if (cursor_) {
-      if (sd_journal_seek_cursor(journal_, cursor_->c_str()) < 0) {
-        return;
-      }
-      skipCurrent = true;
-    } else {
-      sd_journal_seek_realtime_usec(journal_, sinceMicroseconds_);
-    }
     size_t counted = 0;
     size_t handed = 0;
     while (counted < limit && handed < maxEntries && sd_journal_next(journal_) > 0) {
-      if (skipCurrent) {
-        skipCurrent = false;
-        if (sd_journal_test_cursor(journal_, cursor_->c_str()) > 0) {
-          continue;
-        }
-      }
-      rememberPosition();
       ++handed;
       if (visit(currentEntry())) {
         ++counted;
@@ -134,14 +124,6 @@ class SdJournalFollower final : public JournalFollower {
     return entry;
   }
 
-  void rememberPosition() {
-    char* cursor = nullptr;
-    if (sd_journal_get_cursor(journal_, &cursor) >= 0 && cursor != nullptr) {
-      cursor_ = cursor;
-      std::free(cursor);
-    }
-  }
-
   static uint64_t wallClockMicroseconds() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -151,8 +133,6 @@ class SdJournalFollower final : public JournalFollower {
   std::function<int(sd_journal**)> open_;
   sd_journal* journal_ = nullptr;
   bool baselineMade_ = false;
-  std::optional<std::string> cursor_;
-  uint64_t sinceMicroseconds_ = 0;
 };
 
 }  // namespace

@@ -211,11 +211,17 @@ void makeForeignDatabase(const fs::path& path, const std::string& sql) {
   connection->close();
 }
 
+// Another program's file is refused, also where a pause marker lies beside
+// it: a marker pauses the recording to a Quillmere database, so beside such
+// a file it pauses nothing. A newer Quillmere's database is refused too, yet
+// where its marker is there the collector stays paused.
 TEST(CollectorStartup, FilesThatAreNotOursAreRefusedAndLeftAsTheyAre) {
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> make;
     std::string error;
+    // A database of Quillmere's own, which a marker pauses.
+    bool ours = false;
   };
   const Case cases[] = {
       {"text", [](const fs::path& p) { testing_support::writeFile(p, std::string(5000, 'x') + "\nnotes\n"); },
@@ -227,28 +233,42 @@ TEST(CollectorStartup, FilesThatAreNotOursAreRefusedAndLeftAsTheyAre) {
        [](const fs::path& p) {
          makeForeignDatabase(p, "CREATE TABLE t (x); PRAGMA application_id = 1364017988; PRAGMA user_version = 99");
        },
-       "99"},
+       "99", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const bool agent : {false, true}) {
-      TempDir dir;
-      const fs::path db = dir / "q.sqlite";
-      c.make(db);
-      const std::string before = testing_support::readFile(db);
-      std::vector<std::string> arguments{"--db", db.string(), "--no-reports"};
-      if (agent) {
-        arguments.push_back("--agent");
+    for (const bool marked : {false, true}) {
+      for (const bool agent : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (marked ? ", marked" : "") + (agent ? ", --agent" : ""));
+        TempDir dir;
+        const fs::path db = dir / "q.sqlite";
+        c.make(db);
+        const std::string marker = db.string() + ".paused";
+        if (marked) {
+          testing_support::writeFile(marker, "");
+        }
+        const std::string before = testing_support::readFile(db);
+        std::vector<std::string> arguments{"--db", db.string(), "--no-reports"};
+        if (agent) {
+          arguments.push_back("--agent");
+        }
+        const Finished finished = runToEnd(dir.path(), arguments);
+        if (marked && c.ours) {
+          EXPECT_EQ(finished.status, 0) << finished.log;
+          EXPECT_NE(finished.log.find("recording is paused by " + marker + "; exiting\n"), std::string::npos)
+              << finished.log;
+        } else {
+          EXPECT_EQ(finished.status, agent ? 0 : 65) << finished.log;
+          EXPECT_NE(finished.log.find("cannot open the store at " + db.string() + ": "), std::string::npos)
+              << finished.log;
+          EXPECT_NE(finished.log.find(c.error), std::string::npos) << finished.log;
+          EXPECT_EQ(finished.log.find(agentSuffix) != std::string::npos, agent) << finished.log;
+          EXPECT_EQ(finished.log.find("paused"), std::string::npos) << finished.log;
+        }
+        EXPECT_EQ(testing_support::readFile(db), before);
+        EXPECT_EQ(fs::exists(marker), marked);
+        EXPECT_FALSE(fs::exists(db.string() + "-wal"));
+        EXPECT_FALSE(fs::exists(db.string() + ".lock")) << "a refused file got a lock file";
       }
-      const Finished finished = runToEnd(dir.path(), arguments);
-      EXPECT_EQ(finished.status, agent ? 0 : 65) << finished.log;
-      EXPECT_NE(finished.log.find("cannot open the store at " + db.string() + ": "), std::string::npos)
-          << finished.log;
-      EXPECT_NE(finished.log.find(c.error), std::string::npos) << finished.log;
-      EXPECT_EQ(finished.log.find(agentSuffix) != std::string::npos, agent) << finished.log;
-      EXPECT_EQ(testing_support::readFile(db), before);
-      EXPECT_FALSE(fs::exists(db.string() + "-wal"));
-      EXPECT_FALSE(fs::exists(db.string() + ".lock")) << "a refused file got a lock file";
     }
   }
 }

@@ -27,8 +27,9 @@ std::map<std::string, std::string> coreDumpFields(const std::string& comm, int64
 std::string journalExport(const std::vector<JournalFixtureEntry>& entries);
 
 // A real journal file at `file` (its name ends in ".journal"), made from the
-// entries' export form by systemd-journal-remote. Fails the test when the
-// tool is missing or fails.
+// entries' export form by systemd-journal-remote, or those entries added to
+// it where it exists (each file numbers its own entries, as each writer of a
+// journal does). Fails the test when the tool is missing or fails.
 void writeJournal(const std::filesystem::path& file, const std::vector<JournalFixtureEntry>& entries);
 
 // Now in microseconds since the epoch.

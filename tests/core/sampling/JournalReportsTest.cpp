@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -374,6 +375,97 @@ TEST(JournalReportsTest, TheReaderStopsAtItsLimitOrItsBudget) {
     reads.push_back(handed);
   }
   EXPECT_EQ(reads, (std::vector<std::string>{"01", "234", "56", ""}));
+}
+
+// Each poll's reports by process name (and coalition), in name order:
+// entries of one instant in two files come in an order of the journal's own.
+std::vector<std::string> namesOf(const std::vector<DiagnosticReport>& reports) {
+  std::vector<std::string> names;
+  for (const DiagnosticReport& report : reports) {
+    names.push_back(report.processName + (report.coalition ? "/" + *report.coalition : ""));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Two writers' files, each numbering its own entries, whose entries
+// interleave in time, and which end in an out-of-memory kill in one and a
+// core dump in the other at the same instant. Each counts once however often
+// the journal is read, and a kill or a dump added to either file between
+// polls counts once.
+TEST(JournalReportsTest, EntriesOfTwoWritersFilesCountOnceAtEveryPoll) {
+  TempDir temp;
+  const fs::path folder = temp / "journal";
+  const fs::path system = folder / "system.journal";
+  const fs::path other = folder / "other.journal";
+  const int64_t start = wallClockMicroseconds();
+  writeJournal(system, {{start - 60 * second, kernel("hello")}});
+  writeJournal(other, {{start - 59 * second, coreDump("before", start - 59 * second)}});
+  DiagnosticReportSampler sampler({}, 256, DiagnosticReportSampler::defaultMaxPendingFiles,
+                                  platform::journalInFolder(folder.string()), owners);
+  ASSERT_TRUE(sampler.poll(start / second, TimeZone::utc()));
+
+  const int64_t at = (start / second + 1) * second;
+  writeJournal(system, {{at - 3000, kernel("usb 1-1: new high-speed USB device number 2")},
+                        {at - 1000, kernel("usb 1-1: USB disconnect, device number 2")},
+                        {at, kernel(kernelKillLine)}});
+  writeJournal(other, {{at - 2000, kernel("EXT4-fs (sda1): mounted filesystem")},
+                       {at - 500, oomd("Swap is currently not detected")},
+                       {at, coreDump("crashy", at)}});
+  std::vector<std::vector<std::string>> polls;
+  int64_t now = start / second + 60;
+  const auto poll = [&] {
+    const auto found = sampler.poll(now += 2, TimeZone::utc());
+    polls.push_back(found ? namesOf(*found) : std::vector<std::string>{"unreadable"});
+  };
+  for (int i = 0; i < 4; ++i) poll();
+  writeJournal(other, {{at + 5 * second, kernel("Out of memory: Killed process 778 (hog2) total-vm:1kB")}});
+  poll();
+  poll();
+  writeJournal(system, {{at + 6 * second, coreDump("crashy2", at + 6 * second)}});
+  poll();
+  poll();
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(polls, (std::vector<Names>{
+                       {"crashy", "kernel/hog"}, {}, {}, {}, {"kernel/hog2"}, {}, {"crashy2"}, {}}));
+  EXPECT_EQ(sampler.statistics().reportsFound, 4);
+}
+
+// An entry that two files hold alike (a second writer's copy) is handed out
+// once, whether both copies are there at one read or the second comes into
+// either file after the first was handed out. (Which file comes first among
+// those with an entry of the same time is the journal's choice: each order
+// is tried.)
+TEST(JournalReportsTest, AnEntryTwoFilesHoldAlikeIsHandedOutOnce) {
+  for (const auto& [earlier, later] : {std::pair{"a.journal", "b.journal"}, std::pair{"b.journal", "a.journal"}}) {
+    SCOPED_TRACE(std::string(earlier) + " first");
+    TempDir temp;
+    const fs::path folder = temp / "journal";
+    const int64_t start = wallClockMicroseconds();
+    writeJournal(folder / "a.journal", {{start - 60 * second, kernel("hello")}});
+    writeJournal(folder / "b.journal", {{start - 59 * second, kernel("hello again")}});
+    const auto journal = platform::journalInFolder(folder.string());
+    ASSERT_TRUE(journal->read(1, 1, [](const platform::JournalEntry&) { return true; }));
+    const auto read = [&] {
+      std::string handed;
+      EXPECT_TRUE(journal->read(100, 100, [&](const platform::JournalEntry& entry) {
+        handed += entry.fields.at("MESSAGE") + ";";
+        return true;
+      }));
+      return handed;
+    };
+    const std::vector<JournalFixtureEntry> both{{start + second, kernel("both at once")}};
+    writeJournal(folder / "a.journal", both);
+    writeJournal(folder / "b.journal", both);
+    std::vector<std::string> reads{read()};
+    const std::vector<JournalFixtureEntry> copy{{start + 2 * second, kernel("one after the other")}};
+    writeJournal(folder / earlier, copy);
+    reads.push_back(read());
+    writeJournal(folder / later, copy);
+    reads.push_back(read());
+    reads.push_back(read());
+    EXPECT_EQ(reads, (std::vector<std::string>{"both at once;", "one after the other;", "", ""}));
+  }
 }
 
 TEST(JournalReportsTest, AJournalWithoutCrashesOrKillsGivesNoReports) {
