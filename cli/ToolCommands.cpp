@@ -91,9 +91,6 @@ FindingsReport weekReport(const Context& context, const StoreFindings::DetailsWa
   }
 }
 
-// For a command that shows no finding's processes.
-bool noDetails(const Finding&) { return false; }
-
 // For a command that shows the processes of the finding `id` only: the
 // finding of that id, or the one that takes it from its record `stored`
 // (IdAdoption).
@@ -178,7 +175,7 @@ const Finding& findingOf(const FindingsReport& report, const std::string& id,
 // its records were left under; a store that exists but cannot be read stops
 // the command, as its write would.
 Finding findingToWrite(const Context& context, const std::string& id) {
-  FindingsReport report = weekReport(context, noDetails);
+  FindingsReport report = weekReport(context, StoreFindings::noProcessDetails);
   std::map<std::string, std::string> given;
   try {
     if (const std::unique_ptr<UserStateStore> store =
@@ -251,7 +248,8 @@ void status(const ToolArguments& arguments, const Context& context, std::ostream
 
 void findings(const ToolArguments& arguments, const Context& context, std::ostream& out, std::ostream& err) {
   // The list shows no finding's processes; the JSON report holds them all.
-  FindingsReport report = weekReport(context, arguments.json ? StoreFindings::DetailsWanted() : noDetails);
+  FindingsReport report =
+      weekReport(context, arguments.json ? StoreFindings::DetailsWanted() : StoreFindings::noProcessDetails);
   const std::map<std::string, FindingUserRecord> records = UserStateReads(context, err).read(
       std::map<std::string, FindingUserRecord>{}, [&](UserStateStore& store) {
         adoptIDs(report, store);

@@ -157,6 +157,15 @@ class DisclosureToggle : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {}
 };
 
+// The advice as the finding gives it, with the processes' note after it
+// while the sentences on its processes are read or cannot be read.
+std::string adviceText(const FindingDetailContent& content) {
+  if (!content.processesNote) {
+    return content.advice;
+  }
+  return content.advice.empty() ? *content.processesNote : content.advice + " " + *content.processesNote;
+}
+
 }  // namespace
 
 PromptPreview::PromptPreview(QWidget* parent) : QFrame(parent, Qt::Popup) {
@@ -458,8 +467,8 @@ void FindingDetailCard::build() {
   chart_ = new FindingPeriodChart(content_.chart);
   column->addWidget(chart_);
 
-  if (!content_.advice.empty()) {
-    column->addWidget(new TipBlock(ContentText::text(content_.advice)));
+  if (const std::string advice = adviceText(content_); !advice.empty()) {
+    column->addWidget(new TipBlock(ContentText::text(advice)));
   }
 
   statusArea_ = makeStatusArea();

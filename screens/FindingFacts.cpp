@@ -118,6 +118,11 @@ FindingFacts::FindingFacts(const FindingDetailContent& content, QWidget* parent)
       rows.push_back({process.name, process.pids, process.cpuTime, process.written, process.peakMemory});
     }
     table("Recorded processes", rows, {"Process", "PIDs", "CPU time", "Written", "Peak memory"});
+  } else if (content.processesNote) {
+    // Where the processes come once read.
+    QVBoxLayout* stack = block("Recorded processes");
+    processesNote_ = ContentText::selectableLabel(*content.processesNote, cellStyle, Palette::secondaryLabel());
+    stack->addWidget(processesNote_);
   }
   if (!content.history.empty()) {
     QVBoxLayout* stack = block("Status history");

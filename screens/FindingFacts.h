@@ -31,6 +31,9 @@ class FindingFacts : public QWidget {
   // The titles of the blocks shown, in order; the facts block has none.
   const std::vector<std::string>& blockTitles() const { return blockTitles_; }
   const std::vector<QLabel*>& historyLines() const { return history_; }
+  // What stands under "Recorded processes" while they are read, or when they
+  // cannot be; null otherwise.
+  QLabel* processesNote() const { return processesNote_; }
   // Each query's purpose and command.
   const std::vector<std::pair<QLabel*, QLabel*>>& reproduce() const { return reproduce_; }
 
@@ -38,5 +41,6 @@ class FindingFacts : public QWidget {
   std::vector<Table> tables_;
   std::vector<std::string> blockTitles_;
   std::vector<QLabel*> history_;
+  QLabel* processesNote_ = nullptr;
   std::vector<std::pair<QLabel*, QLabel*>> reproduce_;
 };

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "base/MemoryAdvice.h"
 #include "core/findings/EpisodeLookBack.h"
@@ -546,6 +547,22 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     return report;
   });
 }
+
+Finding withProcessDetails(const StoreReader& reader, Finding finding) {
+  return withProcessDetails(reader.path(), reader.openMode(), std::move(finding));
+}
+
+Finding withProcessDetails(const std::string& path, ReadOnlyOpen::Mode mode, Finding finding) {
+  if (!needsProcessDetails(finding)) {
+    return finding;
+  }
+  return inReadTransaction(path, mode, [&](Connection& connection, const std::optional<FileIdentity>&) {
+    addProcessDetails(finding, connection);
+    return std::move(finding);
+  });
+}
+
+bool noProcessDetails(const Finding&) { return false; }
 
 bool hasRendererHelper(const FindingSubject& subject, int64_t after, int64_t through, Connection& connection) {
   Statement statement = connection.prepare(

@@ -80,6 +80,16 @@ FindingsReport findingsReport(const StoreReader& reader, int64_t since, int64_t 
                               const FindingsEngine::RuleFamilies& families = FindingsEngine::RuleFamilies::standard(),
                               FindingsDataCache* cache = nullptr, const DetailsWanted& detailed = nullptr);
 
+// The finding with its process details (addProcessDetails over its whole
+// period), read in a transaction of its own as a report is; a finding that
+// gets none (needsProcessDetails) comes back as it was, without reading.
+// For a caller that read its report without details and shows one finding's.
+Finding withProcessDetails(const std::string& path, ReadOnlyOpen::Mode mode, Finding finding);
+Finding withProcessDetails(const StoreReader& reader, Finding finding);
+
+// For a report whose findings get no process details.
+bool noProcessDetails(const Finding& finding);
+
 // The findings data of from < ts <= until, read inside the caller's read
 // transaction on `connection`; with `parallel`, split by ts over its extra
 // connections and joined. Equal to FindingsData::load on `connection`.

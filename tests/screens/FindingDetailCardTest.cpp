@@ -10,6 +10,7 @@
 
 #include "design/AgentButton.h"
 #include "design/Buttons.h"
+#include "design/FindingParts.h"
 #include "design/TextLabel.h"
 #include "screens/FindingFacts.h"
 #include "screens/FindingPeriodChart.h"
@@ -100,6 +101,22 @@ TEST(FindingDetailCardTest, IconToneAndChipKindsFollowTheContent) {
                                                                 {"Nov 9", Chip::Kind::neutral},
                                                                 {"High", Chip::Kind::severity}}));
   EXPECT_EQ(card.titleLabel()->text(), QStringLiteral("Heavy disk writes"));
+}
+
+// While the processes the advice names are read, the advice says so after
+// its own sentences; once read, it reads as the finding gives it.
+TEST(FindingDetailCardTest, TheAdviceSaysItsProcessesAreReadMeanwhile) {
+  FindingDetailContent content = Fixtures::diskWritesDetail();
+  content.advice = "Find what writes.";
+  content.processesNote = "Reading the recorded processes…";
+  const FindingDetailCard reading(content, false, {});
+  ASSERT_NE(reading.findChild<TipBlock*>(), nullptr);
+  EXPECT_EQ(reading.findChild<TipBlock*>()->accessibleName(),
+            TipBlock::accessibilityLabel(QStringLiteral("Find what writes. Reading the recorded processes…")));
+  content.processesNote.reset();
+  content.advice = "Find what writes. Recorded processes that wrote the most: cc (1 GB).";
+  const FindingDetailCard read(content, false, {});
+  EXPECT_EQ(read.findChild<TipBlock*>()->accessibleName(), TipBlock::accessibilityLabel(QString::fromStdString(content.advice)));
 }
 
 TEST(FindingDetailCardTest, StatusAreaShowsForAllButAQuietOpenFinding) {

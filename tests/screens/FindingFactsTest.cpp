@@ -65,6 +65,23 @@ TEST(FindingFactsTest, ShowsTheFactsAlwaysAndOtherBlocksOnlyWithEntries) {
   }
 }
 
+// While the processes are read (or when they cannot be), their block says
+// so where the table comes; once read, the table stands alone.
+TEST(FindingFactsTest, TheProcessesNoteStandsWhereTheirTableComes) {
+  FindingDetailContent content = Fixtures::diskWritesDetail();
+  content.processesNote = "Reading the recorded processes…";
+  const FindingFacts reading(content);
+  EXPECT_EQ(reading.blockTitles(), (std::vector<std::string>{"", "Recorded processes"}));
+  ASSERT_NE(reading.processesNote(), nullptr);
+  EXPECT_EQ(reading.processesNote()->text(), QStringLiteral("Reading the recorded processes…"));
+
+  content.processesNote.reset();
+  content.processes = {{"XCBBuildService", "12 pids", "1h 2m", "30 GB", "2.1 GB"}};
+  const FindingFacts read(content);
+  EXPECT_EQ(read.blockTitles(), (std::vector<std::string>{"", "Recorded processes"}));
+  EXPECT_EQ(read.processesNote(), nullptr);
+}
+
 TEST(FindingFactsTest, ShortCellsKeepOneLineAndProcessesHaveColumnHeadings) {
   // The facts as wide as in the detail card at the default window and at the
   // smallest one.

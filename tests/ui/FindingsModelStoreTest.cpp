@@ -104,6 +104,57 @@ TEST(FindingsModelStoreTest, FindsAFastDrainAndRecordsItsResolution) {
 // A notes file with two pages overwritten: the findings are listed all the
 // same, a Resolve says why it could not be saved, and the file is left byte
 // for byte as it was.
+// The findings come without their processes; the selected hold's detail,
+// once they are read, is what a report with every finding's processes shows.
+TEST(FindingsModelStoreTest, TheSelectedFindingsDetailShowsTheProcessesOfAFullReport) {
+  TempDir dir;
+  const std::string collectorPath = dir / "quillmere.sqlite";
+  // Eight hours of a held assertion, the holder's processes among the readings.
+  std::vector<IntervalRecord> records;
+  const int64_t first = kStart - 8 * 3600;
+  for (int64_t t = first; t <= kLastSample; t += 600) {
+    IntervalRecord record = sleepRecord(t, 600, true);
+    for (int32_t pid = 40; pid < 43; ++pid) {
+      record.processes.push_back(ProcessRecord{pid + static_cast<int32_t>(t / 600 % 2) * 100,
+                                               pid == 42 ? "Player Helper (Renderer)" : "player-" + std::to_string(pid),
+                                               sleepHolder(), 0.25 * pid + static_cast<double>(t % 7), 1.0,
+                                               static_cast<uint64_t>(pid) << 20, 4096});
+    }
+    records.push_back(std::move(record));
+  }
+  StoreWriter(collectorPath).append(records);
+  const Date now = dateFromUnixSeconds(kLastSample + 30);
+  FindingsModel model(std::make_shared<StoreService>(collectorPath), AppEnvironment::fixed(now, TimeZone::utc()),
+                      AgentDatabases{}, nullptr);
+  finish([&](auto done) { model.refresh(statusWithNewest(kLastSample, kMinutes), done); });
+  ASSERT_TRUE(model.report().has_value());
+  const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
+  const FindingsReport full = StoreFindings::findingsReport(
+      collectorPath, ReadOnlyOpen::Mode::shared, model.report()->since, model.report()->until,
+      FindingsConfiguration::standard, TimeZone::utc(), rules);
+  ASSERT_EQ(model.report()->findings.size(), full.findings.size());
+  const auto held = std::find_if(full.findings.begin(), full.findings.end(),
+                                 [](const Finding& finding) { return finding.rule == FindingRule::sleepPrevented; });
+  ASSERT_NE(held, full.findings.end());
+  ASSERT_EQ(held->relatedProcesses.size(), 3u);
+  ASSERT_NE(held->advice.find("Electron or Chromium"), std::string::npos);
+  for (size_t index = 0; index < full.findings.size(); ++index) {
+    EXPECT_TRUE(model.report()->findings[index].relatedProcesses.empty());
+  }
+
+  model.setSelectedID(held->id);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return model.selectedDetails().has_value() && model.selectedChart().has_value(); }, 60000));
+  EXPECT_EQ(model.selectedDetails()->detailed, *held);
+  const std::optional<FindingDetailContent> page = model.detailContent(now, TimeZone::utc());
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->processesNote, std::nullopt);
+  const FindingDetail expected =
+      FindingsPresentation::detail(*held, FindingUserRecord::empty(), now, TimeZone::utc(), std::nullopt);
+  EXPECT_EQ(page->advice, expected.advice);
+  EXPECT_EQ(page->processes, expected.processes);
+}
+
 TEST(FindingsModelStoreTest, ADamagedNotesFileIsNotWrittenAndTheStatusSaysWhy) {
   TempDir dir;
   const std::string collectorPath = dir / "quillmere.sqlite";

@@ -60,6 +60,7 @@ class FakeStore final : public StoreReads {
   std::vector<std::string> asked;
   std::vector<Pending<FindingsReport>> findings;
   std::vector<Pending<Timeline>> timelines;
+  std::vector<Pending<Finding>> processes;
 
   // Answers the pending question that starts with `prefix` (the oldest such).
   void answerFindings(ReadResult<FindingsReport> result, const std::string& prefix = "findings") {
@@ -68,7 +69,10 @@ class FakeStore final : public StoreReads {
   void answerTimeline(ReadResult<Timeline> result, const std::string& prefix = "timeline") {
     take(timelines, prefix)(std::move(result));
   }
-  bool idle() const { return findings.empty() && timelines.empty(); }
+  void answerProcesses(ReadResult<Finding> result, const std::string& prefix = "processes") {
+    take(processes, prefix)(std::move(result));
+  }
+  bool idle() const { return findings.empty() && timelines.empty() && processes.empty(); }
 
   void readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) override {
     asked.push_back("findings " + std::to_string(since) + " " + std::to_string(until) + " " + timeZone.identifier());
@@ -78,6 +82,10 @@ class FakeStore final : public StoreReads {
     asked.push_back("timeline " + std::to_string(since) + " " + std::to_string(until) + " " +
                     std::to_string(bucketSeconds));
     timelines.push_back({asked.back(), std::move(reply)});
+  }
+  void readFindingDetails(Finding finding, Reply<Finding> reply) override {
+    asked.push_back("processes " + finding.id + " " + std::to_string(finding.period.end));
+    processes.push_back({asked.back(), std::move(reply)});
   }
   void readStatus(std::function<void(DatabaseStatus)>) override { unexpected(); }
   void readBaseline(std::vector<Window>, std::string, ReportsMaker, std::function<void()>) override { unexpected(); }
@@ -209,6 +217,8 @@ class FindingsModelTest : public testing::Test {
         store_->answerFindings(busy<FindingsReport>());
       } else if (!store_->timelines.empty()) {
         store_->answerTimeline(busy<Timeline>());
+      } else if (!store_->processes.empty()) {
+        store_->answerProcesses(busy<Finding>());
       } else if (!userState_->records.empty()) {
         userState_->answerRecords(busy<UserStateService::Records>());
       } else if (!userState_->details.empty()) {
@@ -668,6 +678,79 @@ TEST_F(FindingsModelTest, AFindingKeepsTheIdItsRecordsWereLeftUnderAndItsOpenDet
   EXPECT_EQ(model_->report(), reportOf({rolled, kB}));
   EXPECT_EQ(model_->selectedID(), std::nullopt);
   userState_->answerRecords(UserStateService::Records{});
+}
+
+// An app finding as a report without process details gives it, and the same
+// with its details.
+Finding appFindingOf(const std::string& id, int64_t start, int64_t end, bool ongoing = false) {
+  Finding finding = findingOf(id, start, end, ongoing);
+  finding.rule = FindingRule::heavyDiskWrites;
+  finding.subject.kind = FindingSubject::Kind::app;
+  finding.subject.name = "Editor";
+  finding.subject.bundleID = "com.example.editor";
+  return finding;
+}
+
+Finding withProcesses(Finding finding) {
+  finding.relatedProcesses = {FindingProcess{"indexer", 7200, 4096, 8192, 3}, FindingProcess{"editor", 60, 0, 1, 1}};
+  finding.advice += " Recorded processes that wrote the most: indexer (4 KB), editor (0 bytes).";
+  return finding;
+}
+
+// The report's findings come without their processes: the selected app
+// finding's are read for it alone, its detail showing the rest at once and
+// the processes once read, exactly as a report with them would show it.
+TEST_F(FindingsModelTest, OnlyTheSelectedAppFindingsProcessesAreRead) {
+  const Finding app = appFindingOf("p", kNow - 20000, kNow - 10000);
+  loaded(reportOf({kA, app}));
+  // The list and a system finding read none.
+  selected("a", timelineOf(kNow - 7200, {9.0}));
+  EXPECT_TRUE(store_->processes.empty());
+
+  selected("p");
+  EXPECT_EQ(store_->processes.size(), 1u);
+  EXPECT_NE(std::find(store_->asked.begin(), store_->asked.end(), "processes p " + std::to_string(app.period.end)),
+            store_->asked.end());
+  const auto expectedFor = [&](const Finding& shown) {
+    return FindingsScreenPresentation::detailContent(
+        shown, FindingsPresentation::detail(shown, FindingUserRecord::empty(), *now_, TimeZone::utc(), std::nullopt),
+        TimeZone::utc(), model_->detailContent(*now_, TimeZone::utc())->chart);
+  };
+  FindingDetailContent reading = expectedFor(app);
+  reading.processesNote = std::string(FindingsPresentation::readingProcesses);
+  EXPECT_EQ(model_->detailContent(*now_, TimeZone::utc()), reading);
+
+  QSignalSpy details(model_.get(), &FindingsModel::selectedDetailsChanged);
+  store_->answerProcesses(withProcesses(app));
+  EXPECT_EQ(details.count(), 1);
+  EXPECT_EQ(model_->detailContent(*now_, TimeZone::utc()), expectedFor(withProcesses(app)));
+  EXPECT_EQ(model_->detail(app), FindingsPresentation::detail(withProcesses(app), FindingUserRecord::empty(), *now_,
+                                                               TimeZone::utc(), std::nullopt));
+
+  // A new report with the finding unchanged reads nothing again; one in
+  // which it changed reads them again, and a failure is said in their place.
+  refresh(statusWithNewest(kLastSample + 60));
+  store_->answerFindings(reportOf({kA, app}));
+  userState_->answerRecords(UserStateService::Records{});
+  userState_->answerDetail(FindingUserRecord::empty());
+  EXPECT_TRUE(store_->idle());
+  Finding grown = app;
+  grown.period.end += 60;
+  refresh(statusWithNewest(kLastSample + 120));
+  store_->answerFindings(reportOf({kA, grown}));
+  userState_->answerRecords(UserStateService::Records{});
+  userState_->answerDetail(FindingUserRecord::empty());
+  EXPECT_EQ(model_->detailContent(*now_, TimeZone::utc())->processesNote, FindingsPresentation::readingProcesses);
+  store_->answerProcesses(busy<Finding>(), "processes p " + std::to_string(grown.period.end));
+  if (!store_->timelines.empty()) {
+    store_->answerTimeline(timelineOf(kNow - 20000, {9.0}));
+  }
+  const std::optional<FindingDetailContent> failed = model_->detailContent(*now_, TimeZone::utc());
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_TRUE(failed->processes.empty());
+  EXPECT_EQ(failed->advice, "Advice.");
+  EXPECT_EQ(failed->processesNote, FindingsPresentation::processesUnreadable(StoreMessages::message(
+                                       StoreError::sqlite(5, "database is locked"))));
 }
 
 TEST_F(FindingsModelTest, AnOngoingSelectedFindingThatGrewGetsANewChart) {

@@ -280,6 +280,23 @@ TEST_F(ReportWithAppFindingsTest, OnlyTheFindingsAskedForGetTheirProcesses) {
     }
     EXPECT_EQ(none.sampleCount, full.sampleCount);
   }
+  // Each finding of a report without details, given its details on its own,
+  // is the full report's; one that gets none is read from nothing, even once
+  // the file is gone.
+  const FindingsReport none = report(nullptr, StoreFindings::noProcessDetails);
+  for (size_t index = 0; index < full.findings.size(); ++index) {
+    if (StoreFindings::needsProcessDetails(none.findings[index])) {
+      EXPECT_EQ(StoreFindings::withProcessDetails(db_.path(), shared, none.findings[index]), full.findings[index]);
+    }
+  }
+  std::filesystem::remove(db_.path());
+  EXPECT_EQ(StoreFindings::withProcessDetails(db_.path(), shared,
+                                              only(none, FindingRule::crashLoop, FindingSeverity::high)),
+            only(full, FindingRule::crashLoop, FindingSeverity::high));
+  EXPECT_TRUE(errorOf([&] {
+    StoreFindings::withProcessDetails(db_.path(), shared, only(none, FindingRule::heavyDiskWrites,
+                                                                FindingSeverity::medium));
+  }));
 }
 
 TEST_F(ReportWithAppFindingsTest, RendererCheckOnlyForSixHoursOrMore) {

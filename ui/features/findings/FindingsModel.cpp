@@ -12,6 +12,7 @@
 #include "ui/foundations/services/StateMessages.h"
 #include "base/Numeric.h"
 #include "core/findings/IdAdoption.h"
+#include "core/findings/StoreFindings.h"
 #include "core/reader/Format.h"
 #include "ui/foundations/agent/AgentPrompt.h"
 #include "ui/foundations/services/StoreMessages.h"
@@ -42,6 +43,7 @@ FindingsModel::FindingsModel(std::shared_ptr<StoreReads> store, AppEnvironment e
       selectedChart_([this] { emit selectedChartChanged(); }),
       states_([this] { emit statesChanged(); }),
       selectedRecord_([this] { emit selectedRecordChanged(); }),
+      selectedDetails_([this] { emit selectedDetailsChanged(); }),
       userStateError_([this] { emit userStateErrorChanged(); }),
       statusSaveError_([this] { emit statusSaveErrorChanged(); }),
       isSavingStatus_([this] { emit isSavingStatusChanged(); }, false),
@@ -73,6 +75,7 @@ void FindingsModel::setSelectedID(std::optional<std::string> id) {
 void FindingsModel::selectionChanged() {
   selectedRecord_.set(std::nullopt);
   TaskRunning::run(loadDetail(), nullptr);
+  TaskRunning::run(loadProcessDetails(), nullptr);
   loadChart(nullptr);
 }
 
@@ -136,6 +139,8 @@ Task FindingsModel::runRules(bool* applied) {
   if (requestedID_) {
     selectRequested(*requestedID_);
   }
+  // The selected finding as the new report gives it may have changed.
+  TaskRunning::run(loadProcessDetails(), nullptr);
   if (const Finding* selected = selectedFinding(); selected && chartIsOutdated(*selected)) {
     const auto chartLoaded = [this](std::function<void()> done) { loadChart(std::move(done)); };
     co_await awaitDone(chartLoaded);
@@ -230,6 +235,32 @@ Task FindingsModel::loadDetail() {
   } else if (selectedID_.get() == id) {
     selectedRecord_.set(std::move(result).value());
   }
+}
+
+Task FindingsModel::loadProcessDetails() {
+  const Finding* selected = selectedFinding();
+  // Read or being read for the finding as it is: not read again.
+  if (!selected || !StoreFindings::needsProcessDetails(*selected) || processesAsked_ == *selected) {
+    co_return;
+  }
+  const QPointer<FindingsModel> self(this);
+  const std::shared_ptr<StoreReads> store = store_;
+  const int64_t token = processGeneration_.next();
+  processesAsked_ = *selected;
+  Finding asked = *selected;
+  ReadResult<Finding> result = co_await store->findingDetails(asked);
+  if (!self || !processGeneration_.isCurrent(token)) {
+    co_return;
+  }
+  ProcessDetails details{std::move(asked), std::nullopt, std::nullopt};
+  if (result.hasValue()) {
+    details.detailed = std::move(result).value();
+  } else {
+    details.error = StoreMessages::message(result.error());
+    // The next report's run tries again.
+    processesAsked_.reset();
+  }
+  selectedDetails_.set(std::move(details));
 }
 
 void FindingsModel::loadChart(std::function<void()> done) {
@@ -376,8 +407,21 @@ FindingDetail FindingsModel::detail(const Finding& finding) const {
   const bool isSelected = selectedID_.get() == finding.id;
   const FindingUserRecord record =
       isSelected && selectedRecord_.get() ? *selectedRecord_.get() : FindingUserRecord::empty();
-  return FindingsPresentation::detail(finding, record, environment_.now(), environment_.timeZone(),
-                                      promptDatabases_.database);
+  if (!isSelected || !StoreFindings::needsProcessDetails(finding)) {
+    return FindingsPresentation::detail(finding, record, environment_.now(), environment_.timeZone(),
+                                        promptDatabases_.database);
+  }
+  const std::optional<ProcessDetails>& details = selectedDetails_.get();
+  const bool read = details && details->asked == finding;
+  if (read && details->detailed) {
+    return FindingsPresentation::detail(*details->detailed, record, environment_.now(), environment_.timeZone(),
+                                        promptDatabases_.database);
+  }
+  FindingDetail shown = FindingsPresentation::detail(finding, record, environment_.now(), environment_.timeZone(),
+                                                     promptDatabases_.database);
+  shown.processesNote = read ? FindingsPresentation::processesUnreadable(details->error.value_or(""))
+                             : std::string(FindingsPresentation::readingProcesses);
+  return shown;
 }
 
 FindingsListContent FindingsModel::listContent(const FindingsFilter& filter, Date now, const TimeZone& timeZone) const {
@@ -408,6 +452,7 @@ void FindingsModel::observeSection(QObject* context, std::function<void()> chang
   for (auto signal : {&FindingsModel::reportChanged, &FindingsModel::errorChanged, &FindingsModel::isLoadingChanged,
                       &FindingsModel::selectedIDChanged, &FindingsModel::selectedChartChanged,
                       &FindingsModel::statesChanged, &FindingsModel::selectedRecordChanged,
+                      &FindingsModel::selectedDetailsChanged,
                       &FindingsModel::userStateErrorChanged, &FindingsModel::statusSaveErrorChanged,
                       &FindingsModel::isSavingStatusChanged, &FindingsModel::missingRequestedIDChanged}) {
     connect(this, signal, context, changed);

@@ -75,6 +75,19 @@ class FindingsModel final : public QObject, public FindingsContract {
   const std::map<std::string, FindingState>& states() const override { return states_.get(); }
   // The selected finding's status history and newest notes.
   const std::optional<FindingUserRecord>& selectedRecord() const { return selectedRecord_.get(); }
+  // The process details read last for a selected finding: the report's
+  // findings come without them. They may belong to an earlier selection.
+  struct ProcessDetails {
+    // The finding as the report gave it.
+    Finding asked;
+    // The same with its process details; none when they could not be read.
+    std::optional<Finding> detailed;
+    // Why they could not be read.
+    std::optional<std::string> error;
+
+    friend bool operator==(const ProcessDetails&, const ProcessDetails&) = default;
+  };
+  const std::optional<ProcessDetails>& selectedDetails() const { return selectedDetails_.get(); }
   const std::optional<std::string>& userStateError() const override { return userStateError_.get(); }
   const std::optional<std::string>& statusSaveError() const override { return statusSaveError_.get(); }
   bool isSavingStatus() const override { return isSavingStatus_.get(); }
@@ -114,7 +127,9 @@ class FindingsModel final : public QObject, public FindingsContract {
   FindingStatus status(const Finding& finding) const;
   // The notice shown in place of, or above, the list.
   std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status, bool settingsStarts) const override;
-  // The finding's texts, with the selected record when it is the selected one.
+  // The finding's texts, with the selected record and process details when
+  // it is the selected one; while those details are read, or when they
+  // cannot be, the texts say so in their place.
   FindingDetail detail(const Finding& finding) const;
   FindingsListContent listContent(const FindingsFilter& filter, Date now, const TimeZone& timeZone) const override;
   // The selected finding's page; none without a selected finding.
@@ -135,6 +150,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   void selectedChartChanged();
   void statesChanged();
   void selectedRecordChanged();
+  void selectedDetailsChanged();
   void userStateErrorChanged();
   void statusSaveErrorChanged();
   void isSavingStatusChanged();
@@ -167,7 +183,11 @@ class FindingsModel final : public QObject, public FindingsContract {
   void loadChart(std::function<void()> done);
   Task readChart(ChartKey chart);
   Task writeStatus(FindingStatus status, std::string findingID);
-  // Clears the record and loads the new selection's record and chart.
+  // Reads the selected finding's process details unless those read last
+  // belong to it as it is now, or it gets none.
+  Task loadProcessDetails();
+  // Clears the record and loads the new selection's record, chart and
+  // process details.
   void selectionChanged();
   // Takes its own copy: the id may be `requestedID_`, which it clears.
   void selectRequested(std::string id);
@@ -184,6 +204,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   ObservedValue<std::optional<FindingChartData>> selectedChart_;
   ObservedValue<std::map<std::string, FindingState>> states_;
   ObservedValue<std::optional<FindingUserRecord>> selectedRecord_;
+  ObservedValue<std::optional<ProcessDetails>> selectedDetails_;
   ObservedValue<std::optional<std::string>> userStateError_;
   ObservedValue<std::optional<std::string>> statusSaveError_;
   ObservedValue<bool> isSavingStatus_;
@@ -195,9 +216,12 @@ class FindingsModel final : public QObject, public FindingsContract {
   LoadGeneration stateGeneration_;
   LoadGeneration detailGeneration_;
   LoadGeneration chartGeneration_;
+  LoadGeneration processGeneration_;
   // The running rules run by newest sample, and the running chart load.
   RunningLoad<int64_t> runs_;
   RunningLoad<ChartKey> charts_;
+  // The finding whose process details were read last or are being read.
+  std::optional<Finding> processesAsked_;
   // A linked finding held until the first report arrives.
   std::optional<std::string> requestedID_;
 };

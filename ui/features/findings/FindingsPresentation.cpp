@@ -120,6 +120,10 @@ FindingDetail detail(const Finding& finding, const std::optional<FindingUserReco
   return result;
 }
 
+std::string processesUnreadable(const std::string& reason) {
+  return "The recorded processes cannot be read: " + DisplayText::singleLine(reason);
+}
+
 std::vector<Finding> recentFindings(const std::vector<Finding>& findings, Date now, int64_t limit,
                                     const std::function<bool(const Finding&)>& counts) {
   const int64_t cutoff = Numeric::saturatingSubtract(wholeUnixSeconds(now), recentWindowSeconds);

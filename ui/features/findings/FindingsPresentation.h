@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/TimeZone.h"
@@ -90,6 +91,9 @@ struct FindingDetail {
   std::vector<Value> cost;
   std::vector<RelatedApp> relatedApps;
   std::vector<Process> processes;
+  // Said in place of the processes and of the advice's sentences on them
+  // while those are read, or when they cannot be read; none once they are.
+  std::optional<std::string> processesNote;
   // Ids of findings at the same time.
   std::vector<std::string> linkedFindings;
   std::optional<std::string> linkedText;
@@ -121,6 +125,11 @@ FindingDetail detail(const Finding& finding, const std::optional<FindingUserReco
 // findings it accepts (asked only of recent ones, so nothing else is copied).
 std::vector<Finding> recentFindings(const std::vector<Finding>& findings, Date now, int64_t limit,
                                     const std::function<bool(const Finding&)>& counts = nullptr);
+
+// The processes' note while they are read, and when they cannot be read
+// (`reason` as StoreMessages words it).
+inline constexpr std::string_view readingProcesses = "Reading the recorded processes…";
+std::string processesUnreadable(const std::string& reason);
 
 // "Measured" or "Estimated".
 std::string confidenceLevelText(FindingConfidence::Level level);

@@ -337,6 +337,7 @@ FindingDetailContent detailContent(const Finding& finding, const FindingDetail& 
   content.evidence = detail.evidence;
   content.relatedApps = detail.relatedApps;
   content.processes = detail.processes;
+  content.processesNote = detail.processesNote;
   content.queries = detail.queries;
   content.history = userState.history;
   content.chart = chart;

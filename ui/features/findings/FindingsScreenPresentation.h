@@ -121,6 +121,9 @@ struct FindingDetailContent {
   std::vector<FindingDetail::Value> evidence;
   std::vector<FindingDetail::RelatedApp> relatedApps;
   std::vector<FindingDetail::Process> processes;
+  // While the processes are read, or when they cannot be: said in their
+  // place and after the advice.
+  std::optional<std::string> processesNote;
   std::vector<FindingDetail::Query> queries;
   std::vector<std::string> history;
   FindingChartState chart;

@@ -93,7 +93,17 @@ class StoreReads {
     readTimeline(since, until, bucketSeconds, std::move(timeZone), std::move(reply));
   }
   // "findings": every rule over (since, until] with the standard thresholds.
+  // Its findings come without their process details (their related
+  // processes and the advice sentences naming them): those are read for the
+  // finding that shows them, below.
   virtual void readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) = 0;
+  // "finding details": a finding of a findings report with its process
+  // details, read over its whole period (StoreFindings::withProcessDetails).
+  // A store without a file of its own has no processes to add: it answers at
+  // once with the finding as it is.
+  virtual void readFindingDetails(Finding finding, Reply<Finding> reply) {
+    reply(ReadResult<Finding>(std::move(finding)));
+  }
   // "recorded power": whether the whole history ever recorded a battery
   // charge or a power figure. A store without a file of its own answers at
   // once that it holds no reading.
@@ -177,6 +187,11 @@ class StoreReads {
   auto findings(int64_t since, int64_t until, TimeZone timeZone) {
     return awaitRead<FindingsReport>([this, since, until, timeZone](Reply<FindingsReport> done) {
       readFindings(since, until, timeZone, done);
+    });
+  }
+  auto findingDetails(Finding finding) {
+    return awaitRead<Finding>([this, finding = std::move(finding)](Reply<Finding> done) mutable {
+      readFindingDetails(std::move(finding), done);
     });
   }
 

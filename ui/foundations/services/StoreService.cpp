@@ -253,7 +253,8 @@ void StoreService::readFindings(int64_t since, int64_t until, TimeZone timeZone,
           const FindingsConfiguration thresholds = FindingsConfiguration::standard;
           const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
           return StoreFindings::findingsReport(reader, since, until, thresholds, timeZone, rules,
-                                               FindingsEngine::RuleFamilies::standard(), cache.get());
+                                               FindingsEngine::RuleFamilies::standard(), cache.get(),
+                                               StoreFindings::noProcessDetails);
         },
         [reply = std::move(reply), caches = std::weak_ptr<PathCaches>(caches), read,
          turnEnded = std::move(turnEnded)](ReadResult<FindingsReport> result) mutable {
@@ -269,6 +270,15 @@ void StoreService::readFindings(int64_t since, int64_t until, TimeZone timeZone,
           turnEnded();
         });
   });
+}
+
+void StoreService::readFindingDetails(Finding finding, Reply<Finding> reply) {
+  readWithReader<Finding>(
+      "finding details",
+      [finding = std::move(finding)](StoreReader& reader) mutable {
+        return StoreFindings::withProcessDetails(reader, std::move(finding));
+      },
+      std::move(reply));
 }
 
 void StoreService::warmUsage(std::vector<Window> periods) {

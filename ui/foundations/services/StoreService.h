@@ -56,6 +56,8 @@ class StoreService final : public StoreReads {
   void readUnnamedTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone,
                            Reply<Timeline> reply) override;
   void readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) override;
+  // Not in the findings reads' turns: it keeps and finds no data.
+  void readFindingDetails(Finding finding, Reply<Finding> reply) override;
   void readRecordedPower(Reply<RecordedPower> reply) override;
   // Each report's timing line is "usage warm-up". The same periods (by their
   // starts) are warmed once; a warm-up that another read ended is taken up
