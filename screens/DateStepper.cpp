@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "design/Buttons.h"
 #include "design/LineText.h"
@@ -46,12 +47,25 @@ DateStepper::DateStepper(const TimelineWindowControls& controls, std::function<v
   const QString title = ContentText::text(controls.title);
   title_ = new LineText(title, {TextStyle{12, 600}, &Palette::label(), true, Qt::ElideNone});
   title_->setAlignment(Qt::AlignHCenter);
-  title_->setMinimumWidth(std::max(titleMinimumWidth, title_->sizeHint().width()));
+  // Room for the widest title of the same form, so that the back chevron
+  // keeps its place as the windows change.
+  int widest = std::max(titleMinimumWidth, title_->sizeHint().width());
+  for (const std::string& alike : TimelineWindowControls::titlesAlike(controls.span)) {
+    widest = std::max(widest, int(std::ceil(LineTextFit::width(ContentText::text(alike), title_->look().style,
+                                                               title_->look().monospacedDigits))));
+  }
+  title_->setMinimumWidth(widest);
   title_->setAccessibleName(QStringLiteral("Showing ") + title);
 
   row->addWidget(back_, 0, Qt::AlignVCenter);
   row->addWidget(title_, 0, Qt::AlignVCenter);
   row->addWidget(forward_, 0, Qt::AlignVCenter);
+}
+
+int DateStepper::reserveTitleWidth(int width) {
+  const int reserved = std::max(title_->minimumWidth(), width);
+  title_->setMinimumWidth(reserved);
+  return reserved;
 }
 
 void DateStepper::paintEvent(QPaintEvent*) {

@@ -36,7 +36,8 @@ class StepperChevron : public QAbstractButton {
 };
 
 // Steps the Timeline's window back and forward and names the window shown:
-// the back chevron, the window's title (one line, at least 84 wide) and the
+// the back chevron, the window's title (one line, at least 84 wide and as
+// wide as the widest of its titles alike) and the
 // forward chevron on a capsule of the track colour. It holds nothing: the
 // new window's controls arrive with the next content.
 class DateStepper : public QWidget {
@@ -47,6 +48,10 @@ class DateStepper : public QWidget {
 
   // `step` gets -1 for back and +1 for forward.
   DateStepper(const TimelineWindowControls& controls, std::function<void(int)> step, QWidget* parent = nullptr);
+
+  // Keeps the title at least `width` wide (a wider title keeps its own
+  // width): the width it takes now.
+  int reserveTitleWidth(int width);
 
   StepperChevron* backButton() const { return back_; }
   StepperChevron* forwardButton() const { return forward_; }

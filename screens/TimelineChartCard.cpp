@@ -126,8 +126,10 @@ void TimelineControlsRow::resizeEvent(QResizeEvent* event) {
     span_->setGeometry(0, (line - span.height()) / 2, span.width(), span.height());
     window_->setGeometry(width() - window.width(), (line - window.height()) / 2, window.width(), window.height());
   } else {
+    // At the trailing edge, as on one row: the stepper stays where it is
+    // whether the latest button shows beside it or not.
     span_->setGeometry(0, 0, span.width(), span.height());
-    window_->setGeometry(0, span.height() + spacing, window.width(), window.height());
+    window_->setGeometry(width() - window.width(), span.height() + spacing, window.width(), window.height());
   }
 }
 
@@ -234,6 +236,10 @@ TimelineChartCard::TimelineChartCard(TimelineScreenContent content, TimelineActi
     // Nothing of another window stands under these controls meanwhile.
     placeholder_ = expandingLabel(content_.placeholder.value_or(""), TextStyle::regular13, Palette::secondaryLabel());
     addWidget(placeholder_);
+    // Any height the card is held at stays empty below the line.
+    if (auto* column = qobject_cast<QBoxLayout*>(layout())) {
+      column->setStretchFactor(placeholder_, 1);
+    }
     return;
   }
 
@@ -297,6 +303,12 @@ QWidget* TimelineChartCard::controls(const TimelineActions& actions) {
   if (!content_.controls.isLatest) {
     latest_ = new LatestButton(ContentText::text(content_.controls.latestLabel), actions.showLatest);
     windowMembers.push_back(latest_);
+  } else {
+    // The button's room stays empty while it is not offered, so that the
+    // stepper keeps its place, and the row its arrangement, when it comes.
+    auto* room = new QWidget;
+    room->setFixedSize(LatestButton(ContentText::text(content_.controls.latestLabel), {}).sizeHint());
+    windowMembers.push_back(room);
   }
   stepper_ = new DateStepper(content_.controls, actions.step);
   windowMembers.push_back(stepper_);

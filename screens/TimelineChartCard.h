@@ -23,7 +23,8 @@ class TextLabel;
 
 // The controls row of the chart card: the span group and the window group on
 // one row with a flexible space between them when they fit the width, else
-// the window group under the span group. Each group keeps its ideal size.
+// the window group under the span group; the window group keeps to the
+// trailing edge either way. Each group keeps its ideal size.
 class TimelineControlsRow : public QWidget {
   Q_OBJECT
 

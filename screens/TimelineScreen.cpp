@@ -5,10 +5,13 @@
 #include <QResizeEvent>
 
 #include <memory>
+#include <utility>
 
 #include "design/Card.h"
 #include "design/TextLabel.h"
 #include "screens/ContentText.h"
+#include "screens/DateStepper.h"
+#include "screens/FocusHandOver.h"
 #include "screens/NoticeCard.h"
 #include "screens/TimelineChartCard.h"
 #include "screens/TimelineEventsCard.h"
@@ -35,6 +38,32 @@ Card* readingTheDay() {
   text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   card->addWidget(text);
   return card;
+}
+
+// The height `widget` has on screen, or before its first layout the height
+// it will take at `width`.
+int heightShown(const QWidget& widget, int width) {
+  if (widget.isVisible()) {
+    return widget.height();
+  }
+  return widget.hasHeightForWidth() ? widget.heightForWidth(width) : widget.sizeHint().height();
+}
+
+// Keeps the keyboard focus where the person acted when the chart card is
+// built anew: on the same chevron of the new stepper while it can step,
+// else on the control at the same place. Otherwise the focus would move on
+// to the next control of the window, and the page would scroll to it.
+void handOverFocus(TimelineChartCard& old, TimelineChartCard& fresh) {
+  const DateStepper& was = *old.dateStepper();
+  const DateStepper& now = *fresh.dateStepper();
+  for (const auto& [from, to] : {std::pair{was.backButton(), now.backButton()},
+                                 std::pair{was.forwardButton(), now.forwardButton()}}) {
+    if (from->hasFocus() && to->isEnabled()) {
+      to->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  FocusHandOver::handOver(old, fresh);
 }
 
 // Takes a widget out of its layout; it may be in the middle of its own event
@@ -153,8 +182,14 @@ void TimelineScreen::build() {
     return;
   }
   drop(loading_);
+  const TimelineChartCard* before = chartCard_;
   buildDay(*fields_.content);
   arrange();
+  if (before != nullptr && chartCard_ != before) {
+    // Sized at once without the card it replaced, so that the page never
+    // holds the room of both (and the scroll position with it).
+    settleScrollContent(*this);
+  }
 }
 
 void TimelineScreen::buildDay(const TimelineScreenContent& content) {
@@ -182,18 +217,32 @@ void TimelineScreen::buildDay(const TimelineScreenContent& content) {
     }
   }
   const bool fresh = !shown_.has_value();
-  // While the window's own data is read, the chart card alone shows: its
-  // controls and the reading line.
-  tileGrid_->setVisible(!content.reading);
-  sideColumn_->setVisible(!content.reading);
-  if (fresh || shown_->tiles != content.tiles || gridColumns_ != columns()) {
-    buildTiles(content.tiles);
+  if (content.reading) {
+    holdPlaces();
+  } else {
+    releasePlaces();
+    if (fresh || tilesBuilt_ != content.tiles || gridColumns_ != columns()) {
+      buildTiles(content.tiles);
+    }
   }
   if (chartCard_ == nullptr || chartPart(chartCard_->content()) != chartPart(content)) {
-    drop(chartCard_);
+    const int heldHeight = content.reading && chartCard_ != nullptr ? heightShown(*chartCard_, chartCardWidth()) : 0;
+    TimelineChartCard* old = std::exchange(chartCard_, nullptr);
     chartCard_ = new TimelineChartCard(content, forwardingActions(), forwardingSelection(), fields_.previewHover);
+    // The stepper's title keeps the widest width it had in this span, so
+    // that its chevrons stay where they were from one window to the next.
+    if (stepperSpan_ != content.controls.span) {
+      stepperSpan_ = content.controls.span;
+      stepperTitleWidth_ = 0;
+    }
+    stepperTitleWidth_ = chartCard_->dateStepper()->reserveTitleWidth(stepperTitleWidth_);
+    chartCard_->setMinimumHeight(heldHeight);
     cardsLayout_->insertWidget(0, chartCard_);
     chartCard_->show();
+    if (old != nullptr) {
+      handOverFocus(*old, *chartCard_);
+      drop(old);
+    }
   } else {
     chartCard_->refreshSelection();
   }
@@ -217,11 +266,39 @@ void TimelineScreen::buildDay(const TimelineScreenContent& content) {
   shown_ = content;
 }
 
+void TimelineScreen::holdPlaces() {
+  // While the window's own data is read, its controls and the reading line
+  // alone show; the tiles and the side column keep their room, and the
+  // chart card its height, so that nothing under the pointer moves.
+  if (shown_ && !shown_->reading) {
+    tileGrid_->setFixedHeight(heightShown(*tileGrid_, width_));
+    sideColumn_->setMinimumHeight(heightShown(*sideColumn_, isWide() ? sideColumnWidth : width_));
+  }
+  for (StatTile* tile : tiles_) {
+    tile->hide();
+  }
+}
+
+int TimelineScreen::chartCardWidth() const { return isWide() ? width_ - sideColumnWidth - spacing : width_; }
+
+void TimelineScreen::releasePlaces() {
+  for (StatTile* tile : tiles_) {
+    tile->show();
+  }
+  tileGrid_->setMinimumHeight(0);
+  tileGrid_->setMaximumHeight(QWIDGETSIZE_MAX);
+  sideColumn_->setMinimumHeight(0);
+  if (chartCard_ != nullptr) {
+    chartCard_->setMinimumHeight(0);
+  }
+}
+
 void TimelineScreen::buildTiles(const std::vector<StatTileContent>& tiles) {
   for (StatTile*& tile : tiles_) {
     drop(tile);
   }
   tiles_.clear();
+  tilesBuilt_ = tiles;
   delete grid_;
   grid_ = new QGridLayout(tileGrid_);
   grid_->setContentsMargins(0, 0, 0, 0);
@@ -237,6 +314,9 @@ void TimelineScreen::buildTiles(const std::vector<StatTileContent>& tiles) {
     grid_->addWidget(tile, int(index) / perRow, int(index) % perRow);
     tiles_.push_back(tile);
   }
+  if (shown_ && shown_->reading) {
+    holdPlaces();
+  }
 }
 
 void TimelineScreen::dropDay() {
@@ -244,6 +324,7 @@ void TimelineScreen::dropDay() {
     drop(tile);
   }
   tiles_.clear();
+  tilesBuilt_.clear();
   grid_ = nullptr;
   gridColumns_ = 0;
   chartCard_ = nullptr;
@@ -276,7 +357,7 @@ void TimelineScreen::arrange() {
     return;
   }
   if (gridColumns_ != columns()) {
-    buildTiles(shown_->tiles);
+    buildTiles(tilesBuilt_);
   }
   if (isWide()) {
     cardsLayout_->setDirection(QBoxLayout::LeftToRight);

@@ -27,7 +27,9 @@ class TimelineMomentCard;
 // never wider than the tiles there are (three without a battery). A message
 // replaces everything; without content a card says the day is being read,
 // and while content is being read for a window (a step), the chart card alone
-// shows, with that window's controls and the reading line.
+// shows, with that window's controls and the reading line, while the tiles,
+// the side column and the chart card keep the room they had, so that the
+// controls stay under the pointer.
 // The selected moment belongs to the host: the chart, Clear, Esc and a click
 // on the empty background write it; the host answers with the moment's card.
 class TimelineScreen : public ScreenScroll {
@@ -68,8 +70,8 @@ class TimelineScreen : public ScreenScroll {
   int columns() const { return width_ >= fourTilesThreshold ? 4 : 2; }
   bool isWide() const { return width_ >= wideThreshold; }
 
-  // Null while a message or the loading card shows; hidden while the
-  // content is being read.
+  // Null while a message or the loading card shows; its tiles are hidden
+  // while the content is being read, keeping their room.
   QWidget* tileGrid() const { return tileGrid_; }
   const std::vector<StatTile*>& tiles() const { return tiles_; }
   TimelineChartCard* chartCard() const { return chartCard_; }
@@ -95,6 +97,10 @@ class TimelineScreen : public ScreenScroll {
   void buildDay(const TimelineScreenContent& content);
   void buildTiles(const std::vector<StatTileContent>& tiles);
   void dropDay();
+  void holdPlaces();
+  void releasePlaces();
+  // The chart card's width at the measured width.
+  int chartCardWidth() const;
   void arrange();
   void measured(int width);
 
@@ -112,7 +118,12 @@ class TimelineScreen : public ScreenScroll {
   QWidget* tileGrid_ = nullptr;
   QGridLayout* grid_ = nullptr;
   std::vector<StatTile*> tiles_;
+  // What the tiles were built from, also while the content is being read.
+  std::vector<StatTileContent> tilesBuilt_;
   int gridColumns_ = 0;
+  // The widest the date stepper's title has been in the span shown.
+  int stepperTitleWidth_ = 0;
+  TimelineSpan stepperSpan_ = TimelineSpan::day;
   QWidget* cards_ = nullptr;
   QBoxLayout* cardsLayout_ = nullptr;
   TimelineChartCard* chartCard_ = nullptr;

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "design/DesignColor.h"
 #include "design/Symbols.h"
 #include "design/TextLabel.h"
@@ -14,6 +16,9 @@
 #include "screens/FormParts.h"
 
 namespace {
+
+// The width the sheet's texts wrap at, inside its 20 of padding.
+constexpr int textWidth = UninstallConfirmation::sheetWidth - 2 * 20;
 
 // One line of the list: the minus symbol, then the text, which wraps.
 QWidget* planLine(const std::string& text) {
@@ -38,11 +43,20 @@ UninstallConfirmation::UninstallConfirmation(UninstallPlan plan, Binding<bool> d
   column->setSpacing(12);
 
   column->addWidget(new TextLabel(QStringLiteral("Uninstall Quillmere?"), TextStyle::semibold13, Palette::label()));
+  // The heading and the list keep the height of the longer of their two
+  // forms, and the closing note likewise, so that ticking the box moves
+  // neither the box nor the buttons from under the pointer.
+  listed_ = new QWidget;
+  auto* listedColumn = new QVBoxLayout(listed_);
+  listedColumn->setContentsMargins(0, 0, 0, 0);
+  listedColumn->setSpacing(12);
   heading_ = new TextLabel(QString(), TextStyle::regular12, Palette::label());
-  column->addWidget(heading_);
+  listedColumn->addWidget(heading_);
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(4);
-  column->addLayout(list_);
+  listedColumn->addLayout(list_);
+  listedColumn->addStretch(1);
+  column->addWidget(listed_);
 
   checkBox_ = new QCheckBox(ContentText::text(plan_.deleteDataTitle()));
   checkBox_->setFont(FormParts::systemFont(12));
@@ -84,12 +98,11 @@ void UninstallConfirmation::setPlan(UninstallPlan plan) {
   showPlan();
 }
 
-void UninstallConfirmation::showPlan() {
+void UninstallConfirmation::showList(bool deleting) {
   while (QLayoutItem* item = list_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  const bool deleting = deletesData_.get();
   const std::optional<std::string> holder = plan_.holderLine(deleting);
   holderIndex_ = -1;
   for (const std::string& line : plan_.items(deleting)) {
@@ -99,16 +112,30 @@ void UninstallConfirmation::showPlan() {
     }
     list_->addWidget(planLine(line));
   }
+  const QString heading = ContentText::text(plan_.heading(deleting));
+  heading_->setText(heading);
+  heading_->setAccessibleName(heading);
+}
+
+void UninstallConfirmation::showPlan() {
+  const bool deleting = deletesData_.get();
+  // The other form first, only to measure it.
+  showList(!deleting);
+  const int otherHeight = listed_->layout()->totalHeightForWidth(textWidth);
+  showList(deleting);
+  listed_->setMinimumHeight(std::max(otherHeight, listed_->layout()->totalHeightForWidth(textWidth)));
+
+  const std::optional<std::string> holder = plan_.holderLine(deleting);
   const QString holderText = holder ? ContentText::text(*holder) : QString();
   holderLine_->setText(holderText);
   holderLine_->setAccessibleName(holderText);
   holderLine_->setVisible(holder.has_value());
-  const QString heading = ContentText::text(plan_.heading(deleting));
-  heading_->setText(heading);
-  heading_->setAccessibleName(heading);
   const QString note = ContentText::text(plan_.closingNote(deleting));
   closingNote_->setText(note);
   closingNote_->setAccessibleName(note);
+  const TextLabel otherNote(ContentText::text(plan_.closingNote(!deleting)), closingNote_->textStyle());
+  closingNote_->setMinimumHeight(
+      std::max(otherNote.heightForWidth(textWidth), closingNote_->heightForWidth(textWidth)));
   const std::optional<std::string> blocked = plan_.blockedNote(deleting);
   const QString blockedText = blocked ? ContentText::text(*blocked) : QString();
   blockedNote_->setText(blockedText);

@@ -18,6 +18,8 @@ class TextLabel;
 // one: Return does nothing here, and only a click uninstalls. While the plan
 // refuses the uninstall (a process Quillmere may not stop holds the data
 // that would go), Uninstall is disabled and the reason stands beside it.
+// Ticking the box moves neither it nor the buttons: the texts above and
+// between them keep the room of their longer form.
 class UninstallConfirmation : public QWidget {
   Q_OBJECT
 
@@ -48,9 +50,13 @@ class UninstallConfirmation : public QWidget {
 
  private:
   void showPlan();
+  // The heading and the list for the box ticked or not.
+  void showList(bool deleting);
 
   UninstallPlan plan_;
   Binding<bool> deletesData_;
+  // The heading and the list.
+  QWidget* listed_;
   TextLabel* heading_;
   QVBoxLayout* list_;
   QCheckBox* checkBox_;

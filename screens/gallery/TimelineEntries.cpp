@@ -3,6 +3,7 @@
 // with two; and its message and loading states, also the one of a day
 // stepped to.
 #include <QMenu>
+#include <QTimer>
 
 #include <optional>
 #include <string>
@@ -55,10 +56,18 @@ void addTimelineEntries(GalleryEntries& entries) {
                                                     "exclamationmark.triangle", std::nullopt});
                      }});
   entries.push_back({"timeline", "loading", wideWidth, 200, false, [] { return timeline(std::nullopt); }});
-  // A step to the day before: its date and controls at once, and the
-  // reading line until its own day is in.
-  for (const int width : {wideWidth, narrowTwoTilesWidth}) {
-    entries.push_back({"timeline", "readingSteppedDay", width, 300, true,
-                       [] { return timeline(Fixtures::timelineReadingPastDay()); }});
+  // A step from the sample day to the day before: its date and controls at
+  // once, and the reading line until its own day is in, with the room of the
+  // tiles and cards kept empty so that the controls stay where they were.
+  for (const auto& [width, height] : {std::pair{wideWidth, 660}, std::pair{narrowTwoTilesWidth, 1100}}) {
+    entries.push_back({"timeline", "readingSteppedDay", width, height, true, [] {
+                         TimelineScreen* screen = timeline(Fixtures::timeline());
+                         // The step comes once the day is on screen at its width.
+                         QTimer::singleShot(0, screen, [screen] {
+                           screen->update({Fixtures::timelineReadingPastDay(), std::nullopt, {},
+                                           heldBinding<std::optional<Date>>(std::nullopt), std::nullopt});
+                         });
+                         return screen;
+                       }});
   }
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "design/TextLabel.h"
@@ -265,6 +266,66 @@ TEST_F(SettingsSheetsTest, UninstallIsDisabledWithWhyWhileAnotherProgramHoldsThe
   click(confirmation->uninstallButton());
   EXPECT_EQ(screen.uninstallSheet(), nullptr);
   EXPECT_EQ(log.take(), Calls{"uninstall(true)"});
+}
+
+// Quick clicks on one spot, where the box was, each tick or untick it: the
+// lines and the note the box brings move neither the box nor the buttons,
+// for a plan with every line, one whose list is empty until the box is
+// ticked and one whose ticked list names what holds the database, in the
+// Settings window at its size on a 1366x768 and a 1920x1080 screen and at a
+// narrow size.
+TEST_F(SettingsSheetsTest, TickingTheBoxMovesNeitherItNorTheButtonsFromUnderThePointer) {
+  UninstallPlan bare;
+  bare.dataFolder = fullPlan().dataFolder;
+  bare.trashesDataFolder = true;
+  UninstallPlan held = fullPlan();
+  held.databasePath = "/home/u/.local/share/Quillmere/quillmere.sqlite";
+  held.outsideCollector = CollectorLockHolder::Holder{4242, "it is flock, not Quillmere's collector", "flock"};
+  const std::vector<std::pair<const char*, UninstallPlan>> plans{{"every line", fullPlan()}, {"bare", bare},
+                                                                 {"held", held}};
+  for (const QSize display : {QSize(1366, 768), QSize(1920, 1080), QSize(700, 520)}) {
+    for (const auto& [name, plan] : plans) {
+      SCOPED_TRACE(testing::Message() << display.width() << "x" << display.height() << ", " << name);
+      CallLog log;
+      SettingsControls controls = log.controls();
+      controls.recording.uninstall = plan;
+      SettingsScreen screen(SettingsContent{}, controls);
+      const QRect available = QRect(QPoint(), display).marginsRemoved(QMargins(8, 32, 8, 8));
+      screen.resize(ScreenPlacement::window(screen.sizeHint(), QRect(), available).size());
+      screen.show();
+      QAbstractButton* open = button(screen, QStringLiteral("Uninstall Quillmere…"));
+      ASSERT_NE(open, nullptr);
+      screen.findChild<QScrollArea*>()->ensureWidgetVisible(open);
+      click(open);
+      QDialog* sheet = screen.uninstallSheet();
+      ASSERT_NE(sheet, nullptr);
+      auto* confirmation = sheet->findChild<UninstallConfirmation*>();
+      ASSERT_NE(confirmation, nullptr);
+      const auto places = [&] {
+        QCoreApplication::processEvents();
+        return std::vector<QRect>{
+            QRect(confirmation->checkBox()->mapTo(sheet, QPoint()), confirmation->checkBox()->size()),
+            QRect(confirmation->cancelButton()->mapTo(sheet, QPoint()), confirmation->cancelButton()->size()),
+            QRect(confirmation->uninstallButton()->mapTo(sheet, QPoint()), confirmation->uninstallButton()->size())};
+      };
+      const std::vector<QRect> unticked = places();
+      const QPoint spot = unticked[0].center();
+      for (int clickCount = 1; clickCount <= 4; ++clickCount) {
+        QWidget* target = sheet->childAt(spot);
+        ASSERT_EQ(target, confirmation->checkBox()) << "click " << clickCount;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(sheet, spot));
+        EXPECT_EQ(screen.state().deletesData(), clickCount % 2 == 1) << "click " << clickCount;
+        EXPECT_EQ(places(), unticked) << "click " << clickCount;
+      }
+      // Each box's lines are shown in full in the room kept for them.
+      click(confirmation->checkBox());
+      QCoreApplication::processEvents();
+      for (const TextLabel* line : ScreenTest::visible<TextLabel>(*confirmation)) {
+        EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
+      }
+      EXPECT_EQ(log.take(), Calls{});
+    }
+  }
 }
 
 TEST_F(SettingsSheetsTest, ReopeningAfterACancelledTickedSheetStartsUnticked) {

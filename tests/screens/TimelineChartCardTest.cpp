@@ -212,8 +212,10 @@ TEST(TimelineChartCardTest, TheWindowGroupMovesUnderTheSpanGroupWhenTheRowIsTooN
   EXPECT_FALSE(row->isOneRow());
   const QPoint span = card->spanControl()->mapTo(row, QPoint());
   const QPoint latest = card->latestButton()->mapTo(row, QPoint());
-  EXPECT_EQ(latest.x(), 0);
   EXPECT_GE(latest.y(), span.y() + card->spanControl()->height() + 8);
+  // The stepper keeps to the trailing edge, as on one row.
+  EXPECT_EQ(card->dateStepper()->mapTo(row, QPoint()).x() + card->dateStepper()->width(), row->width());
+  EXPECT_LT(latest.x(), card->dateStepper()->mapTo(row, QPoint()).x());
   EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
 }
 

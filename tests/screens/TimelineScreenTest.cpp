@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
 
@@ -11,8 +12,10 @@
 
 #include "design/Card.h"
 #include "design/PowerChart.h"
+#include "design/TimelineParts.h"
 #include "design/TextLabel.h"
 #include "screens/CapsuleButton.h"
+#include "screens/DateStepper.h"
 #include "screens/NoticeCard.h"
 #include "screens/TimelineChartCard.h"
 #include "screens/TimelineEventsCard.h"
@@ -22,6 +25,9 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/screens/TimelineTestSupport.h"
 #include "tests/support/qt/WidgetRender.h"
+#include "ui/features/timeline/TimelinePresentation.h"
+#include "ui/features/timeline/TimelineWindowControls.h"
+#include "ui/foundations/text/LocalCalendar.h"
 
 namespace timeline_screen_test {
 
@@ -246,7 +252,8 @@ TEST(TimelineScreenTest, AMessageOrTheLoadingCardReplacesTheDay) {
 
 // A step: the new window's controls at once, with the reading line and
 // nothing of the day shown before (no tiles, chart, titles or events) until
-// the new day's content comes, in either arrangement.
+// the new day's content comes, in either arrangement; the tiles, the chart
+// card and the side column keep their room meanwhile.
 TEST(TimelineScreenTest, AWindowBeingReadShowsItsControlsAndNothingOfTheDayBefore) {
   const TimelineScreenContent reading = Fixtures::timelineReadingPastDay();
   for (const int width : {952, 632}) {
@@ -255,6 +262,9 @@ TEST(TimelineScreenTest, AWindowBeingReadShowsItsControlsAndNothingOfTheDayBefor
     TimelineScreen screen(host.fields(Fixtures::timeline()));
     showAtContentWidth(screen, width, 1200);
     ASSERT_TRUE(showsText(screen, QStringLiteral("Power since unplugged")));
+    const QRect chartBefore = geometryIn(*screen.chartCard(), screen);
+    const QRect sideBefore = geometryIn(*screen.sideColumn(), screen);
+    const int pageBefore = screen.content()->height();
 
     screen.update(host.fields(reading));
     ScreenTest::flushDeletes();
@@ -266,24 +276,112 @@ TEST(TimelineScreenTest, AWindowBeingReadShowsItsControlsAndNothingOfTheDayBefor
     for (const char* before : {"Power since unplugged", "Fri, Nov 13", "What happened", "Power", "14.3"}) {
       EXPECT_FALSE(showsText(screen, QString::fromUtf8(before))) << before;
     }
-    EXPECT_FALSE(screen.tileGrid()->isVisible());
+    ASSERT_EQ(screen.tiles().size(), 4u);
+    for (const StatTile* tile : screen.tiles()) {
+      EXPECT_FALSE(tile->isVisible());
+    }
     EXPECT_EQ(screen.eventsCard(), nullptr);
     EXPECT_EQ(screen.chartCard()->chart(), nullptr);
     EXPECT_EQ(screen.chartCard()->titleText(), nullptr);
     EXPECT_EQ(screen.loadingCard(), nullptr);
-    EXPECT_EQ(screen.chartCard()->width(), width);
+    EXPECT_EQ(geometryIn(*screen.chartCard(), screen), chartBefore);
+    EXPECT_EQ(geometryIn(*screen.sideColumn(), screen), sideBefore);
+    // No shorter, so that no scroll position is cut back.
+    EXPECT_GE(screen.content()->height(), pageBefore);
 
     screen.update(host.fields(Fixtures::timeline()));
     ScreenTest::flushDeletes();
     QApplication::processEvents();
     EXPECT_FALSE(showsText(screen, QStringLiteral("Reading the day…")));
     EXPECT_TRUE(showsText(screen, QStringLiteral("Power since unplugged")));
-    EXPECT_TRUE(screen.tileGrid()->isVisible());
     EXPECT_EQ(screen.tiles().size(), 4u);
+    for (const StatTile* tile : screen.tiles()) {
+      EXPECT_TRUE(tile->isVisible());
+    }
     ASSERT_NE(screen.eventsCard(), nullptr);
     EXPECT_TRUE(screen.eventsCard()->isVisible());
     EXPECT_NE(screen.chartCard()->chart(), nullptr);
     EXPECT_TRUE(host.writes.empty());
+  }
+}
+
+// A host that steps its day window as the screen asks: the window stepped
+// to shows at once as being read, and with the sample day under its
+// controls once `dayIn` is called.
+struct SteppingHost : Host {
+  TimelineWindow window{TimelineSpan::day, std::nullopt};
+  int steps = 0;
+  TimelineScreen* screen = nullptr;
+
+  TimelineWindowControls controls() const {
+    return TimelineWindowControls::make(window, Fixtures::referenceDate(), Fixtures::utcCalendar());
+  }
+  TimelineScreen::Fields with(TimelineScreenContent content) {
+    TimelineScreen::Fields made = fields(std::move(content));
+    made.actions.step = [this](int by) {
+      window = *window.stepped(by, Fixtures::referenceDate(), Fixtures::utcCalendar());
+      ++steps;
+      screen->update(with(TimelinePresentation::reading(controls())));
+    };
+    return made;
+  }
+  TimelineScreen::Fields day() {
+    TimelineScreenContent content = Fixtures::timeline();
+    content.controls = controls();
+    return with(std::move(content));
+  }
+  void dayIn() { screen->update(day()); }
+};
+
+void settle() {
+  ScreenTest::flushDeletes();
+  QApplication::processEvents();
+}
+
+// Quick clicks on one spot, where the back chevron was, each step one day:
+// while the days stepped to are being read and once one is in, at the
+// window's content widths on a 1366x768 and a 1920x1080 screen and in the
+// stacked arrangements (four and two tiles to a row), at the top of the page
+// and scrolled down to the chart.
+TEST(TimelineScreenTest, QuickClicksOnOneSpotEachStepOneDayWhileDaysAreRead) {
+  struct Size {
+    int width;
+    int height;
+  };
+  for (const Size size : {Size{1366 - 220, 768 - 52}, Size{1920 - 220, 1080 - 52}, Size{752, 700}, Size{632, 700}}) {
+    for (const bool scrolled : {false, true}) {
+      SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << (scrolled ? ", scrolled" : ""));
+      SteppingHost host;
+      TimelineScreen screen(host.day());
+      host.screen = &screen;
+      showAtContentWidth(screen, size.width, size.height);
+      if (scrolled) {
+        QScrollBar* bar = screen.verticalScrollBar();
+        bar->setValue(std::min(bar->maximum(), geometryIn(*screen.chartCard(), *screen.content()).top()));
+        settle();
+      }
+      const QRect back = geometryIn(*screen.chartCard()->dateStepper()->backButton(), screen);
+      const QPoint spot = back.center();
+      ASSERT_TRUE(screen.rect().contains(spot));
+      for (int click = 1; click <= 6; ++click) {
+        QWidget* target = screen.childAt(spot);
+        ASSERT_NE(target, nullptr) << "click " << click;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&screen, spot));
+        settle();
+        EXPECT_EQ(host.steps, click);
+        ASSERT_TRUE(showsText(screen, QStringLiteral("Reading the day…")));
+        EXPECT_EQ(geometryIn(*screen.chartCard()->dateStepper()->backButton(), screen), back) << "click " << click;
+        if (click == 3) {
+          host.dayIn();
+          settle();
+          EXPECT_FALSE(showsText(screen, QStringLiteral("Reading the day…")));
+          EXPECT_EQ(geometryIn(*screen.chartCard()->dateStepper()->backButton(), screen), back) << "day in";
+        }
+      }
+      EXPECT_EQ(host.window.dayStart(Fixtures::referenceDate(), Fixtures::utcCalendar()),
+                LocalCalendar::addingDays(LocalCalendar::startOfDay(Fixtures::referenceDate(), Fixtures::utcCalendar()),
+                                          -6, Fixtures::utcCalendar()));
+    }
   }
 }
 

@@ -16,9 +16,12 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/BatteryMinutes.h"
 #include "tests/ui/DatabaseStatuses.h"
+#include "tests/ui/LogCapture.h"
+#include "tests/ui/ReadChecks.h"
 #include "ui/features/timeline/DayTimelineModel.h"
 #include "ui/features/timeline/TimelineEvents.h"
 #include "ui/foundations/text/LocalCalendar.h"
+#include "ui/foundations/services/ManualRunner.h"
 #include "ui/foundations/services/StoreService.h"
 
 namespace day_timeline_store_test {
@@ -45,6 +48,13 @@ std::string writeDay(const TempDir& dir) {
   records.insert(records.end(), onBattery.begin(), onBattery.end());
   StoreWriter(path).append(records);
   return path;
+}
+
+// The timed read lines of one label the log holds.
+std::ptrdiff_t readLines(const LogCapture& log, const std::string& label) {
+  const std::vector<std::string> messages = log.messages();
+  return std::count_if(messages.begin(), messages.end(),
+                       [&](const std::string& message) { return isStoreReadLine(message, label, true); });
 }
 
 void loadToTheEnd(DayTimelineModel& model) {
@@ -156,6 +166,63 @@ TEST(DayTimelineStoreTest, SaysCrashReportsAreNotAvailableOnlyWhereNoMinuteLooke
     });
     EXPECT_EQ(report != rows.end() ? std::optional<std::string>(report->title) : std::nullopt, c.reportTitle)
         << c.name;
+  }
+}
+
+// Quick steps back through five days: each step's load gives way to the
+// next one's, so that of the days stepped past nothing is read once the
+// runner gets to them (no timeline, report or findings read leaves its
+// line), and the day stepped to last is read to its end and shown. Either
+// with the day's report and findings asked at the load's start (the whole
+// day chosen) or after its timeline (the load chooses).
+TEST(DayTimelineStoreTest, QuickStepsReadOnlyTheDayShown) {
+  TempDir dir;
+  const std::string path = dir / "quillmere.sqlite";
+  // An hour plugged in at noon on each of the six days up to the last one.
+  std::vector<IntervalRecord> records;
+  for (int64_t day = 5; day >= 0; --day) {
+    std::vector<IntervalRecord> hour = batteryMinutes(kMidnight - day * 86400 + 11 * 3600, 60, 6.0, 0.0);
+    for (IntervalRecord& record : hour) {
+      record.system.battery = BatteryState{100.0, false, false, 0};
+    }
+    records.insert(records.end(), hour.begin(), hour.end());
+  }
+  StoreWriter(path).append(records);
+
+  for (const std::optional<TimelineScope> chosen : {std::optional(TimelineScope::wholeDay),
+                                                    std::optional<TimelineScope>()}) {
+    SCOPED_TRACE(chosen ? "the whole day chosen" : "the scope chosen by the load");
+    auto runner = std::make_shared<ManualRunner>();
+    DayTimelineModel model(std::make_shared<StoreService>(path, runner),
+                           AppEnvironment::fixed(at(kNoon + 30), TimeZone::utc()));
+    model.setChosenScope(chosen);
+    const std::optional<DatabaseStatus> status = statusWithNewest(kNoon, 360);
+    int loadsEnded = 0;
+    model.load(status, [&loadsEnded] { ++loadsEnded; });
+    runner->runAll();
+    ASSERT_EQ(loadsEnded, 1);
+    ASSERT_TRUE(model.data());
+    EXPECT_EQ(model.data()->day, at(kMidnight));
+
+    LogCapture log;
+    for (int step = 1; step <= 4; ++step) {
+      model.step(-1);
+      // As the section's host does on each change of the window.
+      model.load(status, [&loadsEnded] { ++loadsEnded; });
+    }
+    runner->runAll();
+    EXPECT_EQ(loadsEnded, 5);
+    EXPECT_EQ(model.error(), std::nullopt);
+    EXPECT_FALSE(model.isLoading());
+    ASSERT_TRUE(model.data());
+    EXPECT_EQ(model.data()->day, at(kMidnight - 4 * 86400));
+    EXPECT_EQ(model.data()->report.sampleCount, 60);
+    for (const char* label : {"timeline", "report", "findings"}) {
+      EXPECT_EQ(readLines(log, label), 1) << label;
+    }
+    // The day is loaded: asked again, nothing is read.
+    model.load(status, nullptr);
+    EXPECT_EQ(runner->pendingCount(), 0u);
   }
 }
 

@@ -688,6 +688,53 @@ TEST(StoreServiceTest, FindingsReadsTakeTurnsWithoutHoldingAThread) {
   EXPECT_EQ(answered, (std::vector<std::string>{"first", "battery", "second", "third"}));
 }
 
+// Reads asked through `whileWanted` read nothing once their token is
+// cancelled: one waiting at the runner answers ReadNotWanted without a
+// timing line, and a findings read waiting for its turn gives it up, so that
+// the next one still wanted runs right after the read under way. Reads of
+// another token, or none, are untouched.
+TEST(StoreServiceTest, ReadsNoLongerWantedReadNothingAndLeaveTheFindingsTurns) {
+  TempDir dir;
+  const std::string path = writeDatabase(dir, 120);
+  LogCapture log;
+  auto runner = std::make_shared<ManualRunner>();
+  auto store = std::make_shared<StoreService>(path, runner);
+  const CancellationToken left;
+  const CancellationToken shown;
+  const std::shared_ptr<StoreReads> leftStore = StoreReads::whileWanted(store, left);
+  const std::shared_ptr<StoreReads> shownStore = StoreReads::whileWanted(store, shown);
+  const int64_t end = kStart + 120 * 60;
+  std::vector<std::string> answered;
+  const auto answer = [&answered](std::string name) {
+    return [&answered, name](auto result) {
+      if (result.hasValue()) {
+        answered.push_back(name);
+        return;
+      }
+      try {
+        std::rethrow_exception(result.error());
+      } catch (const ReadNotWanted&) {
+        answered.push_back(name + ": not wanted");
+      } catch (...) {
+        answered.push_back(name + ": failed");
+      }
+    };
+  };
+  store->readFindings(kStart, end, TimeZone::utc(), answer("under way"));
+  leftStore->readFindings(kStart, end - 60, TimeZone::utc(), answer("left findings"));
+  leftStore->readTimeline(kStart, end, 300, TimeZone::utc(), answer("left timeline"));
+  shownStore->readFindings(kStart, end - 120, TimeZone::utc(), answer("shown findings"));
+  shownStore->readReport(kStart, end, 10, answer("shown report"));
+  EXPECT_EQ(runner->pendingCount(), 3u);
+  left.cancel();
+  EXPECT_EQ(runner->runAll(), 4u);
+  EXPECT_EQ(answered, (std::vector<std::string>{"under way", "left findings: not wanted", "left timeline: not wanted",
+                                                "shown report", "shown findings"}));
+  EXPECT_EQ(readLines(log, "findings", true), 2);
+  EXPECT_EQ(readLines(log, "timeline", true), 0);
+  EXPECT_EQ(readLines(log, "report", true), 1);
+}
+
 TEST(StoreServiceTest, AStartedReadOutlivesItsServiceAndStillLeavesItsLine) {
   TempDir dir;
   const std::string path = writeDatabase(dir, 3);

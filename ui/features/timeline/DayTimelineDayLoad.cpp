@@ -46,9 +46,9 @@ std::optional<BatterySession> latestSession(const std::vector<TimelinePoint>& po
 
 }  // namespace
 
-Task DayTimelineModel::loadDay(int64_t token, Date day, Date until, bool endsNow, Loaded* loaded) {
+Task DayTimelineModel::loadDay(int64_t token, std::shared_ptr<StoreReads> store, Date day, Date until, bool endsNow,
+                               Loaded* loaded) {
   const QPointer<DayTimelineModel> self(this);
-  const std::shared_ptr<StoreReads> store = store_;
   const TimeZone zone = environment_.timeZone();
   const std::optional<TimelineScope> chosen = chosenScope_.get();
   const std::optional<TimelineScope> remembered =

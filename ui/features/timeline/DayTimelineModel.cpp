@@ -118,6 +118,8 @@ void DayTimelineModel::setWindow(TimelineWindow window) {
     return;
   }
   forgetLoad();
+  // The window left is not read on.
+  dropUnbegunReads();
   setSelection(std::nullopt);
   if (window.span != oldSpan && defaults_) {
     defaults_->setString(spanKey, std::string(toString(window.span)));
@@ -176,6 +178,13 @@ void DayTimelineModel::forgetLoad() {
   running_.forget();
 }
 
+void DayTimelineModel::dropUnbegunReads() {
+  if (wanted_) {
+    wanted_->cancel();
+    wanted_.reset();
+  }
+}
+
 std::optional<StateMessage> DayTimelineModel::notice(const std::optional<DatabaseStatus>& status,
                                                      bool settingsStarts) const {
   return StateMessages::databaseOrFailure(status, settingsStarts, "Cannot read the timeline", load_.error());
@@ -225,6 +234,11 @@ Task DayTimelineModel::loadData(std::string key) {
   const Date now = environment_.now();
   const TimelineWindow window = window_.get();
   const TimeZone zone = environment_.timeZone();
+  // An older load's result would be dropped: its reads give way to this one's.
+  dropUnbegunReads();
+  const CancellationToken wanted;
+  wanted_ = wanted;
+  const std::shared_ptr<StoreReads> store = StoreReads::whileWanted(store_, wanted);
 
   // The period that a selection must lie in to stay.
   Date since;
@@ -233,17 +247,22 @@ Task DayTimelineModel::loadData(std::string key) {
   if (TimelineSpans::isDay(window.span)) {
     since = window.dayStart(now, zone);
     until = std::min(now, LocalCalendar::addingDays(since, 1, zone));
-    co_await loadDay(token, since, until, window.isLatest(), &loaded);
+    co_await loadDay(token, store, since, until, window.isLatest(), &loaded);
   } else {
     until = std::min(now, window.pinnedEnd.value_or(now));
     since = LocalCalendar::addingSeconds(until, -TimelineSpans::seconds(window.span));
-    co_await readSpan(store_, zone, window, since, until, &loaded.data, &loaded.failure);
+    co_await readSpan(store, zone, window, since, until, &loaded.data, &loaded.failure);
   }
   if (!self) {
     co_return;
   }
   if (!load_.isCurrent(token)) {
     // Overtaken: the newer load settles the flag and the error.
+  } else if (wanted.isCancelled()) {
+    // Its window was left before the next load began: that load settles
+    // the error, and nothing of this one counts as loaded.
+    load_.finish();
+    co_return;
   } else if (loaded.failure) {
     load_.fail(loaded.failure);
     DebugLog::timeline(*load_.error());

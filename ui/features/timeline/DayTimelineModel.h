@@ -12,6 +12,7 @@
 
 #include "ui/foundations/program/StateMessage.h"
 #include "ui/foundations/environment/AppEnvironment.h"
+#include "ui/foundations/services/CancellationToken.h"
 #include "ui/foundations/services/DatabaseStatus.h"
 #include "ui/features/timeline/DayTimelineContract.h"
 #include "ui/features/timeline/DayTimelineData.h"
@@ -36,7 +37,9 @@ class UserDefaults;
 // which the load chooses itself while the user has not, keeping its choice
 // for the rest of that day. A load reads again only when the window, the
 // scope, the day or the newest sample changed; an overtaken load's result is
-// dropped, and a failed one keeps the data shown. Main thread only; every
+// dropped, and so are the reads of it that have not begun (the window was
+// stepped past, or a newer load started), so that the window shown is read
+// first; a failed one keeps the data shown. Main thread only; every
 // property signals only when it really changes.
 class DayTimelineModel final : public QObject, public DayTimelineContract {
   Q_OBJECT
@@ -146,7 +149,8 @@ class DayTimelineModel final : public QObject, public DayTimelineContract {
   Task loadData(std::string key);
   // The day window of `day` up to `until`: the whole day or the time since
   // unplugging. Only its first and last steps touch the model.
-  Task loadDay(int64_t token, Date day, Date until, bool endsNow, Loaded* loaded);
+  Task loadDay(int64_t token, std::shared_ptr<StoreReads> store, Date day, Date until, bool endsNow,
+              Loaded* loaded);
   Task readMoment(Date selection, TimelinePoint point, Date end);
 
   ObservedValue<TimelineWindow> window_;
@@ -163,6 +167,10 @@ class DayTimelineModel final : public QObject, public DayTimelineContract {
   std::optional<AutomaticScope> automatic_;
   // The newest load while it runs, for callers asking the same key.
   RunningLoad<std::string> running_;
+  // The reads of the newest load are wanted until this is cancelled.
+  std::optional<CancellationToken> wanted_;
   // Forgets the load key, and the running load for joining.
   void forgetLoad();
+  // The newest load's reads that have not begun read nothing.
+  void dropUnbegunReads();
 };

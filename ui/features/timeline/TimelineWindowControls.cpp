@@ -38,3 +38,21 @@ TimelineWindowControls TimelineWindowControls::make(const TimelineWindow& window
   controls.latestLabel = std::string(TimelineSpans::latestLabel(window.span));
   return controls;
 }
+
+const std::vector<std::string>& TimelineWindowControls::titlesAlike(TimelineSpan span) {
+  // Seven days in a row, 28 days apart through a year (no month is
+  // shorter): every weekday of every month.
+  static const std::vector<std::string> days = [] {
+    const TimeZone utc = TimeZone::utc();
+    const Date start = LocalCalendar::dateFromWholeSeconds(1'704'067'200);  // Mon, Jan 1 2024
+    std::vector<std::string> titles;
+    for (int64_t week = 0; week < 13; ++week) {
+      for (int64_t offset = 0; offset < 7; ++offset) {
+        titles.push_back(TimelinePresentation::dayTitle(LocalCalendar::addingDays(start, 28 * week + offset, utc), utc));
+      }
+    }
+    return titles;
+  }();
+  static const std::vector<std::string> none;
+  return TimelineSpans::isDay(span) ? days : none;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/TimeZone.h"
 #include "ui/features/timeline/TimelineSpan.h"
@@ -25,6 +26,13 @@ struct TimelineWindowControls {
   std::string latestLabel;
 
   static TimelineWindowControls make(const TimelineWindow& window, Date now, const TimeZone& calendar);
+
+  // Titles of the form that the windows of `span` have, so that the stepper
+  // can keep the room of the widest and its chevrons stay in place from one
+  // window to the next: for the day span, a day of every weekday in every
+  // month; none for the hour spans, whose titles change width only across
+  // midnight.
+  static const std::vector<std::string>& titlesAlike(TimelineSpan span);
 
   friend bool operator==(const TimelineWindowControls&, const TimelineWindowControls&) = default;
 };

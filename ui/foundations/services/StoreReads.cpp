@@ -87,3 +87,9 @@ void StoreReads::readReports(std::vector<Window> periods, int64_t limit, Reply<s
   }
   std::make_shared<ReportAsks>(*this, std::move(periods), limit, std::move(reply))->start();
 }
+
+std::shared_ptr<StoreReads> StoreReads::whileWanted(const std::shared_ptr<StoreReads>& store,
+                                                    CancellationToken token) {
+  std::shared_ptr<StoreReads> narrowed = store->wantedOnlyWhile(std::move(token));
+  return narrowed ? narrowed : store;
+}

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -18,9 +19,17 @@
 #include "core/reader/Timeline.h"
 #include "core/reader/UsageReport.h"
 #include "desktop/AsyncTask.h"
+#include "ui/foundations/services/CancellationToken.h"
 #include "ui/foundations/services/DatabaseStamp.h"
 #include "ui/foundations/services/DatabaseStatus.h"
 #include "ui/foundations/environment/ReadResult.h"
+
+// What a read answers that was no longer wanted when its turn came (see
+// StoreReads::whileWanted): it read nothing.
+class ReadNotWanted : public std::runtime_error {
+ public:
+  ReadNotWanted() : std::runtime_error("the read was no longer wanted") {}
+};
 
 // The labelled questions that the app's models ask of the collector
 // database. StoreService answers them from the file, in the background;
@@ -29,7 +38,8 @@
 // Each `readX` call answers through `reply`, on the main thread and never
 // before the question was asked of the database; a fake may answer at once.
 // A reply nobody wants any more is simply ignored: a started read is never
-// stopped. The throwing reads hand back the reader's error unchanged inside
+// stopped, but the reads asked through `whileWanted` that have not begun
+// read nothing once their asker no longer wants them. The throwing reads hand back the reader's error unchanged inside
 // the ReadResult (StoreMessages turns it into the user's sentence).
 //
 // Coroutines use the `co_await` forms below the virtual calls:
@@ -122,6 +132,14 @@ class StoreReads {
   // when nothing is on screen. A store that keeps nothing has nothing to drop.
   virtual void dropKeptData() {}
 
+  // `store` for reads wanted only until `token` is cancelled (those of a day
+  // the person has stepped past): from then on, each of them that has not
+  // begun reads nothing and answers with ReadNotWanted, and a findings read
+  // waiting for its turn gives it up, so that the reads still wanted come
+  // first. A read under way ends as usual. A store that keeps no queue of
+  // its own answers such reads as any other.
+  static std::shared_ptr<StoreReads> whileWanted(const std::shared_ptr<StoreReads>& store, CancellationToken token);
+
   auto status() {
     return awaitCompletion<DatabaseStatus>(
         [this](Completion<DatabaseStatus> done) { readStatus(std::move(done)); });
@@ -195,4 +213,10 @@ class StoreReads {
     });
   }
 
+ protected:
+  // This store's form for `whileWanted`; none where it reads as asked anyway.
+  virtual std::shared_ptr<StoreReads> wantedOnlyWhile(CancellationToken token) {
+    (void)token;
+    return nullptr;
+  }
 };

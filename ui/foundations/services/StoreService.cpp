@@ -108,6 +108,19 @@ StoreService::StoreService(std::string path, std::shared_ptr<BackgroundRunner> r
       runner_(std::move(runner)),
       warmRunner_(std::move(warmRunner)) {}
 
+StoreService::StoreService(const StoreService& service, CancellationToken wanted)
+    : caches_(service.caches_),
+      source_(service.source_),
+      runner_(service.runner_),
+      warmRunner_(service.warmRunner_),
+      asked_(service.asked_),
+      warming_(service.warming_),
+      wanted_(std::move(wanted)) {}
+
+std::shared_ptr<StoreReads> StoreService::wantedOnlyWhile(CancellationToken token) {
+  return std::shared_ptr<StoreService>(new StoreService(*this, std::move(token)));
+}
+
 std::unique_ptr<StoreReader> StoreService::Source::open() const {
   auto reader = std::make_unique<StoreReader>(path);
   reader->setUsageTotalsCache(usageTotals);
@@ -242,11 +255,29 @@ void StoreService::takeFindingsTurn(const std::shared_ptr<PathCaches>& caches,
   });
 }
 
+void StoreService::keepFindingsDataAWhile(const std::weak_ptr<PathCaches>& caches, uint64_t read) {
+  // The data stay for the next section's or refresh's read, not for good.
+  QTimer::singleShot(findingsDataKeptMs, [caches, read] {
+    if (const std::shared_ptr<PathCaches> kept = caches.lock();
+        kept && kept->findingsReads.load(std::memory_order_relaxed) == read) {
+      kept->findingsData.clear();
+      IdleHeapRelease::shared().releaseOnceIdle();
+    }
+  });
+}
+
 void StoreService::readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) {
   const uint64_t read = caches_->findingsReads.fetch_add(1, std::memory_order_relaxed) + 1;
   takeFindingsTurn(caches_, [runner = runner_, asked = asked_, source = source_, caches = caches_, since, until,
-                             timeZone = std::move(timeZone), reply = std::move(reply),
-                             read](std::function<void()> turnEnded) mutable {
+                             timeZone = std::move(timeZone), reply = std::move(reply), read,
+                             wanted = wanted_](std::function<void()> turnEnded) mutable {
+    if (wanted && wanted->isCancelled()) {
+      // Given up: the next read waiting takes the turn at once.
+      keepFindingsDataAWhile(caches, read);
+      reply(ReadResult<FindingsReport>::failure(std::make_exception_ptr(ReadNotWanted())));
+      turnEnded();
+      return;
+    }
     readWithReader<FindingsReport>(
         *runner, *asked, source, caches, "findings",
         [since, until, timeZone = std::move(timeZone), cache = source.findingsData](StoreReader& reader) {
@@ -258,17 +289,11 @@ void StoreService::readFindings(int64_t since, int64_t until, TimeZone timeZone,
         },
         [reply = std::move(reply), caches = std::weak_ptr<PathCaches>(caches), read,
          turnEnded = std::move(turnEnded)](ReadResult<FindingsReport> result) mutable {
-          // The data stay for the next section's or refresh's read, not for good.
-          QTimer::singleShot(findingsDataKeptMs, [caches, read] {
-            if (const std::shared_ptr<PathCaches> kept = caches.lock();
-                kept && kept->findingsReads.load(std::memory_order_relaxed) == read) {
-              kept->findingsData.clear();
-              IdleHeapRelease::shared().releaseOnceIdle();
-            }
-          });
+          keepFindingsDataAWhile(caches, read);
           reply(std::move(result));
           turnEnded();
-        });
+        },
+        wanted);
   });
 }
 

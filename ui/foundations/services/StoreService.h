@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,8 @@
 // The service holds no state of its own beyond the path: each read takes a
 // copy of what it needs, so the service may go away while its reads run.
 // Usage warm-ups give way to the reads of every service on the same path.
+// The form `whileWanted` gives shares all of this and checks its token as
+// each read begins: at the runner, and at a findings read's turn.
 class StoreService final : public StoreReads {
  public:
   // The list limit of a baseline window's usage report.
@@ -70,11 +73,17 @@ class StoreService final : public StoreReads {
 
   // The routine under every labelled read of the app's databases: runs
   // `body` (a callable returning T) on `runner` inside `measure`, and hands
-  // its value, or the error it threw, to `reply` on the main thread.
+  // its value, or the error it threw, to `reply` on the main thread. Once
+  // `wanted` is cancelled, a read that has not begun runs nothing and hands
+  // back ReadNotWanted, without a timing line.
   template <typename T, typename Body>
-  static void read(BackgroundRunner& runner, std::string label, Body body, Reply<T> reply) {
+  static void read(BackgroundRunner& runner, std::string label, Body body, Reply<T> reply,
+                   std::optional<CancellationToken> wanted = std::nullopt) {
     runner.run(
-        [label = std::move(label), body = std::move(body)]() mutable {
+        [label = std::move(label), body = std::move(body), wanted = std::move(wanted)]() mutable {
+          if (wanted && wanted->isCancelled()) {
+            return ReadResult<T>::failure(std::make_exception_ptr(ReadNotWanted()));
+          }
           return ReadResult<T>::of([&] { return measure(label, body); });
         },
         std::move(reply));
@@ -95,7 +104,14 @@ class StoreService final : public StoreReads {
     }
   }
 
+ protected:
+  // A service on the same path, runners and caches whose reads are wanted
+  // only while `token` is not cancelled.
+  std::shared_ptr<StoreReads> wantedOnlyWhile(CancellationToken token) override;
+
  private:
+  StoreService(const StoreService& service, CancellationToken wanted);
+
   // What a read takes along into the background to open its reader: the
   // database's path and the totals of completed hours that every reader of
   // the services on this path shares, so the minute refresh's repeated usage reports read
@@ -154,7 +170,8 @@ class StoreService final : public StoreReads {
   // the service went away still runs.
   template <typename T, typename Ask>
   static void readWithReader(BackgroundRunner& runner, std::atomic<uint64_t>& asked, const Source& source,
-                             const std::shared_ptr<PathCaches>& caches, std::string label, Ask ask, Reply<T> reply) {
+                             const std::shared_ptr<PathCaches>& caches, std::string label, Ask ask, Reply<T> reply,
+                             std::optional<CancellationToken> wanted = std::nullopt) {
     asked.fetch_add(1, std::memory_order_relaxed);
     read<T>(
         runner, std::move(label),
@@ -162,16 +179,20 @@ class StoreService final : public StoreReads {
           const ReadUnderWay underWay(*caches);
           return withReader(source, ask);
         },
-        std::move(reply));
+        std::move(reply), std::move(wanted));
   }
   template <typename T, typename Ask>
   void readWithReader(std::string label, Ask ask, Reply<T> reply) {
-    readWithReader<T>(*runner_, *asked_, source_, caches_, std::move(label), std::move(ask), std::move(reply));
+    readWithReader<T>(*runner_, *asked_, source_, caches_, std::move(label), std::move(ask), std::move(reply),
+                      wanted_);
   }
   // Starts `read` (which calls its argument once it has replied) now, or
   // once the findings reads of the path asked before it have replied.
   static void takeFindingsTurn(const std::shared_ptr<PathCaches>& caches,
                                std::function<void(std::function<void()>)> read);
+  // Lets go of the findings data a while after findings read number `read`
+  // answered, unless another findings read was asked meanwhile.
+  static void keepFindingsDataAWhile(const std::weak_ptr<PathCaches>& caches, uint64_t read);
   // Empties the caches and hands the freed heap back.
   static void dropFrom(PathCaches& caches);
 
@@ -199,4 +220,6 @@ class StoreService final : public StoreReads {
   // How many reads were asked for so far; a warm-up stops when it moves.
   std::shared_ptr<std::atomic<uint64_t>> asked_ = std::make_shared<std::atomic<uint64_t>>(0);
   std::shared_ptr<Warming> warming_ = std::make_shared<Warming>();
+  // The reads are wanted only until it is cancelled; none: always.
+  std::optional<CancellationToken> wanted_;
 };
