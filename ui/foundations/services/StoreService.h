@@ -56,10 +56,18 @@ class StoreService final : public StoreReads {
   void readUnnamedTimeline(int64_t since, int64_t until, int64_t bucketSeconds, TimeZone timeZone,
                            Reply<Timeline> reply) override;
   void readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) override;
+  // One read of the data of all the periods, in the findings reads' turn
+  // (StoreFindings::findingsCounts).
+  void readFindingsCounts(std::vector<Window> periods, TimeZone timeZone,
+                          Reply<std::vector<int64_t>> reply) override;
   void readRecordedPower(Reply<RecordedPower> reply) override;
   // Each report's timing line is "usage warm-up". The same periods (by their
-  // starts) are warmed once; a warm-up that another read ended is taken up
-  // again by the next call.
+  // starts) are warmed once, and not at all once a read of the reports of
+  // those periods (readReports) by any service on the path answered; a
+  // warm-up that another read ended is taken up again by the next call. A
+  // period within an earlier one is not read again, and the periods past the
+  // hours the cache keeps are left out: they would push out what was warmed
+  // before them.
   void warmUsage(std::vector<Window> periods) override;
   void dropKeptData() override;
   // The hours of usage kept for repeated reports, shared by the services on
@@ -170,14 +178,17 @@ class StoreService final : public StoreReads {
   // once the findings reads of the path asked before it have replied.
   static void takeFindingsTurn(const std::shared_ptr<PathCaches>& caches,
                                std::function<void(std::function<void()>)> read);
+  // One labelled read over the findings data, in the findings reads' turn:
+  // `ask(reader, cache)` answers it with the kept data. The data stay kept
+  // for a while after the last such read.
+  template <typename T, typename Ask>
+  void readFindingsData(std::string label, Ask ask, Reply<T> reply);
   // Empties the caches and hands the freed heap back.
   static void dropFrom(PathCaches& caches);
 
-  // The warm-ups' state, on the main thread: whether one runs, and the
-  // starts of the periods the last complete one read.
+  // The warm-ups' state, on the main thread: whether one runs.
   struct Warming {
     bool running = false;
-    std::vector<int64_t> warmed;
     // Counts the drops of kept data: a warm-up that a drop overtook did not
     // leave its reports warm.
     uint64_t drops = 0;
