@@ -43,14 +43,42 @@ void FindingsData::append(const Sample& sample, const std::vector<std::pair<Proc
 
 namespace {
 
+// Makes room for `extra` more items, with `slack` beyond them where the list
+// has to move: growing by the vector's own rule would double the room of
+// lists that hold most of the data.
+template <typename Item>
+void makeRoom(std::vector<Item>& items, size_t extra, size_t slack) {
+  if (items.capacity() - items.size() < extra) {
+    items.reserve(items.size() + extra + slack);
+  }
+}
+
 // Appends `later` to `into` and an offset list's entries shifted by `shift`.
+// Appends come again and again (each refresh's new minutes): a list that
+// moves gets an eighth more room.
 template <typename Item>
 void appendShifted(std::vector<Item>& into, std::vector<Item>&& later, std::vector<size_t>& starts,
                    const std::vector<size_t>& laterStarts) {
   const size_t shift = into.size();
+  makeRoom(into, later.size(), into.size() / 8);
   into.insert(into.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+  makeRoom(starts, laterStarts.size(), starts.size() / 8);
   for (size_t index = 1; index < laterStarts.size(); ++index) {
     starts.push_back(laterStarts[index] + shift);
+  }
+}
+
+// Throws when a row or blocker of `other` names an app beyond `appCount`.
+void checkApps(const FindingsData& other, size_t appCount) {
+  for (const FindingsData::Row& row : other.rows) {
+    if (row.app >= appCount) {
+      throw std::invalid_argument("the later data name an app this data lacks");
+    }
+  }
+  for (const FindingsData::Blocker& blocker : other.blockers) {
+    if (blocker.app >= appCount) {
+      throw std::invalid_argument("the later data name an app this data lacks");
+    }
   }
 }
 
@@ -60,16 +88,8 @@ void FindingsData::appendLater(FindingsData&& later) {
   if (!later.samples.empty() && !samples.empty() && later.samples.front().timestamp <= samples.back().timestamp) {
     throw std::invalid_argument("the later data must start after the last sample");
   }
-  for (const Row& row : later.rows) {
-    if (row.app >= apps.size()) {
-      throw std::invalid_argument("the later data name an app this data lacks");
-    }
-  }
-  for (const Blocker& blocker : later.blockers) {
-    if (blocker.app >= apps.size()) {
-      throw std::invalid_argument("the later data name an app this data lacks");
-    }
-  }
+  checkApps(later, apps.size());
+  makeRoom(samples, later.samples.size(), samples.size() / 8);
   samples.insert(samples.end(), later.samples.begin(), later.samples.end());
   appendShifted(processIDs, std::move(later.processIDs), processStart, later.processStart);
   appendShifted(rows, std::move(later.rows), rowStart, later.rowStart);
@@ -147,6 +167,8 @@ template <typename Item>
 void putHead(std::vector<Item>& items, std::vector<size_t>& starts, std::vector<Item>&& earlier,
              const std::vector<size_t>& earlierStarts) {
   const size_t shift = earlier.size();
+  makeRoom(items, earlier.size(), 0);
+  makeRoom(starts, earlierStarts.size() - 1, 0);
   items.insert(items.begin(), std::make_move_iterator(earlier.begin()), std::make_move_iterator(earlier.end()));
   for (size_t& start : starts) {
     start += shift;
@@ -154,7 +176,123 @@ void putHead(std::vector<Item>& items, std::vector<size_t>& starts, std::vector<
   starts.insert(starts.begin(), earlierStarts.begin(), earlierStarts.end() - 1);
 }
 
+// Moves the entries of an offset list before `first` into `earlier` and
+// those after `end` into `later`; the offsets keep their values.
+void splitOffsets(std::vector<size_t>& starts, size_t first, size_t end, std::vector<size_t>& earlier,
+                  std::vector<size_t>& later) {
+  later.assign(starts.begin() + static_cast<std::ptrdiff_t>(end) + 1, starts.end());
+  starts.resize(end + 1);
+  earlier.assign(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(first));
+  starts.erase(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
+// Puts what splitOffsets() moved back around the entries left.
+void joinOffsets(std::vector<size_t>& starts, std::vector<size_t>&& earlier, std::vector<size_t>&& later) {
+  starts.insert(starts.begin(), earlier.begin(), earlier.end());
+  starts.insert(starts.end(), later.begin(), later.end());
+}
+
+// Replaces the items of the entries first…end − 1 of an offset list by
+// `replacement`, whose offsets `replacementStarts` count from 0, and those
+// entries' offsets by its; the offsets after them shift by what the items
+// gained or lost. The list and its offsets grow only by that.
+template <typename Item>
+void replaceRange(std::vector<Item>& items, std::vector<size_t>& starts, size_t first, size_t end,
+                  std::vector<Item>&& replacement, const std::vector<size_t>& replacementStarts) {
+  const size_t begin = starts[first];
+  const size_t removed = starts[end] - begin;
+  const size_t added = replacement.size();
+  if (added > removed) {
+    makeRoom(items, added - removed, 0);
+  }
+  const auto at = items.begin() + static_cast<std::ptrdiff_t>(begin);
+  items.erase(at, at + static_cast<std::ptrdiff_t>(removed));
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(begin), std::make_move_iterator(replacement.begin()),
+               std::make_move_iterator(replacement.end()));
+  for (size_t index = end + 1; index < starts.size(); ++index) {
+    starts[index] = starts[index] - removed + added;
+  }
+  const size_t entries = end - first + 1;
+  if (replacementStarts.size() > entries) {
+    makeRoom(starts, replacementStarts.size() - entries, 0);
+  }
+  starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(first),
+               starts.begin() + static_cast<std::ptrdiff_t>(end) + 1);
+  std::vector<size_t> shifted;
+  shifted.reserve(replacementStarts.size());
+  for (const size_t start : replacementStarts) {
+    shifted.push_back(start + begin);
+  }
+  starts.insert(starts.begin() + static_cast<std::ptrdiff_t>(first), shifted.begin(), shifted.end());
+}
+
+// Whether `other` lists these apps, or the first of them, in the same order.
+bool sharesApps(const std::vector<ProcessGroup>& apps, const std::vector<ProcessGroup>& other) {
+  return other.size() <= apps.size() && std::equal(other.begin(), other.end(), apps.begin());
+}
+
 }  // namespace
+
+FindingsData::OutOfReach FindingsData::keepOnly(int64_t from, int64_t until) {
+  const auto [first, end] = sampleRange(samples, from, until);
+  OutOfReach outOfReach;
+  outOfReach.later.assign(samples.begin() + static_cast<std::ptrdiff_t>(end), samples.end());
+  samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(end), samples.end());
+  outOfReach.earlier.assign(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(first));
+  samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(first));
+  splitOffsets(rowStart, first, end, outOfReach.earlierRowStart, outOfReach.laterRowStart);
+  splitOffsets(blockerStart, first, end, outOfReach.earlierBlockerStart, outOfReach.laterBlockerStart);
+  splitOffsets(reportStart, first, end, outOfReach.earlierReportStart, outOfReach.laterReportStart);
+  return outOfReach;
+}
+
+void FindingsData::restore(OutOfReach&& outOfReach) {
+  samples.insert(samples.begin(), outOfReach.earlier.begin(), outOfReach.earlier.end());
+  samples.insert(samples.end(), outOfReach.later.begin(), outOfReach.later.end());
+  joinOffsets(rowStart, std::move(outOfReach.earlierRowStart), std::move(outOfReach.laterRowStart));
+  joinOffsets(blockerStart, std::move(outOfReach.earlierBlockerStart), std::move(outOfReach.laterBlockerStart));
+  joinOffsets(reportStart, std::move(outOfReach.earlierReportStart), std::move(outOfReach.laterReportStart));
+}
+
+void FindingsData::replaceSamples(int64_t after, int64_t through, FindingsData&& replacement) {
+  const auto [first, end] = sampleRange(samples, after, through);
+  const bool sameSamples =
+      end - first == replacement.samples.size() &&
+      std::equal(replacement.samples.begin(), replacement.samples.end(),
+                 samples.begin() + static_cast<std::ptrdiff_t>(first),
+                 [](const Sample& x, const Sample& y) { return x.timestamp == y.timestamp; });
+  if (!sameSamples) {
+    throw std::invalid_argument("the replacement must hold the samples it replaces");
+  }
+  if (!sharesApps(apps, replacement.apps)) {
+    throw std::invalid_argument("the replacement must list these data's apps");
+  }
+  checkApps(replacement, apps.size());
+  std::copy(replacement.samples.begin(), replacement.samples.end(),
+            samples.begin() + static_cast<std::ptrdiff_t>(first));
+  // The pids go by rows, so before the rows' offsets change.
+  replaceRange(processIDs, processStart, rowStart[first], rowStart[end], std::move(replacement.processIDs),
+               replacement.processStart);
+  replaceRange(rows, rowStart, first, end, std::move(replacement.rows), replacement.rowStart);
+  replaceRange(blockers, blockerStart, first, end, std::move(replacement.blockers), replacement.blockerStart);
+  replaceRange(reports, reportStart, first, end, std::move(replacement.reports), replacement.reportStart);
+}
+
+void FindingsData::prependEarlier(FindingsData&& earlier) {
+  if (!earlier.samples.empty() && !samples.empty() && earlier.samples.back().timestamp >= samples.front().timestamp) {
+    throw std::invalid_argument("the later data must start after the last sample");
+  }
+  if (!sharesApps(apps, earlier.apps)) {
+    throw std::invalid_argument("the later data name an app this data lacks");
+  }
+  checkApps(earlier, apps.size());
+  makeRoom(samples, earlier.samples.size(), 0);
+  samples.insert(samples.begin(), earlier.samples.begin(), earlier.samples.end());
+  putHead(processIDs, processStart, std::move(earlier.processIDs), earlier.processStart);
+  putHead(rows, rowStart, std::move(earlier.rows), earlier.rowStart);
+  putHead(blockers, blockerStart, std::move(earlier.blockers), earlier.blockerStart);
+  putHead(reports, reportStart, std::move(earlier.reports), earlier.reportStart);
+}
 
 size_t FindingsData::sampleCount(int64_t from, int64_t until) const {
   const auto [first, end] = sampleRange(samples, from, until);

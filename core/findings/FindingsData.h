@@ -174,6 +174,34 @@ struct FindingsData {
   SetAside narrow(int64_t from, int64_t until);
   void widen(SetAside&& setAside);
 
+  // The samples and offsets that keepOnly() set aside, below.
+  struct OutOfReach;
+
+  // Makes the samples those with from < ts <= until, as narrow() does, but
+  // moves only the samples and their offsets: the rows, pids, blockers and
+  // reports of the samples set aside stay in their lists, out of reach of the
+  // offsets kept (which then need not start at 0 nor end at their lists'
+  // lengths). The engine, which reaches items only through the offsets, then
+  // sees the period's own data, without room for a copy of its items;
+  // restore() with what this returns makes the data again equal to what they
+  // were. In between the data must not be changed otherwise.
+  OutOfReach keepOnly(int64_t from, int64_t until);
+  void restore(OutOfReach&& outOfReach);
+
+  // Gives the samples with after < ts <= through the rows, pids, blockers and
+  // reports of `replacement`, which holds exactly those samples, loaded from
+  // the same database with the same apps (a full load of the period where
+  // these data hold its reduced form). In place: the lists grow only by what
+  // they gain. Throws std::invalid_argument, changing nothing, when the
+  // samples differ or a row names an app these data lack.
+  void replaceSamples(int64_t after, int64_t through, FindingsData&& replacement);
+
+  // Puts the samples of an earlier period before these, loaded from the same
+  // database with these apps: what earlier.appendLater(these data) gives,
+  // with these data's apps and devices, in place. Throws
+  // std::invalid_argument as appendLater() does.
+  void prependEarlier(FindingsData&& earlier);
+
   // Builds the data by hand, one sample at a time, in time order: the sample,
   // its app rows (the group's app is added when new), its blockers and its
   // report counts. Rows are not reordered: give them by ascending app index.
@@ -197,4 +225,17 @@ struct FindingsData {
 struct FindingsData::SetAside {
   FindingsData earlier;
   FindingsData later;
+};
+
+// The samples before and after a period kept by keepOnly(), with the offsets
+// of their rows, blockers and reports.
+struct FindingsData::OutOfReach {
+  std::vector<Sample> earlier;
+  std::vector<Sample> later;
+  std::vector<size_t> earlierRowStart;
+  std::vector<size_t> laterRowStart;
+  std::vector<size_t> earlierBlockerStart;
+  std::vector<size_t> laterBlockerStart;
+  std::vector<size_t> earlierReportStart;
+  std::vector<size_t> laterReportStart;
 };

@@ -81,7 +81,14 @@ class FindingsDataCache {
 
   // Removes the kept entry and hands it over when it belongs to `state`; an
   // entry of another state is dropped. Taking it lets the caller extend the
-  // data in place while nobody else holds them.
+  // data in place while nobody else holds them. An entry of the same file
+  // whose minutes were only rolled up since, through a time before its
+  // newest sample, is handed over as `state`'s: a roll-up removes the
+  // minutes at or before its progress and changes no later one, so the kept
+  // samples after it are what a load in `state` reads. Its samples at or
+  // before that time go, with the reports, evaluations and details kept.
+  // Without this a collector's hourly roll-up would have every view read
+  // all its findings data again.
   std::optional<Entry> take(const SnapshotWorkers::State& state);
   // Keeps `entry` in place of any other.
   void store(Entry entry);
@@ -93,6 +100,9 @@ class FindingsDataCache {
   void clear();
 
  private:
+  // Makes a rolled-on entry `state`'s, as take() describes.
+  static void rollOn(Entry& entry, const SnapshotWorkers::State& state);
+
   std::mutex use_;
   mutable std::mutex mutex_;
   std::optional<Entry> entry_;

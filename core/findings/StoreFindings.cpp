@@ -199,16 +199,11 @@ void ownData(FindingsDataCache::Entry& entry) {
 }
 
 // Makes the samples after < ts <= through of the data their full form,
-// read again in this snapshot; the samples, apps and devices stay.
+// read again in this snapshot, in place: only those samples' full form is
+// read beside the data; the samples, apps and devices stay.
 void readProcessesOf(FindingsData& data, Connection& connection, const SnapshotWorkers::Setup* parallel,
                      int64_t after, int64_t through) {
-  FindingsData::SetAside aside = data.narrow(after, through);
-  FindingsData full = loadFindingsData(connection, parallel, after, through);
-  full.apps = std::move(data.apps);
-  full.appIndex = std::move(data.appIndex);
-  full.simulatorDevices = std::move(data.simulatorDevices);
-  data = std::move(full);
-  data.widen(std::move(aside));
+  data.replaceSamples(after, through, loadFindingsData(connection, parallel, after, through));
 }
 
 CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel,
@@ -270,11 +265,7 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
     ownData(*entry);
     FindingsData& data = *entry->data;
     if (from < entry->from) {
-      FindingsData earlier = loadFindingsData(connection, parallel, from, entry->from, entry->kernelFiguresThrough);
-      if (!earlier.samples.empty()) {
-        earlier.appendLater(std::move(data));
-        data = std::move(earlier);
-      }
+      data.prependEarlier(loadFindingsData(connection, parallel, from, entry->from, entry->kernelFiguresThrough));
       entry->from = from;
     }
     if (through > entry->through) {
@@ -444,6 +435,66 @@ const std::vector<Finding>& sharedEvaluation(FindingsDataCache::Entry& entry, co
   return found->second;
 }
 
+// The start of the data a report of `since` reads.
+int64_t lookbackStart(int64_t since) {
+  return since >= findingsLookbackSeconds ? since - findingsLookbackSeconds : 0;
+}
+
+// The counts of findingsCounts over `data`, which hold every sample of the
+// periods and their lookbacks: each period's engine findings over its own
+// samples that end after its start. The data are narrowed to each period in
+// turn by keepOnly() where they are `owned` (the same object, held by nobody
+// else), and sliced otherwise. With an `entry` (whose data these are), a
+// report it keeps gives the count, and the evaluations are shared with the
+// reports through it.
+std::vector<size_t> countsOver(FindingsData* owned, const FindingsData& data, const std::vector<CountedPeriod>& periods,
+                               const FindingsConfiguration& configuration, const TimeZone& timeZone,
+                               const std::set<FindingRule>& rules, Connection& connection,
+                               FindingsDataCache::Entry* entry) {
+  const auto count = [&](const FindingsData& own, const CountedPeriod& period) -> size_t {
+    if (own.samples.empty()) {
+      return 0;
+    }
+    const int64_t through = own.samples.back().timestamp;
+    std::vector<Finding> evaluated;
+    const std::vector<Finding>* all = &evaluated;
+    if (entry != nullptr) {
+      const FindingsDataCache::ReportKey key{period.since, through, timeZone, configuration, rules};
+      const auto kept = std::find_if(entry->reports.begin(), entry->reports.end(),
+                                     [&key](const auto& pair) { return pair.first == key; });
+      if (kept != entry->reports.end()) {
+        return kept->second.findings.size();
+      }
+      all = &sharedEvaluation(*entry, own, through, configuration, timeZone, rules, connection);
+    } else {
+      evaluated = FindingsEngine::evaluateAll(own, configuration, timeZone, rules,
+                                              FindingsEngine::RuleFamilies::standard(),
+                                              EpisodeLookBack::read(connection, own, configuration));
+    }
+    return static_cast<size_t>(std::count_if(all->begin(), all->end(), [&period](const Finding& finding) {
+      return finding.period.end > period.since;
+    }));
+  };
+  std::vector<size_t> counts;
+  counts.reserve(periods.size());
+  for (const CountedPeriod& period : periods) {
+    const int64_t from = lookbackStart(period.since);
+    const bool whole = data.samples.empty() ||
+                       (data.samples.front().timestamp > from && data.samples.back().timestamp <= period.until);
+    if (whole) {
+      counts.push_back(count(data, period));
+    } else if (owned != nullptr) {
+      FindingsData::OutOfReach outOfReach = owned->keepOnly(from, period.until);
+      const size_t counted = count(*owned, period);
+      owned->restore(std::move(outOfReach));
+      counts.push_back(counted);
+    } else {
+      counts.push_back(count(data.slice(from, period.until), period));
+    }
+  }
+  return counts;
+}
+
 }  // namespace
 
 std::shared_ptr<Connection> openFindingsConnection(const std::string& path, ReadOnlyOpen::Mode mode) {
@@ -563,6 +614,57 @@ Finding withProcessDetails(const std::string& path, ReadOnlyOpen::Mode mode, Fin
 }
 
 bool noProcessDetails(const Finding&) { return false; }
+
+std::vector<size_t> findingsCounts(const StoreReader& reader, const std::vector<CountedPeriod>& periods,
+                                   const FindingsConfiguration& configuration, const TimeZone& timeZone,
+                                   const std::set<FindingRule>& rules, FindingsDataCache* cache) {
+  return findingsCounts(reader.path(), reader.openMode(), periods, configuration, timeZone, rules,
+                        reader.scanConnections(), cache);
+}
+
+std::vector<size_t> findingsCounts(const std::string& path, ReadOnlyOpen::Mode mode,
+                                   const std::vector<CountedPeriod>& periods,
+                                   const FindingsConfiguration& configuration, const TimeZone& timeZone,
+                                   const std::set<FindingRule>& rules, int scanConnections, FindingsDataCache* cache) {
+  for (const CountedPeriod& period : periods) {
+    if (period.since < 0 || period.since >= period.until) {
+      throw StoreError::invalidArgument("the period needs 0 <= since < until");
+    }
+  }
+  if (periods.empty()) {
+    return {};
+  }
+  return inReadTransaction(path, mode, [&](Connection& connection, const std::optional<FileIdentity>& opened) {
+    const int connections = SnapshotWorkers::connectionsFor(scanConnections);
+    const SnapshotWorkers::Setup setup{path, mode, SnapshotWorkers::read(connection, opened), connections};
+    const SnapshotWorkers::Setup* parallel = connections > 1 && opened ? &setup : nullptr;
+    // The union of the periods' data, in the form the earliest start needs.
+    int64_t from = std::numeric_limits<int64_t>::max();
+    int64_t until = std::numeric_limits<int64_t>::min();
+    int64_t kernelFiguresThrough = std::numeric_limits<int64_t>::max();
+    for (const CountedPeriod& period : periods) {
+      from = std::min(from, lookbackStart(period.since));
+      until = std::max(until, period.until);
+      kernelFiguresThrough = std::min(kernelFiguresThrough, timeZone.startOfLocalDay(period.since));
+    }
+    if (cache == nullptr || !setup.state.file) {
+      FindingsData data = loadFindingsData(connection, parallel, from, until, kernelFiguresThrough);
+      return countsOver(&data, data, periods, configuration, timeZone, rules, connection, nullptr);
+    }
+    const std::unique_lock<std::mutex> use = cache->exclusiveUse();
+    CachedData cached = cachedFindingsData(connection, parallel, setup.state, *cache, from, until, kernelFiguresThrough);
+    if (!cached.entry) {
+      return countsOver(nullptr, *cached.data, periods, configuration, timeZone, rules, connection, nullptr);
+    }
+    FindingsDataCache::Entry& entry = *cached.entry;
+    FindingsData* owned =
+        cached.data.get() == entry.data.get() && entry.data.use_count() == 2 ? entry.data.get() : nullptr;
+    std::vector<size_t> counts =
+        countsOver(owned, *cached.data, periods, configuration, timeZone, rules, connection, &entry);
+    cache->store(std::move(cached).wholeEntry());
+    return counts;
+  });
+}
 
 bool hasRendererHelper(const FindingSubject& subject, int64_t after, int64_t through, Connection& connection) {
   Statement statement = connection.prepare(

@@ -89,6 +89,29 @@ Finding withProcessDetails(const StoreReader& reader, Finding finding);
 
 // For a report whose findings get no process details.
 bool noProcessDetails(const Finding& finding);
+// One period of findingsCounts: since < t <= until.
+struct CountedPeriod {
+  int64_t since = 0;
+  int64_t until = 0;
+};
+
+// The number of findings of each period, in the periods' order: as many as
+// findingsReport gives for that period with the system's rule families. The
+// data of all the periods are loaded once (from the earliest lookback to the
+// latest end, in the full form from the local day that holds the earliest
+// start), and the engine runs over each period's own samples, narrowed to
+// them in place. No process details are read. A bad period throws as
+// findingsReport does, before anything is opened. With a `cache`, the data
+// come from and go back to it as for findingsReport, and a report or an
+// evaluation it keeps for the same question gives the count.
+std::vector<size_t> findingsCounts(const std::string& path, ReadOnlyOpen::Mode mode,
+                                   const std::vector<CountedPeriod>& periods,
+                                   const FindingsConfiguration& configuration, const TimeZone& timeZone,
+                                   const std::set<FindingRule>& rules, int scanConnections = 0,
+                                   FindingsDataCache* cache = nullptr);
+std::vector<size_t> findingsCounts(const StoreReader& reader, const std::vector<CountedPeriod>& periods,
+                                   const FindingsConfiguration& configuration, const TimeZone& timeZone,
+                                   const std::set<FindingRule>& rules, FindingsDataCache* cache = nullptr);
 
 // The findings data of from < ts <= until, read inside the caller's read
 // transaction on `connection`; with `parallel`, split by ts over its extra

@@ -483,6 +483,13 @@ TEST(StoreServiceTest, ServicesOnOneDatabaseShareFindingsDataAndSeeNewSamples) {
     EXPECT_EQ(report.sampleCount, fresh(since, until).sampleCount) << since << " " << until;
     EXPECT_EQ(report.findings, fresh(since, until).findings) << since << " " << until;
   }
+  // The counts of several periods at once, from the data kept for them.
+  std::optional<ReadResult<std::vector<int64_t>>> counts;
+  second.readFindingsCounts({{kStart, end}, {kStart + 600, end - 600}}, TimeZone::utc(),
+                            [&](auto value) { counts = std::move(value); });
+  waitFor(counts);
+  EXPECT_EQ(counts->value(), (std::vector<int64_t>{static_cast<int64_t>(fresh(kStart, end).findings.size()),
+                                                   static_cast<int64_t>(fresh(kStart + 600, end - 600).findings.size())}));
   StoreWriter(path).append(batteryMinutes(end, 30, 20.0, 0.5));
   const FindingsReport later = findings(second, kStart, end + 3600);
   EXPECT_EQ(later.sampleCount, 150);
@@ -503,7 +510,8 @@ TEST(StoreServiceTest, FailedReadsHandBackTheReadersErrorAndStillLeaveTheirLine)
   store.readBatteryUsage(0, kStart, [&](auto result) { errors.push_back(result.error()); });
   store.readTimeline(0, kStart, 900, TimeZone::utc(), [&](auto result) { errors.push_back(result.error()); });
   store.readFindings(0, kStart, TimeZone::utc(), [&](auto result) { errors.push_back(result.error()); });
-  ASSERT_EQ(errors.size(), 6u);
+  store.readFindingsCounts({{0, kStart}}, TimeZone::utc(), [&](auto result) { errors.push_back(result.error()); });
+  ASSERT_EQ(errors.size(), 7u);
   for (const std::exception_ptr& error : errors) {
     EXPECT_EQ(storeErrorOf(error), notFound);
   }
@@ -511,7 +519,7 @@ TEST(StoreServiceTest, FailedReadsHandBackTheReadersErrorAndStillLeaveTheirLine)
   store.readStatus([&](DatabaseStatus value) { status = std::move(value); });
   ASSERT_TRUE(status.has_value());
   EXPECT_FALSE(status->exists);
-  EXPECT_EQ(log.messages().size(), 7u);
+  EXPECT_EQ(log.messages().size(), 8u);
   for (const std::string& message : log.messages()) {
     // The inline runner answers on the main thread.
     EXPECT_TRUE(isStoreReadLine(message, "[a-z ]+", true)) << message;
@@ -800,13 +808,20 @@ TEST(StoreServiceTest, AWarmUpReadsItsReportsOnceAndEndsWhenAnotherReadIsAsked) 
 
 // A warm-up gives way to a read of another service on the same path: it
 // reads no report while that read is under way and all of them once it ended.
-TEST(StoreServiceTest, AWarmUpWaitsWhileAnotherServicesReadIsUnderWay) {
+// Three hours of samples, a service that warms them on a runner of the
+// test's and another service that reads them.
+struct WarmingAndReading {
   TempDir dir;
   const std::string path = writeDatabase(dir, 180);
   LogCapture log;
-  auto warm = std::make_shared<ManualRunner>();
-  StoreService warming(path, std::make_shared<InlineRunner>(), warm);
-  StoreService reading(path, std::make_shared<InlineRunner>());
+  const std::shared_ptr<ManualRunner> warm = std::make_shared<ManualRunner>();
+  StoreService warming{path, std::make_shared<InlineRunner>(), warm};
+  StoreService reading{path, std::make_shared<InlineRunner>()};
+};
+
+TEST(StoreServiceTest, AWarmUpWaitsWhileAnotherServicesReadIsUnderWay) {
+  WarmingAndReading services;
+  auto& [dir, path, log, warm, warming, reading] = services;
   const auto warmUps = [&] { return readLines(log, "usage warm-up", false); };
 
   // The read holds inside its body until the test lets it go.
@@ -834,8 +849,41 @@ TEST(StoreServiceTest, AWarmUpWaitsWhileAnotherServicesReadIsUnderWay) {
   letGo.set_value();
   reader.join();
   warmer.join();
-  EXPECT_EQ(warmUps(), 2);
+  // The second period lies within the first, whose hours hold it.
+  EXPECT_EQ(warmUps(), 1);
   EXPECT_GT(warming.keptHours(), 0u);
+}
+
+// A warm-up reads nothing that a read of the same periods' reports by any
+// service on the path just read, and no period past the hours the cache
+// keeps, which would push out the hours read before it.
+TEST(StoreServiceTest, AWarmUpReadsNoPeriodTheReportsReadJustReadNorMoreThanTheCacheKeeps) {
+  WarmingAndReading services;
+  auto& [dir, path, log, warm, warming, reading] = services;
+  const auto warmUps = [&] { return readLines(log, "usage warm-up", true); };
+
+  const std::vector<StoreReads::Window> periods{{kStart, kStart + 3600}, {kStart + 3600, kStart + 10800}};
+  std::optional<ReadResult<std::vector<UsageReport>>> reports;
+  reading.readReports(periods, 10, [&](auto result) { reports = std::move(result); });
+  ASSERT_TRUE(reports.has_value() && reports->hasValue());
+  warming.warmUsage(periods);
+  EXPECT_EQ(warm->pendingCount(), 0u);
+  // Other periods are warmed.
+  const std::vector<StoreReads::Window> other{{kStart, kStart + 7200}};
+  warming.warmUsage(other);
+  ASSERT_EQ(warm->runAll(), 1u);
+  EXPECT_EQ(warmUps(), 1);
+
+  // Days one after the other: as many as the cache's hours hold.
+  warming.dropKeptData();
+  log.clear();
+  std::vector<StoreReads::Window> days;
+  for (int64_t day = 0; day < 12; ++day) {
+    days.push_back({kStart + day * 86400, kStart + (day + 1) * 86400});
+  }
+  warming.warmUsage(days);
+  ASSERT_EQ(warm->runAll(), 1u);
+  EXPECT_EQ(warmUps(), static_cast<int>(UsageTotalsCache::defaultCapacityHours / 25));
 }
 
 TEST(StoreServiceTest, DroppingKeptDataEmptiesTheSharedHoursAndLetsTheNextWarmUpReadAgain) {

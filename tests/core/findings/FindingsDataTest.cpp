@@ -328,6 +328,77 @@ TEST_P(FindingsDataLoadTest, NarrowedDataEqualTheSliceAndWidenBackWhole) {
   }
 }
 
+// What the offsets reach: the data rebuilt sample by sample, each with the
+// rows, pids, blockers and reports its offsets point at.
+FindingsData reachable(const FindingsData& data) {
+  FindingsData rebuilt;
+  rebuilt.simulatorDevices = data.simulatorDevices;
+  rebuilt.apps = data.apps;
+  rebuilt.appIndex = data.appIndex;
+  rebuilt.samples = data.samples;
+  for (size_t k = 0; k < data.samples.size(); ++k) {
+    for (size_t r = data.rowStart[k]; r < data.rowStart[k + 1]; ++r) {
+      rebuilt.rows.push_back(data.rows[r]);
+      const std::span<const int32_t> pids = data.processIDsOf(r);
+      rebuilt.processIDs.insert(rebuilt.processIDs.end(), pids.begin(), pids.end());
+      rebuilt.processStart.push_back(rebuilt.processIDs.size());
+    }
+    rebuilt.rowStart.push_back(rebuilt.rows.size());
+    for (size_t b = data.blockerStart[k]; b < data.blockerStart[k + 1]; ++b) {
+      rebuilt.blockers.push_back(data.blockers[b]);
+    }
+    rebuilt.blockerStart.push_back(rebuilt.blockers.size());
+    for (size_t r = data.reportStart[k]; r < data.reportStart[k + 1]; ++r) {
+      rebuilt.reports.push_back(data.reports[r]);
+    }
+    rebuilt.reportStart.push_back(rebuilt.reports.size());
+  }
+  return rebuilt;
+}
+
+// Kept to a period, loaded data reach through their offsets what the slice
+// of the period holds, and restored they equal what they were.
+TEST_P(FindingsDataLoadTest, KeptToAPeriodTheDataReachTheSliceAndRestoreWhole) {
+  const FindingsData whole = FindingsData::load(db_.connection(), 0, 5000);
+  ASSERT_FALSE(whole.samples.empty());
+  for (const auto& [from, until] : kCutPeriods) {
+    FindingsData data = whole;
+    FindingsData::OutOfReach outOfReach = data.keepOnly(from, until);
+    EXPECT_EQ(reachable(data), whole.slice(from, until)) << from << " " << until;
+    // Only the samples and their offsets moved.
+    EXPECT_EQ(data.rows, whole.rows);
+    data.restore(std::move(outOfReach));
+    EXPECT_EQ(data, whole) << from << " " << until;
+  }
+}
+
+// The reduced form given the full form of a stretch in place equals the load
+// in the reduced form up to that stretch's start; joined in front, an earlier
+// load gives the load of both periods.
+TEST_P(FindingsDataLoadTest, ReplacedAndPrependedSamplesEqualTheLoadOfTheirForm) {
+  for (const auto& [after, through] : std::vector<std::pair<int64_t, int64_t>>{
+           {0, 5000}, {940, 1060}, {1000, 1060}, {1059, 1060}, {3000, 4000}}) {
+    FindingsData data = FindingsData::load(db_.connection(), 0, 5000, through);
+    data.replaceSamples(after, through, FindingsData::load(db_.connection(), after, through));
+    EXPECT_EQ(data, FindingsData::load(db_.connection(), 0, 5000, after)) << after << " " << through;
+  }
+  for (const int64_t split : {0, 940, 1000, 1060, 5000}) {
+    FindingsData data = FindingsData::load(db_.connection(), split, 5000);
+    data.prependEarlier(FindingsData::load(db_.connection(), 0, split));
+    EXPECT_EQ(data, FindingsData::load(db_.connection(), 0, 5000)) << split;
+  }
+}
+
+// A replacement of other samples, or an earlier load that reaches into the
+// data, is refused and changes nothing.
+TEST_P(FindingsDataLoadTest, MismatchedSamplesAreRefused) {
+  const FindingsData whole = FindingsData::load(db_.connection(), 0, 5000);
+  FindingsData data = whole;
+  EXPECT_THROW(data.replaceSamples(0, 1060, FindingsData::load(db_.connection(), 0, 1000)), std::invalid_argument);
+  EXPECT_THROW(data.prependEarlier(FindingsData::load(db_.connection(), 0, 1000)), std::invalid_argument);
+  EXPECT_EQ(data, whole);
+}
+
 TEST(FindingsDataTest, AppendBuildsOffsetsAndInternsAppsByIdentity) {
   FindingsData data;
   const ProcessGroup a("A", "com.example.a", GroupOwner::user, std::nullopt);

@@ -129,33 +129,21 @@ std::vector<WeekDayData> unrecorded(const std::vector<DayRead>& days) {
   return data;
 }
 
-// The findings report over (since, until], asked for now, with until kept
-// after since: in the first second of a Monday, or in the hour after a
+// The period (since, until] of a findings count, with until kept after
+// since: in the first second of a Monday, or in the hour after a
 // spring-forward week, the period would otherwise be empty or reversed and
 // the read refused.
-std::unique_ptr<ReadAhead<FindingsReport>> askFindings(StoreReads& store, const TimeZone& zone, int64_t since,
-                                                       int64_t until) {
-  return std::make_unique<ReadAhead<FindingsReport>>([&](ReadReply<FindingsReport> reply) {
-    store.readFindings(since, std::max(until, since + 1), zone, std::move(reply));
-  });
-}
+StoreReads::Window findingsPeriod(int64_t since, int64_t until) { return {since, std::max(until, since + 1)}; }
 
-// The number of findings of a findings read.
-Task countFindings(ReadAhead<FindingsReport>* read, int* count, std::exception_ptr* failure) {
-  ReadResult<FindingsReport> report = co_await read->result();
-  if (!report.hasValue()) {
-    *failure = report.error();
-    co_return;
-  }
-  const size_t found = report.value().findings.size();
-  *count = static_cast<int>(std::min<size_t>(found, std::numeric_limits<int>::max()));
-}
+// A count as the Week shows it.
+int shownCount(int64_t count) { return static_cast<int>(std::min<int64_t>(count, std::numeric_limits<int>::max())); }
 
 // This week (Monday first, whatever the locale) and the week before as of
-// `now`. The reads do not depend on each other: all are asked at once, so
-// that they run side by side on the store's threads, the findings (the
-// longest) first, each after the findings reads asked before it, and the
-// day reports of both weeks together, which the store reads in one pass over
+// `now`. The reads do not depend on each other: both are asked at once, so
+// that they run side by side on the store's threads: the findings counts of
+// both weeks (the longer read) first, after the findings reads asked before
+// it, which the store answers from one load of the data both weeks need, and
+// the day reports of both weeks together, which it reads in one pass over
 // their rows. Holds only the store, so it outlives the model if need be; the
 // first failing read ends it.
 Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::optional<WeekData>* result,
@@ -168,8 +156,11 @@ Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::o
   data.daysElapsed = static_cast<int>(sinceMonday + 1);
   const Date lastWeekStart = LocalCalendar::addingDays(data.start, -daysPerWeek, zone);
 
-  const auto thisWeekFindings = askFindings(*store, zone, wholeUnixSeconds(data.start), nowSeconds);
-  const auto lastWeekFindings = askFindings(*store, zone, wholeUnixSeconds(lastWeekStart), nowSeconds - weekSeconds);
+  ReadAhead<std::vector<int64_t>> findings([&](ReadReply<std::vector<int64_t>> reply) {
+    store->readFindingsCounts({findingsPeriod(wholeUnixSeconds(data.start), nowSeconds),
+                               findingsPeriod(wholeUnixSeconds(lastWeekStart), nowSeconds - weekSeconds)},
+                              zone, std::move(reply));
+  });
   const WeekReads reads = weekReads(now, zone);
   ReadAhead<std::vector<UsageReport>> reports([&](ReadReply<std::vector<UsageReport>> reply) {
     store->readReports(reads.periods, WeekModel::reportLimit, std::move(reply));
@@ -200,14 +191,13 @@ Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::o
         break;
     }
   }
-  co_await countFindings(thisWeekFindings.get(), &data.findingsThisWeek, failure);
-  if (*failure) {
+  ReadResult<std::vector<int64_t>> counted = co_await findings.result();
+  if (!counted.hasValue()) {
+    *failure = counted.error();
     co_return;
   }
-  co_await countFindings(lastWeekFindings.get(), &data.findingsLastWeek, failure);
-  if (*failure) {
-    co_return;
-  }
+  data.findingsThisWeek = shownCount(counted.value().at(0));
+  data.findingsLastWeek = shownCount(counted.value().at(1));
   *result = std::move(data);
 }
 

@@ -1,6 +1,8 @@
 #include "ui/foundations/services/StoreReads.h"
 
 #include <cstddef>
+#include <exception>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -78,7 +80,50 @@ class ReportAsks : public std::enable_shared_from_this<ReportAsks> {
   size_t waiting_;
 };
 
+// The findings read of each period asked at once, and their counts handed
+// on together once all came; the first period's error that failed wins.
+struct CountAsks {
+  explicit CountAsks(size_t periods, StoreReads::Reply<std::vector<int64_t>> reply)
+      : reply(std::move(reply)), counts(periods, 0), errors(periods), waiting(periods) {}
+
+  void take(size_t index, const ReadResult<FindingsReport>& result) {
+    if (result.hasValue()) {
+      counts[index] = static_cast<int64_t>(result.value().findings.size());
+    } else {
+      errors[index] = result.error();
+    }
+    if (--waiting > 0) {
+      return;
+    }
+    for (const std::exception_ptr& error : errors) {
+      if (error) {
+        reply(ReadResult<std::vector<int64_t>>::failure(error));
+        return;
+      }
+    }
+    reply(ReadResult<std::vector<int64_t>>(std::move(counts)));
+  }
+
+  const StoreReads::Reply<std::vector<int64_t>> reply;
+  std::vector<int64_t> counts;
+  std::vector<std::exception_ptr> errors;
+  size_t waiting;
+};
+
 }  // namespace
+
+void StoreReads::readFindingsCounts(std::vector<Window> periods, TimeZone timeZone,
+                                    Reply<std::vector<int64_t>> reply) {
+  if (periods.empty()) {
+    reply(ReadResult<std::vector<int64_t>>(std::vector<int64_t>{}));
+    return;
+  }
+  const auto asks = std::make_shared<CountAsks>(periods.size(), std::move(reply));
+  for (size_t index = 0; index < periods.size(); ++index) {
+    readFindings(periods[index].since, periods[index].until, timeZone,
+                 [asks, index](ReadResult<FindingsReport> result) { asks->take(index, result); });
+  }
+}
 
 void StoreReads::readReports(std::vector<Window> periods, int64_t limit, Reply<std::vector<UsageReport>> reply) {
   if (periods.empty()) {

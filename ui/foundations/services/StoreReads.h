@@ -114,6 +114,14 @@ class StoreReads {
   virtual void readFindingDetails(Finding finding, Reply<Finding> reply) {
     reply(ReadResult<Finding>(std::move(finding)));
   }
+  // "findings counts": the number of findings of each period (since,
+  // until], as many as readFindings gives for it, in the periods' order; the
+  // error of the first period whose read failed. StoreService loads the data
+  // of all of them once and reads no process details. This form asks
+  // readFindings for each at once. No periods: no read, and `reply` comes at
+  // once.
+  virtual void readFindingsCounts(std::vector<Window> periods, TimeZone timeZone,
+                                  Reply<std::vector<int64_t>> reply);
   // "recorded power": whether the whole history ever recorded a battery
   // charge or a power figure. A store without a file of its own answers at
   // once that it holds no reading.
@@ -201,6 +209,12 @@ class StoreReads {
     return awaitRead<Timeline>([this, since, until, bucketSeconds, timeZone](Reply<Timeline> done) {
       readUnnamedTimeline(since, until, bucketSeconds, timeZone, done);
     });
+  }
+  auto findingsCounts(std::vector<Window> periods, TimeZone timeZone) {
+    return awaitRead<std::vector<int64_t>>(
+        [this, periods = std::move(periods), timeZone](Reply<std::vector<int64_t>> done) mutable {
+          readFindingsCounts(std::move(periods), timeZone, done);
+        });
   }
   auto findings(int64_t since, int64_t until, TimeZone timeZone) {
     return awaitRead<FindingsReport>([this, since, until, timeZone](Reply<FindingsReport> done) {

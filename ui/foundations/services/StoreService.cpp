@@ -1,5 +1,6 @@
 #include "ui/foundations/services/StoreService.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -36,6 +37,39 @@ std::shared_ptr<BackgroundRunner> idleRunner() {
 // the app model lets go of them sooner (AppModel::keptDataAfterHiding).
 constexpr int findingsDataKeptMs = 360'000;
 
+// The starts of the periods, which name a warm-up's periods.
+std::vector<int64_t> startsOf(const std::vector<StoreReads::Window>& periods) {
+  std::vector<int64_t> starts;
+  starts.reserve(periods.size());
+  for (const StoreReads::Window& period : periods) {
+    starts.push_back(period.since);
+  }
+  return starts;
+}
+
+// The periods of a warm-up worth reading, in their order: one within an
+// earlier one is left out (that one's hours hold it), and so are the periods
+// from the first whose hours, with those before it, the cache cannot keep.
+std::vector<StoreReads::Window> worthWarming(const std::vector<StoreReads::Window>& periods, size_t keptHours) {
+  std::vector<StoreReads::Window> chosen;
+  size_t hours = 0;
+  for (const StoreReads::Window& period : periods) {
+    const bool within = std::any_of(chosen.begin(), chosen.end(), [&period](const StoreReads::Window& earlier) {
+      return earlier.since <= period.since && period.until <= earlier.until;
+    });
+    if (within) {
+      continue;
+    }
+    // The clock hours the period touches.
+    hours += static_cast<size_t>(std::max<int64_t>(0, (period.until - period.since) / 3600)) + 1;
+    if (hours > keptHours) {
+      break;
+    }
+    chosen.push_back(period);
+  }
+  return chosen;
+}
+
 }  // namespace
 
 // The caches of every service on one database path: the app's models each
@@ -53,6 +87,10 @@ struct StoreService::PathCaches {
   // finds the data that one kept.
   bool findingsReadRuns = false;
   std::deque<std::function<void()>> findingsReadsWaiting;
+  // The starts of the periods whose reports the last complete warm-up or
+  // several-periods read left kept (main thread only): a warm-up of the
+  // same periods would read them again for nothing.
+  std::vector<int64_t> reportsKept;
   // Reads under way on this path, and the signal of their end.
   std::mutex readsMutex;
   std::condition_variable readsEnded;
@@ -207,7 +245,13 @@ void StoreService::readReports(std::vector<Window> periods, int64_t limit, Reply
   }
   readWithReader<std::vector<UsageReport>>(
       "reports", [spans = std::move(spans), limit](StoreReader& reader) { return reader.usageReports(spans, limit); },
-      std::move(reply));
+      [caches = std::weak_ptr<PathCaches>(caches_), starts = startsOf(periods),
+       reply = std::move(reply)](ReadResult<std::vector<UsageReport>> result) mutable {
+        if (const std::shared_ptr<PathCaches> kept = caches.lock(); kept && result.hasValue()) {
+          kept->reportsKept = std::move(starts);
+        }
+        reply(std::move(result));
+      });
 }
 
 void StoreService::readBatteryUsage(int64_t since, int64_t until, Reply<BatteryUsage> reply) {
@@ -266,35 +310,43 @@ void StoreService::keepFindingsDataAWhile(const std::weak_ptr<PathCaches>& cache
   });
 }
 
-void StoreService::readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) {
+template <typename T, typename Ask>
+void StoreService::readFindingsData(std::string label, Ask ask, Reply<T> reply) {
   const uint64_t read = caches_->findingsReads.fetch_add(1, std::memory_order_relaxed) + 1;
-  takeFindingsTurn(caches_, [runner = runner_, asked = asked_, source = source_, caches = caches_, since, until,
-                             timeZone = std::move(timeZone), reply = std::move(reply), read,
+  takeFindingsTurn(caches_, [runner = runner_, asked = asked_, source = source_, caches = caches_,
+                             label = std::move(label), ask = std::move(ask), reply = std::move(reply), read,
                              wanted = wanted_](std::function<void()> turnEnded) mutable {
     if (wanted && wanted->isCancelled()) {
       // Given up: the next read waiting takes the turn at once.
       keepFindingsDataAWhile(caches, read);
-      reply(ReadResult<FindingsReport>::failure(std::make_exception_ptr(ReadNotWanted())));
+      reply(ReadResult<T>::failure(std::make_exception_ptr(ReadNotWanted())));
       turnEnded();
       return;
     }
-    readWithReader<FindingsReport>(
-        *runner, *asked, source, caches, "findings",
-        [since, until, timeZone = std::move(timeZone), cache = source.findingsData](StoreReader& reader) {
-          const FindingsConfiguration thresholds = FindingsConfiguration::standard;
-          const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
-          return StoreFindings::findingsReport(reader, since, until, thresholds, timeZone, rules,
-                                               FindingsEngine::RuleFamilies::standard(), cache.get(),
-                                               StoreFindings::noProcessDetails);
-        },
+    readWithReader<T>(
+        *runner, *asked, source, caches, std::move(label),
+        [ask = std::move(ask), cache = source.findingsData](StoreReader& reader) { return ask(reader, *cache); },
         [reply = std::move(reply), caches = std::weak_ptr<PathCaches>(caches), read,
-         turnEnded = std::move(turnEnded)](ReadResult<FindingsReport> result) mutable {
+         turnEnded = std::move(turnEnded)](ReadResult<T> result) mutable {
           keepFindingsDataAWhile(caches, read);
           reply(std::move(result));
           turnEnded();
         },
         wanted);
   });
+}
+
+void StoreService::readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) {
+  readFindingsData<FindingsReport>(
+      "findings",
+      [since, until, timeZone = std::move(timeZone)](StoreReader& reader, FindingsDataCache& cache) {
+        const FindingsConfiguration thresholds = FindingsConfiguration::standard;
+        const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
+        return StoreFindings::findingsReport(reader, since, until, thresholds, timeZone, rules,
+                                             FindingsEngine::RuleFamilies::standard(), &cache,
+                                             StoreFindings::noProcessDetails);
+      },
+      std::move(reply));
 }
 
 void StoreService::readFindingDetails(Finding finding, Reply<Finding> reply) {
@@ -306,15 +358,34 @@ void StoreService::readFindingDetails(Finding finding, Reply<Finding> reply) {
       std::move(reply));
 }
 
-void StoreService::warmUsage(std::vector<Window> periods) {
-  std::vector<int64_t> starts;
-  starts.reserve(periods.size());
-  for (const Window& period : periods) {
-    starts.push_back(period.since);
-  }
-  if (periods.empty() || warming_->running || warming_->warmed == starts) {
+void StoreService::readFindingsCounts(std::vector<Window> periods, TimeZone timeZone,
+                                      Reply<std::vector<int64_t>> reply) {
+  if (periods.empty()) {
+    reply(ReadResult<std::vector<int64_t>>(std::vector<int64_t>{}));
     return;
   }
+  std::vector<StoreFindings::CountedPeriod> counted;
+  counted.reserve(periods.size());
+  for (const Window& period : periods) {
+    counted.push_back(StoreFindings::CountedPeriod{period.since, period.until});
+  }
+  readFindingsData<std::vector<int64_t>>(
+      "findings counts",
+      [counted = std::move(counted), timeZone = std::move(timeZone)](StoreReader& reader, FindingsDataCache& cache) {
+        const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
+        const std::vector<size_t> counts = StoreFindings::findingsCounts(
+            reader, counted, FindingsConfiguration::standard, timeZone, rules, &cache);
+        return std::vector<int64_t>(counts.begin(), counts.end());
+      },
+      std::move(reply));
+}
+
+void StoreService::warmUsage(std::vector<Window> periods) {
+  std::vector<int64_t> starts = startsOf(periods);
+  if (periods.empty() || warming_->running || caches_->reportsKept == starts) {
+    return;
+  }
+  periods = worthWarming(periods, caches_->usageTotals.capacity());
   warming_->running = true;
   BackgroundRunner& runner = warmRunner_ ? *warmRunner_ : *idleRunner();
   runner.run(
@@ -323,13 +394,15 @@ void StoreService::warmUsage(std::vector<Window> periods) {
       [warming = warming_, starts = std::move(starts), drops = warming_->drops,
        caches = std::weak_ptr<PathCaches>(caches_)](bool complete) mutable {
         warming->running = false;
+        const std::shared_ptr<PathCaches> kept = caches.lock();
+        if (!kept) {
+          return;
+        }
         if (warming->drops != drops) {
           // Dropped while it read: what it kept since goes as well.
-          if (const std::shared_ptr<PathCaches> kept = caches.lock()) {
-            dropFrom(*kept);
-          }
+          dropFrom(*kept);
         } else if (complete) {
-          warming->warmed = std::move(starts);
+          kept->reportsKept = std::move(starts);
         }
       });
 }
@@ -337,7 +410,6 @@ void StoreService::warmUsage(std::vector<Window> periods) {
 void StoreService::dropKeptData() {
   // A warm-up under way stops before its next report.
   asked_->fetch_add(1, std::memory_order_relaxed);
-  warming_->warmed.clear();
   ++warming_->drops;
   dropFrom(*caches_);
 }
@@ -345,6 +417,7 @@ void StoreService::dropKeptData() {
 size_t StoreService::keptHours() const { return caches_->usageTotals.size(); }
 
 void StoreService::dropFrom(PathCaches& caches) {
+  caches.reportsKept.clear();
   caches.usageTotals.clear();
   caches.findingsData.clear();
   IdleHeapRelease::shared().releaseOnceIdle();

@@ -61,10 +61,18 @@ class StoreService final : public StoreReads {
   void readFindings(int64_t since, int64_t until, TimeZone timeZone, Reply<FindingsReport> reply) override;
   // Not in the findings reads' turns: it keeps and finds no data.
   void readFindingDetails(Finding finding, Reply<Finding> reply) override;
+  // One read of the data of all the periods, in the findings reads' turn
+  // (StoreFindings::findingsCounts).
+  void readFindingsCounts(std::vector<Window> periods, TimeZone timeZone,
+                          Reply<std::vector<int64_t>> reply) override;
   void readRecordedPower(Reply<RecordedPower> reply) override;
   // Each report's timing line is "usage warm-up". The same periods (by their
-  // starts) are warmed once; a warm-up that another read ended is taken up
-  // again by the next call.
+  // starts) are warmed once, and not at all once a read of the reports of
+  // those periods (readReports) by any service on the path answered; a
+  // warm-up that another read ended is taken up again by the next call. A
+  // period within an earlier one is not read again, and the periods past the
+  // hours the cache keeps are left out: they would push out what was warmed
+  // before them.
   void warmUsage(std::vector<Window> periods) override;
   void dropKeptData() override;
   // The hours of usage kept for repeated reports, shared by the services on
@@ -193,14 +201,17 @@ class StoreService final : public StoreReads {
   // Lets go of the findings data a while after findings read number `read`
   // answered, unless another findings read was asked meanwhile.
   static void keepFindingsDataAWhile(const std::weak_ptr<PathCaches>& caches, uint64_t read);
+  // One labelled read over the findings data, in the findings reads' turn:
+  // `ask(reader, cache)` answers it with the kept data. The data stay kept
+  // for a while after the last such read.
+  template <typename T, typename Ask>
+  void readFindingsData(std::string label, Ask ask, Reply<T> reply);
   // Empties the caches and hands the freed heap back.
   static void dropFrom(PathCaches& caches);
 
-  // The warm-ups' state, on the main thread: whether one runs, and the
-  // starts of the periods the last complete one read.
+  // The warm-ups' state, on the main thread: whether one runs.
   struct Warming {
     bool running = false;
-    std::vector<int64_t> warmed;
     // Counts the drops of kept data: a warm-up that a drop overtook did not
     // leave its reports warm.
     uint64_t drops = 0;
