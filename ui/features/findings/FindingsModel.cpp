@@ -42,6 +42,7 @@ FindingsModel::FindingsModel(std::shared_ptr<StoreReads> store, AppEnvironment e
       selectedChart_([this] { emit selectedChartChanged(); }),
       states_([this] { emit statesChanged(); }),
       selectedRecord_([this] { emit selectedRecordChanged(); }),
+      selectedRecordUnreadable_([this] { emit selectedRecordUnreadableChanged(); }, false),
       userStateError_([this] { emit userStateErrorChanged(); }),
       statusSaveError_([this] { emit statusSaveErrorChanged(); }),
       isSavingStatus_([this] { emit isSavingStatusChanged(); }, false),
@@ -72,6 +73,7 @@ void FindingsModel::setSelectedID(std::optional<std::string> id) {
 
 void FindingsModel::selectionChanged() {
   selectedRecord_.set(std::nullopt);
+  selectedRecordUnreadable_.set(false);
   TaskRunning::run(loadDetail(), nullptr);
   loadChart(nullptr);
 }
@@ -227,8 +229,12 @@ Task FindingsModel::loadDetail() {
   if (!result.hasValue()) {
     // The record loaded before stays, which after a new selection is none.
     userStateError_.set(cannotReadLeadIn + StoreMessages::userStateMessage(result.error(), pathOf(userState_)));
+    if (selectedID_.get() == id && !selectedRecord_.get()) {
+      selectedRecordUnreadable_.set(true);
+    }
   } else if (selectedID_.get() == id) {
     selectedRecord_.set(std::move(result).value());
+    selectedRecordUnreadable_.set(false);
   }
 }
 
@@ -374,6 +380,13 @@ std::optional<StateMessage> FindingsModel::message(const std::optional<DatabaseS
 FindingDetail FindingsModel::detail(const Finding& finding) const {
   // The loaded record belongs to the selected finding only.
   const bool isSelected = selectedID_.get() == finding.id;
+  if (isSelected && userState_ && !selectedRecord_.get()) {
+    // Not read yet: no state the finding may not have is shown for it.
+    const auto summary = states_.get().find(finding.id);
+    return FindingsPresentation::unreadDetail(
+        finding, summary == states_.get().end() ? std::nullopt : std::optional(summary->second),
+        selectedRecordUnreadable_.get(), environment_.now(), environment_.timeZone(), promptDatabases_.database);
+  }
   const FindingUserRecord record =
       isSelected && selectedRecord_.get() ? *selectedRecord_.get() : FindingUserRecord::empty();
   return FindingsPresentation::detail(finding, record, environment_.now(), environment_.timeZone(),
@@ -408,6 +421,7 @@ void FindingsModel::observeSection(QObject* context, std::function<void()> chang
   for (auto signal : {&FindingsModel::reportChanged, &FindingsModel::errorChanged, &FindingsModel::isLoadingChanged,
                       &FindingsModel::selectedIDChanged, &FindingsModel::selectedChartChanged,
                       &FindingsModel::statesChanged, &FindingsModel::selectedRecordChanged,
+                      &FindingsModel::selectedRecordUnreadableChanged,
                       &FindingsModel::userStateErrorChanged, &FindingsModel::statusSaveErrorChanged,
                       &FindingsModel::isSavingStatusChanged, &FindingsModel::missingRequestedIDChanged}) {
     connect(this, signal, context, changed);

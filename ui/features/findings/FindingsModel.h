@@ -73,8 +73,11 @@ class FindingsModel final : public QObject, public FindingsContract {
   const std::optional<FindingChartData>& selectedChart() const { return selectedChart_.get(); }
   // The effective user state of each finding of the report, by id.
   const std::map<std::string, FindingState>& states() const override { return states_.get(); }
-  // The selected finding's status history and newest notes.
+  // The selected finding's status history and newest notes; none until read.
   const std::optional<FindingUserRecord>& selectedRecord() const { return selectedRecord_.get(); }
+  // The selected finding's record could not be read, and none was read
+  // before for it.
+  bool isSelectedRecordUnreadable() const { return selectedRecordUnreadable_.get(); }
   const std::optional<std::string>& userStateError() const override { return userStateError_.get(); }
   const std::optional<std::string>& statusSaveError() const override { return statusSaveError_.get(); }
   bool isSavingStatus() const override { return isSavingStatus_.get(); }
@@ -114,7 +117,10 @@ class FindingsModel final : public QObject, public FindingsContract {
   FindingStatus status(const Finding& finding) const;
   // The notice shown in place of, or above, the list.
   std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status, bool settingsStarts) const override;
-  // The finding's texts, with the selected record when it is the selected one.
+  // The finding's texts, with the selected record when it is the selected
+  // one. The selected finding's texts before its record is read tell what is
+  // known of it from the states and that the rest is being read (or cannot
+  // be).
   FindingDetail detail(const Finding& finding) const;
   FindingsListContent listContent(const FindingsFilter& filter, Date now, const TimeZone& timeZone) const override;
   // The selected finding's page; none without a selected finding.
@@ -135,6 +141,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   void selectedChartChanged();
   void statesChanged();
   void selectedRecordChanged();
+  void selectedRecordUnreadableChanged();
   void userStateErrorChanged();
   void statusSaveErrorChanged();
   void isSavingStatusChanged();
@@ -184,6 +191,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   ObservedValue<std::optional<FindingChartData>> selectedChart_;
   ObservedValue<std::map<std::string, FindingState>> states_;
   ObservedValue<std::optional<FindingUserRecord>> selectedRecord_;
+  ObservedValue<bool> selectedRecordUnreadable_;
   ObservedValue<std::optional<std::string>> userStateError_;
   ObservedValue<std::optional<std::string>> statusSaveError_;
   ObservedValue<bool> isSavingStatus_;
