@@ -246,7 +246,18 @@ std::optional<std::string> FindingDetailCard::notesCaption(const FindingDetailCo
 }
 
 bool FindingDetailCard::showsStatusArea(const FindingDetailContent& content) {
-  return content.group != FindingGroup::open || !content.notes.empty() || content.earlierLine.has_value();
+  return content.group != FindingGroup::open || !content.notes.empty() || content.earlierLine.has_value() ||
+         !content.statusKnown || content.notesLine.has_value();
+}
+
+std::optional<QString> FindingDetailCard::statusActionsBlocked(const FindingDetailContent& content, bool isSaving) {
+  if (isSaving) {
+    return QStringLiteral("Saving the finding's status");
+  }
+  if (!content.statusKnown) {
+    return QStringLiteral("The finding's status is not read yet");
+  }
+  return std::nullopt;
 }
 
 void FindingDetailCard::setContent(FindingDetailContent content, bool isSaving, FindingsActions actions) {
@@ -319,7 +330,9 @@ QWidget* FindingDetailCard::makeHeader() {
   auto* header = new QWidget;
   header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* row = RowLayout::row(header, 16);
-  icon_ = new IconCircle(content_.symbol, iconTone(content_.group), 46, 20);
+  // A status not read yet gets no tone of its own.
+  icon_ = new IconCircle(content_.symbol, content_.statusKnown ? iconTone(content_.group) : IconCircle::Tone::neutral,
+                         46, 20);
   row->addWidget(icon_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(8);
@@ -346,6 +359,7 @@ QWidget* FindingDetailCard::makeStatusArea() {
   notesCaption_ = nullptr;
   statusLine_ = nullptr;
   earlierLine_ = nullptr;
+  notesLine_ = nullptr;
   if (!showsStatusArea(content_)) {
     return nullptr;
   }
@@ -357,6 +371,10 @@ QWidget* FindingDetailCard::makeStatusArea() {
   if (content_.earlierLine) {
     earlierLine_ = wrapping(*content_.earlierLine, TextStyle::regular13, Palette::secondaryLabel());
     column->addWidget(earlierLine_);
+  }
+  if (content_.notesLine) {
+    notesLine_ = wrapping(*content_.notesLine, TextStyle::regular13, Palette::secondaryLabel());
+    column->addWidget(notesLine_);
   }
   const size_t shown = std::min(content_.notes.size(), size_t(maxNotesShown));
   for (size_t index = 0; index < shown; ++index) {
@@ -394,7 +412,8 @@ std::vector<QWidget*> FindingDetailCard::makeButtons() {
                                     }
                                   });
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    DisabledReason::apply(*button, !isSaving_, QStringLiteral("Saving the finding's status"));
+    const std::optional<QString> blocked = statusActionsBlocked(content_, isSaving_);
+    DisabledReason::apply(*button, !blocked, blocked.value_or(QString()));
     row.push_back(button);
     statusButtons_.push_back(button);
   }

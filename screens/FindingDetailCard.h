@@ -3,7 +3,10 @@
 #include <QFrame>
 
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include <QString>
 
 #include "design/Card.h"
 #include "design/Chip.h"
@@ -80,8 +83,12 @@ class FindingDetailCard : public Card {
   // The line under the notes: the content's caption, else the count of the
   // notes past the first three, else none.
   static std::optional<std::string> notesCaption(const FindingDetailContent& content);
-  // Hidden only for an open finding with no notes and no earlier line.
+  // Hidden only for an open finding with no notes and no earlier line whose
+  // status and notes are read.
   static bool showsStatusArea(const FindingDetailContent& content);
+  // Why the status buttons cannot be used now: a status being saved, or one
+  // not read yet; none when they can.
+  static std::optional<QString> statusActionsBlocked(const FindingDetailContent& content, bool isSaving);
 
   bool showsPrompt() const { return showsPrompt_; }
   bool copied() const { return copied_; }
@@ -98,6 +105,8 @@ class FindingDetailCard : public Card {
   // The status line and the earlier-episode line; null when not shown.
   TextLabel* statusLineLabel() const { return statusLine_; }
   TextLabel* earlierLineLabel() const { return earlierLine_; }
+  // Said in place of the notes while they are read; null when not shown.
+  TextLabel* notesLineLabel() const { return notesLine_; }
   const std::vector<QLabel*>& noteTexts() const { return noteTexts_; }
   const std::vector<TextLabel*>& noteHeaders() const { return noteHeaders_; }
   TextLabel* notesCaptionLabel() const { return notesCaption_; }
@@ -139,6 +148,7 @@ class FindingDetailCard : public Card {
   QWidget* statusArea_ = nullptr;
   TextLabel* statusLine_ = nullptr;
   TextLabel* earlierLine_ = nullptr;
+  TextLabel* notesLine_ = nullptr;
   std::vector<QLabel*> noteTexts_;
   std::vector<TextLabel*> noteHeaders_;
   TextLabel* notesCaption_ = nullptr;

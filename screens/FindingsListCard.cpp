@@ -138,28 +138,61 @@ void FindingsListCard::refresh() {
   }
 }
 
-void FindingsListCard::select(const std::string& id) {
+FindingListRow* FindingsListCard::row(const std::string& id) const {
+  const auto found = std::find_if(items_.begin(), items_.end(), [&](const Row& row) { return row.item.id == id; });
+  return found == items_.end() ? nullptr : found->view;
+}
+
+int FindingsListCard::pageRows() const {
+  const int rowHeight = rows_.empty() ? 0 : rows_.front()->height();
+  if (rowHeight <= 0) {
+    return 1;
+  }
+  return std::max(1, visibleRegion().boundingRect().height() / rowHeight);
+}
+
+void FindingsListCard::select(const std::string& id, bool byKey) {
   if (selection_.set) {
     selection_.set(id);
   }
   refresh();
+  emit picked(byKey);
 }
 
 void FindingsListCard::keyPressEvent(QKeyEvent* event) {
-  const int step = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
-  if (step == 0 || event->modifiers() != Qt::NoModifier) {
-    event->ignore();
-    return;
-  }
   const std::vector<std::string> ids = list_.itemIDs();
   const std::optional<std::string> current = selection_.get ? selection_.get() : std::nullopt;
-  const std::optional<std::string> next = movedSelection<std::string>(current, step, ids);
+  std::optional<std::string> next;
+  if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !ids.empty()) {
+    switch (event->key()) {
+      case Qt::Key_Down:
+        next = movedSelection<std::string>(current, 1, ids);
+        break;
+      case Qt::Key_Up:
+        next = movedSelection<std::string>(current, -1, ids);
+        break;
+      case Qt::Key_PageDown:
+        next = movedSelection<std::string>(current, pageRows(), ids);
+        break;
+      case Qt::Key_PageUp:
+        next = movedSelection<std::string>(current, -pageRows(), ids);
+        break;
+      case Qt::Key_Home:
+        next = ids.front();
+        break;
+      case Qt::Key_End:
+        next = ids.back();
+        break;
+      default:
+        break;
+    }
+  }
   if (!next) {
     event->ignore();
     return;
   }
   event->accept();
-  select(*next);
+  select(*next, true);
 }
 
 void FindingsListCard::mousePressEvent(QMouseEvent* event) {
@@ -173,7 +206,7 @@ void FindingsListCard::mousePressEvent(QMouseEvent* event) {
       if (row.view == hit) {
         event->accept();
         setFocus(Qt::MouseFocusReason);
-        select(row.item.id);
+        select(row.item.id, false);
         return;
       }
     }

@@ -14,7 +14,10 @@ class TextLabel;
 // The Findings section's list: the filter chips, the empty line, the rows of
 // each group under its header, and the footnotes. A click on a row selects it
 // and gives the card keyboard focus; while focused, the up and down arrows
-// move the selection. The filter and the selection belong to the caller.
+// move the selection a row, Page Up and Page Down as many rows as are in
+// sight, Home and End to the first and the last row. Each pick is told with
+// how it was made, for the screen to bring the row into view. The filter and
+// the selection belong to the caller.
 class FindingsListCard : public KeyboardListCard {
   Q_OBJECT
 
@@ -38,10 +41,19 @@ class FindingsListCard : public KeyboardListCard {
   // The rows in display order, with the item id of each.
   const std::vector<FindingListRow*>& rows() const { return rows_; }
   std::vector<std::string> rowIDs() const;
+  // The row of an item id; null when none is listed.
+  FindingListRow* row(const std::string& id) const;
+  // How many rows Page Up and Page Down move: as many as the part of the
+  // card in sight holds, at least one.
+  int pageRows() const;
   FilterChips<FindingsFilter>* filterChips() const { return chips_; }
   const std::vector<TextLabel*>& headers() const { return headers_; }
   const std::vector<TextLabel*>& footnoteLabels() const { return footnoteLabels_; }
   TextLabel* emptyLineLabel() const { return emptyLine_; }
+
+ signals:
+  // The person picked a row: by a key, or by a click.
+  void picked(bool byKey);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -55,7 +67,7 @@ class FindingsListCard : public KeyboardListCard {
 
   void build();
   FindingListRow::Fields fieldsOf(const FindingListItem& item) const;
-  void select(const std::string& id);
+  void select(const std::string& id, bool byKey);
 
   FindingsListContent list_;
   Binding<FindingsFilter> filter_;

@@ -48,7 +48,12 @@ FindingsScreen::FindingsScreen(Fields fields, QWidget* parent)
   detailColumn_->addItem(detailOffset_);
   layout_->addLayout(detailColumn_);
   keptIDs_ = fields_.list.itemIDs();
+  revealedSelection_ = currentSelection();
   build();
+}
+
+std::optional<std::string> FindingsScreen::currentSelection() const {
+  return fields_.selection.get ? fields_.selection.get() : std::nullopt;
 }
 
 std::optional<std::string> FindingsScreen::keptSelection(const std::optional<std::string>& selection,
@@ -80,6 +85,10 @@ void FindingsScreen::update(Fields fields) {
     }
   }
   build();
+  // A selection moved by a link or by the list's change: its row first.
+  if (shown_ && currentSelection() != revealedSelection_) {
+    revealSelection();
+  }
   // Placed by what the person saw: the scroll position before this
   // content's own layout.
   if (fields_.missingNotice && !fields_.detail && fields_.missingNotice != noticeBefore) {
@@ -96,6 +105,7 @@ void FindingsScreen::showEvent(QShowEvent* event) {
   if (!shown_) {
     shown_ = true;
     keepSelection();
+    revealSelection();
   }
   if (fields_.missingNotice && !fields_.detail) {
     showDetailArea();
@@ -103,7 +113,7 @@ void FindingsScreen::showEvent(QShowEvent* event) {
 }
 
 void FindingsScreen::chooseSelection() {
-  const std::optional<std::string> current = fields_.selection.get ? fields_.selection.get() : std::nullopt;
+  const std::optional<std::string> current = currentSelection();
   // The first finding must not stand where the linked one would have.
   if (!current && fields_.missingNotice) {
     return;
@@ -155,6 +165,7 @@ void FindingsScreen::build() {
   drop(notice_);
   if (listCard_ == nullptr) {
     listCard_ = new FindingsListCard(fields_.list, fields_.filter, pickBinding(), fields_.footnotes);
+    connect(listCard_, &FindingsListCard::picked, this, &FindingsScreen::picked);
     layout_->insertWidget(0, listCard_);
     listCard_->show();
   } else {
@@ -224,16 +235,37 @@ void FindingsScreen::arrange() {
 }
 
 Binding<std::optional<std::string>> FindingsScreen::pickBinding() {
-  return {[this] { return fields_.selection.get ? fields_.selection.get() : std::nullopt; },
+  return {[this] { return currentSelection(); },
           [this](std::optional<std::string> id) {
             if (fields_.selection.set) {
               fields_.selection.set(std::move(id));
             }
-            // Side by side the new detail is placed when it arrives.
-            if (!isSideBySide()) {
-              scrollToDetail();
-            }
           }};
+}
+
+void FindingsScreen::picked(bool byKey) {
+  if (byKey) {
+    revealSelection();
+    return;
+  }
+  // A clicked row is where the person looks. Side by side the new detail is
+  // placed when it arrives.
+  revealedSelection_ = currentSelection();
+  if (!isSideBySide()) {
+    scrollToDetail();
+  }
+}
+
+void FindingsScreen::revealSelection() {
+  revealedSelection_ = currentSelection();
+  if (!revealedSelection_ || listCard_ == nullptr) {
+    return;
+  }
+  // A row drawn anew for the selection has no place until it is laid out.
+  settleScrollContent(*this);
+  if (QWidget* row = listCard_->row(*revealedSelection_)) {
+    ensureWidgetVisible(row, 0, revealMargin);
+  }
 }
 
 QWidget* FindingsScreen::detailArea() const {

@@ -26,7 +26,9 @@ class TextLabel;
 // The detail shows where the person is looking: side by side, another
 // finding's detail starts at the top of the visible part of a scrolled list
 // (as does the detail of a list that changed while it was out of sight);
-// stacked, picking a finding scrolls its detail into view. A link to a
+// stacked, picking a finding with a click scrolls its detail into view. A
+// selection that moves by keys, by a link or in any other way but a click
+// scrolls its row into view (side by side, before its detail is placed). A link to a
 // finding that is not here is answered in the detail area, where that
 // finding would have shown: while the notice stands and nothing is selected,
 // no finding is picked in its place, and a new notice is brought into view.
@@ -58,6 +60,8 @@ class FindingsScreen : public ScreenScroll {
   static constexpr int initialWidth = 952;
   static constexpr int listWidth = 304;
   static constexpr int spacing = 16;
+  // The room kept above or below a row scrolled into view.
+  static constexpr int revealMargin = 8;
 
   explicit FindingsScreen(Fields fields, QWidget* parent = nullptr);
 
@@ -108,6 +112,12 @@ class FindingsScreen : public ScreenScroll {
   void setDetailOffset(int offset);
   // Stacked: scrolls until the detail area's first part is in sight.
   void scrollToDetail();
+  // Scrolls the selected row into view, once laid out.
+  void revealSelection();
+  // The list card's pick: by a key, the row comes into view; by a click,
+  // stacked, the detail does.
+  void picked(bool byKey);
+  std::optional<std::string> currentSelection() const;
   // Brings the detail area where the person looks: placed at the top of the
   // visible part side by side, scrolled to once laid out when stacked.
   void showDetailArea();
@@ -116,6 +126,8 @@ class FindingsScreen : public ScreenScroll {
   int width_ = initialWidth;
   bool shown_ = false;
   std::vector<std::string> keptIDs_;
+  // The selection last brought into view, or picked by a click where it was.
+  std::optional<std::string> revealedSelection_;
 
   QWidget* group_;
   QBoxLayout* layout_;

@@ -195,7 +195,7 @@ Finding growthFinding(const RuleContext& context, size_t app, const std::vector<
   finding.rule = FindingRule::memoryGrowth;
   finding.title = title;
   finding.severity = growth >= configuration.memoryGrowthHighBytes ? FindingSeverity::high : FindingSeverity::medium;
-  finding.summary = name + "'s memory grew for " + std::to_string(hours) + " hours in a row, from " +
+  finding.summary = name + "'s memory grew for " + Format::counted(hours, "hour", "hours") + " in a row, from " +
                     RuleFunctions::memoryBytes(startPeak) + " to " + RuleFunctions::memoryBytes(endPeak) + " (+" +
                     percentText(growth / startPeak * 100) + ")" +
                     (kernel ? ", as the kernel reports the app's memory (all its processes)."

@@ -1,6 +1,7 @@
-// The Findings section with each sample list and detail, with no detail, with
-// a link to a finding that is not there and with a message, at a window width
-// for each of its two layouts.
+// The Findings section with each sample list and detail (one also while its
+// status and notes are read), with no detail, with a link to a finding that
+// is not there and with a message, at a window width for each of its two
+// layouts.
 #include <QMenu>
 
 #include <optional>
@@ -86,6 +87,12 @@ void addFindingsEntries(GalleryEntries& entries) {
                   [] { return findings(Fixtures::findingsList(), Fixtures::fastDrainDetail()); });
   addAtBothWidths(entries, "findingsList-diskWritesDetail", 1000, 1400,
                   [] { return findings(Fixtures::findingsList(), Fixtures::diskWritesDetail()); });
+  // The same finding while its status and notes are read, and while only
+  // its note is.
+  addAtBothWidths(entries, "findingsList-diskWritesReadingDetail", 1000, 1400,
+                  [] { return findings(Fixtures::findingsList(), Fixtures::diskWritesReadingDetail()); });
+  addAtBothWidths(entries, "findingsList-diskWritesReadingNotesDetail", 1000, 1400,
+                  [] { return findings(Fixtures::findingsList(), Fixtures::diskWritesReadingNotesDetail()); });
   addAtBothWidths(entries, "findingsList", 560, 700,
                   [] { return findings(Fixtures::findingsList(), std::nullopt); });
   // A link to a finding that is not among them: the detail area says so

@@ -15,6 +15,7 @@
 #include "screens/FindingFacts.h"
 #include "screens/FindingPeriodChart.h"
 #include "screens/fixtures/FindingsFixtures.h"
+#include "ui/features/findings/FindingStatePresentation.h"
 
 namespace finding_detail_card_test {
 
@@ -179,6 +180,65 @@ TEST(FindingDetailCardTest, SavingDisablesOnlyTheStatusButtonsWhichReportTheirSt
   card.statusButtons()[1]->click();
   card.agentButton()->pillButton()->click();
   EXPECT_EQ(calls.log, (std::vector<std::string>{"status bg ignored", "agent bg claude-code"}));
+}
+
+// While the status is not read the card says so where the status line goes,
+// names no status, and its status buttons wait; the status that arrives
+// takes the same line, so the buttons below stay where they were. A known
+// status whose notes are read says so where the notes go.
+TEST(FindingDetailCardTest, AStatusNotReadYetIsSaidAndItsButtonsWaitInPlace) {
+  Calls calls;
+  FindingDetailCard card(Fixtures::diskWritesReadingDetail(), false, calls.actions({claude}, claude.id));
+  ASSERT_NE(card.statusLineLabel(), nullptr);
+  EXPECT_EQ(card.statusLineLabel()->text(), QStringLiteral("Reading the status and notes\u2026"));
+  std::vector<QString> chips;
+  for (const Chip* chip : card.chips()) {
+    chips.push_back(chip->text());
+  }
+  EXPECT_EQ(chips, (std::vector<QString>{QStringLiteral("Builder"), QStringLiteral("Nov 9")}));
+  EXPECT_EQ(card.icon()->tone(), IconCircle::Tone::neutral);
+  ASSERT_EQ(card.statusButtons().size(), 2u);
+  for (PillButton* button : card.statusButtons()) {
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("The finding's status is not read yet"));
+    button->click();
+  }
+  EXPECT_TRUE(calls.log.empty());
+  EXPECT_TRUE(card.copyButton()->isEnabled());
+
+  // An ended finding nobody resolved: its status line takes the reading
+  // line's place, and its buttons stand where they stood.
+  FindingDetailContent ended = Fixtures::fastDrainDetail();
+  FindingDetailContent reading = ended;
+  reading.chips.erase(reading.chips.begin());
+  reading.statusLine = std::string(FindingStatePresentation::readingLine);
+  reading.statusKnown = false;
+  FindingDetailCard arriving(reading, false, calls.actions({claude}, claude.id));
+  arriving.setFixedWidth(640);
+  arriving.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&arriving));
+  QApplication::processEvents();
+  const auto placesOf = [&arriving] {
+    std::vector<QRect> places;
+    for (const PillButton* button : arriving.statusButtons()) {
+      places.emplace_back(button->mapTo(&arriving, QPoint(0, 0)), button->size());
+    }
+    places.emplace_back(arriving.copyButton()->mapTo(&arriving, QPoint(0, 0)), arriving.copyButton()->size());
+    return places;
+  };
+  const std::vector<QRect> before = placesOf();
+  arriving.setContent(ended, false, calls.actions({claude}, claude.id));
+  QApplication::processEvents();
+  ASSERT_EQ(arriving.statusButtons().size(), 2u);
+  EXPECT_TRUE(arriving.statusButtons()[0]->isEnabled());
+  EXPECT_EQ(placesOf(), before);
+
+  FindingDetailCard notesRead(Fixtures::diskWritesReadingNotesDetail(), false, calls.actions());
+  ASSERT_NE(notesRead.notesLineLabel(), nullptr);
+  EXPECT_EQ(notesRead.notesLineLabel()->text(), QStringLiteral("Reading the notes\u2026"));
+  EXPECT_TRUE(notesRead.noteTexts().empty());
+  ASSERT_EQ(notesRead.statusButtons().size(), 1u);
+  EXPECT_TRUE(notesRead.statusButtons()[0]->isEnabled());
 }
 
 // Time passing changes the relative times of the status lines in place: the

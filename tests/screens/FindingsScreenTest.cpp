@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -338,6 +339,95 @@ TEST(FindingsScreenTest, TheDetailOfAFindingPickedFarDownShowsWhereThePersonIsLo
     settle();
     EXPECT_EQ(screen.detailOffset(), 0);
     EXPECT_TRUE(inSight(screen, *screen.detailCard()));
+  }
+}
+
+// The long sample list with each item repeated `copies` times, each under an
+// id of its own.
+FindingsListContent repeatedList(int copies) {
+  FindingsListContent list = Fixtures::findingsListLong();
+  for (FindingsListContent::Section& section : list.sections) {
+    std::vector<FindingListItem> items;
+    for (int copy = 0; copy < copies; ++copy) {
+      for (FindingListItem item : section.items) {
+        item.id += "-" + std::to_string(copy);
+        items.push_back(std::move(item));
+      }
+    }
+    section.items = std::move(items);
+  }
+  return list;
+}
+
+// A long list in a short window, scrolled away from its selection: each key
+// that moves the selection, and a link that moves it, brings the selected row
+// wholly into view, in either layout.
+TEST(FindingsScreenTest, ASelectionMovedByKeysOrALinkIsScrolledIntoView) {
+  const FindingsListContent list = repeatedList(8);
+  const std::vector<std::string> ids = list.itemIDs();
+  ASSERT_EQ(ids.size(), 120u);
+  struct Step {
+    Qt::Key key;
+    // Whether the selection moved as the key says, by index.
+    std::function<bool(std::ptrdiff_t before, std::ptrdiff_t after)> moved;
+  };
+  const std::ptrdiff_t last = std::ptrdiff_t(ids.size()) - 1;
+  const std::vector<Step> steps{
+      {Qt::Key_Down, [](auto before, auto after) { return after == before + 1; }},
+      {Qt::Key_Down, [](auto before, auto after) { return after == before + 1; }},
+      {Qt::Key_Up, [](auto before, auto after) { return after == before - 1; }},
+      {Qt::Key_End, [last](auto, auto after) { return after == last; }},
+      {Qt::Key_Home, [](auto, auto after) { return after == 0; }},
+      {Qt::Key_PageDown, [](auto before, auto after) { return after > before + 1; }},
+      {Qt::Key_PageDown, [](auto before, auto after) { return after > before + 1; }},
+      {Qt::Key_PageUp, [](auto before, auto after) { return after < before - 1; }},
+  };
+  for (const int width : {800, 600}) {
+    SCOPED_TRACE(width);
+    Host host;
+    host.selection = ids[3];
+    FindingsScreen screen(host.fields(list, Fixtures::highDrainDetail()));
+    screen.resize(width + ScreenScroll::contentMargins.left() + ScreenScroll::contentMargins.right(), 400);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    QApplication::processEvents();
+    FindingsListCard* card = screen.listCard();
+    const auto index = [&] {
+      return std::find(ids.begin(), ids.end(), host.selection.value_or("")) - ids.begin();
+    };
+    const auto selectedRowInView = [&] {
+      const FindingListRow* row = card->row(host.selection.value_or(""));
+      return row != nullptr &&
+             screen.viewport()->rect().contains(QRect(row->mapTo(screen.viewport(), QPoint(0, 0)), row->size()));
+    };
+    ASSERT_TRUE(selectedRowInView());
+    QScrollBar* bar = screen.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_FALSE(selectedRowInView());
+    for (const Step& step : steps) {
+      SCOPED_TRACE(static_cast<int>(step.key));
+      const std::ptrdiff_t before = index();
+      QTest::keyClick(card, step.key);
+      QApplication::processEvents();
+      EXPECT_TRUE(step.moved(before, index())) << before << " to " << index();
+      EXPECT_TRUE(selectedRowInView());
+    }
+
+    // A link far down, the list scrolled to its top.
+    bar->setValue(0);
+    host.selection = ids[100];
+    screen.update(host.fields(list, Fixtures::highDrainDetail()));
+    QApplication::processEvents();
+    EXPECT_TRUE(selectedRowInView());
+    // A click keeps the view where it is (side by side) and the row in it.
+    FindingListRow* row = card->row(ids[99]);
+    ASSERT_NE(row, nullptr);
+    const int scrolled = bar->value();
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    EXPECT_EQ(host.selection, ids[99]);
+    if (screen.isSideBySide()) {
+      EXPECT_EQ(bar->value(), scrolled);
+    }
   }
 }
 

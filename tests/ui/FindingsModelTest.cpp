@@ -4,6 +4,7 @@
 #include "ui/features/findings/FindingsModel.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "tests/ui/LogCapture.h"
 #include "ui/foundations/agent/AgentPrompt.h"
 #include "ui/foundations/services/StoreMessages.h"
+#include "ui/features/findings/FindingStatePresentation.h"
 
 namespace findings_model_test {
 
@@ -930,6 +932,94 @@ TEST_F(FindingsModelTest, AFailedDetailReadKeepsTheRecordAsItWas) {
   // The detail shows the finding without history.
   store_->answerTimeline(timelineOf(kNow - 20000, {1.0}));
   EXPECT_TRUE(model_->detailContent(*now_, TimeZone::utc()).has_value());
+}
+
+// A finding opened by a link once the states are read, its own record (the
+// history and the notes) still being read: the page shows the status the
+// states hold, says the notes are read, and never "Not resolved or ignored
+// yet."; then the note itself.
+TEST_F(FindingsModelTest, ALinkedFindingShowsItsStatusAndSaysItsNotesAreReadUntilTheyAre) {
+  model_->openFinding("b");
+  refresh();
+  store_->answerFindings(reportOf({kA, kB}));
+  FindingUserRecord resolved = recordWith(FindingStatus::resolved, kNow - 5000, kB.period.end, 1);
+  userState_->answerRecords(UserStateService::Records{{"b", resolved}});
+  ASSERT_EQ(model_->selectedID(), "b");
+  ASSERT_EQ(userState_->asked.back(), "detail b 50");
+
+  std::optional<FindingDetailContent> page = model_->detailContent(*now_, TimeZone::utc());
+  ASSERT_TRUE(page.has_value());
+  EXPECT_TRUE(page->statusKnown);
+  EXPECT_EQ(page->group, FindingGroup::fixed);
+  EXPECT_EQ(page->chips.front().text, "Resolved");
+  EXPECT_EQ(page->statusLine, "Resolved by dana " + Format::ago(kNow - 5000, kNow) + ".");
+  EXPECT_EQ(page->notesLine, "Reading the notes\u2026");
+  EXPECT_TRUE(page->notes.empty());
+  EXPECT_EQ(page->notesCaption, std::nullopt);
+  EXPECT_EQ(page->actions, FindingStatePresentation::actions(FindingStatus::resolved));
+
+  resolved.notes = {FindingNote{7, kNow - 4000, "dana", "cli", "Rebuilt the index"}};
+  userState_->answerDetail(resolved);
+  page = model_->detailContent(*now_, TimeZone::utc());
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->chips.front().text, "Resolved");
+  EXPECT_EQ(page->notesLine, std::nullopt);
+  ASSERT_EQ(page->notes.size(), 1u);
+  EXPECT_EQ(page->notes[0].text, "Rebuilt the index");
+  EXPECT_EQ(page->history.size(), 1u);
+}
+
+// A finding picked before any state of it is read shows no status at all:
+// the status line says it is read, or that it cannot be, the chips name none
+// and its actions are not to be used; once the states tell its status, only
+// the notes wait for their read.
+TEST_F(FindingsModelTest, AFindingWhoseStatusIsNotReadShowsNoStatus) {
+  refresh();
+  store_->answerFindings(reportOf({kA, kB}));
+  model_->setSelectedID("b");
+  const auto statusChips = [](const FindingDetailContent& page) {
+    return std::count_if(page.chips.begin(), page.chips.end(), [](const ChipContent& chip) {
+      return chip.text == "Ended" || chip.text == "Open" || chip.text == "Resolved" || chip.text == "Ignored";
+    });
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool statusKnown;
+    std::string statusLine;
+    std::optional<std::string> notesLine;
+    bool unreadable;
+  };
+  const std::string resolvedLine = "Resolved by dana " + Format::ago(kNow - 5000, kNow) + ".";
+  const std::vector<Step> steps{
+      {"while read", [] {}, false, "Reading the status and notes\u2026", std::nullopt, false},
+      {"its read failed", [this] { userState_->answerDetail(busy<FindingUserRecord>(), "detail b"); }, false,
+       "The status and notes cannot be read.", std::nullopt, true},
+      {"the states read, the notes not",
+       [this] {
+         userState_->answerRecords(UserStateService::Records{
+             {"b", recordWith(FindingStatus::resolved, kNow - 5000, kB.period.end, 2)}});
+       },
+       true, resolvedLine, "The notes cannot be read.", true},
+      {"its record read",
+       [this] { userState_->answerDetail(recordWith(FindingStatus::resolved, kNow - 5000, kB.period.end, 2)); }, true,
+       resolvedLine, std::nullopt, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    const std::optional<FindingDetailContent> page = model_->detailContent(*now_, TimeZone::utc());
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->statusKnown, step.statusKnown);
+    EXPECT_EQ(page->statusLine, step.statusLine);
+    EXPECT_EQ(page->notesLine, step.notesLine);
+    EXPECT_EQ(statusChips(*page), step.statusKnown ? 1 : 0);
+    EXPECT_EQ(model_->isSelectedRecordUnreadable(), step.unreadable);
+  }
+  // Another selection starts its own read afresh.
+  model_->setSelectedID("a");
+  EXPECT_FALSE(model_->isSelectedRecordUnreadable());
+  EXPECT_EQ(model_->detailContent(*now_, TimeZone::utc())->notesLine, std::nullopt);
 }
 
 TEST_F(FindingsModelTest, AnOvertakenStatesReloadIsDropped) {

@@ -152,18 +152,22 @@ TEST(NoPowerRecordingTest, HoursAwakeNeverExceedTheTimeSinceBoot) {
   struct Case {
     std::optional<int64_t> boot;
     std::string awake;
+    std::string title;
   };
   // Unknown boot: the day's start, "+"; a boot yesterday: the same; a boot
-  // three hours before now: three hours, no "+".
-  const std::vector<Case> cases{{std::nullopt, "17+"}, {kMidnight - 3600, "17+"}, {kLastSample + 5 - 3 * 3600, "3"},
-                                {kBoot, "0"}};
+  // three hours before now: three hours, no "+"; one hour is one "hour".
+  const std::vector<Case> cases{{std::nullopt, "17+", "awake for 17+ hours"},
+                                {kMidnight - 3600, "17+", "awake for 17+ hours"},
+                                {kLastSample + 5 - 3 * 3600, "3", "awake for 3 hours"},
+                                {kLastSample + 5 - 3600 - 120, "1", "awake for 1 hour"},
+                                {kBoot, "0", "awake for 0 hours"}};
   for (const Case& c : cases) {
     const DayTimelineData data = today(path, c.boot);
     const TimelineScreenContent content =
         TimelinePresentation::content(data, data.endsNow, std::nullopt, PowerSources{}, now, TimeZone::utc(), std::nullopt);
     ASSERT_FALSE(content.tiles.empty());
     EXPECT_EQ(content.tiles.back().value, c.awake) << c.boot.value_or(0);
-    EXPECT_EQ(content.events.back().title, "awake for " + c.awake + " hours") << c.boot.value_or(0);
+    EXPECT_EQ(content.events.back().title, c.title) << c.boot.value_or(0);
   }
 }
 

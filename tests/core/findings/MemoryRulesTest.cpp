@@ -72,6 +72,16 @@ const FindingValue& value(const std::vector<FindingValue>& values, const std::st
   throw std::out_of_range(name);
 }
 
+// A rule set to one hour says one "hour".
+TEST(MemoryGrowthTest, ARunOfOneHourSaysHour) {
+  FindingsConfiguration configuration;
+  configuration.memoryGrowthHours = 1;
+  const std::vector<Finding> findings = growth(hourlyKernel({1.0, 2.0}), configuration);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_TRUE(findings[0].summary.starts_with("Editor's memory grew for 1 hour in a row, from 1 GB to 2 GB"))
+      << findings[0].summary;
+}
+
 TEST(MemoryGrowthTest, KernelRunGivesTheFindingWordForWord) {
   const FindingsData data = hourlyKernel({1.0, 1.3, 1.6, 2.0});
   const std::vector<Finding> findings = growth(data);

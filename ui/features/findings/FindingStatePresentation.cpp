@@ -65,6 +65,23 @@ FindingStateDetail detail(const FindingUserRecord& record, const FindingState& s
   return result;
 }
 
+FindingStateDetail unreadDetail(const std::optional<FindingState>& summary, bool unreadable, Date now,
+                                const TimeZone& timeZone) {
+  if (!summary) {
+    FindingStateDetail result;
+    result.statusLine = std::string(unreadable ? unreadableLine : readingLine);
+    result.actions = actions(FindingStatus::open);
+    result.statusKnown = false;
+    return result;
+  }
+  // The notes themselves come with the record: none are counted as shown.
+  FindingStateDetail result = detail(FindingUserRecord::empty(), *summary, now, timeZone);
+  if (summary->noteCount > 0) {
+    result.notesLine = std::string(unreadable ? unreadableNotesLine : readingNotesLine);
+  }
+  return result;
+}
+
 std::string statusLine(const FindingState& state, int64_t now) {
   const std::string who = state.setBy ? personName(*state.setBy) : "?";
   const std::string when = state.setAt ? Format::ago(*state.setAt, now) : "";

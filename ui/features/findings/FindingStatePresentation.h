@@ -53,6 +53,13 @@ struct FindingStateDetail {
   // The unix second at which the relative times of the status and earlier
   // lines ("5m ago") next read differently; none when they hold none.
   std::optional<int64_t> textsChangeAt;
+  // False while the finding's status is not known yet (or cannot be read):
+  // the status line then says so, and the actions are those of an open
+  // finding, not to be used.
+  bool statusKnown = true;
+  // Said in place of the notes while the finding has notes that are not
+  // read yet (or cannot be read).
+  std::optional<std::string> notesLine;
 
   // Says that not all notes are shown; absent when they are.
   std::optional<std::string> notesCaption() const;
@@ -74,6 +81,19 @@ inline constexpr int64_t maxSourceCharacters = 8;
 
 FindingStateDetail detail(const FindingUserRecord& record, const FindingState& state, Date now,
                           const TimeZone& timeZone);
+
+inline constexpr std::string_view readingLine = "Reading the status and notes\u2026";
+inline constexpr std::string_view unreadableLine = "The status and notes cannot be read.";
+inline constexpr std::string_view readingNotesLine = "Reading the notes\u2026";
+inline constexpr std::string_view unreadableNotesLine = "The notes cannot be read.";
+
+// The detail of a finding whose own record (history and notes) is not read
+// yet, or whose read failed (`unreadable`): its status, earlier line and
+// actions from `summary`, the state the list holds of it, with the notes it
+// counts said to be read; without a summary, a status line that says the
+// state is being read (or cannot be), and no state of its own.
+FindingStateDetail unreadDetail(const std::optional<FindingState>& summary, bool unreadable, Date now,
+                                const TimeZone& timeZone);
 
 // Who set the current status and how long ago. It speaks of the status in
 // words that hold beside the chip of a finding that has ended: an untouched

@@ -44,6 +44,7 @@ FindingsModel::FindingsModel(std::shared_ptr<StoreReads> store, AppEnvironment e
       states_([this] { emit statesChanged(); }),
       selectedRecord_([this] { emit selectedRecordChanged(); }),
       selectedDetails_([this] { emit selectedDetailsChanged(); }),
+      selectedRecordUnreadable_([this] { emit selectedRecordUnreadableChanged(); }, false),
       userStateError_([this] { emit userStateErrorChanged(); }),
       statusSaveError_([this] { emit statusSaveErrorChanged(); }),
       isSavingStatus_([this] { emit isSavingStatusChanged(); }, false),
@@ -74,6 +75,7 @@ void FindingsModel::setSelectedID(std::optional<std::string> id) {
 
 void FindingsModel::selectionChanged() {
   selectedRecord_.set(std::nullopt);
+  selectedRecordUnreadable_.set(false);
   TaskRunning::run(loadDetail(), nullptr);
   TaskRunning::run(loadProcessDetails(), nullptr);
   loadChart(nullptr);
@@ -232,8 +234,12 @@ Task FindingsModel::loadDetail() {
   if (!result.hasValue()) {
     // The record loaded before stays, which after a new selection is none.
     userStateError_.set(cannotReadLeadIn + StoreMessages::userStateMessage(result.error(), pathOf(userState_)));
+    if (selectedID_.get() == id && !selectedRecord_.get()) {
+      selectedRecordUnreadable_.set(true);
+    }
   } else if (selectedID_.get() == id) {
     selectedRecord_.set(std::move(result).value());
+    selectedRecordUnreadable_.set(false);
   }
 }
 
@@ -403,24 +409,36 @@ std::optional<StateMessage> FindingsModel::message(const std::optional<DatabaseS
 }
 
 FindingDetail FindingsModel::detail(const Finding& finding) const {
-  // The loaded record belongs to the selected finding only.
+  // The loaded record and process details belong to the selected finding only.
   const bool isSelected = selectedID_.get() == finding.id;
-  const FindingUserRecord record =
-      isSelected && selectedRecord_.get() ? *selectedRecord_.get() : FindingUserRecord::empty();
-  if (!isSelected || !StoreFindings::needsProcessDetails(finding)) {
-    return FindingsPresentation::detail(finding, record, environment_.now(), environment_.timeZone(),
-                                        promptDatabases_.database);
+  const Finding* shownFinding = &finding;
+  std::optional<std::string> processesNote;
+  if (isSelected && StoreFindings::needsProcessDetails(finding)) {
+    const std::optional<ProcessDetails>& details = selectedDetails_.get();
+    const bool read = details && details->asked == finding;
+    if (read && details->detailed) {
+      shownFinding = &*details->detailed;
+    } else {
+      processesNote = read ? FindingsPresentation::processesUnreadable(details->error.value_or(""))
+                           : std::string(FindingsPresentation::readingProcesses);
+    }
   }
-  const std::optional<ProcessDetails>& details = selectedDetails_.get();
-  const bool read = details && details->asked == finding;
-  if (read && details->detailed) {
-    return FindingsPresentation::detail(*details->detailed, record, environment_.now(), environment_.timeZone(),
-                                        promptDatabases_.database);
+  FindingDetail shown;
+  if (isSelected && userState_ && !selectedRecord_.get()) {
+    // Not read yet: no state the finding may not have is shown for it.
+    const auto summary = states_.get().find(finding.id);
+    shown = FindingsPresentation::unreadDetail(
+        *shownFinding, summary == states_.get().end() ? std::nullopt : std::optional(summary->second),
+        selectedRecordUnreadable_.get(), environment_.now(), environment_.timeZone(), promptDatabases_.database);
+  } else {
+    const FindingUserRecord record =
+        isSelected && selectedRecord_.get() ? *selectedRecord_.get() : FindingUserRecord::empty();
+    shown = FindingsPresentation::detail(*shownFinding, record, environment_.now(), environment_.timeZone(),
+                                         promptDatabases_.database);
   }
-  FindingDetail shown = FindingsPresentation::detail(finding, record, environment_.now(), environment_.timeZone(),
-                                                     promptDatabases_.database);
-  shown.processesNote = read ? FindingsPresentation::processesUnreadable(details->error.value_or(""))
-                             : std::string(FindingsPresentation::readingProcesses);
+  if (processesNote) {
+    shown.processesNote = std::move(*processesNote);
+  }
   return shown;
 }
 
@@ -453,6 +471,7 @@ void FindingsModel::observeSection(QObject* context, std::function<void()> chang
                       &FindingsModel::selectedIDChanged, &FindingsModel::selectedChartChanged,
                       &FindingsModel::statesChanged, &FindingsModel::selectedRecordChanged,
                       &FindingsModel::selectedDetailsChanged,
+                      &FindingsModel::selectedRecordUnreadableChanged,
                       &FindingsModel::userStateErrorChanged, &FindingsModel::statusSaveErrorChanged,
                       &FindingsModel::isSavingStatusChanged, &FindingsModel::missingRequestedIDChanged}) {
     connect(this, signal, context, changed);

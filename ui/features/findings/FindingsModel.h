@@ -73,7 +73,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   const std::optional<FindingChartData>& selectedChart() const { return selectedChart_.get(); }
   // The effective user state of each finding of the report, by id.
   const std::map<std::string, FindingState>& states() const override { return states_.get(); }
-  // The selected finding's status history and newest notes.
+  // The selected finding's status history and newest notes; none until read.
   const std::optional<FindingUserRecord>& selectedRecord() const { return selectedRecord_.get(); }
   // The process details read last for a selected finding: the report's
   // findings come without them. They may belong to an earlier selection.
@@ -88,6 +88,9 @@ class FindingsModel final : public QObject, public FindingsContract {
     friend bool operator==(const ProcessDetails&, const ProcessDetails&) = default;
   };
   const std::optional<ProcessDetails>& selectedDetails() const { return selectedDetails_.get(); }
+  // The selected finding's record could not be read, and none was read
+  // before for it.
+  bool isSelectedRecordUnreadable() const { return selectedRecordUnreadable_.get(); }
   const std::optional<std::string>& userStateError() const override { return userStateError_.get(); }
   const std::optional<std::string>& statusSaveError() const override { return statusSaveError_.get(); }
   bool isSavingStatus() const override { return isSavingStatus_.get(); }
@@ -128,8 +131,10 @@ class FindingsModel final : public QObject, public FindingsContract {
   // The notice shown in place of, or above, the list.
   std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status, bool settingsStarts) const override;
   // The finding's texts, with the selected record and process details when
-  // it is the selected one; while those details are read, or when they
-  // cannot be, the texts say so in their place.
+  // it is the selected one. The selected finding's texts before its record
+  // is read tell what is known of it from the states and that the rest is
+  // being read (or cannot be); so do they while its process details are read,
+  // or when they cannot be.
   FindingDetail detail(const Finding& finding) const;
   FindingsListContent listContent(const FindingsFilter& filter, Date now, const TimeZone& timeZone) const override;
   // The selected finding's page; none without a selected finding.
@@ -151,6 +156,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   void statesChanged();
   void selectedRecordChanged();
   void selectedDetailsChanged();
+  void selectedRecordUnreadableChanged();
   void userStateErrorChanged();
   void statusSaveErrorChanged();
   void isSavingStatusChanged();
@@ -205,6 +211,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   ObservedValue<std::map<std::string, FindingState>> states_;
   ObservedValue<std::optional<FindingUserRecord>> selectedRecord_;
   ObservedValue<std::optional<ProcessDetails>> selectedDetails_;
+  ObservedValue<bool> selectedRecordUnreadable_;
   ObservedValue<std::optional<std::string>> userStateError_;
   ObservedValue<std::optional<std::string>> statusSaveError_;
   ObservedValue<bool> isSavingStatus_;

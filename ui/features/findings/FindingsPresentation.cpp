@@ -124,6 +124,14 @@ std::string processesUnreadable(const std::string& reason) {
   return "The recorded processes cannot be read: " + DisplayText::singleLine(reason);
 }
 
+FindingDetail unreadDetail(const Finding& finding, const std::optional<FindingState>& summary, bool unreadable,
+                           Date now, const TimeZone& timeZone, const std::optional<std::string>& databasePath) {
+  FindingDetail result = detail(finding, std::nullopt, now, timeZone, databasePath);
+  result.row = row(finding, summary, now);
+  result.userState = FindingStatePresentation::unreadDetail(summary, unreadable, now, timeZone);
+  return result;
+}
+
 std::vector<Finding> recentFindings(const std::vector<Finding>& findings, Date now, int64_t limit,
                                     const std::function<bool(const Finding&)>& counts) {
   const int64_t cutoff = Numeric::saturatingSubtract(wholeUnixSeconds(now), recentWindowSeconds);

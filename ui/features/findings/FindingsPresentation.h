@@ -120,6 +120,13 @@ FindingRow row(const Finding& finding, const std::optional<FindingState>& state,
 FindingDetail detail(const Finding& finding, const std::optional<FindingUserRecord>& record, Date now,
                      const TimeZone& timeZone, const std::optional<std::string>& databasePath);
 
+// The same page for a finding whose own record is not read yet (or whose read
+// failed: `unreadable`): the row's status and the user-state texts from
+// `summary`, the state the list holds of it, when there is one
+// (FindingStatePresentation::unreadDetail).
+FindingDetail unreadDetail(const Finding& finding, const std::optional<FindingState>& summary, bool unreadable,
+                           Date now, const TimeZone& timeZone, const std::optional<std::string>& databasePath);
+
 // The ongoing findings, then those that ended within the last day, each part
 // in the given order, at most `limit` of them; with `counts`, only the recent
 // findings it accepts (asked only of recent ones, so nothing else is copied).

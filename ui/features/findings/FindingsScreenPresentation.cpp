@@ -317,18 +317,22 @@ FindingDetailContent detailContent(const Finding& finding, const FindingDetail& 
   }
   content.symbol = std::string(symbolName(finding.rule));
   content.title = row.title;
-  content.chips = {statusChip, {subjectName(finding.subject), ChipTone::neutral},
+  const FindingStateDetail& userState = detail.userState;
+  content.chips = {{subjectName(finding.subject), ChipTone::neutral},
                    {findingDayText(finding.period, timeZone), ChipTone::neutral}};
+  // A status not read yet is not shown as any status.
+  if (userState.statusKnown) content.chips.insert(content.chips.begin(), statusChip);
   content.summary = row.summary;
   content.tiles = tilesOf(finding);
   content.advice = detail.advice;
-  const FindingStateDetail& userState = detail.userState;
   content.statusLine = userState.statusLine;
   content.earlierLine = userState.earlierLine;
   content.textsChangeAt = userState.textsChangeAt;
   content.notes = userState.notes;
   content.notesCaption = userState.notesCaption();
   content.actions = userState.actions;
+  content.statusKnown = userState.statusKnown;
+  content.notesLine = userState.notesLine;
   content.facts = {{"Period", detail.period, std::nullopt},
                    {"Rule", detail.rule, std::nullopt},
                    {"Confidence", detail.confidence, std::nullopt},

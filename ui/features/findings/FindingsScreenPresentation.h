@@ -116,6 +116,12 @@ struct FindingDetailContent {
   std::vector<NoteRow> notes;
   std::optional<std::string> notesCaption;
   std::vector<StatusAction> actions;
+  // False while the finding's status is not read (or cannot be): the status
+  // line says so, the chips name no status, the group is the one of an open
+  // finding, and the actions are not to be used.
+  bool statusKnown = true;
+  // In place of the notes while they are not read (or cannot be).
+  std::optional<std::string> notesLine;
   // Period, Rule, Confidence, Id and Linked.
   std::vector<LabeledValue> facts;
   std::vector<FindingDetail::Value> evidence;

@@ -176,7 +176,8 @@ std::string nowTitle(const DayTimelineData& data, const std::optional<LiveFrame>
     parts.push_back(Format::percent(battery->percent));
   }
   if (TimelineSpans::isDay(data.span)) {
-    parts.push_back("awake for " + std::string(awakeHours) + " hours");
+    // "1+" is more than one hour; only a single whole hour is "hour".
+    parts.push_back("awake for " + std::string(awakeHours) + (awakeHours == "1" ? " hour" : " hours"));
   } else if (battery) {
     parts.push_back(battery->onBattery ? "on battery" : battery->isCharging ? "charging" : "on power");
   }
