@@ -110,7 +110,8 @@ void FileManager::writeFile(const std::string& path, const std::string& contents
   }
 }
 
-bool FileManager::trashItem(const std::string& path, const Trash::Check& check) {
+bool FileManager::trashItem(const std::string& path, const Trash::Check& check,
+                            const std::optional<Trash::Folder>& chosenIn) {
   const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (dataHome.isEmpty()) {
     throw Trash::Refusal(path, "there is no data folder for the Trash");
@@ -121,7 +122,7 @@ bool FileManager::trashItem(const std::string& path, const Trash::Check& check) 
   } catch (const CollectorFileError& error) {
     throw Trash::Refusal(path, error.description());
   }
-  return Trash::move(path, {QDir::homePath().toStdString(), dataHome.toStdString()}, check);
+  return Trash::move(path, {QDir::homePath().toStdString(), dataHome.toStdString()}, check, chosenIn);
 }
 
 FileManager& FileManager::standard() {

@@ -39,10 +39,11 @@ class FileManager {
   // else but a regular file, or another user's file is refused unchanged.
   virtual void writeFile(const std::string& path, const std::string& contents, mode_t mode);
   // Moves a file or folder to the user's own Trash once `check` let what is
-  // there move (Trash::move); false when nothing is there. Throws
-  // Trash::Refusal ("Could not move <path> to the Trash: <reason>.") when
-  // it stays where it is.
-  virtual bool trashItem(const std::string& path, const Trash::Check& check);
+  // there move, from the folder `chosenIn` when given (Trash::move); false
+  // when nothing is there. Throws Trash::Refusal ("Could not move <path> to
+  // the Trash: <reason>.") when it stays where it is.
+  virtual bool trashItem(const std::string& path, const Trash::Check& check,
+                         const std::optional<Trash::Folder>& chosenIn);
 
   // The process's file manager.
   static FileManager& standard();
