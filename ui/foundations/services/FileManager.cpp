@@ -15,7 +15,6 @@
 #include "core/storage/DatabasePathCheck.h"
 #include "core/storage/OwnFileOpen.h"
 #include "desktop/CollectorFileError.h"
-#include "ui/foundations/services/FolderListing.h"
 #include "ui/foundations/services/Trash.h"
 
 namespace {
@@ -37,11 +36,6 @@ std::optional<struct stat> FileManager::status(const std::string& path) const {
     return std::nullopt;
   }
   return status;
-}
-
-std::optional<std::vector<std::string>> FileManager::folderEntries(const std::string& folder) const {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  return fd < 0 ? std::nullopt : FolderListing::names(fd);
 }
 
 void FileManager::moveItem(const std::string& from, const std::string& to) {

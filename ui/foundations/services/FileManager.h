@@ -23,9 +23,6 @@ class FileManager {
   // What is at the path itself, a link not followed (lstat); none when
   // nothing is there or it cannot be examined.
   virtual std::optional<struct stat> status(const std::string& path) const;
-  // The names in the folder, "." and ".." left out; none when nothing is
-  // there, it is a link or not a folder, or it cannot be read.
-  virtual std::optional<std::vector<std::string>> folderEntries(const std::string& folder) const;
   // Renames within one file system; nothing may be at `to` (checked by the
   // caller).
   virtual void moveItem(const std::string& from, const std::string& to);
