@@ -94,8 +94,10 @@ AsyncTask removeLegacy(std::shared_ptr<CollectorController> collector, QPointer<
   co_await refreshFigures(model);
 }
 
-AsyncTask uninstall(std::shared_ptr<CollectorController> collector, bool deletingData, ShellServices* services) {
-  const UninstallPlan plan = collector->uninstallPlan();
+// The plan is the one the person confirmed: what it lists moves from the
+// folders it was seen in, or stays and fails the uninstall.
+AsyncTask uninstall(std::shared_ptr<CollectorController> collector, UninstallPlan plan, bool deletingData,
+                    ShellServices* services) {
   // Refused, the uninstall touches nothing and says why.
   if (!plan.refusal(deletingData)) {
     services->setLoginItem(false);
@@ -218,7 +220,7 @@ SettingsControls SettingsView::controls() {
     services->revealFile(PathText::appending(folder, "CLAUDE.md"));
   };
   controls.recording = recordingSettings();
-  controls.actions = recordingActions();
+  controls.actions = recordingActions(controls.recording.uninstall);
   controls.showsShortStatus = services_.defaults->boolValue(ShortStatus::defaultsKey).value_or(true);
   controls.hasBattery = model_.live().batteryPossible();
   controls.setShortStatus = [self, services, statusItem = statusItem_](bool shows) {
@@ -241,7 +243,7 @@ RecordingSettings SettingsView::recordingSettings() const {
   return settings;
 }
 
-RecordingActions SettingsView::recordingActions() {
+RecordingActions SettingsView::recordingActions(std::optional<UninstallPlan> shown) {
   AppModel* model = &model_;
   ShellServices* services = &services_;
   // Every action but the download acts on the collector of the moment, when there is one.
@@ -283,8 +285,10 @@ RecordingActions SettingsView::recordingActions() {
       });
   actions.removeLegacy = withCollector(
       [figures](const std::shared_ptr<CollectorController>& collector) { removeLegacy(collector, figures); });
-  actions.uninstall = withCollector([services](const std::shared_ptr<CollectorController>& collector,
-                                               bool deletingData) { uninstall(collector, deletingData, services); });
+  actions.uninstall = withCollector([services, shown = std::move(shown)](
+                                        const std::shared_ptr<CollectorController>& collector, bool deletingData) {
+    uninstall(collector, shown ? *shown : collector->uninstallPlan(), deletingData, services);
+  });
   actions.downloadUpdate = [services] { services->openURL(SchemaGuard::websiteURL); };
   actions.setDatabaseAside = withCollector([model, figures](const std::shared_ptr<CollectorController>& collector) {
     const std::optional<DatabaseStatus>& status = model->status();

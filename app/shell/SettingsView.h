@@ -40,9 +40,11 @@ class SettingsView final : public QWidget {
   void scheduleRender();
   // What the screen gets now.
   SettingsControls controls();
-  // The recording settings and actions of the collector control.
+  // The recording settings and actions of the collector control. The
+  // uninstall acts on the plan `shown` with the settings it came with, the
+  // one the confirmation lists; without one, on the plan of the moment.
   RecordingSettings recordingSettings() const;
-  RecordingActions recordingActions();
+  RecordingActions recordingActions(std::optional<UninstallPlan> shown = std::nullopt);
 
  protected:
   void showEvent(QShowEvent* event) override;

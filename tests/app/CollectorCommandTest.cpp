@@ -11,12 +11,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "app/shell/CollectorControllerFactory.h"
 #include "core/collector-support/CollectorPause.h"
+#include "tests/support/QuillmereDatabaseFiles.h"
 #include "tests/support/TempDir.h"
 #include "ui/foundations/collector/AppLocation.h"
 #include "tests/support/qt/FakeCollectorSystem.h"
+#include "tests/support/qt/SwappingFiles.h"
 #include "tests/support/qt/TaskDriver.h"
 #include "ui/foundations/services/FileManager.h"
 #include "ui/foundations/services/UserDefaults.h"
@@ -66,7 +70,7 @@ class CollectorCommandRunTest : public ::testing::Test {
   // A new controller, as each run of the program makes one.
   void remake() {
     controller = std::make_unique<CollectorController>(configuration, legacy, (dir / "home").string(),
-                                                       std::nullopt, std::nullopt, system, FileManager::standard(),
+                                                       std::nullopt, std::nullopt, system, *files,
                                                        defaults, CollectorController::sleepOn(clock));
   }
 
@@ -77,6 +81,10 @@ class CollectorCommandRunTest : public ::testing::Test {
             request, *controller,
             [this] {
               switches.push_back(false);
+              // Between the plan and what the uninstall does.
+              if (afterPlan) {
+                afterPlan();
+              }
               return std::optional<std::string>();
             },
             outcome),
@@ -91,6 +99,8 @@ class CollectorCommandRunTest : public ::testing::Test {
   UserDefaults defaults;
   std::unique_ptr<CollectorController> controller;
   std::vector<bool> switches;
+  std::function<void()> afterPlan;
+  FileManager* files = &FileManager::standard();
   CollectorCommand::Outcome outcome;
 };
 
@@ -159,14 +169,31 @@ TEST_F(CollectorCommandRunTest, RequestsReachTheirOperations) {
   EXPECT_EQ(system->registered, AgentRegistration::notRegistered);
 }
 
+// The Trash of the test's own home, for as long as it lives.
+class TrashHome {
+ public:
+  explicit TrashHome(const std::filesystem::path& home) {
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+  }
+  TrashHome(const TrashHome&) = delete;
+  TrashHome& operator=(const TrashHome&) = delete;
+  ~TrashHome() {
+    if (saved_) {
+      setenv("HOME", saved_->c_str(), 1);
+    }
+    unsetenv("XDG_DATA_HOME");
+  }
+
+ private:
+  std::optional<std::string> saved_ =
+      std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+};
+
 // Whatever an uninstall left in place, the report's status is 1 with the
 // error that says why; with nothing left in place it is 0.
 TEST_F(CollectorCommandRunTest, AnUninstallThatLeftAFileInPlaceEndsWithStatusOne) {
-  // The Trash of this test's own home.
-  const std::optional<std::string> savedHome =
-      std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
-  setenv("HOME", (dir / "home").c_str(), 1);
-  setenv("XDG_DATA_HOME", (dir / "home/.local/share").c_str(), 1);
+  const TrashHome home(dir / "home");
   const std::filesystem::path folder = dir / "d";
   writeFile(folder / "q.sqlite", "");
   writeFile(dir / "elsewhere", "mine");
@@ -187,10 +214,42 @@ TEST_F(CollectorCommandRunTest, AnUninstallThatLeftAFileInPlaceEndsWithStatusOne
             "moved to the Trash: " + (folder / "q.sqlite").string());
   EXPECT_EQ(CollectorCommand::exitStatus(*controller, outcome), 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "home/.local/share/Trash/files/q.sqlite"));
-  if (savedHome) {
-    setenv("HOME", savedHome->c_str(), 1);
+}
+
+// Another user swaps the database's folder for an empty one of theirs,
+// between the plan and the moves or as the database moves: the database,
+// which stays, is left in place with the error and status 1, never passed
+// over as gone.
+TEST_F(CollectorCommandRunTest, AnUninstallWhoseFolderWasSwappedSinceThePlanEndsWithStatusOne) {
+  const TrashHome home(dir / "home");
+  const std::filesystem::path folder = dir / "d";
+  const std::filesystem::path theirs = dir / "decoy";
+  const std::string database = (folder / "q.sqlite").string();
+  for (const bool betweenPlanAndMove : {true, false}) {
+    SCOPED_TRACE(betweenPlanAndMove ? "between the plan and the moves" : "as the database moves");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(theirs);
+    testing_support::writeCollectorDatabase(database);
+    std::filesystem::create_directories(theirs);
+    testing_support::SwappingFiles swapping(folder, theirs, betweenPlanAndMove ? std::string() : database);
+    files = &swapping;
+    afterPlan = [&] {
+      if (betweenPlanAndMove) {
+        testing_support::swapFolders(folder, theirs);
+      }
+    };
+    remake();
+    perform(CollectorRequest::uninstallAll);
+    const Lines lines = CollectorCommand::reportLines(*controller, outcome);
+    EXPECT_EQ(Lines(lines.begin() + 8, lines.end()),
+              (Lines{"left in place: " + database + " (the folder changed since the plan)",
+                     "error: Could not move " + database + " to the Trash: the folder changed since the plan."}));
+    EXPECT_EQ(CollectorCommand::exitStatus(*controller, outcome), 1);
+    EXPECT_TRUE(std::filesystem::exists((betweenPlanAndMove ? theirs : folder) / "q.sqlite"));
+    afterPlan = nullptr;
+    files = &FileManager::standard();
+    remake();
   }
-  unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(CollectorCommandRunTest, ARequestThatCouldNotActEndsWithTheReasonAndStatusOne) {

@@ -19,6 +19,7 @@
 #include "tests/support/QuillmereDatabaseFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/ProgramRun.h"
+#include "ui/foundations/collector/QuillmereDatabases.h"
 
 namespace collector_program_test {
 
@@ -496,18 +497,19 @@ TEST_F(CollectorProgramTest, TheOneShotModeStartsTheUpdateGlue) {
 TEST_F(CollectorProgramTest, UninstallAllTrashesTheDataFolderAndUninstallKeepsIt) {
   // The default data folder, which holds nothing but Quillmere's files.
   const std::string data = (home() / ".local/share/Quillmere/q.sqlite").string();
-  writeFile(data, "recorded");
+  writeCollectorDatabase(data);
   writeFile(autostart(), "[Desktop Entry]\nType=Application\n");
   ProgramRun kept = run({"--debug-agent", "t.plist", "--db", data, "--collector", "uninstall"});
   EXPECT_EQ(kept.exitCode, 0) << kept.output;
-  EXPECT_EQ(readFile(data), "recorded");
+  EXPECT_TRUE(QuillmereDatabases::isCollectorDatabase(data));
   EXPECT_FALSE(fs::exists(autostart()));
 
   writeFile(autostart(), "[Desktop Entry]\nType=Application\n");
   ProgramRun all = run({"--debug-agent", "t.plist", "--db", data, "--collector", "uninstall-all"});
   EXPECT_EQ(all.exitCode, 0) << all.output;
   EXPECT_FALSE(fs::exists(home() / ".local/share/Quillmere"));
-  EXPECT_EQ(readFile(home() / ".local/share/Trash/files/Quillmere/q.sqlite"), "recorded");
+  EXPECT_TRUE(
+      QuillmereDatabases::isCollectorDatabase((home() / ".local/share/Trash/files/Quillmere/q.sqlite").string()));
   EXPECT_TRUE(fs::exists(home() / ".local/share/Trash/info/Quillmere.trashinfo"));
   EXPECT_FALSE(fs::exists(autostart()));
 }

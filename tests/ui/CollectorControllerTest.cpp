@@ -24,6 +24,7 @@
 #include "ui/foundations/collector/RecordedFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/FakeCollectorSystem.h"
+#include "tests/support/qt/SwappingFiles.h"
 #include "tests/support/qt/TaskDriver.h"
 #include "ui/foundations/services/FileManager.h"
 #include "ui/foundations/services/UserDefaults.h"
@@ -34,6 +35,8 @@ namespace collector_controller_test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::readFile;
+using testing_support::SwappingFiles;
+using testing_support::swapFolders;
 using testing_support::TempDir;
 using testing_support::writeFile;
 using Kind = CollectorState::Kind;
@@ -685,7 +688,7 @@ TEST_F(CollectorUninstallTest, UninstallRemovesTheAppsFilesAndTrashesOnlyQuillme
   system->registered = AgentRegistration::enabled;
   defaults.setBool(CollectorController::wasSetUpKey, true);
   writeFile(marker(), "x");
-  writeFile(configuration.databasePath, "db");
+  writeCollectorDatabase(configuration.databasePath);
   writeFile(dir / "home/.local/state/Quillmere/quillmered.log", "log");
   // The user's own file where the link goes, and a guide of someone else.
   writeFile(dir / "home/.local/bin/quillmere", "mine");
@@ -711,7 +714,8 @@ TEST_F(CollectorUninstallTest, UninstallRemovesTheAppsFilesAndTrashesOnlyQuillme
   EXPECT_EQ(readFile(dir / "home/.codex/skills/quillmere/SKILL.md"), "not the app's");
   EXPECT_FALSE(fs::exists(dir / "home/.local/share/Quillmere"));
   EXPECT_FALSE(fs::exists(dir / "home/.local/state/Quillmere"));
-  EXPECT_EQ(readFile(trash() / "Quillmere/quillmere.sqlite"), "db");
+  EXPECT_TRUE(fs::exists(trash() / "Quillmere/quillmere.sqlite"));
+  EXPECT_TRUE(QuillmereDatabases::isCollectorDatabase((trash() / "Quillmere/quillmere.sqlite").string()));
   EXPECT_EQ(controller->filesVersion(), 2);
   EXPECT_EQ(controller->state(), CollectorState::of(Kind::firstRun));
   EXPECT_EQ(activities, (std::vector<std::string>{"Uninstalling\u2026", "none"}));
@@ -936,6 +940,74 @@ TEST_F(CollectorUninstallTest, TheDataFolderGoesWholeOnlyAtTheDefaultPlaceHoldin
       EXPECT_EQ(fs::exists(fs::path(c.folder) / name), !moved) << name;
     }
     fs::remove_all(dir / "home/.local/share/Trash");
+  }
+}
+
+// An entry by one of Quillmere's names that the files going one by one would
+// leave (a link, another user's file, a database that is not Quillmere's)
+// keeps its folder from going whole, alone beside the database as much as
+// beside any other file: it stays, said to, the database goes, and the
+// uninstall fails.
+TEST_F(CollectorUninstallTest, AnEntryByQuillmeresNameThatWouldStayKeepsItsFolderFromGoingWhole) {
+  const fs::path data = dir / "home/.local/share/Quillmere";
+  const fs::path logs = dir / "home/.local/state/Quillmere";
+  const fs::path elsewhere = dir / "elsewhere/other.txt";
+  writeFile(elsewhere, "elsewhere");
+  const auto link = [&elsewhere](const fs::path& path) { fs::create_symlink(elsewhere, path); };
+  const auto anotherUsers = [](const fs::path& path) {
+    writeFile(path, "theirs");
+    ASSERT_EQ(::chown(path.c_str(), 65533, 65533), 0);
+  };
+  const auto folder = [](const fs::path& path) { fs::create_directories(path / "inside"); };
+  const auto otherProgramsDatabase = [](const fs::path& path) {
+    auto connection = Connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    connection->execute("CREATE TABLE recipes (name TEXT)");
+  };
+  const struct {
+    const char* name;
+    fs::path entry;
+    std::function<void(const fs::path&)> make;
+    std::string reason;
+    bool needsRoot = false;
+  } cases[] = {
+      {"a link at user.sqlite", data / "user.sqlite", link, "a link"},
+      {"a link at the pause marker", data / "quillmere.sqlite.paused", link, "a link"},
+      {"another user's journal", data / "quillmere.sqlite-journal", anotherUsers, "another user's file", true},
+      {"a folder by the journal's name", data / "quillmere.sqlite-journal", folder, "not a file"},
+      {"another program's database at user.sqlite", data / "user.sqlite", otherProgramsDatabase,
+       std::string(QuillmereDatabases::notOursReason)},
+      {"a link at the collector's log", logs / "quillmered.log", link, "a link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && ::geteuid() != 0) {
+      continue;
+    }
+    fs::remove_all(data);
+    fs::remove_all(logs);
+    fs::remove_all(dir / "home/.local/share/Trash");
+    writeCollectorDatabase(configuration.databasePath);
+    fs::create_directories(c.entry.parent_path());
+    c.make(c.entry);
+    make();
+    const UninstallPlan plan = controller->uninstallPlan();
+    EXPECT_EQ(plan.trashesDataFolder, c.entry.parent_path() != data);
+    EXPECT_FALSE(plan.trashesLogFolder);
+    drive(controller->uninstall(plan, true));
+    std::vector<std::string> lines;
+    for (const UninstalledFile& file : controller->uninstalled()) {
+      lines.push_back(file.line());
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "left in place: " + c.entry.string() + " (" + c.reason + ")"),
+              lines.end())
+        << testing::PrintToString(lines);
+    EXPECT_NE(controller->lastError()->find(c.entry.string() + " was not moved to the Trash: it is " + c.reason),
+              std::string::npos)
+        << *controller->lastError();
+    EXPECT_FALSE(fs::exists(configuration.databasePath));
+    EXPECT_TRUE(fs::exists(trash() / (c.entry.parent_path() == data ? "quillmere.sqlite" : "Quillmere")));
+    EXPECT_TRUE(fs::symlink_status(c.entry).type() != fs::file_type::not_found);
+    EXPECT_EQ(readFile(elsewhere), "elsewhere");
   }
 }
 
@@ -1284,93 +1356,82 @@ TEST_F(CollectorUninstallTest, AFileThatCannotMoveFailsTheUninstallAfterTheOther
   EXPECT_FALSE(fs::exists(trash() / "q.sqlite-wal"));
 }
 
-// Another user who may write the folder above the database's swaps the
-// database's folder for a folder of their own, holding their own file by the
-// database's name, and back again: at the moment the plan looks at the
-// database, or at the moment it moves.
-class SwappingFiles final : public FileManager {
- public:
-  enum class At { look, move };
-
-  SwappingFiles(fs::path folder, fs::path theirs, std::string database, At at)
-      : folder_(std::move(folder)), theirs_(std::move(theirs)), database_(std::move(database)), at_(at) {}
-
-  std::optional<struct stat> status(const std::string& path) const override {
-    if (at_ != At::look || path != database_) {
-      return FileManager::status(path);
-    }
-    swap();
-    const std::optional<struct stat> found = FileManager::status(path);
-    swap();
-    return found;
-  }
-
-  bool trashItem(const std::string& path, const Trash::Check& check) override {
-    if (at_ != At::move || path != database_) {
-      return FileManager::trashItem(path, check);
-    }
-    swap();
-    try {
-      const bool moved = FileManager::trashItem(path, check);
-      swap();
-      return moved;
-    } catch (...) {
-      swap();
-      throw;
-    }
-  }
-
- private:
-  void swap() const {
-    const fs::path aside = folder_.string() + ".aside";
-    fs::rename(folder_, aside);
-    fs::rename(theirs_, folder_);
-    fs::rename(aside, theirs_);
-  }
-
-  fs::path folder_;
-  fs::path theirs_;
-  std::string database_;
-  At at_;
-};
-
-// Whichever moment the swap meets, the user's database stays where it is and
-// the other user's file is not moved either; the report says the database was
-// left in place, and so does the uninstall's failure, which Settings shows.
-TEST_F(CollectorUninstallTest, ADatabaseLeftInPlaceByASwappedFolderFailsTheUninstall) {
+// Whether the swap comes between the plan and the moves or as the database
+// moves, and whether their folder is empty or holds a file of theirs by the
+// database's name: no item of the plan is passed over as gone while its
+// folder is another, none of theirs moves, and whatever stays fails the
+// uninstall with why, which Settings shows; the rest of the user's own
+// folder still moves.
+TEST_F(CollectorUninstallTest, AFolderSwappedSinceThePlanLeavesItsItemsInPlaceAndFailsTheUninstall) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "giving a folder to another user needs root";
   }
   configuration.databasePath = (dir / "work/q.sqlite").string();
   const std::string& database = configuration.databasePath;
+  const std::string notes = (dir / "work/user.sqlite").string();
   const fs::path theirs = dir / "theirs";
-  writeFile(theirs / "q.sqlite", "theirs");
-  ASSERT_EQ(::chown((theirs / "q.sqlite").c_str(), 65533, 65533), 0);
-  ASSERT_EQ(::chown(theirs.c_str(), 65533, 65533), 0);
-  ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
   const struct {
     const char* name;
-    SwappingFiles::At at;
-    std::string reason;
+    bool betweenPlanAndMove;
+    bool theirFile;
+    std::vector<std::string> leftInPlace;
   } cases[] = {
-      {"as the plan looks", SwappingFiles::At::look, "another user's file"},
-      {"as it moves", SwappingFiles::At::move, "now another user's file"},
+      {"between the plan and the moves, their folder empty", true, false, {database, notes}},
+      {"between the plan and the moves, their file there", true, true, {database, notes}},
+      {"as the database moves, their folder empty", false, false, {database}},
+      {"as the database moves, their file there", false, true, {database}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    writeCollectorDatabase(database);
-    SwappingFiles files(dir / "work", theirs, database, c.at);
-    fileManager = &files;
+    fs::remove_all(dir / "work");
+    fs::remove_all(theirs);
+    fs::remove_all(trash().parent_path());
+    writeNamed(database);
+    writeNamed(notes);
+    fs::create_directories(theirs);
+    if (c.theirFile) {
+      writeFile(theirs / "q.sqlite", "theirs");
+      ASSERT_EQ(::chown((theirs / "q.sqlite").c_str(), 65533, 65533), 0);
+    }
+    ASSERT_EQ(::chown(theirs.c_str(), 65533, 65533), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
+    SwappingFiles swapping(dir / "work", theirs, c.betweenPlanAndMove ? std::string() : database);
+    fileManager = &swapping;
     make();
-    drive(controller->uninstall(controller->uninstallPlan(), true));
+    const UninstallPlan plan = controller->uninstallPlan();
+    ASSERT_EQ(plan.dataFiles, (std::vector<std::string>{database, notes}));
+    if (c.betweenPlanAndMove) {
+      swapFolders(dir / "work", theirs);
+    }
+    drive(controller->uninstall(plan, true));
+    if (c.betweenPlanAndMove) {
+      swapFolders(dir / "work", theirs);
+    }
     fileManager = &FileManager::standard();
-    EXPECT_EQ(controller->lastError(), database + " was not moved to the Trash: it is " + c.reason + ".");
+
+    std::string error;
+    std::vector<std::string> lines;
+    for (const std::string& path : c.leftInPlace) {
+      error += (error.empty() ? "" : " ") + ("Could not move " + path + " to the Trash: the folder changed since the plan.");
+      lines.push_back("left in place: " + path + " (the folder changed since the plan)");
+    }
+    if (c.leftInPlace.size() == 1) {
+      lines.push_back("moved to the Trash: " + notes);
+    }
+    std::vector<std::string> reported;
+    for (const UninstalledFile& file : controller->uninstalled()) {
+      reported.push_back(file.line());
+    }
+    EXPECT_EQ(reported, lines);
+    EXPECT_EQ(controller->lastError(), error);
     EXPECT_EQ(controller->lastErrorActivity(), Activity::uninstalling);
-    EXPECT_EQ(pathsOf(UninstalledFile::Kind::leftInPlace), (std::vector<std::string>{database}));
-    EXPECT_EQ(controller->uninstalled().front().line(), "left in place: " + database + " (" + c.reason + ")");
     EXPECT_TRUE(QuillmereDatabases::isCollectorDatabase(database));
     EXPECT_EQ(fs::status(database).type(), fs::file_type::regular);
-    EXPECT_EQ(readFile(theirs / "q.sqlite"), "theirs");
+    EXPECT_EQ(fs::exists(notes), c.leftInPlace.size() == 2);
+    EXPECT_EQ(fs::exists(theirs / "q.sqlite"), c.theirFile);
+    if (c.theirFile) {
+      EXPECT_EQ(readFile(theirs / "q.sqlite"), "theirs");
+    }
     EXPECT_FALSE(fs::exists(trash() / "q.sqlite"));
   }
 }

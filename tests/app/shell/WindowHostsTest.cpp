@@ -35,6 +35,8 @@
 #include "screens/SettingsScreen.h"
 #include "screens/ToggleSwitch.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/support/QuillmereDatabaseFiles.h"
+#include "tests/support/qt/SwappingFiles.h"
 #include "tests/ui/BatteryMinutes.h"
 #include "ui/features/popover/ShortStatus.h"
 
@@ -450,6 +452,33 @@ TEST_F(WindowHostsTest, UninstallKeepingDataLeavesLoginItemsRevealsTheBundleAndQ
   EXPECT_EQ(system->registered, AgentRegistration::notRegistered);
   EXPECT_TRUE(std::filesystem::exists(database));
   EXPECT_EQ(calls, (std::vector<std::string>{"login item off", "reveal " + services.bundlePath, "quit"}));
+}
+
+// The person confirms the plan Settings shows; another user then puts an
+// empty folder of theirs in the database folder's place. The uninstall acts
+// on the plan shown, and what it listed stays and fails it: the error is
+// shown beside Uninstall, and the app neither reveals the bundle nor quits.
+TEST_F(WindowHostsTest, AnUninstallWhoseFolderChangedSinceThePlanShownFailsInsteadOfQuitting) {
+  model->setCollector(collectorWith(AgentRegistration::notRegistered, false));
+  const std::filesystem::path folder = dir / "d";
+  const std::filesystem::path theirs = dir / "decoy";
+  const std::string database = (folder / "q.sqlite").string();
+  testing_support::writeCollectorDatabase(database);
+  std::filesystem::create_directories(theirs);
+  SettingsView& view = showSettings();
+  settle();
+  const SettingsControls& shown = view.screen()->state().controls();
+  ASSERT_EQ(shown.recording.uninstall.dataFiles, std::vector<std::string>{database});
+  testing_support::swapFolders(folder, theirs);
+  calls.clear();
+  shown.actions.uninstall(true);
+  settle();
+  EXPECT_EQ(calls, (std::vector<std::string>{"login item off"}));
+  const RecordingSettings after = view.recordingSettings();
+  EXPECT_TRUE(after.uninstallFailed);
+  EXPECT_EQ(after.error, "Could not move " + database + " to the Trash: the folder changed since the plan.");
+  EXPECT_EQ(view.screen()->state().controls().recording.error, after.error);
+  EXPECT_TRUE(std::filesystem::exists(theirs / "q.sqlite"));
 }
 
 // The uninstall sheet lists open at login only while its autostart entry is

@@ -18,6 +18,7 @@
 #include "desktop/BackgroundRunner.h"
 #include "ui/foundations/collector/DataTrashing.h"
 #include "ui/foundations/collector/QuillmereDatabases.h"
+#include "ui/foundations/collector/UninstallLook.h"
 #include "ui/foundations/services/FileManager.h"
 #include "ui/foundations/services/InlineRunner.h"
 #include "ui/foundations/services/SchemaGuard.h"
@@ -123,25 +124,46 @@ UninstallPlan CollectorController::uninstallPlan() const {
   plan.databasePath = configuration_.databasePath;
   plan.dataFolder = PathText::folder(configuration_.databasePath);
   plan.userStatePath = userStatePath();
+  // Every folder is looked at through one descriptor held for the whole
+  // look, and each item by its name in it: the plan tells of the folders it
+  // saw, whatever is renamed to their paths meanwhile.
+  UninstallLook look;
+  const uid_t user = ::geteuid();
+  const auto lookedStanding = [&look, user](const std::string& path) {
+    return RecordedFiles::standing(look.status(path), user);
+  };
+  const std::string& database = configuration_.databasePath;
+  const std::string beside = RecordedFiles::userStateBeside(database);
+  const auto identityOf = [&](const std::string& path) {
+    return path == database ? look.collectorDatabase(path) : look.userStateDatabase(path);
+  };
   // The default data folder goes whole only as a folder of the user's own;
   // from another user's folder there, the user's files go one by one, as
   // from any other folder, and the folder stays, said to be that user's.
-  const std::optional<struct stat> folder = fileManager_.status(plan.dataFolder);
+  const std::optional<struct stat> folder = look.status(plan.dataFolder);
   const bool atDefaultPlace = PathText::standardizedAbsolute(plan.dataFolder) == defaultDataFolder();
-  const bool anotherUsersFolder = folder && S_ISDIR(folder->st_mode) && folder->st_uid != ::geteuid();
+  const bool anotherUsersFolder = folder && S_ISDIR(folder->st_mode) && folder->st_uid != user;
   if (atDefaultPlace && anotherUsersFolder) {
     plan.keptDataFiles.push_back({plan.dataFolder, std::string(RecordedFiles::anotherUsersFolder)});
   }
-  const std::optional<std::vector<std::string>> entries = fileManager_.folderEntries(plan.dataFolder);
-  plan.trashesDataFolder = atDefaultPlace && !anotherUsersFolder && entries &&
-                           RecordedFiles::holdsOnlyOwnFiles(*entries, plan.dataFolder, configuration_.databasePath,
-                                                            plan.userStatePath);
+  // Its entries are judged as the files going one by one would be: a link,
+  // another user's file or a database that is not Quillmere's by one of
+  // Quillmere's names keeps the folder, so that it stays as it would beside
+  // any other file.
+  const std::optional<std::vector<FolderListing::Entry>> entries = look.entries(plan.dataFolder);
+  plan.trashesDataFolder =
+      atDefaultPlace && !anotherUsersFolder && entries &&
+      RecordedFiles::holdsOnlyOwnFiles(*entries, plan.dataFolder, database, plan.userStatePath, user) &&
+      std::all_of(entries->begin(), entries->end(), [&](const FolderListing::Entry& entry) {
+        const std::string path = PathText::appending(plan.dataFolder, entry.name);
+        const bool isDatabase = path == database || path == plan.userStatePath || path == beside;
+        return !isDatabase || identityOf(path) == UninstallLook::Identity::ours;
+      });
   // A database the user named goes only once it proves to be Quillmere's;
   // one that is not stays, with the files SQLite and a collector would keep
   // beside it, which are its own then (each follows its database in the
-  // order taken).
-  const std::string& database = configuration_.databasePath;
-  const std::string beside = RecordedFiles::userStateBeside(database);
+  // order taken). One the plan could not tell, its folder changing as it
+  // looked, stays too, said so.
   std::vector<std::string> notOurs;
   const auto take = [&](const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
@@ -151,13 +173,16 @@ UninstallPlan CollectorController::uninstallPlan() const {
           })) {
         continue;
       }
-      const RecordedFiles::Standing standing = standingOf(path);
+      const RecordedFiles::Standing standing = lookedStanding(path);
       const bool isDatabase = path == database || path == plan.userStatePath || path == beside;
-      if (standing == RecordedFiles::Standing::moves && isDatabase &&
-          !(path == database ? QuillmereDatabases::isCollectorDatabase(path)
-                             : QuillmereDatabases::isUserStateDatabase(path))) {
+      const UninstallLook::Identity identity = standing == RecordedFiles::Standing::moves && isDatabase
+                                                   ? identityOf(path)
+                                                   : UninstallLook::Identity::ours;
+      if (identity != UninstallLook::Identity::ours) {
         notOurs.push_back(path);
-        plan.keptDataFiles.push_back({path, std::string(QuillmereDatabases::notOursReason)});
+        plan.keptDataFiles.push_back({path, std::string(identity == UninstallLook::Identity::notOurs
+                                                            ? QuillmereDatabases::notOursReason
+                                                            : QuillmereDatabases::unsettledReason)});
       } else if (standing == RecordedFiles::Standing::moves) {
         plan.dataFiles.push_back(path);
       } else if (standing != RecordedFiles::Standing::missing) {
@@ -172,7 +197,7 @@ UninstallPlan CollectorController::uninstallPlan() const {
     if (!RecordedFiles::isInside(plan.userStatePath, plan.dataFolder)) {
       take(RecordedFiles::withCompanions(plan.userStatePath));
     }
-    if (beside != plan.userStatePath && standingOf(beside) != RecordedFiles::Standing::missing) {
+    if (beside != plan.userStatePath && lookedStanding(beside) != RecordedFiles::Standing::missing) {
       plan.unusedUserState = beside;
     }
   } else {
@@ -183,7 +208,7 @@ UninstallPlan CollectorController::uninstallPlan() const {
     }
   }
   const std::string marker = CollectorPause::markerPath(configuration_.databasePath);
-  if (const RecordedFiles::Standing standing = standingOf(marker); standing != RecordedFiles::Standing::missing) {
+  if (const RecordedFiles::Standing standing = lookedStanding(marker); standing != RecordedFiles::Standing::missing) {
     plan.pauseMarker = {marker, standing == RecordedFiles::Standing::moves
                                     ? std::nullopt
                                     : std::optional<std::string>(RecordedFiles::reason(standing))};
@@ -196,13 +221,13 @@ UninstallPlan CollectorController::uninstallPlan() const {
   // The log folder may be any folder ($XDG_STATE_HOME/Quillmere): it goes
   // whole only as a folder of the user's holding nothing but the log,
   // else only the log's own files go from it.
-  if (const std::optional<struct stat> status = fileManager_.status(logFolder)) {
-    const std::optional<std::vector<std::string>> logEntries = fileManager_.folderEntries(logFolder);
-    plan.trashesLogFolder = S_ISDIR(status->st_mode) && status->st_uid == ::geteuid() && logEntries &&
-                            RecordedFiles::holdsOnlyLogFiles(*logEntries);
+  if (const std::optional<struct stat> status = look.status(logFolder)) {
+    const std::optional<std::vector<FolderListing::Entry>> logEntries = look.entries(logFolder);
+    plan.trashesLogFolder = S_ISDIR(status->st_mode) && status->st_uid == user && logEntries &&
+                            RecordedFiles::holdsOnlyLogFiles(*logEntries, user);
     if (!plan.trashesLogFolder) {
       for (const std::string& path : RecordedFiles::logFiles(logFolder)) {
-        const RecordedFiles::Standing standing = standingOf(path);
+        const RecordedFiles::Standing standing = lookedStanding(path);
         if (standing == RecordedFiles::Standing::moves) {
           plan.logFiles.push_back(path);
         } else if (standing != RecordedFiles::Standing::missing) {
@@ -214,6 +239,7 @@ UninstallPlan CollectorController::uninstallPlan() const {
       plan.logFolder = logFolder;
     }
   }
+  plan.folders = look.folders();
   return plan;
 }
 
@@ -570,9 +596,10 @@ void CollectorController::settlePauseMarker(const UninstallPlan& plan, bool dele
     return;
   }
   const std::string& marker = plan.pauseMarker->path;
-  // Beside a database that is not Quillmere's, a file by the marker's name
-  // is that database's companion: it stays with it.
-  if (plan.databaseNotOurs()) {
+  // Beside a database that is not Quillmere's (or that the plan could not
+  // tell), a file by the marker's name is that database's companion: it
+  // stays with it.
+  if (plan.databaseKept()) {
     return;
   }
   const bool inDataFolder = plan.trashesDataFolder && PathText::folder(marker) == plan.dataFolder;

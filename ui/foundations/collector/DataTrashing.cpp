@@ -29,7 +29,7 @@ Trash::Check ownFile(uid_t user) {
 
 // A folder moves whole while it is a folder of the user's own whose
 // entries, read as it moves, are all Quillmere's.
-Trash::Check ownFolder(uid_t user, std::function<bool(const std::vector<std::string>&)> holdsOnlyOwn) {
+Trash::Check ownFolder(uid_t user, std::function<bool(const std::vector<FolderListing::Entry>&)> holdsOnlyOwn) {
   return [user, holdsOnlyOwn = std::move(holdsOnlyOwn)](const Trash::Found& found) -> std::optional<std::string> {
     if (S_ISLNK(found.status.st_mode)) {
       return "now a link";
@@ -52,7 +52,7 @@ UninstallReport move(FileManager& files, const UninstallPlan& plan, uid_t user) 
   // what changed since the plan was shown never moves in its place.
   const auto trash = [&](const std::string& path, const Trash::Check& check) {
     try {
-      if (files.trashItem(path, check)) {
+      if (files.trashItem(path, check, plan.folderOf(path))) {
         report.movedToTrash(path);
       }
     } catch (const Trash::Refusal& refusal) {
@@ -68,12 +68,15 @@ UninstallReport move(FileManager& files, const UninstallPlan& plan, uid_t user) 
     trash(path, ownFile(user));
   }
   if (plan.trashesDataFolder) {
-    trash(plan.dataFolder, ownFolder(user, [&plan](const std::vector<std::string>& names) {
-            return RecordedFiles::holdsOnlyOwnFiles(names, plan.dataFolder, plan.databasePath, plan.userStatePath);
+    trash(plan.dataFolder, ownFolder(user, [&plan, user](const std::vector<FolderListing::Entry>& entries) {
+            return RecordedFiles::holdsOnlyOwnFiles(entries, plan.dataFolder, plan.databasePath, plan.userStatePath,
+                                                    user);
           }));
   }
   if (plan.logFolder && plan.trashesLogFolder) {
-    trash(*plan.logFolder, ownFolder(user, RecordedFiles::holdsOnlyLogFiles));
+    trash(*plan.logFolder, ownFolder(user, [user](const std::vector<FolderListing::Entry>& entries) {
+            return RecordedFiles::holdsOnlyLogFiles(entries, user);
+          }));
   }
   for (const std::string& path : plan.logFiles) {
     trash(path, ownFile(user));

@@ -21,7 +21,10 @@ namespace DataTrashing {
 // folder); each file is looked at again as it moves, in the folder it moves
 // from, and one that is no longer the user's own stays; the data folder and
 // the log folder go whole only while they still hold nothing but
-// Quillmere's files. A move that cannot be made, or that would have moved
+// Quillmere's files, each of the user's own. Each moves only from the folder
+// the plan saw it in: one missing there is passed over, while in another
+// folder renamed to that path since, every item stays (the folder changed
+// since the plan). A move that cannot be made, or that would have moved
 // another item than the one looked at, leaves it in place for the reason the
 // Trash gives.
 UninstallReport move(FileManager& files, const UninstallPlan& plan, uid_t user);

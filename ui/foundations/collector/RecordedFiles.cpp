@@ -93,24 +93,33 @@ std::vector<std::string> logFiles(const std::string& folder) {
   return {PathText::appending(folder, StoreLocation::logFileName)};
 }
 
-bool holdsOnlyLogFiles(const std::vector<std::string>& names) {
+bool holdsOnlyLogFiles(const std::vector<FolderListing::Entry>& entries, uid_t user) {
   const std::vector<std::string> own = logFiles("");
-  return std::all_of(names.begin(), names.end(), [&own](const std::string& name) {
-    return std::any_of(own.begin(), own.end(), [&name](const std::string& path) { return lastComponent(path) == name; });
+  return std::all_of(entries.begin(), entries.end(), [&own, user](const FolderListing::Entry& entry) {
+    return standing(entry.status, user) == Standing::moves &&
+           std::any_of(own.begin(), own.end(),
+                       [&entry](const std::string& path) { return lastComponent(path) == entry.name; });
   });
 }
 
-bool holdsOnlyOwnFiles(const std::vector<std::string>& names, const std::string& folder,
-                       const std::string& databasePath, const std::string& userStatePath) {
-  std::vector<std::string> own = {std::string(AgentWorkspace::folderName), std::string(StoreLocation::capturesFolderName),
-                                  std::string(StoreLocation::logFileName)};
+bool holdsOnlyOwnFiles(const std::vector<FolderListing::Entry>& entries, const std::string& folder,
+                       const std::string& databasePath, const std::string& userStatePath, uid_t user) {
+  const std::vector<std::string> folders = {std::string(AgentWorkspace::folderName),
+                                            std::string(StoreLocation::capturesFolderName)};
+  std::vector<std::string> files = {std::string(StoreLocation::logFileName)};
   for (const std::string& path : candidates(databasePath, userStatePath)) {
     if (PathText::folder(path) == folder) {
-      own.push_back(lastComponent(path));
+      files.push_back(lastComponent(path));
     }
   }
-  return std::all_of(names.begin(), names.end(), [&own](const std::string& name) {
-    return std::find(own.begin(), own.end(), name) != own.end();
+  const auto among = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  return std::all_of(entries.begin(), entries.end(), [&](const FolderListing::Entry& entry) {
+    if (among(folders, entry.name)) {
+      return entry.status && S_ISDIR(entry.status->st_mode) && entry.status->st_uid == user;
+    }
+    return among(files, entry.name) && standing(entry.status, user) == Standing::moves;
   });
 }
 

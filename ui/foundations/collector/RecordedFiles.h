@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "ui/foundations/services/FolderListing.h"
+
 // The recorded data an uninstall moves to the Trash. The default data folder
 // goes whole while it holds nothing but Quillmere's own files (its folder
 // name alone proves nothing: anyone may call a folder "Quillmere"). From any
@@ -39,16 +41,19 @@ inline constexpr std::string_view anotherUsersFolder = "another user's folder";
 // collector trims in place and never rotates.
 std::vector<std::string> logFiles(const std::string& folder);
 
-// Every one of `names`, the entries of the log folder, is one of the
-// collector's log files there (none at all counts too): only then does that
-// folder go whole.
-bool holdsOnlyLogFiles(const std::vector<std::string>& names);
+// Every one of `entries`, those of the log folder, is one of the collector's
+// log files there and would move on its own, a file of the user's (none at
+// all counts too): only then does that folder go whole.
+bool holdsOnlyLogFiles(const std::vector<FolderListing::Entry>& entries, uid_t user);
 
-// Every one of `names`, the entries of `folder`, is Quillmere's own there: a
-// file that `candidates` names in that folder for these databases, the
-// agent's and the captures' folders, or the collector's log.
-bool holdsOnlyOwnFiles(const std::vector<std::string>& names, const std::string& folder,
-                       const std::string& databasePath, const std::string& userStatePath);
+// Every one of `entries`, those of `folder`, is Quillmere's own there as the
+// files going one by one would be judged: a file that `candidates` names in
+// that folder for these databases, or the collector's log, each a file of
+// the user's own (never a link or another user's file), or the agent's or
+// the captures' folder, a folder of the user's own. Whether the databases
+// among them are Quillmere's is the caller's to judge.
+bool holdsOnlyOwnFiles(const std::vector<FolderListing::Entry>& entries, const std::string& folder,
+                       const std::string& databasePath, const std::string& userStatePath, uid_t user);
 
 // `path` lies inside `folder`, at any depth (lexically).
 bool isInside(const std::string& path, const std::string& folder);

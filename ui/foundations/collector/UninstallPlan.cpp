@@ -163,6 +163,20 @@ bool UninstallPlan::databaseNotOurs() const {
   });
 }
 
+bool UninstallPlan::databaseKept() const {
+  return std::any_of(keptDataFiles.begin(), keptDataFiles.end(), [this](const KeptFile& file) {
+    return file.path == databasePath &&
+           (file.reason == QuillmereDatabases::notOursReason || file.reason == QuillmereDatabases::unsettledReason);
+  });
+}
+
+std::optional<Trash::Folder> UninstallPlan::folderOf(const std::string& path) const {
+  const std::string folder = PathText::folder(path).empty() ? "." : PathText::folder(path);
+  const auto looked = std::find_if(folders.begin(), folders.end(),
+                                   [&folder](const LookedFolder& seen) { return seen.path == folder; });
+  return looked == folders.end() ? std::nullopt : std::optional<Trash::Folder>(looked->folder);
+}
+
 std::string UninstallPlan::closingNote(bool deletingData) const {
   if (deletingData) {
     return moveAppNote;

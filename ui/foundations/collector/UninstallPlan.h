@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/collector-support/CollectorLockHolder.h"
+#include "ui/foundations/services/Trash.h"
 
 // What an uninstall will remove, worked out before anything is touched, so
 // that the user confirms exactly what happens. It names only what is there.
@@ -69,6 +70,14 @@ struct UninstallPlan {
   // ...else only the log files of the user's own in it go (absolute paths);
   // one of their names that is not (a link) stays, among keptDataFiles.
   std::vector<std::string> logFiles;
+  // The folders the plan looked in (absolute), each as it was then: an item
+  // of the plan moves only from the very folder it was seen in.
+  struct LookedFolder {
+    std::string path;
+    Trash::Folder folder;
+    friend bool operator==(const LookedFolder&, const LookedFolder&) = default;
+  };
+  std::vector<LookedFolder> folders;
 
   // The lines of the confirmation's list.
   std::vector<std::string> items(bool deletingData) const;
@@ -91,6 +100,12 @@ struct UninstallPlan {
   // The database the plan is for is a file that is not Quillmere's, which
   // stays as it is (kept as not a Quillmere database).
   bool databaseNotOurs() const;
+  // The database stays for what it is: not Quillmere's, or not told, its
+  // folder changing as the plan looked at it.
+  bool databaseKept() const;
+  // The folder the item at `path` was seen in; none where the plan did not
+  // look in its folder.
+  std::optional<Trash::Folder> folderOf(const std::string& path) const;
 
   friend bool operator==(const UninstallPlan&, const UninstallPlan&) = default;
 

@@ -15,7 +15,6 @@
 #include "core/storage/DatabasePathCheck.h"
 #include "core/storage/OwnFileOpen.h"
 #include "desktop/CollectorFileError.h"
-#include "ui/foundations/services/FolderListing.h"
 #include "ui/foundations/services/Trash.h"
 
 namespace {
@@ -37,11 +36,6 @@ std::optional<struct stat> FileManager::status(const std::string& path) const {
     return std::nullopt;
   }
   return status;
-}
-
-std::optional<std::vector<std::string>> FileManager::folderEntries(const std::string& folder) const {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  return fd < 0 ? std::nullopt : FolderListing::names(fd);
 }
 
 void FileManager::moveItem(const std::string& from, const std::string& to) {
@@ -110,7 +104,8 @@ void FileManager::writeFile(const std::string& path, const std::string& contents
   }
 }
 
-bool FileManager::trashItem(const std::string& path, const Trash::Check& check) {
+bool FileManager::trashItem(const std::string& path, const Trash::Check& check,
+                            const std::optional<Trash::Folder>& chosenIn) {
   const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (dataHome.isEmpty()) {
     throw Trash::Refusal(path, "there is no data folder for the Trash");
@@ -121,7 +116,7 @@ bool FileManager::trashItem(const std::string& path, const Trash::Check& check) 
   } catch (const CollectorFileError& error) {
     throw Trash::Refusal(path, error.description());
   }
-  return Trash::move(path, {QDir::homePath().toStdString(), dataHome.toStdString()}, check);
+  return Trash::move(path, {QDir::homePath().toStdString(), dataHome.toStdString()}, check, chosenIn);
 }
 
 FileManager& FileManager::standard() {

@@ -23,9 +23,6 @@ class FileManager {
   // What is at the path itself, a link not followed (lstat); none when
   // nothing is there or it cannot be examined.
   virtual std::optional<struct stat> status(const std::string& path) const;
-  // The names in the folder, "." and ".." left out; none when nothing is
-  // there, it is a link or not a folder, or it cannot be read.
-  virtual std::optional<std::vector<std::string>> folderEntries(const std::string& folder) const;
   // Renames within one file system; nothing may be at `to` (checked by the
   // caller).
   virtual void moveItem(const std::string& from, const std::string& to);
@@ -39,10 +36,11 @@ class FileManager {
   // else but a regular file, or another user's file is refused unchanged.
   virtual void writeFile(const std::string& path, const std::string& contents, mode_t mode);
   // Moves a file or folder to the user's own Trash once `check` let what is
-  // there move (Trash::move); false when nothing is there. Throws
-  // Trash::Refusal ("Could not move <path> to the Trash: <reason>.") when
-  // it stays where it is.
-  virtual bool trashItem(const std::string& path, const Trash::Check& check);
+  // there move, from the folder `chosenIn` when given (Trash::move); false
+  // when nothing is there. Throws Trash::Refusal ("Could not move <path> to
+  // the Trash: <reason>.") when it stays where it is.
+  virtual bool trashItem(const std::string& path, const Trash::Check& check,
+                         const std::optional<Trash::Folder>& chosenIn);
 
   // The process's file manager.
   static FileManager& standard();

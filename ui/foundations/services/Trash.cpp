@@ -276,7 +276,7 @@ Opened walkTo(const std::string& folder) {
 
 // The entries of the folder `name` in `parent`, opened without following a
 // link; none unless it is the same folder as `status` and can be read.
-std::optional<std::vector<std::string>> entriesOf(int parent, const std::string& name, const struct stat& status) {
+std::optional<std::vector<FolderListing::Entry>> entriesOf(int parent, const std::string& name, const struct stat& status) {
   const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     return std::nullopt;
@@ -286,7 +286,7 @@ std::optional<std::vector<std::string>> entriesOf(int parent, const std::string&
     ::close(fd);
     return std::nullopt;
   }
-  return FolderListing::names(fd);
+  return FolderListing::entries(fd);
 }
 
 bool sameItem(const struct stat& one, const struct stat& other) {
@@ -324,7 +324,7 @@ Refusal Refusal::declined(const std::string& path, std::string reason) {
   return Refusal(std::move(description), std::move(reason), true);
 }
 
-bool move(const std::string& path, const Places& places, const Check& check) {
+bool move(const std::string& path, const Places& places, const Check& check, const std::optional<Folder>& chosenIn) {
   const std::string name = path.substr(path.find_last_of('/') + 1);
   const std::string folder = PathText::folder(path).empty() ? "/" : PathText::folder(path);
   Opened walked = walkTo(folder);
@@ -332,6 +332,17 @@ bool move(const std::string& path, const Places& places, const Check& check) {
     throw Refusal(path, *reason);
   }
   const Descriptor parent = std::move(std::get<Descriptor>(walked));
+  // Only in the folder it was chosen in is an item missing "nothing to
+  // move": in another one renamed to its place, it may be anywhere.
+  if (chosenIn) {
+    struct stat reached {};
+    if (::fstat(parent.get(), &reached) != 0) {
+      throw Refusal(path, "its folder cannot be examined: " + errorText(errno));
+    }
+    if (Folder{reached.st_dev, reached.st_ino} != *chosenIn) {
+      throw Refusal(path, std::string(folderChanged));
+    }
+  }
   Found found;
   if (::fstatat(parent.get(), name.c_str(), &found.status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) {

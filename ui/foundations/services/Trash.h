@@ -5,9 +5,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/CollectorFileError.h"
+#include "ui/foundations/services/FolderListing.h"
 
 // Moving a file or folder to the user's own Trash, as the freedesktop.org
 // Trash layout has it. An item on the home folder's file system
@@ -31,6 +33,9 @@
 // compared with what was examined. Another item put in its place meanwhile
 // (by someone who may write that folder) is put back, and the move is
 // refused: what was examined is never said to be in the Trash unless it is.
+// Where the caller chose the item in a folder it looked at before, the move
+// takes place only in that very folder: another one renamed to its path
+// meanwhile refuses it, the item missing from it or not.
 namespace Trash {
 
 // Why an item was not moved: `reason` says it for the line "left in place:
@@ -60,19 +65,32 @@ struct Places {
 struct Found {
   // The item itself, a link not followed.
   struct stat status {};
-  // A folder's entries ("." and ".." left out), read through the folder
-  // opened without following a link; none for anything else, or for a
-  // folder that cannot be read.
-  std::optional<std::vector<std::string>> entries;
+  // A folder's entries ("." and ".." left out), each examined by its name
+  // in the folder opened without following a link; none for anything else,
+  // or for a folder that cannot be read.
+  std::optional<std::vector<FolderListing::Entry>> entries;
 };
+
+// The folder an item was chosen in, as it was then.
+struct Folder {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const Folder&, const Folder&) = default;
+};
+
+// Why an item stays whose folder is no longer the one it was chosen in.
+inline constexpr std::string_view folderChanged = "the folder changed since the plan";
 
 // Why what was found may not move ("now a link"), or none when it may.
 using Check = std::function<std::optional<std::string>(const Found&)>;
 
 // Moves the item at the absolute `path` (a link itself, never what it leads
 // to) into the Trash and writes its information file, once `check` let what
-// was found there move. False, with nothing done, when nothing is there.
-// Throws Refusal: Refusal::declined where `check` refused it.
-bool move(const std::string& path, const Places& places, const Check& check);
+// was found there move. False, with nothing done, when nothing is there (in
+// the folder `chosenIn`, when given). Throws Refusal: Refusal::declined where
+// `check` refused it; with the reason folderChanged where the folder at the
+// path is not `chosenIn`.
+bool move(const std::string& path, const Places& places, const Check& check,
+          const std::optional<Folder>& chosenIn = std::nullopt);
 
 }  // namespace Trash
