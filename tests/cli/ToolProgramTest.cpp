@@ -864,7 +864,7 @@ TEST_F(ToolProgramTest, AnotherUsersLinkAsTheNotesFileIsNotFollowed) {
     EXPECT_EQ(result.output, "quillmere: cannot use the notes and statuses at " + link.string() + ": " +
                                  link.string() +
                                  ": is a symbolic link of another user (uid 65534); Quillmere writes only the files "
-                                 "of the user it runs as (errno 1)\n");
+                                 "of the user it runs as (Operation not permitted)\n");
   }
   EXPECT_EQ(testing_support::readFile(mine), "");
   for (const fs::path& file : {mine, link}) {
@@ -1092,7 +1092,7 @@ TEST_F(ToolProgramTest, AnotherUsersNotesAreNotRead) {
   const std::string refusal = "quillmere: cannot use the notes and statuses at " + userState.string() + ": " +
                               userState.string() +
                               ": belongs to another user (uid 65534); Quillmere reads statuses and notes only from a "
-                              "file of the user it runs as (errno 1); the findings are shown without their statuses "
+                              "file of the user it runs as (Operation not permitted); the findings are shown without their statuses "
                               "and notes\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1237,15 +1237,15 @@ TEST_F(ToolProgramTest, FilesThatCannotBeWrittenOrReadSayWhichAndWhy) {
   const std::vector<Case> cases{
       {{"note", id, "text", "--db", db},
        "quillmere: cannot use the notes and statuses at " + userState.string() + ": " + userState.string() +
-           ": cannot be written: Permission denied (errno 13)\n"},
-      {{"resolve", id, "--db", db}, userState.string() + ": cannot be written: Permission denied (errno 13)\n"},
+           ": cannot be written: Permission denied\n"},
+      {{"resolve", id, "--db", db}, userState.string() + ": cannot be written: Permission denied\n"},
       {{"status", "--db", (closed / "q.sqlite").string()},
        "quillmere: cannot read the database " + (closed / "q.sqlite").string() + ": " +
            (closed / "q.sqlite").string() + ": cannot be reached: Permission denied on the folder " +
-           closed.string() + " (errno 13)\n"},
+           closed.string() + "\n"},
       {{"findings", "--db", unreadable.string()},
        "quillmere: cannot read the database " + unreadable.string() + ": " + unreadable.string() +
-           ": cannot be read: Permission denied (errno 13)\n"},
+           ": cannot be read: Permission denied\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());

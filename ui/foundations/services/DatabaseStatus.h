@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +22,9 @@ struct DatabaseStatus {
   bool collectorRunning = false;
   // Present when the database could be opened and summarised.
   std::optional<StoreSummary> summary;
+  // The owner of the database read, where it is another user (root reading
+  // a user's database in that user's home; StoreReader::otherOwner).
+  std::optional<uid_t> otherOwner;
   // The user's sentence for the failure (StoreMessages); absent on success
   // and when there is no file.
   std::optional<std::string> error;
