@@ -179,7 +179,7 @@ std::optional<StoreError> notOwnToRead(const std::string& path, const struct sta
   if (!notOwnFile(path, status) || (readFor && ::geteuid() == 0 && status.st_uid == *readFor)) {
     return std::nullopt;
   }
-  return StoreError::fileSystem(path, EPERM, ownerSaid(status) + "; " + std::string(consequence));
+  return StoreError::fileSystem(path, EPERM, ownerSaid(notOwnFileText, status) + "; " + std::string(consequence));
 }
 
 std::optional<StoreError> notOwnDatabase(const std::string& path, const struct stat& status,

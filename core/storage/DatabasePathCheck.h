@@ -90,8 +90,7 @@ bool isNotOwnFile(const StoreError& error);
 // user could have put it (in a folder open to all): none for a file
 // notOwnFile accepts, nor, for root, for a file of `readFor` (the owner of the
 // database root reads); otherwise `fileSystem` with EPERM and "belongs to
-// another user (uid 65534); " + `consequence` ("is a symbolic link of another
-// user (uid 65534); …" for a link), which isNotOwnFile knows.
+// another user (uid 65534); " + `consequence`, which isNotOwnFile knows.
 std::optional<StoreError> notOwnToRead(const std::string& path, const struct stat& status,
                                        std::optional<uid_t> readFor, std::string_view consequence);
 

@@ -494,7 +494,8 @@ TEST(CollectorStartup, WhatItMayNotWriteIsNamedOnceWithItsErrno) {
     EXPECT_EQ(status, 74) << log;
     EXPECT_NE(log.find(" quillmered: " + c.line(db)), std::string::npos) << log;
     EXPECT_EQ(occurrences(log, "\n"), 1) << log;
-    EXPECT_EQ(occurrences(log, "errno"), 1) << log;
+    // The system's words for the error, once.
+    EXPECT_EQ(occurrences(log, std::strerror(EACCES)) + occurrences(log, std::strerror(EPERM)), 1) << log;
   }
 }
 

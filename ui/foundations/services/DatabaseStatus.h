@@ -22,9 +22,6 @@ struct DatabaseStatus {
   bool collectorRunning = false;
   // Present when the database could be opened and summarised.
   std::optional<StoreSummary> summary;
-  // The owner of the database read, where it is another user (root reading
-  // a user's database in that user's home; StoreReader::otherOwner).
-  std::optional<uid_t> otherOwner;
   // The user's sentence for the failure (StoreMessages); absent on success
   // and when there is no file.
   std::optional<std::string> error;
@@ -37,6 +34,9 @@ struct DatabaseStatus {
   // reader met it. None where nothing of the kind was found (a failure that
   // may pass, such as a busy file, refuses nothing).
   std::optional<StoreError> recordingRefusal = std::nullopt;
+  // The owner of the database read, where it is another user (root reading
+  // a user's database in that user's home; StoreReader::otherOwner).
+  std::optional<uid_t> otherOwner = std::nullopt;
 
   friend bool operator==(const DatabaseStatus&, const DatabaseStatus&) = default;
 
