@@ -242,7 +242,8 @@ void status(const ToolArguments& arguments, const Context& context, std::ostream
     print(out, json);
   } else {
     out << ToolText::status(summary, holder, pause, markerPath, context.userStatePath, context.now,
-                            context.timeZone, reader->intactCheck().value_or(StoreReader::IntactCheck{}));
+                            context.timeZone, reader->intactCheck().value_or(StoreReader::IntactCheck{}),
+                            reader->otherOwner());
   }
 }
 

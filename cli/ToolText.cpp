@@ -107,8 +107,10 @@ std::string seconds(std::chrono::nanoseconds duration) {
 std::string status(const StoreSummary& summary, const std::optional<CollectorLockHolder::Holder>& lockHolder,
                    const CollectorPause::Marker& pause,
                    const std::string& markerPath, const std::string& userStatePath, int64_t now,
-                   const TimeZone& zone, const StoreReader::IntactCheck& check) {
-  std::string text = "Database: " + DisplayText::escaped(summary.path) + "\n";
+                   const TimeZone& zone, const StoreReader::IntactCheck& check, std::optional<uid_t> otherOwner) {
+  std::string text = "Database: " + DisplayText::escaped(summary.path) +
+                     (otherOwner ? ", which belongs to another user (uid " + std::to_string(*otherOwner) + ")" : "") +
+                     "\n";
   text += "Schema version: " + std::to_string(summary.schemaVersion) + "\n";
   if (summary.firstSampleAt && summary.lastSampleAt) {
     text += "Readings: " + Format::counted(summary.sampleCount, "reading", "readings") + readingInterval(summary) + ", from " +

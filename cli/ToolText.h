@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -24,11 +26,13 @@ namespace ToolText {
 // The database's state: path, readings, tiers, size, schema, collector (by
 // what holds the database's lock, none when nothing does), what is at the
 // pause marker's place `markerPath` when anything is, and last what the
-// check of the file for damage found and how long it took.
+// check of the file for damage found and how long it took. A database of
+// another user (`otherOwner`) is said to be theirs on the Database line.
 std::string status(const StoreSummary& summary, const std::optional<CollectorLockHolder::Holder>& lockHolder,
                    const CollectorPause::Marker& pause,
                    const std::string& markerPath, const std::string& userStatePath, int64_t now,
-                   const TimeZone& zone, const StoreReader::IntactCheck& check);
+                   const TimeZone& zone, const StoreReader::IntactCheck& check,
+                   std::optional<uid_t> otherOwner = std::nullopt);
 
 // One block per finding in the report's order, with its state.
 std::string findings(const FindingsReport& report, const std::map<std::string, FindingState>& states,

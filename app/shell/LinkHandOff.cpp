@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -24,7 +25,7 @@ namespace {
 std::string folderProblem(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
-    return path + " cannot be read (errno " + std::to_string(errno) + ")";
+    return path + " cannot be read: " + std::strerror(errno);
   }
   if (S_ISLNK(info.st_mode)) {
     return path + " is a link";
@@ -46,7 +47,7 @@ std::string folderProblem(const std::string& path) {
 // Makes the folder (mode 0700) when missing; then what is wrong with it, if anything.
 std::string madePrivateFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-    return path + " cannot be made (errno " + std::to_string(errno) + ")";
+    return path + " cannot be made: " + std::strerror(errno);
   }
   return folderProblem(path);
 }
@@ -69,7 +70,7 @@ std::optional<std::string> cacheRuntimeFolder(const std::map<std::string, std::s
   // may write to it.
   struct stat info {};
   if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) {
-    problem = cache + " cannot be made (errno " + std::to_string(errno) + ")";
+    problem = cache + " cannot be made: " + std::strerror(errno);
     return std::nullopt;
   }
   if (::lstat(cache.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||

@@ -1,8 +1,9 @@
 #include "core/collector-support/DatabaseFolderOwner.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
+
+#include "core/storage/FilePlace.h"
 
 namespace DatabaseFolderOwner {
 
@@ -37,30 +38,9 @@ std::optional<std::string> whoCanReplace(const struct stat& status, uid_t user, 
   return std::nullopt;
 }
 
-// "/", "/a", "/a/b" for the absolute "/a/b".
-std::vector<std::string> prefixes(const std::string& folder) {
-  std::vector<std::string> paths = {"/"};
-  for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
-    const std::string prefix = folder.substr(0, slash);
-    if (prefix.size() > 1 && paths.back() != prefix) {
-      paths.push_back(prefix);
-    }
-    if (slash == std::string::npos) {
-      break;
-    }
-  }
-  return paths;
-}
-
 }  // namespace
 
-std::string folderOf(const std::string& databasePath) {
-  const size_t slash = databasePath.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : databasePath.substr(0, slash);
-}
+std::string folderOf(const std::string& databasePath) { return FilePlace::folderOf(databasePath); }
 
 std::optional<std::string> note(const std::string& folder, const struct stat& status, uid_t user, gid_t group) {
   const std::optional<std::string> who = whoCanReplace(status, user, group);
@@ -85,28 +65,9 @@ std::optional<std::string> pathNote(const std::string& folder, const std::string
 
 std::optional<std::string> noteFor(const std::string& databasePath, uid_t user, gid_t group) {
   const std::string folder = folderOf(databasePath);
-  std::vector<PathFolder> path;
-  const auto add = [&path](const std::string& name, bool followed) {
-    struct stat status {};
-    const bool seen = std::any_of(path.begin(), path.end(), [&name](const PathFolder& known) { return known.first == name; });
-    if (!seen && (followed ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) == 0 &&
-        (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode))) {
-      path.emplace_back(name, status);
-    }
-  };
-  if (folder.starts_with('/')) {
-    for (const std::string& prefix : prefixes(folder)) {
-      add(prefix, false);
-    }
-  }
   char real[PATH_MAX] = {};
   const std::string realFolder = ::realpath(folder.c_str(), real) != nullptr ? std::string(real) : folder;
-  if (realFolder.starts_with('/')) {
-    for (const std::string& prefix : prefixes(realFolder)) {
-      add(prefix, true);
-    }
-  }
-  return pathNote(folder, realFolder, path, user, group);
+  return pathNote(folder, realFolder, FilePlace::folders(folder, realFolder), user, group);
 }
 
 }  // namespace DatabaseFolderOwner

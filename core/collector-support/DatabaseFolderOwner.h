@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/storage/FilePlace.h"
+
 // Whose are the folders a collector records into: where another user owns
 // the database's folder or any folder above it, that user can remove or
 // replace the database there at will (renaming the folder below it away and
@@ -37,7 +39,7 @@ std::optional<std::string> note(const std::string& folder, const struct stat& st
 
 // A folder on the database's path (or a link on the path as written) and
 // its status.
-using PathFolder = std::pair<std::string, struct stat>;
+using PathFolder = FilePlace::PathFolder;
 
 // The same for the database's folder `folder` (whose real path, where links
 // lead elsewhere, is `realFolder`) and the folders on its path from the top

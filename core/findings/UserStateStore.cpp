@@ -428,15 +428,23 @@ std::unique_ptr<UserStateStore> UserStateStore::openExisting(const std::string& 
   if (path.empty()) {
     throw StoreError::invalidArgument("empty user-state database path");
   }
-  // Another user's file is named as such first, also when it may not be read.
+  // Another user's file is named as such first, also when it may not be
+  // read; another user's link is named as such, not followed to look.
+  struct stat database {};
+  const std::optional<uid_t> readFor = !databasePath.empty() && ::stat(databasePath.c_str(), &database) == 0
+                                           ? std::optional(database.st_uid)
+                                           : std::nullopt;
+  constexpr std::string_view consequence = "Quillmere reads statuses and notes only from a file of the user it runs as";
+  if (struct stat link {}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+                           DatabasePathCheck::notOwnToRead(path, link, readFor, consequence)) {
+    throw StoreError::fileSystem(path, EPERM,
+                                 std::string(DatabasePathCheck::notOwnLinkText) + " (uid " +
+                                     std::to_string(link.st_uid) + "); " + std::string(consequence));
+  }
   struct stat status {};
   const bool exists = ::stat(path.c_str(), &status) == 0;
   if (exists) {
-    struct stat database {};
-    const bool databaseFound = !databasePath.empty() && ::stat(databasePath.c_str(), &database) == 0;
-    if (auto refused = DatabasePathCheck::notOwnToRead(
-            path, status, databaseFound ? std::optional(database.st_uid) : std::nullopt,
-            "Quillmere reads statuses and notes only from a file of the user it runs as")) {
+    if (auto refused = DatabasePathCheck::notOwnToRead(path, status, readFor, consequence)) {
       throw std::move(*refused);
     }
   }

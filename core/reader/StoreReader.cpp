@@ -1,6 +1,7 @@
 #include "core/reader/StoreReader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <optional>
@@ -139,7 +140,12 @@ StoreReader::StoreReader(std::string path, std::optional<std::chrono::millisecon
   connection_ = std::move(connection);
   // Known only when the path showed the same file before and after opening;
   // extra connections are used only for a known file.
+  struct stat status {};
+  const bool seen = ::stat(path_.c_str(), &status) == 0;
   file_ = FileIdentity::ofPath(path_) == before ? before : std::nullopt;
+  if (file_ && seen && status.st_uid != ::geteuid()) {
+    otherOwner_ = status.st_uid;
+  }
   usageTotalsCache_ = std::make_shared<UsageTotalsCache>();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -64,6 +66,11 @@ class StoreReader {
   // The path exactly as the caller gave it.
   const std::string& path() const { return path_; }
   ReadOnlyOpen::Mode openMode() const { return openMode_; }
+  // The owner of the database file, where it is another user than the one
+  // this process runs as (root reading a user's database in that user's
+  // home); none for the user's own, and where the path no longer showed the
+  // file that was opened.
+  std::optional<uid_t> otherOwner() const { return otherOwner_; }
   double queryTimeLimitSeconds() const { return queryTimeLimitSeconds_; }
   // The guarded query's time limit; 0 or less stops a statement at its first
   // progress check. A limit that is not a finite number is refused
@@ -219,6 +226,7 @@ class StoreReader {
   std::chrono::milliseconds readTimeLimit_ = defaultReadTimeLimit;
   // The file the connection was opened on, for checking extra connections.
   std::optional<FileIdentity> file_;
+  std::optional<uid_t> otherOwner_;
   std::shared_ptr<UsageTotalsCache> usageTotalsCache_;
   int scanConnections_ = 0;
   std::optional<IntactCheck> intactCheck_;

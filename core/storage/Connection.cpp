@@ -29,11 +29,19 @@ void Connection::configureSQLite() {
 std::shared_ptr<Connection> Connection::open(const std::string& path, int flags, const char* vfs) {
   configureSQLite();
   sqlite3* handle = nullptr;
+  SQLiteFileOpen::forgetRefusal();
   const int result = sqlite3_open_v2(path.c_str(), &handle, flags | SQLITE_OPEN_EXRESCODE, vfs);
   if (result == SQLITE_OK && handle != nullptr) {
     sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     return std::shared_ptr<Connection>(new Connection(handle));
+  }
+  // The database refused as SQLite opened it is named, with its owner.
+  const DatabasePathCheck::Use use =
+      (flags & SQLITE_OPEN_READONLY) != 0 ? DatabasePathCheck::Use::reading : DatabasePathCheck::Use::writing;
+  if (std::optional<StoreError> refused = SQLiteFileOpen::refusal("", use)) {
+    sqlite3_close_v2(handle);
+    throw std::move(*refused);
   }
   std::string message = handle != nullptr
                             ? ResourceShortage::sqliteMessage(result, sqlite3_system_errno(handle),
@@ -106,8 +114,9 @@ StoreError Connection::error(int result) const {
     return StoreError::queryTimedOut(std::chrono::duration<double>(deadline_->limit).count());
   }
   // A companion refused as SQLite opened it is named, with its owner, in
-  // the words of this connection's use.
-  if ((code & 0xFF) == SQLITE_CANTOPEN || (code & 0xFF) == SQLITE_IOERR) {
+  // the words of this connection's use; so is a journal refused where SQLite
+  // then took it for a hot one that a reader may not roll back.
+  if ((code & 0xFF) == SQLITE_CANTOPEN || (code & 0xFF) == SQLITE_IOERR || (code & 0xFF) == SQLITE_READONLY) {
     const char* database = sqlite3_db_filename(handle_, "main");
     const DatabasePathCheck::Use use = sqlite3_db_readonly(handle_, "main") == 1 ? DatabasePathCheck::Use::reading
                                                                                 : DatabasePathCheck::Use::writing;

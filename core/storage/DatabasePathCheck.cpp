@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/storage/FilePlace.h"
+
 namespace DatabasePathCheck {
 
 namespace {
@@ -56,6 +58,15 @@ std::string closedFolder(const std::string& path) {
   return folder;
 }
 
+// "belongs to another user (uid 65534)", or for a link "is a symbolic link
+// of another user (uid 65534)".
+std::string ownerSaid(std::string_view what, const struct stat& status) {
+  return std::string(what) + " (uid " + std::to_string(status.st_uid) + ")";
+}
+std::string ownerSaid(const struct stat& status) {
+  return ownerSaid(S_ISLNK(status.st_mode) ? notOwnLinkText : notOwnFileText, status);
+}
+
 }  // namespace
 
 std::optional<StoreError> problem(const std::string& path, Use use) {
@@ -66,8 +77,20 @@ std::optional<StoreError> problem(const std::string& path, Use use) {
       return found;
     }
   }
+  // Another user's link or file where others could have put it is not read
+  // as the user's, also where the user may not read it.
+  if (struct stat link {}; use == Use::reading && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (auto found = notOwnDatabase(path, link, path)) {
+      return found;
+    }
+  }
   struct stat status {};
   const bool exists = ::stat(path.c_str(), &status) == 0;
+  if (exists && use == Use::reading) {
+    if (auto found = notOwnDatabase(path, status, path)) {
+      return found;
+    }
+  }
   if (!exists && errno == EACCES) {
     return StoreError::fileSystem(path, EACCES,
                                   std::string("cannot be reached: ") + std::strerror(EACCES) + " on the folder " +
@@ -127,7 +150,10 @@ std::optional<StoreError> notKeptBeside(const std::string& path, const struct st
       if (auto theirs = use == Use::writing ? notOwnFile(path, status) : std::nullopt) {
         return theirs;
       }
-      return StoreError::fileSystem(path, ELOOP, "is a symbolic link; " + std::string(whyNotALink));
+      return StoreError::fileSystem(path, ELOOP,
+                                    (status.st_uid == ::geteuid() ? std::string("is a symbolic link")
+                                                                  : ownerSaid(notOwnLinkText, status)) +
+                                        "; " + std::string(whyNotALink));
     default:
       return StoreError::fileSystem(path, EINVAL,
                                     std::string("is not a regular file (") + kindOf(status.st_mode) + "); " +
@@ -139,10 +165,7 @@ std::optional<StoreError> notOwnFile(const std::string& path, const struct stat&
   if (status.st_uid == ::geteuid()) {
     return std::nullopt;
   }
-  return StoreError::fileSystem(path, EPERM,
-                                std::string(S_ISLNK(status.st_mode) ? notOwnLinkText : notOwnFileText) + " (uid " +
-                                    std::to_string(status.st_uid) +
-                                    "); Quillmere writes only the files of the user it runs as");
+  return StoreError::fileSystem(path, EPERM, ownerSaid(status) + "; Quillmere writes only the files of the user it runs as");
 }
 
 bool isNotOwnFile(const StoreError& error) {
@@ -156,9 +179,21 @@ std::optional<StoreError> notOwnToRead(const std::string& path, const struct sta
   if (!notOwnFile(path, status) || (readFor && ::geteuid() == 0 && status.st_uid == *readFor)) {
     return std::nullopt;
   }
+  return StoreError::fileSystem(path, EPERM, ownerSaid(notOwnFileText, status) + "; " + std::string(consequence));
+}
+
+std::optional<StoreError> notOwnDatabase(const std::string& path, const struct stat& status,
+                                         const std::string& namedPath) {
+  if (!notOwnFile(path, status)) {
+    return std::nullopt;
+  }
+  const std::optional<std::string> open = FilePlace::openFolder(namedPath, status.st_uid, ::geteuid(), ::getegid());
+  if (!open) {
+    return std::nullopt;
+  }
   return StoreError::fileSystem(path, EPERM,
-                                std::string(notOwnFileText) + " (uid " + std::to_string(status.st_uid) + "); " +
-                                    std::string(consequence));
+                                ownerSaid(status) + ", and others may put files in " + *open + "; " +
+                                    std::string(notOwnDatabaseText));
 }
 
 std::optional<StoreError> companionOwner(const std::string& companion, const struct stat& status,

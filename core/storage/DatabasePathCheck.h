@@ -41,7 +41,9 @@ enum class Use {
 // to the user this process runs as (notOwnFile): SQLite would write into
 // another user's companion, which its owner may read. Another user's link at
 // the path is refused for writing before anything else, and another user's
-// file before what this user may read and write is asked. For reading, a
+// file before what this user may read and write is asked. For reading,
+// another user's file or link at the path is refused where others could
+// have put it there (notOwnDatabase). For reading, a
 // companion must belong to this user or to the database file's owner (root
 // reads another user's database with the companions that user made), else
 // it is refused as notOwnToRead says, with companionReadText. The
@@ -54,7 +56,8 @@ std::optional<StoreError> problem(const std::string& path, Use use);
 
 // What refuses a file kept beside a database (a companion, a lock file) by
 // its status as lstat or fstat gives it: for a symbolic link `fileSystem`
-// with ELOOP and "is a symbolic link; " + `whyNotALink`; for anything else
+// with ELOOP and "is a symbolic link; " + `whyNotALink` ("is a symbolic link
+// of another user (uid 65534); …" for another user's); for anything else
 // but a regular file `fileSystem` with EINVAL and "is not a regular file (a
 // named pipe); " + `whyNotOther`, naming what it is; for writing, a regular
 // file or a link of another user as notOwnFile says; otherwise none.
@@ -90,6 +93,23 @@ bool isNotOwnFile(const StoreError& error);
 // another user (uid 65534); " + `consequence`, which isNotOwnFile knows.
 std::optional<StoreError> notOwnToRead(const std::string& path, const struct stat& status,
                                        std::optional<uid_t> readFor, std::string_view consequence);
+
+// What follows the owner and the open folder where a reader refuses a
+// database: "belongs to another user (uid 65533), and others may put files
+// in /tmp; " and this.
+inline constexpr std::string_view notOwnDatabaseText =
+    "Quillmere reads a database from such a place only when it is the user's own";
+
+// The owner rule of a database (or a link at its path, by the link's own
+// status as lstat gives it) that Quillmere reads on the user's behalf: none
+// for the user's own, nor where no one but its owner, the user and root could
+// have put it at `namedPath` (FilePlace::openFolder), as root reads a user's
+// database in that user's home; otherwise `fileSystem` with EPERM and
+// "belongs to another user (uid 65533), and others may put files in /tmp; "
+// + notOwnDatabaseText ("is a symbolic link of another user …" for a link),
+// which isNotOwnFile knows. `path` is what the error names.
+std::optional<StoreError> notOwnDatabase(const std::string& path, const struct stat& status,
+                                         const std::string& namedPath);
 
 // The owner rule of a companion (a file SQLite keeps beside a database), by
 // its status and that of the database file beside it (none where there is

@@ -12,6 +12,7 @@
 #include "base/PercentEncoding.h"
 #include "core/storage/DatabaseIdentity.h"
 #include "core/storage/DatabasePathCheck.h"
+#include "core/storage/SQLiteFileOpen.h"
 #include "core/storage/Statement.h"
 #include "core/storage/TemporaryFileBudget.h"
 
@@ -130,6 +131,7 @@ void checkAlone(const std::string& path, const std::string& realPath, const Chec
 
 Mode mode(const std::string& path, const std::optional<DatabaseIdentity::Expected>& expected,
           const Check& beforeCompanions) {
+  const SQLiteFileOpen::Naming naming(path);
   const std::string realPath = DatabasePathCheck::resolved(path);
   std::optional<DatabaseIdentity::Header> header;
   {
@@ -207,6 +209,7 @@ std::string immutableURI(std::string_view path) {
 
 std::shared_ptr<Connection> open(const std::string& path, Mode mode) {
   // Temporary files may be bounded (a guarded query's).
+  const SQLiteFileOpen::Naming naming(path);
   const char* vfs = TemporaryFileBudget::vfsName();
   std::shared_ptr<Connection> connection =
       mode == Mode::immutable ? Connection::open(immutableURI(DatabasePathCheck::resolved(path)), immutableFlags, vfs)

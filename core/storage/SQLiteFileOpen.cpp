@@ -25,15 +25,22 @@ OpenCall sqliteOpen = nullptr;
 std::mutex beforeOpenMutex;
 std::shared_ptr<const BeforeOpen> beforeOpenHook;
 
-// A companion as SQLite opened it: its path, the status of what was opened
-// there and that of the database beside it, if any.
-struct Companion {
+// A file SQLite's open refused: its path, the status of what was found
+// there and, for a companion, that of the database beside it, if any.
+struct Refused {
   std::string path;
+  // The database it is or belongs to, by the name SQLite knows it by.
+  std::string database;
+  bool isCompanion = false;
   struct stat status {};
-  std::optional<struct stat> database;
+  std::optional<struct stat> databaseStatus;
+  // The database's path as the reader named it, where it differs.
+  std::string namedPath;
 };
 // The last one refused on this thread.
-thread_local std::optional<Companion> lastRefused;
+thread_local std::optional<Refused> lastRefused;
+// The database path a reader on this thread named (Naming).
+thread_local const std::string* namedDatabase = nullptr;
 
 // The database a companion's path belongs to, or none for another file.
 std::optional<std::string> databaseOf(const std::string& path) {
@@ -45,14 +52,31 @@ std::optional<std::string> databaseOf(const std::string& path) {
   return std::nullopt;
 }
 
-// Why a companion opened with this status is not to be used, for `use`.
-std::optional<StoreError> problemOf(const Companion& companion, DatabasePathCheck::Use use) {
-  if (!S_ISREG(companion.status.st_mode)) {
-    return DatabasePathCheck::notKeptBeside(companion.path, companion.status, use,
-                                            DatabasePathCheck::companionLinkText, DatabasePathCheck::companionKindText);
+// Why a file opened with this status is not to be used, for `use`: a
+// companion as the checks before the open judge it; the database itself
+// when it is no regular file, or when it is another user's where others
+// could have put it (for writing, whenever it is another user's).
+std::optional<StoreError> problemOf(const Refused& refused, DatabasePathCheck::Use use) {
+  if (refused.isCompanion) {
+    if (!S_ISREG(refused.status.st_mode)) {
+      return DatabasePathCheck::notKeptBeside(refused.path, refused.status, use, DatabasePathCheck::companionLinkText,
+                                              DatabasePathCheck::companionKindText);
+    }
+    return DatabasePathCheck::companionOwner(refused.path, refused.status,
+                                             refused.databaseStatus ? &*refused.databaseStatus : nullptr, use);
   }
-  return DatabasePathCheck::companionOwner(companion.path, companion.status,
-                                           companion.database ? &*companion.database : nullptr, use);
+  const std::string& named = refused.namedPath.empty() ? refused.path : refused.namedPath;
+  if (S_ISFIFO(refused.status.st_mode)) {
+    return StoreError::fileSystem(named, EINVAL, "is a named pipe, not a database file");
+  }
+  if (use == DatabasePathCheck::Use::writing) {
+    return DatabasePathCheck::notOwnFile(named, refused.status);
+  }
+  std::optional<StoreError> problem = DatabasePathCheck::notOwnDatabase(named, refused.status, refused.path);
+  if (!problem && !refused.namedPath.empty()) {
+    problem = DatabasePathCheck::notOwnDatabase(named, refused.status, refused.namedPath);
+  }
+  return problem;
 }
 
 void runBeforeOpen(const char* path) {
@@ -66,56 +90,64 @@ void runBeforeOpen(const char* path) {
   }
 }
 
-// The companion at `path` with this status, and the database beside it.
-std::optional<Companion> companionOf(const char* path, const struct stat& status) {
-  std::optional<std::string> database = databaseOf(path);
-  if (!database) {
-    return std::nullopt;
+// What was found at `path` with this status, as a refusal would name it.
+Refused refusedAt(const char* path, const struct stat& status) {
+  Refused refused{path, path, false, status, std::nullopt, {}};
+  if (std::optional<std::string> database = databaseOf(path)) {
+    refused.database = std::move(*database);
+    refused.isCompanion = true;
+    if (struct stat databaseStatus {}; ::stat(refused.database.c_str(), &databaseStatus) == 0) {
+      refused.databaseStatus = databaseStatus;
+    }
+  } else if (namedDatabase != nullptr && *namedDatabase != path) {
+    refused.namedPath = *namedDatabase;
   }
-  Companion companion{path, status, std::nullopt};
-  if (struct stat databaseStatus {}; ::stat(database->c_str(), &databaseStatus) == 0) {
-    companion.database = databaseStatus;
+  return refused;
+}
+
+// Keeps what was found for the connection's error, where the reader's rule
+// refuses it.
+bool refuses(Refused refused) {
+  if (!problemOf(refused, DatabasePathCheck::Use::reading)) {
+    return false;
   }
-  return companion;
+  lastRefused = std::move(refused);
+  return true;
 }
 
 int openChecked(const char* path, int flags, int mode) {
   runBeforeOpen(path);
-  const int descriptor = sqliteOpen(path, flags | O_NONBLOCK, mode);
+  // SQLite keeps no link beside a database: one there now is not followed.
+  const bool companion = databaseOf(path).has_value();
+  const int descriptor = sqliteOpen(path, flags | O_NONBLOCK | (companion ? O_NOFOLLOW : 0), mode);
   if (descriptor < 0) {
-    // A companion the system would not open (another user's that this user
-    // may not read, or one in a folder open to all that the kernel's
-    // fs.protected_regular keeps SQLite from creating into) is named by
-    // what is there, where that is another user's.
-    if (const int failure = errno; failure == EACCES || failure == EPERM) {
-      struct stat status {};
-      if (::lstat(path, &status) == 0) {
-        if (std::optional<Companion> companion = companionOf(path, status);
-            companion && problemOf(*companion, DatabasePathCheck::Use::reading)) {
-          lastRefused = std::move(companion);
-        }
+    // A link beside the database, or a file the system would not open
+    // (another user's that this user may not read, or one in a folder open
+    // to all that the kernel's fs.protected_regular keeps SQLite from
+    // creating into), is named by what is there, where that is refused.
+    if (const int failure = errno; failure == EACCES || failure == EPERM || failure == ELOOP) {
+      if (struct stat status {}; ::lstat(path, &status) == 0) {
+        (void)refuses(refusedAt(path, status));
       }
-      errno = failure;
+      errno = failure == ELOOP ? EPERM : failure;
     }
     return descriptor;
   }
-  struct stat status {};
-  if (::fstat(descriptor, &status) == 0 && S_ISFIFO(status.st_mode)) {
-    ::close(descriptor);
-    errno = EINVAL;
-    return -1;
-  }
-  // A companion counts by the file this descriptor holds: one that another
-  // user put there since anything looked at the path is refused before
-  // SQLite reads or writes a byte of it. Its database's owner is taken from
-  // the file at the database's path (the reader's rule lets that owner's
-  // companions pass); with no file there, only the user's own pass.
-  if (std::optional<Companion> companion = companionOf(path, status);
-      companion && problemOf(*companion, DatabasePathCheck::Use::reading)) {
-    ::close(descriptor);
-    lastRefused = std::move(companion);
-    errno = EPERM;
-    return -1;
+  // A file counts by what this descriptor holds: one that another user put
+  // there since anything looked at the path is refused before SQLite reads
+  // or writes a byte of it. A named pipe is never read (it could hold the
+  // read up for ever). A companion's database owner is taken from the file
+  // at the database's path (the reader's rule lets that owner's companions
+  // pass); with no file there, only the user's own pass. The database
+  // itself is refused where it is another user's and others could have put
+  // it there, at the path SQLite opened or at the one the reader named.
+  if (struct stat status {}; ::fstat(descriptor, &status) == 0) {
+    const bool pipe = S_ISFIFO(status.st_mode);
+    if ((pipe || companion || status.st_uid != ::geteuid()) && refuses(refusedAt(path, status))) {
+      ::close(descriptor);
+      errno = pipe ? EINVAL : EPERM;
+      return -1;
+    }
   }
   if ((flags & O_NONBLOCK) == 0) {
     const int current = ::fcntl(descriptor, F_GETFL);
@@ -140,13 +172,19 @@ void install() {
 }
 
 std::optional<StoreError> refusal(const std::string& databasePath, DatabasePathCheck::Use use) {
-  std::optional<Companion> refused = std::exchange(lastRefused, std::nullopt);
-  if (!refused || databaseOf(refused->path) != databasePath) {
+  std::optional<Refused> refused = std::exchange(lastRefused, std::nullopt);
+  if (!refused || (!databasePath.empty() && refused->database != databasePath)) {
     return std::nullopt;
   }
   // What the reader's rule refused, the writer's refuses too.
   return problemOf(*refused, use);
 }
+
+void forgetRefusal() { lastRefused.reset(); }
+
+Naming::Naming(const std::string& path) : previous_(std::exchange(namedDatabase, &path)) {}
+
+Naming::~Naming() { namedDatabase = previous_; }
 
 void setBeforeOpen(BeforeOpen beforeOpen) {
   const std::lock_guard lock(beforeOpenMutex);

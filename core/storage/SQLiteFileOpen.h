@@ -21,9 +21,15 @@
 //   O_CREAT, never O_EXCL) then takes for the one it meant to make, is
 //   refused as the checks refuse it (DatabasePathCheck::companionOwner for
 //   reading, the looser rule: the user's own or the database owner's), as is
-//   one that is not a regular file: the open fails with EPERM, which SQLite
-//   reports as SQLITE_CANTOPEN, and the connection's error names the file
-//   and its owner (`refusal`).
+//   one that is not a regular file; a link there is not followed (O_NOFOLLOW)
+//   and is refused as such. The open fails with EPERM (EINVAL for a named
+//   pipe), which SQLite reports as SQLITE_CANTOPEN (or, for a journal it
+//   then takes for a hot one, SQLITE_READONLY_ROLLBACK), and the
+//   connection's error names the file and its owner (`refusal`).
+// - The database itself is refused the same way where it is another user's
+//   and others could have put it there (DatabasePathCheck::notOwnDatabase,
+//   for the path SQLite opened and for the one the reader named, `Naming`),
+//   or where it is a named pipe.
 // Every other file opens as before.
 namespace SQLiteFileOpen {
 
@@ -33,13 +39,31 @@ namespace SQLiteFileOpen {
 // opened (Connection::configureSQLite).
 void install();
 
-// The companion of the database `databasePath` (the name SQLite knows it
-// by) that SQLite's last refused open on this thread was refused, in the
-// words of `use`: "belongs to another user (uid 65534); …" as
-// DatabasePathCheck::companionOwner says, or what it is instead of a
-// regular file. None when the last refusal on this thread was of no
-// companion of that database. Taken once.
+// The database `databasePath` (the name SQLite knows it by), or the
+// companion of it, that SQLite's last refused open on this thread was
+// refused, in the words of `use`: "belongs to another user (uid 65534); …"
+// as DatabasePathCheck::companionOwner or notOwnDatabase says, or what it is
+// instead of a regular file. An empty `databasePath` takes any. None when
+// the last refusal on this thread was of no such file. Taken once.
 std::optional<StoreError> refusal(const std::string& databasePath, DatabasePathCheck::Use use);
+
+// Forgets this thread's last refusal (before an open whose refusal is then
+// taken with an empty path).
+void forgetRefusal();
+
+// While one lives, SQLite's opens of a database on this thread judge its
+// place by `path` too: the path a reader was given, whose links SQLite
+// resolves before it opens the file they lead to. Keeps a reference.
+class Naming {
+ public:
+  explicit Naming(const std::string& path);
+  ~Naming();
+  Naming(const Naming&) = delete;
+  Naming& operator=(const Naming&) = delete;
+
+ private:
+  const std::string* previous_;
+};
 
 // For tests: run with the path right before each of SQLite's opens in this
 // process, where another user's file made at that moment would come between

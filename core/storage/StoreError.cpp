@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -12,6 +13,16 @@ struct Overloaded : Handlers... {
 };
 template <class... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+// " (Operation not permitted)": the system's words for the error, unless the
+// message says them already ("cannot be read: Permission denied").
+std::string systemWords(const StoreError::FileSystem& error) {
+  if (error.errorNumber == 0) {
+    return {};
+  }
+  const std::string words = std::strerror(error.errorNumber);
+  return error.message.find(words) != std::string::npos ? std::string() : " (" + words + ")";
+}
 
 std::string describe(const StoreError::Payload& payload) {
   using E = StoreError;
@@ -30,9 +41,7 @@ std::string describe(const StoreError::Payload& payload) {
           [](const E::InvalidArgument& e) { return "invalid argument: " + e.text; },
           [](const E::QueryRejected& e) { return "query rejected: " + e.text; },
           [](const E::QueryTimedOut& e) { return "query stopped after " + shortestDecimal(e.seconds) + " s"; },
-          [](const E::FileSystem& e) {
-            return e.path + ": " + e.message + " (errno " + std::to_string(e.errorNumber) + ")";
-          },
+          [](const E::FileSystem& e) { return e.path + ": " + e.message + systemWords(e); },
           [](const E::Sqlite& e) { return "SQLite error " + std::to_string(e.code) + ": " + e.message; },
           [](const E::Closed&) { return std::string("the database is closed"); },
       },

@@ -56,7 +56,7 @@ TEST(ToolCompanionRaceTest, AnotherUsersCompanionsMadeAtTheOpenStopTheCommand) {
 
   const std::string reading =
       "belongs to another user (uid 65533); Quillmere reads the files SQLite keeps beside a database only where "
-      "they are the user's own or the database owner's (errno 1)";
+      "they are the user's own or the database owner's (Operation not permitted)";
   struct Case {
     std::vector<std::string> arguments;
     fs::path raced;

@@ -841,8 +841,9 @@ TEST_F(ToolProgramTest, FilesOfOthersAndOfNewerVersionsGetNoCompanions) {
 }
 
 // A link another user made in place of the notes file, to an empty file of
-// the user's that anyone may read, is never written through: a note is
-// refused naming the link and its owner, and nothing is made beside either.
+// the user's that anyone may read, is never followed: a note, which reads
+// the notes first, is refused naming the link and its owner, and nothing is
+// made beside either.
 TEST_F(ToolProgramTest, AnotherUsersLinkAsTheNotesFileIsNotFollowed) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "only root may give a link to another user";
@@ -863,8 +864,8 @@ TEST_F(ToolProgramTest, AnotherUsersLinkAsTheNotesFileIsNotFollowed) {
     EXPECT_EQ(result.status, 74) << result.output;
     EXPECT_EQ(result.output, "quillmere: cannot use the notes and statuses at " + link.string() + ": " +
                                  link.string() +
-                                 ": is a symbolic link of another user (uid 65534); Quillmere writes only the files "
-                                 "of the user it runs as (errno 1)\n");
+                                 ": is a symbolic link of another user (uid 65534); Quillmere reads statuses and "
+                                 "notes only from a file of the user it runs as (Operation not permitted)\n");
   }
   EXPECT_EQ(testing_support::readFile(mine), "");
   for (const fs::path& file : {mine, link}) {
@@ -1092,7 +1093,7 @@ TEST_F(ToolProgramTest, AnotherUsersNotesAreNotRead) {
   const std::string refusal = "quillmere: cannot use the notes and statuses at " + userState.string() + ": " +
                               userState.string() +
                               ": belongs to another user (uid 65534); Quillmere reads statuses and notes only from a "
-                              "file of the user it runs as (errno 1); the findings are shown without their statuses "
+                              "file of the user it runs as (Operation not permitted); the findings are shown without their statuses "
                               "and notes\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1176,6 +1177,36 @@ TEST_F(ToolProgramTest, StatusSaysWhetherThePauseMarkerPauses) {
   }
 }
 
+// Another user's database: where no one else could have put it (root
+// reading it in a folder of root's own), status names its owner on the
+// Database line; in a folder open to all, every command that reads it stops
+// with 74 in one line naming it, its owner and the folder, and reads none
+// of it.
+TEST_F(ToolProgramTest, AnotherUsersDatabaseIsNamedAsTheirsOrRefusedWhereOthersMayPutFiles) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root may give files to another user";
+  }
+  ASSERT_EQ(::chown(database.c_str(), testing_support::unprivilegedUserID, testing_support::unprivilegedUserID), 0);
+  EXPECT_NE(output({"status"}).find("Database: " + database.string() +
+                                    ", which belongs to another user (uid 65534)\n"),
+            std::string::npos);
+  const fs::path folder = database.parent_path();
+  fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+  const std::string refusal = "quillmere: cannot read the database " + database.string() + ": " +
+                              database.string() + ": belongs to another user (uid 65534), and others may put files in " +
+                              folder.string() +
+                              "; Quillmere reads a database from such a place only when it is the user's own "
+                              "(Operation not permitted)\n";
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"status"}, std::vector<std::string>{"findings"},
+        std::vector<std::string>{"query", "SELECT count(*) FROM process_name"}}) {
+    SCOPED_TRACE(command.front());
+    const testing_support::ChildProcess::Result result = run(command);
+    EXPECT_EQ(result.status, 74);
+    EXPECT_EQ(result.output, refusal);
+  }
+}
+
 // Run as a user who may not write the notes file, their own (tests run as
 // root, for whom permission bits mean nothing): the findings come with their statuses,
 // a note is refused naming the file and the cause, and a database behind a
@@ -1237,15 +1268,15 @@ TEST_F(ToolProgramTest, FilesThatCannotBeWrittenOrReadSayWhichAndWhy) {
   const std::vector<Case> cases{
       {{"note", id, "text", "--db", db},
        "quillmere: cannot use the notes and statuses at " + userState.string() + ": " + userState.string() +
-           ": cannot be written: Permission denied (errno 13)\n"},
-      {{"resolve", id, "--db", db}, userState.string() + ": cannot be written: Permission denied (errno 13)\n"},
+           ": cannot be written: Permission denied\n"},
+      {{"resolve", id, "--db", db}, userState.string() + ": cannot be written: Permission denied\n"},
       {{"status", "--db", (closed / "q.sqlite").string()},
        "quillmere: cannot read the database " + (closed / "q.sqlite").string() + ": " +
            (closed / "q.sqlite").string() + ": cannot be reached: Permission denied on the folder " +
-           closed.string() + " (errno 13)\n"},
+           closed.string() + "\n"},
       {{"findings", "--db", unreadable.string()},
        "quillmere: cannot read the database " + unreadable.string() + ": " + unreadable.string() +
-           ": cannot be read: Permission denied (errno 13)\n"},
+           ": cannot be read: Permission denied\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());

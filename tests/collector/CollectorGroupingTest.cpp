@@ -26,6 +26,7 @@
 #include "tests/support/BoundedRun.h"
 #include "tests/support/ReachableCopy.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 extern char** environ;
 
@@ -167,6 +168,13 @@ TEST(CollectorGrouping, ASpinnerStartedApartIsRecordedInItsOwnTreeAndTheCollecto
     SCOPED_TRACE(c.what);
     TempDir dir;
     fs::permissions(dir.path(), fs::perms::all);
+    if (!c.prefix.empty()) {
+      // uid 65534's own folder, where this test (as root) reads its database.
+      fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+      ASSERT_EQ(::chown(dir.path().c_str(), testing_support::unprivilegedUserID, testing_support::unprivilegedUserID),
+                0);
+    }
     const fs::path db = dir / "q.sqlite";
     const fs::path contents = dir / "Quillmere.app/Contents";
     // The collector first, so that it is the oldest of its user's processes

@@ -320,11 +320,11 @@ TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
   };
   const std::string notOwnLink = ": is a symbolic link of another user (uid " +
                                  std::to_string(testing_support::unprivilegedUserID) +
-                                 "); Quillmere writes only the files of the user it runs as (errno 1)";
+                                 "); Quillmere writes only the files of the user it runs as (Operation not permitted)";
   const std::string notRegular = ": is not a regular file (a named pipe); ";
   const std::string link = ": is a symbolic link; ";
   const std::string notOwn = ": belongs to another user (uid " + std::to_string(testing_support::unprivilegedUserID) +
-                             "); Quillmere writes only the files of the user it runs as (errno 1)";
+                             "); Quillmere writes only the files of the user it runs as (Operation not permitted)";
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> make;
@@ -360,25 +360,25 @@ TEST(CollectorStartup, WhatIsNoDatabaseFileIsNamedBeforeAnythingOpensIt) {
        "cannot open the log @.log: @.log" + notOwnLink + "; give the path of a file of your own with --log", true,
        ".log"},
       {"folder", [](const fs::path& p) { fs::create_directory(p); },
-       "cannot open the store at @: @: is a folder, not a database file (errno 21)"},
+       "cannot open the store at @: @: is a folder, not a database file (Is a directory)"},
       {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-       "cannot open the store at @: @: is a named pipe, not a database file (errno 22)"},
+       "cannot open the store at @: @: is a named pipe, not a database file (Invalid argument)"},
       {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
-       "cannot open the store at @: @: is a device, not a database file (errno 22)"},
+       "cannot open the store at @: @: is a device, not a database file (Invalid argument)"},
       {"named pipe at -journal", [&](const fs::path& p) { pipe(p, "-journal"); },
        "cannot open the store at @: @-journal" + notRegular +
-           "SQLite keeps only regular files beside a database (errno 22)"},
+           "SQLite keeps only regular files beside a database (Invalid argument)"},
       {"named pipe at the -journal of a database still to be made",
        [&](const fs::path& p) { ASSERT_EQ(::mkfifo((p.string() + "-journal").c_str(), 0600), 0); },
        "cannot open the store at @: @-journal" + notRegular +
-           "SQLite keeps only regular files beside a database (errno 22)"},
+           "SQLite keeps only regular files beside a database (Invalid argument)"},
       {"linked -journal", [&](const fs::path& p) { linked(p, "-journal"); },
        "cannot open the store at @: @-journal" + link +
-           "SQLite does not follow links for the files it keeps beside a database (errno 40)"},
+           "SQLite does not follow links for the files it keeps beside a database (Too many levels of symbolic links)"},
       {"named pipe at .lock", [&](const fs::path& p) { pipe(p, ".lock"); },
-       "cannot take the collector lock: @.lock" + notRegular + "it is not taken as the collector's lock (errno 22)"},
+       "cannot take the collector lock: @.lock" + notRegular + "it is not taken as the collector's lock (Invalid argument)"},
       {"linked .lock", [&](const fs::path& p) { linked(p, ".lock"); },
-       "cannot take the collector lock: @.lock" + link + "the collector's lock is never taken through a link (errno 40)"},
+       "cannot take the collector lock: @.lock" + link + "the collector's lock is never taken through a link (Too many levels of symbolic links)"},
   };
   for (const Case& c : cases) {
     if (c.asRoot && ::geteuid() != 0) {
@@ -444,7 +444,7 @@ TEST(CollectorStartup, WhatItMayNotWriteIsNamedOnceWithItsErrno) {
   };
   const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   const std::string notOwn = ": belongs to another user (uid 0); Quillmere writes only the files of the user it runs "
-                             "as (errno 1)";
+                             "as (Operation not permitted)";
   struct Case {
     const char* name;
     // Makes what is there in the folder; returns the database path.
@@ -457,7 +457,7 @@ TEST(CollectorStartup, WhatItMayNotWriteIsNamedOnceWithItsErrno) {
       {"a database file it may not write", [&](const fs::path& folder) { return ownDatabase(folder, readOnly); },
        [](const fs::path& db) {
          return "cannot open the store at " + db.string() + ": " + db.string() +
-                ": cannot be written: Permission denied (errno 13)\n";
+                ": cannot be written: Permission denied\n";
        }},
       {"a folder it may not make",
        [](const fs::path& folder) {
@@ -469,7 +469,7 @@ TEST(CollectorStartup, WhatItMayNotWriteIsNamedOnceWithItsErrno) {
        [](const fs::path& db) {
          // The first folder missing: home/.local.
          return "cannot take the collector lock: " + db.parent_path().parent_path().parent_path().string() +
-                ": Permission denied (errno 13)\n";
+                ": Permission denied\n";
        }},
       {"another user's database it may not write",
        [&](const fs::path& folder) {
@@ -514,7 +514,8 @@ TEST(CollectorStartup, WhatItMayNotWriteIsNamedOnceWithItsErrno) {
     EXPECT_EQ(status, 74) << log;
     EXPECT_NE(log.find(" quillmered: " + c.line(db)), std::string::npos) << log;
     EXPECT_EQ(occurrences(log, "\n"), 1) << log;
-    EXPECT_EQ(occurrences(log, "errno"), 1) << log;
+    // The system's words for the error, once.
+    EXPECT_EQ(occurrences(log, std::strerror(EACCES)) + occurrences(log, std::strerror(EPERM)), 1) << log;
   }
 }
 
@@ -732,7 +733,7 @@ TEST(CollectorStartup, ALogThatIsNoRegularFileIsRefused) {
   CollectorProcess collector(dir.path(), {"--log", pipe.string(), "--db", db.string(), "--no-reports"});
   EXPECT_EQ(collector.wait(60s), 74);
   EXPECT_NE(collector.log().find(" quillmered: cannot open the log " + pipe.string() + ": " + pipe.string() +
-                                 ": not a regular file (a named pipe) (errno 22); give the path of a regular file with --log\n"),
+                                 ": not a regular file (a named pipe) (Invalid argument); give the path of a regular file with --log\n"),
             std::string::npos)
       << collector.log();
   EXPECT_FALSE(fs::exists(db));

@@ -80,6 +80,11 @@ TEST(SettingsContentTest, RowsForEachKindOfDatabase) {
                                   {"Size", "12.3 MB", std::nullopt},
                                   {"Samples", "0", std::nullopt},
                                   {"Schema version", "9", std::nullopt}}));
+
+  // Another user's database (root reading it in that user's home) says whose.
+  recorded.otherOwner = 1000;
+  const SettingsContent theirs = SettingsContent::make(recorded, now, berlin);
+  EXPECT_EQ(theirs.database.at(1), (LabeledValue{"Owner", "Another user (uid 1000)", std::nullopt}));
 }
 
 TEST(SettingsContentTest, HomeIsShortenedOnlyAtAFolderBoundary) {

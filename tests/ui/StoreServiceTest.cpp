@@ -144,9 +144,9 @@ TEST(DatabaseStatusTest, AFolderAPipeAndADamagedFileEachHaveTheirMessage) {
   const std::string damaged = writeDatabase(dir, 3);
   std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) - 1500);
   const std::tuple<std::string, std::string, StoreError> cases[] = {
-      {folder, folder + ": is a folder, not a database file (errno 21)",
+      {folder, folder + ": is a folder, not a database file (Is a directory)",
        StoreError::fileSystem(folder, 21, "is a folder, not a database file")},
-      {pipe, pipe + ": is a named pipe, not a database file (errno 22)",
+      {pipe, pipe + ": is a named pipe, not a database file (Invalid argument)",
        StoreError::fileSystem(pipe, 22, "is a named pipe, not a database file")},
       {damaged,
        "The database file is damaged (database disk image is malformed: the file ends inside a page). Nothing more "
@@ -192,7 +192,7 @@ TEST(DatabaseStatusTest, TheRecordingRefusalIsWhatACollectorsStartWouldMeet) {
     EXPECT_TRUE(DatabasePathCheck::isNotOwnFile(*another.recordingRefusal));
     EXPECT_EQ(another.recordingRefusal->description(),
               database + ": belongs to another user (uid 65534); Quillmere writes only the files of the user it runs "
-                         "as (errno 1)");
+                         "as (Operation not permitted)");
   }
 }
 

@@ -354,6 +354,13 @@ TEST(UserStateStoreTest, OnlyTheUsersOwnNotesAreRead) {
       ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
       ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
     }
+    // Root reads another user's files in that user's own folder (in a
+    // folder open to all, another user's file is not read as anyone's).
+    if (c.reader == 0 && c.databaseOwner != 0) {
+      fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+      ASSERT_EQ(::chown(dir.path().c_str(), c.databaseOwner, c.databaseOwner), 0);
+    }
     const StoreError refusal = StoreError::fileSystem(
         notes, EPERM,
         "belongs to another user (uid " + std::to_string(c.notesOwner) +
@@ -368,6 +375,40 @@ TEST(UserStateStoreTest, OnlyTheUsersOwnNotesAreRead) {
     };
     EXPECT_EQ(c.reader == 0 ? readNotes() : runUnprivileged(readNotes), c.read ? 0 : 2);
   }
+}
+
+// Another user's link at the path is not followed to look at what it leads
+// to (the user's own notes here): it is refused, naming the link's owner.
+// Root reading another user's database follows that user's link.
+TEST(UserStateStoreTest, AnotherUsersLinkIsNotFollowed) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving files to another user takes root";
+  }
+  const uid_t other = testing_support::unprivilegedUserID;
+  TempDir dir;
+  const std::string database = (dir / "quillmere.sqlite").string();
+  const std::string own = (dir / "own.sqlite").string();
+  const std::string notes = (dir / "user.sqlite").string();
+  writeFile(database, "");
+  UserStateStore::openOrCreate(own)->setStatus(FindingStatus::resolved, reference("sleep-0000000001", 1, 2), 3,
+                                               "dana", "cli");
+  ASSERT_EQ(::symlink(own.c_str(), notes.c_str()), 0);
+  ASSERT_EQ(::lchown(notes.c_str(), other, other), 0);
+  const StoreError error = [&] {
+    try {
+      UserStateStore::openExisting(notes, database);
+    } catch (const StoreError& refused) {
+      return refused;
+    }
+    return StoreError::closed();
+  }();
+  EXPECT_EQ(error, StoreError::fileSystem(notes, EPERM,
+                                          "is a symbolic link of another user (uid 65534); Quillmere reads statuses "
+                                          "and notes only from a file of the user it runs as"))
+      << error.what();
+  EXPECT_TRUE(DatabasePathCheck::isNotOwnFile(error));
+  ASSERT_EQ(::chown(database.c_str(), other, other), 0);
+  EXPECT_NE(UserStateStore::openExisting(notes, database), nullptr);
 }
 
 TEST(UserStateStoreTest, PathAndPlaceErrors) {

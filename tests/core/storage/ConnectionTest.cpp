@@ -35,7 +35,9 @@ TEST(StoreErrorTest, DescriptionsOfEveryCase) {
       {StoreError::queryTimedOut(0.25), "query stopped after 0.25 s"},
       {StoreError::queryTimedOut(0.1 + 0.2), "query stopped after 0.30000000000000004 s"},
       {StoreError::fileSystem("/x/q.sqlite-wal", 13, std::strerror(13)),
-       std::string("/x/q.sqlite-wal: ") + std::strerror(13) + " (errno 13)"},
+       std::string("/x/q.sqlite-wal: ") + std::strerror(13)},
+      {StoreError::fileSystem("/x/q.sqlite", EPERM, "belongs to another user (uid 65533)"),
+       "/x/q.sqlite: belongs to another user (uid 65533) (Operation not permitted)"},
       {StoreError::sqlite(21, "empty statement"), "SQLite error 21: empty statement"},
       {StoreError::closed(), "the database is closed"},
   };
@@ -106,8 +108,8 @@ TEST(ConnectionTest, OpeningInAMissingFolderCannotOpen) {
 
 // A named pipe put beside a database after every check, where SQLite looks
 // for a hot journal, fails the read at once instead of holding it up until
-// someone writes to the pipe; the pipe is left there and a regular file
-// still opens.
+// someone writes to the pipe, naming the pipe; the pipe is left there and a
+// regular file still opens.
 TEST(ConnectionTest, ANamedPipeBesideADatabaseFailsAtOnce) {
   TempDir dir;
   const std::string path = (dir / "db").string();
@@ -116,7 +118,10 @@ TEST(ConnectionTest, ANamedPipeBesideADatabaseFailsAtOnce) {
   for (const int flags : {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE}) {
     SCOPED_TRACE(flags);
     const StoreError error = thrownBy([&] { Connection::open(path, flags)->execute("SELECT v FROM t"); });
-    EXPECT_TRUE(error.is<StoreError::Sqlite>()) << error.what();
+    EXPECT_EQ(error, StoreError::fileSystem(path + "-journal", EINVAL,
+                                            "is not a regular file (a named pipe); SQLite keeps only regular files "
+                                            "beside a database"))
+        << error.what();
   }
   struct stat status {};
   ASSERT_EQ(::lstat((path + "-journal").c_str(), &status), 0);

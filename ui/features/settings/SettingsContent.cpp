@@ -19,6 +19,9 @@ SettingsContent SettingsContent::make(const std::optional<DatabaseStatus>& statu
   content.collector.push_back({"Last sample", lastSample, std::nullopt});
 
   content.database.push_back({"Path", status->path, std::nullopt});
+  if (status->otherOwner) {
+    content.database.push_back({"Owner", "Another user (uid " + std::to_string(*status->otherOwner) + ")", std::nullopt});
+  }
   if (!status->exists) {
     content.database.push_back({"File", "Not created yet", std::nullopt});
   } else if (status->error) {

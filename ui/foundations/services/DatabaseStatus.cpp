@@ -30,6 +30,7 @@ DatabaseStatus DatabaseStatus::load(const std::string& path) {
   try {
     StoreReader reader(path);
     status.summary = reader.summary();
+    status.otherOwner = reader.otherOwner();
     reader.close();
   } catch (const StoreError& error) {
     // An empty file (what a full disk leaves at the collector's first start)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +34,9 @@ struct DatabaseStatus {
   // reader met it. None where nothing of the kind was found (a failure that
   // may pass, such as a busy file, refuses nothing).
   std::optional<StoreError> recordingRefusal = std::nullopt;
+  // The owner of the database read, where it is another user (root reading
+  // a user's database in that user's home; StoreReader::otherOwner).
+  std::optional<uid_t> otherOwner = std::nullopt;
 
   friend bool operator==(const DatabaseStatus&, const DatabaseStatus&) = default;
 
