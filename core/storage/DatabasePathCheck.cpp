@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/storage/FilePlace.h"
@@ -208,6 +209,27 @@ std::optional<StoreError> companionOwner(const std::string& companion, const str
     return std::nullopt;
   }
   return notOwnToRead(companion, status, std::nullopt, companionReadText);
+}
+
+StoreError notTheOpenedFile(const std::string& path, Use use) {
+  const auto ownerRule = [&path, use](const struct stat& status) {
+    return use == Use::writing ? notOwnFile(path, status) : notOwnDatabase(path, status, path);
+  };
+  struct stat found {};
+  bool there = ::lstat(path.c_str(), &found) == 0;
+  if (there && S_ISLNK(found.st_mode)) {
+    if (auto theirs = ownerRule(found)) {
+      return std::move(*theirs);
+    }
+    there = ::stat(path.c_str(), &found) == 0;
+  }
+  if (!there) {
+    return StoreError::fileSystem(path, 0, std::string(movedAwayText));
+  }
+  if (auto theirs = ownerRule(found)) {
+    return std::move(*theirs);
+  }
+  return StoreError::fileSystem(path, 0, std::string(replacedText));
 }
 
 std::string resolved(const std::string& path) {

@@ -120,6 +120,19 @@ std::optional<StoreError> notOwnDatabase(const std::string& path, const struct s
 std::optional<StoreError> companionOwner(const std::string& companion, const struct stat& status,
                                          const struct stat* database, Use use);
 
+// Why a database that SQLite opened at `path` is used no further, now that
+// the path no longer leads to the file SQLite holds open: what is there now
+// as `problem` would refuse it for `use` where it is another user's file or
+// link (notOwnFile for writing, notOwnDatabase for reading), such as
+// "belongs to another user (uid 65533); Quillmere writes only the files of
+// the user it runs as"; otherwise `fileSystem` with no system error and
+// replacedText, or with nothing there movedAwayText.
+StoreError notTheOpenedFile(const std::string& path, Use use);
+inline constexpr std::string_view replacedText =
+    "was replaced by another file while Quillmere had it open; Quillmere stops rather than mix the two files";
+inline constexpr std::string_view movedAwayText =
+    "was deleted or moved away while Quillmere had it open; Quillmere stops rather than use the files beside it";
+
 // Throws the problem, if any.
 void require(const std::string& path, Use use);
 
