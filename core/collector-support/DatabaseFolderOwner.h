@@ -5,10 +5,10 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/storage/FilePlace.h"
+#include "core/storage/FolderAcl.h"
 
 // Whose are the folders a collector records into: where another user owns
 // the database's folder or any folder above it, that user can remove or
@@ -16,7 +16,8 @@
 // another into its place), and where such a folder is open to all without
 // the sticky bit, anyone can; so can the members of a group other than the
 // user's own (and root's) that may write a folder of root's without the
-// sticky bit, and the owner of a link on the path, who can make it lead
+// sticky bit, other users and such groups that the folder's access ACL lets
+// write there, and the owner of a link on the path, who can make it lead
 // elsewhere. Nothing is refused for it; the collector's log and the app's
 // collector status say so.
 namespace DatabaseFolderOwner {
@@ -32,13 +33,17 @@ std::string folderOf(const std::string& databasePath);
 // of another user than root, and "<folder> belongs to another user (uid 0),
 // and the members of group 65533 can replace the database there" for a
 // folder of root's that a group other than root's and `group` may write
-// without the sticky bit. None for the user's own folder and for root's
-// other folders (root may replace any file; its sticky folders, such as
-// /tmp, keep other users' hands off).
-std::optional<std::string> note(const std::string& folder, const struct stat& status, uid_t user, gid_t group);
+// without the sticky bit; where its access ACL (`aclWriters`) lets other
+// users than `user` and root, or such groups, write there too, those are
+// named with it: "…, and the members of group 65533, user 65534 and the
+// members of group 700 can replace the database there". None for the
+// user's own folder and for root's other folders (root may replace any
+// file; its sticky folders, such as /tmp, keep other users' hands off).
+std::optional<std::string> note(const std::string& folder, const struct stat& status, uid_t user, gid_t group,
+                                const FolderAcl::Writers& aclWriters = {});
 
-// A folder on the database's path (or a link on the path as written) and
-// its status.
+// A folder on the database's path (or a link on the path as written), its
+// status and its ACL's writers.
 using PathFolder = FilePlace::PathFolder;
 
 // The same for the database's folder `folder` (whose real path, where links

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/storage/DatabasePathCheck.h"
 #include "core/storage/ResourceShortage.h"
 #include "core/storage/SQLiteFileOpen.h"
 #include "core/storage/Statement.h"
@@ -115,7 +116,9 @@ StoreError Connection::error(int result) const {
   }
   // A companion refused as SQLite opened it is named, with its owner, in
   // the words of this connection's use; so is a journal refused where SQLite
-  // then took it for a hot one that a reader may not roll back.
+  // then took it for a hot one that a reader may not roll back. A database
+  // whose path no longer leads to the file SQLite opened (SQLite then writes
+  // nothing) is named with what is there now.
   if ((code & 0xFF) == SQLITE_CANTOPEN || (code & 0xFF) == SQLITE_IOERR || (code & 0xFF) == SQLITE_READONLY) {
     const char* database = sqlite3_db_filename(handle_, "main");
     const DatabasePathCheck::Use use = sqlite3_db_readonly(handle_, "main") == 1 ? DatabasePathCheck::Use::reading
@@ -123,6 +126,9 @@ StoreError Connection::error(int result) const {
     if (database != nullptr && *database != '\0') {
       if (auto refused = SQLiteFileOpen::refusal(database, use)) {
         return std::move(*refused);
+      }
+      if (code == SQLITE_READONLY_DBMOVED) {
+        return DatabasePathCheck::notTheOpenedFile(database, use);
       }
     }
   }

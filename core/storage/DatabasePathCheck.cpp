@@ -7,10 +7,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
+#include <sqlite3.h>
+
+#include "core/storage/Connection.h"
 #include "core/storage/FilePlace.h"
 
 namespace DatabasePathCheck {
@@ -70,6 +76,9 @@ std::string ownerSaid(const struct stat& status) {
 }  // namespace
 
 std::optional<StoreError> problem(const std::string& path, Use use) {
+  if (auto found = tooLong(path)) {
+    return found;
+  }
   // Another user's link is not followed to write, wherever it leads (as the
   // kernel's protected_symlinks has it in folders open to all).
   if (struct stat link {}; use == Use::writing && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -208,6 +217,61 @@ std::optional<StoreError> companionOwner(const std::string& companion, const str
     return std::nullopt;
   }
   return notOwnToRead(companion, status, std::nullopt, companionReadText);
+}
+
+std::optional<StoreError> tooLong(const std::string& path) {
+  Connection::configureSQLite();
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  if (vfs == nullptr || vfs->xFullPathname == nullptr || vfs->mxPathname <= 0) {
+    return std::nullopt;
+  }
+  // SQLite makes the path whole in a buffer of this size, then wants room
+  // for the longest name beside it, the "-journal".
+  const auto limit = static_cast<size_t>(vfs->mxPathname);
+  const size_t longestSuffix = std::string_view("-journal").size();
+  std::string full(limit + 1, '\0');
+  size_t length = 0;
+  if ((vfs->xFullPathname(vfs, path.c_str(), static_cast<int>(full.size()), full.data()) & 0xFF) == SQLITE_OK) {
+    length = std::strlen(full.c_str());
+  } else {
+    // It could not: too long where the whole path is (the links of its
+    // folder resolved), another failure otherwise.
+    const std::string folder = FilePlace::folderOf(path);
+    const size_t slash = path.rfind('/');
+    std::string whole = resolved(folder) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (std::error_code error; !whole.starts_with('/')) {
+      const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+      whole = error ? whole : absolute.lexically_normal().string();
+    }
+    length = whole.size();
+  }
+  if (length + longestSuffix <= limit) {
+    return std::nullopt;
+  }
+  return StoreError::fileSystem(path, ENAMETOOLONG,
+                                "its full path is " + std::to_string(length) + " bytes long, more than the " +
+                                    std::to_string(limit - longestSuffix) + " bytes the database library accepts");
+}
+
+StoreError notTheOpenedFile(const std::string& path, Use use) {
+  const auto ownerRule = [&path, use](const struct stat& status) {
+    return use == Use::writing ? notOwnFile(path, status) : notOwnDatabase(path, status, path);
+  };
+  struct stat found {};
+  bool there = ::lstat(path.c_str(), &found) == 0;
+  if (there && S_ISLNK(found.st_mode)) {
+    if (auto theirs = ownerRule(found)) {
+      return std::move(*theirs);
+    }
+    there = ::stat(path.c_str(), &found) == 0;
+  }
+  if (!there) {
+    return StoreError::fileSystem(path, 0, std::string(movedAwayText));
+  }
+  if (auto theirs = ownerRule(found)) {
+    return std::move(*theirs);
+  }
+  return StoreError::fileSystem(path, 0, std::string(replacedText));
 }
 
 std::string resolved(const std::string& path) {

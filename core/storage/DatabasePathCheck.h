@@ -26,7 +26,11 @@ enum class Use {
   writing,
 };
 
-// The problem with the path for this use, or none. A folder, a named pipe, a
+// The problem with the path for this use, or none. A path longer than SQLite
+// opens a database by (its full form, links resolved, with room for the
+// "-journal" beside it) gives `fileSystem` with ENAMETOOLONG and "its full
+// path is 600 bytes long, more than the 504 bytes the database library
+// accepts" (tooLong), whatever is there. A folder, a named pipe, a
 // socket or a device gives `fileSystem` with the path and a sentence such as
 // "is a folder, not a database file"; a path behind a folder this process may
 // not enter gives `fileSystem` with "cannot be reached: Permission denied on
@@ -119,6 +123,24 @@ std::optional<StoreError> notOwnDatabase(const std::string& path, const struct s
 // itself (SQLiteFileOpen).
 std::optional<StoreError> companionOwner(const std::string& companion, const struct stat& status,
                                          const struct stat* database, Use use);
+
+// Why a database that SQLite opened at `path` is used no further, now that
+// the path no longer leads to the file SQLite holds open: what is there now
+// as `problem` would refuse it for `use` where it is another user's file or
+// link (notOwnFile for writing, notOwnDatabase for reading), such as
+// "belongs to another user (uid 65533); Quillmere writes only the files of
+// the user it runs as"; otherwise `fileSystem` with no system error and
+// replacedText, or with nothing there movedAwayText.
+StoreError notTheOpenedFile(const std::string& path, Use use);
+inline constexpr std::string_view replacedText =
+    "was replaced by another file while Quillmere had it open; Quillmere stops rather than mix the two files";
+inline constexpr std::string_view movedAwayText =
+    "was deleted or moved away while Quillmere had it open; Quillmere stops rather than use the files beside it";
+
+// The refusal of a database path longer than SQLite opens a database by,
+// as `problem` gives it; none for a path SQLite takes, or that it refuses
+// for another reason (which its open reports).
+std::optional<StoreError> tooLong(const std::string& path);
 
 // Throws the problem, if any.
 void require(const std::string& path, Use use);

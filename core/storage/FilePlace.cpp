@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace FilePlace {
 
@@ -29,8 +30,13 @@ std::string realPathOf(const std::string& path) {
 }
 
 // Whether someone other than `user`, `owner` and root may make a file in
-// (or, for a folder above, rename a folder out of) a folder of this status.
-bool othersMayWrite(const struct stat& status, bool holdsFile, uid_t user, uid_t owner, gid_t group) {
+// (or, for a folder above, rename a folder out of) this folder. Its ACL's
+// named users and groups belong with its own group, under the same mask
+// (the group bits of its mode): each counts as that group does, a user
+// other than `user` and root, whoever owns the file, as a group other than
+// root's and `group`.
+bool othersMayWrite(const PathFolder& folder, bool holdsFile, uid_t user, uid_t owner, gid_t group) {
+  const struct stat& status = folder.status;
   const bool trusted = status.st_uid == user || status.st_uid == owner || status.st_uid == 0;
   if (S_ISLNK(status.st_mode)) {
     return !trusted;
@@ -42,8 +48,13 @@ bool othersMayWrite(const struct stat& status, bool holdsFile, uid_t user, uid_t
   if (sticky) {
     return false;
   }
-  const bool groupMayWrite = (status.st_mode & S_IWGRP) != 0 && status.st_gid != 0 && status.st_gid != group;
-  return (status.st_mode & S_IWOTH) != 0 || (groupMayWrite && status.st_uid != user);
+  const auto otherGroup = [group](gid_t named) { return named != 0 && named != group; };
+  const auto otherUser = [user](uid_t named) { return named != 0 && named != user; };
+  const FolderAcl::Writers& acl = folder.aclWriters;
+  const bool groupsMayWrite = ((status.st_mode & S_IWGRP) != 0 && otherGroup(status.st_gid)) ||
+                              std::any_of(acl.users.begin(), acl.users.end(), otherUser) ||
+                              std::any_of(acl.groups.begin(), acl.groups.end(), otherGroup);
+  return (status.st_mode & S_IWOTH) != 0 || (groupsMayWrite && status.st_uid != user);
 }
 
 }  // namespace
@@ -61,10 +72,10 @@ std::vector<PathFolder> folders(const std::string& folder, const std::string& re
   const auto add = [&path](const std::string& name, bool followed) {
     struct stat status {};
     const bool seen =
-        std::any_of(path.begin(), path.end(), [&name](const PathFolder& known) { return known.first == name; });
+        std::any_of(path.begin(), path.end(), [&name](const PathFolder& known) { return known.name == name; });
     if (!seen && (followed ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) == 0 &&
         (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode))) {
-      path.emplace_back(name, status);
+      path.push_back({name, status, S_ISDIR(status.st_mode) ? FolderAcl::of(name, followed) : FolderAcl::Writers{}});
     }
   };
   for (const auto& [walked, followed] : {std::pair{folder, false}, std::pair{realFolder, true}}) {
@@ -84,13 +95,14 @@ std::optional<std::string> openFolder(const std::string& path, uid_t owner, uid_
   const std::string fileFolder = folderOf(realPathOf(path));
   std::vector<PathFolder> walked = folders(folder, realFolder);
   for (PathFolder& more : folders(fileFolder, fileFolder)) {
-    if (std::none_of(walked.begin(), walked.end(), [&more](const PathFolder& known) { return known.first == more.first; })) {
+    if (std::none_of(walked.begin(), walked.end(), [&more](const PathFolder& known) { return known.name == more.name; })) {
       walked.push_back(std::move(more));
     }
   }
-  for (const auto& [name, status] : walked) {
+  for (const PathFolder& walkedFolder : walked) {
+    const std::string& name = walkedFolder.name;
     const bool holdsFile = name == folder || name == realFolder || name == fileFolder;
-    if (othersMayWrite(status, holdsFile, user, owner, group)) {
+    if (othersMayWrite(walkedFolder, holdsFile, user, owner, group)) {
       return name;
     }
   }

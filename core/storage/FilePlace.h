@@ -5,37 +5,47 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "core/storage/FolderAcl.h"
 
 // The folders a file lies in, and who besides the user could have put a file
 // at its path: in a folder open to all (as /tmp or /var/tmp), anyone can
 // make a file at a name nobody holds yet; in another user's folder, that
-// user can; above it, whoever may rename the folders on the way can put
+// user can; in a folder whose access ACL lets named users or groups write,
+// they can; above it, whoever may rename the folders on the way can put
 // another folder in their place.
 namespace FilePlace {
 
 // The folder of a path as given ("." for a bare name).
 std::string folderOf(const std::string& path);
 
-// A folder on a path (or a link on the path as written) and its status.
-using PathFolder = std::pair<std::string, struct stat>;
+// A folder on a path (or a link on the path as written), its status and
+// whom its access ACL lets write there besides what its mode bits say.
+struct PathFolder {
+  std::string name;
+  struct stat status {};
+  FolderAcl::Writers aclWriters;
+};
 
 // The folders and links of `folder` as written, from the top (a link on it
 // not followed), then the folders of `realFolder` (where its links lead)
-// that differ; one that cannot be examined is passed over. Only an absolute
-// path is walked.
+// that differ, each with its ACL's writers; one that cannot be examined is
+// passed over. Only an absolute path is walked.
 std::vector<PathFolder> folders(const std::string& folder, const std::string& realFolder);
 
 // The first folder on the way to `path` (as written, and where its links
 // lead, the file itself included) where a user other than `user`, `owner`
 // and root could have put a file at `path` since the folders were made:
-// one that another user owns, or whose group other than root's and `group`
-// may write it, or that anyone may write; a folder holding the file counts
-// so also with the sticky bit (which keeps others from replacing a file,
-// not from making one first), a folder above it only without. A link of
-// another user (not root's) on the path as written is named too: its owner
-// can make it lead elsewhere. None where no folder lets anyone else in.
+// one that another user owns, or that anyone may write, or, unless it is
+// `user`'s own, whose group other than root's and `group` may write it, or
+// whose access ACL lets a group other than those write, or a user other
+// than `user` and root (the file's owner too: such a folder is shared, as
+// one its group may write); a folder holding the file counts so also with
+// the sticky bit (which keeps others from replacing a file, not from making
+// one first), a folder above it only without. A link of another user (not root's) on the path as written
+// is named too: its owner can make it lead elsewhere. None where no folder
+// lets anyone else in.
 std::optional<std::string> openFolder(const std::string& path, uid_t owner, uid_t user, gid_t group);
 
 }  // namespace FilePlace

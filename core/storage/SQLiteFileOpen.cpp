@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,15 +19,61 @@ namespace SQLiteFileOpen {
 
 namespace {
 
-// SQLite's own "open", called with the flags it chose.
+// SQLite's own "open", called with the flags it chose, and its "close".
 using OpenCall = int (*)(const char*, int, int);
 OpenCall sqliteOpen = nullptr;
+using CloseCall = int (*)(int);
+CloseCall sqliteClose = nullptr;
+
+// The databases SQLite holds open in this process, by descriptor: the name
+// SQLite opened each by and the status of the file it opened. SQLite reads
+// a companion into the file it holds, whatever lies at the path by then.
+struct HeldDatabase {
+  std::string path;
+  struct stat status {};
+};
+struct HeldDatabases {
+  std::mutex mutex;
+  std::map<int, HeldDatabase> byDescriptor;
+};
+// Never destroyed: SQLite may close a file as the process ends.
+HeldDatabases& heldDatabases() {
+  static auto* held = new HeldDatabases;
+  return *held;
+}
+
+// What SQLite holds open by the name `database`: the status of that file,
+// and whether any file it holds by that name is no longer the one the path
+// leads to (or the path leads nowhere).
+struct Held {
+  std::optional<struct stat> status;
+  bool moved = false;
+};
+Held heldAt(const std::string& database) {
+  struct stat now {};
+  const bool there = ::stat(database.c_str(), &now) == 0;
+  Held held;
+  HeldDatabases& databases = heldDatabases();
+  const std::lock_guard lock(databases.mutex);
+  for (const auto& [descriptor, opened] : databases.byDescriptor) {
+    if (opened.path != database) {
+      continue;
+    }
+    if (!there || opened.status.st_dev != now.st_dev || opened.status.st_ino != now.st_ino) {
+      held.moved = true;
+    } else {
+      held.status = opened.status;
+    }
+  }
+  return held;
+}
 
 std::mutex beforeOpenMutex;
 std::shared_ptr<const BeforeOpen> beforeOpenHook;
 
 // A file SQLite's open refused: its path, the status of what was found
-// there and, for a companion, that of the database beside it, if any.
+// there and, for a companion, that of the database SQLite holds open for
+// it, if any.
 struct Refused {
   std::string path;
   // The database it is or belongs to, by the name SQLite knows it by.
@@ -34,6 +81,9 @@ struct Refused {
   bool isCompanion = false;
   struct stat status {};
   std::optional<struct stat> databaseStatus;
+  // For a companion: SQLite holds the database open by a file that the
+  // path no longer leads to.
+  bool databaseMoved = false;
   // The database's path as the reader named it, where it differs.
   std::string namedPath;
 };
@@ -53,10 +103,16 @@ std::optional<std::string> databaseOf(const std::string& path) {
 }
 
 // Why a file opened with this status is not to be used, for `use`: a
-// companion as the checks before the open judge it; the database itself
-// when it is no regular file, or when it is another user's where others
-// could have put it (for writing, whenever it is another user's).
+// companion of a database whose path no longer leads to the file SQLite
+// holds open, as DatabasePathCheck::notTheOpenedFile says; another
+// companion as the checks before the open judge it, against the database
+// SQLite holds open; the database itself when it is no regular file, or
+// when it is another user's where others could have put it (for writing,
+// whenever it is another user's).
 std::optional<StoreError> problemOf(const Refused& refused, DatabasePathCheck::Use use) {
+  if (refused.isCompanion && refused.databaseMoved) {
+    return DatabasePathCheck::notTheOpenedFile(refused.database, use);
+  }
   if (refused.isCompanion) {
     if (!S_ISREG(refused.status.st_mode)) {
       return DatabasePathCheck::notKeptBeside(refused.path, refused.status, use, DatabasePathCheck::companionLinkText,
@@ -92,13 +148,13 @@ void runBeforeOpen(const char* path) {
 
 // What was found at `path` with this status, as a refusal would name it.
 Refused refusedAt(const char* path, const struct stat& status) {
-  Refused refused{path, path, false, status, std::nullopt, {}};
+  Refused refused{path, path, false, status, std::nullopt, false, {}};
   if (std::optional<std::string> database = databaseOf(path)) {
     refused.database = std::move(*database);
     refused.isCompanion = true;
-    if (struct stat databaseStatus {}; ::stat(refused.database.c_str(), &databaseStatus) == 0) {
-      refused.databaseStatus = databaseStatus;
-    }
+    const Held held = heldAt(refused.database);
+    refused.databaseStatus = held.status;
+    refused.databaseMoved = held.moved;
   } else if (namedDatabase != nullptr && *namedDatabase != path) {
     refused.namedPath = *namedDatabase;
   }
@@ -136,17 +192,25 @@ int openChecked(const char* path, int flags, int mode) {
   // A file counts by what this descriptor holds: one that another user put
   // there since anything looked at the path is refused before SQLite reads
   // or writes a byte of it. A named pipe is never read (it could hold the
-  // read up for ever). A companion's database owner is taken from the file
-  // at the database's path (the reader's rule lets that owner's companions
-  // pass); with no file there, only the user's own pass. The database
-  // itself is refused where it is another user's and others could have put
-  // it there, at the path SQLite opened or at the one the reader named.
+  // read up for ever). A companion is judged against the database file
+  // SQLite holds open, which it reads the companion into: refused where the
+  // path no longer leads to that file, else its owner is that file's (the
+  // reader's rule lets that owner's companions pass); with none held, only
+  // the user's own pass. The database itself is refused where it is another
+  // user's and others could have put it there, at the path SQLite opened or
+  // at the one the reader named; one that passes is remembered while SQLite
+  // holds it.
   if (struct stat status {}; ::fstat(descriptor, &status) == 0) {
     const bool pipe = S_ISFIFO(status.st_mode);
     if ((pipe || companion || status.st_uid != ::geteuid()) && refuses(refusedAt(path, status))) {
       ::close(descriptor);
       errno = pipe ? EINVAL : EPERM;
       return -1;
+    }
+    if (!companion && S_ISREG(status.st_mode)) {
+      HeldDatabases& databases = heldDatabases();
+      const std::lock_guard lock(databases.mutex);
+      databases.byDescriptor.insert_or_assign(descriptor, HeldDatabase{path, status});
     }
   }
   if ((flags & O_NONBLOCK) == 0) {
@@ -158,6 +222,17 @@ int openChecked(const char* path, int flags, int mode) {
   return descriptor;
 }
 
+// A descriptor SQLite closes is forgotten first: once closed, its number
+// may be another file's.
+int closeForgetting(int descriptor) {
+  {
+    HeldDatabases& databases = heldDatabases();
+    const std::lock_guard lock(databases.mutex);
+    databases.byDescriptor.erase(descriptor);
+  }
+  return sqliteClose(descriptor);
+}
+
 }  // namespace
 
 void install() {
@@ -165,10 +240,16 @@ void install() {
   if (unix == nullptr || unix->iVersion < 3 || unix->xGetSystemCall == nullptr || sqliteOpen != nullptr) {
     return;
   }
-  sqliteOpen = reinterpret_cast<OpenCall>(unix->xGetSystemCall(unix, "open"));
-  if (sqliteOpen != nullptr) {
-    unix->xSetSystemCall(unix, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openChecked));
+  // Both or neither: a descriptor remembered must be forgotten as it closes.
+  const auto open = reinterpret_cast<OpenCall>(unix->xGetSystemCall(unix, "open"));
+  const auto close = reinterpret_cast<CloseCall>(unix->xGetSystemCall(unix, "close"));
+  if (open == nullptr || close == nullptr) {
+    return;
   }
+  sqliteOpen = open;
+  sqliteClose = close;
+  unix->xSetSystemCall(unix, "close", reinterpret_cast<sqlite3_syscall_ptr>(&closeForgetting));
+  unix->xSetSystemCall(unix, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openChecked));
 }
 
 std::optional<StoreError> refusal(const std::string& databasePath, DatabasePathCheck::Use use) {

@@ -22,7 +22,12 @@
 //   refused as the checks refuse it (DatabasePathCheck::companionOwner for
 //   reading, the looser rule: the user's own or the database owner's), as is
 //   one that is not a regular file; a link there is not followed (O_NOFOLLOW)
-//   and is refused as such. The open fails with EPERM (EINVAL for a named
+//   and is refused as such. The database owner is that of the file SQLite
+//   holds open by the database's name (the descriptors SQLite opened, until
+//   it closes them), which it reads the companion into, never of what lies
+//   at the path by then: where the path no longer leads to that file (the
+//   database was replaced, or moved away, since SQLite opened it), the
+//   companion is refused as DatabasePathCheck::notTheOpenedFile says. The open fails with EPERM (EINVAL for a named
 //   pipe), which SQLite reports as SQLITE_CANTOPEN (or, for a journal it
 //   then takes for a hot one, SQLITE_READONLY_ROLLBACK), and the
 //   connection's error names the file and its owner (`refusal`).
@@ -33,10 +38,10 @@
 // Every other file opens as before.
 namespace SQLiteFileOpen {
 
-// Replaces the "open" system call of SQLite's unix VFS (shared by all its
-// variants, and used for the database, its log, its journal and the log's
-// index alike). Not thread-safe: called once, before any connection is
-// opened (Connection::configureSQLite).
+// Replaces the "open" and "close" system calls of SQLite's unix VFS (shared
+// by all its variants, and used for the database, its log, its journal and
+// the log's index alike). Not thread-safe: called once, before any
+// connection is opened (Connection::configureSQLite).
 void install();
 
 // The database `databasePath` (the name SQLite knows it by), or the

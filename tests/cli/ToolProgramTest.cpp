@@ -37,6 +37,7 @@
 #include "platform/HomeFolder.h"
 #include "tests/cli/ToolFixture.h"
 #include "tests/support/CraftedDatabases.h"
+#include "tests/support/LongPath.h"
 #include "tests/support/OtherProcess.h"
 #include "tests/support/ReachableCopy.h"
 #include "tests/support/Unprivileged.h"
@@ -522,6 +523,12 @@ TEST_F(ToolProgramTest, BadInputGetsItsStatusAndMessageAndChangesNothing) {
   const std::filesystem::path notADatabase = dir / "text.sqlite";
   testing_support::writeFile(notADatabase, "just some text, not a database at all, longer than a header........");
   const std::string missing = (dir / "nowhere/q.sqlite").string();
+  // A copy of the database at a path longer than SQLite takes.
+  std::filesystem::create_directory(dir / "long");
+  const std::string tooLong = testing_support::databasePathOfLength(dir / "long", 600).string();
+  std::filesystem::copy_file(database, tooLong);
+  const std::string tooLongLine = tooLong + ": its full path is 600 bytes long, more than the 504 bytes the database "
+                                            "library accepts (File name too long)\n";
 
   struct Case {
     std::vector<std::string> arguments;
@@ -564,6 +571,8 @@ TEST_F(ToolProgramTest, BadInputGetsItsStatusAndMessageAndChangesNothing) {
       {{"findings", "--db", missing}, 74, "no database at " + missing},
       {{"findings", "--db", missing + "\n\u202e"}, 74, "no database at " + missing + "\\n\\u202e: nothing was"},
       {{"note", id, "text", "--db", missing}, 74, "no database at " + missing},
+      {{"status", "--db", tooLong}, 74, "cannot read the database " + tooLong + ": " + tooLongLine},
+      {{"query", "SELECT 1", "--db", tooLong}, 74, "cannot read the database " + tooLong + ": " + tooLongLine},
       {{"query", "SELECT 1", "--db", notADatabase.string()}, 65,
        "cannot read the database " + notADatabase.string() + ": " + notADatabase.string() +
            " is not a Quillmere database\n"},

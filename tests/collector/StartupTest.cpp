@@ -23,6 +23,7 @@
 #include "tests/collector/CollectorProcess.h"
 #include "tests/collector/MaintenanceFixtures.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LongPath.h"
 #include "tests/support/ReachableCopy.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
@@ -116,6 +117,26 @@ TEST(CollectorStartup, APauseMarkerEndsStartBeforeTheLock) {
   EXPECT_NE(finished.log.find("recording is paused by " + db + ".paused; exiting\n"), std::string::npos)
       << finished.log;
   EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"q.sqlite.paused"});
+}
+
+// A database path longer than SQLite takes is named with its length, with
+// the I/O status, before anything is made.
+TEST(CollectorStartup, ADatabasePathLongerThanSQLiteTakesIsNamedWithItsLength) {
+  for (const char* mode : {"--no-reports", "--maintain-once"}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    fs::create_directory(dir / "data");
+    const std::string db = testing_support::databasePathOfLength(dir / "data", 600).string();
+    const Finished finished = runToEnd(dir.path(), {"--db", db, mode});
+    EXPECT_EQ(finished.status, 74) << finished.log;
+    EXPECT_NE(finished.log.find(" quillmered: cannot open the store at " + db + ": " + db +
+                                ": its full path is 600 bytes long, more than the 504 bytes the database library "
+                                "accepts (File name too long)\n"),
+              std::string::npos)
+        << finished.log;
+    EXPECT_EQ(occurrences(finished.log, "\n"), 1) << finished.log;
+    EXPECT_TRUE(fs::is_empty(fs::path(db).parent_path()));
+  }
 }
 
 // The log's times follow TZ as the C library reads it, a POSIX rule too; a

@@ -1,6 +1,12 @@
 #include "ui/foundations/collector/UninstallPlan.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "ui/foundations/collector/DataTrashing.h"
+#include "ui/foundations/collector/QuillmereDatabases.h"
+#include "ui/foundations/services/FileManager.h"
 
 namespace uninstall_plan_test {
 
@@ -271,6 +277,33 @@ TEST(UninstallPlanTest, ACollectorRecordingFromOutsideIsStoppedFirstOrRefusesThe
     // history needs nothing of the database.
     EXPECT_EQ(plan.blockedNote(true), c.blocked) << c.name;
     EXPECT_EQ(plan.blockedNote(false), std::nullopt) << c.name;
+  }
+}
+
+// What the plan keeps fails the uninstall in a sentence each, naming the
+// file and why it stays, the plan's words after "it is", or a clause of
+// their own.
+TEST(UninstallPlanTest, EveryFileThePlanKeepsIsNamedInASentence) {
+  struct Case {
+    std::string reason;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {std::string(QuillmereDatabases::notOursReason),
+       "/home/u/docs/q.sqlite was not moved to the Trash: it is not a Quillmere database."},
+      {"a link", "/home/u/docs/q.sqlite was not moved to the Trash: it is a link."},
+      {std::string(QuillmereDatabases::unsettledReason),
+       "/home/u/docs/q.sqlite was not moved to the Trash: its folder changed as the plan looked at it."},
+  };
+  for (const Case& c : cases) {
+    UninstallPlan plan;
+    plan.databasePath = "/home/u/docs/q.sqlite";
+    plan.dataFolder = "/home/u/docs";
+    plan.keptDataFiles = {{plan.databasePath, c.reason}};
+    const UninstallReport report = DataTrashing::move(FileManager::standard(), plan, ::geteuid());
+    EXPECT_EQ(report.failure(), c.sentence);
+    ASSERT_EQ(report.files().size(), 1u);
+    EXPECT_EQ(report.files()[0].line(), "left in place: /home/u/docs/q.sqlite (" + c.reason + ")");
   }
 }
 

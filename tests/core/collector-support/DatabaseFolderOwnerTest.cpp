@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/AccessAcl.h"
 #include "tests/support/TempDir.h"
 
 namespace database_folder_owner_test {
@@ -24,6 +25,7 @@ TEST(DatabaseFolderOwnerTest, AnotherUsersFolderIsToldWithWhoCanReplaceTheDataba
     mode_t mode;
     std::optional<std::string> note;
     gid_t group = 1000;
+    FolderAcl::Writers aclWriters = {};
   };
   const std::string folder = "/srv/shared";
   const std::string anyone = folder + " belongs to another user (uid 65533), and anyone can replace the database there";
@@ -46,13 +48,28 @@ TEST(DatabaseFolderOwnerTest, AnotherUsersFolderIsToldWithWhoCanReplaceTheDataba
       {"root's folder another user's group may only read", 0, 0755, std::nullopt, 65533},
       {"root's folder root's group may write", 0, 0775, std::nullopt, 0},
       {"root's folder the user's own group may write", 0, 0775, std::nullopt, 100},
+      // Named in its ACL: users other than the user and root, groups other
+      // than root's and the user's.
+      {"root's folder its ACL lets another user write", 0, 0775,
+       folder + " belongs to another user (uid 0), and user 65533 can replace the database there", 0,
+       FolderAcl::Writers{{65533, 1000, 0}, {}}},
+      {"root's folder its ACL lets users and groups write", 0, 0775,
+       folder + " belongs to another user (uid 0), and the members of group 65533, user 65534 and the members of "
+                "group 700 can replace the database there",
+       65533, FolderAcl::Writers{{65534}, {65533, 700, 100, 0}}},
+      {"root's folder its ACL lets only the user and root write", 0, 0775, std::nullopt, 0,
+       FolderAcl::Writers{{1000, 0}, {100, 0}}},
+      {"root's sticky folder its ACL lets another user write", 0, 01775, std::nullopt, 0,
+       FolderAcl::Writers{{65533}, {}}},
+      {"the user's own folder its ACL lets another user write", 1000, 0775, std::nullopt, 1000,
+       FolderAcl::Writers{{65533}, {}}},
   };
   for (const Case& c : cases) {
     struct stat status {};
     status.st_uid = c.owner;
     status.st_gid = c.group;
     status.st_mode = S_IFDIR | c.mode;
-    EXPECT_EQ(DatabaseFolderOwner::note(folder, status, 1000, 100), c.note) << c.name;
+    EXPECT_EQ(DatabaseFolderOwner::note(folder, status, 1000, 100, c.aclWriters), c.note) << c.name;
   }
   EXPECT_EQ(DatabaseFolderOwner::folderOf("/srv/shared/q.sqlite"), "/srv/shared");
   EXPECT_EQ(DatabaseFolderOwner::folderOf("/q.sqlite"), "/");
@@ -144,6 +161,15 @@ TEST(DatabaseFolderOwnerTest, TheFoldersOfARealPathAndOfWhereItsLinksLead) {
             (dir / "mine/sub").string() + " lies in " + (dir / "mine").string() +
                 ", which belongs to another user (uid 0), and the members of group 65533 can replace the database "
                 "there");
+
+  // A folder of root's shared through its ACL.
+  fs::create_directories(dir / "acl");
+  if (!testing_support::setAccessAcl(dir / "acl", testing_support::sharedWithTwoUsers())) {
+    GTEST_SKIP() << "the file system of " << dir.path() << " keeps no ACLs";
+  }
+  EXPECT_EQ(DatabaseFolderOwner::noteFor((dir / "acl/q.sqlite").string(), 1000, 1000),
+            (dir / "acl").string() +
+                " belongs to another user (uid 0), and user 65533 and user 65534 can replace the database there");
 }
 
 }  // namespace database_folder_owner_test

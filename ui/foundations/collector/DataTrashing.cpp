@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "desktop/CollectorFileError.h"
+#include "ui/foundations/collector/QuillmereDatabases.h"
 #include "ui/foundations/collector/RecordedFiles.h"
 #include "ui/foundations/services/FileManager.h"
 #include "ui/foundations/services/Trash.h"
@@ -62,7 +63,10 @@ UninstallReport move(FileManager& files, const UninstallPlan& plan, uid_t user) 
     }
   };
   for (const UninstallPlan::KeptFile& file : plan.keptDataFiles) {
-    report.leftInPlace(file.path, file.reason, Trash::Refusal::declined(file.path, file.reason).description());
+    report.leftInPlace(file.path, file.reason,
+                       file.reason == QuillmereDatabases::unsettledReason
+                           ? Trash::Refusal::notMoved(file.path, QuillmereDatabases::unsettledClause)
+                           : Trash::Refusal::declined(file.path, file.reason).description());
   }
   for (const std::string& path : plan.dataFiles) {
     trash(path, ownFile(user));

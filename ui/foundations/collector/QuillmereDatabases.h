@@ -13,8 +13,9 @@ namespace QuillmereDatabases {
 // Why such a file stays.
 inline constexpr std::string_view notOursReason = "not a Quillmere database";
 // Why a file stays that could not be told, its folder changing while it was
-// looked at.
+// looked at; in a sentence of its own, unsettledClause.
 inline constexpr std::string_view unsettledReason = "the folder changed as the plan looked at it";
+inline constexpr std::string_view unsettledClause = "its folder changed as the plan looked at it";
 
 // The file at `path` passes the collector database's identity checks, or is
 // one of a newer Quillmere, or its header names it as the collector's (a file

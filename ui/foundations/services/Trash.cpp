@@ -320,8 +320,12 @@ Refusal::Refusal(std::string description, std::string reason, bool)
     : CollectorFileError(description), reason_(std::move(reason)) {}
 
 Refusal Refusal::declined(const std::string& path, std::string reason) {
-  std::string description = path + " was not moved to the Trash: it is " + reason + ".";
+  std::string description = notMoved(path, "it is " + reason);
   return Refusal(std::move(description), std::move(reason), true);
+}
+
+std::string Refusal::notMoved(const std::string& path, std::string_view why) {
+  return path + " was not moved to the Trash: " + std::string(why) + ".";
 }
 
 bool move(const std::string& path, const Places& places, const Check& check, const std::optional<Folder>& chosenIn) {

@@ -47,6 +47,9 @@ class Refusal : public CollectorFileError {
   // The item there is not one the caller lets move (Check): the description
   // is "<path> was not moved to the Trash: it is <reason>.".
   static Refusal declined(const std::string& path, std::string reason);
+  // "<path> was not moved to the Trash: <why>.", for a reason that is a
+  // clause of its own ("its folder changed as the plan looked at it").
+  static std::string notMoved(const std::string& path, std::string_view why);
   const std::string& reason() const { return reason_; }
 
  private:
