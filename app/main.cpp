@@ -80,10 +80,10 @@ void logLaunch(const LaunchOptions& options, const std::string& databasePath,
 // The socket of single-instance and link hand-off, saying in the log and on
 // standard error when the folder under /tmp was passed over and when no
 // folder could be had (single-instance is then off).
-std::optional<std::string> singleInstanceSocket(const std::map<std::string, std::string>& environment) {
-  const LinkHandOff::SocketPlace place = LinkHandOff::socketPlace(environment);
+LinkHandOff::SocketPlace singleInstanceSocket(const std::map<std::string, std::string>& environment) {
+  LinkHandOff::SocketPlace place = LinkHandOff::socketPlace(environment);
   if (place.problem.empty()) {
-    return place.path;
+    return place;
   }
   const std::string message =
       place.path ? "single instance: " + place.problem + "; using " + *place.path + " instead"
@@ -91,8 +91,30 @@ std::optional<std::string> singleInstanceSocket(const std::map<std::string, std:
                        "; a second launch will start a second app";
   DebugLog::log([&] { return message; });
   printLine(message);
-  return place.path;
+  return place;
 }
+
+// What the launch made for single-instance goes with it, however it ends
+// once it has claimed: the lock file where it made it (while it still holds
+// the lock), then the socket's folder where it made it and that is left
+// empty. The app's socket is closed before, with the app.
+class SingleInstanceLeftovers {
+ public:
+  SingleInstanceLeftovers(const LinkHandOff::SocketPlace& place, std::optional<InstanceLock>& instance)
+      : place_(place), instance_(instance) {}
+  SingleInstanceLeftovers(const SingleInstanceLeftovers&) = delete;
+  SingleInstanceLeftovers& operator=(const SingleInstanceLeftovers&) = delete;
+  ~SingleInstanceLeftovers() {
+    if (instance_) {
+      instance_->removeMadeFile();
+    }
+    LinkHandOff::removeMadeFolder(place_);
+  }
+
+ private:
+  const LinkHandOff::SocketPlace& place_;
+  std::optional<InstanceLock>& instance_;
+};
 
 // Why a launch asking for `asked` opened nothing: one app per user, and the
 // running one shows another database (or would not say which).
@@ -209,21 +231,33 @@ int main(int argc, char** argv) {
   // running one and ends, without a display of its own: a burst of launches
   // then makes no X connections that come and go while the app connects. An
   // app that is still starting gets 20 s to listen.
-  const std::optional<std::string> socket = singleInstanceSocket(environment);
+  LinkHandOff::SocketPlace place = singleInstanceSocket(environment);
   std::optional<InstanceLock> instance;
-  if (socket) {
+  const SingleInstanceLeftovers leftovers(place, instance);
+  if (place.path) {
     const QCoreApplication claiming(argc, argv);
     const std::vector<std::string> links = QuillmereApp::handOverLinks(options);
-    const SingleApp::Claim claim = SingleApp::claim(*socket, links, options.databasePath, instance, 20000);
+    SingleApp::Claim claim = SingleApp::claim(*place.path, links, options.databasePath, instance, 20000);
+    // The socket's folder went as the app that made it quit: it is made
+    // again, a few times at most, so that this launch does not run beside
+    // the next one.
+    for (int again = 0; claim.outcome == SingleApp::Outcome::folderGone && again < 3; ++again) {
+      place = singleInstanceSocket(environment);
+      if (!place.path) {
+        break;
+      }
+      claim = SingleApp::claim(*place.path, links, options.databasePath, instance, 20000);
+    }
     switch (claim.outcome) {
       case SingleApp::Outcome::app:
+      case SingleApp::Outcome::folderGone:
         break;
       case SingleApp::Outcome::handedOver:
         DebugLog::log([&] { return "links: handed " + std::to_string(links.size()) + " to the running Quillmere"; });
         return 0;
       case SingleApp::Outcome::notAnswered:
         std::fprintf(stderr, "Quillmere is already running but did not answer at %s.\n",
-                     LineEscapes::escaped(*socket).c_str());
+                     LineEscapes::escaped(*place.path).c_str());
         return 1;
       case SingleApp::Outcome::otherDatabase:
       case SingleApp::Outcome::databaseUntold:
@@ -234,14 +268,12 @@ int main(int argc, char** argv) {
 
   // Without a display server that answers, or with an X display whose
   // server lacks the screen named, Qt would abort; one line says which were
-  // asked instead, and the instance lock's file goes again where this launch
-  // made it. The probe's X connection stays open until Qt has its own.
+  // asked instead (the instance lock's file and the socket's folder go
+  // again where this launch made them). The probe's X connection stays open
+  // until Qt has its own.
   DisplayProbe display;
   if (const std::optional<std::string> problem =
           GraphicalSession::problem(displays, [&display](const GraphicalSession::Display& tried) { return display.ask(tried); })) {
-    if (instance) {
-      instance->removeMadeFile();
-    }
     printLine(*problem);
     return 1;
   }
@@ -263,6 +295,6 @@ int main(int argc, char** argv) {
   DesktopAppearance appearance;
   logAppearance(appearance.appearance());
   QObject::connect(&appearance, &DesktopAppearance::appearanceChanged, &appearance, &logAppearance);
-  QuillmereApp app(QuillmereApp::Launch{options, home, environment, socket});
+  QuillmereApp app(QuillmereApp::Launch{options, home, environment, place.path});
   return application.exec();
 }

@@ -44,19 +44,26 @@ std::string folderProblem(const std::string& path) {
   return "";
 }
 
-// Makes the folder (mode 0700) when missing; then what is wrong with it, if anything.
-std::string madePrivateFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+// Makes the folder (mode 0700) when missing; then what is wrong with it, if
+// anything. `made` is the folder where this call made it.
+std::string madePrivateFolder(const std::string& path, std::optional<LinkHandOff::MadeFolder>* made = nullptr) {
+  const bool making = ::mkdir(path.c_str(), 0700) == 0;
+  if (!making && errno != EEXIST) {
     return path + " cannot be made: " + std::strerror(errno);
   }
-  return folderProblem(path);
+  std::string problem = folderProblem(path);
+  struct stat info {};
+  if (made != nullptr && making && problem.empty() && ::lstat(path.c_str(), &info) == 0) {
+    *made = LinkHandOff::MadeFolder{path, info.st_dev, info.st_ino};
+  }
+  return problem;
 }
 
 // The user's own folder for the socket under the cache folder: every folder
 // from the cache folder down is made when missing and must be the user's
 // and closed to others, so only the user can place anything there.
 std::optional<std::string> cacheRuntimeFolder(const std::map<std::string, std::string>& environment,
-                                              std::string& problem) {
+                                              std::string& problem, std::optional<LinkHandOff::MadeFolder>& made) {
   std::string cache;
   if (const auto found = environment.find("XDG_CACHE_HOME"); found != environment.end() && found->second.starts_with('/')) {
     cache = found->second;
@@ -78,11 +85,13 @@ std::optional<std::string> cacheRuntimeFolder(const std::map<std::string, std::s
     problem = cache + " is not a folder that only this user can write to";
     return std::nullopt;
   }
-  for (const std::string& folder : {cache + "/Quillmere", cache + "/Quillmere/runtime"}) {
-    if (std::string wrong = madePrivateFolder(folder); !wrong.empty()) {
-      problem = std::move(wrong);
-      return std::nullopt;
-    }
+  if (std::string wrong = madePrivateFolder(cache + "/Quillmere"); !wrong.empty()) {
+    problem = std::move(wrong);
+    return std::nullopt;
+  }
+  if (std::string wrong = madePrivateFolder(cache + "/Quillmere/runtime", &made); !wrong.empty()) {
+    problem = std::move(wrong);
+    return std::nullopt;
   }
   return cache + "/Quillmere/runtime";
 }
@@ -137,22 +146,38 @@ LinkHandOff::SocketPlace LinkHandOff::socketPlace(const std::map<std::string, st
     return {runtime->second + "/" + socketFileName, ""};
   }
   const std::string folder = tmpFolder + "/quillmere-" + std::to_string(::geteuid());
-  std::string problem = madePrivateFolder(folder);
+  std::optional<MadeFolder> made;
+  std::string problem = madePrivateFolder(folder, &made);
   if (problem.empty()) {
-    return {folder + "/" + socketFileName, ""};
+    return {folder + "/" + socketFileName, "", made};
   }
   // A folder someone else made (or a link, or one opened up since) is not
   // used; the user's own one under the cache folder stands in.
   std::string cacheProblem;
-  if (const auto own = cacheRuntimeFolder(environment, cacheProblem)) {
+  if (const auto own = cacheRuntimeFolder(environment, cacheProblem, made)) {
     std::string path = *own + "/" + socketFileName;
     // A socket's path must fit the address (107 bytes and the NUL).
     if (path.size() < sizeof(sockaddr_un{}.sun_path)) {
-      return {std::move(path), problem};
+      return {std::move(path), problem, made};
     }
     cacheProblem = *own + " is too long a path for a socket";
   }
-  return {std::nullopt, problem + "; " + cacheProblem};
+  SocketPlace none{std::nullopt, problem + "; " + cacheProblem, made};
+  // A folder made for a socket that cannot be had is of no use.
+  removeMadeFolder(none);
+  return {std::nullopt, none.problem};
+}
+
+bool LinkHandOff::removeMadeFolder(const SocketPlace& place) {
+  if (!place.made) {
+    return false;
+  }
+  struct stat info {};
+  // rmdir takes only an empty folder and never follows a link; the look
+  // before it keeps to the very folder made.
+  return ::lstat(place.made->path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         info.st_dev == place.made->device && info.st_ino == place.made->inode &&
+         ::rmdir(place.made->path.c_str()) == 0;
 }
 
 std::optional<std::string> LinkHandOff::socketPath(const std::map<std::string, std::string>& environment) {

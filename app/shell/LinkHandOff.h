@@ -4,6 +4,8 @@
 #include <QLocalSocket>
 #include <QObject>
 
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -46,6 +48,14 @@ class LinkHandOff final : public QObject {
   static constexpr std::string_view databaseLineStart = "database ";
   static constexpr qsizetype maximumDatabaseLineBytes = 16 * 1024;
 
+  // A folder made for the socket (under /tmp, or the cache folder's
+  // runtime folder), as it was made.
+  struct MadeFolder {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const MadeFolder&, const MadeFolder&) = default;
+  };
   // Where the socket lies, and what was found on the way.
   struct SocketPlace {
     // None when no safe folder can be had.
@@ -53,10 +63,18 @@ class LinkHandOff final : public QObject {
     // Why the folder under /tmp was passed over, or why there is no path;
     // empty when the first choice was taken.
     std::string problem;
+    // The socket's folder, where this choice made it (never
+    // $XDG_RUNTIME_DIR, nor a folder that was there already).
+    std::optional<MadeFolder> made;
   };
   // `tmpFolder` stands for /tmp in tests.
   static SocketPlace socketPlace(const std::map<std::string, std::string>& environment,
                                  const std::string& tmpFolder = "/tmp");
+  // Removes the socket's folder that `place` made, once the launch is done
+  // with it, while it is still that very folder (a real folder of the
+  // user's, never a link) and empty: a folder that holds anything, another
+  // user's files or a later app's socket and lock, stays. True when it went.
+  static bool removeMadeFolder(const SocketPlace& place);
   // The socket's path for this user; none when no safe folder can be had.
   static std::optional<std::string> socketPath(const std::map<std::string, std::string>& environment);
 

@@ -3,6 +3,11 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
 #include "app/shell/LinkHandOff.h"
 
 namespace SingleApp {
@@ -15,6 +20,11 @@ Claim claim(const std::string& socketPath, const std::vector<std::string>& links
     lock.emplace(InstanceLock::pathBeside(socketPath));
     if (lock->state() == InstanceLock::State::taken) {
       return {};
+    }
+    struct stat folder {};
+    if (lock->state() == InstanceLock::State::unavailable &&
+        ::lstat(std::filesystem::path(socketPath).parent_path().c_str(), &folder) != 0 && errno == ENOENT) {
+      return {Outcome::folderGone, ""};
     }
     const LinkHandOff::HandOver handOver = LinkHandOff::handOver(socketPath, links, database);
     switch (handOver.result) {

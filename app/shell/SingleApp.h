@@ -25,6 +25,9 @@ enum class Outcome {
   // The running app did not say which database it shows: nothing was
   // handed over.
   databaseUntold,
+  // The socket's folder is gone (the app that made it removed it as it
+  // quit): the place is to be chosen, and the folder made, again.
+  folderGone,
 };
 
 // What became of the launch, and the database the running app names.

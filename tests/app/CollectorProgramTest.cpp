@@ -8,10 +8,13 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <thread>
+
+#include <unistd.h>
 
 #include "core/collector-support/ExecutableUUID.h"
 #include "core/storage/Connection.h"
@@ -748,6 +751,90 @@ TEST_F(CollectorProgramTest, TheUninstallReportNamesWhatBecameOfEachFile) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     EXPECT_FALSE(fs::exists(autostart()));
   }
+}
+
+// In the default data folder, anything but a folder of the user's own by the
+// agent's or the captures' folder's name (the user's own link to /etc,
+// another user's folder or file, the user's file) is never followed or
+// moved: alone beside the database or beside a file of the user's, it stays
+// with its "left in place:" line and its "error:" line, and the request
+// exits 1, while the database goes. The user's own folders by those names go
+// with the data folder.
+TEST_F(CollectorProgramTest, UninstallAllLeavesWhatIsNoFolderOfTheUsersAtTheAgentOrCapturesName) {
+  const fs::path folder = home() / ".local/share/Quillmere";
+  const fs::path trash = home() / ".local/share/Trash/files";
+  const std::string data = (folder / "q.sqlite").string();
+  const bool root = ::geteuid() == 0;
+  const auto linkToEtc = [](const fs::path& path) { fs::create_directory_symlink("/etc", path); };
+  const auto anotherUsersFolder = [](const fs::path& path) {
+    writeFile(path / "theirs.txt", "theirs");
+    for (const fs::path& item : {path / "theirs.txt", path}) {
+      ASSERT_EQ(::chown(item.c_str(), 65534, 65534), 0);
+    }
+  };
+  const auto anotherUsersFile = [](const fs::path& path) {
+    writeFile(path, "theirs");
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  };
+  const auto usersFile = [](const fs::path& path) { writeFile(path, "mine"); };
+  const struct {
+    const char* name;
+    std::string entry;
+    std::function<void(const fs::path&)> make;
+    std::string reason;
+    bool needsRoot = false;
+  } cases[] = {
+      {"the user's link captures -> /etc", "captures", linkToEtc, "a link"},
+      {"a link Agent -> /etc", "Agent", linkToEtc, "a link"},
+      {"another user's Agent folder", "Agent", anotherUsersFolder, "another user's folder", true},
+      {"another user's file named captures", "captures", anotherUsersFile, "another user's file", true},
+      {"the user's file named captures", "captures", usersFile, "not a folder"},
+  };
+  for (const bool besideNotes : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (besideNotes ? ", beside notes.txt" : ""));
+      if (c.needsRoot && !root) {
+        continue;
+      }
+      fs::remove_all(folder);
+      fs::remove_all(trash.parent_path());
+      writeCollectorDatabase(data);
+      if (besideNotes) {
+        writeFile(folder / "notes.txt", "mine");
+      }
+      const fs::path entry = folder / c.entry;
+      c.make(entry);
+      const ProgramRun result = run({"--debug-agent", "t.plist", "--db", data, "--collector", "uninstall-all"});
+      EXPECT_EQ(result.exitCode, 1) << result.output << result.errors;
+      EXPECT_NE(result.output.find("\nleft in place: " + entry.string() + " (" + c.reason + ")\n"), std::string::npos)
+          << result.output;
+      const Lines report = lines(result.output);
+      ASSERT_FALSE(report.empty());
+      EXPECT_TRUE(report.back().starts_with("error: ")) << result.output;
+      EXPECT_NE(report.back().find(entry.string() + " was not moved to the Trash: it is " + c.reason + "."),
+                std::string::npos)
+          << result.output;
+      EXPECT_NE(result.output.find("moved to the Trash: " + data + "\n"), std::string::npos) << result.output;
+      EXPECT_FALSE(fs::exists(data));
+      EXPECT_TRUE(fs::exists(trash / "q.sqlite"));
+      EXPECT_NE(fs::symlink_status(entry).type(), fs::file_type::not_found);
+      EXPECT_EQ(fs::exists(folder / "notes.txt"), besideNotes);
+    }
+  }
+  EXPECT_TRUE(fs::exists("/etc/passwd"));
+
+  SCOPED_TRACE("the user's own folders");
+  fs::remove_all(folder);
+  fs::remove_all(trash.parent_path());
+  writeCollectorDatabase(data);
+  writeFile(folder / "Agent/CLAUDE.md", "guide");
+  writeFile(folder / "captures/1.json", "{}");
+  const ProgramRun own = run({"--debug-agent", "t.plist", "--db", data, "--collector", "uninstall-all"});
+  EXPECT_EQ(own.exitCode, 0) << own.output << own.errors;
+  EXPECT_EQ(own.output.find("left in place:"), std::string::npos) << own.output;
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(readFile(trash / "Quillmere/Agent/CLAUDE.md"), "guide");
+  EXPECT_EQ(readFile(trash / "Quillmere/captures/1.json"), "{}");
 }
 
 // A collector run in a terminal records into the database while uninstall-all

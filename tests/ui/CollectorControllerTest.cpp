@@ -944,20 +944,30 @@ TEST_F(CollectorUninstallTest, TheDataFolderGoesWholeOnlyAtTheDefaultPlaceHoldin
 }
 
 // An entry by one of Quillmere's names that the files going one by one would
-// leave (a link, another user's file, a database that is not Quillmere's)
-// keeps its folder from going whole, alone beside the database as much as
-// beside any other file: it stays, said to, the database goes, and the
-// uninstall fails.
+// leave (a link, another user's file, a database that is not Quillmere's),
+// or anything but a folder of the user's own by the agent's or the
+// captures' folder's name, keeps its folder from going whole, alone beside
+// the database as much as beside any other file: it stays, listed among
+// what is not moved and said to stay, the database goes, and the uninstall
+// fails.
 TEST_F(CollectorUninstallTest, AnEntryByQuillmeresNameThatWouldStayKeepsItsFolderFromGoingWhole) {
   const fs::path data = dir / "home/.local/share/Quillmere";
   const fs::path logs = dir / "home/.local/state/Quillmere";
   const fs::path elsewhere = dir / "elsewhere/other.txt";
   writeFile(elsewhere, "elsewhere");
   const auto link = [&elsewhere](const fs::path& path) { fs::create_symlink(elsewhere, path); };
+  const auto linkToEtc = [](const fs::path& path) { fs::create_directory_symlink("/etc", path); };
   const auto anotherUsers = [](const fs::path& path) {
     writeFile(path, "theirs");
     ASSERT_EQ(::chown(path.c_str(), 65533, 65533), 0);
   };
+  const auto anotherUsersFolder = [](const fs::path& path) {
+    writeFile(path / "theirs.txt", "theirs");
+    for (const fs::path& item : {path / "theirs.txt", path}) {
+      ASSERT_EQ(::chown(item.c_str(), 65533, 65533), 0);
+    }
+  };
+  const auto file = [](const fs::path& path) { writeFile(path, "mine"); };
   const auto folder = [](const fs::path& path) { fs::create_directories(path / "inside"); };
   const auto otherProgramsDatabase = [](const fs::path& path) {
     auto connection = Connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -977,37 +987,58 @@ TEST_F(CollectorUninstallTest, AnEntryByQuillmeresNameThatWouldStayKeepsItsFolde
       {"another program's database at user.sqlite", data / "user.sqlite", otherProgramsDatabase,
        std::string(QuillmereDatabases::notOursReason)},
       {"a link at the collector's log", logs / "quillmered.log", link, "a link"},
+      {"a link at the log in the data folder", data / "quillmered.log", link, "a link"},
+      {"a link at captures", data / "captures", linkToEtc, "a link"},
+      {"a link at Agent", data / "Agent", linkToEtc, "a link"},
+      {"another user's Agent folder", data / "Agent", anotherUsersFolder, "another user's folder", true},
+      {"another user's file at captures", data / "captures", anotherUsers, "another user's file", true},
+      {"the user's file at captures", data / "captures", file, "not a folder"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.needsRoot && ::geteuid() != 0) {
-      continue;
+  for (const bool besideNotes : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (besideNotes ? ", beside notes.txt" : ""));
+      if (c.needsRoot && ::geteuid() != 0) {
+        continue;
+      }
+      fs::remove_all(data);
+      fs::remove_all(logs);
+      fs::remove_all(dir / "home/.local/share/Trash");
+      writeCollectorDatabase(configuration.databasePath);
+      if (besideNotes) {
+        writeFile(data / "notes.txt", "mine");
+      }
+      fs::create_directories(c.entry.parent_path());
+      c.make(c.entry);
+      make();
+      const UninstallPlan plan = controller->uninstallPlan();
+      const bool folderGoes = !besideNotes && c.entry.parent_path() != data;
+      EXPECT_EQ(plan.trashesDataFolder, folderGoes);
+      EXPECT_FALSE(plan.trashesLogFolder);
+      // The confirmation names it among what is not moved.
+      const std::string shown = (c.entry.parent_path() == data ? c.entry.filename() : c.entry).string();
+      const std::vector<std::string> items = plan.items(true);
+      EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const std::string& item) {
+        return item.starts_with("Not moved,") && item.find(shown + " (" + c.reason + ")") != std::string::npos;
+      })) << testing::PrintToString(items);
+
+      drive(controller->uninstall(plan, true));
+      std::vector<std::string> lines;
+      for (const UninstalledFile& uninstalled : controller->uninstalled()) {
+        lines.push_back(uninstalled.line());
+      }
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), "left in place: " + c.entry.string() + " (" + c.reason + ")"),
+                1)
+          << testing::PrintToString(lines);
+      const std::string error = controller->lastError().value_or("");
+      EXPECT_NE(error.find(c.entry.string() + " was not moved to the Trash: it is " + c.reason + "."),
+                std::string::npos)
+          << error;
+      EXPECT_FALSE(fs::exists(configuration.databasePath));
+      EXPECT_TRUE(fs::exists(trash() / (folderGoes ? "Quillmere" : "quillmere.sqlite")));
+      EXPECT_TRUE(fs::symlink_status(c.entry).type() != fs::file_type::not_found);
+      EXPECT_EQ(besideNotes, fs::exists(data / "notes.txt"));
+      EXPECT_EQ(readFile(elsewhere), "elsewhere");
     }
-    fs::remove_all(data);
-    fs::remove_all(logs);
-    fs::remove_all(dir / "home/.local/share/Trash");
-    writeCollectorDatabase(configuration.databasePath);
-    fs::create_directories(c.entry.parent_path());
-    c.make(c.entry);
-    make();
-    const UninstallPlan plan = controller->uninstallPlan();
-    EXPECT_EQ(plan.trashesDataFolder, c.entry.parent_path() != data);
-    EXPECT_FALSE(plan.trashesLogFolder);
-    drive(controller->uninstall(plan, true));
-    std::vector<std::string> lines;
-    for (const UninstalledFile& file : controller->uninstalled()) {
-      lines.push_back(file.line());
-    }
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "left in place: " + c.entry.string() + " (" + c.reason + ")"),
-              lines.end())
-        << testing::PrintToString(lines);
-    EXPECT_NE(controller->lastError()->find(c.entry.string() + " was not moved to the Trash: it is " + c.reason),
-              std::string::npos)
-        << *controller->lastError();
-    EXPECT_FALSE(fs::exists(configuration.databasePath));
-    EXPECT_TRUE(fs::exists(trash() / (c.entry.parent_path() == data ? "quillmere.sqlite" : "Quillmere")));
-    EXPECT_TRUE(fs::symlink_status(c.entry).type() != fs::file_type::not_found);
-    EXPECT_EQ(readFile(elsewhere), "elsewhere");
   }
 }
 

@@ -227,6 +227,9 @@ TEST_F(LinkHandOffTest, AFolderUnderTmpMadeByAnotherUserIsReplacedByTheUsersOwn)
   const std::string own = (home / ".cache" / "Quillmere" / "runtime").string();
   EXPECT_EQ(place.path, own + "/" + LinkHandOff::socketFileName);
   EXPECT_EQ(place.problem, squatted + " belongs to another user (uid 65534)");
+  // The launch made the folder under the cache folder, never the one under /tmp.
+  ASSERT_TRUE(place.made);
+  EXPECT_EQ(place.made->path, own);
   for (const fs::path& folder : {home / ".cache" / "Quillmere", fs::path(own)}) {
     struct stat info {};
     ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
@@ -256,6 +259,72 @@ TEST_F(LinkHandOffTest, AFolderUnderTmpMadeByAnotherUserIsReplacedByTheUsersOwn)
   const auto noHome = LinkHandOff::socketPlace({}, tmp.string());
   EXPECT_EQ(noHome.path, std::nullopt);
   EXPECT_EQ(noHome.problem, squatted + " is a link; no cache folder (neither XDG_CACHE_HOME nor HOME is an absolute path)");
+}
+
+// Without XDG_RUNTIME_DIR, the folder under /tmp that a launch made for the
+// socket goes again once the launch is done with it, while it is that very
+// folder and empty: one the launch found there, one that holds anything (the
+// app's socket and lock, a file of anyone's), another folder renamed to its
+// path and a link there all stay. A launch that finds the folder gone (the
+// app that made it removed it as it quit) is told so, to make it again.
+TEST_F(LinkHandOffTest, TheFolderALaunchMadeForTheSocketGoesOnlyAsMadeAndEmpty) {
+  const fs::path tmp = dir / "tmp";
+  fs::create_directory(tmp);
+  const fs::path folder = tmp / ("quillmere-" + std::to_string(::geteuid()));
+  const auto runtime = LinkHandOff::socketPlace({{"XDG_RUNTIME_DIR", dir.path().string()}}, tmp.string());
+  EXPECT_EQ(runtime.made, std::nullopt);
+  EXPECT_FALSE(LinkHandOff::removeMadeFolder(runtime));
+  EXPECT_FALSE(fs::exists(folder));
+
+  const LinkHandOff::SocketPlace made = LinkHandOff::socketPlace({}, tmp.string());
+  ASSERT_EQ(made.path, (folder / LinkHandOff::socketFileName).string());
+  ASSERT_TRUE(made.made);
+  EXPECT_EQ(made.made->path, folder.string());
+  const LinkHandOff::SocketPlace found = LinkHandOff::socketPlace({}, tmp.string());
+  EXPECT_EQ(found.path, made.path);
+  EXPECT_EQ(found.made, std::nullopt);
+  EXPECT_FALSE(LinkHandOff::removeMadeFolder(found));
+  EXPECT_TRUE(fs::is_directory(folder));
+
+  {
+    std::optional<InstanceLock> lock;
+    ASSERT_EQ(SingleApp::claim(*made.path, {}, std::nullopt, lock, 0), SingleApp::Claim{});
+    LinkHandOff server(*made.path, database(), [](const std::string&) {});
+    ASSERT_TRUE(server.listen());
+    EXPECT_FALSE(LinkHandOff::removeMadeFolder(made));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(*made.path)));
+    lock->removeMadeFile();
+  }
+  EXPECT_TRUE(fs::is_empty(folder));
+  testing_support::writeFile(folder / "theirs.txt", "theirs");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((folder / "theirs.txt").c_str(), 65534, 65534), 0);
+  }
+  EXPECT_FALSE(LinkHandOff::removeMadeFolder(made));
+  EXPECT_EQ(testing_support::readFile(folder / "theirs.txt"), "theirs");
+  fs::remove(folder / "theirs.txt");
+
+  const fs::path aside = tmp / "aside";
+  fs::rename(folder, aside);
+  fs::create_directory(folder);
+  EXPECT_FALSE(LinkHandOff::removeMadeFolder(made));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+  fs::remove(folder);
+  fs::create_directory_symlink(aside, folder);
+  EXPECT_FALSE(LinkHandOff::removeMadeFolder(made));
+  EXPECT_TRUE(fs::is_symlink(folder));
+  EXPECT_TRUE(fs::is_directory(aside));
+  fs::remove(folder);
+  fs::rename(aside, folder);
+
+  EXPECT_TRUE(LinkHandOff::removeMadeFolder(made));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+  std::optional<InstanceLock> late;
+  EXPECT_EQ(SingleApp::claim(*made.path, {}, std::nullopt, late, 0),
+            (SingleApp::Claim{SingleApp::Outcome::folderGone, ""}));
+  const LinkHandOff::SocketPlace again = LinkHandOff::socketPlace({}, tmp.string());
+  ASSERT_TRUE(again.made);
+  EXPECT_EQ(SingleApp::claim(*again.path, {}, std::nullopt, late, 0), SingleApp::Claim{});
 }
 
 // A launch that asks for a database (--db) hands its links only to an app

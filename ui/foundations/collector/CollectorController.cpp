@@ -201,10 +201,33 @@ UninstallPlan CollectorController::uninstallPlan() const {
       plan.unusedUserState = beside;
     }
   } else {
-    take(RecordedFiles::candidates(database, plan.userStatePath));
+    const std::vector<std::string> named = RecordedFiles::candidates(database, plan.userStatePath);
+    take(named);
     if (beside != plan.userStatePath &&
         std::find(plan.dataFiles.begin(), plan.dataFiles.end(), beside) != plan.dataFiles.end()) {
       plan.unusedUserState = beside;
+    }
+    // Of the default data folder's other entries by Quillmere's names, the
+    // agent's and the captures' folders and the log, none goes on its own:
+    // one that is not of its own kind (a link, another user's) stays, said
+    // to, as the files named above are.
+    if (atDefaultPlace && entries) {
+      std::vector<UninstallPlan::KeptFile> strays;
+      for (const FolderListing::Entry& entry : *entries) {
+        const std::string path = PathText::appending(plan.dataFolder, entry.name);
+        if (std::find(named.begin(), named.end(), path) != named.end()) {
+          continue;
+        }
+        if (const std::optional<std::string_view> why = RecordedFiles::strayReason(entry, user)) {
+          strays.push_back({path, std::string(*why)});
+        }
+      }
+      // In the order of their names, whatever order the folder lists them in.
+      std::sort(strays.begin(), strays.end(),
+                [](const UninstallPlan::KeptFile& one, const UninstallPlan::KeptFile& other) {
+                  return one.path < other.path;
+                });
+      plan.keptDataFiles.insert(plan.keptDataFiles.end(), strays.begin(), strays.end());
     }
   }
   const std::string marker = CollectorPause::markerPath(configuration_.databasePath);

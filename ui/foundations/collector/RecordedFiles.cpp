@@ -47,6 +47,21 @@ std::optional<std::string> companionSuffix(const std::string& name, const std::s
   return std::nullopt;
 }
 
+// The agent's folder and the captures' folder, which lie in the data folder.
+bool isFolderName(const std::string& name) {
+  return name == AgentWorkspace::folderName || name == StoreLocation::capturesFolderName;
+}
+
+// Why what is at the name of one of those folders is not Quillmere's own
+// kind there, a folder of the user's; empty where it is.
+std::string_view folderReason(const struct stat& status, uid_t user) {
+  if (S_ISDIR(status.st_mode)) {
+    return status.st_uid == user ? std::string_view() : anotherUsersFolder;
+  }
+  const Standing asFile = standing(status, user);
+  return asFile == Standing::moves ? std::string_view("not a folder") : reason(asFile);
+}
+
 // "a", "a and b", "a, b and c".
 std::string listed(const std::vector<std::string>& parts) {
   std::string text;
@@ -102,10 +117,21 @@ bool holdsOnlyLogFiles(const std::vector<FolderListing::Entry>& entries, uid_t u
   });
 }
 
+std::optional<std::string_view> strayReason(const FolderListing::Entry& entry, uid_t user) {
+  if (!entry.status) {
+    return std::nullopt;
+  }
+  std::string_view why;
+  if (isFolderName(entry.name)) {
+    why = folderReason(*entry.status, user);
+  } else if (entry.name == StoreLocation::logFileName) {
+    why = reason(standing(entry.status, user));
+  }
+  return why.empty() ? std::nullopt : std::optional<std::string_view>(why);
+}
+
 bool holdsOnlyOwnFiles(const std::vector<FolderListing::Entry>& entries, const std::string& folder,
                        const std::string& databasePath, const std::string& userStatePath, uid_t user) {
-  const std::vector<std::string> folders = {std::string(AgentWorkspace::folderName),
-                                            std::string(StoreLocation::capturesFolderName)};
   std::vector<std::string> files = {std::string(StoreLocation::logFileName)};
   for (const std::string& path : candidates(databasePath, userStatePath)) {
     if (PathText::folder(path) == folder) {
@@ -116,8 +142,8 @@ bool holdsOnlyOwnFiles(const std::vector<FolderListing::Entry>& entries, const s
     return std::find(names.begin(), names.end(), name) != names.end();
   };
   return std::all_of(entries.begin(), entries.end(), [&](const FolderListing::Entry& entry) {
-    if (among(folders, entry.name)) {
-      return entry.status && S_ISDIR(entry.status->st_mode) && entry.status->st_uid == user;
+    if (isFolderName(entry.name)) {
+      return entry.status && folderReason(*entry.status, user).empty();
     }
     return among(files, entry.name) && standing(entry.status, user) == Standing::moves;
   });
