@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/findings/OptionalFigure.h"
 #include "core/sampling/DiagnosticReportCount.h"
 #include "core/sampling/ProcessGroup.h"
 #include "core/sampling/SimulatorDevice.h"
@@ -58,19 +59,20 @@ struct FindingsData {
     friend bool operator==(const Sample&, const Sample&) = default;
   };
 
-  // One app in one sample, as a row keeps it; its pids are kept apart.
+  // One app in one sample, as a row keeps it; its pids are kept apart. The
+  // rows are most of the data: each figure takes the room of one double.
   struct AppFigures {
     double cpuSeconds = 0;
     double energyJoules = 0;
     double diskWrittenBytes = 0;
     // Forks and execs; absent for a sample without app totals.
-    std::optional<double> tasksStarted{};
+    OptionalFigure tasksStarted{};
     // CPU seconds of the app's individually recorded processes.
     double listedCpuSeconds = 0;
     // Summed footprint of those processes; absent when none was recorded.
-    std::optional<double> footprintBytes{};
+    OptionalFigure footprintBytes{};
     // The app's footprint as the kernel counts it.
-    std::optional<double> appFootprintBytes{};
+    OptionalFigure appFootprintBytes{};
 
     friend bool operator==(const AppFigures&, const AppFigures&) = default;
   };

@@ -153,7 +153,10 @@ FindingsData::AppFigures usageFrom(Partial& partial, bool sampleHasAppTotals, bo
   if (partial.hasProcesses) {
     usage.footprintBytes = partial.footprint;
   }
-  std::sort(partial.pids.begin(), partial.pids.end());
+  // The rows come by (ts, pid), their primary key, so normally in order.
+  if (!std::is_sorted(partial.pids.begin(), partial.pids.end())) {
+    std::sort(partial.pids.begin(), partial.pids.end());
+  }
   processIDs.insert(processIDs.end(), partial.pids.begin(), partial.pids.end());
   return usage;
 }
@@ -250,11 +253,11 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
   // The partial totals of the current sample, by app index, and the apps
   // touched in it.
   std::vector<Partial> partials(data.apps.size());
-  std::vector<bool> isTouched(data.apps.size(), false);
+  std::vector<uint8_t> isTouched(data.apps.size(), 0);
   std::vector<size_t> touched;
   const auto partialOf = [&partials, &isTouched, &touched](size_t app) -> Partial& {
-    if (!isTouched[app]) {
-      isTouched[app] = true;
+    if (isTouched[app] == 0) {
+      isTouched[app] = 1;
       touched.push_back(app);
     }
     return partials[app];
@@ -269,7 +272,7 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
     const bool hasAppTotals = sampleStatement.int64(8) != 0;
     for (size_t app : touched) {
       partials[app].clear();
-      isTouched[app] = false;
+      isTouched[app] = 0;
     }
     touched.clear();
 
@@ -327,7 +330,9 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
         continue;
       }
       const auto app = appOf(row, 1);
-      const auto kind = parseSleepBlockerKind(row.text(2));
+      // Kinds and origins are ASCII words: their raw text parses as the
+      // checked one does, without a copy.
+      const auto kind = parseSleepBlockerKind(row.rawText(2));
       if (app && kind) {
         data.blockers.push_back(Blocker{*app, *kind, row.real(3), row.int64(4), row.real(5)});
       }
@@ -338,8 +343,8 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
       if (!reportRows.pendingAt(timestamp)) {
         continue;
       }
-      const auto kind = parseDiagnosticReportKind(row.text(2));
-      const auto origin = parseDiagnosticReportOrigin(row.text(3));
+      const auto kind = parseDiagnosticReportKind(row.rawText(2));
+      const auto origin = parseDiagnosticReportOrigin(row.rawText(3));
       if (kind && origin) {
         DiagnosticReportCount count;
         count.processName = row.text(1);

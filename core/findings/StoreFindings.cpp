@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "base/MemoryAdvice.h"
 #include "core/findings/EpisodeLookBack.h"
+#include "core/findings/FindingsDataJoin.h"
 #include "core/findings/ProcessDetailsScan.h"
 #include "core/findings/RuleFunctions.h"
 #include "core/reader/Format.h"
@@ -24,6 +24,12 @@ namespace {
 
 // Periods shorter than this are loaded on one connection.
 constexpr int64_t parallelLoadFromSeconds = 6 * 3600;
+
+// The findings data are loaded in smaller parts than a scan is cut into: a
+// part read waits, held beside the joined data, until every part before it
+// is joined, so the parts finished while a slow one is read are what a load
+// over several connections holds beyond a load on one.
+constexpr size_t loadPartsPerTask = 4;
 
 // Seconds of recorded time from which a sleep-prevented finding is checked
 // for a browser engine's renderer processes.
@@ -288,16 +294,6 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
     return {std::move(entry), kept, std::move(setAside), through};
   }
   return {std::move(entry), std::make_shared<const FindingsData>(kept->slice(from, through)), std::nullopt, through};
-}
-
-// Makes room for `count` items at once, the items so far moved over.
-template <typename Item>
-void reserveForAll(std::vector<Item>& items, size_t count) {
-  std::vector<Item> room;
-  room.reserve(count);
-  MemoryAdvice::preferLargePagesForReserved(room);
-  room.insert(room.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-  items = std::move(room);
 }
 
 ProcessDetailsScan::Request detailsRequest(const Finding& finding) {
@@ -728,40 +724,25 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
     return load(connection, from, until);
   }
   const std::vector<SnapshotWorkers::Ranges> lists =
-      SnapshotWorkers::split({{from, newest}}, SnapshotWorkers::tasksFor(parallel->connections));
-  std::vector<FindingsData> parts(lists.size());
+      SnapshotWorkers::split({{from, newest}}, SnapshotWorkers::tasksFor(parallel->connections) * loadPartsPerTask);
+  // split() keeps one period in one piece per list.
+  std::vector<std::pair<int64_t, int64_t>> parts;
+  for (const SnapshotWorkers::Ranges& list : lists) {
+    parts.emplace_back(list.front().first, list.back().second);
+  }
+  // The apps and devices of this snapshot: a load of no samples.
+  FindingsDataJoin join(load(connection, newest, newest), parts);
   std::vector<std::function<void(Connection&)>> tasks;
-  for (size_t part = 0; part < lists.size(); ++part) {
-    // split() keeps one period in one piece per list.
-    tasks.push_back([&, part](Connection& on) {
-      parts[part] = load(on, lists[part].front().first, lists[part].back().second);
-    });
+  for (size_t part = 0; part < parts.size(); ++part) {
+    tasks.push_back([&, part](Connection& on) { join.add(part, load(on, parts[part].first, parts[part].second)); });
   }
   SnapshotWorkers::run(connection, parallel, tasks);
-  FindingsData data = std::move(parts[0]);
-  // Room for all rows at once: appending part after part would move the
-  // rows read so far again with every growth.
-  size_t rowCount = 0;
-  size_t processCount = 0;
-  for (const FindingsData& part : parts) {
-    rowCount += part.rows.size();
-    processCount += part.processIDs.size();
+  // A part read where the groups had changed meanwhile is read again in this
+  // snapshot.
+  for (const size_t part : join.missing()) {
+    join.add(part, load(connection, parts[part].first, parts[part].second));
   }
-  reserveForAll(data.rows, rowCount);
-  reserveForAll(data.processStart, rowCount + 1);
-  reserveForAll(data.processIDs, processCount);
-  for (size_t part = 1; part < parts.size(); ++part) {
-    // A part whose apps do not start with these (a group changed meanwhile)
-    // is read again in this snapshot.
-    if (parts[part].apps.size() < data.apps.size() ||
-        !std::equal(data.apps.begin(), data.apps.end(), parts[part].apps.begin())) {
-      parts[part] = load(connection, lists[part].front().first, lists[part].back().second);
-    }
-    data.appendLater(std::move(parts[part]));
-    // The part's emptied lists go now, not with the last part.
-    parts[part] = FindingsData();
-  }
-  return data;
+  return join.take();
 }
 
 bool needsProcessDetails(const Finding& finding) {

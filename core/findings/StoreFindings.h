@@ -115,7 +115,9 @@ std::vector<size_t> findingsCounts(const StoreReader& reader, const std::vector<
 
 // The findings data of from < ts <= until, read inside the caller's read
 // transaction on `connection`; with `parallel`, split by ts over its extra
-// connections and joined. Equal to FindingsData::load on `connection`.
+// connections, each part joined as soon as those before it are
+// (FindingsDataJoin). Equal to FindingsData::load on `connection`, whatever
+// the number of connections.
 FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel, int64_t from,
                               int64_t until);
 // The same in the reduced form before `kernelFiguresThrough`, as

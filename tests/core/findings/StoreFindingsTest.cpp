@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "core/findings/FindingID.h"
 #include "core/reader/Format.h"
@@ -437,23 +438,51 @@ TEST(StoreFindingsTest, OnePassOverAllFindingsEqualsAQueryPerFinding) {
   }
 }
 
-// The data and the report read over several connections equal those read
-// on one: the data exactly, the report up to sums added in another order.
+// The data read over 1, 2, 4 and 8 connections equal those read on one in
+// one pass, exactly (the same samples, rows, pids, apps and devices in the
+// same order), in the full and in the reduced form; the report equals its
+// one-connection form up to sums added in another order.
 TEST(StoreFindingsTest, ReadingOverSeveralConnectionsEqualsOnePass) {
   TempDir dir;
   FixtureDatabase db(dir / "collector.sqlite", 9);
   fillTenBusyHours(db);
+  // A device, reports, and samples whose kernel rows all have a footprint,
+  // so that the reduced form leaves their processes out.
+  db.addDevice("ABC-123", "iPhone 15");
+  for (int64_t minute = 7; minute <= 600; minute += 37) {
+    db.addReport(minute * 60, "Editor", "crash", "mac", std::nullopt, std::nullopt, minute % 3 + 1, minute * 60 - 50,
+                 minute * 60 - 5);
+  }
+  db.execute("UPDATE group_usage SET footprint_bytes = 5000000 + ts WHERE ts % 420 != 0");
   const std::string path = db.path();
   {
     const auto connection = StoreFindings::openFindingsConnection(path, shared);
     connection->execute("BEGIN");
-    const SnapshotWorkers::Setup setup{path, shared, SnapshotWorkers::read(*connection, FileIdentity::ofPath(path)),
-                                       4};
-    for (const auto& [from, until] : std::vector<std::pair<int64_t, int64_t>>{{0, 36000}, {1234, 30000}, {0, 99999}}) {
-      EXPECT_EQ(StoreFindings::loadFindingsData(*connection, &setup, from, until),
-                FindingsData::load(*connection, from, until))
-          << from << " " << until;
+    struct Period {
+      int64_t from;
+      int64_t until;
+      int64_t kernelFiguresThrough;
+    };
+    constexpr int64_t fullForm = std::numeric_limits<int64_t>::min();
+    const std::vector<Period> periods = {
+        {0, 36000, fullForm}, {1234, 30000, fullForm}, {0, 99999, fullForm}, {0, 36000, 20000}, {600, 36000, 99999}};
+    for (const int connections : {1, 2, 4, 8}) {
+      const SnapshotWorkers::Setup setup{
+          path, shared, SnapshotWorkers::read(*connection, FileIdentity::ofPath(path)), connections};
+      for (const Period& period : periods) {
+        const FindingsData expected =
+            FindingsData::load(*connection, period.from, period.until, period.kernelFiguresThrough);
+        ASSERT_GT(expected.rows.size(), 1000u);
+        EXPECT_EQ(StoreFindings::loadFindingsData(*connection, &setup, period.from, period.until,
+                                                  period.kernelFiguresThrough),
+                  expected)
+            << connections << " connections, " << period.from << " " << period.until << " "
+            << period.kernelFiguresThrough;
+      }
     }
+    // The reduced form left some samples' processes out.
+    EXPECT_LT(FindingsData::load(*connection, 0, 36000, 20000).processIDs.size(),
+              FindingsData::load(*connection, 0, 36000).processIDs.size());
     connection->execute("COMMIT");
   }
   // App findings over long periods, so that their details are read in parts too.
