@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/ExactSum.h"
+#include "base/Numeric.h"
 #include "base/UnicodeText.h"
 #include "core/findings/IdPositions.h"
 #include "core/storage/Statement.h"
@@ -20,14 +22,19 @@ namespace ProcessDetailsScan {
 namespace {
 
 // What one process name of one finding's app did in the finding's period.
+// The sums are exact until the scans are done, so that they do not depend
+// on how the period was split over connections nor on the order the parts
+// are joined in: CPU seconds rounded once, written bytes summed as integers.
 struct NameFigures {
-  double cpuSeconds = 0;
-  double diskWrittenBytes = 0;
+  ExactSum cpuSeconds;
+  int64_t diskWrittenBytes = 0;
   int64_t maxFootprintBytes = std::numeric_limits<int64_t>::min();
   // The pids met, a pid met again right after itself kept once; counted
   // when the scans are done.
   std::vector<int64_t> pids;
+  // Set when the scans are done.
   size_t pidCount = 0;
+  double cpuTotal = 0;
 
   void addPid(int64_t pid) {
     if (pids.empty() || pids.back() != pid) {
@@ -35,9 +42,19 @@ struct NameFigures {
     }
   }
 
-  void countPids() {
+  void add(const NameFigures& other) {
+    cpuSeconds.add(other.cpuSeconds);
+    diskWrittenBytes = Numeric::saturatingAdd(diskWrittenBytes, other.diskWrittenBytes);
+    maxFootprintBytes = std::max(maxFootprintBytes, other.maxFootprintBytes);
+    pids.insert(pids.end(), other.pids.begin(), other.pids.end());
+  }
+
+  double diskTotal() const { return static_cast<double>(diskWrittenBytes); }
+
+  void finish() {
     std::sort(pids.begin(), pids.end());
     pidCount = static_cast<size_t>(std::unique(pids.begin(), pids.end()) - pids.begin());
+    cpuTotal = cpuSeconds.value();
   }
 };
 
@@ -144,17 +161,18 @@ bool rankedBefore(FindingRule rule, const Ranked& a, const Ranked& b) {
   const NameFigures& y = *b.figures;
   switch (rule) {
     case FindingRule::heavyDiskWrites:
-      if (x.diskWrittenBytes != y.diskWrittenBytes) return x.diskWrittenBytes > y.diskWrittenBytes;
+      // As the figures are shown: bytes as doubles.
+      if (x.diskTotal() != y.diskTotal()) return x.diskTotal() > y.diskTotal();
       break;
     case FindingRule::memoryGrowth:
       if (x.maxFootprintBytes != y.maxFootprintBytes) return x.maxFootprintBytes > y.maxFootprintBytes;
       break;
     case FindingRule::processStorm:
       if (x.pidCount != y.pidCount) return x.pidCount > y.pidCount;
-      if (x.cpuSeconds != y.cpuSeconds) return x.cpuSeconds > y.cpuSeconds;
+      if (x.cpuTotal != y.cpuTotal) return x.cpuTotal > y.cpuTotal;
       break;
     default:
-      if (x.cpuSeconds != y.cpuSeconds) return x.cpuSeconds > y.cpuSeconds;
+      if (x.cpuTotal != y.cpuTotal) return x.cpuTotal > y.cpuTotal;
       break;
   }
   return *a.name < *b.name;
@@ -168,12 +186,8 @@ struct Found {
   // Adds what a scan of other periods found.
   void merge(Found&& other) {
     for (size_t index = 0; index < figures.size(); ++index) {
-      for (auto& [name, entry] : other.figures[index]) {
-        NameFigures& into = figures[index][name];
-        into.cpuSeconds += entry.cpuSeconds;
-        into.diskWrittenBytes += entry.diskWrittenBytes;
-        into.maxFootprintBytes = std::max(into.maxFootprintBytes, entry.maxFootprintBytes);
-        into.pids.insert(into.pids.end(), entry.pids.begin(), entry.pids.end());
+      for (const auto& [name, entry] : other.figures[index]) {
+        figures[index][name].add(entry);
       }
       renderer[index] = renderer[index] || other.renderer[index];
     }
@@ -359,14 +373,14 @@ void scan(Connection& connection, const SnapshotWorkers::Ranges& ranges, const s
       // The row's figures are read once, whatever the number of periods holding it.
       std::optional<size_t> slot;
       double cpuSeconds = 0;
-      double diskWrittenBytes = 0;
+      int64_t diskWrittenBytes = 0;
       int64_t footprintBytes = 0;
       int64_t pid = 0;
       appScan.windows.forEachHolding(rows.int64(0), [&](size_t index) {
         if (!slot) {
           slot = appScan.slotOf(*name);
           cpuSeconds = rows.real(4);
-          diskWrittenBytes = static_cast<double>(rows.int64(5));
+          diskWrittenBytes = rows.int64(5);
           footprintBytes = rows.int64(6);
           pid = rows.int64(3);
         }
@@ -376,8 +390,8 @@ void scan(Connection& connection, const SnapshotWorkers::Ranges& ranges, const s
         }
         auto& [seen, entry] = figures[*slot];
         seen = true;
-        entry.cpuSeconds += cpuSeconds;
-        entry.diskWrittenBytes += diskWrittenBytes;
+        entry.cpuSeconds.add(cpuSeconds);
+        entry.diskWrittenBytes = Numeric::saturatingAdd(entry.diskWrittenBytes, diskWrittenBytes);
         entry.maxFootprintBytes = std::max(entry.maxFootprintBytes, footprintBytes);
         entry.addPid(pid);
         if (requests[index].checkRenderer && isRenderer) {
@@ -468,7 +482,7 @@ std::vector<Answer> run(Connection& connection, const std::vector<Request>& requ
     std::vector<Ranked> ranked;
     ranked.reserve(figures[index].size());
     for (auto& [name, entry] : figures[index]) {
-      entry.countPids();
+      entry.finish();
       ranked.push_back(Ranked{&names.names[name].bytes, &entry});
     }
     const FindingRule rule = requests[index].rule;
@@ -480,8 +494,8 @@ std::vector<Answer> run(Connection& connection, const std::vector<Request>& requ
       FindingProcess process;
       process.name = UnicodeText::replacingInvalidUtf8(*ranked[position].name);
       process.pidCount = static_cast<int64_t>(entry.pidCount);
-      process.cpuSeconds = entry.cpuSeconds;
-      process.diskWrittenBytes = entry.diskWrittenBytes;
+      process.cpuSeconds = entry.cpuTotal;
+      process.diskWrittenBytes = entry.diskTotal();
       process.maxFootprintBytes = static_cast<double>(entry.maxFootprintBytes);
       answers[index].processes.push_back(std::move(process));
     }

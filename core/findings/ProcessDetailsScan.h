@@ -13,8 +13,11 @@
 // the rows of the union of the findings' periods once, in ts order, and
 // keeps per finding what the per-finding query would have grouped: by
 // process name, distinct pids, summed CPU seconds and written bytes and the
-// largest footprint. An app is selected by name and bundle id only, compared
-// byte for byte as SQL compares them.
+// largest footprint. The CPU seconds are the exact sum of the rows' figures
+// rounded once (ExactSum), the bytes an integer sum, so that every figure is
+// the same to the last bit however the rows are split over connections. An
+// app is selected by name and bundle id only, compared byte for byte as SQL
+// compares them.
 namespace ProcessDetailsScan {
 
 struct Request {

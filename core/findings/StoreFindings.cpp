@@ -79,17 +79,18 @@ auto inReadTransaction(const std::string& path, ReadOnlyOpen::Mode mode, Body&& 
   }
 }
 
-std::string sortKey(FindingRule rule) {
-  switch (rule) {
-    case FindingRule::heavyDiskWrites:
-      return "disk DESC";
-    case FindingRule::memoryGrowth:
-      return "footprint DESC";
-    case FindingRule::processStorm:
-      return "pids DESC, cpu DESC";
-    default:
-      return "cpu DESC";
-  }
+// How a read inside the transaction on `connection` may use extra
+// connections: as many as SnapshotWorkers::connectionsFor gives for
+// `scanConnections`, where the file opened was told for sure.
+SnapshotWorkers::Setup scanSetup(Connection& connection, const std::string& path, ReadOnlyOpen::Mode mode,
+                                 const std::optional<FileIdentity>& opened, int scanConnections) {
+  return SnapshotWorkers::Setup{path, mode, SnapshotWorkers::read(connection, opened),
+                                SnapshotWorkers::connectionsFor(scanConnections)};
+}
+
+// The setup's extra connections, or none where one connection reads.
+const SnapshotWorkers::Setup* parallelOf(const SnapshotWorkers::Setup& setup) {
+  return setup.connections > 1 && setup.state.file ? &setup : nullptr;
 }
 
 std::string heading(FindingRule rule) {
@@ -527,9 +528,8 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
     throw StoreError::invalidArgument("the period needs 0 <= since < until");
   }
   return inReadTransaction(path, mode, [&](Connection& connection, const std::optional<FileIdentity>& opened) {
-    const int connections = SnapshotWorkers::connectionsFor(scanConnections);
-    const SnapshotWorkers::Setup setup{path, mode, SnapshotWorkers::read(connection, opened), connections};
-    const SnapshotWorkers::Setup* parallel = connections > 1 && opened ? &setup : nullptr;
+    const SnapshotWorkers::Setup setup = scanSetup(connection, path, mode, opened, scanConnections);
+    const SnapshotWorkers::Setup* parallel = parallelOf(setup);
     const int64_t from = since >= findingsLookbackSeconds ? since - findingsLookbackSeconds : 0;
     // The system's rules read before the local day that holds `since` only
     // what the reduced form holds; other rules get the full form.
@@ -596,15 +596,16 @@ FindingsReport findingsReport(const std::string& path, ReadOnlyOpen::Mode mode, 
 }
 
 Finding withProcessDetails(const StoreReader& reader, Finding finding) {
-  return withProcessDetails(reader.path(), reader.openMode(), std::move(finding));
+  return withProcessDetails(reader.path(), reader.openMode(), std::move(finding), reader.scanConnections());
 }
 
-Finding withProcessDetails(const std::string& path, ReadOnlyOpen::Mode mode, Finding finding) {
+Finding withProcessDetails(const std::string& path, ReadOnlyOpen::Mode mode, Finding finding, int scanConnections) {
   if (!needsProcessDetails(finding)) {
     return finding;
   }
-  return inReadTransaction(path, mode, [&](Connection& connection, const std::optional<FileIdentity>&) {
-    addProcessDetails(finding, connection);
+  return inReadTransaction(path, mode, [&](Connection& connection, const std::optional<FileIdentity>& opened) {
+    const SnapshotWorkers::Setup setup = scanSetup(connection, path, mode, opened, scanConnections);
+    addProcessDetails(finding, connection, parallelOf(setup));
     return std::move(finding);
   });
 }
@@ -631,9 +632,8 @@ std::vector<size_t> findingsCounts(const std::string& path, ReadOnlyOpen::Mode m
     return {};
   }
   return inReadTransaction(path, mode, [&](Connection& connection, const std::optional<FileIdentity>& opened) {
-    const int connections = SnapshotWorkers::connectionsFor(scanConnections);
-    const SnapshotWorkers::Setup setup{path, mode, SnapshotWorkers::read(connection, opened), connections};
-    const SnapshotWorkers::Setup* parallel = connections > 1 && opened ? &setup : nullptr;
+    const SnapshotWorkers::Setup setup = scanSetup(connection, path, mode, opened, scanConnections);
+    const SnapshotWorkers::Setup* parallel = parallelOf(setup);
     // The union of the periods' data, in the form the earliest start needs.
     int64_t from = std::numeric_limits<int64_t>::max();
     int64_t until = std::numeric_limits<int64_t>::min();
@@ -673,30 +673,10 @@ bool hasRendererHelper(const FindingSubject& subject, int64_t after, int64_t thr
   return statement.step();
 }
 
-void addProcessDetails(Finding& finding, Connection& connection) {
-  const bool renderer = checksRenderer(finding) &&
-                        hasRendererHelper(finding.subject, finding.period.start, finding.period.end, connection);
-
-  Statement statement = connection.prepare(
-      "SELECT n.name, count(DISTINCT u.pid) AS pids, sum(u.cpu_s) AS cpu, total(u.disk_written_bytes) AS disk, "
-      "max(u.footprint_bytes) AS footprint FROM process_usage AS u JOIN process_name AS n ON n.id = u.name_id "
-      "WHERE u.ts > ?1 AND u.ts <= ?2 AND u.group_id IN (SELECT id FROM process_group WHERE name = ?3 AND "
-      "bundle_id IS ?4) GROUP BY n.name ORDER BY " +
-      sortKey(finding.rule) + ", n.name LIMIT 3");
-  statement.bindInt64(finding.period.start, 1);
-  statement.bindInt64(finding.period.end, 2);
-  bindApp(statement, finding.subject, 3, 4);
-  std::vector<FindingProcess> processes;
-  while (statement.step()) {
-    FindingProcess process;
-    process.name = statement.text(0);
-    process.pidCount = statement.int64(1);
-    process.cpuSeconds = statement.real(2);
-    process.diskWrittenBytes = statement.real(3);
-    process.maxFootprintBytes = statement.real(4);
-    processes.push_back(std::move(process));
-  }
-  applyDetails(finding, renderer, std::move(processes));
+void addProcessDetails(Finding& finding, Connection& connection, const SnapshotWorkers::Setup* parallel) {
+  std::vector<ProcessDetailsScan::Answer> answers =
+      ProcessDetailsScan::run(connection, {detailsRequest(finding)}, parallel);
+  applyDetails(finding, answers.front().hasRenderer, std::move(answers.front().processes));
 }
 
 void addProcessDetails(std::vector<Finding>& findings, Connection& connection,

@@ -81,10 +81,13 @@ FindingsReport findingsReport(const StoreReader& reader, int64_t since, int64_t 
                               FindingsDataCache* cache = nullptr, const DetailsWanted& detailed = nullptr);
 
 // The finding with its process details (addProcessDetails over its whole
-// period), read in a transaction of its own as a report is; a finding that
-// gets none (needsProcessDetails) comes back as it was, without reading.
-// For a caller that read its report without details and shows one finding's.
-Finding withProcessDetails(const std::string& path, ReadOnlyOpen::Mode mode, Finding finding);
+// period), read in a transaction of its own as a report is, over up to
+// `scanConnections` connections as a report reads; a finding that gets none
+// (needsProcessDetails) comes back as it was, without reading. For a caller
+// that read its report without details and shows one finding's: the figures
+// are the report's to the last bit.
+Finding withProcessDetails(const std::string& path, ReadOnlyOpen::Mode mode, Finding finding,
+                           int scanConnections = 0);
 Finding withProcessDetails(const StoreReader& reader, Finding finding);
 
 // For a report whose findings get no process details.
@@ -128,8 +131,12 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
 // Fills an app finding's related processes (at most three, by the rule's
 // measure) and appends them to its advice; a long sleep-prevented finding of
 // an Electron or Chromium app gets a note on that too. The app is selected by
-// name and bundle id only.
-void addProcessDetails(Finding& finding, Connection& connection);
+// name and bundle id only. The rows are read once (ProcessDetailsScan), the
+// renderer check from the same rows; with `parallel`, a long period is split
+// over its extra connections. Every figure is the same to the last bit
+// however the period is split: the CPU seconds are the exact sum rounded
+// once, the written bytes an integer sum.
+void addProcessDetails(Finding& finding, Connection& connection, const SnapshotWorkers::Setup* parallel = nullptr);
 
 // The same for every finding of the list that gets process details, found in
 // one pass over the recorded processes of the union of their periods; the

@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -44,17 +43,21 @@ struct Piece {
   std::optional<size_t> read;
 };
 
-// Joins neighbouring pieces that are neither kept nor taken from the cache,
-// up to `longest` seconds each (so that they can still be read in parallel):
-// appending fewer, longer stretches costs less.
-std::vector<Piece> joinUnkept(std::vector<Piece> pieces, int64_t longest) {
+// Joins neighbouring pieces that are neither kept nor taken from the cache
+// within each block of `joinedHours` clock hours: appending fewer, longer
+// stretches costs less. The blocks are fixed, whatever the number of
+// connections: the sums of a stretch and the order they are appended in
+// make the last bits of the totals, which must not depend on the machine's
+// load.
+std::vector<Piece> joinUnkept(std::vector<Piece> pieces) {
+  constexpr int64_t blockSeconds = joinedHours * hourSeconds;
   std::vector<Piece> joined;
   for (Piece& piece : pieces) {
     const bool unkept = !piece.keepable && !piece.totals;
     if (unkept && !joined.empty()) {
       Piece& last = joined.back();
       if (!last.keepable && !last.totals && last.through == piece.after &&
-          piece.through - last.after <= std::max(longest, hourSeconds)) {
+          last.after / blockSeconds == piece.after / blockSeconds) {
         last.through = piece.through;
         continue;
       }
@@ -185,11 +188,9 @@ std::shared_ptr<const MinuteStretch> mergedDay(const std::vector<Piece>& pieces,
 }
 
 // The pieces of one period, each whole hour taken from the cache where it
-// is kept; those the cache lacks have no totals yet. `planned` holds the
-// whole hours that the periods before this one read anyway: a period read
-// after them would have found those in the cache.
+// is kept; those the cache lacks have no totals yet.
 std::vector<Piece> periodPieces(const Setup& setup, const SnapshotWorkers::State& state, int64_t from,
-                                int64_t through, int64_t newest, const std::set<int64_t>& planned) {
+                                int64_t through, int64_t newest) {
   std::vector<Piece> pieces;
   for (int64_t after = from; after < through;) {
     const int64_t hourEnd = floorToHour(after) + hourSeconds;
@@ -207,17 +208,12 @@ std::vector<Piece> periodPieces(const Setup& setup, const SnapshotWorkers::State
       piece->keepable = false;
     }
   }
-  int64_t missingSeconds = 0;
   for (Piece& piece : pieces) {
     if (piece.keepable) {
       piece.totals = setup.cache->find(state, piece.after);
     }
-    if (!piece.totals && !(piece.keepable && planned.contains(piece.after))) {
-      missingSeconds += piece.through - piece.after;
-    }
   }
-  const size_t taskCount = SnapshotWorkers::tasksFor(setup.connections);
-  return joinUnkept(std::move(pieces), missingSeconds / static_cast<int64_t>(taskCount));
+  return joinUnkept(std::move(pieces));
 }
 
 }  // namespace
@@ -239,7 +235,6 @@ std::vector<MinuteTotals> readMany(Connection& connection, const Setup& setup, c
   // The stretches to read, each once: by their bounds.
   std::vector<StretchRead> reads;
   std::map<std::pair<int64_t, int64_t>, size_t> readAt;
-  std::set<int64_t> plannedHours;
   for (size_t index = 0; index < periods.size(); ++index) {
     const Period& period = periods[index];
     // Only the stretch from the period's first to its last sample holds rows.
@@ -254,7 +249,7 @@ std::vector<MinuteTotals> readMany(Connection& connection, const Setup& setup, c
     // Starting at the first sample's hour lets that hour be a whole one.
     const int64_t from = std::max(period.since, floorToHour(*first - 1));
     const int64_t through = std::min(period.until, *newest);
-    pieces[index] = periodPieces(setup, *state, from, through, *newest, plannedHours);
+    pieces[index] = periodPieces(setup, *state, from, through, *newest);
     for (Piece& piece : pieces[index]) {
       if (piece.totals) {
         continue;
@@ -265,7 +260,6 @@ std::vector<MinuteTotals> readMany(Connection& connection, const Setup& setup, c
       }
       if (piece.keepable) {
         reads[found->second].keep = true;
-        plannedHours.insert(piece.after);
       }
       piece.read = found->second;
     }

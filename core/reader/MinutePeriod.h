@@ -15,7 +15,9 @@
 // The minute totals of a period for a usage report, read hour by hour: hours
 // kept in a cache are taken from it, the others are read (split over a few
 // connections when there are many) and the completed ones kept. Appending
-// the hours gives what one pass over the period's rows gives.
+// the hours gives what one pass over the period's rows gives, up to the
+// rounding of sums; where the stretches end does not depend on the number
+// of connections, so neither do the totals, to the last bit.
 namespace MinutePeriod {
 
 struct Setup {
@@ -32,6 +34,10 @@ struct Setup {
 
 // Hours of rows below which one connection reads them all.
 inline constexpr int64_t parallelFromHours = 6;
+
+// Neighbouring hours read afresh (neither kept nor taken from the cache) are
+// read as one stretch within each block of this many clock hours.
+inline constexpr int64_t joinedHours = 4;
 
 // One period of a read of several: (since, until], with the battery reading
 // before it.

@@ -9,7 +9,6 @@
 #include "base/Numeric.h"
 #include "base/UnicodeText.h"
 #include "core/reader/MinutePeriod.h"
-#include "core/reader/MinuteRows.h"
 #include "core/reader/ReaderArguments.h"
 #include "core/reader/ReportApps.h"
 #include "core/reader/ReportMath.h"
@@ -323,17 +322,9 @@ std::optional<SleepSummary> sleepSummary(const SpanTotals& running, const Report
 std::vector<MinuteTotals> StoreReader::minuteTotals(Connection& connection,
                                                     const std::vector<MinutePeriod::Period>& periods,
                                                     const std::unordered_set<int64_t>& nonUserGroupIDs) {
+  // One connection reads the same stretches as several, so that the
+  // totals do not depend on how many there are.
   const int connections = SnapshotWorkers::connectionsFor(scanConnections_);
-  if (!usageTotalsCache_ && connections <= 1) {
-    std::vector<MinuteTotals> totals;
-    totals.reserve(periods.size());
-    for (const MinutePeriod::Period& period : periods) {
-      MinuteTotals minutes(true, period.lastBatteryPercent, nonUserGroupIDs);
-      MinuteRows::add(minutes, connection, period.since, period.until);
-      totals.push_back(std::move(minutes));
-    }
-    return totals;
-  }
   const MinutePeriod::Setup setup{path_, openMode_, file_, usageTotalsCache_.get(), connections};
   return MinutePeriod::readMany(connection, setup, periods, nonUserGroupIDs);
 }

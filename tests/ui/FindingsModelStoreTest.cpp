@@ -155,6 +155,65 @@ TEST(FindingsModelStoreTest, TheSelectedFindingsDetailShowsTheProcessesOfAFullRe
   EXPECT_EQ(page->processes, expected.processes);
 }
 
+// The app's detail of a long hold has the figures of the tool's `finding
+// <id> --json` and `findings --json` to the last bit, over processes whose
+// CPU seconds add up to other bits when added in another order: tenths,
+// thousandths, large and tiny figures mixed. The recording ends now, as the
+// tool looks back from the clock.
+TEST(FindingsModelStoreTest, TheDetailHasTheToolsFiguresToTheLastBit) {
+  TempDir dir;
+  const std::string collectorPath = dir / "quillmere.sqlite";
+  const int64_t last = std::time(nullptr) / 60 * 60 - 60;
+  const std::vector<double> figures = {0.1, 1e-3, 12345.678901, 0.3, 7e-7, 2.2, 100000.0 / 3, 1e-9, 0.7};
+  std::vector<IntervalRecord> records;
+  size_t next = 0;
+  for (int64_t t = last - 8 * 3600; t <= last; t += 120) {
+    IntervalRecord record = sleepRecord(t, 120, true);
+    for (int32_t pid = 40; pid < 45; ++pid) {
+      ++next;
+      record.processes.push_back(ProcessRecord{
+          pid, pid == 44 ? "Player Helper (Renderer)" : "player-" + std::to_string(pid % 3), sleepHolder(),
+          figures[next % figures.size()], 1.0, static_cast<uint64_t>(pid) << 20, static_cast<uint64_t>(next * 4099)});
+    }
+    records.push_back(std::move(record));
+  }
+  StoreWriter(collectorPath).append(records);
+  FindingsModel model(std::make_shared<StoreService>(collectorPath),
+                      AppEnvironment::fixed(dateFromUnixSeconds(last + 30), TimeZone::utc()), AgentDatabases{},
+                      nullptr);
+  finish([&](auto done) { model.refresh(statusWithNewest(last, static_cast<int64_t>(records.size())), done); });
+  ASSERT_TRUE(model.report().has_value());
+  const std::vector<Finding>& findings = model.report()->findings;
+  const auto held = std::find_if(findings.begin(), findings.end(),
+                                 [](const Finding& finding) { return finding.rule == FindingRule::sleepPrevented; });
+  ASSERT_NE(held, findings.end());
+  const std::string id = held->id;
+  model.setSelectedID(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectedDetails().has_value(); }, 60000));
+  ASSERT_TRUE(model.selectedDetails()->detailed.has_value()) << model.selectedDetails()->error.value_or("");
+  const Finding& detailed = *model.selectedDetails()->detailed;
+  ASSERT_EQ(detailed.relatedProcesses.size(), 3u);
+  const nlohmann::ordered_json processes = detailed.relatedProcesses;
+
+  const auto tool = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), QUILLMERE_TOOL_PATH);
+    arguments.insert(arguments.end(), {"--db", collectorPath, "--json"});
+    const testing_support::ChildProcess::Result result = testing_support::ChildProcess::run(
+        {arguments, testing_support::environmentWith({"QUILLMERE_USER_DB=" + (dir / "user.sqlite").string()}), {}},
+        std::chrono::seconds(60));
+    EXPECT_EQ(result.status, 0) << result.output;
+    return nlohmann::ordered_json::parse(result.output);
+  };
+  const nlohmann::ordered_json one = tool({"finding", id})["finding"];
+  EXPECT_EQ(one["relatedProcesses"].dump(), processes.dump());
+  EXPECT_EQ(one["advice"], detailed.advice);
+  const nlohmann::ordered_json all = tool({"findings"})["report"]["findings"];
+  const auto listed = std::find_if(all.begin(), all.end(), [&id](const auto& finding) { return finding["id"] == id; });
+  ASSERT_NE(listed, all.end());
+  EXPECT_EQ((*listed)["relatedProcesses"].dump(), processes.dump());
+  EXPECT_EQ((*listed)["advice"], detailed.advice);
+}
+
 TEST(FindingsModelStoreTest, ADamagedNotesFileIsNotWrittenAndTheStatusSaysWhy) {
   TempDir dir;
   const std::string collectorPath = dir / "quillmere.sqlite";

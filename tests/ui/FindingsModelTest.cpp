@@ -740,6 +740,8 @@ TEST_F(FindingsModelTest, OnlyTheSelectedAppFindingsProcessesAreRead) {
   grown.period.end += 60;
   refresh(statusWithNewest(kLastSample + 120));
   store_->answerFindings(reportOf({kA, grown}));
+  // Its processes are asked for at once, before the notes and statuses.
+  EXPECT_EQ(store_->processes.size(), 1u);
   userState_->answerRecords(UserStateService::Records{});
   userState_->answerDetail(FindingUserRecord::empty());
   EXPECT_EQ(model_->detailContent(*now_, TimeZone::utc())->processesNote, FindingsPresentation::readingProcesses);

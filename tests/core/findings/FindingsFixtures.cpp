@@ -197,4 +197,46 @@ int64_t rowCount(Connection& connection, const std::string& sql) {
   return rows;
 }
 
+std::vector<FindingProcess> queriedProcesses(Connection& connection, const Finding& finding) {
+  std::string order = "cpu DESC";
+  switch (finding.rule) {
+    case FindingRule::heavyDiskWrites:
+      order = "disk DESC";
+      break;
+    case FindingRule::memoryGrowth:
+      order = "footprint DESC";
+      break;
+    case FindingRule::processStorm:
+      order = "pids DESC, cpu DESC";
+      break;
+    default:
+      break;
+  }
+  Statement statement = connection.prepare(
+      "SELECT n.name, count(DISTINCT u.pid) AS pids, sum(u.cpu_s) AS cpu, total(u.disk_written_bytes) AS disk, "
+      "max(u.footprint_bytes) AS footprint FROM process_usage AS u JOIN process_name AS n ON n.id = u.name_id "
+      "WHERE u.ts > ?1 AND u.ts <= ?2 AND u.group_id IN (SELECT id FROM process_group WHERE name = ?3 AND "
+      "bundle_id IS ?4) GROUP BY n.name ORDER BY " +
+      order + ", n.name LIMIT 3");
+  statement.bindInt64(finding.period.start, 1);
+  statement.bindInt64(finding.period.end, 2);
+  statement.bindText(finding.subject.name.value_or(""), 3);
+  if (finding.subject.bundleID) {
+    statement.bindText(*finding.subject.bundleID, 4);
+  } else {
+    statement.bindNull(4);
+  }
+  std::vector<FindingProcess> processes;
+  while (statement.step()) {
+    FindingProcess process;
+    process.name = statement.text(0);
+    process.pidCount = statement.int64(1);
+    process.cpuSeconds = statement.real(2);
+    process.diskWrittenBytes = statement.real(3);
+    process.maxFootprintBytes = statement.real(4);
+    processes.push_back(std::move(process));
+  }
+  return processes;
+}
+
 }  // namespace findings_fixtures

@@ -117,4 +117,10 @@ std::vector<std::string> failingQueries(Connection& connection, const std::vecto
 // Counts the rows a query returns.
 int64_t rowCount(Connection& connection, const std::string& sql);
 
+// The recorded processes behind an app finding as one grouped query over its
+// period gives them, with SQLite's own sums (sum of the CPU seconds, total of
+// the bytes written), ranked by the rule's measure: what the details read in
+// one pass are held to.
+std::vector<FindingProcess> queriedProcesses(Connection& connection, const Finding& finding);
+
 }  // namespace findings_fixtures

@@ -9,6 +9,7 @@
 #include "core/findings/FindingID.h"
 #include "core/reader/Format.h"
 #include "core/reader/StoreReader.h"
+#include "core/storage/Statement.h"
 #include "core/storage/StoreError.h"
 #include "tests/core/findings/DailyRulesFixture.h"
 #include "tests/core/findings/FindingsFixtures.h"
@@ -364,6 +365,17 @@ void fillTenBusyHours(FixtureDatabase& db, int64_t groupIDBase = 0,
   }
 }
 
+// A process of the details as the grouped query per finding gives it: the
+// CPU seconds to 9 significant digits (the query's own sum rounds as it
+// goes), the rest exactly.
+void expectTheQuerysFigures(const FindingProcess& actual, const FindingProcess& queried) {
+  EXPECT_EQ(actual.name, queried.name);
+  EXPECT_EQ(actual.pidCount, queried.pidCount);
+  EXPECT_NEAR(actual.cpuSeconds, queried.cpuSeconds, 1e-9 * queried.cpuSeconds);
+  EXPECT_EQ(actual.diskWrittenBytes, queried.diskWrittenBytes);
+  EXPECT_EQ(actual.maxFootprintBytes, queried.maxFootprintBytes);
+}
+
 void expectOnePassEqualsAQueryPerFinding(int64_t groupIDBase, std::optional<int64_t> firstNameID) {
   TempDir dir;
   FixtureDatabase db(dir / "collector.sqlite", 9);
@@ -385,10 +397,19 @@ void expectOnePassEqualsAQueryPerFinding(int64_t groupIDBase, std::optional<int6
   }
   findings.push_back(appFinding(FindingRule::processStorm, FindingSubject::system(), 0, 36000, FindingSeverity::low));
 
+  // Each finding detailed on its own, and the processes and renderer check
+  // of the queries per finding.
   std::vector<Finding> expected = findings;
-  for (Finding& finding : expected) {
+  std::vector<std::vector<FindingProcess>> queried(findings.size());
+  for (size_t index = 0; index < expected.size(); ++index) {
+    Finding& finding = expected[index];
     if (StoreFindings::needsProcessDetails(finding)) {
       StoreFindings::addProcessDetails(finding, db.connection());
+      queried[index] = findings_fixtures::queriedProcesses(db.connection(), finding);
+      const bool renderer = finding.rule == FindingRule::sleepPrevented && finding.period.recordedSeconds >= 21600 &&
+                            StoreFindings::hasRendererHelper(finding.subject, finding.period.start,
+                                                             finding.period.end, db.connection());
+      EXPECT_EQ(finding.advice.find("Electron") != std::string::npos, renderer) << index;
     }
   }
   // A pass for one finding reads its app's rows alone, or none for an app
@@ -396,8 +417,7 @@ void expectOnePassEqualsAQueryPerFinding(int64_t groupIDBase, std::optional<int6
   for (size_t index = 0; index < findings.size(); ++index) {
     std::vector<Finding> alone{findings[index]};
     StoreFindings::addProcessDetails(alone, db.connection());
-    EXPECT_EQ(alone.front().advice, expected[index].advice) << index;
-    EXPECT_EQ(alone.front().relatedProcesses.size(), expected[index].relatedProcesses.size()) << index;
+    EXPECT_EQ(alone.front(), expected[index]) << index;
   }
   StoreFindings::addProcessDetails(findings, db.connection());
   ASSERT_EQ(findings.size(), expected.size());
@@ -405,15 +425,10 @@ void expectOnePassEqualsAQueryPerFinding(int64_t groupIDBase, std::optional<int6
   size_t withRenderer = 0;
   for (size_t index = 0; index < findings.size(); ++index) {
     const Finding& actual = findings[index];
-    ASSERT_EQ(actual.relatedProcesses.size(), expected[index].relatedProcesses.size()) << index;
+    ASSERT_EQ(actual.relatedProcesses.size(), queried[index].size()) << index;
     for (size_t p = 0; p < actual.relatedProcesses.size(); ++p) {
-      const FindingProcess& a = actual.relatedProcesses[p];
-      const FindingProcess& b = expected[index].relatedProcesses[p];
-      EXPECT_EQ(a.name, b.name) << index;
-      EXPECT_EQ(a.pidCount, b.pidCount) << index;
-      EXPECT_NEAR(a.cpuSeconds, b.cpuSeconds, 1e-9 * b.cpuSeconds) << index;
-      EXPECT_EQ(a.diskWrittenBytes, b.diskWrittenBytes) << index;
-      EXPECT_EQ(a.maxFootprintBytes, b.maxFootprintBytes) << index;
+      SCOPED_TRACE(index);
+      expectTheQuerysFigures(actual.relatedProcesses[p], queried[index][p]);
     }
     EXPECT_EQ(actual.advice, expected[index].advice) << index;
     withProcesses += actual.relatedProcesses.empty() ? 0 : 1;
@@ -507,8 +522,125 @@ TEST(StoreFindingsTest, ReadingOverSeveralConnectionsEqualsOnePass) {
   nlohmann::ordered_json b;
   to_json(a, parallel);
   to_json(b, single);
-  std::string where;
-  EXPECT_TRUE(testing_support::jsonNear(a, b, 1e-9, where)) << where;
+  EXPECT_EQ(a.dump(), b.dump());
+}
+
+// Fourteen hours of two apps whose processes' CPU seconds give sums that
+// come out differently in the last bits when the rows are added in another
+// order or in other parts: tenths, thousandths, large and tiny figures mixed.
+void fillOrderSensitiveHours(FixtureDatabase& db) {
+  db.addGroup(1, "Editor", "com.example.editor");
+  db.addGroup(2, "Browser", "com.example.browser");
+  const std::vector<double> figures = {0.1,        1e-3,   12345.678901, 0.3, 7e-7, 2.2, 100000.0 / 3,
+                                       0.7,        1e-9,   4321.0987,    0.2, 1.1,  3e-4};
+  const std::vector<std::string> names = {"main", "worker", "Browser Helper (Renderer)", "indexer", "zsh"};
+  for (int64_t minute = 1; minute <= 14 * 60; ++minute) {
+    const int64_t t = minute * 60;
+    db.addSample({.timestamp = t, .quietGroups = minute % 50 < 40 ? std::optional<int64_t>(0) : std::nullopt});
+    for (int64_t p = 0; p < 10; ++p) {
+      db.addProcess(FixtureDatabase::ProcessValues{
+          .timestamp = t,
+          .pid = p == 3 ? 1000 + minute % 6 : 100 + p,
+          .name = names[static_cast<size_t>(p) % names.size()],
+          .groupID = 1 + p % 2,
+          .cpuSeconds = figures[static_cast<size_t>(minute * 3 + p * 5) % figures.size()],
+          .energyJoules = 1,
+          .footprintBytes = (p + 1) * 1000000 + minute * 7,
+          .diskWrittenBytes = (minute * 7 + p) % 13 * 4099});
+    }
+  }
+}
+
+// Findings of both apps over long periods that overlap, for every measure
+// the details rank by, and a hold long enough for the renderer check.
+RuleFamilies longAppFindings() {
+  RuleFamilies families = silentFamilies();
+  const FindingSubject editor = appSubject("Editor", "com.example.editor");
+  const FindingSubject browser = appSubject("Browser", "com.example.browser");
+  families.heavyDiskWrites = [=](const RuleContext&) {
+    return std::vector<Finding>{
+        appFinding(FindingRule::heavyDiskWrites, editor, 0, 14 * 3600, FindingSeverity::medium),
+        appFinding(FindingRule::highBackground, browser, 3600 + 60, 13 * 3600 - 60, FindingSeverity::low)};
+  };
+  families.processStorm = [=](const RuleContext&) {
+    return std::vector<Finding>{
+        appFinding(FindingRule::processStorm, editor, 1800, 12 * 3600, FindingSeverity::low),
+        appFinding(FindingRule::memoryGrowth, browser, 0, 9 * 3600, FindingSeverity::high)};
+  };
+  families.sleep = [=](const RuleContext&) {
+    return std::pair{std::vector<Finding>{appFinding(FindingRule::sleepPrevented, browser, 0, 14 * 3600,
+                                                     FindingSeverity::medium, 14 * 3600)},
+                     std::vector<Finding>{}};
+  };
+  return families;
+}
+
+// The process details are the same bytes at 1, 2, 4 and 8 connections: in
+// the report with every finding's details (the tool's `findings --json`),
+// in the report that details one finding (its `finding <id>`) and for a
+// finding detailed on its own (the app's detail); and they are what the
+// grouped query per finding gives, to 9 significant digits.
+TEST(StoreFindingsTest, DetailsAreTheSameBytesAtAnyNumberOfConnections) {
+  TempDir dir;
+  FixtureDatabase db(dir / "collector.sqlite", 9);
+  fillOrderSensitiveHours(db);
+  const std::string path = db.path();
+  const RuleFamilies families = longAppFindings();
+  const auto report = [&](int connections, const StoreFindings::DetailsWanted& detailed) {
+    return StoreFindings::findingsReport(path, shared, 0, 14 * 3600, FindingsConfiguration::standard,
+                                         TimeZone::utc(), allRules(), families, connections, nullptr, detailed);
+  };
+  const auto text = [](const auto& value) {
+    nlohmann::ordered_json json;
+    to_json(json, value);
+    return json.dump();
+  };
+  const FindingsReport bare = report(1, StoreFindings::noProcessDetails);
+  const FindingsReport first = report(1, nullptr);
+  ASSERT_EQ(first.findings.size(), 5u);
+  for (const int connections : {1, 2, 4, 8}) {
+    SCOPED_TRACE(connections);
+    const FindingsReport full = report(connections, nullptr);
+    EXPECT_EQ(text(full), text(first));
+    ASSERT_EQ(full.findings.size(), bare.findings.size());
+    for (size_t index = 0; index < full.findings.size(); ++index) {
+      const std::string& id = full.findings[index].id;
+      const std::string expected = text(first.findings[index]);
+      const FindingsReport one = report(connections, [&id](const Finding& finding) { return finding.id == id; });
+      EXPECT_EQ(text(one.findings[index]), expected) << id;
+      EXPECT_EQ(text(StoreFindings::withProcessDetails(path, shared, bare.findings[index], connections)), expected)
+          << id;
+    }
+  }
+  size_t orderSensitive = 0;
+  for (const Finding& finding : first.findings) {
+    SCOPED_TRACE(finding.id);
+    const std::vector<FindingProcess> queried = findings_fixtures::queriedProcesses(db.connection(), finding);
+    ASSERT_EQ(finding.relatedProcesses.size(), queried.size());
+    ASSERT_FALSE(queried.empty());
+    for (size_t p = 0; p < queried.size(); ++p) {
+      const FindingProcess& a = finding.relatedProcesses[p];
+      expectTheQuerysFigures(a, queried[p]);
+      // Whether adding the rows in time order and in reverse gives other bits.
+      const std::string rows = "SELECT u.cpu_s FROM process_usage AS u JOIN process_name AS n ON n.id = u.name_id "
+                               "JOIN process_group AS g ON g.id = u.group_id WHERE u.ts > " +
+                               std::to_string(finding.period.start) + " AND u.ts <= " +
+                               std::to_string(finding.period.end) + " AND n.name = '" + a.name + "' AND g.name = '" +
+                               *finding.subject.name + "' ORDER BY u.ts ";
+      double forward = 0;
+      double backward = 0;
+      for (const auto& [order, sum] : {std::pair{"ASC", &forward}, std::pair{"DESC", &backward}}) {
+        Statement statement = db.connection().prepare(rows + order);
+        while (statement.step()) {
+          *sum += statement.real(0);
+        }
+      }
+      orderSensitive += forward != backward ? 1 : 0;
+    }
+  }
+  EXPECT_GT(orderSensitive, 3u);
+  EXPECT_NE(only(first, FindingRule::sleepPrevented, FindingSeverity::medium).advice.find("Electron"),
+            std::string::npos);
 }
 
 // Rules whose findings follow the data: per app with rows, one heavy-write

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -245,6 +246,45 @@ TEST_F(UsageReportPathsTest, TimelineOverSeveralConnectionsEqualsOnePass) {
       std::string where;
       EXPECT_TRUE(testing_support::jsonNear(a, b, 1e-9, where))
           << bucketSeconds << " " << since - h0 << ".." << until - h0 << ": " << where;
+    }
+  }
+}
+
+// The usage reports and the timelines are the same bytes at 1, 2, 4 and 8
+// connections, read without a cache and through one (a cache of its own for
+// each reader, the periods asked in turn): where a read is split does not
+// decide how its sums are added.
+TEST_F(UsageReportPathsTest, TheSameBytesAtAnyNumberOfConnections) {
+  const auto text = [](const auto& value) {
+    JsonForm::Json json;
+    to_json(json, value);
+    return json.dump();
+  };
+  const TimeZone zone = TimeZone::named("Europe/Berlin").value_or(TimeZone::utc());
+  // The first answer of each question, by its label.
+  std::map<std::string, std::string> first;
+  const auto expectFirst = [&first](const std::string& label, std::string answer, int connections) {
+    const auto [found, added] = first.try_emplace(label, answer);
+    EXPECT_TRUE(added || answer == found->second) << connections << " connections: " << label;
+  };
+  for (const int connections : {1, 2, 4, 8}) {
+    for (const bool cached : {false, true}) {
+      StoreReader reader(path_);
+      if (!cached) {
+        reader.setUsageTotalsCache(nullptr);
+      }
+      reader.setScanConnections(connections);
+      for (const auto& [since, until] : periods) {
+        const std::string period = std::to_string(since - h0) + ".." + std::to_string(until - h0);
+        expectFirst((cached ? "cached report " : "report ") + period, text(reader.usageReport(since, until, 50)),
+                    connections);
+        if (!cached) {
+          for (const int64_t bucketSeconds : {int64_t{900}, int64_t{7000}}) {
+            expectFirst("timeline " + std::to_string(bucketSeconds) + " " + period,
+                        text(reader.timeline(since, until, bucketSeconds, zone)), connections);
+          }
+        }
+      }
     }
   }
 }

@@ -134,6 +134,11 @@ Task FindingsModel::runRules(bool* applied) {
   if (selectedID_.get() && !selectedFinding()) {
     setSelectedID(std::nullopt);
   }
+  // The selected finding as the new report gives it may have changed: its
+  // processes, the longest read of the section, begin at once, before the
+  // notes and statuses are read. A finding a link asks for is selected once
+  // they are, and read then.
+  TaskRunning::run(loadProcessDetails(), nullptr);
   co_await reloadStates();
   if (!self) {
     co_return;
@@ -141,8 +146,6 @@ Task FindingsModel::runRules(bool* applied) {
   if (requestedID_) {
     selectRequested(*requestedID_);
   }
-  // The selected finding as the new report gives it may have changed.
-  TaskRunning::run(loadProcessDetails(), nullptr);
   if (const Finding* selected = selectedFinding(); selected && chartIsOutdated(*selected)) {
     const auto chartLoaded = [this](std::function<void()> done) { loadChart(std::move(done)); };
     co_await awaitDone(chartLoaded);
