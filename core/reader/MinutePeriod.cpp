@@ -338,6 +338,39 @@ std::vector<MinuteTotals> readMany(Connection& connection, const Setup& setup, c
   return totals;
 }
 
+size_t keepHours(Connection& connection, const Setup& setup, int64_t since, int64_t until, size_t mostHours) {
+  if (setup.cache == nullptr || since >= until || mostHours == 0) {
+    return 0;
+  }
+  const std::optional<int64_t> newest = firstValue(connection, "SELECT max(ts) FROM sample", std::nullopt);
+  const std::optional<int64_t> first = firstValue(connection, "SELECT min(ts) FROM sample WHERE ts > ?1", since);
+  if (!newest || !first || *first > until) {
+    return 0;
+  }
+  const SnapshotWorkers::State state = SnapshotWorkers::read(connection, setup.file);
+  // The hours a report of the period keeps: whole, from the first sample's
+  // on, each with a sample after its end.
+  const int64_t firstHour = std::max(floorToHour(*first - 1), floorToHour(since + hourSeconds - 1));
+  const int64_t lastHour = std::min(floorToHour(until), floorToHour(*newest - 1));
+  // Only the newest hours that fit into the cache, as a report keeps them.
+  const auto fitting = static_cast<int64_t>(setup.cache->capacity());
+  int64_t hour = std::max(firstHour, lastHour - fitting * hourSeconds);
+  std::vector<StretchRead> reads;
+  for (; hour < lastHour && reads.size() < mostHours; hour += hourSeconds) {
+    if (!setup.cache->find(state, hour)) {
+      reads.push_back(StretchRead{hour, hour + hourSeconds, true, nullptr});
+    }
+  }
+  if (reads.empty()) {
+    return 0;
+  }
+  readStretches(connection, setup, state, reads);
+  for (const StretchRead& read : reads) {
+    setup.cache->store(state, read.after, read.totals);
+  }
+  return reads.size();
+}
+
 MinuteTotals read(Connection& connection, const Setup& setup, int64_t since, int64_t until,
                   std::optional<double> lastBatteryPercent, const std::unordered_set<int64_t>& nonUserGroupIDs) {
   return std::move(readMany(connection, setup, {Period{since, until, lastBatteryPercent}}, nonUserGroupIDs).front());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +57,15 @@ struct Period {
 // for them in turn.
 std::vector<MinuteTotals> readMany(Connection& connection, const Setup& setup, const std::vector<Period>& periods,
                                    const std::unordered_set<int64_t>& nonUserGroupIDs);
+
+// Reads into the setup's cache the hours of (since, until] that a usage
+// report of the period would keep and the cache lacks, the oldest first and
+// at most `mostHours` of them: whole clock hours from the first sample's on,
+// each with a sample after its end, the newest that fit into the cache.
+// Inside the caller's read transaction; no report is made. The number of
+// hours read: 0 without a cache, and where the cache holds them all
+// (nothing is read then).
+size_t keepHours(Connection& connection, const Setup& setup, int64_t since, int64_t until, size_t mostHours);
 
 // The totals of the minute rows of (since, until], run inside the caller's
 // read transaction on `connection`: report detail on, `lastBatteryPercent`

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -159,6 +160,14 @@ class StoreReader {
   // read once). Periods may overlap. Throws what usageReport throws for the
   // first period it refuses, before anything is read.
   std::vector<UsageReport> usageReports(const std::vector<Period>& periods, int64_t limit);
+
+  // Reads into the usage totals cache the hours of (since, until] that
+  // usageReport(since, until, ...) would keep there and the cache lacks, at
+  // most `mostHours` of them, the oldest first, without making the report,
+  // so that a report asked later reads only what changed since; the number
+  // of hours read (none without a cache, and none where it holds them all).
+  // Throws `invalidArgument` unless 0 <= since < until.
+  size_t keepUsageHours(int64_t since, int64_t until, size_t mostHours);
 
   // (since, until] in buckets of `bucketSeconds` that follow the local days
   // and clock times of `timeZone`. Throws `invalidArgument` unless

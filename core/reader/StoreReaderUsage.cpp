@@ -341,6 +341,18 @@ std::vector<UsageReport> StoreReader::usageReports(const std::vector<Period>& pe
   return readTransaction([&](Connection& connection) { return reportsIn(connection, periods, limit); });
 }
 
+size_t StoreReader::keepUsageHours(int64_t since, int64_t until, size_t mostHours) {
+  ReaderArguments::checkPeriod(since, until);
+  if (!usageTotalsCache_) {
+    return 0;
+  }
+  return readTransaction([&](Connection& connection) {
+    const MinutePeriod::Setup setup{path_, openMode_, file_, usageTotalsCache_.get(),
+                                    SnapshotWorkers::connectionsFor(scanConnections_)};
+    return MinutePeriod::keepHours(connection, setup, since, until, mostHours);
+  });
+}
+
 std::vector<UsageReport> StoreReader::reportsIn(Connection& connection, const std::vector<Period>& periods,
                                                 int64_t limit) {
   // Each period's rolled-up hours and days, and the reading before its minutes.

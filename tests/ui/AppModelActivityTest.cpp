@@ -269,8 +269,9 @@ TEST_F(AppModelActivityTest, EachSectionLoadsItsOwnData) {
       {AppSection::timeline, {"timeline load" + s}},
       {AppSection::consumers, {"report refresh" + s}},
       {AppSection::findings, {"findings refresh" + s}},
-      // The findings of the Week's regressions are read beside the Week's own reads.
-      {AppSection::week, {"findings refresh" + s, "week load" + s}},
+      // The findings of the Week's regressions are read beside the Week's own
+      // reads, asked after them.
+      {AppSection::week, {"week load" + s, "findings refresh" + s}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(std::string(toString(test.section)));
@@ -309,7 +310,7 @@ TEST_F(AppModelActivityTest, EachSectionStepTakesTheStatusOfItsStart) {
   store->nextStatus = statusWith(kStart + 60);
   app.refreshStatus();
   const std::string sample = "sample " + std::to_string(kStart);
-  EXPECT_EQ(take(), (Journal{"findings refresh " + sample, "week load " + sample, "status"}));
+  EXPECT_EQ(take(), (Journal{"week load " + sample, "findings refresh " + sample, "status"}));
   week->answers.releaseAll();
   EXPECT_FALSE(over);
   findings->answers.releaseAll();

@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -759,55 +760,60 @@ TEST(StoreServiceTest, AStartedReadOutlivesItsServiceAndStillLeavesItsLine) {
   EXPECT_TRUE(isStoreReadLine(log.messages()[0], "battery status", true));
 }
 
-TEST(StoreServiceTest, AWarmUpReadsItsReportsOnceAndEndsWhenAnotherReadIsAsked) {
+// The first whole clock hour after kStart (23:00 UTC): a database of 180
+// minutes from kStart holds two whole hours with a sample after their end,
+// the hours a report of them keeps, and so the hours a warm-up reads.
+constexpr int64_t kHour = 1'700'002'800;
+
+TEST(StoreServiceTest, AWarmUpReadsItsHoursOnceAndEndsWhenAnotherReadIsAsked) {
   TempDir dir;
   const std::string path = writeDatabase(dir, 180);
   LogCapture log;
   auto warm = std::make_shared<ManualRunner>();
-  StoreService store(path, std::make_shared<InlineRunner>(), warm);
+  StoreService store(path, std::make_shared<InlineRunner>(), warm, 0);
   const auto warmUps = [&] { return readLines(log, "usage warm-up", true); };
 
-  // One warm-up at a time, and periods read once.
-  const std::vector<StoreReads::Window> first{{kStart, kStart + 3600}, {kStart + 3600, kStart + 7200}};
-  store.warmUsage(first);
-  store.warmUsage(first);
+  // One warm-up at a time, and periods read once: an hour a step.
+  const std::vector<StoreReads::Window> periods{{kHour, kHour + 3600}, {kHour + 3600, kHour + 7200}};
+  store.warmUsage(periods);
+  store.warmUsage(periods);
   ASSERT_EQ(warm->runAll(), 1u);
   EXPECT_EQ(warmUps(), 2);
-  store.warmUsage(first);
+  EXPECT_EQ(store.keptHours(), 2u);
+  store.warmUsage(periods);
   EXPECT_EQ(warm->pendingCount(), 0u);
 
-  // A read asked after the start ends the warm-up before its next report; the
+  // A read asked after the start ends the warm-up before its next step; the
   // next call takes it up again.
+  store.dropKeptData();
   log.clear();
-  const std::vector<StoreReads::Window> second{{kStart + 3600, kStart + 7200}, {kStart + 7200, kStart + 10800}};
-  store.warmUsage(second);
-  std::optional<ReadResult<UsageReport>> report;
-  store.readReport(kStart, kStart + 10800, 10, [&](auto result) { report = std::move(result); });
+  store.warmUsage(periods);
+  std::optional<ReadResult<BatteryStatus>> battery;
+  store.readBatteryStatus(kStart + 600, [&](auto result) { battery = std::move(result); });
   ASSERT_EQ(warm->runAll(), 1u);
   EXPECT_EQ(warmUps(), 0);
-  store.warmUsage(second);
+  EXPECT_EQ(store.keptHours(), 0u);
+  store.warmUsage(periods);
   ASSERT_EQ(warm->runAll(), 1u);
   EXPECT_EQ(warmUps(), 2);
 
   // What the warm-up kept changes no answer.
+  std::optional<ReadResult<UsageReport>> report;
+  store.readReport(kStart, kStart + 10800, 10, [&](auto result) { report = std::move(result); });
   ASSERT_TRUE(report.has_value());
   EXPECT_EQ(report->value(), StoreReader(path).usageReport(kStart, kStart + 10800, 10));
-  std::optional<ReadResult<UsageReport>> again;
-  store.readReport(kStart, kStart + 10800, 10, [&](auto result) { again = std::move(result); });
-  ASSERT_TRUE(again.has_value());
-  EXPECT_EQ(again->value(), report->value());
 
   // A missing file fails the warm-up quietly, and a later call tries again.
-  StoreService missing((dir / "none.sqlite").string(), std::make_shared<InlineRunner>(), warm);
-  missing.warmUsage(first);
+  StoreService missing((dir / "none.sqlite").string(), std::make_shared<InlineRunner>(), warm, 0);
+  missing.warmUsage(periods);
   ASSERT_EQ(warm->runAll(), 1u);
-  missing.warmUsage(first);
+  missing.warmUsage(periods);
   EXPECT_EQ(warm->pendingCount(), 1u);
   warm->runAll();
 }
 
 // A warm-up gives way to a read of another service on the same path: it
-// reads no report while that read is under way and all of them once it ended.
+// reads no hour while that read is under way and all of them once it ended.
 // Three hours of samples, a service that warms them on a runner of the
 // test's and another service that reads them.
 struct WarmingAndReading {
@@ -815,7 +821,7 @@ struct WarmingAndReading {
   const std::string path = writeDatabase(dir, 180);
   LogCapture log;
   const std::shared_ptr<ManualRunner> warm = std::make_shared<ManualRunner>();
-  StoreService warming{path, std::make_shared<InlineRunner>(), warm};
+  StoreService warming{path, std::make_shared<InlineRunner>(), warm, 0};
   StoreService reading{path, std::make_shared<InlineRunner>()};
 };
 
@@ -838,7 +844,6 @@ TEST(StoreServiceTest, AWarmUpWaitsWhileAnotherServicesReadIsUnderWay) {
   });
   entered.get_future().wait();
 
-  // Three hours of samples: the whole clock hours among them are kept.
   warming.warmUsage({{kStart, kStart + 10800}, {kStart + 3600, kStart + 10800}});
   // The warm-up runs on a thread of its own, as in the app.
   std::thread warmer([&] { warm->runAll(); });
@@ -849,49 +854,105 @@ TEST(StoreServiceTest, AWarmUpWaitsWhileAnotherServicesReadIsUnderWay) {
   letGo.set_value();
   reader.join();
   warmer.join();
-  // The second period lies within the first, whose hours hold it.
-  EXPECT_EQ(warmUps(), 1);
-  EXPECT_GT(warming.keptHours(), 0u);
+  // The second period lies within the first, whose two whole hours hold it.
+  EXPECT_EQ(warmUps(), 2);
+  EXPECT_EQ(warming.keptHours(), 2u);
 }
 
-// A warm-up reads nothing that a read of the same periods' reports by any
-// service on the path just read, and no period past the hours the cache
-// keeps, which would push out the hours read before it.
-TEST(StoreServiceTest, AWarmUpReadsNoPeriodTheReportsReadJustReadNorMoreThanTheCacheKeeps) {
+// A warm-up reads nothing that a read by any service on the path just read
+// and kept: not the periods of a reports read, nor the hours a report of
+// other periods kept; and no period past the hours the cache keeps, which
+// would push out the hours read before it.
+TEST(StoreServiceTest, AWarmUpReadsNoHourAReadJustKeptNorMoreThanTheCacheKeeps) {
   WarmingAndReading services;
   auto& [dir, path, log, warm, warming, reading] = services;
   const auto warmUps = [&] { return readLines(log, "usage warm-up", true); };
 
-  const std::vector<StoreReads::Window> periods{{kStart, kStart + 3600}, {kStart + 3600, kStart + 10800}};
+  const std::vector<StoreReads::Window> periods{{kHour, kHour + 3600}, {kHour + 3600, kHour + 10800}};
   std::optional<ReadResult<std::vector<UsageReport>>> reports;
   reading.readReports(periods, 10, [&](auto result) { reports = std::move(result); });
   ASSERT_TRUE(reports.has_value() && reports->hasValue());
+  ASSERT_EQ(reading.keptHours(), 2u);
   warming.warmUsage(periods);
   EXPECT_EQ(warm->pendingCount(), 0u);
-  // Other periods are warmed.
-  const std::vector<StoreReads::Window> other{{kStart, kStart + 7200}};
-  warming.warmUsage(other);
+  // Other periods over the same hours: nothing to read.
+  warming.warmUsage({{kStart, kStart + 10800}});
+  ASSERT_EQ(warm->runAll(), 1u);
+  EXPECT_EQ(warmUps(), 0);
+
+  // A report that kept one of the hours: only the other is read.
+  warming.dropKeptData();
+  std::optional<ReadResult<UsageReport>> report;
+  reading.readReport(kStart, kHour + 3600, 10, [&](auto result) { report = std::move(result); });
+  ASSERT_EQ(reading.keptHours(), 1u);
+  warming.warmUsage({{kStart, kStart + 10800}});
   ASSERT_EQ(warm->runAll(), 1u);
   EXPECT_EQ(warmUps(), 1);
+  EXPECT_EQ(warming.keptHours(), 2u);
+}
 
-  // Days one after the other: as many as the cache's hours hold.
-  warming.dropKeptData();
-  log.clear();
+// Twelve days of one sample an hour: a warm-up of day after day reads the
+// hours of as many whole days as the cache's hours hold (a day counts 25,
+// for a day of 25 hours), and no more.
+TEST(StoreServiceTest, AWarmUpReadsNoMoreDaysThanTheCacheKeeps) {
+  TempDir dir;
+  const std::string path = dir / "quillmere.sqlite";
+  {
+    std::vector<IntervalRecord> hourly;
+    for (int64_t hour = 0; hour <= 12 * 24; ++hour) {
+      std::vector<IntervalRecord> minute = batteryMinutes(kHour + hour * 3600 - 60, 1, 8.0, 1.0);
+      hourly.insert(hourly.end(), minute.begin(), minute.end());
+    }
+    StoreWriter(path).append(hourly);
+  }
+  LogCapture log;
+  auto warm = std::make_shared<ManualRunner>();
+  StoreService store(path, std::make_shared<InlineRunner>(), warm, 0);
   std::vector<StoreReads::Window> days;
   for (int64_t day = 0; day < 12; ++day) {
-    days.push_back({kStart + day * 86400, kStart + (day + 1) * 86400});
+    days.push_back({kHour + day * 86400, kHour + (day + 1) * 86400});
   }
-  warming.warmUsage(days);
+  store.warmUsage(days);
   ASSERT_EQ(warm->runAll(), 1u);
-  EXPECT_EQ(warmUps(), static_cast<int>(UsageTotalsCache::defaultCapacityHours / 25));
+  const auto fitting = static_cast<int>(UsageTotalsCache::defaultCapacityHours / 25 * 24);
+  EXPECT_EQ(readLines(log, "usage warm-up", true), fitting);
+  EXPECT_EQ(store.keptHours(), static_cast<size_t>(fitting));
+}
+
+// A warm-up rests after each step many times as long as the step took, so
+// that its reads are spread out instead of taking a core at once.
+TEST(StoreServiceTest, AWarmUpRestsAfterEachStep) {
+  TempDir dir;
+  const std::string path = writeDatabase(dir, 180);
+  LogCapture log;
+  auto warm = std::make_shared<ManualRunner>();
+  constexpr int restFactor = 20;
+  StoreService store(path, std::make_shared<InlineRunner>(), warm, restFactor);
+  store.warmUsage({{kHour, kHour + 7200}});
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(warm->runAll(), 1u);
+  const auto took = std::chrono::steady_clock::now() - start;
+  // Each line gives its step's time in whole milliseconds, rounded.
+  std::chrono::microseconds steps{0};
+  int lines = 0;
+  for (const std::string& message : log.messages()) {
+    std::smatch match;
+    if (std::regex_match(message, match, std::regex("store usage warm-up read in ([0-9]+)ms .*"))) {
+      steps += std::chrono::microseconds(std::max<int64_t>(0, std::stoll(match[1].str()) * 1000 - 500));
+      ++lines;
+    }
+  }
+  EXPECT_EQ(lines, 2);
+  EXPECT_GE(took, steps * (restFactor + 1));
+  EXPECT_EQ(store.keptHours(), 2u);
 }
 
 TEST(StoreServiceTest, DroppingKeptDataEmptiesTheSharedHoursAndLetsTheNextWarmUpReadAgain) {
   TempDir dir;
   const std::string path = writeDatabase(dir, 180);
   auto warm = std::make_shared<ManualRunner>();
-  StoreService store(path, std::make_shared<InlineRunner>(), warm);
-  StoreService other(path, std::make_shared<InlineRunner>(), warm);
+  StoreService store(path, std::make_shared<InlineRunner>(), warm, 0);
+  StoreService other(path, std::make_shared<InlineRunner>(), warm, 0);
   // Three hours of samples: the whole clock hours among them are kept.
   const std::vector<StoreReads::Window> periods{{kStart, kStart + 10800}};
   store.warmUsage(periods);

@@ -281,12 +281,15 @@ AsyncTask AppModel::sectionLoad(std::function<void()> done) {
       break;
     case AppSection::week: {
       // The findings the Week's regressions come from are read beside the
-      // Week's own reads, not after them.
-      ReadAhead<std::monostate> findingsRefresh([&](ReadReply<std::monostate> reply) {
-        findings_->refresh(status_.get(), [reply = std::move(reply)] { reply(std::monostate{}); });
+      // Week's own reads, not after them, and asked after them: the Week's
+      // findings counts, which take the findings data's turn first, load
+      // the data of both weeks, and those hold the last 7 days' data, so the
+      // findings of those are answered without a load of their own.
+      ReadAhead<std::monostate> weekLoad([&](ReadReply<std::monostate> reply) {
+        week_->load(status_.get(), [reply = std::move(reply)] { reply(std::monostate{}); });
       });
-      co_await week_->loading(status_.get());
-      co_await findingsRefresh.result();
+      co_await findings_->refreshing(status_.get());
+      co_await weekLoad.result();
       break;
     }
   }

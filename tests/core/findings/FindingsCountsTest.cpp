@@ -23,7 +23,8 @@ using testing_support::TempDir;
 // findings of each period's own report: a table of weeks, each read as the
 // Week section reads them (this week so far and last week up to the same
 // moment), without a cache, with a fresh one and with one that a report of
-// the last seven days filled in the reduced form first.
+// the last seven days filled in the reduced form first; and that report from
+// the data the counts kept, without a load of its own.
 namespace findings_counts_test {
 
 const ReadOnlyOpen::Mode shared = ReadOnlyOpen::Mode::shared;
@@ -252,6 +253,23 @@ TEST_P(FindingsCountsTest, CountsEqualThoseOfEachPeriodsReport) {
   for (size_t index = 0; index < periods.size(); ++index) {
     EXPECT_EQ(report(periods[index], &cache), reports[index]) << index;
   }
+
+  // The counts first, as the Week section asks them before the findings of
+  // the last seven days: their one load holds those days' data, so the
+  // report of those days reads no row of its own. The file then loses its
+  // app rows (the state the kept data belong to stays): the report made of
+  // the kept data is still the one made of the file before, without them.
+  const auto lastSevenDays = [&](FindingsDataCache* cache) {
+    return StoreFindings::findingsReport(db.path(), shared, example.now - week, example.now, configuration,
+                                         example.zone, allRules(), FindingsEngine::RuleFamilies::standard(), 4, cache,
+                                         StoreFindings::noProcessDetails);
+  };
+  const FindingsReport unkept = lastSevenDays(nullptr);
+  FindingsDataCache countsFirst;
+  EXPECT_EQ(counts(4, &countsFirst), expected);
+  db.execute("DELETE FROM process_usage");
+  db.execute("DELETE FROM group_usage");
+  EXPECT_EQ(lastSevenDays(&countsFirst), unkept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Weeks, FindingsCountsTest, ::testing::ValuesIn(cases()),

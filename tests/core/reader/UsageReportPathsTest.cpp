@@ -231,6 +231,46 @@ TEST_F(UsageReportPathsTest, ACacheSmallerThanThePeriodKeepsItsNewestHours) {
   EXPECT_EQ(cache->find(state, h0 + 23 * 3600), nullptr);
 }
 
+// Keeping a period's usage hours without its report keeps exactly the hours
+// its report would keep, read once: the report then takes them from the
+// cache and still equals one pass, and keeping them again reads nothing.
+// Step by step, the oldest missing hours come first.
+TEST_F(UsageReportPathsTest, KeepingAPeriodsHoursKeepsWhatItsReportKeeps) {
+  SnapshotWorkers::State state;
+  {
+    const auto connection = ReadOnlyOpen::open(path_, ReadOnlyOpen::Mode::shared);
+    state = SnapshotWorkers::read(*connection, FileIdentity::ofPath(path_));
+  }
+  for (const auto& [since, until] : periods) {
+    const std::string label = std::to_string(since - h0) + ".." + std::to_string(until - h0);
+    StoreReader keeping(path_);
+    keeping.setScanConnections(1);
+    StoreReader reporting(path_);
+    const size_t kept = keeping.keepUsageHours(since, until, 1000);
+    reporting.usageReport(since, until, 50);
+    EXPECT_EQ(kept, reporting.usageTotalsCache()->size()) << label;
+    EXPECT_EQ(keeping.usageTotalsCache()->size(), kept) << label;
+    for (int64_t hour = h0; hour < h0 + 40 * 3600; hour += 3600) {
+      EXPECT_EQ(keeping.usageTotalsCache()->find(state, hour) != nullptr,
+                reporting.usageTotalsCache()->find(state, hour) != nullptr)
+          << label << " hour " << (hour - h0) / 3600;
+    }
+    EXPECT_EQ(keeping.keepUsageHours(since, until, 1000), 0u) << label;
+    expectSame(keeping.usageReport(since, until, 50), onePass(since, until), label);
+  }
+
+  // Three hours a step: the minute rows start after the two rolled-up hours.
+  StoreReader reader(path_);
+  EXPECT_EQ(reader.keepUsageHours(h0, h0 + hours * 3600, 3), 3u);
+  EXPECT_NE(reader.usageTotalsCache()->find(state, h0 + 4 * 3600), nullptr);
+  EXPECT_EQ(reader.usageTotalsCache()->find(state, h0 + 5 * 3600), nullptr);
+  EXPECT_EQ(reader.keepUsageHours(h0, h0 + hours * 3600, 1000), static_cast<size_t>(hours - 2 - 1 - 3));
+  // Without a cache nothing is read; a bad period is refused.
+  reader.setUsageTotalsCache(nullptr);
+  EXPECT_EQ(reader.keepUsageHours(h0, h0 + hours * 3600, 1000), 0u);
+  EXPECT_THROW(reader.keepUsageHours(h0, h0, 1), StoreError);
+}
+
 TEST_F(UsageReportPathsTest, TimelineOverSeveralConnectionsEqualsOnePass) {
   StoreReader parallel(path_);
   parallel.setScanConnections(4);

@@ -141,10 +141,10 @@ int shownCount(int64_t count) { return static_cast<int>(std::min<int64_t>(count,
 // This week (Monday first, whatever the locale) and the week before as of
 // `now`. The reads do not depend on each other: both are asked at once, so
 // that they run side by side on the store's threads: the findings counts of
-// both weeks (the longer read) first, after the findings reads asked before
-// it, which the store answers from one load of the data both weeks need, and
-// the day reports of both weeks together, which it reads in one pass over
-// their rows. Holds only the store, so it outlives the model if need be; the
+// both weeks (the longer read) first, which the store answers from one load
+// of the data both weeks need (the app asks them before the findings of the
+// last 7 days, which those data hold), and the day reports of both weeks
+// together, which it reads in one pass over their rows. Holds only the store, so it outlives the model if need be; the
 // first failing read ends it.
 Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::optional<WeekData>* result,
               std::exception_ptr* failure) {

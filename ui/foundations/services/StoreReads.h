@@ -127,11 +127,12 @@ class StoreReads {
   // once that it holds no reading.
   virtual void readRecordedPower(Reply<RecordedPower> reply) { reply(RecordedPower{}); }
 
-  // Reads the usage reports of `periods` one after the other in the
-  // background at the lowest priority, only so that the same reports asked
-  // later are repeated answers; nothing is handed back and failures are
-  // dropped. Any other read asked meanwhile ends it before its next report.
-  // A store without a cache of its own has nothing to warm.
+  // Reads what the usage reports of `periods` need and no read kept yet, in
+  // the background at the lowest priority and in small steps spread out in
+  // time, only so that the same reports asked later are repeated answers;
+  // nothing is handed back and failures are dropped. Any other read asked
+  // meanwhile ends it before its next step. A store without a cache of its
+  // own has nothing to warm.
   virtual void warmUsage(std::vector<Window> periods) { (void)periods; }
 
   // Lets go of what the store keeps only to answer repeated reads sooner

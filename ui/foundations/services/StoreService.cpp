@@ -19,8 +19,8 @@
 
 namespace {
 
-// The list limit of a warm-up's reports: the totals it keeps do not depend on it.
-constexpr int64_t warmReportLimit = 1;
+// A warm-up reads at most this many hours at a time, on one connection.
+constexpr size_t warmStepHours = 1;
 
 // The warm-ups' runner: one thread of the lowest priority (the scan threads
 // its work starts inherit it), made on first use. Main thread only.
@@ -96,18 +96,24 @@ struct StoreService::PathCaches {
   std::condition_variable readsEnded;
   int readsUnderWay = 0;
 
-  // Waits until no read is under way or `asked` moved on from `seen`; false
-  // for the latter.
-  bool waitForQuiet(const std::atomic<uint64_t>& asked, uint64_t seen) {
+  // Waits for `rest` and then until no read is under way, as long as
+  // `wanted()` holds (asked at least every 50 ms); false once it does not.
+  bool waitForQuiet(const std::function<bool()>& wanted,
+                    std::chrono::steady_clock::duration rest = std::chrono::steady_clock::duration::zero()) {
+    const std::chrono::steady_clock::time_point restEnd = std::chrono::steady_clock::now() + rest;
     std::unique_lock lock(readsMutex);
-    while (readsUnderWay > 0) {
-      if (asked.load(std::memory_order_relaxed) != seen) {
+    while (true) {
+      if (!wanted()) {
         return false;
       }
-      // A read asked meanwhile moves `asked` without a signal.
-      readsEnded.wait_for(lock, std::chrono::milliseconds(50));
+      const std::chrono::steady_clock::duration resting = restEnd - std::chrono::steady_clock::now();
+      if (readsUnderWay == 0 && resting <= std::chrono::steady_clock::duration::zero()) {
+        return true;
+      }
+      // A read asked meanwhile changes `wanted()` without a signal.
+      const std::chrono::steady_clock::duration slice = std::chrono::milliseconds(50);
+      readsEnded.wait_for(lock, readsUnderWay > 0 ? slice : std::min(slice, resting));
     }
-    return asked.load(std::memory_order_relaxed) == seen;
   }
 
   static std::shared_ptr<PathCaches> of(const std::string& path) {
@@ -139,18 +145,20 @@ StoreService::ReadUnderWay::~ReadUnderWay() {
 }
 
 StoreService::StoreService(std::string path, std::shared_ptr<BackgroundRunner> runner,
-                           std::shared_ptr<BackgroundRunner> warmRunner)
+                           std::shared_ptr<BackgroundRunner> warmRunner, int warmRestFactor)
     : caches_(PathCaches::of(path)),
       source_{std::move(path), std::shared_ptr<UsageTotalsCache>(caches_, &caches_->usageTotals),
               std::shared_ptr<FindingsDataCache>(caches_, &caches_->findingsData)},
       runner_(std::move(runner)),
-      warmRunner_(std::move(warmRunner)) {}
+      warmRunner_(std::move(warmRunner)),
+      warmRestFactor_(std::max(0, warmRestFactor)) {}
 
 StoreService::StoreService(const StoreService& service, CancellationToken wanted)
     : caches_(service.caches_),
       source_(service.source_),
       runner_(service.runner_),
       warmRunner_(service.warmRunner_),
+      warmRestFactor_(service.warmRestFactor_),
       asked_(service.asked_),
       warming_(service.warming_),
       wanted_(std::move(wanted)) {}
@@ -388,9 +396,17 @@ void StoreService::warmUsage(std::vector<Window> periods) {
   periods = worthWarming(periods, caches_->usageTotals.capacity());
   warming_->running = true;
   BackgroundRunner& runner = warmRunner_ ? *warmRunner_ : *idleRunner();
+  // Wanted until a read is asked, or until every service of the path went
+  // away (the app ends), whichever comes first.
+  const auto wanted = [asked = std::weak_ptr<std::atomic<uint64_t>>(asked_),
+                       seen = asked_->load(std::memory_order_relaxed)] {
+    const std::shared_ptr<std::atomic<uint64_t>> count = asked.lock();
+    return count && count->load(std::memory_order_relaxed) == seen;
+  };
   runner.run(
-      [source = source_, caches = caches_, asked = asked_, seen = asked_->load(std::memory_order_relaxed),
-       periods = std::move(periods)] { return warmReports(source, *caches, *asked, seen, periods); },
+      [source = source_, caches = caches_, wanted, periods = std::move(periods), restFactor = warmRestFactor_] {
+        return warmHours(source, *caches, wanted, periods, restFactor);
+      },
       [warming = warming_, starts = std::move(starts), drops = warming_->drops,
        caches = std::weak_ptr<PathCaches>(caches_)](bool complete) mutable {
         warming->running = false;
@@ -423,28 +439,36 @@ void StoreService::dropFrom(PathCaches& caches) {
   IdleHeapRelease::shared().releaseOnceIdle();
 }
 
-bool StoreService::warmReports(const Source& source, PathCaches& caches, const std::atomic<uint64_t>& asked,
-                               uint64_t seen, const std::vector<Window>& periods) {
-  const IdleHeapRelease::Read heapInUse(IdleHeapRelease::shared());
-  std::unique_ptr<StoreReader> reader;
-  bool complete = true;
+bool StoreService::warmHours(const Source& source, PathCaches& caches, const std::function<bool()>& wanted,
+                             const std::vector<Window>& periods, int restFactor) {
+  std::chrono::steady_clock::duration rest = std::chrono::steady_clock::duration::zero();
   try {
     for (const Window& period : periods) {
-      if (!caches.waitForQuiet(asked, seen)) {
-        complete = false;
-        break;
+      while (true) {
+        if (!caches.waitForQuiet(wanted, rest)) {
+          return false;
+        }
+        const std::chrono::nanoseconds began = monotonicNow();
+        // A reader of its own for each step: nothing stays open while it rests.
+        const auto step = [&period](StoreReader& reader) {
+          reader.setScanConnections(1);
+          return reader.keepUsageHours(period.since, period.until, warmStepHours);
+        };
+        const size_t read = withReader(source, step);
+        if (read == 0) {
+          break;
+        }
+        const std::chrono::nanoseconds took = monotonicNow() - began;
+        DebugLog::storeRead("usage warm-up", took);
+        rest = std::chrono::duration_cast<std::chrono::steady_clock::duration>(took * restFactor);
+        if (read < warmStepHours) {
+          break;
+        }
       }
-      if (!reader) {
-        reader = source.open();
-      }
-      measure("usage warm-up", [&] { return reader->usageReport(period.since, period.until, warmReportLimit); });
     }
   } catch (...) {
     // A failed warm-up only leaves the cache as it was; the real read reports the failure.
-    complete = false;
+    return false;
   }
-  if (reader) {
-    closeReader(std::move(reader));
-  }
-  return complete;
+  return true;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,10 +36,17 @@ class StoreService final : public StoreReads {
   // The list limit of a baseline window's usage report.
   static constexpr int64_t baselineReportLimit = 500;
 
+  // After each step a usage warm-up rests this many times as long as the
+  // step took: it takes about 1 % of one core while it lasts, in steps too
+  // short for anyone to notice, instead of a few cores at once for a second.
+  static constexpr int defaultWarmRestFactor = 99;
+
   // `warmRunner` runs the usage warm-ups; none means a thread of the lowest
-  // priority.
+  // priority. `warmRestFactor` is their rest after each step, as a multiple
+  // of the step's time.
   explicit StoreService(std::string path, std::shared_ptr<BackgroundRunner> runner = ThreadPoolRunner::shared(),
-                        std::shared_ptr<BackgroundRunner> warmRunner = nullptr);
+                        std::shared_ptr<BackgroundRunner> warmRunner = nullptr,
+                        int warmRestFactor = defaultWarmRestFactor);
 
   // The collector database's path.
   const std::string& path() const { return source_.path; }
@@ -66,13 +74,17 @@ class StoreService final : public StoreReads {
   void readFindingsCounts(std::vector<Window> periods, TimeZone timeZone,
                           Reply<std::vector<int64_t>> reply) override;
   void readRecordedPower(Reply<RecordedPower> reply) override;
-  // Each report's timing line is "usage warm-up". The same periods (by their
-  // starts) are warmed once, and not at all once a read of the reports of
-  // those periods (readReports) by any service on the path answered; a
-  // warm-up that another read ended is taken up again by the next call. A
-  // period within an earlier one is not read again, and the periods past the
-  // hours the cache keeps are left out: they would push out what was warmed
-  // before them.
+  // A warm-up reads only the hours a report of the periods would keep and
+  // that are not kept yet (whatever read kept them), an hour at a time on one
+  // connection with a rest after each, so that it never costs more than a
+  // sliver of one core; each step that read an hour writes the timing line
+  // "usage warm-up". The same periods (by their starts) are warmed once, and
+  // not at all once a read of the reports of those periods (readReports) by
+  // any service on the path answered; a warm-up that another read ended is
+  // taken up again by the next call, and one still resting when every
+  // service of the path went away ends. A period within an earlier one is
+  // not read again, and the periods past the hours the cache keeps are left
+  // out: they would push out what was warmed before them.
   void warmUsage(std::vector<Window> periods) override;
   void dropKeptData() override;
   // The hours of usage kept for repeated reports, shared by the services on
@@ -217,17 +229,23 @@ class StoreService final : public StoreReads {
     uint64_t drops = 0;
   };
 
-  // Reads the reports of `periods` on one reader until `asked` moves on
-  // from `seen`; true when every one was read. A report waits while a read
-  // of the path by any service is under way: its scans would stand in that
-  // read's way and count their share of the file in memory beside its own.
-  static bool warmReports(const Source& source, PathCaches& caches, const std::atomic<uint64_t>& asked,
-                          uint64_t seen, const std::vector<Window>& periods);
+  // Reads the hours of `periods` that the usage totals keep and lack
+  // (StoreReader::keepUsageHours) while `wanted()` holds, a step of a few
+  // hours at a time on one connection, each step after a rest many times as
+  // long as the one before took (`restFactor` times); true when every one
+  // was read. A step waits
+  // while a read of the path by any service is under way: its scan would
+  // stand in that read's way and count its share of the file in memory beside
+  // its own. An hour kept already, by a read or an earlier warm-up, is not
+  // read again.
+  static bool warmHours(const Source& source, PathCaches& caches, const std::function<bool()>& wanted,
+                        const std::vector<Window>& periods, int restFactor);
 
   std::shared_ptr<PathCaches> caches_;
   Source source_;
   std::shared_ptr<BackgroundRunner> runner_;
   std::shared_ptr<BackgroundRunner> warmRunner_;
+  int warmRestFactor_ = defaultWarmRestFactor;
   // How many reads were asked for so far; a warm-up stops when it moves.
   std::shared_ptr<std::atomic<uint64_t>> asked_ = std::make_shared<std::atomic<uint64_t>>(0);
   std::shared_ptr<Warming> warming_ = std::make_shared<Warming>();
