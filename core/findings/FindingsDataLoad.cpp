@@ -8,11 +8,12 @@
 #include "core/storage/Statement.h"
 #include "core/storage/StoredRowReaders.h"
 
-// Loading the minute data of a period. Five statements, each scanned in
+// Loading the minute data of a period. Four statements, each scanned in
 // ascending ts, are merged in one pass by sample; a table or column that the
 // database's schema version lacks is replaced by a constant in the SQL. The
-// processes' statement skips the samples whose processes are not read: it
-// is bound again where a sample that needs them follows one that did not.
+// processes, most of the rows, are read by a fifth statement sample by
+// sample, for the samples whose processes are read only: their rows then
+// carry no ts to read and compare.
 
 namespace {
 
@@ -61,9 +62,8 @@ std::string sampleQuery(int64_t version) {
 }
 
 std::string processQuery(int64_t version) {
-  return "SELECT ts, " + StoredRowReaders::columnsFrom(version, 2, "group_id") +
-         ", cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid FROM process_usage WHERE ts > ?1 AND ts <= ?2 "
-         "ORDER BY ts";
+  return "SELECT " + StoredRowReaders::columnsFrom(version, 2, "group_id") +
+         ", cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid FROM process_usage WHERE ts = ?1";
 }
 
 std::string appTotalsQuery(int64_t version) {
@@ -104,14 +104,6 @@ class RowStream {
 
   // Steps once to hold the first row.
   void start() { next(); }
-  // Scans from < ts <= until from here on.
-  void restart(int64_t from, int64_t until) {
-    statement_.reset();
-    statement_.bindInt64(from, 1);
-    statement_.bindInt64(until, 2);
-    next();
-  }
-
   // A row is pending and its ts is at or before `timestamp`.
   bool pendingAtOrBefore(int64_t timestamp) const { return pending_ && timestamp_ <= timestamp; }
   bool pendingAt(int64_t timestamp) const { return timestamp_ == timestamp; }
@@ -228,8 +220,8 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
   };
 
   Statement sampleStatement = connection.prepare(sampleQuery(version));
-  // Bound when the first sample that needs its processes comes.
-  RowStream processes(connection.prepare(processQuery(version)), from, until, false);
+  // Bound to each sample whose processes are read.
+  Statement processes = connection.prepare(processQuery(version));
   RowStream appTotals(connection.prepare(appTotalsQuery(version)), from, until, version >= 3);
   RowStream blockerRows(connection.prepare(blockerQuery(version)), from, until, version > 3);
   RowStream reportRows(connection.prepare(reportQuery(version)), from, until, version > 4);
@@ -263,10 +255,6 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
     return partials[app];
   };
 
-  // The sample before the current one, and whether its processes were read
-  // (the processes' statement then stands at the current sample).
-  int64_t previous = from;
-  bool previousRead = false;
   while (sampleStatement.step()) {
     const int64_t timestamp = sampleStatement.int64(0);
     const bool hasAppTotals = sampleStatement.int64(8) != 0;
@@ -291,38 +279,32 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
         kernel.disk += row.real(4);
         kernel.tasks += row.real(5);
         partial.kernel = kernel;
-        if (row.isNull(6)) {
+        // One call for a footprint present, as most are.
+        if (const std::optional<double> footprint = row.optionalReal(6)) {
+          partial.kernelFootprint = partial.kernelFootprint.value_or(0.0) + *footprint;
+        } else {
           partial.kernelFootprintMissing = true;
           footprintsFromKernel = false;
-        } else {
-          partial.kernelFootprint = partial.kernelFootprint.value_or(0.0) + row.real(6);
         }
       }
     }
 
     const bool readProcesses = timestamp > kernelFiguresThrough || !hasAppTotals || !footprintsFromKernel;
     if (readProcesses) {
-      if (!previousRead) {
-        processes.restart(previous, until);
-      }
-      for (; processes.pendingAtOrBefore(timestamp); processes.next()) {
-        const Statement& row = processes.row();
-        if (!processes.pendingAt(timestamp)) {
-          continue;
-        }
-        if (const auto app = appOf(row, 1)) {
+      processes.reset();
+      processes.bindInt64(timestamp, 1);
+      while (processes.step()) {
+        if (const auto app = appOf(processes, 0)) {
           Partial& partial = partialOf(*app);
-          partial.listedCpu += row.real(2);
-          partial.energy += row.real(3);
-          partial.footprint += row.real(4);
-          partial.disk += row.real(5);
+          partial.listedCpu += processes.real(1);
+          partial.energy += processes.real(2);
+          partial.footprint += processes.real(3);
+          partial.disk += processes.real(4);
           partial.hasProcesses = true;
-          partial.pids.push_back(static_cast<int32_t>(row.int64(6)));
+          partial.pids.push_back(static_cast<int32_t>(processes.int64(5)));
         }
       }
     }
-    previous = timestamp;
-    previousRead = readProcesses;
 
     for (; blockerRows.pendingAtOrBefore(timestamp); blockerRows.next()) {
       const Statement& row = blockerRows.row();
