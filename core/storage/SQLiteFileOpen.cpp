@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -42,12 +43,12 @@ HeldDatabases& heldDatabases() {
   return *held;
 }
 
-// What SQLite holds open by the name `database`: the status of that file,
-// and whether any file it holds by that name is no longer the one the path
-// leads to (or the path leads nowhere).
+// The files SQLite holds open by the name `database` (several where it was
+// replaced between two connections' opens), and whether the path still
+// leads to one of them.
 struct Held {
-  std::optional<struct stat> status;
-  bool moved = false;
+  std::vector<struct stat> statuses;
+  bool oneAtPath = false;
 };
 Held heldAt(const std::string& database) {
   struct stat now {};
@@ -56,13 +57,10 @@ Held heldAt(const std::string& database) {
   HeldDatabases& databases = heldDatabases();
   const std::lock_guard lock(databases.mutex);
   for (const auto& [descriptor, opened] : databases.byDescriptor) {
-    if (opened.path != database) {
-      continue;
-    }
-    if (!there || opened.status.st_dev != now.st_dev || opened.status.st_ino != now.st_ino) {
-      held.moved = true;
-    } else {
-      held.status = opened.status;
+    if (opened.path == database) {
+      held.statuses.push_back(opened.status);
+      held.oneAtPath = held.oneAtPath || (there && opened.status.st_dev == now.st_dev &&
+                                          opened.status.st_ino == now.st_ino);
     }
   }
   return held;
@@ -72,17 +70,17 @@ std::mutex beforeOpenMutex;
 std::shared_ptr<const BeforeOpen> beforeOpenHook;
 
 // A file SQLite's open refused: its path, the status of what was found
-// there and, for a companion, that of the database SQLite holds open for
-// it, if any.
+// there and, for a companion, those of the database files SQLite holds
+// open by that name, any of which it may read the companion into.
 struct Refused {
   std::string path;
   // The database it is or belongs to, by the name SQLite knows it by.
   std::string database;
   bool isCompanion = false;
   struct stat status {};
-  std::optional<struct stat> databaseStatus;
-  // For a companion: SQLite holds the database open by a file that the
-  // path no longer leads to.
+  std::vector<struct stat> databaseStatuses;
+  // For a companion: the path no longer leads to any database file SQLite
+  // holds open by that name.
   bool databaseMoved = false;
   // The database's path as the reader named it, where it differs.
   std::string namedPath;
@@ -103,10 +101,11 @@ std::optional<std::string> databaseOf(const std::string& path) {
 }
 
 // Why a file opened with this status is not to be used, for `use`: a
-// companion of a database whose path no longer leads to the file SQLite
+// companion of a database whose path no longer leads to a file SQLite
 // holds open, as DatabasePathCheck::notTheOpenedFile says; another
-// companion as the checks before the open judge it, against the database
-// SQLite holds open; the database itself when it is no regular file, or
+// companion as the checks before the open judge it, against each database
+// file SQLite holds open by that name (none: only the user's own pass); the
+// database itself when it is no regular file, or
 // when it is another user's where others could have put it (for writing,
 // whenever it is another user's).
 std::optional<StoreError> problemOf(const Refused& refused, DatabasePathCheck::Use use) {
@@ -118,8 +117,15 @@ std::optional<StoreError> problemOf(const Refused& refused, DatabasePathCheck::U
       return DatabasePathCheck::notKeptBeside(refused.path, refused.status, use, DatabasePathCheck::companionLinkText,
                                               DatabasePathCheck::companionKindText);
     }
-    return DatabasePathCheck::companionOwner(refused.path, refused.status,
-                                             refused.databaseStatus ? &*refused.databaseStatus : nullptr, use);
+    if (refused.databaseStatuses.empty()) {
+      return DatabasePathCheck::companionOwner(refused.path, refused.status, nullptr, use);
+    }
+    for (const struct stat& database : refused.databaseStatuses) {
+      if (auto problem = DatabasePathCheck::companionOwner(refused.path, refused.status, &database, use)) {
+        return problem;
+      }
+    }
+    return std::nullopt;
   }
   const std::string& named = refused.namedPath.empty() ? refused.path : refused.namedPath;
   if (S_ISFIFO(refused.status.st_mode)) {
@@ -148,13 +154,13 @@ void runBeforeOpen(const char* path) {
 
 // What was found at `path` with this status, as a refusal would name it.
 Refused refusedAt(const char* path, const struct stat& status) {
-  Refused refused{path, path, false, status, std::nullopt, false, {}};
+  Refused refused{path, path, false, status, {}, false, {}};
   if (std::optional<std::string> database = databaseOf(path)) {
     refused.database = std::move(*database);
     refused.isCompanion = true;
-    const Held held = heldAt(refused.database);
-    refused.databaseStatus = held.status;
-    refused.databaseMoved = held.moved;
+    Held held = heldAt(refused.database);
+    refused.databaseMoved = !held.statuses.empty() && !held.oneAtPath;
+    refused.databaseStatuses = std::move(held.statuses);
   } else if (namedDatabase != nullptr && *namedDatabase != path) {
     refused.namedPath = *namedDatabase;
   }
@@ -192,11 +198,11 @@ int openChecked(const char* path, int flags, int mode) {
   // A file counts by what this descriptor holds: one that another user put
   // there since anything looked at the path is refused before SQLite reads
   // or writes a byte of it. A named pipe is never read (it could hold the
-  // read up for ever). A companion is judged against the database file
-  // SQLite holds open, which it reads the companion into: refused where the
-  // path no longer leads to that file, else its owner is that file's (the
-  // reader's rule lets that owner's companions pass); with none held, only
-  // the user's own pass. The database itself is refused where it is another
+  // read up for ever). A companion is judged against the database files
+  // SQLite holds open by that name, which it reads the companion into:
+  // refused where the path leads to none of them any more, else it must
+  // pass for each (the reader's rule lets their owner's companions pass);
+  // with none held, only the user's own pass. The database itself is refused where it is another
   // user's and others could have put it there, at the path SQLite opened or
   // at the one the reader named; one that passes is remembered while SQLite
   // holds it.

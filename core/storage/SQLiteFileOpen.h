@@ -25,9 +25,11 @@
 //   and is refused as such. The database owner is that of the file SQLite
 //   holds open by the database's name (the descriptors SQLite opened, until
 //   it closes them), which it reads the companion into, never of what lies
-//   at the path by then: where the path no longer leads to that file (the
-//   database was replaced, or moved away, since SQLite opened it), the
-//   companion is refused as DatabasePathCheck::notTheOpenedFile says. The open fails with EPERM (EINVAL for a named
+//   at the path by then; where it holds several (the file was replaced
+//   between two connections' opens), the companion must pass for each.
+//   Where the path leads to none of them any more (the database was
+//   replaced, or moved away, since SQLite opened it), the companion is
+//   refused as DatabasePathCheck::notTheOpenedFile says. The open fails with EPERM (EINVAL for a named
 //   pipe), which SQLite reports as SQLITE_CANTOPEN (or, for a journal it
 //   then takes for a hot one, SQLITE_READONLY_ROLLBACK), and the
 //   connection's error names the file and its owner (`refusal`).
