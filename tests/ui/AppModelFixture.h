@@ -352,6 +352,7 @@ class FakeFindings final : public FindingsContract {
   const std::optional<std::string>& statusSaveError() const override { return noString; }
   bool isSavingStatus() const override { return false; }
   const std::optional<std::string>& missingRequestedID() const override { return noString; }
+  const std::optional<std::string>& requestedID() const override { return noString; }
   void setStatus(FindingStatus status, const std::string& id, std::function<void()> done) override {
     answers.record("set status " + id + " " + std::string(toString(status)), std::move(done));
   }
