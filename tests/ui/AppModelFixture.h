@@ -82,6 +82,19 @@ class Answers {
     while (releaseNext()) {
     }
   }
+  // Ends the newest held call, as a quicker answer does; false when none is
+  // held.
+  bool releaseNewest() {
+    if (held_.empty()) {
+      return false;
+    }
+    std::function<void()> done = std::move(held_.back());
+    held_.pop_back();
+    if (done) {
+      done();
+    }
+    return true;
+  }
 
  private:
   std::shared_ptr<Journal> journal_;
