@@ -66,17 +66,7 @@ class Answers {
   }
   size_t heldCount() const { return held_.size(); }
   // Ends the oldest held call; false when none is held.
-  bool releaseNext() {
-    if (held_.empty()) {
-      return false;
-    }
-    std::function<void()> done = std::move(held_.front());
-    held_.pop_front();
-    if (done) {
-      done();
-    }
-    return true;
-  }
+  bool releaseNext() { return release(false); }
   void releaseAll() {
     holding = false;
     while (releaseNext()) {
@@ -84,19 +74,25 @@ class Answers {
   }
   // Ends the newest held call, as a quicker answer does; false when none is
   // held.
-  bool releaseNewest() {
+  bool releaseNewest() { return release(true); }
+
+ private:
+  bool release(bool newest) {
     if (held_.empty()) {
       return false;
     }
-    std::function<void()> done = std::move(held_.back());
-    held_.pop_back();
+    std::function<void()> done = std::move(newest ? held_.back() : held_.front());
+    if (newest) {
+      held_.pop_back();
+    } else {
+      held_.pop_front();
+    }
     if (done) {
       done();
     }
     return true;
   }
 
- private:
   std::shared_ptr<Journal> journal_;
   std::deque<std::function<void()>> held_;
 };
