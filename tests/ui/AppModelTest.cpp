@@ -246,7 +246,9 @@ TEST_F(AppModelTest, AStatusReadAskedEarlierNeverUndoesOneAskedLater) {
     ASSERT_TRUE(store->answers.releaseNewest());
     turn();
     EXPECT_EQ(app.status(), refused);
-    EXPECT_EQ(app.report().message(app.status(), false)->title, "Cannot read the database");
+    const std::optional<StateMessage> notice = app.report().message(app.status(), false);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->title, "Cannot read the database");
     if (pass) {
       Journal refreshes = take();
       std::erase_if(refreshes, [](const std::string& entry) { return !entry.starts_with("report refresh"); });
