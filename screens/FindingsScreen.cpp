@@ -16,15 +16,16 @@
 
 namespace {
 
-// "Select a finding", or the notice that the linked finding is not here.
-Card* detailPlaceholder(const std::optional<std::string>& missingNotice) {
+// "Select a finding", the notice that the linked finding is not here, or the
+// line that it is being read.
+Card* detailPlaceholder(const std::optional<std::string>& missingNotice, const std::optional<std::string>& reading) {
   auto* card = new Card({22, 24, 22, 24}, 18, 8);
   const std::vector<TextLabel*> texts =
-      missingNotice
-          ? std::vector{ContentText::label(*missingNotice, TextStyle::rounded16, Palette::label())}
-          : std::vector{ContentText::label("Select a finding", TextStyle::rounded16, Palette::label()),
-                        ContentText::label("Its evidence, cost and advice appear here, with a prompt for your agent.",
-                                           TextStyle::regular13, Palette::secondaryLabel())};
+      missingNotice ? std::vector{ContentText::label(*missingNotice, TextStyle::rounded16, Palette::label())}
+      : reading     ? std::vector{ContentText::label(*reading, TextStyle::regular13, Palette::secondaryLabel())}
+                    : std::vector{ContentText::label("Select a finding", TextStyle::rounded16, Palette::label()),
+                              ContentText::label("Its evidence, cost and advice appear here, with a prompt for your agent.",
+                                                 TextStyle::regular13, Palette::secondaryLabel())};
   for (TextLabel* text : texts) {
     text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     card->addWidget(text);
@@ -184,10 +185,12 @@ void FindingsScreen::build() {
     }
   } else {
     drop(detailCard_);
-    if (placeholder_ == nullptr || placeholderNotice_ != fields_.missingNotice) {
+    if (placeholder_ == nullptr || placeholderNotice_ != fields_.missingNotice ||
+        placeholderReading_ != fields_.readingLine) {
       drop(placeholder_);
-      placeholder_ = detailPlaceholder(fields_.missingNotice);
+      placeholder_ = detailPlaceholder(fields_.missingNotice, fields_.readingLine);
       placeholderNotice_ = fields_.missingNotice;
+      placeholderReading_ = fields_.readingLine;
       detailColumn_->addWidget(placeholder_, 0, Qt::AlignTop);
       placeholder_->show();
     }

@@ -54,6 +54,9 @@ class FindingsScreen : public ScreenScroll {
     // A linked finding that is not here ("Finding … is not among the
     // findings in the last 7 days."), shown while no detail is.
     std::optional<std::string> missingNotice{};
+    // A linked finding that is being read ("Reading the finding…"), shown
+    // while no detail or missing notice is, in place of "Select a finding".
+    std::optional<std::string> readingLine{};
   };
 
   static constexpr int sideBySideThreshold = 720;
@@ -82,8 +85,8 @@ class FindingsScreen : public ScreenScroll {
   FindingsListCard* listCard() const { return listCard_; }
   // Null while no detail (or a message) shows.
   FindingDetailCard* detailCard() const { return detailCard_; }
-  // "Select a finding", or the missing notice, while no detail shows; null
-  // otherwise.
+  // "Select a finding", the missing notice or the reading line, while no
+  // detail shows; null otherwise.
   Card* placeholderCard() const { return placeholder_; }
   // How far below the list's top the detail area starts; 0 when stacked.
   int detailOffset() const;
@@ -138,7 +141,8 @@ class FindingsScreen : public ScreenScroll {
   FindingsListCard* listCard_ = nullptr;
   FindingDetailCard* detailCard_ = nullptr;
   Card* placeholder_ = nullptr;
-  // The missing notice the placeholder shows, if any.
+  // The missing notice and the reading line the placeholder was built for.
   std::optional<std::string> placeholderNotice_;
+  std::optional<std::string> placeholderReading_;
   NoticeCard* notice_ = nullptr;
 };

@@ -217,14 +217,12 @@ void TimelineScreen::buildDay(const TimelineScreenContent& content) {
     }
   }
   const bool fresh = !shown_.has_value();
-  if (content.reading) {
-    holdPlaces();
-  } else {
-    releasePlaces();
-    if (fresh || tilesBuilt_ != content.tiles || gridColumns_ != columns()) {
-      buildTiles(content.tiles);
-    }
+  if (!content.reading && (fresh || tilesBuilt_ != content.tiles || gridColumns_ != columns())) {
+    buildTiles(content.tiles);
   }
+  // By the content being built, not the one shown before it: a day read
+  // after a step shows its tiles, also where they were built anew.
+  placeTiles(content.reading);
   if (chartCard_ == nullptr || chartPart(chartCard_->content()) != chartPart(content)) {
     const int heldHeight = content.reading && chartCard_ != nullptr ? heightShown(*chartCard_, chartCardWidth()) : 0;
     TimelineChartCard* old = std::exchange(chartCard_, nullptr);
@@ -264,6 +262,14 @@ void TimelineScreen::buildDay(const TimelineScreenContent& content) {
     eventsCard_->show();
   }
   shown_ = content;
+}
+
+void TimelineScreen::placeTiles(bool reading) {
+  if (reading) {
+    holdPlaces();
+  } else {
+    releasePlaces();
+  }
 }
 
 void TimelineScreen::holdPlaces() {
@@ -314,9 +320,6 @@ void TimelineScreen::buildTiles(const std::vector<StatTileContent>& tiles) {
     grid_->addWidget(tile, int(index) / perRow, int(index) % perRow);
     tiles_.push_back(tile);
   }
-  if (shown_ && shown_->reading) {
-    holdPlaces();
-  }
 }
 
 void TimelineScreen::dropDay() {
@@ -358,6 +361,7 @@ void TimelineScreen::arrange() {
   }
   if (gridColumns_ != columns()) {
     buildTiles(tilesBuilt_);
+    placeTiles(shown_->reading);
   }
   if (isWide()) {
     cardsLayout_->setDirection(QBoxLayout::LeftToRight);

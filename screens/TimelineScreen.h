@@ -97,6 +97,9 @@ class TimelineScreen : public ScreenScroll {
   void buildDay(const TimelineScreenContent& content);
   void buildTiles(const std::vector<StatTileContent>& tiles);
   void dropDay();
+  // Hides the tiles and holds the room of the day shown while `reading`,
+  // else shows them and lets the blocks take their own heights.
+  void placeTiles(bool reading);
   void holdPlaces();
   void releasePlaces();
   // The chart card's width at the measured width.

@@ -54,6 +54,7 @@ FindingsScreen::Fields FindingsHost::fields() {
   fields.footnotes = SectionHostRules::findingsFootnotes(findings_.missingRequestedID(), findings_.userStateError(),
                                                          findings_.statusSaveError(), detailShown);
   fields.missingNotice = SectionHostRules::missingFindingNotice(findings_.missingRequestedID(), detailShown);
+  fields.readingLine = SectionHostRules::linkedFindingReading(findings_.requestedID(), detailShown);
   fields.isSaving = findings_.isSavingStatus();
   fields.actions = actions();
   return fields;

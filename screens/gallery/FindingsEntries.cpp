@@ -87,10 +87,10 @@ void addFindingsEntries(GalleryEntries& entries) {
                   [] { return findings(Fixtures::findingsList(), Fixtures::fastDrainDetail()); });
   addAtBothWidths(entries, "findingsList-diskWritesDetail", 1000, 1400,
                   [] { return findings(Fixtures::findingsList(), Fixtures::diskWritesDetail()); });
-  // The same finding while its status and notes are read, and while only
-  // its note is.
+  // The same finding while its status and notes are read, beside the list
+  // as it is before the statuses are read, and while only its note is.
   addAtBothWidths(entries, "findingsList-diskWritesReadingDetail", 1000, 1400,
-                  [] { return findings(Fixtures::findingsList(), Fixtures::diskWritesReadingDetail()); });
+                  [] { return findings(Fixtures::findingsListStatesUnread(), Fixtures::diskWritesReadingDetail()); });
   addAtBothWidths(entries, "findingsList-diskWritesReadingNotesDetail", 1000, 1400,
                   [] { return findings(Fixtures::findingsList(), Fixtures::diskWritesReadingNotesDetail()); });
   addAtBothWidths(entries, "findingsList", 560, 700,

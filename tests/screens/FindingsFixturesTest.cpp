@@ -54,6 +54,30 @@ TEST(FindingsFixturesTest, ListsCarryTheirCountsAndKeyRepeatedTitlesById) {
   EXPECT_EQ(drains, 2);
 }
 
+// The list beside a detail whose status and notes are being read knows no
+// status either: the detail's finding is listed in the detail's group, with
+// no notes counted, and nothing counts as resolved.
+TEST(FindingsFixturesTest, TheListBesideAnUnreadStatusHoldsNoStatusEither) {
+  const FindingsListContent list = Fixtures::findingsListStatesUnread();
+  const FindingDetailContent detail = Fixtures::diskWritesReadingDetail();
+  EXPECT_EQ(filterLabels(list), (std::vector<std::string>{"All", "Open 2", "Ended 3", "Resolved 0"}));
+  EXPECT_EQ(list.itemIDs(), (std::vector<std::string>{"bg", "storm", "drain", "crash", "disk"}));
+  int listed = 0;
+  for (const auto& section : list.sections) {
+    EXPECT_NE(section.group, FindingGroup::fixed);
+    for (const FindingListItem& item : section.items) {
+      EXPECT_EQ(item.group, section.group);
+      EXPECT_EQ(item.badge, std::nullopt) << item.id;
+      if (item.id == detail.id) {
+        ++listed;
+        EXPECT_EQ(item.group, detail.group);
+      }
+    }
+  }
+  EXPECT_EQ(listed, 1);
+  EXPECT_FALSE(detail.statusKnown);
+}
+
 TEST(FindingsFixturesTest, HighDrainChartRisesAtTheStartAndEndsNowWithADot) {
   const FindingDetailContent detail = Fixtures::highDrainDetail();
   EXPECT_EQ(detail.group, FindingGroup::open);

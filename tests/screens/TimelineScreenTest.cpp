@@ -323,14 +323,19 @@ struct SteppingHost : Host {
       ++steps;
       screen->update(with(TimelinePresentation::reading(controls())));
     };
+    made.actions.showLatest = [this] {
+      window = TimelineWindow{TimelineSpan::day, std::nullopt};
+      screen->update(with(TimelinePresentation::reading(controls())));
+    };
     return made;
   }
-  TimelineScreen::Fields day() {
+  TimelineScreen::Fields day(std::vector<StatTileContent> tiles = Fixtures::timeline().tiles) {
     TimelineScreenContent content = Fixtures::timeline();
     content.controls = controls();
+    content.tiles = std::move(tiles);
     return with(std::move(content));
   }
-  void dayIn() { screen->update(day()); }
+  void dayIn(std::vector<StatTileContent> tiles = Fixtures::timeline().tiles) { screen->update(day(std::move(tiles))); }
 };
 
 void settle() {
@@ -381,6 +386,76 @@ TEST(TimelineScreenTest, QuickClicksOnOneSpotEachStepOneDayWhileDaysAreRead) {
       EXPECT_EQ(host.window.dayStart(Fixtures::referenceDate(), Fixtures::utcCalendar()),
                 LocalCalendar::addingDays(LocalCalendar::startOfDay(Fixtures::referenceDate(), Fixtures::utcCalendar()),
                                           -6, Fixtures::utcCalendar()));
+    }
+  }
+}
+
+// Once the day stepped to is read, its tiles show where the tiles of the day
+// before stood, whether its values differ from the hidden ones or not, also
+// on the way back to the latest day with "Now"; the stepper and the chart
+// card stay in place before, while and after the day is read.
+TEST(TimelineScreenTest, ADayReadAfterAStepShowsItsTilesInTheirPlace) {
+  struct Case {
+    const char* name;
+    bool otherValues;
+    bool backWithNow;
+  };
+  std::vector<StatTileContent> otherTiles = Fixtures::timeline().tiles;
+  for (StatTileContent& tile : otherTiles) {
+    tile.value = "42";
+  }
+  for (const Case c : {Case{"other values", true, false}, Case{"the same values", false, false},
+                       Case{"back with Now", true, true}}) {
+    for (const int width : {1366 - 220, 632}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << width);
+      SteppingHost host;
+      TimelineScreen screen(host.day());
+      host.screen = &screen;
+      showAtContentWidth(screen, width, 768 - 52);
+      if (c.backWithNow) {
+        QWidget* back = screen.chartCard()->dateStepper()->backButton();
+        QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+        settle();
+        host.dayIn();
+        settle();
+        ASSERT_NE(screen.chartCard()->latestButton(), nullptr);
+      }
+      const auto places = [&screen] {
+        std::vector<QRect> rects{geometryIn(*screen.chartCard()->dateStepper()->backButton(), screen),
+                                 geometryIn(*screen.chartCard(), screen)};
+        return rects;
+      };
+      const auto tilePlaces = [&screen] {
+        std::vector<QRect> rects;
+        for (const StatTile* tile : screen.tiles()) {
+          rects.push_back(geometryIn(*tile, screen));
+        }
+        return rects;
+      };
+      const std::vector<QRect> before = places();
+      const std::vector<QRect> tilesBefore = tilePlaces();
+      ASSERT_EQ(tilesBefore.size(), 4u);
+
+      QWidget* control = c.backWithNow ? static_cast<QWidget*>(screen.chartCard()->latestButton())
+                                       : static_cast<QWidget*>(screen.chartCard()->dateStepper()->backButton());
+      QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+      settle();
+      ASSERT_TRUE(showsText(screen, QStringLiteral("Reading the day…")));
+      EXPECT_EQ(places(), before) << "while read";
+
+      host.dayIn(c.otherValues ? otherTiles : Fixtures::timeline().tiles);
+      settle();
+      EXPECT_FALSE(showsText(screen, QStringLiteral("Reading the day…")));
+      ASSERT_EQ(screen.tiles().size(), 4u);
+      for (const StatTile* tile : screen.tiles()) {
+        EXPECT_TRUE(tile->isVisible());
+      }
+      EXPECT_EQ(tilePlaces(), tilesBefore);
+      EXPECT_EQ(places(), before) << "day in";
+      const std::vector<StatTileContent>& read = c.otherValues ? otherTiles : Fixtures::timeline().tiles;
+      for (size_t index = 0; index < read.size(); ++index) {
+        EXPECT_EQ(screen.tiles()[index]->fields(), TimelineScreen::tileFields(read[index])) << index;
+      }
     }
   }
 }

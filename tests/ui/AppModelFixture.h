@@ -66,24 +66,33 @@ class Answers {
   }
   size_t heldCount() const { return held_.size(); }
   // Ends the oldest held call; false when none is held.
-  bool releaseNext() {
-    if (held_.empty()) {
-      return false;
-    }
-    std::function<void()> done = std::move(held_.front());
-    held_.pop_front();
-    if (done) {
-      done();
-    }
-    return true;
-  }
+  bool releaseNext() { return release(false); }
   void releaseAll() {
     holding = false;
     while (releaseNext()) {
     }
   }
+  // Ends the newest held call, as a quicker answer does; false when none is
+  // held.
+  bool releaseNewest() { return release(true); }
 
  private:
+  bool release(bool newest) {
+    if (held_.empty()) {
+      return false;
+    }
+    std::function<void()> done = std::move(newest ? held_.back() : held_.front());
+    if (newest) {
+      held_.pop_back();
+    } else {
+      held_.pop_front();
+    }
+    if (done) {
+      done();
+    }
+    return true;
+  }
+
   std::shared_ptr<Journal> journal_;
   std::deque<std::function<void()>> held_;
 };
@@ -352,6 +361,7 @@ class FakeFindings final : public FindingsContract {
   const std::optional<std::string>& statusSaveError() const override { return noString; }
   bool isSavingStatus() const override { return false; }
   const std::optional<std::string>& missingRequestedID() const override { return noString; }
+  const std::optional<std::string>& requestedID() const override { return noString; }
   void setStatus(FindingStatus status, const std::string& id, std::function<void()> done) override {
     answers.record("set status " + id + " " + std::string(toString(status)), std::move(done));
   }

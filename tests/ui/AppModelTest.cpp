@@ -217,6 +217,53 @@ TEST_F(AppModelTest, ABeatReadsTheStatusOnlyWhenTheDatabaseMoved) {
   EXPECT_EQ(*journal, (std::vector<std::string>{"status", "status"}));
 }
 
+// Status reads run side by side: one that opened the file before another
+// user put theirs in its place may answer after a read asked later that was
+// refused. The refusal stays, so the section shows it instead of waiting for
+// a load that nobody asks for, and a refresh pass whose own read answered
+// last goes on with the refusal; a read asked after both is shown again.
+TEST_F(AppModelTest, AStatusReadAskedEarlierNeverUndoesOneAskedLater) {
+  const DatabaseStatus good = statusWith(kStart - 30);
+  DatabaseStatus refused{good.path, true, true, std::nullopt,
+                         "/data/quillmere.sqlite: belongs to another user (uid 65533)", std::nullopt};
+  for (const bool pass : {false, true}) {
+    SCOPED_TRACE(pass ? "a refresh pass and a status read" : "two status reads");
+    AppModel& app = make();
+    app.setSection(AppSection::consumers);
+    store->answers.holding = true;
+    if (pass) {
+      app.setWindowVisible(true);
+      turn();
+    } else {
+      app.refreshStatus();
+    }
+    app.refreshStatus();
+    ASSERT_EQ(store->answers.heldCount(), 2u);
+    store->nextStatus = refused;
+    ASSERT_TRUE(store->answers.releaseNewest());
+    store->nextStatus = good;
+    store->answers.holding = false;
+    ASSERT_TRUE(store->answers.releaseNewest());
+    turn();
+    EXPECT_EQ(app.status(), refused);
+    const std::optional<StateMessage> notice = app.report().message(app.status(), false);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->title, "Cannot read the database");
+    if (pass) {
+      Journal refreshes = take();
+      std::erase_if(refreshes, [](const std::string& entry) { return !entry.starts_with("report refresh"); });
+      EXPECT_EQ(refreshes, std::vector<std::string>{"report refresh no summary"});
+    }
+
+    app.refreshStatus();
+    EXPECT_EQ(app.status(), good);
+    app.setWindowVisible(false);
+    releaseEverything();
+    model.reset();
+    journal->clear();
+  }
+}
+
 // MARK: links
 
 TEST_F(AppModelTest, ASettingsLinkAsksForTheSettingsWindowOnly) {

@@ -18,7 +18,7 @@
 // reads answer from the functions the test sets (as they are when the read
 // is asked), and refuse an empty or reversed period as the real reader does. `asked` lists every read in
 // order: "timeline <since> <until> <bucket> <zone>", "report <since> <until>
-// <limit>", "findings <since> <until> <zone>". While `holding`, answers wait
+// <limit>", "findings <since> <until> <zone>", "battery status <at>". While `holding`, answers wait
 // until the test releases them, oldest first.
 class ScriptedStore final : public StoreReads {
  public:
@@ -37,6 +37,9 @@ class ScriptedStore final : public StoreReads {
     report.until = until;
     return report;
   };
+
+  // The battery's state as of `at`; unset, the question is unexpected.
+  std::function<ReadResult<BatteryStatus>(int64_t at)> batteryStatuses;
 
   size_t heldCount() const { return held_.size(); }
   // Answers the oldest held read; false when none is held.
@@ -92,7 +95,14 @@ class ScriptedStore final : public StoreReads {
   void readStatus(std::function<void(DatabaseStatus)>) override { unexpected(); }
   void readBaseline(std::vector<Window>, std::string, ReportsMaker, std::function<void()>) override { unexpected(); }
   void readBatteryDraw(int64_t, Reply<BatteryDrawHistory>) override { unexpected(); }
-  void readBatteryStatus(int64_t, Reply<BatteryStatus>) override { unexpected(); }
+  void readBatteryStatus(int64_t at, Reply<BatteryStatus> reply) override {
+    if (!batteryStatuses) {
+      unexpected();
+      return;
+    }
+    asked.push_back("battery status " + std::to_string(at));
+    answer<BatteryStatus>(0, 1, reply, [=, this] { return batteryStatuses(at); });
+  }
   void readBatteryUsage(int64_t, int64_t, Reply<BatteryUsage>) override { unexpected(); }
 
  private:

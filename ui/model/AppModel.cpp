@@ -236,11 +236,14 @@ AsyncTask AppModel::refreshPass(std::function<void()> done) {
     co_return;
   }
   const QPointer<AppModel> self(this);
-  const DatabaseStatus status = co_await store_->status();
+  const int64_t asked = askStatus();
+  const DatabaseStatus read = co_await store_->status();
   if (!self) {
     co_return;
   }
-  setStatus(status);
+  setStatus(asked, read);
+  // The newest status, which a read asked after this one may have given.
+  const std::optional<DatabaseStatus> status = status_.get();
   co_await batteryForecast_->refreshing(status);
   if (isPopoverVisible_.get()) {
     co_await nowHistory_->loading(status, nowHistory_->popoverRange());
@@ -300,11 +303,12 @@ void AppModel::refreshStatus(std::function<void()> done) { statusRead(std::move(
 
 AsyncTask AppModel::statusRead(std::function<void()> done) {
   const QPointer<AppModel> self(this);
+  const int64_t asked = askStatus();
   const DatabaseStatus status = co_await store_->status();
   if (!self) {
     co_return;
   }
-  setStatus(status);
+  setStatus(asked, status);
   finish(done);
 }
 
@@ -319,16 +323,28 @@ AsyncTask AppModel::changedStatusRead(std::function<void()> done) {
     co_return;
   }
   if (!stamp || stamp != statusStamp_ || !status_.get()) {
+    const int64_t asked = askStatus();
     const DatabaseStatus status = co_await store_->status();
     if (!self) {
       co_return;
     }
-    setStatus(status, stamp);
+    setStatus(asked, status, stamp);
   }
   finish(done);
 }
 
-void AppModel::setStatus(const DatabaseStatus& status, std::optional<DatabaseStamp> stamp) {
+int64_t AppModel::askStatus() {
+  if (statusAsked_ == std::numeric_limits<int64_t>::max()) {
+    std::abort();
+  }
+  return ++statusAsked_;
+}
+
+void AppModel::setStatus(int64_t asked, const DatabaseStatus& status, std::optional<DatabaseStamp> stamp) {
+  if (asked <= statusShown_) {
+    return;
+  }
+  statusShown_ = asked;
   statusStamp_ = std::move(stamp);
   status_.set(status);
 }
@@ -366,11 +382,12 @@ AsyncTask AppModel::menuBarChecks(CancellationToken token, std::function<void()>
     // loop keeps the same data current.
     if (!isShowingFindings()) {
       if (!isWindowVisible_.get()) {
+        const int64_t asked = askStatus();
         const DatabaseStatus status = co_await store_->status();
         if (!self) {
           break;
         }
-        setStatus(status);
+        setStatus(asked, status);
       }
       if (!token.isCancelled() && !isShowingFindings() && status_.get() && status_.get()->collectorRunning) {
         co_await findings_->refreshing(status_.get());

@@ -285,8 +285,14 @@ class AppModel final : public QObject {
   AsyncTask sectionLoad(std::function<void()> done);
   AsyncTask statusRead(std::function<void()> done);
   AsyncTask changedStatusRead(std::function<void()> done);
-  // Publishes a status read at `stamp` (none: not known).
-  void setStatus(const DatabaseStatus& status, std::optional<DatabaseStamp> stamp = std::nullopt);
+  // The token of a status read about to be asked.
+  int64_t askStatus();
+  // Publishes a status read at `stamp` (none: not known), unless a read
+  // asked after the one holding `asked` was published already: reads run
+  // side by side, and one that opened the file before another user put
+  // theirs in its place may answer after one that was refused, which it
+  // must not undo (the sections would wait on a load nobody asks for).
+  void setStatus(int64_t asked, const DatabaseStatus& status, std::optional<DatabaseStamp> stamp = std::nullopt);
   AsyncTask nowHistoryLoad(std::function<void()> done);
   AsyncTask menuBarChecks(CancellationToken token, std::function<void()> done);
   AsyncTask baselineRead(std::vector<UsualWindow> windows, std::string label, std::function<void()> done);
@@ -301,6 +307,9 @@ class AppModel final : public QObject {
   // The stamp at which the status shown was read, when a beat read it; any
   // other status read clears it, so that the next beat reads again.
   std::optional<DatabaseStamp> statusStamp_;
+  // The tokens of the newest status read asked and of the newest published.
+  int64_t statusAsked_ = 0;
+  int64_t statusShown_ = 0;
   ObservedValue<std::optional<UsualBaseline>> baseline_;
   ObservedValue<bool> isPopoverVisible_;
   ObservedValue<std::optional<PowerTelemetry>> menuBarTelemetry_;

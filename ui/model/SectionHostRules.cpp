@@ -52,6 +52,13 @@ std::optional<std::string> missingFindingNotice(const std::optional<std::string>
   return FindingsScreenPresentation::missingFindingText(*missingRequestedID);
 }
 
+std::optional<std::string> linkedFindingReading(const std::optional<std::string>& requestedID, bool detailShown) {
+  if (!requestedID || detailShown) {
+    return std::nullopt;
+  }
+  return std::string(readingFindingLine);
+}
+
 std::optional<std::string> statusSaveFailure(const std::optional<std::string>& saveError, bool detailShown) {
   return detailShown ? saveError : std::nullopt;
 }

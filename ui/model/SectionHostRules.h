@@ -46,6 +46,12 @@ std::vector<std::string> findingsFootnotes(const std::optional<std::string>& mis
 std::optional<std::string> missingFindingNotice(const std::optional<std::string>& missingRequestedID,
                                                 bool detailShown);
 
+// A linked finding that waits for the first report, while no detail card
+// shows: the detail area says that the finding is being read, rather than
+// asking the person to select one.
+inline constexpr const char* readingFindingLine = "Reading the finding…";
+std::optional<std::string> linkedFindingReading(const std::optional<std::string>& requestedID, bool detailShown);
+
 // A failed status write, while a detail card shows: the card shows it under
 // the buttons that asked for it, rather than a footnote under the list.
 std::optional<std::string> statusSaveFailure(const std::optional<std::string>& saveError, bool detailShown);

@@ -251,6 +251,41 @@ TEST_F(FindingsHostTest, BeforeTheRulesRanTheListSaysItIsReadingAndNoMessageIsAd
   EXPECT_EQ(shown.screen()->listCard()->emptyLineLabel()->text(), QStringLiteral("Reading the findings…"));
 }
 
+// A link opened before the first rules run: the detail area says that the
+// finding is being read beside the list's reading line, never "Select a
+// finding"; once the report is in, the finding shows, or the notice that it
+// is not among the findings.
+TEST_F(FindingsHostTest, ALinkBeforeTheFirstReportSaysThatTheFindingIsBeingRead) {
+  const auto placeholderTexts = [](FindingsHost& shown) {
+    const QList<TextLabel*> said = shown.screen()->placeholderCard()->findChildren<TextLabel*>();
+    return texts(std::vector<TextLabel*>(said.begin(), said.end()));
+  };
+  for (const bool listed : {true, false}) {
+    SCOPED_TRACE(listed ? "listed" : "not listed");
+    makeModel();
+    FindingsHost& shown = showHost();
+    findingsModel->openFinding(listed ? "b" : "sleep-0000000000");
+    turn();
+    ASSERT_NE(shown.screen()->placeholderCard(), nullptr);
+    EXPECT_EQ(placeholderTexts(shown), std::vector<std::string>{"Reading the finding…"});
+    EXPECT_EQ(shown.screen()->listCard()->emptyLineLabel()->text(), QStringLiteral("Reading the findings…"));
+
+    loadReport(reportOf({kA, kB}));
+    if (listed) {
+      EXPECT_EQ(shown.screen()->placeholderCard(), nullptr);
+      ASSERT_NE(shown.screen()->detailCard(), nullptr);
+      EXPECT_EQ(shown.screen()->detailCard()->content().id, "b");
+    } else {
+      ASSERT_NE(shown.screen()->placeholderCard(), nullptr);
+      EXPECT_EQ(placeholderTexts(shown), std::vector<std::string>{
+                                             "Finding sleep-0000000000 is not among the findings in the last 7 days."});
+    }
+    host.reset();
+    userState->releaseWrites();
+    model.reset();
+  }
+}
+
 TEST_F(FindingsHostTest, TheMessageFollowsTheStatusTheReportAndTheError) {
   struct Case {
     const char* name;

@@ -69,6 +69,8 @@ class FindingsContract {
   virtual bool isSavingStatus() const = 0;
   // An id asked for that the report does not hold.
   virtual const std::optional<std::string>& missingRequestedID() const = 0;
+  // An id asked for that waits for the first report (openFinding).
+  virtual const std::optional<std::string>& requestedID() const = 0;
   // Records a finding's user status, then reloads the statuses; `done` as
   // for `refresh`.
   virtual void setStatus(FindingStatus status, const std::string& findingID, std::function<void()> done = nullptr) = 0;

@@ -52,7 +52,8 @@ FindingsModel::FindingsModel(std::shared_ptr<StoreReads> store, AppEnvironment e
       store_(std::move(store)),
       userState_(std::move(userState)),
       environment_(std::move(environment)),
-      promptDatabases_(std::move(promptDatabases)) {}
+      promptDatabases_(std::move(promptDatabases)),
+      requestedID_([this] { emit requestedIDChanged(); }) {}
 
 const Finding* FindingsModel::finding(const std::string& id) const {
   if (!report_.get()) {
@@ -143,8 +144,8 @@ Task FindingsModel::runRules(bool* applied) {
   if (!self) {
     co_return;
   }
-  if (requestedID_) {
-    selectRequested(*requestedID_);
+  if (requestedID_.get()) {
+    selectRequested(*requestedID_.get());
   }
   if (const Finding* selected = selectedFinding(); selected && chartIsOutdated(*selected)) {
     const auto chartLoaded = [this](std::function<void()> done) { loadChart(std::move(done)); };
@@ -311,14 +312,14 @@ Task FindingsModel::readChart(ChartKey chart) {
 void FindingsModel::openFinding(const std::string& id) {
   missingRequestedID_.set(std::nullopt);
   if (!report_.get()) {
-    requestedID_ = id;
+    requestedID_.set(id);
     return;
   }
   selectRequested(id);
 }
 
 void FindingsModel::selectRequested(std::string id) {
-  requestedID_.reset();
+  requestedID_.set(std::nullopt);
   if (!finding(id)) {
     // Not retried when a later run finds it: the link was for then. No other
     // finding stays selected, to be taken for the one linked.
@@ -476,7 +477,8 @@ void FindingsModel::observeSection(QObject* context, std::function<void()> chang
                       &FindingsModel::selectedDetailsChanged,
                       &FindingsModel::selectedRecordUnreadableChanged,
                       &FindingsModel::userStateErrorChanged, &FindingsModel::statusSaveErrorChanged,
-                      &FindingsModel::isSavingStatusChanged, &FindingsModel::missingRequestedIDChanged}) {
+                      &FindingsModel::isSavingStatusChanged, &FindingsModel::missingRequestedIDChanged,
+                      &FindingsModel::requestedIDChanged}) {
     connect(this, signal, context, changed);
   }
 }

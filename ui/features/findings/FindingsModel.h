@@ -96,6 +96,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   bool isSavingStatus() const override { return isSavingStatus_.get(); }
   // A linked finding that is not among the findings of the last seven days.
   const std::optional<std::string>& missingRequestedID() const override { return missingRequestedID_.get(); }
+  const std::optional<std::string>& requestedID() const override { return requestedID_.get(); }
   // The newest-sample time the rules last ran for without an error.
   const std::optional<int64_t>& loadedKey() const { return rules_.loadedKey(); }
   const AgentDatabases& promptDatabases() const { return promptDatabases_; }
@@ -161,6 +162,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   void statusSaveErrorChanged();
   void isSavingStatusChanged();
   void missingRequestedIDChanged();
+  void requestedIDChanged();
 
  private:
   // What a chart is read for: a finding and its period.
@@ -230,5 +232,5 @@ class FindingsModel final : public QObject, public FindingsContract {
   // The finding whose process details were read last or are being read.
   std::optional<Finding> processesAsked_;
   // A linked finding held until the first report arrives.
-  std::optional<std::string> requestedID_;
+  ObservedValue<std::optional<std::string>> requestedID_;
 };
