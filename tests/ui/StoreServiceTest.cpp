@@ -783,8 +783,17 @@ TEST(StoreServiceTest, AWarmUpReadsItsHoursOnceAndEndsWhenAnotherReadIsAsked) {
   store.warmUsage(periods);
   EXPECT_EQ(warm->pendingCount(), 0u);
 
-  // A read asked after the start ends the warm-up before its next step; the
-  // next call takes it up again.
+  // A status read does not end it: the views read the status every minute.
+  store.dropKeptData();
+  log.clear();
+  store.warmUsage(periods);
+  std::optional<DatabaseStatus> status;
+  store.readStatus([&](DatabaseStatus value) { status = std::move(value); });
+  ASSERT_EQ(warm->runAll(), 1u);
+  EXPECT_EQ(warmUps(), 2);
+
+  // Any other read asked after the start ends the warm-up before its next
+  // step; the next call takes it up again.
   store.dropKeptData();
   log.clear();
   store.warmUsage(periods);

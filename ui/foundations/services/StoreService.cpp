@@ -183,8 +183,10 @@ std::chrono::nanoseconds StoreService::monotonicNow() {
 }
 
 void StoreService::readStatus(std::function<void(DatabaseStatus)> reply) {
-  asked_->fetch_add(1, std::memory_order_relaxed);
-  // The status never fails: it carries its failure inside.
+  // Not counted in `asked_`: a status read is too small to stand in a
+  // warm-up's way, and the views read it every minute, which would otherwise
+  // end each warm-up after its first step. The status never fails: it
+  // carries its failure inside.
   read<DatabaseStatus>(
       *runner_, "status", [path = source_.path] { return DatabaseStatus::load(path); },
       [reply = std::move(reply)](ReadResult<DatabaseStatus> result) { reply(std::move(result).value()); });

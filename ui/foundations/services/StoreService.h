@@ -246,7 +246,8 @@ class StoreService final : public StoreReads {
   std::shared_ptr<BackgroundRunner> runner_;
   std::shared_ptr<BackgroundRunner> warmRunner_;
   int warmRestFactor_ = defaultWarmRestFactor;
-  // How many reads were asked for so far; a warm-up stops when it moves.
+  // How many reads other than the status were asked for so far; a warm-up
+  // stops when it moves.
   std::shared_ptr<std::atomic<uint64_t>> asked_ = std::make_shared<std::atomic<uint64_t>>(0);
   std::shared_ptr<Warming> warming_ = std::make_shared<Warming>();
   // The reads are wanted only until it is cancelled; none: always.
