@@ -37,11 +37,11 @@ class StoreService final : public StoreReads {
   static constexpr int64_t baselineReportLimit = 500;
 
   // After each step a usage warm-up rests this many times as long as the
-  // step took: its reads take about a third of 1 % of one core while it
+  // step took: its reads take about a tenth of 1 % of one core while it
   // lasts, in steps too short for anyone to notice, instead of a few cores at
   // once for a second; what a step costs beside its read (the heap handed
   // back after it, the waits' wake-ups) stays under the idle app's 1 %.
-  static constexpr int defaultWarmRestFactor = 299;
+  static constexpr int defaultWarmRestFactor = 999;
 
   // `warmRunner` runs the usage warm-ups; none means a thread of the lowest
   // priority. `warmRestFactor` is their rest after each step, as a multiple
