@@ -87,7 +87,7 @@ std::vector<std::string> reportLines(const CollectorController& controller, cons
   if (outcome.databaseProblem) {
     lines.push_back("database problem: " + *outcome.databaseProblem);
   }
-  // A database below another user's folder, which that user (or anyone) can replace.
+  // A database in a folder that another user owns or others may write, where they can replace it.
   if (const auto folder = DatabaseFolderOwner::noteFor(controller.configuration().databasePath, ::geteuid(),
                                                          ::getegid())) {
     lines.push_back("database folder: " + *folder);

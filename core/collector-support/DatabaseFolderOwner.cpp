@@ -1,6 +1,5 @@
 #include "core/collector-support/DatabaseFolderOwner.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -24,51 +23,43 @@ std::string listed(const std::vector<std::string>& names) {
   return text;
 }
 
-// Who can replace the database below a folder of this status and ACL: none
-// for the user's own and root's that others may not write. A link on the
-// path (of another user than root) is its owner's to make lead elsewhere.
-std::optional<std::string> whoCanReplace(const struct stat& status, const FolderAcl::Writers& aclWriters, uid_t user,
-                                         gid_t group) {
-  if (status.st_uid == user) {
-    return std::nullopt;
-  }
+// Who can replace the database below a folder of this status and ACL: its
+// owner where that is another user than root; anyone, or the others that
+// FilePlace::otherWriters finds, unless the sticky bit keeps their hands off
+// the user's files; none where no one else can. A link on the path (of
+// another user than root) is its owner's to make lead elsewhere.
+std::optional<std::string> whoCanReplace(const struct stat& status, const std::optional<FolderAcl::Writers>& acl,
+                                         uid_t user, gid_t group) {
   if (S_ISLNK(status.st_mode)) {
-    return status.st_uid == 0 ? std::nullopt
-                              : std::optional("a link of " + ownerText(status) + ", who can replace the database there");
+    return status.st_uid == 0 || status.st_uid == user
+               ? std::nullopt
+               : std::optional("a link of " + ownerText(status) + ", who can replace the database there");
   }
+  const std::string whose = status.st_uid == user ? "is the user's own" : "belongs to " + ownerText(status);
   const bool sticky = (status.st_mode & S_ISVTX) != 0;
-  const bool openToAll = (status.st_mode & S_IWOTH) != 0 && !sticky;
-  if (status.st_uid != 0 || openToAll) {
-    return "belongs to " + ownerText(status) +
-           (openToAll ? ", and anyone can replace the database there" : ", who can replace the database there");
+  const FilePlace::OtherWriters others =
+      sticky ? FilePlace::OtherWriters{} : FilePlace::otherWriters(status, acl, user, group);
+  if (others.anyone) {
+    return whose + ", and anyone can replace the database there";
   }
-  if (sticky) {
-    return std::nullopt;
+  if (status.st_uid != user && status.st_uid != 0) {
+    return whose + ", who can replace the database there";
   }
-  // Root's folder that a group other than root's and the user's may write,
-  // or that its ACL lets other users or such groups write.
+  const auto members = [](gid_t named) { return "the members of group " + std::to_string(named); };
   std::vector<std::string> writers;
-  const auto addGroup = [&writers, group](gid_t named) {
-    const std::string name = "the members of group " + std::to_string(named);
-    if (named != 0 && named != group && std::find(writers.begin(), writers.end(), name) == writers.end()) {
-      writers.push_back(name);
-    }
-  };
-  if ((status.st_mode & S_IWGRP) != 0) {
-    addGroup(status.st_gid);
+  if (others.owningGroup) {
+    writers.push_back(members(*others.owningGroup));
   }
-  for (const uid_t named : aclWriters.users) {
-    if (named != user && named != 0) {
-      writers.push_back("user " + std::to_string(named));
-    }
+  for (const uid_t named : others.users) {
+    writers.push_back("user " + std::to_string(named));
   }
-  for (const gid_t named : aclWriters.groups) {
-    addGroup(named);
+  for (const gid_t named : others.groups) {
+    writers.push_back(members(named));
   }
   if (writers.empty()) {
     return std::nullopt;
   }
-  return "belongs to " + ownerText(status) + ", and " + listed(writers) + " can replace the database there";
+  return whose + ", and " + listed(writers) + " can replace the database there";
 }
 
 }  // namespace
@@ -76,15 +67,15 @@ std::optional<std::string> whoCanReplace(const struct stat& status, const Folder
 std::string folderOf(const std::string& databasePath) { return FilePlace::folderOf(databasePath); }
 
 std::optional<std::string> note(const std::string& folder, const struct stat& status, uid_t user, gid_t group,
-                                const FolderAcl::Writers& aclWriters) {
-  const std::optional<std::string> who = whoCanReplace(status, aclWriters, user, group);
+                                const std::optional<FolderAcl::Writers>& acl) {
+  const std::optional<std::string> who = whoCanReplace(status, acl, user, group);
   return who ? std::optional<std::string>(folder + " " + *who) : std::nullopt;
 }
 
 std::optional<std::string> pathNote(const std::string& folder, const std::string& realFolder,
                                     const std::vector<PathFolder>& path, uid_t user, gid_t group) {
-  for (const auto& [name, status, aclWriters] : path) {
-    const std::optional<std::string> who = whoCanReplace(status, aclWriters, user, group);
+  for (const auto& [name, status, acl] : path) {
+    const std::optional<std::string> who = whoCanReplace(status, acl, user, group);
     if (!who) {
       continue;
     }

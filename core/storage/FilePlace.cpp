@@ -30,11 +30,7 @@ std::string realPathOf(const std::string& path) {
 }
 
 // Whether someone other than `user`, `owner` and root may make a file in
-// (or, for a folder above, rename a folder out of) this folder. Its ACL's
-// named users and groups belong with its own group, under the same mask
-// (the group bits of its mode): each counts as that group does, a user
-// other than `user` and root, whoever owns the file, as a group other than
-// root's and `group`.
+// (or, for a folder above, rename a folder out of) this folder.
 bool othersMayWrite(const PathFolder& folder, bool holdsFile, uid_t user, uid_t owner, gid_t group) {
   const struct stat& status = folder.status;
   const bool trusted = status.st_uid == user || status.st_uid == owner || status.st_uid == 0;
@@ -45,19 +41,44 @@ bool othersMayWrite(const PathFolder& folder, bool holdsFile, uid_t user, uid_t 
     return true;
   }
   const bool sticky = (status.st_mode & S_ISVTX) != 0 && !holdsFile;
-  if (sticky) {
-    return false;
-  }
-  const auto otherGroup = [group](gid_t named) { return named != 0 && named != group; };
-  const auto otherUser = [user](uid_t named) { return named != 0 && named != user; };
-  const FolderAcl::Writers& acl = folder.aclWriters;
-  const bool groupsMayWrite = ((status.st_mode & S_IWGRP) != 0 && otherGroup(status.st_gid)) ||
-                              std::any_of(acl.users.begin(), acl.users.end(), otherUser) ||
-                              std::any_of(acl.groups.begin(), acl.groups.end(), otherGroup);
-  return (status.st_mode & S_IWOTH) != 0 || (groupsMayWrite && status.st_uid != user);
+  return !sticky && !otherWriters(status, folder.acl, user, group).empty();
 }
 
 }  // namespace
+
+OtherWriters otherWriters(const struct stat& status, const std::optional<FolderAcl::Writers>& acl, uid_t user,
+                          gid_t group) {
+  const auto both = [&status](mode_t write, mode_t search) {
+    return (status.st_mode & (write | search)) == (write | search);
+  };
+  OtherWriters others;
+  others.anyone = both(S_IWOTH, S_IXOTH);
+  const auto otherGroup = [group](gid_t named) { return named != 0 && named != group; };
+  // With an ACL, the group bits of the mode are its mask, not the owning
+  // group's permission.
+  if (otherGroup(status.st_gid) && (acl ? acl->owningGroup : both(S_IWGRP, S_IXGRP))) {
+    others.owningGroup = status.st_gid;
+  }
+  if (!acl) {
+    return others;
+  }
+  const auto add = [](auto& ids, auto id) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+      ids.push_back(id);
+    }
+  };
+  for (const uid_t named : acl->users) {
+    if (named != 0 && named != user) {
+      add(others.users, named);
+    }
+  }
+  for (const gid_t named : acl->groups) {
+    if (otherGroup(named) && named != others.owningGroup) {
+      add(others.groups, named);
+    }
+  }
+  return others;
+}
 
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -75,7 +96,7 @@ std::vector<PathFolder> folders(const std::string& folder, const std::string& re
         std::any_of(path.begin(), path.end(), [&name](const PathFolder& known) { return known.name == name; });
     if (!seen && (followed ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) == 0 &&
         (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode))) {
-      path.push_back({name, status, S_ISDIR(status.st_mode) ? FolderAcl::of(name, followed) : FolderAcl::Writers{}});
+      path.push_back({name, status, S_ISDIR(status.st_mode) ? FolderAcl::of(name, followed) : std::nullopt});
     }
   };
   for (const auto& [walked, followed] : {std::pair{folder, false}, std::pair{realFolder, true}}) {

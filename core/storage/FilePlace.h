@@ -21,12 +21,32 @@ namespace FilePlace {
 std::string folderOf(const std::string& path);
 
 // A folder on a path (or a link on the path as written), its status and
-// whom its access ACL lets write there besides what its mode bits say.
+// whom its access ACL lets write there (none where it has no ACL: its mode
+// bits say it all).
 struct PathFolder {
   std::string name;
   struct stat status {};
-  FolderAcl::Writers aclWriters;
+  std::optional<FolderAcl::Writers> acl;
 };
+
+// Who besides its owner, `user`, root, root's group and `group` may add,
+// remove or rename the names in a folder: anyone, by the other bits; the
+// owning group, by its entry in the access ACL or else by the group bits;
+// the ACL's named users and groups. A class counts only with both the write
+// and the search permission, under the ACL's mask where one applies (not to
+// the other bits), whoever owns the folder.
+struct OtherWriters {
+  bool anyone = false;
+  std::optional<gid_t> owningGroup;
+  std::vector<uid_t> users;
+  std::vector<gid_t> groups;  // the named groups but the owning group
+
+  bool empty() const { return !anyone && !owningGroup && users.empty() && groups.empty(); }
+  friend bool operator==(const OtherWriters&, const OtherWriters&) = default;
+};
+
+OtherWriters otherWriters(const struct stat& status, const std::optional<FolderAcl::Writers>& acl, uid_t user,
+                          gid_t group);
 
 // The folders and links of `folder` as written, from the top (a link on it
 // not followed), then the folders of `realFolder` (where its links lead)
@@ -37,14 +57,13 @@ std::vector<PathFolder> folders(const std::string& folder, const std::string& re
 // The first folder on the way to `path` (as written, and where its links
 // lead, the file itself included) where a user other than `user`, `owner`
 // and root could have put a file at `path` since the folders were made:
-// one that another user owns, or that anyone may write, or, unless it is
-// `user`'s own, whose group other than root's and `group` may write it, or
-// whose access ACL lets a group other than those write, or a user other
-// than `user` and root (the file's owner too: such a folder is shared, as
-// one its group may write); a folder holding the file counts so also with
-// the sticky bit (which keeps others from replacing a file, not from making
-// one first), a folder above it only without. A link of another user (not root's) on the path as written
-// is named too: its owner can make it lead elsewhere. None where no folder
+// one that another user owns, or, whoever of those three owns it, one that
+// otherWriters finds others may write (a named user who owns the file too:
+// such a folder is shared, as one its group may write); a folder holding
+// the file counts so also with the sticky bit (which keeps others from
+// replacing a file, not from making one first), a folder above it only
+// without. A link of another user (not root's) on the path as written is
+// named too: its owner can make it lead elsewhere. None where no folder
 // lets anyone else in.
 std::optional<std::string> openFolder(const std::string& path, uid_t owner, uid_t user, gid_t group);
 

@@ -22,7 +22,10 @@ constexpr uint16_t owningGroupTag = 0x04;
 constexpr uint16_t groupTag = 0x08;
 constexpr uint16_t maskTag = 0x10;
 constexpr uint16_t otherTag = 0x20;
-constexpr uint16_t writePermission = 0x02;
+// Write and search (execute): both are needed to add a name to a folder.
+constexpr uint16_t writeAndSearch = 0x03;
+
+bool addsNames(uint16_t permission, uint16_t mask) { return (permission & mask & writeAndSearch) == writeAndSearch; }
 
 uint32_t littleEndian(std::string_view bytes, size_t at, size_t size) {
   uint32_t value = 0;
@@ -48,6 +51,7 @@ std::optional<Writers> parse(std::string_view value) {
   // Without a mask (the system makes one wherever there are named entries)
   // nothing is masked.
   uint16_t mask = 0x07;
+  std::optional<uint16_t> owningGroup;
   for (size_t at = headerSize; at < value.size(); at += entrySize) {
     const auto tag = static_cast<uint16_t>(littleEndian(value, at, 2));
     const auto permission = static_cast<uint16_t>(littleEndian(value, at + 2, 2));
@@ -60,17 +64,23 @@ std::optional<Writers> parse(std::string_view value) {
       case maskTag:
         mask = permission;
         break;
-      case ownerTag:
       case owningGroupTag:
+        owningGroup = permission;
+        break;
+      case ownerTag:
       case otherTag:
         break;
       default:
         return std::nullopt;
     }
   }
+  if (!owningGroup) {
+    return std::nullopt;
+  }
   Writers writers;
+  writers.owningGroup = addsNames(*owningGroup, mask);
   for (const Named& entry : named) {
-    if ((entry.permission & mask & writePermission) == 0) {
+    if (!addsNames(entry.permission, mask)) {
       continue;
     }
     if (entry.tag == userTag) {
@@ -82,7 +92,7 @@ std::optional<Writers> parse(std::string_view value) {
   return writers;
 }
 
-Writers of(const std::string& path, bool followLinks) {
+std::optional<Writers> of(const std::string& path, bool followLinks) {
   const auto get = [&path, followLinks](void* buffer, size_t size) {
     return followLinks ? ::getxattr(path.c_str(), attributeName, buffer, size)
                        : ::lgetxattr(path.c_str(), attributeName, buffer, size);
@@ -91,19 +101,19 @@ Writers of(const std::string& path, bool followLinks) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const ssize_t size = get(nullptr, 0);
     if (size <= 0) {
-      return {};
+      return std::nullopt;
     }
     std::string value(static_cast<size_t>(size), '\0');
     const ssize_t read = get(value.data(), value.size());
     if (read >= 0) {
       value.resize(static_cast<size_t>(read));
-      return parse(value).value_or(Writers{});
+      return parse(value);
     }
     if (errno != ERANGE) {
-      return {};
+      return std::nullopt;
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace FolderAcl

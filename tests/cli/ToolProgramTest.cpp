@@ -36,6 +36,7 @@
 #include "core/storage/StoreLocation.h"
 #include "platform/HomeFolder.h"
 #include "tests/cli/ToolFixture.h"
+#include "tests/support/AccessAcl.h"
 #include "tests/support/CraftedDatabases.h"
 #include "tests/support/LongPath.h"
 #include "tests/support/OtherProcess.h"
@@ -1188,7 +1189,8 @@ TEST_F(ToolProgramTest, StatusSaysWhetherThePauseMarkerPauses) {
 
 // Another user's database: where no one else could have put it (root
 // reading it in a folder of root's own), status names its owner on the
-// Database line; in a folder open to all, every command that reads it stops
+// Database line; in a folder open to all, or in the user's own folder whose
+// ACL lets another user add names there, every command that reads it stops
 // with 74 in one line naming it, its owner and the folder, and reads none
 // of it.
 TEST_F(ToolProgramTest, AnotherUsersDatabaseIsNamedAsTheirsOrRefusedWhereOthersMayPutFiles) {
@@ -1200,19 +1202,35 @@ TEST_F(ToolProgramTest, AnotherUsersDatabaseIsNamedAsTheirsOrRefusedWhereOthersM
                                     ", which belongs to another user (uid 65534)\n"),
             std::string::npos);
   const fs::path folder = database.parent_path();
-  fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
-  const std::string refusal = "quillmere: cannot read the database " + database.string() + ": " +
-                              database.string() + ": belongs to another user (uid 65534), and others may put files in " +
-                              folder.string() +
-                              "; Quillmere reads a database from such a place only when it is the user's own "
-                              "(Operation not permitted)\n";
-  for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"status"}, std::vector<std::string>{"findings"},
-        std::vector<std::string>{"query", "SELECT count(*) FROM process_name"}}) {
-    SCOPED_TRACE(command.front());
-    const testing_support::ChildProcess::Result result = run(command);
-    EXPECT_EQ(result.status, 74);
-    EXPECT_EQ(result.output, refusal);
+  const std::function<bool()> places[] = {
+      [&folder] {
+        fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+        return true;
+      },
+      [&folder] {
+        fs::permissions(folder, fs::perms::owner_all);
+        return testing_support::setAccessAcl(folder,
+                                             testing_support::aclBytes("u::rwx u:65533:rwx g::--- m::rwx o::---"));
+      },
+  };
+  for (const auto& open : places) {
+    if (!open()) {
+      GTEST_SKIP() << "the file system of " << folder << " keeps no ACLs";
+    }
+    const std::string refusal = "quillmere: cannot read the database " + database.string() + ": " +
+                                database.string() +
+                                ": belongs to another user (uid 65534), and others may put files in " +
+                                folder.string() +
+                                "; Quillmere reads a database from such a place only when it is the user's own "
+                                "(Operation not permitted)\n";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"status"}, std::vector<std::string>{"findings"},
+          std::vector<std::string>{"query", "SELECT count(*) FROM process_name"}}) {
+      SCOPED_TRACE(command.front());
+      const testing_support::ChildProcess::Result result = run(command);
+      EXPECT_EQ(result.status, 74);
+      EXPECT_EQ(result.output, refusal);
+    }
   }
 }
 

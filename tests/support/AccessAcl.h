@@ -10,13 +10,17 @@ namespace testing_support {
 // ignored.
 std::string hexBytes(std::string_view hex);
 
-// The access ACL "u::rwx u:65533:rwx u:65534:rwx g::rwx m::<mask> o::r-x"
-// as the "system.posix_acl_access" attribute holds it; `mask` is "7" for
-// rwx, "5" for r-x.
-std::string sharedWithTwoUsers(char mask = '7');
+// An ACL written as getfacl's short form, "u::rwx u:65533:rwx g::r-x m::rwx
+// o::---", as the "system.posix_acl_access" (or "…_default") attribute holds
+// it: its entries in the order the system keeps them.
+std::string aclBytes(std::string_view entries);
 
 // Sets the file's access ACL (the attribute's bytes). False, with nothing
 // set, where its file system keeps no ACLs.
 bool setAccessAcl(const std::filesystem::path& path, const std::string& bytes);
+
+// Sets the folder's default ACL, which the files and folders made in it
+// inherit. False, with nothing set, where its file system keeps no ACLs.
+bool setDefaultAcl(const std::filesystem::path& folder, const std::string& bytes);
 
 }  // namespace testing_support

@@ -19,57 +19,69 @@
 namespace database_folder_owner_test {
 
 TEST(DatabaseFolderOwnerTest, AnotherUsersFolderIsToldWithWhoCanReplaceTheDatabase) {
+  using Writers = FolderAcl::Writers;
   struct Case {
     const char* name;
     uid_t owner;
     mode_t mode;
     std::optional<std::string> note;
     gid_t group = 1000;
-    FolderAcl::Writers aclWriters = {};
+    std::optional<Writers> acl = std::nullopt;
   };
   const std::string folder = "/srv/shared";
   const std::string anyone = folder + " belongs to another user (uid 65533), and anyone can replace the database there";
   const std::string owner = folder + " belongs to another user (uid 65533), who can replace the database there";
+  const std::string root = folder + " belongs to another user (uid 0), and ";
+  const std::string own = folder + " is the user's own, and ";
   const Case cases[] = {
-      {"the user's own folder", 1000, 0777, std::nullopt},
+      {"the user's own private folder", 1000, 0700, std::nullopt},
+      // Before, the user's own folder was never told of.
+      {"the user's own folder open to all", 1000, 0777, own + "anyone can replace the database there"},
+      {"the user's own sticky folder open to all", 1000, 01777, std::nullopt},
       {"another user's folder open to all", 65533, 0777, anyone},
       {"another user's folder others may write", 65533, 0703, anyone},
+      {"another user's folder others may write but not search", 65533, 0702, owner},
       {"another user's sticky folder open to all", 65533, 01777, owner},
       {"another user's folder the group may write", 65533, 0770, owner},
       {"another user's private folder", 65533, 0700, owner},
-      {"root's folder open to all", 0, 0777,
-       folder + " belongs to another user (uid 0), and anyone can replace the database there"},
+      {"root's folder open to all", 0, 0777, root + "anyone can replace the database there"},
+      {"root's folder others may write but not search", 0, 0756, std::nullopt},
       {"root's sticky folder, as /tmp", 0, 01777, std::nullopt},
       {"root's folder", 0, 0755, std::nullopt},
       {"root's folder another user's group may write", 0, 0775,
-       folder + " belongs to another user (uid 0), and the members of group 65533 can replace the database there",
-       65533},
+       root + "the members of group 65533 can replace the database there", 65533},
+      {"root's folder another user's group may write but not search", 0, 0765, std::nullopt, 65533},
       {"root's sticky folder another user's group may write", 0, 01775, std::nullopt, 65533},
       {"root's folder another user's group may only read", 0, 0755, std::nullopt, 65533},
       {"root's folder root's group may write", 0, 0775, std::nullopt, 0},
       {"root's folder the user's own group may write", 0, 0775, std::nullopt, 100},
+      {"the user's own folder another user's group may write", 1000, 0770,
+       own + "the members of group 65533 can replace the database there", 65533},
       // Named in its ACL: users other than the user and root, groups other
-      // than root's and the user's.
-      {"root's folder its ACL lets another user write", 0, 0775,
-       folder + " belongs to another user (uid 0), and user 65533 can replace the database there", 0,
-       FolderAcl::Writers{{65533, 1000, 0}, {}}},
+      // than root's and the user's; the group bits are then its mask.
+      {"root's folder its ACL lets another user write", 0, 0775, root + "user 65533 can replace the database there", 0,
+       Writers{false, {65533, 1000, 0}, {}}},
       {"root's folder its ACL lets users and groups write", 0, 0775,
-       folder + " belongs to another user (uid 0), and the members of group 65533, user 65534 and the members of "
-                "group 700 can replace the database there",
-       65533, FolderAcl::Writers{{65534}, {65533, 700, 100, 0}}},
+       root + "the members of group 65533, user 65534 and the members of group 700 can replace the database there",
+       65533, Writers{true, {65534}, {65533, 700, 100, 0}}},
       {"root's folder its ACL lets only the user and root write", 0, 0775, std::nullopt, 0,
-       FolderAcl::Writers{{1000, 0}, {100, 0}}},
-      {"root's sticky folder its ACL lets another user write", 0, 01775, std::nullopt, 0,
-       FolderAcl::Writers{{65533}, {}}},
-      {"the user's own folder its ACL lets another user write", 1000, 0775, std::nullopt, 1000,
-       FolderAcl::Writers{{65533}, {}}},
+       Writers{false, {1000, 0}, {100, 0}}},
+      // Before, the mask in the group bits counted as the owning group's.
+      {"root's folder whose owning group's entry is r-x under an rwx mask", 0, 0775, std::nullopt, 65532,
+       Writers{false, {1000}, {}}},
+      {"root's sticky folder its ACL lets another user write", 0, 01775, std::nullopt, 0, Writers{false, {65533}, {}}},
+      // Before, the user's own folder was never told of.
+      {"the user's own folder its ACL lets another user write", 1000, 0770,
+       own + "user 65533 can replace the database there", 1000, Writers{false, {65533}, {}}},
+      {"the user's own sticky folder its ACL lets another user write", 1000, 01770, std::nullopt, 1000,
+       Writers{false, {65533}, {}}},
   };
   for (const Case& c : cases) {
     struct stat status {};
     status.st_uid = c.owner;
     status.st_gid = c.group;
     status.st_mode = S_IFDIR | c.mode;
-    EXPECT_EQ(DatabaseFolderOwner::note(folder, status, 1000, 100, c.aclWriters), c.note) << c.name;
+    EXPECT_EQ(DatabaseFolderOwner::note(folder, status, 1000, 100, c.acl), c.note) << c.name;
   }
   EXPECT_EQ(DatabaseFolderOwner::folderOf("/srv/shared/q.sqlite"), "/srv/shared");
   EXPECT_EQ(DatabaseFolderOwner::folderOf("/q.sqlite"), "/");
@@ -105,6 +117,8 @@ TEST(DatabaseFolderOwnerTest, EveryFolderOnThePathIsJudged) {
        folder + " lies in /vol, which belongs to another user (uid 65533)" + owner},
       {"root's folder open to all above it", {{0, 0755}, {0, 0777}, {1000, 0700}, {1000, 0700}},
        folder + " lies in /vol, which belongs to another user (uid 0)" + anyone},
+      {"the user's own folder open to all above it", {{0, 0755}, {0, 0755}, {1000, 0777}, {1000, 0700}},
+       folder + " lies in /vol/atk, which is the user's own" + anyone},
       {"the database's folder itself", {{0, 0755}, {0, 0755}, {0, 0755}, {65533, 0777}},
        folder + " belongs to another user (uid 65533)" + anyone},
       {"another user's link above it", {{0, 0755}, {0, 01777}, {65533, S_IFLNK | 0777}, {1000, 0700}},
@@ -162,14 +176,64 @@ TEST(DatabaseFolderOwnerTest, TheFoldersOfARealPathAndOfWhereItsLinksLead) {
                 ", which belongs to another user (uid 0), and the members of group 65533 can replace the database "
                 "there");
 
-  // A folder of root's shared through its ACL.
-  fs::create_directories(dir / "acl");
-  if (!testing_support::setAccessAcl(dir / "acl", testing_support::sharedWithTwoUsers())) {
+}
+
+// Folders with real ACLs, as the user (65534) is told of them: the users
+// and groups that may add names there under the mask, on root's folder and
+// the user's own alike, and one that inherited a default ACL.
+TEST(DatabaseFolderOwnerTest, AFolderSharedThroughAnACLNamesWhoMayAddNamesThere) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "folders of another user need root";
+  }
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    const char* acl;
+    std::optional<std::string> told;  // after the folder's name
+  };
+  const Case cases[] = {
+      {"root's folder shared with both users", 0, 0, "u::rwx u:65533:rwx u:65534:rwx g::rwx m::rwx o::r-x",
+       " belongs to another user (uid 0), and user 65533 can replace the database there"},
+      {"root's folder whose group has r-x under an rwx mask", 0, 65532, "u::rwx u:65534:rwx g::r-x m::rwx o::r-x",
+       std::nullopt},
+      {"root's folder with a named user of rw-", 0, 0, "u::rwx u:65533:rw- u:65534:rwx g::r-x m::rwx o::r-x",
+       std::nullopt},
+      {"root's folder with named groups", 0, 65532, "u::rwx g::rwx g:65531:rwx g:65534:rwx m::rwx o::r-x",
+       " belongs to another user (uid 0), and the members of group 65532 and the members of group 65531 can replace "
+       "the database there"},
+      {"the user's own folder with u:65533:rwx", 65534, 65534, "u::rwx u:65533:rwx g::--- m::rwx o::---",
+       " is the user's own, and user 65533 can replace the database there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const fs::path folder = dir / "acl";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), c.owner, c.group), 0);
+    if (!testing_support::setAccessAcl(folder, testing_support::aclBytes(c.acl))) {
+      GTEST_SKIP() << "the file system of " << dir.path() << " keeps no ACLs";
+    }
+    EXPECT_EQ(DatabaseFolderOwner::noteFor((folder / "q.sqlite").string(), 65534, 65534),
+              c.told ? std::optional(folder.string() + *c.told) : std::nullopt);
+  }
+
+  // A folder made in one whose default ACL gives 65533 rwx inherits it.
+  testing_support::TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const fs::path project = dir / "project";
+  fs::create_directories(project);
+  if (!testing_support::setDefaultAcl(project, testing_support::aclBytes("u::rwx u:65533:rwx g::r-x m::rwx o::r-x"))) {
     GTEST_SKIP() << "the file system of " << dir.path() << " keeps no ACLs";
   }
-  EXPECT_EQ(DatabaseFolderOwner::noteFor((dir / "acl/q.sqlite").string(), 1000, 1000),
-            (dir / "acl").string() +
-                " belongs to another user (uid 0), and user 65533 and user 65534 can replace the database there");
+  ASSERT_EQ(::chown(project.c_str(), 65534, 65534), 0);
+  const fs::path made = project / "data";
+  ASSERT_EQ(::mkdir(made.c_str(), 0777), 0);
+  ASSERT_EQ(::chown(made.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(DatabaseFolderOwner::noteFor((made / "q.sqlite").string(), 65534, 65534),
+            made.string() + " is the user's own, and user 65533 can replace the database there");
 }
 
 }  // namespace database_folder_owner_test
