@@ -14,6 +14,7 @@
 #include "ui/foundations/program/AppSection.h"
 #include "ui/foundations/program/ScreenPlacement.h"
 #include "app/shell/CollectorFollow.h"
+#include "app/shell/SectionHostActions.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/StatusItemActions.h"
 #include "screens/PopoverScreen.h"
@@ -178,8 +179,7 @@ PopoverView::Actions PopoverView::actions() {
     }
   };
   actions.openFinding = [self, model, services, statusItem = statusItem_](const std::string& findingID) {
-    model->setSection(AppSection::findings);
-    model->findings().openFinding(findingID);
+    SectionHostActions::openFinding(*model, findingID);
     if (self) {
       self->close_();
     }

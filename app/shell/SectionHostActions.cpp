@@ -9,8 +9,10 @@
 namespace SectionHostActions {
 
 void openFinding(AppModel& model, const std::string& findingID) {
-  model.setSection(AppSection::findings);
+  // Asked for first, so that the section coming on screen finds the finding
+  // waiting and selects none of its own.
   model.findings().openFinding(findingID);
+  model.setSection(AppSection::findings);
 }
 
 void setNowRange(AppModel& model, NowRange range) {

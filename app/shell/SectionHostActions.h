@@ -12,8 +12,9 @@ class AppModel;
 // bindings.
 namespace SectionHostActions {
 
-// From Now, Timeline or Week: shows the Findings section, then selects the
-// finding there. The window stays open; only its section changes.
+// From Now, Timeline, Week or the popover: asks the findings model for the
+// finding (FindingsContract::openFinding), then shows the Findings section.
+// The window stays open; only its section changes.
 void openFinding(AppModel& model, const std::string& findingID);
 
 // The Now chart's range binding: stores the range and, when it changed,

@@ -1,7 +1,7 @@
 // The Findings section with each sample list and detail (one also while its
 // status and notes are read), with no detail, with a link to a finding that
-// is not there and with a message, at a window width for each of its two
-// layouts.
+// is not there, while the findings and a linked one are read, and with a
+// message, at a window width for each of its two layouts.
 #include <QMenu>
 
 #include <optional>
@@ -13,6 +13,7 @@
 #include "screens/fixtures/FindingsFixtures.h"
 #include "screens/gallery/GalleryEntry.h"
 #include "ui/features/findings/FindingsScreenPresentation.h"
+#include "ui/model/SectionHostRules.h"
 
 namespace {
 
@@ -31,11 +32,12 @@ FindingsActions sampleActions() {
 FindingsScreen* findings(FindingsListContent list, std::optional<FindingDetailContent> detail,
                          std::optional<StateMessage> message = std::nullopt,
                          FindingsActions actions = sampleActions(),
-                         std::optional<std::string> missingNotice = std::nullopt) {
+                         std::optional<std::string> missingNotice = std::nullopt,
+                         std::optional<std::string> readingLine = std::nullopt) {
   const std::optional<std::string> selected = detail ? std::optional(detail->id) : std::nullopt;
   return new FindingsScreen({std::move(list), std::move(detail), heldBinding(FindingsFilter::all()),
                              heldBinding(selected), std::move(message), {}, false, std::move(actions), std::nullopt,
-                             std::move(missingNotice)});
+                             std::move(missingNotice), std::move(readingLine)});
 }
 
 void addAtBothWidths(GalleryEntries& entries, const std::string& sample, int sideBySideHeight, int stackedHeight,
@@ -100,6 +102,14 @@ void addFindingsEntries(GalleryEntries& entries) {
   addAtBothWidths(entries, "findingsList-missingLink", 560, 700, [] {
     return findings(Fixtures::findingsList(), std::nullopt, std::nullopt, sampleActions(),
                     FindingsScreenPresentation::missingFindingText("sleep-0000000000"));
+  });
+  // A link opened while the findings are read: the chips count nothing yet,
+  // and the detail area says the linked finding is being read.
+  addAtBothWidths(entries, "findingsReading-link", 560, 700, [] {
+    return findings(SectionHostRules::findingsList(
+                        FindingsScreenPresentation::readingListContent(FindingsFilter::all()), false),
+                    std::nullopt, std::nullopt, sampleActions(), std::nullopt,
+                    std::string(SectionHostRules::readingFindingLine));
   });
   addAtBothWidths(entries, "findingsListLong-highDrainDetail", 1100, 1900,
                   [] { return findings(Fixtures::findingsListLong(), Fixtures::highDrainDetail()); });

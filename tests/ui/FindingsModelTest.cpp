@@ -20,6 +20,7 @@
 #include "core/storage/StoreError.h"
 #include "tests/ui/DatabaseStatuses.h"
 #include "tests/ui/LogCapture.h"
+#include "ui/model/SectionHostRules.h"
 #include "ui/foundations/agent/AgentPrompt.h"
 #include "ui/foundations/services/StoreMessages.h"
 #include "ui/features/findings/FindingStatePresentation.h"
@@ -212,8 +213,11 @@ const std::string kFindingsQuestion = "findings " + std::to_string(kNow - 604800
 
 class FindingsModelTest : public testing::Test {
  protected:
-  ~FindingsModelTest() override {
-    // Ends every load still waiting, so no coroutine is left suspended.
+  // Ends every load still waiting, so no coroutine is left suspended.
+  ~FindingsModelTest() override { failHeldReads(); }
+
+  // Answers every read still held, and those they lead to, with a failure.
+  void failHeldReads() {
     for (int turn = 0; turn < 1000 && !(store_->idle() && userState_->idle()); ++turn) {
       if (!store_->findings.empty()) {
         store_->answerFindings(busy<FindingsReport>());
@@ -682,6 +686,23 @@ TEST_F(FindingsModelTest, AFindingKeepsTheIdItsRecordsWereLeftUnderAndItsOpenDet
   userState_->answerRecords(UserStateService::Records{});
 }
 
+// A question up to its first figure: "findings", "processes p", "detail b".
+// The figures (periods, limits, times) are other tests' matter.
+std::string withoutFigures(const std::string& question) {
+  std::string kept;
+  size_t start = 0;
+  while (start < question.size()) {
+    const size_t end = std::min(question.find(' ', start), question.size());
+    const std::string word = question.substr(start, end - start);
+    if (!word.empty() && word.front() >= '0' && word.front() <= '9') {
+      break;
+    }
+    kept += (kept.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return kept;
+}
+
 // An app finding as a report without process details gives it, and the same
 // with its details.
 Finding appFindingOf(const std::string& id, int64_t start, int64_t end, bool ongoing = false) {
@@ -810,6 +831,8 @@ TEST_F(FindingsModelTest, ALinkToAnUnknownFindingIsReportedAndNotRetried) {
   selected("a");
   QSignalSpy missing(model_.get(), &FindingsModel::missingRequestedIDChanged);
   model_->openFinding("z");
+  // Told once the statuses read after the link are in.
+  userState_->answerRecords(UserStateService::Records{});
   EXPECT_EQ(model_->missingRequestedID(), "z");
   EXPECT_EQ(model_->selectedID(), std::nullopt);
   EXPECT_EQ(model_->detailContent(environment_.now(), environment_.timeZone()), std::nullopt);
@@ -825,6 +848,7 @@ TEST_F(FindingsModelTest, ALinkToAnUnknownFindingIsReportedAndNotRetried) {
   // The next link clears it.
   model_->openFinding("b");
   EXPECT_EQ(model_->missingRequestedID(), std::nullopt);
+  userState_->answerRecords(UserStateService::Records{});
   EXPECT_EQ(model_->selectedID(), "b");
   EXPECT_EQ(missing.count(), 2);
 }
@@ -1182,8 +1206,9 @@ TEST_F(FindingsModelTest, MessagesPutTheDatabaseFirst) {
 }
 
 TEST_F(FindingsModelTest, ListContentJoinsTheReportWithTheStates) {
+  // Before the first report the chips count nothing.
   EXPECT_EQ(model_->listContent(FindingsFilter::all(), *now_, TimeZone::utc()),
-            FindingsScreenPresentation::listContent({}, {}, FindingsFilter::all(), *now_, TimeZone::utc()));
+            FindingsScreenPresentation::readingListContent(FindingsFilter::all()));
   const auto over = refresh();
   store_->answerFindings(reportOf({kA, kB}));
   userState_->answerRecords(UserStateService::Records{{"b", recordWith(FindingStatus::ignored, kNow, kB.period.end)}});
@@ -1213,6 +1238,157 @@ TEST_F(FindingsModelTest, ALoadThatOutlivesTheModelAppliesNothing) {
   model_.reset();
   store_->answerFindings(reportOf({kA}));
   EXPECT_TRUE(userState_->idle());
+}
+
+// A model that goes away while its reads are held leaves nothing of them
+// behind, whether the reads answer later or their replies are dropped
+// unanswered (as the event loop drops them when the app ends): every
+// coroutine that awaited them is freed, with the services it held and the
+// callers' `done`, which is never called.
+TEST_F(FindingsModelTest, AModelThatGoesAwayWhileItsReadsAreHeldLeavesNothingOfThemBehind) {
+  const Finding app = appFindingOf("p", kNow - 20000, kNow - 10000);
+  struct Case {
+    const char* what;
+    // Starts the reads to hold; gives the `done` of the operation it began.
+    std::function<std::shared_ptr<bool>()> start;
+    std::vector<std::string> held;
+  };
+  const std::vector<Case> cases{
+      {"the rules run", [this] { return refresh(); }, {"findings"}},
+      {"the states read",
+       [this] {
+         const auto over = refresh();
+         store_->answerFindings(reportOf({kA, kB}));
+         return over;
+       },
+       {"records a b"}},
+      {"the selected finding's record, chart and processes",
+       [this, app] {
+         loaded(reportOf({kA, app}));
+         model_->setSelectedID("p");
+         return std::make_shared<bool>(false);
+       },
+       {"detail p", "processes p", "timeline"}},
+      {"a status write",
+       [this] {
+         loaded(reportOf({kA, kB}));
+         auto over = std::make_shared<bool>(false);
+         model_->setStatus(FindingStatus::resolved, "b", [over] { *over = true; });
+         return over;
+       },
+       {"write b resolved"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool answered : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (answered ? ", answered" : ", dropped"));
+      model_ = std::make_unique<FindingsModel>(store_, environment_, AgentDatabases{}, userState_);
+      const std::shared_ptr<bool> over = c.start();
+      std::vector<std::string> held;
+      for (const auto& pending : userState_->details) held.push_back(withoutFigures(pending.question));
+      for (const auto& pending : userState_->records) held.push_back(withoutFigures(pending.question));
+      for (const auto& pending : userState_->writes) held.push_back(withoutFigures(pending.question));
+      for (const auto& pending : store_->findings) held.push_back(withoutFigures(pending.question));
+      for (const auto& pending : store_->processes) held.push_back(withoutFigures(pending.question));
+      for (const auto& pending : store_->timelines) held.push_back(withoutFigures(pending.question));
+      EXPECT_EQ(held, c.held);
+
+      model_.reset();
+      if (answered) {
+        failHeldReads();
+      } else {
+        store_->findings.clear();
+        store_->processes.clear();
+        store_->timelines.clear();
+        userState_->records.clear();
+        userState_->details.clear();
+        userState_->writes.clear();
+      }
+      EXPECT_TRUE(store_->idle() && userState_->idle());
+      EXPECT_FALSE(*over);
+      EXPECT_EQ(over.use_count(), 1);
+      EXPECT_EQ(store_.use_count(), 1);
+      EXPECT_EQ(userState_.use_count(), 1);
+    }
+  }
+}
+
+// A link shows nothing but its own finding, and that finding in its state
+// as stored when the link came: "Reading the finding…" until the report
+// holds it and the statuses read after the link are in. The list's default
+// selection of its first finding meanwhile shows and reads nothing. Each
+// step tells what the detail area shows and the questions it asked.
+TEST_F(FindingsModelTest, ALinkShowsOnlyItsOwnFindingInItsStateAsNowStored) {
+  const Finding app = appFindingOf("a", kNow - 20000, kNow - 10000);
+  const FindingUserRecord resolved = recordWith(FindingStatus::resolved, kNow - 5000, kB.period.end, 1);
+  const std::string reading = "Reading the finding\u2026";
+  const std::string resolvedLine = "Resolved by dana " + Format::ago(kNow - 5000, kNow) + ".";
+  const std::string notesRead = "Reading the notes\u2026";
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::string shown;
+    std::vector<std::string> asked;
+  };
+  struct Scenario {
+    const char* what;
+    // What stands before the link: none, or the report with b shown open.
+    bool reportFirst;
+    std::vector<Step> steps;
+  };
+  const Step theLink{"the link", [this] { model_->openFinding("b"); }, reading, {"records a b"}};
+  const Step defaultSelection{"the list's default selection", [this] { model_->setSelectedID("a"); }, reading, {}};
+  // The statuses as stored now show it; its record read after the link
+  // gives its notes.
+  const Step theStates{"the states",
+                       [&] { userState_->answerRecords(UserStateService::Records{{"b", resolved}}); },
+                       "b | " + resolvedLine + " | " + notesRead,
+                       {"detail b", "timeline"}};
+  const Step itsRecord{"its record", [&] { userState_->answerDetail(resolved); },
+                       "b | " + resolvedLine + " | notes read", {}};
+  Step earlyLink = theLink;
+  earlyLink.asked = {};
+  const std::vector<Scenario> scenarios{
+      {"before the first report",
+       false,
+       {earlyLink,
+        {"the rules run", [this] { refresh(); }, reading, {"findings"}},
+        {"the report", [&] { store_->answerFindings(reportOf({app, kB})); }, reading, {"records a b"}},
+        defaultSelection, theStates, itsRecord}},
+      {"after the first report, b shown open and resolved by the tool since",
+       true,
+       {theLink, defaultSelection, theStates, itsRecord}},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.what);
+    failHeldReads();
+    model_ = std::make_unique<FindingsModel>(store_, environment_, AgentDatabases{}, userState_);
+    if (scenario.reportFirst) {
+      loaded(reportOf({app, kB}));
+      selected("b");
+      ASSERT_EQ(model_->detailContent(*now_, TimeZone::utc())->statusLine, "Not resolved or ignored yet.");
+    }
+    size_t storeAsked = store_->asked.size();
+    size_t stateAsked = userState_->asked.size();
+    for (const Step& step : scenario.steps) {
+      SCOPED_TRACE(step.what);
+      step.act();
+      std::vector<std::string> asked;
+      for (; stateAsked < userState_->asked.size(); ++stateAsked) {
+        asked.push_back(withoutFigures(userState_->asked[stateAsked]));
+      }
+      for (; storeAsked < store_->asked.size(); ++storeAsked) {
+        asked.push_back(withoutFigures(store_->asked[storeAsked]));
+      }
+      EXPECT_EQ(asked, step.asked);
+      const std::optional<FindingDetailContent> page = model_->detailContent(*now_, TimeZone::utc());
+      const std::string shown =
+          page ? page->id + " | " + page->statusLine + " | " + page->notesLine.value_or("notes read")
+               : SectionHostRules::linkedFindingReading(model_->requestedID(), false).value_or("Select a finding");
+      EXPECT_EQ(shown, step.shown);
+    }
+    EXPECT_EQ(model_->selectedID(), "b");
+    EXPECT_EQ(model_->requestedID(), std::nullopt);
+  }
 }
 
 }  // namespace findings_model_test

@@ -65,6 +65,18 @@ TEST(FindingsScreenPresentationTest, AnEmptyListHasTheFiltersAndAnEmptyLine) {
   EXPECT_EQ(fixed.emptyLine, "No resolved findings in the last 7 days.");
 }
 
+// While the findings are read no count is known: the chips name their
+// groups alone, and Ignored is left out as it is without ignored findings.
+TEST(FindingsScreenPresentationTest, AListNotReadYetCountsNothing) {
+  for (const FindingsFilter& filter : {FindingsFilter::all(), FindingsFilter::only(FindingGroup::fixed)}) {
+    SCOPED_TRACE(filter.id());
+    const FindingsListContent reading = FindingsScreenPresentation::readingListContent(filter);
+    EXPECT_EQ(labelsOf(reading), (std::vector<std::string>{"All", "Open", "Ended", "Resolved"}));
+    EXPECT_TRUE(reading.sections.empty());
+    EXPECT_EQ(reading.emptyLine, FindingsScreenPresentation::listContent({}, {}, filter, nowDate, utc).emptyLine);
+  }
+}
+
 TEST(FindingsScreenPresentationTest, FindingsAreCountedAndSortedIntoSections) {
   const std::vector<Finding> findings{finding("live", true), finding("done", false), finding("quiet", false),
                                       finding("past", false), finding("live2", true)};

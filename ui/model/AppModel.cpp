@@ -428,8 +428,10 @@ bool AppModel::open(std::string_view url) {
     return false;
   }
   if (link->kind == AppLink::Kind::finding) {
-    setSection(AppSection::findings);
+    // Asked for first, so that the section coming on screen finds the
+    // finding waiting and selects none of its own.
     findings_->openFinding(link->value);
+    setSection(AppSection::findings);
     raise(windowRequestCount_);
     DebugLog::linkHandled(*link);
     return true;

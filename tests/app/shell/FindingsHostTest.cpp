@@ -76,6 +76,8 @@ class FakeUserState final : public UserStateService {
   FakeUserState() : UserStateService("/state/user.sqlite", "al", nullptr) {}
 
   bool recordsFail = false;
+  // The findings whose record was read, in order.
+  std::vector<std::string> recordReads;
   std::vector<std::string> writes;
   std::vector<Reply<std::monostate>> heldWrites;
 
@@ -83,7 +85,8 @@ class FakeUserState final : public UserStateService {
     reply(recordsFail ? locked<Records>() : ReadResult<Records>(Records{}));
   }
   void readAdoptedIDs(std::vector<FindingReference>, Reply<AdoptedIDs> reply) override { reply(AdoptedIDs{}); }
-  void readRecord(std::string, FindingReference, int64_t, Reply<FindingUserRecord> reply) override {
+  void readRecord(std::string findingID, FindingReference, int64_t, Reply<FindingUserRecord> reply) override {
+    recordReads.push_back(std::move(findingID));
     reply(FindingUserRecord::empty());
   }
   void writeStatus(FindingStatus status, FindingReference reference, int64_t, Reply<std::monostate> reply) override {
@@ -240,7 +243,15 @@ class FindingsHostTest : public AppModelTest {
   std::unique_ptr<MainWindowView> window;
 };
 
+// The chips count nothing either until the findings are read.
 TEST_F(FindingsHostTest, BeforeTheRulesRanTheListSaysItIsReadingAndNoMessageIsAdded) {
+  const auto chipTexts = [](FindingsHost& shown) {
+    std::vector<std::string> said;
+    for (const FilterChipButton* chip : shown.screen()->listCard()->filterChips()->chips()) {
+      said.push_back(chip->text().toStdString());
+    }
+    return said;
+  };
   makeModel();
   FindingsHost& shown = showHost();
   const FindingsScreen::Fields fields = shown.fields();
@@ -249,6 +260,10 @@ TEST_F(FindingsHostTest, BeforeTheRulesRanTheListSaysItIsReadingAndNoMessageIsAd
   EXPECT_EQ(fields.detail, std::nullopt);
   ASSERT_NE(shown.screen()->listCard(), nullptr);
   EXPECT_EQ(shown.screen()->listCard()->emptyLineLabel()->text(), QStringLiteral("Reading the findings…"));
+  EXPECT_EQ(chipTexts(shown), (std::vector<std::string>{"All", "Open", "Ended", "Resolved"}));
+
+  loadReport(reportOf({kA, kB}));
+  EXPECT_EQ(chipTexts(shown), (std::vector<std::string>{"All", "Open 1", "Ended 1", "Resolved 0"}));
 }
 
 // A link opened before the first rules run: the detail area says that the
@@ -447,6 +462,35 @@ TEST_F(FindingsHostTest, AFindingOpenedFromAnotherSectionShowsSelected) {
     EXPECT_EQ(shownHost()->screen()->detailCard()->content().id, "b") << toString(from);
     findingsModel->setSelectedID("a");
   }
+}
+
+// A link handed to the app while the window shows another section brings up
+// the Findings section with the linked finding alone: the list's first
+// finding is never selected, nor its record read, on the way.
+TEST_F(FindingsHostTest, ALinkFromAnotherSectionReadsAndShowsOnlyItsOwnFinding) {
+  // Ids a link can carry.
+  const std::string first = "drain-000000000a";
+  const std::string linked = "drain-000000000b";
+  makeModel();
+  loadReport(reportOf({sampleFinding(first, kStart - 7200, kStart - 20, true),
+                       sampleFinding(linked, kStart - 30000, kStart - 20000)}));
+  model->setSection(AppSection::timeline);
+  openWindow();
+  std::vector<std::optional<std::string>> selected;
+  QObject::connect(findingsModel, &FindingsModel::selectedIDChanged, findingsModel,
+          [&] { selected.push_back(findingsModel->selectedID()); });
+  userState->recordReads.clear();
+
+  ASSERT_TRUE(model->open("quillmere://finding/" + linked));
+  turn();
+  ASSERT_NE(shownHost(), nullptr);
+  ASSERT_NE(shownHost()->screen()->detailCard(), nullptr);
+  EXPECT_EQ(shownHost()->screen()->detailCard()->content().id, linked);
+  EXPECT_EQ(selected, std::vector<std::optional<std::string>>{linked});
+  // Read again as the section refreshes, but no other.
+  ASSERT_FALSE(userState->recordReads.empty());
+  EXPECT_EQ(std::count(userState->recordReads.begin(), userState->recordReads.end(), linked),
+            static_cast<std::ptrdiff_t>(userState->recordReads.size()));
 }
 
 TEST_F(FindingsHostTest, TheFilterStartsOverWithEachNewHostWhileTheSelectionStays) {

@@ -13,18 +13,26 @@ using namespace app_model_testing;
 
 class SectionHostActionsTest : public AppModelTest {};
 
-TEST_F(SectionHostActionsTest, OpenFindingShowsFindingsThenSelectsTheFinding) {
+// The finding is asked for before the section changes, so that the Findings
+// section coming on screen finds it waiting and picks no finding of its own.
+TEST_F(SectionHostActionsTest, OpenFindingAsksForTheFindingThenShowsFindings) {
   for (const AppSection from : {AppSection::now, AppSection::timeline, AppSection::week}) {
     make();
     model->setSection(from);
     take();
     std::vector<std::string> order;
-    QObject::connect(model.get(), &AppModel::sectionChanged, [&] { order.push_back("section " + std::string(toString(model->section()))); });
+    // What the model was asked before the section changed comes first.
+    QObject::connect(model.get(), &AppModel::sectionChanged, [&] {
+      for (const std::string& entry : take()) {
+        order.push_back(entry);
+      }
+      order.push_back("section " + std::string(toString(model->section())));
+    });
     SectionHostActions::openFinding(*model, "f1");
     for (const std::string& entry : take()) {
       order.push_back(entry);
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"section findings", "open finding f1"})) << toString(from);
+    EXPECT_EQ(order, (std::vector<std::string>{"open finding f1", "section findings"})) << toString(from);
     releaseEverything();
     model.reset();
   }

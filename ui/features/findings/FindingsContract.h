@@ -47,8 +47,10 @@ class FindingsContract {
   // the main thread while `context` lives.
   virtual void observe(QObject* context, std::function<void()> changed) = 0;
 
-  // Selects the finding now when findings are loaded, else after the next
-  // load; one that is not there selects none and becomes missingRequestedID.
+  // Shows the finding a link names: no finding is selected until the
+  // report holds it and the statuses and notes read after the link are in
+  // (requestedID meanwhile); then it is selected, or, when the report does
+  // not hold it, none is and it becomes missingRequestedID.
   virtual void openFinding(const std::string& id) = 0;
 
   // The prompt for a coding agent about one finding, or about the first open
@@ -60,6 +62,8 @@ class FindingsContract {
   // The last rules run's failure.
   virtual const std::optional<std::string>& error() const = 0;
   virtual const std::optional<std::string>& selectedID() const = 0;
+  // Ignored while a linked finding waits (requestedID): nothing stands in
+  // for the linked finding, neither the list's first finding nor a pick.
   virtual void setSelectedID(std::optional<std::string> id) = 0;
   // Why the statuses and notes cannot be read; none after a good read.
   virtual const std::optional<std::string>& userStateError() const = 0;
@@ -69,7 +73,7 @@ class FindingsContract {
   virtual bool isSavingStatus() const = 0;
   // An id asked for that the report does not hold.
   virtual const std::optional<std::string>& missingRequestedID() const = 0;
-  // An id asked for that waits for the first report (openFinding).
+  // An id a link asked for that waits to be shown (openFinding).
   virtual const std::optional<std::string>& requestedID() const = 0;
   // Records a finding's user status, then reloads the statuses; `done` as
   // for `refresh`.
@@ -78,6 +82,7 @@ class FindingsContract {
   // `settingsStarts` as for StateMessages::database.
   virtual std::optional<StateMessage> message(const std::optional<DatabaseStatus>& status,
                                               bool settingsStarts) const = 0;
+  // The list of the report; before the first report, the chips count nothing.
   virtual FindingsListContent listContent(const FindingsFilter& filter, Date now, const TimeZone& timeZone) const = 0;
   // The selected finding's detail; none without a selection.
   virtual std::optional<FindingDetailContent> detailContent(Date now, const TimeZone& timeZone) const = 0;

@@ -69,6 +69,15 @@ const Finding* FindingsModel::selectedFinding() const {
 }
 
 void FindingsModel::setSelectedID(std::optional<std::string> id) {
+  // The list's default selection of its first finding, above all, must not
+  // show, nor read, in place of the linked one.
+  if (requestedID_.get()) {
+    return;
+  }
+  select(std::move(id));
+}
+
+void FindingsModel::select(std::optional<std::string> id) {
   if (selectedID_.set(std::move(id))) {
     selectionChanged();
   }
@@ -82,6 +91,15 @@ void FindingsModel::selectionChanged() {
   loadChart(nullptr);
 }
 
+void FindingsModel::runThenCall(Task task, std::function<void()> done) {
+  const QPointer<FindingsModel> self(this);
+  TaskRunning::run(std::move(task), [self, done = std::move(done)] {
+    if (self && done) {
+      done();
+    }
+  });
+}
+
 void FindingsModel::refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done) {
   const std::optional<int64_t> key = RefreshKey::newestSample(status);
   if (!key) {
@@ -93,7 +111,7 @@ void FindingsModel::refresh(const std::optional<DatabaseStatus>& status, std::fu
   if (rules_.hasLoaded(*key)) {
     // Nothing new was recorded, but the command-line tool may have changed
     // statuses and notes.
-    TaskRunning::run(reloadStates(), std::move(done));
+    runThenCall(reloadStates(), std::move(done));
     return;
   }
   // The same newest sample while its run goes on (the section and a new
@@ -133,7 +151,7 @@ Task FindingsModel::runRules(bool* applied) {
   rules_.clearError();
   *applied = true;
   if (selectedID_.get() && !selectedFinding()) {
-    setSelectedID(std::nullopt);
+    select(std::nullopt);
   }
   // The selected finding as the new report gives it may have changed: its
   // processes, the longest read of the section, begin at once, before the
@@ -143,9 +161,6 @@ Task FindingsModel::runRules(bool* applied) {
   co_await reloadStates();
   if (!self) {
     co_return;
-  }
-  if (requestedID_.get()) {
-    selectRequested(*requestedID_.get());
   }
   if (const Finding* selected = selectedFinding(); selected && chartIsOutdated(*selected)) {
     const auto chartLoaded = [this](std::function<void()> done) { loadChart(std::move(done)); };
@@ -184,11 +199,19 @@ bool FindingsModel::chartIsOutdated(const Finding& finding) const {
 }
 
 Task FindingsModel::reloadStates() {
-  if (!userState_ || !report_.get()) {
+  if (!report_.get()) {
+    co_return;
+  }
+  if (!userState_) {
+    if (requestedID_.get()) {
+      selectRequested(*requestedID_.get());
+    }
     co_return;
   }
   const QPointer<FindingsModel> self(this);
   const std::shared_ptr<UserStateService> userState = userState_;
+  // Every link starts a reload, so the newest one, the only one applied,
+  // began after the newest link.
   const int64_t token = stateGeneration_.next();
   // The findings as they are now: a report that arrives meanwhile gets its
   // own reload.
@@ -215,6 +238,13 @@ Task FindingsModel::reloadStates() {
     statusSaveError_.set(std::nullopt);
   } else {
     userStateError_.set(cannotReadLeadIn + StoreMessages::userStateMessage(result.error(), pathOf(userState_)));
+  }
+  if (requestedID_.get()) {
+    // Shown now, in the states as stored after the link (or, when they
+    // cannot be read, with the error said beside it); selecting it reads its
+    // record.
+    selectRequested(*requestedID_.get());
+    co_return;
   }
   // The selected record follows every change of the states.
   co_await loadDetail();
@@ -311,11 +341,13 @@ Task FindingsModel::readChart(ChartKey chart) {
 
 void FindingsModel::openFinding(const std::string& id) {
   missingRequestedID_.set(std::nullopt);
-  if (!report_.get()) {
-    requestedID_.set(id);
-    return;
+  requestedID_.set(id);
+  // Nothing shows until the linked finding does: not the finding shown
+  // before, nor, when it is the same, its state as read before the link.
+  select(std::nullopt);
+  if (report_.get()) {
+    TaskRunning::run(reloadStates(), nullptr);
   }
-  selectRequested(id);
 }
 
 void FindingsModel::selectRequested(std::string id) {
@@ -324,16 +356,16 @@ void FindingsModel::selectRequested(std::string id) {
     // Not retried when a later run finds it: the link was for then. No other
     // finding stays selected, to be taken for the one linked.
     missingRequestedID_.set(id);
-    setSelectedID(std::nullopt);
+    select(std::nullopt);
     DebugLog::linkFindingMissing(id);
     return;
   }
-  setSelectedID(id);
+  select(id);
   DebugLog::linkSelectedFinding(id);
 }
 
 void FindingsModel::setStatus(FindingStatus status, const std::string& findingID, std::function<void()> done) {
-  TaskRunning::run(writeStatus(status, findingID), std::move(done));
+  runThenCall(writeStatus(status, findingID), std::move(done));
 }
 
 Task FindingsModel::writeStatus(FindingStatus status, std::string findingID) {
@@ -447,9 +479,11 @@ FindingDetail FindingsModel::detail(const Finding& finding) const {
 }
 
 FindingsListContent FindingsModel::listContent(const FindingsFilter& filter, Date now, const TimeZone& timeZone) const {
-  static const std::vector<Finding> none;
-  return FindingsScreenPresentation::listContent(report_.get() ? report_.get()->findings : none, states_.get(), filter,
-                                                 now, timeZone);
+  if (!report_.get()) {
+    // No count before the first report: none is known yet.
+    return FindingsScreenPresentation::readingListContent(filter);
+  }
+  return FindingsScreenPresentation::listContent(report_.get()->findings, states_.get(), filter, now, timeZone);
 }
 
 std::optional<FindingDetailContent> FindingsModel::detailContent(Date now, const TimeZone& timeZone) const {

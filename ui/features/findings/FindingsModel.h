@@ -102,6 +102,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   const AgentDatabases& promptDatabases() const { return promptDatabases_; }
 
   // Selects a finding (or none); a new selection loads its record and chart.
+  // Ignored while a linked finding waits.
   void setSelectedID(std::optional<std::string> id) override;
   // The report's finding with the selected id; null when there is none.
   const Finding* selectedFinding() const;
@@ -113,8 +114,11 @@ class FindingsModel final : public QObject, public FindingsContract {
   // in a coroutine.)
   void refresh(const std::optional<DatabaseStatus>& status, std::function<void()> done = nullptr) override;
 
-  // Selects the finding a link asks for: now, or after the first report; one
-  // the report does not hold clears the selection instead.
+  // Selects the finding a link asks for once a report holds it and the
+  // statuses and notes read after the link are in (the tool may have changed
+  // them): at once the selection is cleared, and the states read again when
+  // a report is there; else the first report's run reads them. One the
+  // report does not hold leaves the selection clear.
   void openFinding(const std::string& id) override;
 
   // Records the status of a finding of the current report, then reloads the
@@ -175,6 +179,9 @@ class FindingsModel final : public QObject, public FindingsContract {
     friend bool operator==(const ChartKey&, const ChartKey&) = default;
   };
 
+  // Runs `task` on its own, then `done` (when given) unless the model went
+  // away meanwhile.
+  void runThenCall(Task task, std::function<void()> done);
   // A rules run that marks `key` loaded when its report is shown.
   Task rulesRefresh(int64_t key);
   // One rules run; `applied` is set when its report was applied.
@@ -184,6 +191,8 @@ class FindingsModel final : public QObject, public FindingsContract {
   // follow a finding across the roll-up of the hour its problem began in.
   // The report belongs to the caller, which awaits this.
   Task adoptIDs(FindingsReport& report);
+  // Reads the statuses and notes, then selects a linked finding that waits,
+  // or else reads the selected record again.
   Task reloadStates();
   Task loadDetail();
   // Loads the selected finding's chart, or waits for the same chart's
@@ -194,6 +203,8 @@ class FindingsModel final : public QObject, public FindingsContract {
   // Reads the selected finding's process details unless those read last
   // belong to it as it is now, or it gets none.
   Task loadProcessDetails();
+  // Selects a finding (or none), whether a link waits or not.
+  void select(std::optional<std::string> id);
   // Clears the record and loads the new selection's record, chart and
   // process details.
   void selectionChanged();
@@ -231,6 +242,7 @@ class FindingsModel final : public QObject, public FindingsContract {
   RunningLoad<ChartKey> charts_;
   // The finding whose process details were read last or are being read.
   std::optional<Finding> processesAsked_;
-  // A linked finding held until the first report arrives.
+  // A linked finding waiting to be shown: until a report is there and the
+  // statuses and notes read after the link are in.
   ObservedValue<std::optional<std::string>> requestedID_;
 };

@@ -250,6 +250,41 @@ FindingListItem listItem(const Finding& finding, const std::optional<FindingStat
   return item;
 }
 
+namespace {
+
+// "No findings in the last 7 days.", or none of the filter's group.
+std::string emptyListLine(const FindingsFilter& filter) {
+  return filter.group ? "No " + UnicodeText::lowerCased(title(*filter.group)) + " findings " +
+                            std::string(windowText) + "."
+                      : "No findings " + std::string(windowText) + ".";
+}
+
+// All, then a chip per group with its count among `items`; without items
+// (not read yet) no count. Ignored only when it counts any.
+std::vector<FindingsListContent::Filter> filterChips(const std::vector<FindingListItem>* items) {
+  std::vector<FindingsListContent::Filter> filters{{FindingsFilter::all(), "All"}};
+  for (FindingGroup group : FindingGroups::all) {
+    const auto count = items == nullptr ? 0
+                                        : std::count_if(items->begin(), items->end(), [&](const FindingListItem& item) {
+                                            return item.group == group;
+                                          });
+    if (group == FindingGroup::ignored && count == 0) continue;
+    std::string label(title(group));
+    if (items != nullptr) label += " " + std::to_string(count);
+    filters.push_back({FindingsFilter::only(group), std::move(label)});
+  }
+  return filters;
+}
+
+}  // namespace
+
+FindingsListContent readingListContent(const FindingsFilter& filter) {
+  FindingsListContent content;
+  content.filters = filterChips(nullptr);
+  content.emptyLine = emptyListLine(filter);
+  return content;
+}
+
 FindingsListContent listContent(const std::vector<Finding>& findings, const std::map<std::string, FindingState>& states,
                                 const FindingsFilter& filter, Date now, const TimeZone& timeZone) {
   std::vector<FindingListItem> items;
@@ -258,17 +293,8 @@ FindingsListContent listContent(const std::vector<Finding>& findings, const std:
     items.push_back(listItem(finding, found == states.end() ? std::nullopt : std::optional(found->second), now,
                              timeZone));
   }
-  const auto countOf = [&](FindingGroup group) {
-    return std::count_if(items.begin(), items.end(), [&](const FindingListItem& item) { return item.group == group; });
-  };
-
   FindingsListContent content;
-  content.filters.push_back({FindingsFilter::all(), "All"});
-  for (FindingGroup group : FindingGroups::all) {
-    const auto count = countOf(group);
-    if (group == FindingGroup::ignored && count == 0) continue;
-    content.filters.push_back({FindingsFilter::only(group), std::string(title(group)) + " " + std::to_string(count)});
-  }
+  content.filters = filterChips(&items);
   for (FindingGroup group : FindingGroups::all) {
     if (filter.group && *filter.group != group) continue;
     FindingsListContent::Section section{group, {}};
@@ -278,9 +304,7 @@ FindingsListContent listContent(const std::vector<Finding>& findings, const std:
     if (!section.items.empty()) content.sections.push_back(std::move(section));
   }
   if (content.sections.empty()) {
-    content.emptyLine = filter.group ? "No " + UnicodeText::lowerCased(title(*filter.group)) + " findings " +
-                                           std::string(windowText) + "."
-                                     : "No findings " + std::string(windowText) + ".";
+    content.emptyLine = emptyListLine(filter);
   }
   return content;
 }

@@ -154,6 +154,10 @@ inline constexpr std::string_view windowText = "in the last 7 days";
 FindingsListContent listContent(const std::vector<Finding>& findings, const std::map<std::string, FindingState>& states,
                                 const FindingsFilter& filter, Date now, const TimeZone& timeZone);
 
+// The list while the findings are read: the chips name their groups without
+// a count (Ignored not at all), and no finding is listed.
+FindingsListContent readingListContent(const FindingsFilter& filter);
+
 FindingListItem listItem(const Finding& finding, const std::optional<FindingState>& state, Date now,
                          const TimeZone& timeZone);
 
