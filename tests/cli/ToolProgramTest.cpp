@@ -713,10 +713,11 @@ TEST_F(ToolProgramTest, ANoteOnAFullDiskSaysTheDiskIsFull) {
     GTEST_SKIP() << "no file system can be mounted here: " << result.output;
   }
   EXPECT_EQ(result.status, 74) << result.output;
-  EXPECT_NE(result.output.find("cannot use the notes and statuses at " + (small / "user.sqlite").string() + ": "),
+  const std::string notes = (small / "user.sqlite").string();
+  EXPECT_NE(result.output.find("cannot use the notes and statuses at " + notes + ": " + notes +
+                               ": the disk is full (No space left on device)\n"),
             std::string::npos)
       << result.output;
-  EXPECT_NE(result.output.find(": the disk is full\n"), std::string::npos) << result.output;
 }
 
 // A notes file with damaged pages or header, or with a link or a named pipe

@@ -694,7 +694,9 @@ TEST(CollectorStartup, RefusedFilesKeepTheirLogAndIndexByteForByte) {
   }
 }
 
-// A start on a full disk ends with the I/O status and leaves no file it made
+// A start on a full disk ends with the I/O status and one line naming the
+// database in the system's words, whichever write found no room (SQLite's
+// "database or disk is full", or its index's growth), and leaves no file it made
 // (the database, its lock, the "-wal" and "-shm" SQLite made for it), with
 // more or less room left; an empty database that was there before stays (and
 // so do the files SQLite keeps beside it), without the lock file. The
@@ -732,7 +734,9 @@ TEST(CollectorStartup, AStartOnAFullDiskLeavesNoFileItMade) {
     if (result.status == 99) {
       GTEST_SKIP() << "no file system can be mounted here: " << result.output;
     }
-    EXPECT_NE(result.output.find(" quillmered: cannot open the store at " + (small / "q.sqlite").string() + ": "),
+    const std::string database = (small / "q.sqlite").string();
+    EXPECT_NE(result.output.find(" quillmered: cannot open the store at " + database + ": " + database +
+                                 ": the disk is full (No space left on device)\nstatus 74\n"),
               std::string::npos)
         << result.output;
     if (c.databaseBefore) {
