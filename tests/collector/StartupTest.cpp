@@ -776,6 +776,24 @@ TEST(CollectorStartup, TheNullDeviceDiscardsTheLog) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+// "--log /" is the way to keep the log on stderr: the run logs there as
+// without --log, with no word of a log it could not open.
+TEST(CollectorStartup, TheRootFolderAsTheLogKeepsItOnStderr) {
+  using Arguments = std::vector<std::string>;
+  for (const Arguments& log : {Arguments{"--log", "/"}, Arguments{"--log=/"}}) {
+    TempDir dir;
+    const fs::path db = dir / "x.sqlite";
+    testing_support::writeFile(db.string() + ".paused", "");
+    Arguments arguments = log;
+    arguments.insert(arguments.end(), {"--db", db.string(), "--no-reports"});
+    const Finished finished = runToEnd(dir.path(), arguments);
+    EXPECT_EQ(finished.status, 0) << finished.log;
+    EXPECT_NE(finished.log.find(" quillmered: "), std::string::npos) << finished.log;
+    EXPECT_EQ(occurrences(finished.log, "\n"), 1) << finished.log;
+    EXPECT_EQ(finished.log.find("cannot open the log"), std::string::npos) << finished.log;
+  }
+}
+
 TEST(CollectorStartup, ASecondCollectorExits75OrWaitsForTheFirst) {
   TempDir dir;
   const std::string db = (dir / "q.sqlite").string();
