@@ -549,6 +549,10 @@ TEST_F(ToolProgramTest, BadInputGetsItsStatusAndMessageAndChangesNothing) {
       {{"status", "--json", "--db"}, 64, "quillmere: --db needs the path of a database\n"},
       {{"status", "--db", ""}, 64, "quillmere: --db needs the path of a database\n"},
       {{"status", "--json", "--db="}, 64, "quillmere: --db needs the path of a database\n"},
+      // The option's own error before what the command lacks.
+      {{"--db="}, 64, "quillmere: --db needs the path of a database\n"},
+      {{"frobnicate", "--db", ""}, 64, "quillmere: --db needs the path of a database\n"},
+      {{"finding", "--db="}, 64, "quillmere: --db needs the path of a database\n"},
       {{"findings", "--author", "me", "--db", db}, 64, "--author applies to note and resolve only"},
       {{"agent-guide", "--json"}, 64, "agent-guide prints text only"},
       {{"finding", "f-nosuch", "--db", db}, 65, "no finding f-nosuch among the findings of the last 7 days"},
