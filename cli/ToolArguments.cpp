@@ -68,6 +68,10 @@ std::optional<std::string> valueOf(const std::string& argument, std::string_view
 }
 
 void check(const ToolArguments& parsed, const std::vector<std::string>& positional) {
+  // An option's own error comes before what the command lacks.
+  if (parsed.databasePath && parsed.databasePath->empty()) {
+    throw ToolError::usage(databaseNeeded);
+  }
   if (positional.empty()) {
     throw ToolError::usage("no command given");
   }
@@ -81,9 +85,6 @@ void check(const ToolArguments& parsed, const std::vector<std::string>& position
     throw ToolError::usage(std::string(toString(*command)) + " takes " + std::string(shape.wanted) + ", not " +
                            std::to_string(positional.size() - 1) + " argument" +
                            (positional.size() == 2 ? "" : "s"));
-  }
-  if (parsed.databasePath && parsed.databasePath->empty()) {
-    throw ToolError::usage(databaseNeeded);
   }
   if (parsed.author && *command != ToolArguments::Command::note && *command != ToolArguments::Command::resolve) {
     throw ToolError::usage("--author applies to note and resolve only");

@@ -118,7 +118,8 @@ class Parser {
         if (!text.starts_with('/') && !(text.starts_with("~/") && text.size() > 2)) {
           fail("--log needs an absolute path or one starting with ~/");
         }
-        options_.logPath = text;
+        // "/" is the way to keep the log on stderr, as without --log.
+        options_.logPath = text == "/" ? std::nullopt : std::optional<std::string>(text);
       } else if (name == "--interval") {
         options_.intervalSeconds = wholeNumber(text, name, intervalBounds);
       } else {
@@ -197,9 +198,9 @@ and out-of-memory kills) into the Quillmere database.
                         not). Missing folders are created with mode 0700, the file
                         with mode 0600; a symbolic link there is refused. If it
                         cannot be opened, the reason goes to stderr and the log
-                        stays there. /dev/null discards the log; a named pipe,
-                        a socket, another device or another user's file there
-                        ends the start (exit 74)
+                        stays there. / keeps the log on stderr, /dev/null
+                        discards it; a named pipe, a socket, another device or
+                        another user's file there ends the start (exit 74)
   --agent               running as a )" SYSTEM_WORD_USER_SERVICE R"(: failures a restart
                         cannot fix (bad arguments, not a Quillmere database, a
                         newer schema, a damaged database) exit 0 instead of 64,

@@ -21,7 +21,8 @@ struct CollectorOptions {
   std::optional<std::vector<std::string>> reportDirectories;
   // --maintain-once: roll up and compact, then exit.
   bool maintainOnce = false;
-  // --log, as typed: a leading "~/" is expanded only when the log is opened.
+  // --log, as typed: a leading "~/" is expanded only when the log is opened;
+  // none without --log and for "--log /", which keeps the log on stderr.
   std::optional<std::string> logPath;
   // --agent: running as a LaunchAgent.
   bool agent = false;

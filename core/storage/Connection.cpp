@@ -44,12 +44,14 @@ std::shared_ptr<Connection> Connection::open(const std::string& path, int flags,
     sqlite3_close_v2(handle);
     throw std::move(*refused);
   }
-  std::string message = handle != nullptr
-                            ? ResourceShortage::sqliteMessage(result, sqlite3_system_errno(handle),
-                                                              sqlite3_errmsg(handle), ResourceShortage::openFileLimit())
-                            : sqlite3_errstr(result);
+  // A file opened for writing where no room is left is named with it.
+  StoreError error = handle != nullptr
+                         ? ResourceShortage::sqliteError(result, sqlite3_system_errno(handle), sqlite3_errmsg(handle),
+                                                         use == DatabasePathCheck::Use::writing ? path : std::string(),
+                                                         ResourceShortage::openFileLimit())
+                         : StoreError::sqlite(result, sqlite3_errstr(result));
   sqlite3_close_v2(handle);
-  throw StoreError::sqlite(result, std::move(message));
+  throw std::move(error);
 }
 
 Connection::~Connection() { sqlite3_close_v2(handle_); }
@@ -132,7 +134,15 @@ StoreError Connection::error(int result) const {
       }
     }
   }
-  return StoreError::sqlite(code, ResourceShortage::sqliteMessage(code, sqlite3_system_errno(handle_),
-                                                                  sqlite3_errmsg(handle_),
-                                                                  ResourceShortage::openFileLimit()));
+  // A write that found no room is named with the database it writes, and
+  // so is the index SQLite keeps beside it ("-shm"), which a reader makes
+  // and grows too; a connection that only reads writes nothing else beside
+  // the database (its temporary files lie in another folder, perhaps on
+  // another disk).
+  const char* database = sqlite3_db_filename(handle_, "main");
+  const bool ofIndex = code == SQLITE_IOERR_SHMOPEN || code == SQLITE_IOERR_SHMSIZE || code == SQLITE_IOERR_SHMMAP;
+  const bool besideDatabase = database != nullptr && (ofIndex || sqlite3_db_readonly(handle_, "main") == 0);
+  return ResourceShortage::sqliteError(code, sqlite3_system_errno(handle_), sqlite3_errmsg(handle_),
+                                       besideDatabase ? std::string(database) : std::string(),
+                                       ResourceShortage::openFileLimit());
 }

@@ -42,6 +42,19 @@ std::string sqliteMessage(int32_t code, int systemError, const std::string& mess
   return shortage ? message + ": " + *shortage : message;
 }
 
+StoreError sqliteError(int32_t code, int systemError, const std::string& message, const std::string& path,
+                       std::optional<uint64_t> openFileLimit) {
+  const int32_t primary = code & 0xff;
+  const bool keepsErrno = (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && code != SQLITE_IOERR_NOMEM;
+  const int noRoom = primary == SQLITE_FULL ? ENOSPC
+                     : keepsErrno && (systemError == ENOSPC || systemError == EDQUOT) ? systemError
+                                                                                     : 0;
+  if (noRoom != 0 && !path.empty()) {
+    return StoreError::fileSystem(path, noRoom, *ofErrno(noRoom, openFileLimit));
+  }
+  return StoreError::sqlite(code, sqliteMessage(code, systemError, message, openFileLimit));
+}
+
 std::optional<std::string> freeDescriptorShortage(int count) {
   std::vector<int> opened;
   int failure = 0;

@@ -759,7 +759,7 @@ TEST_F(CollectorProgramTest, TheUninstallReportNamesWhatBecameOfEachFile) {
 // moved: alone beside the database or beside a file of the user's, it stays
 // with its "left in place:" line and its "error:" line, and the request
 // exits 1, while the database goes. The user's own folders by those names go
-// with the data folder.
+// with the data folder, and beside such an entry each on its own, said to.
 TEST_F(CollectorProgramTest, UninstallAllLeavesWhatIsNoFolderOfTheUsersAtTheAgentOrCapturesName) {
   const fs::path folder = home() / ".local/share/Quillmere";
   const fs::path trash = home() / ".local/share/Trash/files";
@@ -792,7 +792,11 @@ TEST_F(CollectorProgramTest, UninstallAllLeavesWhatIsNoFolderOfTheUsersAtTheAgen
   };
   for (const bool besideNotes : {false, true}) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (besideNotes ? ", beside notes.txt" : ""));
+      // The user's own folder by the other name, with a file of the user's.
+      const std::string other = c.entry == "Agent" ? "captures" : "Agent";
+      const fs::path ownFile = folder / other / (other == "Agent" ? "AGENTS.md" : "1.json");
+      SCOPED_TRACE(std::string(c.name) + (besideNotes ? ", beside notes.txt" : "") + ", beside the user's own " +
+                   other);
       if (c.needsRoot && !root) {
         continue;
       }
@@ -802,6 +806,7 @@ TEST_F(CollectorProgramTest, UninstallAllLeavesWhatIsNoFolderOfTheUsersAtTheAgen
       if (besideNotes) {
         writeFile(folder / "notes.txt", "mine");
       }
+      writeFile(ownFile, "mine");
       const fs::path entry = folder / c.entry;
       c.make(entry);
       const ProgramRun result = run({"--debug-agent", "t.plist", "--db", data, "--collector", "uninstall-all"});
@@ -819,6 +824,10 @@ TEST_F(CollectorProgramTest, UninstallAllLeavesWhatIsNoFolderOfTheUsersAtTheAgen
       EXPECT_TRUE(fs::exists(trash / "q.sqlite"));
       EXPECT_NE(fs::symlink_status(entry).type(), fs::file_type::not_found);
       EXPECT_EQ(fs::exists(folder / "notes.txt"), besideNotes);
+      EXPECT_NE(result.output.find("\nmoved to the Trash: " + (folder / other).string() + "\n"), std::string::npos)
+          << result.output;
+      EXPECT_FALSE(fs::exists(folder / other));
+      EXPECT_EQ(readFile(trash / other / ownFile.filename()), "mine");
     }
   }
   EXPECT_TRUE(fs::exists("/etc/passwd"));

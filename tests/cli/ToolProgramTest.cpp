@@ -550,6 +550,10 @@ TEST_F(ToolProgramTest, BadInputGetsItsStatusAndMessageAndChangesNothing) {
       {{"status", "--json", "--db"}, 64, "quillmere: --db needs the path of a database\n"},
       {{"status", "--db", ""}, 64, "quillmere: --db needs the path of a database\n"},
       {{"status", "--json", "--db="}, 64, "quillmere: --db needs the path of a database\n"},
+      // The option's own error before what the command lacks.
+      {{"--db="}, 64, "quillmere: --db needs the path of a database\n"},
+      {{"frobnicate", "--db", ""}, 64, "quillmere: --db needs the path of a database\n"},
+      {{"finding", "--db="}, 64, "quillmere: --db needs the path of a database\n"},
       {{"findings", "--author", "me", "--db", db}, 64, "--author applies to note and resolve only"},
       {{"agent-guide", "--json"}, 64, "agent-guide prints text only"},
       {{"finding", "f-nosuch", "--db", db}, 65, "no finding f-nosuch among the findings of the last 7 days"},
@@ -714,10 +718,11 @@ TEST_F(ToolProgramTest, ANoteOnAFullDiskSaysTheDiskIsFull) {
     GTEST_SKIP() << "no file system can be mounted here: " << result.output;
   }
   EXPECT_EQ(result.status, 74) << result.output;
-  EXPECT_NE(result.output.find("cannot use the notes and statuses at " + (small / "user.sqlite").string() + ": "),
+  const std::string notes = (small / "user.sqlite").string();
+  EXPECT_NE(result.output.find("cannot use the notes and statuses at " + notes + ": " + notes +
+                               ": the disk is full (No space left on device)\n"),
             std::string::npos)
       << result.output;
-  EXPECT_NE(result.output.find(": the disk is full\n"), std::string::npos) << result.output;
 }
 
 // A notes file with damaged pages or header, or with a link or a named pipe

@@ -694,7 +694,9 @@ TEST(CollectorStartup, RefusedFilesKeepTheirLogAndIndexByteForByte) {
   }
 }
 
-// A start on a full disk ends with the I/O status and leaves no file it made
+// A start on a full disk ends with the I/O status and one line naming the
+// database in the system's words, whichever write found no room (SQLite's
+// "database or disk is full", or its index's growth), and leaves no file it made
 // (the database, its lock, the "-wal" and "-shm" SQLite made for it), with
 // more or less room left; an empty database that was there before stays (and
 // so do the files SQLite keeps beside it), without the lock file. The
@@ -732,7 +734,9 @@ TEST(CollectorStartup, AStartOnAFullDiskLeavesNoFileItMade) {
     if (result.status == 99) {
       GTEST_SKIP() << "no file system can be mounted here: " << result.output;
     }
-    EXPECT_NE(result.output.find(" quillmered: cannot open the store at " + (small / "q.sqlite").string() + ": "),
+    const std::string database = (small / "q.sqlite").string();
+    EXPECT_NE(result.output.find(" quillmered: cannot open the store at " + database + ": " + database +
+                                 ": the disk is full (No space left on device)\nstatus 74\n"),
               std::string::npos)
         << result.output;
     if (c.databaseBefore) {
@@ -770,6 +774,24 @@ TEST(CollectorStartup, TheNullDeviceDiscardsTheLog) {
   EXPECT_EQ(finished.status, 0) << finished.log;
   EXPECT_EQ(finished.log, "");
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// "--log /" is the way to keep the log on stderr: the run logs there as
+// without --log, with no word of a log it could not open.
+TEST(CollectorStartup, TheRootFolderAsTheLogKeepsItOnStderr) {
+  using Arguments = std::vector<std::string>;
+  for (const Arguments& log : {Arguments{"--log", "/"}, Arguments{"--log=/"}}) {
+    TempDir dir;
+    const fs::path db = dir / "x.sqlite";
+    testing_support::writeFile(db.string() + ".paused", "");
+    Arguments arguments = log;
+    arguments.insert(arguments.end(), {"--db", db.string(), "--no-reports"});
+    const Finished finished = runToEnd(dir.path(), arguments);
+    EXPECT_EQ(finished.status, 0) << finished.log;
+    EXPECT_NE(finished.log.find(" quillmered: "), std::string::npos) << finished.log;
+    EXPECT_EQ(occurrences(finished.log, "\n"), 1) << finished.log;
+    EXPECT_EQ(finished.log.find("cannot open the log"), std::string::npos) << finished.log;
+  }
 }
 
 TEST(CollectorStartup, ASecondCollectorExits75OrWaitsForTheFirst) {

@@ -886,27 +886,41 @@ TEST_F(CollectorUninstallTest, ThePlanTakesOnlyQuillmeresFilesFromAFolderOfTheUs
 // The data folder goes whole only at the default place and only while it
 // holds nothing but Quillmere's own files; anywhere else, and wherever
 // anything else lies in it, Quillmere's files go one by one and the rest
-// stays, as the list says.
+// stays, as the list says. From the default folder, Quillmere's own
+// folders and log go too, whatever lies beside them.
 TEST_F(CollectorUninstallTest, TheDataFolderGoesWholeOnlyAtTheDefaultPlaceHoldingOnlyQuillmeresFiles) {
   const std::string defaultFolder = (dir / "home/.local/share/Quillmere").string();
   const std::vector<std::string> own = {"quillmere.sqlite", "quillmere.sqlite-wal", "quillmere.sqlite.lock",
                                         "user.sqlite", "Agent/CLAUDE.md", "captures/1.json", "quillmered.log"};
   std::vector<std::string> ownAndTheUsers = own;
   ownAndTheUsers.push_back("README.md");
-  const std::vector<std::string> moving = {"quillmere.sqlite", "quillmere.sqlite-wal", "quillmere.sqlite.lock",
-                                           "user.sqlite"};
+  const std::vector<std::string> databases = {"quillmere.sqlite", "quillmere.sqlite-wal", "quillmere.sqlite.lock",
+                                              "user.sqlite"};
+  std::vector<std::string> databasesAndLog = databases;
+  databasesAndLog.push_back("quillmered.log");
   const struct {
     const char* name;
     std::string folder;
     std::vector<std::string> files;
     bool whole;
+    std::vector<std::string> moves;    // one by one
+    std::vector<std::string> folders;  // one by one, each whole
   } cases[] = {
-      {"the default folder with only Quillmere's files", defaultFolder, own, true},
-      {"the default folder with a file of the user's", defaultFolder, ownAndTheUsers, false},
+      {"the default folder with only Quillmere's files", defaultFolder, own, true, {}, {}},
+      {"the default folder with a file of the user's", defaultFolder, ownAndTheUsers, false, databasesAndLog,
+       {"Agent", "captures"}},
       {"a folder named Quillmere elsewhere with only Quillmere's files", (dir / "work/Quillmere").string(), own,
-       false},
+       false, databases, {}},
       {"the user's project named Quillmere", (dir / "work/Quillmere").string(),
-       {"quillmere.sqlite", "quillmere.sqlite.lock", "user.sqlite", "README.md", "src/main.cpp"}, false},
+       {"quillmere.sqlite", "quillmere.sqlite.lock", "user.sqlite", "README.md", "src/main.cpp"}, false,
+       {"quillmere.sqlite", "quillmere.sqlite.lock", "user.sqlite"}, {}},
+  };
+  const auto in = [](const std::string& folder, const std::vector<std::string>& names) {
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+      paths.push_back(folder + "/" + name);
+    }
+    return paths;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -918,26 +932,33 @@ TEST_F(CollectorUninstallTest, TheDataFolderGoesWholeOnlyAtTheDefaultPlaceHoldin
     make();
     const UninstallPlan plan = controller->uninstallPlan();
     EXPECT_EQ(plan.trashesDataFolder, c.whole);
-    std::vector<std::string> moves;
-    for (const std::string& name : moving) {
-      if (!c.whole && std::find(c.files.begin(), c.files.end(), name) != c.files.end()) {
-        moves.push_back(c.folder + "/" + name);
-      }
+    EXPECT_EQ(plan.dataFiles, in(c.folder, c.moves));
+    EXPECT_EQ(plan.dataFolders, in(c.folder, c.folders));
+    EXPECT_EQ(plan.keptDataFiles, std::vector<UninstallPlan::KeptFile>{});
+    std::vector<std::string> oneByOne = in(c.folder, c.moves);
+    for (const std::string& folder : in(c.folder, c.folders)) {
+      oneByOne.push_back(folder);
     }
-    EXPECT_EQ(plan.dataFiles, moves);
     const std::vector<std::string> lines = plan.items(true);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), c.whole ? "Recorded history, statuses and notes: " + c.folder + " goes to the Trash."
                                      : "Recorded history, statuses and notes go to the Trash from " + c.folder + ": " +
-                                           RecordedFiles::compactNames(moves) + ". Nothing else there moves.");
+                                           RecordedFiles::compactNames(oneByOne) + ". Nothing else there moves.");
 
     drive(controller->uninstall(plan, true));
     EXPECT_FALSE(controller->lastError()) << *controller->lastError();
     EXPECT_EQ(fs::exists(c.folder), !c.whole);
+    std::vector<std::string> reported = oneByOne;
+    if (c.whole) {
+      reported.push_back(c.folder);
+    }
+    EXPECT_EQ(pathsOf(UninstalledFile::Kind::movedToTrash), reported);
     for (const std::string& name : c.files) {
-      const bool moved =
-          c.whole || std::find(moving.begin(), moving.end(), name) != moving.end();
+      const std::string top = fs::path(name).begin()->string();
+      const bool moved = c.whole || std::find(c.moves.begin(), c.moves.end(), name) != c.moves.end() ||
+                         std::find(c.folders.begin(), c.folders.end(), top) != c.folders.end();
       EXPECT_EQ(fs::exists(fs::path(c.folder) / name), !moved) << name;
+      EXPECT_EQ(fs::exists(trash() / (c.whole ? fs::path("Quillmere") / name : fs::path(name))), moved) << name;
     }
     fs::remove_all(dir / "home/.local/share/Trash");
   }
@@ -949,7 +970,8 @@ TEST_F(CollectorUninstallTest, TheDataFolderGoesWholeOnlyAtTheDefaultPlaceHoldin
 // captures' folder's name, keeps its folder from going whole, alone beside
 // the database as much as beside any other file: it stays, listed among
 // what is not moved and said to stay, the database goes, and the uninstall
-// fails.
+// fails. Each entry is judged on its own: the user's own agent's and
+// captures' folders and log beside it go all the same, each named.
 TEST_F(CollectorUninstallTest, AnEntryByQuillmeresNameThatWouldStayKeepsItsFolderFromGoingWhole) {
   const fs::path data = dir / "home/.local/share/Quillmere";
   const fs::path logs = dir / "home/.local/state/Quillmere";
@@ -994,9 +1016,13 @@ TEST_F(CollectorUninstallTest, AnEntryByQuillmeresNameThatWouldStayKeepsItsFolde
       {"another user's file at captures", data / "captures", anotherUsers, "another user's file", true},
       {"the user's file at captures", data / "captures", file, "not a folder"},
   };
-  for (const bool besideNotes : {false, true}) {
+  // The user's own entries by Quillmere's names, each with what it holds.
+  const std::pair<fs::path, const char*> own[] = {
+      {"Agent/AGENTS.md", "my instructions"}, {"captures/1.json", "{}"}, {"quillmered.log", "a line"}};
+  for (const auto& [besideNotes, besideOwn] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (besideNotes ? ", beside notes.txt" : ""));
+      SCOPED_TRACE(std::string(c.name) + (besideNotes ? ", beside notes.txt" : "") +
+                   (besideOwn ? ", beside the user's own Agent, captures and log" : ""));
       if (c.needsRoot && ::geteuid() != 0) {
         continue;
       }
@@ -1006,6 +1032,14 @@ TEST_F(CollectorUninstallTest, AnEntryByQuillmeresNameThatWouldStayKeepsItsFolde
       writeCollectorDatabase(configuration.databasePath);
       if (besideNotes) {
         writeFile(data / "notes.txt", "mine");
+      }
+      std::vector<std::pair<fs::path, std::string>> ownBeside;
+      for (const auto& [name, text] : own) {
+        const fs::path top = data / *name.begin();
+        if (besideOwn && top != c.entry) {
+          writeFile(data / name, text);
+          ownBeside.emplace_back(name, text);
+        }
       }
       fs::create_directories(c.entry.parent_path());
       c.make(c.entry);
@@ -1038,6 +1072,14 @@ TEST_F(CollectorUninstallTest, AnEntryByQuillmeresNameThatWouldStayKeepsItsFolde
       EXPECT_TRUE(fs::symlink_status(c.entry).type() != fs::file_type::not_found);
       EXPECT_EQ(besideNotes, fs::exists(data / "notes.txt"));
       EXPECT_EQ(readFile(elsewhere), "elsewhere");
+      // The user's own beside it went, each said to (or with the folder).
+      for (const auto& [name, text] : ownBeside) {
+        const fs::path top = data / *name.begin();
+        EXPECT_FALSE(fs::exists(top)) << name;
+        EXPECT_EQ(readFile(trash() / (folderGoes ? "Quillmere" / name : name)), text) << name;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "moved to the Trash: " + top.string()), folderGoes ? 0 : 1)
+            << testing::PrintToString(lines);
+      }
     }
   }
 }
@@ -1385,6 +1427,36 @@ TEST_F(CollectorUninstallTest, AFileThatCannotMoveFailsTheUninstallAfterTheOther
   EXPECT_EQ(pathsOf(UninstalledFile::Kind::leftInPlace), (std::vector<std::string>{(dir / "work/q.sqlite-wal").string()}));
   EXPECT_TRUE(fs::is_symlink(dir / "work/q.sqlite-wal"));
   EXPECT_FALSE(fs::exists(trash() / "q.sqlite-wal"));
+}
+
+// The agent's and the captures' folders that go on their own are looked at
+// again as they move: one that is no longer a folder of the user's own
+// (now a link to /etc, now a file) stays and fails the uninstall, never
+// followed; the rest still moves.
+TEST_F(CollectorUninstallTest, AFolderGoingOnItsOwnThatChangedSinceThePlanStays) {
+  const fs::path data = dir / "home/.local/share/Quillmere";
+  writeCollectorDatabase(configuration.databasePath);
+  writeFile(data / "notes.txt", "mine");
+  writeFile(data / "Agent/AGENTS.md", "mine");
+  writeFile(data / "captures/1.json", "{}");
+  make();
+  const UninstallPlan plan = controller->uninstallPlan();
+  ASSERT_FALSE(plan.trashesDataFolder);
+  ASSERT_EQ(plan.dataFolders, (std::vector<std::string>{(data / "Agent").string(), (data / "captures").string()}));
+  fs::remove_all(data / "Agent");
+  fs::create_directory_symlink("/etc", data / "Agent");
+  fs::remove_all(data / "captures");
+  writeFile(data / "captures", "mine");
+  drive(controller->uninstall(plan, true));
+  EXPECT_EQ(controller->lastError(),
+            (data / "Agent").string() + " was not moved to the Trash: it is now a link. " + (data / "captures").string() +
+                " was not moved to the Trash: it is now not a folder of the user's own.");
+  EXPECT_EQ(pathsOf(UninstalledFile::Kind::leftInPlace),
+            (std::vector<std::string>{(data / "Agent").string(), (data / "captures").string()}));
+  EXPECT_EQ(pathsOf(UninstalledFile::Kind::movedToTrash), (std::vector<std::string>{configuration.databasePath}));
+  EXPECT_TRUE(fs::is_symlink(data / "Agent"));
+  EXPECT_EQ(readFile(data / "captures"), "mine");
+  EXPECT_TRUE(fs::exists("/etc/passwd"));
 }
 
 // Whether the swap comes between the plan and the moves or as the database

@@ -325,6 +325,12 @@ TEST(StoreMessagesTest, TheUserStateFileIsNotOfferedTheCollectorDatabasesSetAsid
         std::make_exception_ptr(std::runtime_error("disk on fire")), std::exception_ptr()}) {
     EXPECT_EQ(StoreMessages::userStateMessage(error), StoreMessages::message(error));
   }
+  // A write that found no room says so in the system's words.
+  EXPECT_EQ(StoreMessages::userStateMessage(
+                std::make_exception_ptr(StoreError::fileSystem("/s/user.sqlite", ENOSPC, "the disk is full")),
+                "/s/user.sqlite"),
+            "The file of statuses and notes (/s/user.sqlite) cannot be written: the disk is full (No space left on "
+            "device). Free some space, then try again.");
 }
 
 // A status written into a real user-state file that cannot take it: what

@@ -175,6 +175,7 @@ TEST(UninstallPlanTest, TheDataLineNamesExactlyTheFilesThatGo) {
     std::vector<std::string> files;
     std::vector<UninstallPlan::KeptFile> kept;
     std::vector<std::string> lines;
+    std::vector<std::string> folders = {};
   };
   const std::string from = "Recorded history, statuses and notes go to the Trash from /home/u/work: ";
   // Without the user-state database among them, the files are history alone.
@@ -202,11 +203,19 @@ TEST(UninstallPlanTest, TheDataLineNamesExactlyTheFilesThatGo) {
        {"Statuses and notes go to the Trash from /home/u/work: user.sqlite and its -wal file. Nothing else there "
         "moves."}},
       {"only a link", {}, {{folder + "/q.sqlite", "a link"}}, {stays + "q.sqlite (a link)."}},
+      // The folders that go on their own are named after the files.
+      {"the agent's folder and the log beside a link at captures", in({"q.sqlite", "quillmered.log"}),
+       {{folder + "/captures", "a link"}},
+       {historyFrom + "q.sqlite; quillmered.log; Agent. Nothing else there moves.", stays + "captures (a link)."},
+       in({"Agent"})},
+      {"both folders alone", {}, {}, {historyFrom + "Agent; captures. Nothing else there moves."},
+       in({"Agent", "captures"})},
   };
   for (const Case& c : cases) {
     UninstallPlan plan;
     plan.dataFolder = folder;
     plan.dataFiles = c.files;
+    plan.dataFolders = c.folders;
     plan.keptDataFiles = c.kept;
     EXPECT_EQ(plan.items(true), c.lines) << c.name;
     EXPECT_EQ(plan.items(false), std::vector<std::string>{}) << c.name;

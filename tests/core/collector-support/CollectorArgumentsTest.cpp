@@ -146,6 +146,11 @@ TEST(CollectorArgumentsTest, AcceptedCommandLines) {
   maintain.agent = true;
   EXPECT_EQ(parsedOptions({"--maintain-once", "--db", "/d", "--wait-for-lock", "--log", "/l", "--agent"}), maintain);
 
+  // "--log /" keeps the log on stderr, as without --log; given once all the same.
+  EXPECT_EQ(parsedOptions({"--log", "/"}), CollectorOptions{});
+  EXPECT_EQ(parsedOptions({"--log=/"}), CollectorOptions{});
+  EXPECT_EQ(errorOf({"--log", "/", "--log", "/l"}), "--log given more than once");
+
   CollectorOptions bounds;
   bounds.intervalSeconds = 3600;
   bounds.flushEvery = 1;

@@ -43,6 +43,37 @@ TEST(ResourceShortageTest, SQLiteMessagesNameWhatRanOut) {
   EXPECT_EQ(ResourceShortage::ofErrno(EMFILE, std::nullopt), "this process ran out of file descriptors");
 }
 
+// A write that found no room names the database it writes, with what ran
+// out in the system's words, as a file's failure; without a database to
+// name (a connection that only reads) and for any other failure, SQLite's
+// code and words stay.
+TEST(ResourceShortageTest, AWriteThatFoundNoRoomNamesTheFile) {
+  struct Case {
+    int32_t code;
+    int systemError;
+    std::string path;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {SQLITE_FULL, 0, "/d/q.sqlite", "/d/q.sqlite: the disk is full (No space left on device)"},
+      {SQLITE_IOERR_SHMSIZE, ENOSPC, "/d/q.sqlite", "/d/q.sqlite: the disk is full (No space left on device)"},
+      {SQLITE_IOERR_WRITE, EDQUOT, "/d/q.sqlite", "/d/q.sqlite: the disk quota is used up (Disk quota exceeded)"},
+      {SQLITE_CANTOPEN, ENOSPC, "/d/q.sqlite", "/d/q.sqlite: the disk is full (No space left on device)"},
+      {SQLITE_FULL, 0, "", "SQLite error 13: database or disk is full"},
+      {SQLITE_IOERR_SHMSIZE, ENOSPC, "", "SQLite error 4874: disk I/O error: the disk is full"},
+      {SQLITE_CANTOPEN, EMFILE, "/d/q.sqlite",
+       "SQLite error 14: disk I/O error: this process ran out of file descriptors (its limit of open files is 6; "
+       "ulimit -n)"},
+      {SQLITE_IOERR_NOMEM, ENOSPC, "/d/q.sqlite", "SQLite error 3082: disk I/O error"},
+      {SQLITE_CONSTRAINT, ENOSPC, "/d/q.sqlite", "SQLite error 19: disk I/O error"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = c.code == SQLITE_FULL ? "database or disk is full" : "disk I/O error";
+    EXPECT_EQ(ResourceShortage::sqliteError(c.code, c.systemError, message, c.path, 6).description(), c.shown)
+        << c.code << " " << c.path;
+  }
+}
+
 // Under a limit of open files, the descriptors a program asks for are
 // either there (and closed again) or named as short.
 TEST(ResourceShortageTest, FreeDescriptorsAreCountedUnderTheLimit) {

@@ -207,26 +207,45 @@ UninstallPlan CollectorController::uninstallPlan() const {
         std::find(plan.dataFiles.begin(), plan.dataFiles.end(), beside) != plan.dataFiles.end()) {
       plan.unusedUserState = beside;
     }
-    // Of the default data folder's other entries by Quillmere's names, the
-    // agent's and the captures' folders and the log, none goes on its own:
-    // one that is not of its own kind (a link, another user's) stays, said
-    // to, as the files named above are.
+    // The default data folder's other entries by Quillmere's names, the
+    // agent's and the captures' folders and the log, are each judged on
+    // their own, whatever lies beside them: one of its own kind (the user's
+    // own folder, the user's own file) goes on its own, as it would with the
+    // folder; any other (a link, another user's) stays, said to, as the
+    // files named above are.
     if (atDefaultPlace && entries) {
+      std::vector<std::string> ownFiles;
+      std::vector<std::string> ownFolders;
       std::vector<UninstallPlan::KeptFile> strays;
       for (const FolderListing::Entry& entry : *entries) {
         const std::string path = PathText::appending(plan.dataFolder, entry.name);
         if (std::find(named.begin(), named.end(), path) != named.end()) {
           continue;
         }
-        if (const std::optional<std::string_view> why = RecordedFiles::strayReason(entry, user)) {
-          strays.push_back({path, std::string(*why)});
+        const RecordedFiles::NamedEntry judged = RecordedFiles::namedEntry(entry, user);
+        switch (judged.fate) {
+          case RecordedFiles::NamedEntry::Fate::movesAsFile:
+            ownFiles.push_back(path);
+            break;
+          case RecordedFiles::NamedEntry::Fate::movesAsFolder:
+            ownFolders.push_back(path);
+            break;
+          case RecordedFiles::NamedEntry::Fate::stays:
+            strays.push_back({path, std::string(judged.reason)});
+            break;
+          case RecordedFiles::NamedEntry::Fate::otherName:
+            break;
         }
       }
       // In the order of their names, whatever order the folder lists them in.
+      std::sort(ownFiles.begin(), ownFiles.end());
+      std::sort(ownFolders.begin(), ownFolders.end());
       std::sort(strays.begin(), strays.end(),
                 [](const UninstallPlan::KeptFile& one, const UninstallPlan::KeptFile& other) {
                   return one.path < other.path;
                 });
+      plan.dataFiles.insert(plan.dataFiles.end(), ownFiles.begin(), ownFiles.end());
+      plan.dataFolders = std::move(ownFolders);
       plan.keptDataFiles.insert(plan.keptDataFiles.end(), strays.begin(), strays.end());
     }
   }
@@ -250,6 +269,13 @@ UninstallPlan CollectorController::uninstallPlan() const {
                             RecordedFiles::holdsOnlyLogFiles(*logEntries, user);
     if (!plan.trashesLogFolder) {
       for (const std::string& path : RecordedFiles::logFiles(logFolder)) {
+        // A log folder that is the data folder itself: its log is named
+        // with the data already.
+        if (std::find(plan.dataFiles.begin(), plan.dataFiles.end(), path) != plan.dataFiles.end() ||
+            std::any_of(plan.keptDataFiles.begin(), plan.keptDataFiles.end(),
+                        [&path](const UninstallPlan::KeptFile& file) { return file.path == path; })) {
+          continue;
+        }
         const RecordedFiles::Standing standing = lookedStanding(path);
         if (standing == RecordedFiles::Standing::moves) {
           plan.logFiles.push_back(path);

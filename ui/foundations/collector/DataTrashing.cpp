@@ -29,8 +29,11 @@ Trash::Check ownFile(uid_t user) {
 }
 
 // A folder moves whole while it is a folder of the user's own whose
-// entries, read as it moves, are all Quillmere's.
-Trash::Check ownFolder(uid_t user, std::function<bool(const std::vector<FolderListing::Entry>&)> holdsOnlyOwn) {
+// entries, read as it moves, are all Quillmere's (any entries, without a
+// rule for them: the agent's and the captures' folders go with whatever
+// they hold).
+Trash::Check ownFolder(uid_t user,
+                       std::function<bool(const std::vector<FolderListing::Entry>&)> holdsOnlyOwn = nullptr) {
   return [user, holdsOnlyOwn = std::move(holdsOnlyOwn)](const Trash::Found& found) -> std::optional<std::string> {
     if (S_ISLNK(found.status.st_mode)) {
       return "now a link";
@@ -38,7 +41,7 @@ Trash::Check ownFolder(uid_t user, std::function<bool(const std::vector<FolderLi
     if (!S_ISDIR(found.status.st_mode) || found.status.st_uid != user) {
       return "now not a folder of the user's own";
     }
-    if (!found.entries || !holdsOnlyOwn(*found.entries)) {
+    if (holdsOnlyOwn && (!found.entries || !holdsOnlyOwn(*found.entries))) {
       return "now holding files that are not Quillmere's";
     }
     return std::nullopt;
@@ -70,6 +73,9 @@ UninstallReport move(FileManager& files, const UninstallPlan& plan, uid_t user) 
   }
   for (const std::string& path : plan.dataFiles) {
     trash(path, ownFile(user));
+  }
+  for (const std::string& path : plan.dataFolders) {
+    trash(path, ownFolder(user));
   }
   if (plan.trashesDataFolder) {
     trash(plan.dataFolder, ownFolder(user, [&plan, user](const std::vector<FolderListing::Entry>& entries) {

@@ -21,7 +21,9 @@ namespace DataTrashing {
 // folder); each file is looked at again as it moves, in the folder it moves
 // from, and one that is no longer the user's own stays; the data folder and
 // the log folder go whole only while they still hold nothing but
-// Quillmere's files, each of the user's own. Each moves only from the folder
+// Quillmere's files, each of the user's own; the agent's and the captures'
+// folders that go on their own, only while each is still a folder of the
+// user's own. Each moves only from the folder
 // the plan saw it in: one missing there is passed over, while in another
 // folder renamed to that path since, every item stays (the folder changed
 // since the plan). A move that cannot be made, or that would have moved

@@ -117,17 +117,20 @@ bool holdsOnlyLogFiles(const std::vector<FolderListing::Entry>& entries, uid_t u
   });
 }
 
-std::optional<std::string_view> strayReason(const FolderListing::Entry& entry, uid_t user) {
+NamedEntry namedEntry(const FolderListing::Entry& entry, uid_t user) {
   if (!entry.status) {
-    return std::nullopt;
+    return {};
   }
-  std::string_view why;
   if (isFolderName(entry.name)) {
-    why = folderReason(*entry.status, user);
-  } else if (entry.name == StoreLocation::logFileName) {
-    why = reason(standing(entry.status, user));
+    const std::string_view why = folderReason(*entry.status, user);
+    return why.empty() ? NamedEntry{NamedEntry::Fate::movesAsFolder, {}} : NamedEntry{NamedEntry::Fate::stays, why};
   }
-  return why.empty() ? std::nullopt : std::optional<std::string_view>(why);
+  if (entry.name == StoreLocation::logFileName) {
+    const Standing asFile = standing(entry.status, user);
+    return asFile == Standing::moves ? NamedEntry{NamedEntry::Fate::movesAsFile, {}}
+                                     : NamedEntry{NamedEntry::Fate::stays, reason(asFile)};
+  }
+  return {};
 }
 
 bool holdsOnlyOwnFiles(const std::vector<FolderListing::Entry>& entries, const std::string& folder,

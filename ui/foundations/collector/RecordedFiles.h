@@ -46,16 +46,24 @@ std::vector<std::string> logFiles(const std::string& folder);
 // all counts too): only then does that folder go whole.
 bool holdsOnlyLogFiles(const std::vector<FolderListing::Entry>& entries, uid_t user);
 
-// Why an entry of the default data folder by the name of the agent's or the
-// captures' folder, or of the collector's log, stays there: only the
-// database's files go one by one from that folder while it does not go
-// whole, and one of these that is not of Quillmere's own kind (a folder of
-// the user's, for the two folders; a file of the user's, for the log) keeps
-// it from going whole, so it is said to stay. "a link", "another user's
-// folder", "another user's file", "not a folder" (for the log, as
-// `reason` says); none where it is of its own kind, cannot be examined, or
-// bears another name.
-std::optional<std::string_view> strayReason(const FolderListing::Entry& entry, uid_t user);
+// What becomes of an entry of the default data folder by the name of the
+// agent's or the captures' folder, or of the collector's log, while that
+// folder does not go whole. Each is judged on its own, whatever lies beside
+// it: one of its own kind (a folder of the user's own, for the two folders,
+// whatever it holds; a file of the user's own, for the log) goes to the
+// Trash on its own, as it would with the folder; any other stays, said to,
+// for `reason`: "a link", "another user's folder", "another user's file",
+// "not a folder" (for the log, as `reason` says).
+struct NamedEntry {
+  enum class Fate { otherName, movesAsFile, movesAsFolder, stays };
+  Fate fate = Fate::otherName;
+  std::string_view reason;
+  friend bool operator==(const NamedEntry&, const NamedEntry&) = default;
+};
+
+// The fate of `entry` for the user `user`; otherName for any other name, and
+// for an entry that cannot be examined.
+NamedEntry namedEntry(const FolderListing::Entry& entry, uid_t user);
 
 // Every one of `entries`, those of `folder`, is Quillmere's own there as the
 // files going one by one would be judged: a file that `candidates` names in

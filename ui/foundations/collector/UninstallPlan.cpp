@@ -101,7 +101,9 @@ std::vector<std::string> UninstallPlan::items(bool deletingData) const {
                       " goes to the Trash.");
       sayUnused(dataFolder);
     }
-    for (const FolderFiles& files : byFolder(dataFiles)) {
+    std::vector<std::string> oneByOne = dataFiles;
+    oneByOne.insert(oneByOne.end(), dataFolders.begin(), dataFolders.end());
+    for (const FolderFiles& files : byFolder(oneByOne)) {
       lines.push_back(filesLine(files.paths, files.folder));
       sayUnused(files.folder);
     }

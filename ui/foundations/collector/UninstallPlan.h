@@ -34,6 +34,11 @@ struct UninstallPlan {
   // its files; and the user-state database's files where they lie outside a
   // folder that goes whole...
   std::vector<std::string> dataFiles;
+  // The folders of Quillmere's that go one by one, from the default data
+  // folder while it does not go whole: the agent's and the captures' folders
+  // where each is a folder of the user's own (absolute paths, by name). Each
+  // goes whole, whatever it holds, as it would with the data folder...
+  std::vector<std::string> dataFolders;
   // ...and those of Quillmere's names that stay, each with why ("a link").
   struct KeptFile {
     std::string path;

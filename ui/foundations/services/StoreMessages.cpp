@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "core/storage/DatabasePathCheck.h"
@@ -105,6 +106,12 @@ std::string userStateMessage(const std::exception_ptr& error, const std::string&
       return "The file of statuses and notes" + named(path) + " cannot be written (" + why +
              "). Give your user write access to it and to its folder, then try again.";
     }
+    // A write that found no room names what ran out, in the system's words.
+    if (const auto* file = store.as<StoreError::FileSystem>();
+        file != nullptr && (file->errorNumber == ENOSPC || file->errorNumber == EDQUOT)) {
+      return "The file of statuses and notes" + named(path) + " cannot be written: " + file->message + " (" +
+             std::strerror(file->errorNumber) + "). Free some space, then try again.";
+    }
     if (const auto* sqlite = store.as<StoreError::Sqlite>()) {
       switch (sqlite->code & 0xFF) {
         case SQLITE_CORRUPT:
@@ -116,9 +123,6 @@ std::string userStateMessage(const std::exception_ptr& error, const std::string&
         case SQLITE_PERM:
           return "The file of statuses and notes" + named(path) + " cannot be written (" + sqlite->message +
                  "). Give your user write access to it and to its folder, then try again.";
-        case SQLITE_FULL:
-          return "The disk that holds the file of statuses and notes" + named(path) + " is full (" +
-                 sqlite->message + "). Free some space, then try again.";
         default:
           break;
       }
