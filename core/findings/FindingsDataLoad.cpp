@@ -61,9 +61,13 @@ std::string sampleQuery(int64_t version) {
   return sql;
 }
 
-std::string processQuery(int64_t version) {
+// The rows' figures for a feed of the usage totals (name_id last).
+constexpr MinuteStretchScan::ProcessFeed::Columns processColumns{6, 1, 2, 3, 4, 5, 0};
+
+std::string processQuery(int64_t version, bool fed) {
   return "SELECT " + StoredRowReaders::columnsFrom(version, 2, "group_id") +
-         ", cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid FROM process_usage WHERE ts = ?1";
+         ", cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid" + (fed ? ", name_id" : "") +
+         " FROM process_usage WHERE ts = ?1";
 }
 
 std::string appTotalsQuery(int64_t version) {
@@ -193,6 +197,11 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
 }
 
 FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t until, int64_t kernelFiguresThrough) {
+  return load(connection, from, until, kernelFiguresThrough, nullptr);
+}
+
+FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t until, int64_t kernelFiguresThrough,
+                                MinuteStretchScan::ProcessFeed* feed) {
   const int64_t version = StoredRowReaders::storedSchemaVersion(connection).value_or(0);
 
   FindingsData data;
@@ -221,7 +230,7 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
 
   Statement sampleStatement = connection.prepare(sampleQuery(version));
   // Bound to each sample whose processes are read.
-  Statement processes = connection.prepare(processQuery(version));
+  Statement processes = connection.prepare(processQuery(version, feed != nullptr));
   RowStream appTotals(connection.prepare(appTotalsQuery(version)), from, until, version >= 3);
   RowStream blockerRows(connection.prepare(blockerQuery(version)), from, until, version > 3);
   RowStream reportRows(connection.prepare(reportQuery(version)), from, until, version > 4);
@@ -294,6 +303,10 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
       processes.reset();
       processes.bindInt64(timestamp, 1);
       while (processes.step()) {
+        if (feed != nullptr) {
+          // The same row's figures as read for the app below, to the bit.
+          feed->add(MinuteStretchScan::ProcessFeed::rowOf(processes, timestamp, processColumns));
+        }
         if (const auto app = appOf(processes, 0)) {
           Partial& partial = partialOf(*app);
           partial.listedCpu += processes.real(1);
@@ -358,6 +371,9 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
     }
     data.blockerStart.push_back(data.blockers.size());
     data.reportStart.push_back(data.reports.size());
+  }
+  if (feed != nullptr) {
+    feed->finish();
   }
   return data;
 }
