@@ -61,13 +61,12 @@ std::string sampleQuery(int64_t version) {
   return sql;
 }
 
-// The rows' figures for a feed of the usage totals (name_id last).
+// Where a process row's figures are in processQuery.
 constexpr MinuteStretchScan::ProcessFeed::Columns processColumns{6, 1, 2, 3, 4, 5, 0};
 
-std::string processQuery(int64_t version, bool fed) {
+std::string processQuery(int64_t version) {
   return "SELECT " + StoredRowReaders::columnsFrom(version, 2, "group_id") +
-         ", cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid" + (fed ? ", name_id" : "") +
-         " FROM process_usage WHERE ts = ?1";
+         ", cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid, name_id FROM process_usage WHERE ts = ?1";
 }
 
 std::string appTotalsQuery(int64_t version) {
@@ -230,7 +229,7 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
 
   Statement sampleStatement = connection.prepare(sampleQuery(version));
   // Bound to each sample whose processes are read.
-  Statement processes = connection.prepare(processQuery(version, feed != nullptr));
+  Statement processes = connection.prepare(processQuery(version));
   RowStream appTotals(connection.prepare(appTotalsQuery(version)), from, until, version >= 3);
   RowStream blockerRows(connection.prepare(blockerQuery(version)), from, until, version > 3);
   RowStream reportRows(connection.prepare(reportQuery(version)), from, until, version > 4);
@@ -303,18 +302,20 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
       processes.reset();
       processes.bindInt64(timestamp, 1);
       while (processes.step()) {
+        // Each column read once: the integer figures made doubles are what
+        // reading them as reals gives, the pid's low 32 bits its int32 value.
+        const ProcessUsageRow row = MinuteStretchScan::ProcessFeed::rowOf(processes, timestamp, processColumns);
         if (feed != nullptr) {
-          // The same row's figures as read for the app below, to the bit.
-          feed->add(MinuteStretchScan::ProcessFeed::rowOf(processes, timestamp, processColumns));
+          feed->add(row);
         }
-        if (const auto app = appOf(processes, 0)) {
+        if (const std::optional<size_t> app = row.groupID ? groupApps.find(*row.groupID) : std::nullopt) {
           Partial& partial = partialOf(*app);
-          partial.listedCpu += processes.real(1);
-          partial.energy += processes.real(2);
-          partial.footprint += processes.real(3);
-          partial.disk += processes.real(4);
+          partial.listedCpu += row.cpuSeconds;
+          partial.energy += row.energyJoules;
+          partial.footprint += row.footprintBytes;
+          partial.disk += row.diskWrittenBytes;
           partial.hasProcesses = true;
-          partial.pids.push_back(static_cast<int32_t>(processes.int64(5)));
+          partial.pids.push_back(row.pid);
         }
       }
     }
