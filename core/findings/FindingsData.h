@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/reader/MinuteStretch.h"
 #include "core/findings/OptionalFigure.h"
 #include "core/sampling/DiagnosticReportCount.h"
 #include "core/sampling/ProcessGroup.h"
@@ -150,6 +151,11 @@ struct FindingsData {
   // are the full form's wherever `kernelFiguresThrough` is at or before the
   // start of the local day that holds that time.
   static FindingsData load(Connection& connection, int64_t from, int64_t until, int64_t kernelFiguresThrough);
+  // The same, handing every process row it reads, in ts order, to `feed`
+  // as well (none: to nothing), so that a caller who needs the rows' usage
+  // totals too reads them once.
+  static FindingsData load(Connection& connection, int64_t from, int64_t until, int64_t kernelFiguresThrough,
+                           MinuteStretchScan::ProcessFeed* feed);
 
   // Appends the samples of a later period, loaded from the same database
   // (its apps list this one's as a prefix, as a load in a later snapshot

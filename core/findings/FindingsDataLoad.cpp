@@ -61,9 +61,12 @@ std::string sampleQuery(int64_t version) {
   return sql;
 }
 
+// Where a process row's figures are in processQuery.
+constexpr MinuteStretchScan::ProcessFeed::Columns processColumns{6, 1, 2, 3, 4, 5, 0};
+
 std::string processQuery(int64_t version) {
   return "SELECT " + StoredRowReaders::columnsFrom(version, 2, "group_id") +
-         ", cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid FROM process_usage WHERE ts = ?1";
+         ", cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid, name_id FROM process_usage WHERE ts = ?1";
 }
 
 std::string appTotalsQuery(int64_t version) {
@@ -193,6 +196,11 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
 }
 
 FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t until, int64_t kernelFiguresThrough) {
+  return load(connection, from, until, kernelFiguresThrough, nullptr);
+}
+
+FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t until, int64_t kernelFiguresThrough,
+                                MinuteStretchScan::ProcessFeed* feed) {
   const int64_t version = StoredRowReaders::storedSchemaVersion(connection).value_or(0);
 
   FindingsData data;
@@ -294,14 +302,20 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
       processes.reset();
       processes.bindInt64(timestamp, 1);
       while (processes.step()) {
-        if (const auto app = appOf(processes, 0)) {
+        // Each column read once: the integer figures made doubles are what
+        // reading them as reals gives, the pid's low 32 bits its int32 value.
+        const ProcessUsageRow row = MinuteStretchScan::ProcessFeed::rowOf(processes, timestamp, processColumns);
+        if (feed != nullptr) {
+          feed->add(row);
+        }
+        if (const std::optional<size_t> app = row.groupID ? groupApps.find(*row.groupID) : std::nullopt) {
           Partial& partial = partialOf(*app);
-          partial.listedCpu += processes.real(1);
-          partial.energy += processes.real(2);
-          partial.footprint += processes.real(3);
-          partial.disk += processes.real(4);
+          partial.listedCpu += row.cpuSeconds;
+          partial.energy += row.energyJoules;
+          partial.footprint += row.footprintBytes;
+          partial.disk += row.diskWrittenBytes;
           partial.hasProcesses = true;
-          partial.pids.push_back(static_cast<int32_t>(processes.int64(5)));
+          partial.pids.push_back(row.pid);
         }
       }
     }
@@ -358,6 +372,9 @@ FindingsData FindingsData::load(Connection& connection, int64_t from, int64_t un
     }
     data.blockerStart.push_back(data.blockers.size());
     data.reportStart.push_back(data.reports.size());
+  }
+  if (feed != nullptr) {
+    feed->finish();
   }
   return data;
 }

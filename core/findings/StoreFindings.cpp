@@ -215,7 +215,7 @@ void readProcessesOf(FindingsData& data, Connection& connection, const SnapshotW
 
 CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel,
                               const SnapshotWorkers::State& state, FindingsDataCache& cache, int64_t from,
-                              int64_t until, int64_t kernelFiguresThrough) {
+                              int64_t until, int64_t kernelFiguresThrough, MinutePeriod::FedStretches* fed = nullptr) {
   const std::optional<int64_t> newest = from < until ? newestSample(connection, until) : std::nullopt;
   if (!newest || *newest <= from) {
     // No sample in the period: nothing worth keeping.
@@ -253,8 +253,8 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
     entry->from = from;
     entry->through = through;
     entry->kernelFiguresThrough = kernelFiguresThrough;
-    entry->data =
-        std::make_shared<FindingsData>(loadFindingsData(connection, parallel, from, through, kernelFiguresThrough));
+    entry->data = std::make_shared<FindingsData>(
+        loadFindingsData(connection, parallel, from, through, kernelFiguresThrough, fed));
   } else if (kernelFiguresThrough < entry->kernelFiguresThrough) {
     // The kept data are in the reduced form where this period needs the full
     // one. The evaluations kept were made of the reduced form, for starts of
@@ -276,7 +276,8 @@ CachedData cachedFindingsData(Connection& connection, const SnapshotWorkers::Set
       entry->from = from;
     }
     if (through > entry->through) {
-      data.appendLater(loadFindingsData(connection, parallel, entry->through, through, entry->kernelFiguresThrough));
+      data.appendLater(
+          loadFindingsData(connection, parallel, entry->through, through, entry->kernelFiguresThrough, fed));
       entry->through = through;
     }
   }
@@ -492,6 +493,50 @@ std::vector<size_t> countsOver(FindingsData* owned, const FindingsData& data, co
   return counts;
 }
 
+void checkCountedPeriods(const std::vector<CountedPeriod>& periods) {
+  for (const CountedPeriod& period : periods) {
+    if (period.since < 0 || period.since >= period.until) {
+      throw StoreError::invalidArgument("the period needs 0 <= since < until");
+    }
+  }
+}
+
+// The counts of findingsCounts inside the caller's read transaction on
+// `connection` (periods checked, at least one), the data read over `setup`;
+// with `fed`, their load feeds the process rows it reads to those stretches.
+std::vector<size_t> countsIn(Connection& connection, const SnapshotWorkers::Setup& setup,
+                             const std::vector<CountedPeriod>& periods, const FindingsConfiguration& configuration,
+                             const TimeZone& timeZone, const std::set<FindingRule>& rules, FindingsDataCache* cache,
+                             MinutePeriod::FedStretches* fed) {
+  const SnapshotWorkers::Setup* parallel = parallelOf(setup);
+  // The union of the periods' data, in the form the earliest start needs.
+  int64_t from = std::numeric_limits<int64_t>::max();
+  int64_t until = std::numeric_limits<int64_t>::min();
+  int64_t kernelFiguresThrough = std::numeric_limits<int64_t>::max();
+  for (const CountedPeriod& period : periods) {
+    from = std::min(from, lookbackStart(period.since));
+    until = std::max(until, period.until);
+    kernelFiguresThrough = std::min(kernelFiguresThrough, timeZone.startOfLocalDay(period.since));
+  }
+  if (cache == nullptr || !setup.state.file) {
+    FindingsData data = loadFindingsData(connection, parallel, from, until, kernelFiguresThrough, fed);
+    return countsOver(&data, data, periods, configuration, timeZone, rules, connection, nullptr);
+  }
+  const std::unique_lock<std::mutex> use = cache->exclusiveUse();
+  CachedData cached =
+      cachedFindingsData(connection, parallel, setup.state, *cache, from, until, kernelFiguresThrough, fed);
+  if (!cached.entry) {
+    return countsOver(nullptr, *cached.data, periods, configuration, timeZone, rules, connection, nullptr);
+  }
+  FindingsDataCache::Entry& entry = *cached.entry;
+  FindingsData* owned =
+      cached.data.get() == entry.data.get() && entry.data.use_count() == 2 ? entry.data.get() : nullptr;
+  std::vector<size_t> counts =
+      countsOver(owned, *cached.data, periods, configuration, timeZone, rules, connection, &entry);
+  cache->store(std::move(cached).wholeEntry());
+  return counts;
+}
+
 }  // namespace
 
 std::shared_ptr<Connection> openFindingsConnection(const std::string& path, ReadOnlyOpen::Mode mode) {
@@ -623,43 +668,37 @@ std::vector<size_t> findingsCounts(const std::string& path, ReadOnlyOpen::Mode m
                                    const std::vector<CountedPeriod>& periods,
                                    const FindingsConfiguration& configuration, const TimeZone& timeZone,
                                    const std::set<FindingRule>& rules, int scanConnections, FindingsDataCache* cache) {
-  for (const CountedPeriod& period : periods) {
-    if (period.since < 0 || period.since >= period.until) {
-      throw StoreError::invalidArgument("the period needs 0 <= since < until");
-    }
-  }
+  checkCountedPeriods(periods);
   if (periods.empty()) {
     return {};
   }
   return inReadTransaction(path, mode, [&](Connection& connection, const std::optional<FileIdentity>& opened) {
     const SnapshotWorkers::Setup setup = scanSetup(connection, path, mode, opened, scanConnections);
-    const SnapshotWorkers::Setup* parallel = parallelOf(setup);
-    // The union of the periods' data, in the form the earliest start needs.
-    int64_t from = std::numeric_limits<int64_t>::max();
-    int64_t until = std::numeric_limits<int64_t>::min();
-    int64_t kernelFiguresThrough = std::numeric_limits<int64_t>::max();
-    for (const CountedPeriod& period : periods) {
-      from = std::min(from, lookbackStart(period.since));
-      until = std::max(until, period.until);
-      kernelFiguresThrough = std::min(kernelFiguresThrough, timeZone.startOfLocalDay(period.since));
-    }
-    if (cache == nullptr || !setup.state.file) {
-      FindingsData data = loadFindingsData(connection, parallel, from, until, kernelFiguresThrough);
-      return countsOver(&data, data, periods, configuration, timeZone, rules, connection, nullptr);
-    }
-    const std::unique_lock<std::mutex> use = cache->exclusiveUse();
-    CachedData cached = cachedFindingsData(connection, parallel, setup.state, *cache, from, until, kernelFiguresThrough);
-    if (!cached.entry) {
-      return countsOver(nullptr, *cached.data, periods, configuration, timeZone, rules, connection, nullptr);
-    }
-    FindingsDataCache::Entry& entry = *cached.entry;
-    FindingsData* owned =
-        cached.data.get() == entry.data.get() && entry.data.use_count() == 2 ? entry.data.get() : nullptr;
-    std::vector<size_t> counts =
-        countsOver(owned, *cached.data, periods, configuration, timeZone, rules, connection, &entry);
-    cache->store(std::move(cached).wholeEntry());
-    return counts;
+    return countsIn(connection, setup, periods, configuration, timeZone, rules, cache, nullptr);
   });
+}
+
+WeekFigures countsAndReports(StoreReader& reader, const std::vector<CountedPeriod>& counted,
+                             const std::vector<StoreReader::Period>& reported, int64_t limit,
+                             const FindingsConfiguration& configuration, const TimeZone& timeZone,
+                             const std::set<FindingRule>& rules, FindingsDataCache* cache) {
+  checkCountedPeriods(counted);
+  WeekFigures figures;
+  // One pass over the rows: the findings data's load, which reads every
+  // process row of the counted periods' samples, runs inside the reports'
+  // read on the same snapshot and feeds those rows to the stretches of
+  // usage totals the reports lack, which then read only their other rows.
+  figures.reports = reader.usageReports(
+      reported, limit,
+      [&](Connection& connection, const MinutePeriod::Setup& minutes, MinutePeriod::FedStretches& fed) {
+        if (counted.empty()) {
+          return;
+        }
+        const SnapshotWorkers::Setup setup{minutes.path, minutes.mode, SnapshotWorkers::read(connection, minutes.file),
+                                           minutes.connections};
+        figures.counts = countsIn(connection, setup, counted, configuration, timeZone, rules, cache, &fed);
+      });
+  return figures;
 }
 
 bool hasRendererHelper(const FindingSubject& subject, int64_t after, int64_t through, Connection& connection) {
@@ -691,8 +730,19 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
 
 FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel, int64_t from,
                               int64_t until, int64_t kernelFiguresThrough) {
-  const auto load = [kernelFiguresThrough](Connection& on, int64_t after, int64_t through) {
-    return FindingsData::load(on, after, through, kernelFiguresThrough);
+  return loadFindingsData(connection, parallel, from, until, kernelFiguresThrough, nullptr);
+}
+
+FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel, int64_t from,
+                              int64_t until, int64_t kernelFiguresThrough, MinutePeriod::FedStretches* fed) {
+  const auto load = [kernelFiguresThrough, fed](Connection& on, int64_t after, int64_t through) {
+    if (fed == nullptr) {
+      return FindingsData::load(on, after, through, kernelFiguresThrough);
+    }
+    // Every process row of the samples after kernelFiguresThrough is read:
+    // the stretches of the usage totals within them take their rows from here.
+    MinuteStretchScan::ProcessFeed feed = fed->feed(std::max(after, kernelFiguresThrough), through);
+    return FindingsData::load(on, after, through, kernelFiguresThrough, &feed);
   };
   if (parallel == nullptr || from >= until) {
     return load(connection, from, until);
@@ -705,13 +755,20 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
   }
   const std::vector<SnapshotWorkers::Ranges> lists =
       SnapshotWorkers::split({{from, newest}}, SnapshotWorkers::tasksFor(parallel->connections) * loadPartsPerTask);
-  // split() keeps one period in one piece per list.
+  // split() keeps one period in one piece per list. Fed stretches are cut
+  // nowhere: each gets all its rows from one part, in order.
   std::vector<std::pair<int64_t, int64_t>> parts;
-  for (const SnapshotWorkers::Ranges& list : lists) {
-    parts.emplace_back(list.front().first, list.back().second);
+  for (size_t list = 0; list < lists.size(); ++list) {
+    const int64_t after = parts.empty() ? from : parts.back().second;
+    const int64_t through = lists[list].back().second;
+    const bool last = list + 1 == lists.size();
+    const int64_t end = fed == nullptr || last ? through : MinutePeriod::FedStretches::cutAtOrBefore(through);
+    if (end > after) {
+      parts.emplace_back(after, end);
+    }
   }
   // The apps and devices of this snapshot: a load of no samples.
-  FindingsDataJoin join(load(connection, newest, newest), parts);
+  FindingsDataJoin join(FindingsData::load(connection, newest, newest), parts);
   std::vector<std::function<void(Connection&)>> tasks;
   for (size_t part = 0; part < parts.size(); ++part) {
     tasks.push_back([&, part](Connection& on) { join.add(part, load(on, parts[part].first, parts[part].second)); });

@@ -15,11 +15,12 @@
 #include "core/findings/FindingsDataCache.h"
 #include "core/findings/FindingsEngine.h"
 #include "core/findings/FindingsReport.h"
+#include "core/reader/MinutePeriod.h"
 #include "core/reader/SnapshotWorkers.h"
+#include "core/reader/StoreReader.h"
+#include "core/reader/UsageReport.h"
 #include "core/storage/Connection.h"
 #include "core/storage/ReadOnlyOpen.h"
-
-class StoreReader;
 
 // The way into the findings engine from a collector database. Each call opens
 // a read-only connection of its own (so a reader's connection stays free),
@@ -116,6 +117,26 @@ std::vector<size_t> findingsCounts(const StoreReader& reader, const std::vector<
                                    const FindingsConfiguration& configuration, const TimeZone& timeZone,
                                    const std::set<FindingRule>& rules, FindingsDataCache* cache = nullptr);
 
+// The Week's figures of countsAndReports.
+struct WeekFigures {
+  // One per counted period.
+  std::vector<size_t> counts;
+  // One per reported period.
+  std::vector<UsageReport> reports;
+};
+
+// findingsCounts(reader, counted, ...) and reader.usageReports(reported,
+// limit) in one read over one snapshot, on the reader's connection and its
+// usage totals cache: the findings data's load reads the process rows once
+// for both, so the rows of samples after the local day that holds the
+// earliest counted start are scanned once. The counts and reports are those
+// of the two reads to the bit; what they throw, it throws (before anything
+// is read for a bad period).
+WeekFigures countsAndReports(StoreReader& reader, const std::vector<CountedPeriod>& counted,
+                             const std::vector<StoreReader::Period>& reported, int64_t limit,
+                             const FindingsConfiguration& configuration, const TimeZone& timeZone,
+                             const std::set<FindingRule>& rules, FindingsDataCache* cache = nullptr);
+
 // The findings data of from < ts <= until, read inside the caller's read
 // transaction on `connection`; with `parallel`, split by ts over its extra
 // connections, each part joined as soon as those before it are
@@ -127,6 +148,12 @@ FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Set
 // FindingsData::load gives it.
 FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel, int64_t from,
                               int64_t until, int64_t kernelFiguresThrough);
+// The same, feeding the process rows of the samples after
+// `kernelFiguresThrough` to the stretches of `fed` within them (none: to
+// nothing); the parts over extra connections are then cut only where no
+// stretch is.
+FindingsData loadFindingsData(Connection& connection, const SnapshotWorkers::Setup* parallel, int64_t from,
+                              int64_t until, int64_t kernelFiguresThrough, MinutePeriod::FedStretches* fed);
 
 // Fills an app finding's related processes (at most three, by the rule's
 // measure) and appends them to its advice; a long sleep-prevented finding of

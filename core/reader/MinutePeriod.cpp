@@ -4,7 +4,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -76,30 +78,28 @@ struct StretchRead {
   std::shared_ptr<const MinuteStretch> totals;
 };
 
-// Tasks that read `reads` (ascending and apart) in `parts` runs of about
-// equal length into `results`, one vector per run; each run is read as
-// consecutive stretches, one scan per gap-free part.
-void addReadingTasks(const std::vector<StretchRead*>& reads, size_t parts,
-                     std::vector<std::vector<MinuteStretch>>& results,
+// Tasks that read the rows of `stretches` (one layer: ascending and apart)
+// in `parts` runs of about equal length, each run as consecutive stretches,
+// one scan per gap-free part: the stretches `fed` by a caller's scan get
+// only their app and blocker rows, the others all their rows.
+void addReadingTasks(std::span<MinuteStretch> stretches, const std::vector<char>& fed, size_t parts,
                      std::vector<std::function<void(Connection&)>>& tasks) {
-  const size_t first = results.size();
-  results.resize(first + parts);
-  for (size_t index = 0; index < reads.size(); ++index) {
-    results[first + index * parts / reads.size()].emplace_back(reads[index]->after, reads[index]->through);
-  }
-  for (size_t part = first; part < results.size(); ++part) {
-    tasks.push_back([&stretches = results[part]](Connection& connection) {
-      // Consecutive stretches are read in one scan; a gap starts another.
-      size_t begin = 0;
-      while (begin < stretches.size()) {
+  for (size_t part = 0; part < parts; ++part) {
+    const size_t first = (part * stretches.size() + parts - 1) / parts;
+    const size_t last = ((part + 1) * stretches.size() + parts - 1) / parts;
+    tasks.push_back([stretches, &fed, first, last](Connection& connection) {
+      size_t begin = first;
+      while (begin < last) {
         size_t end = begin + 1;
-        while (end < stretches.size() && stretches[end].after == stretches[end - 1].through) {
+        while (end < last && stretches[end].after == stretches[end - 1].through && fed[end] == fed[begin]) {
           ++end;
         }
-        std::vector<MinuteStretch> run(std::make_move_iterator(stretches.begin() + static_cast<std::ptrdiff_t>(begin)),
-                                       std::make_move_iterator(stretches.begin() + static_cast<std::ptrdiff_t>(end)));
-        MinuteStretchScan::fill(connection, run);
-        std::move(run.begin(), run.end(), stretches.begin() + static_cast<std::ptrdiff_t>(begin));
+        const std::span<MinuteStretch> run = stretches.subspan(begin, end - begin);
+        if (fed[begin] != 0) {
+          MinuteStretchScan::addAppAndBlockerRows(connection, run);
+        } else {
+          MinuteStretchScan::fill(connection, run);
+        }
         begin = end;
       }
     });
@@ -108,9 +108,11 @@ void addReadingTasks(const std::vector<StretchRead*>& reads, size_t parts,
 
 // Reads every stretch of `reads` over the connections at once and finishes
 // it. Stretches that overlap (a cut hour of one period inside a whole hour
-// of another) go to separate layers, each a list of stretches apart.
+// of another) go to separate layers, each a list of stretches apart. With
+// `alongside`, the stretches' sample rows are read first and the caller's
+// scan then feeds the process rows of those it covers.
 void readStretches(Connection& connection, const Setup& setup, const SnapshotWorkers::State& state,
-                   std::vector<StretchRead>& reads) {
+                   std::vector<StretchRead>& reads, const Alongside& alongside) {
   std::vector<StretchRead*> ordered;
   int64_t seconds = 0;
   for (StretchRead& read : reads) {
@@ -130,23 +132,31 @@ void readStretches(Connection& connection, const Setup& setup, const SnapshotWor
       free->push_back(read);
     }
   }
+  std::vector<std::vector<MinuteStretch>> stretches(layers.size());
+  for (size_t layer = 0; layer < layers.size(); ++layer) {
+    for (const StretchRead* read : layers[layer]) {
+      stretches[layer].emplace_back(read->after, read->through);
+    }
+  }
+  FedStretches fed(stretches);
+  if (alongside) {
+    for (std::vector<MinuteStretch>& layer : stretches) {
+      MinuteStretchScan::startWithSamples(connection, layer);
+    }
+    alongside(fed);
+  }
   const size_t taskCount = SnapshotWorkers::tasksFor(setup.connections);
-  std::vector<std::vector<MinuteStretch>> results;
-  // Room for every run up front: the tasks hold on to their vectors.
-  results.reserve(layers.size() * taskCount);
   std::vector<std::function<void(Connection&)>> tasks;
-  std::vector<StretchRead*> inRunOrder;
-  for (const std::vector<StretchRead*>& layer : layers) {
-    const size_t parts = seconds >= parallelFromHours * hourSeconds ? std::min(layer.size(), taskCount) : 1;
-    addReadingTasks(layer, parts, results, tasks);
-    inRunOrder.insert(inRunOrder.end(), layer.begin(), layer.end());
+  for (size_t layer = 0; layer < layers.size(); ++layer) {
+    const size_t parts = seconds >= parallelFromHours * hourSeconds ? std::min(layers[layer].size(), taskCount) : 1;
+    addReadingTasks(stretches[layer], fed.fedOf(layer), parts, tasks);
   }
   SnapshotWorkers::run(connection, state, setup.path, setup.mode, setup.connections, tasks);
-  size_t next = 0;
-  for (std::vector<MinuteStretch>& part : results) {
-    for (MinuteStretch& stretch : part) {
+  for (size_t layer = 0; layer < layers.size(); ++layer) {
+    for (size_t index = 0; index < layers[layer].size(); ++index) {
+      MinuteStretch& stretch = stretches[layer][index];
       stretch.finish();
-      inRunOrder[next++]->totals = std::make_shared<const MinuteStretch>(std::move(stretch));
+      layers[layer][index]->totals = std::make_shared<const MinuteStretch>(std::move(stretch));
     }
   }
 }
@@ -218,8 +228,44 @@ std::vector<Piece> periodPieces(const Setup& setup, const SnapshotWorkers::State
 
 }  // namespace
 
+FedStretches::FedStretches(std::vector<std::vector<MinuteStretch>>& layers) : layers_(layers) {
+  for (const std::vector<MinuteStretch>& layer : layers_) {
+    fed_.emplace_back(layer.size(), 0);
+  }
+}
+
+MinuteStretchScan::ProcessFeed FedStretches::feed(int64_t after, int64_t through) {
+  std::vector<std::span<MinuteStretch>> within;
+  const std::lock_guard lock(mutex_);
+  for (size_t layer = 0; layer < layers_.size(); ++layer) {
+    std::vector<MinuteStretch>& stretches = layers_[layer];
+    const auto first = std::find_if(stretches.begin(), stretches.end(),
+                                    [after](const MinuteStretch& stretch) { return stretch.after >= after; });
+    const auto last = std::find_if(first, stretches.end(),
+                                   [through](const MinuteStretch& stretch) { return stretch.through > through; });
+    for (auto stretch = first; stretch != last; ++stretch) {
+      fed_[layer][static_cast<size_t>(stretch - stretches.begin())] = 1;
+    }
+    within.emplace_back(first, last);
+  }
+  return MinuteStretchScan::ProcessFeed(within);
+}
+
+int64_t FedStretches::cutAtOrBefore(int64_t ts) {
+  constexpr int64_t blockSeconds = joinedHours * hourSeconds;
+  return ts - ts % blockSeconds;
+}
+
 std::vector<MinuteTotals> readMany(Connection& connection, const Setup& setup, const std::vector<Period>& periods,
-                                   const std::unordered_set<int64_t>& nonUserGroupIDs) {
+                                   const std::unordered_set<int64_t>& nonUserGroupIDs, const Alongside& alongside) {
+  // The caller's scan runs whatever this read finds to read.
+  const auto alongsideNothing = [&alongside] {
+    if (alongside) {
+      std::vector<std::vector<MinuteStretch>> none;
+      FedStretches nothing(none);
+      alongside(nothing);
+    }
+  };
   std::vector<MinuteTotals> totals;
   totals.reserve(periods.size());
   for (const Period& period : periods) {
@@ -227,6 +273,7 @@ std::vector<MinuteTotals> readMany(Connection& connection, const Setup& setup, c
   }
   const std::optional<int64_t> newest = firstValue(connection, "SELECT max(ts) FROM sample", std::nullopt);
   if (!newest) {
+    alongsideNothing();
     return totals;
   }
   std::optional<SnapshotWorkers::State> state;
@@ -265,10 +312,13 @@ std::vector<MinuteTotals> readMany(Connection& connection, const Setup& setup, c
     }
   }
   if (!state) {
+    alongsideNothing();
     return totals;
   }
-  if (!reads.empty()) {
-    readStretches(connection, setup, *state, reads);
+  if (reads.empty()) {
+    alongsideNothing();
+  } else {
+    readStretches(connection, setup, *state, reads, alongside);
     // Kept oldest first, as the pieces come.
     for (const auto& [bounds, index] : readAt) {
       if (reads[index].keep) {
@@ -364,7 +414,7 @@ size_t keepHours(Connection& connection, const Setup& setup, int64_t since, int6
   if (reads.empty()) {
     return 0;
   }
-  readStretches(connection, setup, state, reads);
+  readStretches(connection, setup, state, reads, nullptr);
   for (const StretchRead& read : reads) {
     setup.cache->store(state, read.after, read.totals);
   }

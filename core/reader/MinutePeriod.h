@@ -2,11 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "core/reader/MinuteStretch.h"
 #include "core/reader/UsageTotalsCache.h"
 #include "core/storage/Connection.h"
 #include "core/storage/FileIdentity.h"
@@ -48,6 +52,38 @@ struct Period {
   std::optional<double> lastBatteryPercent;
 };
 
+// The stretches a read of several periods lacks, whose process rows a scan
+// the caller makes anyway over the same snapshot can feed instead of a scan
+// of their own (see readMany). Safe to ask for feeds from several threads.
+class FedStretches {
+ public:
+  // Each layer's stretches, in order, their sample rows read.
+  explicit FedStretches(std::vector<std::vector<MinuteStretch>>& layers);
+
+  // The feed of the process rows of after < ts <= through, all of them in ts
+  // order and on one connection: every stretch within that run gets its
+  // process rows from it and from no other read. A run read again (on
+  // another connection) takes a new feed, which starts its stretches afresh.
+  MinuteStretchScan::ProcessFeed feed(int64_t after, int64_t through);
+
+  // The latest time at or before `ts` (>= 0) at which a scan may be cut into
+  // runs without cutting a stretch: a stretch never spans the start of a
+  // block of `joinedHours` clock hours.
+  static int64_t cutAtOrBefore(int64_t ts);
+
+  // Per stretch of the layer, whether a feed took it.
+  const std::vector<char>& fedOf(size_t layer) const { return fed_[layer]; }
+
+ private:
+  std::vector<std::vector<MinuteStretch>>& layers_;
+  std::mutex mutex_;
+  std::vector<std::vector<char>> fed_;
+};
+
+// A caller's scan run in readMany's read, once the stretches to read are
+// known and before their process rows are read.
+using Alongside = std::function<void(FedStretches&)>;
+
 // The totals of each period's minute rows, as read() gives them one by one,
 // read in one pass: the stretches the periods lack are read once for all of
 // them (a whole hour that several hold once), side by side over the
@@ -55,8 +91,12 @@ struct Period {
 // overlap and come in any order; an hour that an earlier period of the list
 // reads counts as kept for the later ones, as it would be when read() asked
 // for them in turn.
+// With `alongside`, it is called once (also when no stretch is read) inside
+// the read: the process rows it feeds are not read again, and the totals
+// are the same to the bit as without it.
 std::vector<MinuteTotals> readMany(Connection& connection, const Setup& setup, const std::vector<Period>& periods,
-                                   const std::unordered_set<int64_t>& nonUserGroupIDs);
+                                   const std::unordered_set<int64_t>& nonUserGroupIDs,
+                                   const Alongside& alongside = nullptr);
 
 // Reads into the setup's cache the hours of (since, until] that a usage
 // report of the period would keep and the cache lacks, the oldest first and

@@ -1,7 +1,9 @@
 #include "core/reader/MinuteStretch.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,7 +46,7 @@ namespace {
 // The stretch of each ts, for rows that come in ts order.
 class StretchCursor {
  public:
-  explicit StretchCursor(std::vector<MinuteStretch>& stretches) : stretches_(stretches) {}
+  explicit StretchCursor(std::span<MinuteStretch> stretches) : stretches_(stretches) {}
 
   MinuteStretch* at(int64_t ts) {
     while (position_ < stretches_.size() && ts > stretches_[position_].through) {
@@ -57,7 +59,7 @@ class StretchCursor {
   }
 
  private:
-  std::vector<MinuteStretch>& stretches_;
+  std::span<MinuteStretch> stretches_;
   size_t position_ = 0;
 };
 
@@ -263,7 +265,7 @@ class KernelFold {
 template <typename Fold>
 class FoldCursor {
  public:
-  FoldCursor(std::vector<MinuteStretch>& stretches, Fold& fold) : stretches_(stretches), fold_(fold) {}
+  FoldCursor(std::span<MinuteStretch> stretches, Fold& fold) : stretches_(stretches), fold_(fold) {}
 
   // The stretch of `ts`, none when it lies outside them all.
   MinuteStretch* at(int64_t ts) {
@@ -302,57 +304,115 @@ class FoldCursor {
 
 }  // namespace
 
-void fill(Connection& connection, std::vector<MinuteStretch>& stretches) {
+struct ProcessFeed::Layer {
+  ProcessFold fold;
+  FoldCursor<ProcessFold> cursor;
+
+  explicit Layer(std::span<MinuteStretch> stretches) : cursor(stretches, fold) {}
+};
+
+ProcessFeed::ProcessFeed(const std::vector<std::span<MinuteStretch>>& layers) {
+  layers_.reserve(layers.size());
+  for (const std::span<MinuteStretch> stretches : layers) {
+    for (MinuteStretch& stretch : stretches) {
+      clearProcesses(stretch.totals);
+    }
+    layers_.push_back(std::make_unique<Layer>(stretches));
+  }
+}
+
+ProcessFeed::~ProcessFeed() = default;
+ProcessFeed::ProcessFeed(ProcessFeed&&) noexcept = default;
+
+void ProcessFeed::add(const ProcessUsageRow& row) {
+  for (const std::unique_ptr<Layer>& layer : layers_) {
+    if (MinuteStretch* stretch = layer->cursor.at(row.timestamp)) {
+      layer->fold.add(stretch->totals, row, layer->cursor.withTotals());
+    }
+  }
+}
+
+void ProcessFeed::finish() {
+  for (const std::unique_ptr<Layer>& layer : layers_) {
+    layer->cursor.finish();
+  }
+}
+
+void ProcessFeed::clearProcesses(MinuteTotals& totals) {
+  totals.listedCpu = 0;
+  totals.listedEnergy = 0;
+  totals.withoutTotalsCpu = 0;
+  totals.withoutTotalsEnergy = 0;
+  totals.byGroup.clear();
+  totals.withoutTotalsByGroup.clear();
+  totals.listedWithTotals.clear();
+  totals.byName.clear();
+  totals.byNameAndGroup.clear();
+  totals.processesByGroup.clear();
+}
+
+void startWithSamples(Connection& connection, std::span<MinuteStretch> stretches) {
   for (MinuteStretch& stretch : stretches) {
     stretch = MinuteStretch(stretch.after, stretch.through);
   }
   if (stretches.empty()) {
     return;
   }
+  StretchCursor cursor(stretches);
+  StoredRowReaders::forEachSampleRow(connection, stretches.front().after, stretches.back().through,
+                                     [&](const SampleRow& row) {
+                                       if (MinuteStretch* stretch = cursor.at(row.timestamp)) {
+                                         stretch->add(row);
+                                       }
+                                     });
+}
+
+void addProcessRows(Connection& connection, std::span<MinuteStretch> stretches) {
+  if (stretches.empty()) {
+    return;
+  }
   const int64_t since = stretches.front().after;
   const int64_t until = stretches.back().through;
-  {
-    StretchCursor cursor(stretches);
-    StoredRowReaders::forEachSampleRow(connection, since, until, [&](const SampleRow& row) {
-      if (MinuteStretch* stretch = cursor.at(row.timestamp)) {
-        stretch->add(row);
-      }
-    });
-  }
   const int64_t version = StoredRowReaders::storedSchemaVersion(connection).value_or(0);
-  {
-    Statement rows = connection.prepare(
-        std::string("SELECT ts, name_id, cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid, ") +
-        (version >= 2 ? "group_id" : "NULL") + "\nFROM process_usage WHERE ts > ?1 ORDER BY ts");
-    // The rows come in ts order, so the scan stops at the first one past the
-    // stretches instead of comparing every row's key with the end as well.
-    rows.bindInt64(since, 1);
-    ProcessUsageRow usage;
-    ProcessFold fold;
-    FoldCursor<ProcessFold> cursor(stretches, fold);
-    while (rows.step()) {
-      usage.timestamp = rows.int64(0);
-      if (usage.timestamp > until) {
-        break;
-      }
-      MinuteStretch* stretch = cursor.at(usage.timestamp);
-      if (stretch == nullptr) {
-        continue;
-      }
-      usage.nameID = rows.int64(1);
-      usage.cpuSeconds = rows.real(2);
-      usage.energyJoules = rows.real(3);
-      usage.footprintBytes = static_cast<double>(rows.int64(4));
-      usage.diskWrittenBytes = static_cast<double>(rows.int64(5));
-      // Keeps the low 32 bits, as the row readers do.
-      usage.pid = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(rows.int64(6))));
-      // Stored group ids count up from 1: only a 0 can be a NULL.
-      const int64_t group = rows.int64(7);
-      usage.groupID = group != 0 || !rows.isNull(7) ? std::optional<int64_t>(group) : std::nullopt;
-      fold.add(stretch->totals, usage, cursor.withTotals());
+  Statement rows = connection.prepare(
+      std::string("SELECT ts, name_id, cpu_s, energy_j, footprint_bytes, disk_written_bytes, pid, ") +
+      (version >= 2 ? "group_id" : "NULL") + "\nFROM process_usage WHERE ts > ?1 ORDER BY ts");
+  // The rows come in ts order, so the scan stops at the first one past the
+  // stretches instead of comparing every row's key with the end as well.
+  rows.bindInt64(since, 1);
+  ProcessFeed feed({stretches});
+  while (rows.step()) {
+    const int64_t timestamp = rows.int64(0);
+    if (timestamp > until) {
+      break;
     }
-    cursor.finish();
+    feed.add(ProcessFeed::rowOf(rows, timestamp, ProcessFeed::Columns{1, 2, 3, 4, 5, 6, 7}));
   }
+  feed.finish();
+}
+
+ProcessUsageRow ProcessFeed::rowOf(const Statement& row, int64_t timestamp, const Columns& columns) {
+  ProcessUsageRow usage;
+  usage.timestamp = timestamp;
+  usage.nameID = row.int64(columns.name);
+  usage.cpuSeconds = row.real(columns.cpu);
+  usage.energyJoules = row.real(columns.energy);
+  usage.footprintBytes = static_cast<double>(row.int64(columns.footprint));
+  usage.diskWrittenBytes = static_cast<double>(row.int64(columns.disk));
+  // Keeps the low 32 bits, as the row readers do.
+  usage.pid = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(row.int64(columns.pid))));
+  // Stored group ids count up from 1: only a 0 can be a NULL.
+  const int64_t group = row.int64(columns.group);
+  usage.groupID = group != 0 || !row.isNull(columns.group) ? std::optional<int64_t>(group) : std::nullopt;
+  return usage;
+}
+
+void addAppAndBlockerRows(Connection& connection, std::span<MinuteStretch> stretches) {
+  if (stretches.empty()) {
+    return;
+  }
+  const int64_t since = stretches.front().after;
+  const int64_t until = stretches.back().through;
   {
     KernelFold fold;
     FoldCursor<KernelFold> cursor(stretches, fold);
@@ -371,6 +431,12 @@ void fill(Connection& connection, std::vector<MinuteStretch>& stretches) {
       }
     });
   }
+}
+
+void fill(Connection& connection, std::span<MinuteStretch> stretches) {
+  startWithSamples(connection, stretches);
+  addProcessRows(connection, stretches);
+  addAppAndBlockerRows(connection, stretches);
 }
 
 }  // namespace MinuteStretchScan

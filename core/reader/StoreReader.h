@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -161,6 +162,19 @@ class StoreReader {
   // first period it refuses, before anything is read.
   std::vector<UsageReport> usageReports(const std::vector<Period>& periods, int64_t limit);
 
+  // A scan of the caller's own over the reports' snapshot: see below.
+  using Alongside =
+      std::function<void(Connection& connection, const MinutePeriod::Setup& setup, MinutePeriod::FedStretches& fed)>;
+
+  // usageReports with `alongside` run once inside the same read transaction,
+  // on the reader's connection with the setup of the reports' extra
+  // connections, once the minute stretches the reports lack are known and
+  // before their process rows are read: the process rows it reads anyway
+  // can feed them (MinutePeriod::FedStretches), and those rows are then not
+  // read again. The reports are the same to the bit as without it.
+  std::vector<UsageReport> usageReports(const std::vector<Period>& periods, int64_t limit,
+                                        const Alongside& alongside);
+
   // Reads into the usage totals cache the hours of (since, until] that
   // usageReport(since, until, ...) would keep there and the cache lacks, at
   // most `mostHours` of them, the oldest first, without making the report,
@@ -222,11 +236,13 @@ class StoreReader {
   // reader's connection, or hour by hour with the cache and extra
   // connections, the periods' hours read together.
   std::vector<MinuteTotals> minuteTotals(Connection& connection, const std::vector<MinutePeriod::Period>& periods,
-                                         const std::unordered_set<int64_t>& nonUserGroupIDs);
+                                         const std::unordered_set<int64_t>& nonUserGroupIDs,
+                                         const Alongside& alongside);
 
   // The usage reports of `periods` (already checked), inside the caller's
   // read transaction.
-  std::vector<UsageReport> reportsIn(Connection& connection, const std::vector<Period>& periods, int64_t limit);
+  std::vector<UsageReport> reportsIn(Connection& connection, const std::vector<Period>& periods, int64_t limit,
+                                     const Alongside& alongside);
 
   std::string path_;
   std::shared_ptr<Connection> connection_;

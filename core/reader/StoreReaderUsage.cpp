@@ -321,12 +321,17 @@ std::optional<SleepSummary> sleepSummary(const SpanTotals& running, const Report
 
 std::vector<MinuteTotals> StoreReader::minuteTotals(Connection& connection,
                                                     const std::vector<MinutePeriod::Period>& periods,
-                                                    const std::unordered_set<int64_t>& nonUserGroupIDs) {
+                                                    const std::unordered_set<int64_t>& nonUserGroupIDs,
+                                                    const Alongside& alongside) {
   // One connection reads the same stretches as several, so that the
   // totals do not depend on how many there are.
   const int connections = SnapshotWorkers::connectionsFor(scanConnections_);
   const MinutePeriod::Setup setup{path_, openMode_, file_, usageTotalsCache_.get(), connections};
-  return MinutePeriod::readMany(connection, setup, periods, nonUserGroupIDs);
+  if (!alongside) {
+    return MinutePeriod::readMany(connection, setup, periods, nonUserGroupIDs);
+  }
+  return MinutePeriod::readMany(connection, setup, periods, nonUserGroupIDs,
+                                [&](MinutePeriod::FedStretches& fed) { alongside(connection, setup, fed); });
 }
 
 UsageReport StoreReader::usageReport(int64_t since, int64_t until, int64_t limit) {
@@ -334,11 +339,16 @@ UsageReport StoreReader::usageReport(int64_t since, int64_t until, int64_t limit
 }
 
 std::vector<UsageReport> StoreReader::usageReports(const std::vector<Period>& periods, int64_t limit) {
+  return usageReports(periods, limit, nullptr);
+}
+
+std::vector<UsageReport> StoreReader::usageReports(const std::vector<Period>& periods, int64_t limit,
+                                                   const Alongside& alongside) {
   for (const Period& period : periods) {
     ReaderArguments::checkPeriod(period.since, period.until);
   }
   ReaderArguments::checkLimit(limit);
-  return readTransaction([&](Connection& connection) { return reportsIn(connection, periods, limit); });
+  return readTransaction([&](Connection& connection) { return reportsIn(connection, periods, limit, alongside); });
 }
 
 size_t StoreReader::keepUsageHours(int64_t since, int64_t until, size_t mostHours) {
@@ -354,7 +364,7 @@ size_t StoreReader::keepUsageHours(int64_t since, int64_t until, size_t mostHour
 }
 
 std::vector<UsageReport> StoreReader::reportsIn(Connection& connection, const std::vector<Period>& periods,
-                                                int64_t limit) {
+                                                int64_t limit, const Alongside& alongside) {
   // Each period's rolled-up hours and days, and the reading before its minutes.
   std::vector<SpanTotals> rolledSpans(periods.size());
   std::vector<std::vector<RollupSpan>> dailySpans;
@@ -367,7 +377,7 @@ std::vector<UsageReport> StoreReader::reportsIn(Connection& connection, const st
     minutePeriods.push_back(MinutePeriod::Period{since, until, rolledSpans[index].system.lastBatteryPercent});
   }
   const std::unordered_set<int64_t> nonUserGroupIDs = StoredRowReaders::loadNonUserGroupIDs(connection);
-  std::vector<MinuteTotals> minuteSpans = minuteTotals(connection, minutePeriods, nonUserGroupIDs);
+  std::vector<MinuteTotals> minuteSpans = minuteTotals(connection, minutePeriods, nonUserGroupIDs, alongside);
 
   const ReportApps apps(StoredRowReaders::loadProcessGroups(connection));
   const std::unordered_map<int64_t, std::string> names = StoredRowReaders::loadProcessNames(connection);

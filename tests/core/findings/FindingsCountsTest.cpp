@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -12,6 +14,8 @@
 
 #include "core/findings/FindingsDataCache.h"
 #include "core/findings/StoreFindings.h"
+#include "core/reader/StoreReader.h"
+#include "core/reader/UsageTotalsCache.h"
 #include "core/storage/StoreError.h"
 #include "tests/core/findings/FindingsFixtures.h"
 #include "tests/support/TempDir.h"
@@ -24,7 +28,8 @@ using testing_support::TempDir;
 // Week section reads them (this week so far and last week up to the same
 // moment), without a cache, with a fresh one and with one that a report of
 // the last seven days filled in the reduced form first; and that report from
-// the data the counts kept, without a load of its own.
+// the data the counts kept, without a load of its own. The Week's one pass
+// (counts and day reports together) equals the two reads it replaces.
 namespace findings_counts_test {
 
 const ReadOnlyOpen::Mode shared = ReadOnlyOpen::Mode::shared;
@@ -208,16 +213,21 @@ const std::vector<Case>& cases() {
   return table;
 }
 
-class FindingsCountsTest : public ::testing::TestWithParam<Case> {};
+// The case's history written, and the periods the Week counts: this week so
+// far and last week up to the same moment.
+class FindingsCountsTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override { writeHistory(db, GetParam()); }
 
-TEST_P(FindingsCountsTest, CountsEqualThoseOfEachPeriodsReport) {
   const Case& example = GetParam();
   TempDir dir;
-  FixtureDatabase db(dir / "collector.sqlite", 9);
-  writeHistory(db, example);
+  FixtureDatabase db{dir / "collector.sqlite", 9};
   const FindingsConfiguration configuration;
   const std::vector<StoreFindings::CountedPeriod> periods{{example.monday, example.now},
                                                           {example.lastMonday, example.now - week}};
+};
+
+TEST_P(FindingsCountsTest, CountsEqualThoseOfEachPeriodsReport) {
   const auto report = [&](const StoreFindings::CountedPeriod& period, FindingsDataCache* cache) {
     return StoreFindings::findingsReport(db.path(), shared, period.since, period.until, configuration, example.zone,
                                          allRules(), FindingsEngine::RuleFamilies::standard(), 1, cache);
@@ -270,6 +280,67 @@ TEST_P(FindingsCountsTest, CountsEqualThoseOfEachPeriodsReport) {
   db.execute("DELETE FROM process_usage");
   db.execute("DELETE FROM group_usage");
   EXPECT_EQ(lastSevenDays(&countsFirst), unkept);
+}
+
+// The reported periods of the Week: each local day of last week and of
+// this week begun by `now`, up to its end or now, the same time of last
+// week right after its whole day.
+std::vector<StoreReader::Period> dayPeriods(const Case& example) {
+  std::vector<StoreReader::Period> periods;
+  for (const int64_t monday : {example.monday, example.lastMonday}) {
+    int64_t start = monday;
+    for (int day = 0; day < 7 && start < example.now; ++day) {
+      // Past the end of a day of 23 or 25 hours and before the next one's.
+      const int64_t next = example.zone.startOfLocalDay(start + 30 * hour);
+      periods.push_back({start, std::min(next, example.now)});
+      if (start <= example.now - week && example.now - week < next) {
+        periods.push_back({start, example.now - week});
+      }
+      start = next;
+    }
+  }
+  return periods;
+}
+
+// The Week's figures from one pass over the rows equal those of the two
+// reads it replaces (the findings counts and the day reports), at one
+// connection and at eight, with fresh caches and again with the caches the
+// first pass filled.
+TEST_P(FindingsCountsTest, OnePassEqualsTheSeparateReads) {
+  const std::vector<StoreReader::Period> reported = dayPeriods(example);
+  constexpr int64_t limit = 500;
+  for (const int connections : {1, 8}) {
+    StoreReader separate(db.path());
+    separate.setScanConnections(connections);
+    separate.setUsageTotalsCache(std::make_shared<UsageTotalsCache>());
+    FindingsDataCache separateData;
+    const std::vector<size_t> counts =
+        StoreFindings::findingsCounts(separate, periods, configuration, example.zone, allRules(), &separateData);
+    const std::vector<UsageReport> reports = separate.usageReports(reported, limit);
+    EXPECT_EQ(counts[0] > 0, example.thisWeekFinds);
+
+    StoreReader onePass(db.path());
+    onePass.setScanConnections(connections);
+    onePass.setUsageTotalsCache(std::make_shared<UsageTotalsCache>());
+    FindingsDataCache onePassData;
+    for (const char* caches : {"fresh caches", "caches kept by the pass before"}) {
+      const StoreFindings::WeekFigures figures = StoreFindings::countsAndReports(
+          onePass, periods, reported, limit, configuration, example.zone, allRules(), &onePassData);
+      EXPECT_EQ(figures.counts, counts) << connections << " connections, " << caches;
+      ASSERT_EQ(figures.reports.size(), reports.size());
+      for (size_t index = 0; index < reports.size(); ++index) {
+        EXPECT_EQ(figures.reports[index], reports[index])
+            << connections << " connections, " << caches << ", period " << index;
+      }
+    }
+    // Without a findings cache too.
+    StoreReader uncached(db.path());
+    uncached.setScanConnections(connections);
+    const StoreFindings::WeekFigures figures =
+        StoreFindings::countsAndReports(uncached, periods, reported, limit, configuration, example.zone, allRules());
+    EXPECT_EQ(figures.counts, counts) << connections << " connections, no cache";
+    EXPECT_EQ(figures.reports, reports) << connections << " connections, no cache";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Weeks, FindingsCountsTest, ::testing::ValuesIn(cases()),

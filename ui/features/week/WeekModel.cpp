@@ -12,7 +12,6 @@
 #include "base/CLocale.h"
 #include "core/storage/StoreError.h"
 #include "ui/foundations/text/LocalCalendar.h"
-#include "ui/foundations/services/ReadAhead.h"
 #include "ui/foundations/services/StoreMessages.h"
 #include "ui/foundations/services/Task.h"
 
@@ -139,13 +138,12 @@ StoreReads::Window findingsPeriod(int64_t since, int64_t until) { return {since,
 int shownCount(int64_t count) { return static_cast<int>(std::min<int64_t>(count, std::numeric_limits<int>::max())); }
 
 // This week (Monday first, whatever the locale) and the week before as of
-// `now`. The reads do not depend on each other: both are asked at once, so
-// that they run side by side on the store's threads: the findings counts of
-// both weeks (the longer read) first, which the store answers from one load
-// of the data both weeks need (the app asks them before the findings of the
-// last 7 days, which those data hold), and the day reports of both weeks
-// together, which it reads in one pass over their rows. Holds only the store, so it outlives the model if need be; the
-// first failing read ends it.
+// `now`: the findings counts of both weeks and the day reports of both in
+// one read, which the store answers in one pass over their rows (the
+// findings data's load feeds the process rows to the day reports' usage
+// hours) and in the findings reads' turn, ahead of the findings of the last
+// 7 days that the app asks next, which the data kept by this read hold.
+// Holds only the store, so it outlives the model if need be.
 Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::optional<WeekData>* result,
               std::exception_ptr* failure) {
   const int64_t nowSeconds = wholeUnixSeconds(now);
@@ -155,20 +153,15 @@ Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::o
   data.start = mondayOf(now, zone);
   data.daysElapsed = static_cast<int>(sinceMonday + 1);
   const Date lastWeekStart = LocalCalendar::addingDays(data.start, -daysPerWeek, zone);
-
-  ReadAhead<std::vector<int64_t>> findings([&](ReadReply<std::vector<int64_t>> reply) {
-    store->readFindingsCounts({findingsPeriod(wholeUnixSeconds(data.start), nowSeconds),
-                               findingsPeriod(wholeUnixSeconds(lastWeekStart), nowSeconds - weekSeconds)},
-                              zone, std::move(reply));
-  });
   const WeekReads reads = weekReads(now, zone);
-  ReadAhead<std::vector<UsageReport>> reports([&](ReadReply<std::vector<UsageReport>> reply) {
-    store->readReports(reads.periods, WeekModel::reportLimit, std::move(reply));
-  });
 
-  ReadResult<std::vector<UsageReport>> reported = co_await reports.result();
-  if (!reported.hasValue()) {
-    *failure = reported.error();
+  std::vector<StoreReads::Window> counted;
+  counted.push_back(findingsPeriod(wholeUnixSeconds(data.start), nowSeconds));
+  counted.push_back(findingsPeriod(wholeUnixSeconds(lastWeekStart), nowSeconds - weekSeconds));
+  ReadResult<StoreReads::WeekFigures> read =
+      co_await store->weekFigures(std::move(counted), reads.periods, WeekModel::reportLimit, zone);
+  if (!read.hasValue()) {
+    *failure = read.error();
     co_return;
   }
   data.thisWeek = unrecorded(reads.thisWeek);
@@ -176,7 +169,7 @@ Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::o
   if (reads.sameTime) {
     data.lastWeekSameTime = WeekDayData{reads.sameTime->start, std::nullopt, 0, false};
   }
-  const std::vector<UsageReport>& dayReports = reported.value();
+  const std::vector<UsageReport>& dayReports = read.value().reports;
   for (size_t index = 0; index < reads.places.size(); ++index) {
     const ReportSlot slot = reads.places[index];
     switch (slot.week) {
@@ -191,13 +184,8 @@ Task readWeek(std::shared_ptr<StoreReads> store, TimeZone zone, Date now, std::o
         break;
     }
   }
-  ReadResult<std::vector<int64_t>> counted = co_await findings.result();
-  if (!counted.hasValue()) {
-    *failure = counted.error();
-    co_return;
-  }
-  data.findingsThisWeek = shownCount(counted.value().at(0));
-  data.findingsLastWeek = shownCount(counted.value().at(1));
+  data.findingsThisWeek = shownCount(read.value().counts.at(0));
+  data.findingsLastWeek = shownCount(read.value().counts.at(1));
   *result = std::move(data);
 }
 

@@ -110,7 +110,44 @@ struct CountAsks {
   size_t waiting;
 };
 
+// The Week's two reads asked at once, their answers handed on together
+// once both came.
+struct WeekAsks {
+  explicit WeekAsks(StoreReads::Reply<StoreReads::WeekFigures> reply) : reply(std::move(reply)) {}
+
+  void answerOnceBoth() {
+    if (!counts || !reports) {
+      return;
+    }
+    if (!reports->hasValue()) {
+      reply(ReadResult<StoreReads::WeekFigures>::failure(reports->error()));
+    } else if (!counts->hasValue()) {
+      reply(ReadResult<StoreReads::WeekFigures>::failure(counts->error()));
+    } else {
+      reply(ReadResult<StoreReads::WeekFigures>(
+          StoreReads::WeekFigures{std::move(*counts).value(), std::move(*reports).value()}));
+    }
+  }
+
+  const StoreReads::Reply<StoreReads::WeekFigures> reply;
+  std::optional<ReadResult<std::vector<int64_t>>> counts;
+  std::optional<ReadResult<std::vector<UsageReport>>> reports;
+};
+
 }  // namespace
+
+void StoreReads::readWeekFigures(std::vector<Window> counted, std::vector<Window> reported, int64_t limit,
+                                 TimeZone timeZone, Reply<WeekFigures> reply) {
+  const auto asks = std::make_shared<WeekAsks>(std::move(reply));
+  readFindingsCounts(std::move(counted), std::move(timeZone), [asks](ReadResult<std::vector<int64_t>> result) {
+    asks->counts.emplace(std::move(result));
+    asks->answerOnceBoth();
+  });
+  readReports(std::move(reported), limit, [asks](ReadResult<std::vector<UsageReport>> result) {
+    asks->reports.emplace(std::move(result));
+    asks->answerOnceBoth();
+  });
+}
 
 void StoreReads::readFindingsCounts(std::vector<Window> periods, TimeZone timeZone,
                                     Reply<std::vector<int64_t>> reply) {

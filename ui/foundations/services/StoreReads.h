@@ -122,6 +122,19 @@ class StoreReads {
   // once.
   virtual void readFindingsCounts(std::vector<Window> periods, TimeZone timeZone,
                                   Reply<std::vector<int64_t>> reply);
+  // What the Week shows of two weeks: the findings count of each counted
+  // period and the usage report of each reported one.
+  struct WeekFigures {
+    std::vector<int64_t> counts;
+    std::vector<UsageReport> reports;
+    friend bool operator==(const WeekFigures&, const WeekFigures&) = default;
+  };
+  // "week": readFindingsCounts(counted) and readReports(reported, limit) in
+  // one answer, the reports' error first, else the counts'. StoreService
+  // reads both in one pass over their rows, in the findings reads' turn
+  // (StoreFindings::countsAndReports). This form asks both reads at once.
+  virtual void readWeekFigures(std::vector<Window> counted, std::vector<Window> reported, int64_t limit,
+                               TimeZone timeZone, Reply<WeekFigures> reply);
   // "recorded power": whether the whole history ever recorded a battery
   // charge or a power figure. A store without a file of its own answers at
   // once that it holds no reading.
@@ -216,6 +229,12 @@ class StoreReads {
         [this, periods = std::move(periods), timeZone](Reply<std::vector<int64_t>> done) mutable {
           readFindingsCounts(std::move(periods), timeZone, done);
         });
+  }
+  auto weekFigures(std::vector<Window> counted, std::vector<Window> reported, int64_t limit, TimeZone timeZone) {
+    return awaitRead<WeekFigures>([this, counted = std::move(counted), reported = std::move(reported), limit,
+                                   timeZone](Reply<WeekFigures> done) mutable {
+      readWeekFigures(std::move(counted), std::move(reported), limit, timeZone, done);
+    });
   }
   auto findings(int64_t since, int64_t until, TimeZone timeZone) {
     return awaitRead<FindingsReport>([this, since, until, timeZone](Reply<FindingsReport> done) {

@@ -243,6 +243,18 @@ void StoreService::readReport(int64_t since, int64_t until, int64_t limit, Reply
       std::move(reply));
 }
 
+template <typename T>
+StoreReads::Reply<T> StoreService::keepingReports(const std::shared_ptr<PathCaches>& caches,
+                                                  std::vector<int64_t> starts, Reply<T> reply) {
+  return [caches = std::weak_ptr<PathCaches>(caches), starts = std::move(starts),
+          reply = std::move(reply)](ReadResult<T> result) mutable {
+    if (const std::shared_ptr<PathCaches> kept = caches.lock(); kept && result.hasValue()) {
+      kept->reportsKept = std::move(starts);
+    }
+    reply(std::move(result));
+  };
+}
+
 void StoreService::readReports(std::vector<Window> periods, int64_t limit, Reply<std::vector<UsageReport>> reply) {
   if (periods.empty()) {
     reply(ReadResult<std::vector<UsageReport>>(std::vector<UsageReport>{}));
@@ -255,13 +267,7 @@ void StoreService::readReports(std::vector<Window> periods, int64_t limit, Reply
   }
   readWithReader<std::vector<UsageReport>>(
       "reports", [spans = std::move(spans), limit](StoreReader& reader) { return reader.usageReports(spans, limit); },
-      [caches = std::weak_ptr<PathCaches>(caches_), starts = startsOf(periods),
-       reply = std::move(reply)](ReadResult<std::vector<UsageReport>> result) mutable {
-        if (const std::shared_ptr<PathCaches> kept = caches.lock(); kept && result.hasValue()) {
-          kept->reportsKept = std::move(starts);
-        }
-        reply(std::move(result));
-      });
+      keepingReports(caches_, startsOf(periods), std::move(reply)));
 }
 
 void StoreService::readBatteryUsage(int64_t since, int64_t until, Reply<BatteryUsage> reply) {
@@ -388,6 +394,35 @@ void StoreService::readFindingsCounts(std::vector<Window> periods, TimeZone time
         return std::vector<int64_t>(counts.begin(), counts.end());
       },
       std::move(reply));
+}
+
+void StoreService::readWeekFigures(std::vector<Window> counted, std::vector<Window> reported, int64_t limit,
+                                   TimeZone timeZone, Reply<WeekFigures> reply) {
+  if (counted.empty() && reported.empty()) {
+    reply(ReadResult<WeekFigures>(WeekFigures{}));
+    return;
+  }
+  std::vector<StoreFindings::CountedPeriod> countedPeriods;
+  countedPeriods.reserve(counted.size());
+  for (const Window& period : counted) {
+    countedPeriods.push_back(StoreFindings::CountedPeriod{period.since, period.until});
+  }
+  std::vector<StoreReader::Period> reportedPeriods;
+  reportedPeriods.reserve(reported.size());
+  for (const Window& period : reported) {
+    reportedPeriods.push_back(StoreReader::Period{period.since, period.until});
+  }
+  readFindingsData<WeekFigures>(
+      "week",
+      [countedPeriods = std::move(countedPeriods), reportedPeriods = std::move(reportedPeriods), limit,
+       timeZone = std::move(timeZone)](StoreReader& reader, FindingsDataCache& cache) {
+        const std::set<FindingRule> rules(FindingRules::all.begin(), FindingRules::all.end());
+        StoreFindings::WeekFigures figures = StoreFindings::countsAndReports(
+            reader, countedPeriods, reportedPeriods, limit, FindingsConfiguration::standard, timeZone, rules, &cache);
+        return WeekFigures{std::vector<int64_t>(figures.counts.begin(), figures.counts.end()),
+                           std::move(figures.reports)};
+      },
+      keepingReports(caches_, startsOf(reported), std::move(reply)));
 }
 
 void StoreService::warmUsage(std::vector<Window> periods) {

@@ -75,6 +75,11 @@ class StoreService final : public StoreReads {
   // (StoreFindings::findingsCounts).
   void readFindingsCounts(std::vector<Window> periods, TimeZone timeZone,
                           Reply<std::vector<int64_t>> reply) override;
+  // One read on one reader in the findings reads' turn, one pass over the
+  // rows of both (StoreFindings::countsAndReports); once it answered, no
+  // warm-up reads the reported periods, as after readReports.
+  void readWeekFigures(std::vector<Window> counted, std::vector<Window> reported, int64_t limit, TimeZone timeZone,
+                       Reply<WeekFigures> reply) override;
   void readRecordedPower(Reply<RecordedPower> reply) override;
   // A warm-up reads only the hours a report of the periods would keep and
   // that are not kept yet (whatever read kept them), an hour at a time on one
@@ -220,6 +225,11 @@ class StoreService final : public StoreReads {
   // for a while after the last such read.
   template <typename T, typename Ask>
   void readFindingsData(std::string label, Ask ask, Reply<T> reply);
+  // `reply`, which first marks the reports of the periods of `starts` as
+  // kept (no warm-up of them reads) when the read answered.
+  template <typename T>
+  static Reply<T> keepingReports(const std::shared_ptr<PathCaches>& caches, std::vector<int64_t> starts,
+                                 Reply<T> reply);
   // Empties the caches and hands the freed heap back.
   static void dropFrom(PathCaches& caches);
 
