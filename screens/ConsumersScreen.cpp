@@ -7,6 +7,7 @@
 #include "screens/ConsumersListCard.h"
 #include "design/RowLayout.h"
 #include "screens/ContentText.h"
+#include "screens/DropLater.h"
 #include "screens/SectionHeader.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,7 +23,6 @@
 #include "screens/ContentText.h"
 #include "screens/FindingFacts.h"
 #include "screens/FindingPeriodChart.h"
-#include "ui/foundations/program/ScreenPlacement.h"
 
 namespace {
 
@@ -168,8 +167,9 @@ std::string adviceText(const FindingDetailContent& content) {
 
 }  // namespace
 
-PromptPreview::PromptPreview(QWidget* parent) : QFrame(parent, Qt::Popup) {
+PromptPreview::PromptPreview(QWidget* parent) : QFrame(parent) {
   setFixedSize(previewSize);
+  setVisible(false);
   setFrameShape(QFrame::StyledPanel);
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -190,9 +190,14 @@ PromptPreview::PromptPreview(QWidget* parent) : QFrame(parent, Qt::Popup) {
 
 void PromptPreview::setPrompt(const std::string& prompt) { text_->setText(ContentText::text(prompt)); }
 
-void PromptPreview::hideEvent(QHideEvent* event) {
-  QFrame::hideEvent(event);
-  emit closed();
+void PromptPreview::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    hide();
+    emit closed();
+    return;
+  }
+  QFrame::keyPressEvent(event);
 }
 
 FindingDetailCard::ResetTimer FindingDetailCard::singleShotTimer() { return ResetTimers::singleShot(); }
@@ -297,20 +302,8 @@ void FindingDetailCard::setShowsPrompt(bool shows) {
     return;
   }
   showsPrompt_ = shows;
-  if (showsPrompt_) {
-    updatePreview();
-    // Below the link where it fits, else above it, always on the link's screen.
-    const QRect anchor(previewLink_->mapToGlobal(QPoint(0, 0)), previewLink_->size());
-    QRect frame(anchor.bottomLeft() + QPoint(0, PromptPreview::previewGap + 1), PromptPreview::previewSize);
-    if (const QScreen* screen = previewLink_->screen()) {
-      frame = ScreenPlacement::dropDown(PromptPreview::previewSize, anchor, PromptPreview::previewGap, screen->availableGeometry());
-    }
-    preview_->setFixedSize(frame.size());
-    preview_->move(frame.topLeft());
-    preview_->show();
-  } else {
-    preview_->hide();
-  }
+  updatePreview();
+  preview_->setVisible(showsPrompt_);
 }
 
 void FindingDetailCard::setShowsDetails(bool shows) {
@@ -498,7 +491,7 @@ void FindingDetailCard::build() {
   auto* prompt = new QWidget;
   auto* promptColumn = RowLayout::column(prompt, 4);
   promptColumn->addWidget(new TextLabel(QStringLiteral("Ask your agent"), TextStyle::rounded16, Palette::label()));
-  previewLink_ = new TextLink(QStringLiteral("Preview prompt \u203a"), [this] { setShowsPrompt(true); });
+  previewLink_ = new TextLink(QStringLiteral("Preview prompt \u203a"), [this] { setShowsPrompt(!showsPrompt_); });
   promptColumn->addWidget(previewLink_, 0, Qt::AlignLeading);
   prompt->setFixedSize(promptColumn->sizeHint());
   promptRow_ = new PromptRow(prompt, makeButtons());
@@ -510,6 +503,10 @@ void FindingDetailCard::build() {
     saveFailure_->setObjectName(QStringLiteral("status-save-failure"));
     column->addWidget(saveFailure_);
   }
+  // Under the prompt and its buttons, in the card's own column: it pushes
+  // what follows down rather than cover it.
+  column->addWidget(preview_, 0, Qt::AlignLeading);
+  preview_->setVisible(showsPrompt_);
 
   auto* details = new QVBoxLayout;
   details->setSpacing(0);

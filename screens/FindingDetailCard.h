@@ -24,16 +24,15 @@ class QLabel;
 class TextLabel;
 class TextLink;
 
-// The prompt preview under "Preview prompt ›": the prompt in a scrolling
-// monospaced text the reader can select. It closes like any popup, on a
-// click outside or Escape.
+// The prompt preview under the prompt and its buttons: the prompt in a
+// scrolling monospaced text the reader can select, in the card's column
+// above "Evidence and details". "Preview prompt ›" opens and closes it, and
+// so does Escape inside it.
 class PromptPreview : public QFrame {
   Q_OBJECT
 
  public:
   static constexpr QSize previewSize{460, 280};
-  // The gap between the "Preview prompt" link and the preview.
-  static constexpr int previewGap = 4;
 
   explicit PromptPreview(QWidget* parent);
 
@@ -44,7 +43,7 @@ class PromptPreview : public QFrame {
   void closed();
 
  protected:
-  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QLabel* text_;

@@ -10,6 +10,7 @@
 #include "design/RowLayout.h"
 #include "design/WindowRows.h"
 #include "screens/ContentText.h"
+#include "screens/DropLater.h"
 #include "screens/HappeningCard.h"
 #include "screens/NoticeCard.h"
 #include "screens/NowEnergyCard.h"
@@ -28,16 +29,6 @@ UsingEnergyContent shownEnergy(const NowWindowContent& content) {
     energy.placeholder.reset();
   }
   return energy;
-}
-
-// Takes a block out of the screen once the event that led here is over.
-template <typename Widget>
-void discard(Widget*& widget) {
-  if (widget != nullptr) {
-    widget->hide();
-    widget->deleteLater();
-    widget = nullptr;
-  }
 }
 
 }  // namespace
@@ -62,7 +53,7 @@ void NowScreen::update(Fields fields) {
   fields_ = std::move(fields);
   if (!same) {
     if (noticeChanged) {
-      discard(notice_);
+      dropLater(notice_);
     }
     arrange();
   }
@@ -128,10 +119,10 @@ NowTiles* NowScreen::tiles() const { return side_ != nullptr ? side_->tiles() : 
 HappeningCard* NowScreen::happeningCard() const { return side_ != nullptr ? side_->happeningCard() : happening_; }
 
 void NowScreen::dropLowerBlocks() {
-  discard(side_);
-  discard(awake_);
-  discard(tiles_);
-  discard(happening_);
+  dropLater(side_);
+  dropLater(awake_);
+  dropLater(tiles_);
+  dropLater(happening_);
 }
 
 NowActions NowScreen::forwardedActions() {
@@ -170,10 +161,10 @@ void NowScreen::arrange() {
   // Between wide and the others the energy card moves, and starts over.
   if (energy_ != nullptr && energyWide_ != wide) {
     if (row_ != nullptr) {
-      discard(row_);
+      dropLater(row_);
       energy_ = nullptr;
     } else {
-      discard(energy_);
+      dropLater(energy_);
     }
   }
   showedMoment_ = isShowingMoment();

@@ -1,21 +1,10 @@
 #include "screens/SectionBodyCards.h"
 
 #include <QBoxLayout>
-#include <QWidget>
 
+#include "screens/DropLater.h"
 #include "screens/LoadingCard.h"
 #include "screens/NoticeCard.h"
-
-void dropLater(QWidget* widget) {
-  if (widget == nullptr) {
-    return;
-  }
-  if (QWidget* parent = widget->parentWidget(); parent != nullptr && parent->layout() != nullptr) {
-    parent->layout()->removeWidget(widget);
-  }
-  widget->hide();
-  widget->deleteLater();
-}
 
 void SectionBodyCards::show(SectionBody body, const std::optional<StateMessage>& message, QBoxLayout& layout) {
   if (body != SectionBody::notice || (notice_ != nullptr && notice_->message() != message)) {

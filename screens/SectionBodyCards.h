@@ -9,17 +9,6 @@
 class LoadingCard;
 class NoticeCard;
 class QBoxLayout;
-class QWidget;
-
-// Takes a widget out of its layout and hides it; it is deleted once the
-// current event is over, since it may be in the middle of its own (a click
-// that led here). The pointer is cleared; a null one is left alone.
-void dropLater(QWidget* widget);
-template <typename Widget>
-void dropLater(Widget*& widget) {
-  dropLater(static_cast<QWidget*>(widget));
-  widget = nullptr;
-}
 
 // The two cards a section's body may show instead of its content: the notice
 // of its message and its loading card. `show` keeps the one the body asks for

@@ -11,6 +11,7 @@
 #include "design/TextLabel.h"
 #include "screens/ContentText.h"
 #include "screens/DateStepper.h"
+#include "screens/DropLater.h"
 #include "screens/FocusHandOver.h"
 #include "screens/NoticeCard.h"
 #include "screens/TimelineChartCard.h"
@@ -64,19 +65,6 @@ void handOverFocus(TimelineChartCard& old, TimelineChartCard& fresh) {
     }
   }
   FocusHandOver::handOver(old, fresh);
-}
-
-// Takes a widget out of its layout; it may be in the middle of its own event
-// (a click that led here), so it goes once that has returned.
-template <typename T>
-void drop(T*& widget) {
-  if (widget == nullptr) {
-    return;
-  }
-  widget->hide();
-  widget->setParent(nullptr);
-  widget->deleteLater();
-  widget = nullptr;
 }
 
 }  // namespace
@@ -162,16 +150,16 @@ void TimelineScreen::clearSelection() {
 void TimelineScreen::build() {
   if (fields_.message) {
     dropDay();
-    drop(loading_);
+    dropLater(loading_);
     if (notice_ == nullptr || notice_->message() != *fields_.message) {
-      drop(notice_);
+      dropLater(notice_);
       notice_ = new NoticeCard(*fields_.message);
       layout_->addWidget(notice_);
       notice_->show();
     }
     return;
   }
-  drop(notice_);
+  dropLater(notice_);
   if (!fields_.content) {
     dropDay();
     if (loading_ == nullptr) {
@@ -181,7 +169,7 @@ void TimelineScreen::build() {
     }
     return;
   }
-  drop(loading_);
+  dropLater(loading_);
   const TimelineChartCard* before = chartCard_;
   buildDay(*fields_.content);
   arrange();
@@ -239,13 +227,13 @@ void TimelineScreen::buildDay(const TimelineScreenContent& content) {
     chartCard_->show();
     if (old != nullptr) {
       handOverFocus(*old, *chartCard_);
-      drop(old);
+      dropLater(old);
     }
   } else {
     chartCard_->refreshSelection();
   }
   if (fresh || shown_->moment != content.moment) {
-    drop(momentCard_);
+    dropLater(momentCard_);
     if (content.moment) {
       momentCard_ = new TimelineMomentCard(*content.moment, [this] { clearSelection(); });
       sideLayout_->insertWidget(0, momentCard_);
@@ -253,10 +241,10 @@ void TimelineScreen::buildDay(const TimelineScreenContent& content) {
     }
   }
   if (content.reading) {
-    drop(eventsCard_);
+    dropLater(eventsCard_);
   } else if (eventsCard_ == nullptr || shown_->events != content.events ||
              shown_->emptyEvents != content.emptyEvents) {
-    drop(eventsCard_);
+    dropLater(eventsCard_);
     eventsCard_ = new TimelineEventsCard(content.events, content.emptyEvents, forwardingActions());
     sideLayout_->addWidget(eventsCard_);
     eventsCard_->show();
@@ -301,7 +289,7 @@ void TimelineScreen::releasePlaces() {
 
 void TimelineScreen::buildTiles(const std::vector<StatTileContent>& tiles) {
   for (StatTile*& tile : tiles_) {
-    drop(tile);
+    dropLater(tile);
   }
   tiles_.clear();
   tilesBuilt_ = tiles;
@@ -324,7 +312,7 @@ void TimelineScreen::buildTiles(const std::vector<StatTileContent>& tiles) {
 
 void TimelineScreen::dropDay() {
   for (StatTile*& tile : tiles_) {
-    drop(tile);
+    dropLater(tile);
   }
   tiles_.clear();
   tilesBuilt_.clear();
@@ -337,8 +325,8 @@ void TimelineScreen::dropDay() {
   sideLayout_ = nullptr;
   cardsLayout_ = nullptr;
   // The cards go with their containers.
-  drop(tileGrid_);
-  drop(cards_);
+  dropLater(tileGrid_);
+  dropLater(cards_);
   shown_.reset();
 }
 

@@ -43,21 +43,10 @@ UninstallConfirmation::UninstallConfirmation(UninstallPlan plan, Binding<bool> d
   column->setSpacing(12);
 
   column->addWidget(new TextLabel(QStringLiteral("Uninstall Quillmere?"), TextStyle::semibold13, Palette::label()));
-  // The heading and the list keep the height of the longer of their two
-  // forms, and the closing note likewise, so that ticking the box moves
-  // neither the box nor the buttons from under the pointer.
-  listed_ = new QWidget;
-  auto* listedColumn = new QVBoxLayout(listed_);
-  listedColumn->setContentsMargins(0, 0, 0, 0);
-  listedColumn->setSpacing(12);
-  heading_ = new TextLabel(QString(), TextStyle::regular12, Palette::label());
-  listedColumn->addWidget(heading_);
-  list_->setContentsMargins(0, 0, 0, 0);
-  list_->setSpacing(4);
-  listedColumn->addLayout(list_);
-  listedColumn->addStretch(1);
-  column->addWidget(listed_);
-
+  // The box comes before what it changes, so that ticking it never moves it;
+  // the heading, the list and the closing note follow one another at the
+  // layout's spacing, and the room the longer of their two forms needs stays
+  // above the buttons, so that they do not move either.
   checkBox_ = new QCheckBox(ContentText::text(plan_.deleteDataTitle()));
   checkBox_->setFont(FormParts::systemFont(12));
   checkBox_->setChecked(deletesData_.get());
@@ -67,8 +56,19 @@ UninstallConfirmation::UninstallConfirmation(UninstallPlan plan, Binding<bool> d
   });
   column->addWidget(checkBox_);
 
+  listed_ = new QWidget;
+  auto* listedColumn = new QVBoxLayout(listed_);
+  listedColumn->setContentsMargins(0, 0, 0, 0);
+  listedColumn->setSpacing(12);
+  heading_ = new TextLabel(QString(), TextStyle::regular12, Palette::label());
+  listedColumn->addWidget(heading_);
+  list_->setContentsMargins(0, 0, 0, 0);
+  list_->setSpacing(4);
+  listedColumn->addLayout(list_);
   closingNote_ = new TextLabel(QString(), TextStyle::regular12, Palette::secondaryLabel());
-  column->addWidget(closingNote_);
+  listedColumn->addWidget(closingNote_);
+  listedColumn->addStretch(1);
+  column->addWidget(listed_);
 
   // Neither button reacts to Return: Cancel answers Escape through the
   // sheet, and the destructive one only a click.
@@ -115,6 +115,9 @@ void UninstallConfirmation::showList(bool deleting) {
   const QString heading = ContentText::text(plan_.heading(deleting));
   heading_->setText(heading);
   heading_->setAccessibleName(heading);
+  const QString note = ContentText::text(plan_.closingNote(deleting));
+  closingNote_->setText(note);
+  closingNote_->setAccessibleName(note);
 }
 
 void UninstallConfirmation::showPlan() {
@@ -130,12 +133,6 @@ void UninstallConfirmation::showPlan() {
   holderLine_->setText(holderText);
   holderLine_->setAccessibleName(holderText);
   holderLine_->setVisible(holder.has_value());
-  const QString note = ContentText::text(plan_.closingNote(deleting));
-  closingNote_->setText(note);
-  closingNote_->setAccessibleName(note);
-  const TextLabel otherNote(ContentText::text(plan_.closingNote(!deleting)), closingNote_->textStyle());
-  closingNote_->setMinimumHeight(
-      std::max(otherNote.heightForWidth(textWidth), closingNote_->heightForWidth(textWidth)));
   const std::optional<std::string> blocked = plan_.blockedNote(deleting);
   const QString blockedText = blocked ? ContentText::text(*blocked) : QString();
   blockedNote_->setText(blockedText);

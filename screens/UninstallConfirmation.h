@@ -18,8 +18,9 @@ class TextLabel;
 // one: Return does nothing here, and only a click uninstalls. While the plan
 // refuses the uninstall (a process Quillmere may not stop holds the data
 // that would go), Uninstall is disabled and the reason stands beside it.
-// Ticking the box moves neither it nor the buttons: the texts above and
-// between them keep the room of their longer form.
+// Ticking the box moves neither it nor the buttons: the box comes before the
+// texts it changes, and the room the longer form of those needs stays above
+// the buttons.
 class UninstallConfirmation : public QWidget {
   Q_OBJECT
 
@@ -55,7 +56,7 @@ class UninstallConfirmation : public QWidget {
 
   UninstallPlan plan_;
   Binding<bool> deletesData_;
-  // The heading and the list.
+  // The heading, the list and the closing note.
   QWidget* listed_;
   TextLabel* heading_;
   QVBoxLayout* list_;

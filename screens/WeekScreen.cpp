@@ -12,6 +12,7 @@
 #include "design/WeekParts.h"
 #include "screens/BaselineRow.h"
 #include "screens/ContentText.h"
+#include "screens/DropLater.h"
 #include "screens/SectionHeader.h"
 
 namespace {

@@ -143,7 +143,7 @@ LinkHandOff::SocketPlace LinkHandOff::socketPlace(const std::map<std::string, st
                                                   const std::string& tmpFolder) {
   const auto runtime = environment.find("XDG_RUNTIME_DIR");
   if (runtime != environment.end() && runtime->second.starts_with('/') && folderProblem(runtime->second).empty()) {
-    return {runtime->second + "/" + socketFileName, ""};
+    return {runtime->second + "/" + socketFileName, "", std::nullopt};
   }
   const std::string folder = tmpFolder + "/quillmere-" + std::to_string(::geteuid());
   std::optional<MadeFolder> made;
@@ -165,7 +165,7 @@ LinkHandOff::SocketPlace LinkHandOff::socketPlace(const std::map<std::string, st
   SocketPlace none{std::nullopt, problem + "; " + cacheProblem, made};
   // A folder made for a socket that cannot be had is of no use.
   removeMadeFolder(none);
-  return {std::nullopt, none.problem};
+  return {std::nullopt, none.problem, std::nullopt};
 }
 
 bool LinkHandOff::removeMadeFolder(const SocketPlace& place) {

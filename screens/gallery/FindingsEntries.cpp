@@ -63,10 +63,11 @@ void addFindingsEntries(GalleryEntries& entries) {
                        screen->detailCard()->setShowsDetails(true);
                        return screen;
                      }});
-  entries.push_back({"findingPromptPreview", "highDrain", 0, 0, false, [] {
+  // The preview open in the card, above "Evidence and details".
+  entries.push_back({"findingPromptPreview", "highDrain", sideBySideWidth, 1500, false, [] {
                        FindingsScreen* screen = findings(Fixtures::findingsList(), Fixtures::highDrainDetail());
                        screen->detailCard()->setShowsPrompt(true);
-                       return poppedOut(screen, screen->detailCard()->promptPreview());
+                       return screen;
                      }});
   entries.push_back({"agentMenu", "twoAgents", 0, 0, false, [] {
                        FindingsActions actions = sampleActions();

@@ -15,6 +15,7 @@
 #include "screens/FindingFacts.h"
 #include "screens/FindingPeriodChart.h"
 #include "screens/fixtures/FindingsFixtures.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "ui/features/findings/FindingStatePresentation.h"
 
 namespace finding_detail_card_test {
@@ -356,13 +357,12 @@ TEST(FindingDetailCardTest, PreviewShowsThePromptAsPlainMonospacedTextAndTheFlag
   EXPECT_TRUE(card.showsDetails());
   ASSERT_NE(card.facts(), nullptr);
   card.copyButton()->click();
-  // A click elsewhere would close the preview, as any popup: it opens last.
 
   card.previewLink()->click();
   EXPECT_TRUE(card.showsPrompt());
   PromptPreview* preview = card.promptPreview();
   EXPECT_TRUE(preview->isVisible());
-  EXPECT_TRUE(preview->windowFlags() & Qt::Popup);
+  EXPECT_FALSE(preview->isWindow());
   EXPECT_EQ(preview->size(), QSize(460, 280));
   EXPECT_EQ(preview->text()->text(), QStringLiteral("Look into bg.\n<b>as text</b>"));
   EXPECT_EQ(preview->text()->textFormat(), Qt::PlainText);
@@ -379,9 +379,54 @@ TEST(FindingDetailCardTest, PreviewShowsThePromptAsPlainMonospacedTextAndTheFlag
   EXPECT_NE(card.facts(), nullptr);
   EXPECT_EQ(preview->text()->text(), QStringLiteral("Look into drain.\n<b>as text</b>"));
 
-  // Closing the popup clears the flag.
-  preview->close();
+  // Escape in the preview closes it, and the link opens and closes it.
+  ASSERT_TRUE(ScreenTest::sendKey(*preview, Qt::Key_Escape));
   EXPECT_FALSE(card.showsPrompt());
+  EXPECT_FALSE(preview->isVisible());
+  card.previewLink()->click();
+  EXPECT_TRUE(preview->isVisible());
+  card.previewLink()->click();
+  EXPECT_FALSE(card.showsPrompt());
+  EXPECT_FALSE(preview->isVisible());
+}
+
+// Open, the preview stands in the card's column between the prompt's row and
+// "Evidence and details", which move down for it: nothing of the card lies
+// under it, at the detail's width in the window on a 1366x768 and on a
+// 1920x1080 screen, details folded or expanded.
+TEST(FindingDetailCardTest, TheOpenPreviewPushesEvidenceAndDetailsDownAndCoversNothing) {
+  Calls calls;
+  for (const int width : {632, 900}) {
+    for (const bool details : {false, true}) {
+      SCOPED_TRACE(testing::Message() << width << (details ? ", details expanded" : ""));
+      FindingDetailCard card(Fixtures::highDrainDetail(), false, calls.actions());
+      card.setShowsDetails(details);
+      card.resize(width, card.heightForWidth(width));
+      card.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+      const auto area = [&card](const QWidget& widget) { return QRect(widget.mapTo(&card, QPoint()), widget.size()); };
+      const int toggleBefore = area(*card.detailsToggle()).top();
+
+      card.previewLink()->click();
+      card.resize(width, card.heightForWidth(width));
+      QApplication::processEvents();
+      const QRect preview = area(*card.promptPreview());
+      ASSERT_TRUE(card.promptPreview()->isVisible());
+      EXPECT_GT(preview.top(), area(*card.copyButton()).bottom());
+      EXPECT_GT(preview.top(), area(*card.previewLink()).bottom());
+      EXPECT_GT(area(*card.detailsToggle()).top(), preview.bottom());
+      EXPECT_GE(area(*card.detailsToggle()).top(), toggleBefore + preview.height());
+      EXPECT_LE(preview.bottom(), card.height());
+      // No text or control of the card but the preview's own lies under it.
+      for (const QWidget* widget : ScreenTest::visible<QWidget>(card)) {
+        if (widget == card.promptPreview() || card.promptPreview()->isAncestorOf(widget) ||
+            widget->isAncestorOf(card.promptPreview()) || widget->layout() != nullptr) {
+          continue;
+        }
+        EXPECT_FALSE(area(*widget).intersects(preview)) << widget->metaObject()->className();
+      }
+    }
+  }
 }
 
 }  // namespace finding_detail_card_test

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -324,6 +325,57 @@ TEST_F(SettingsSheetsTest, TickingTheBoxMovesNeitherItNorTheButtonsFromUnderTheP
         EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
       }
       EXPECT_EQ(log.take(), Calls{});
+    }
+  }
+}
+
+// Whether the box is ticked or not, from the title down to the closing note
+// each text follows the one above it at no more than the layout's spacing:
+// no blank room stands above the box or inside the list; what the longer form
+// needs more stays above the buttons.
+TEST_F(SettingsSheetsTest, TheSheetsTextsFollowOneAnotherWithNoGapTickedOrNot) {
+  UninstallPlan bare;
+  bare.dataFolder = fullPlan().dataFolder;
+  bare.trashesDataFolder = true;
+  for (const auto& [name, plan] : std::vector<std::pair<const char*, UninstallPlan>>{{"every line", fullPlan()},
+                                                                                     {"bare", bare}}) {
+    for (const bool ticked : {false, true}) {
+      SCOPED_TRACE(testing::Message() << name << (ticked ? ", ticked" : ", unticked"));
+      bool deletesData = ticked;
+      UninstallConfirmation confirmation(plan, Binding<bool>::to(deletesData), [] {}, [] {});
+      confirmation.resize(confirmation.sizeHint());
+      confirmation.show();
+      QCoreApplication::processEvents();
+      const auto top = [&](const QWidget& widget) { return widget.mapTo(&confirmation, QPoint()).y(); };
+      const int buttonsTop = top(*confirmation.cancelButton());
+      // Each text's top, bottom and words, top to bottom.
+      struct Block {
+        int top;
+        int bottom;
+        QString text;
+        bool operator<(const Block& other) const { return top < other.top; }
+      };
+      const auto block = [&](const QWidget& widget, const QString& text) {
+        return Block{top(widget), top(widget) + widget.height(), text};
+      };
+      std::vector<Block> blocks{block(*confirmation.checkBox(), confirmation.checkBox()->text())};
+      for (const TextLabel* label : ScreenTest::visible<TextLabel>(confirmation)) {
+        if (top(*label) < buttonsTop) {
+          blocks.push_back(block(*label, label->text()));
+        }
+      }
+      std::sort(blocks.begin(), blocks.end());
+      ASSERT_GE(blocks.size(), 4u);
+      EXPECT_EQ(blocks[0].text, QStringLiteral("Uninstall Quillmere?"));
+      EXPECT_EQ(blocks[1].text, confirmation.checkBox()->text());
+      EXPECT_EQ(blocks[2].text, confirmation.heading());
+      EXPECT_EQ(blocks.back().text, confirmation.closingNote());
+      for (size_t index = 1; index < blocks.size(); ++index) {
+        const int gap = blocks[index].top - blocks[index - 1].bottom;
+        EXPECT_GE(gap, 0) << blocks[index].text.toStdString();
+        EXPECT_LE(gap, 12) << blocks[index].text.toStdString();
+      }
+      EXPECT_GE(buttonsTop, blocks.back().bottom + 12);
     }
   }
 }
