@@ -16,7 +16,7 @@
 // own lists are freed then, so that the parts waiting for an earlier one are
 // all that is held beside the joined data: never every part and a joined copy
 // of them. The joined lists get room for the whole period ahead, projected
-// from the seconds the parts joined so far cover, so they are rarely moved.
+// from the minutes the parts joined so far hold, so they are rarely moved.
 //
 // The joined data keep the frame's apps and devices (those of the snapshot
 // the caller reads in). A part whose apps do not begin with the frame's, or
@@ -49,8 +49,9 @@ class FindingsDataJoin {
  private:
   // Joins the waiting parts that follow the joined ones; the lock is held.
   void joinWaiting();
-  // Room for the joined lists to take `part`, projected over the period.
-  void makeRoomFor(const FindingsData& part, int64_t seconds);
+  // Room for the joined lists to take `part`, read through `through`,
+  // projected over the period.
+  void makeRoomFor(const FindingsData& part, int64_t through);
 
   mutable std::mutex mutex_;
   FindingsData data_;
@@ -58,7 +59,8 @@ class FindingsDataJoin {
   // Read, not joined yet, by part.
   std::vector<std::optional<FindingsData>> waiting_;
   size_t joined_ = 0;
-  int64_t joinedSeconds_ = 0;
-  int64_t totalSeconds_ = 0;
+  // The timestamps of the first sample joined and of the first with a pid.
+  std::optional<int64_t> firstSample_;
+  std::optional<int64_t> firstWithProcesses_;
   std::exception_ptr error_;
 };
