@@ -10,6 +10,7 @@
 #include "design/Card.h"
 #include "design/TextLabel.h"
 #include "screens/ContentText.h"
+#include "screens/DropLater.h"
 #include "screens/FindingDetailCard.h"
 #include "screens/FindingsListCard.h"
 #include "screens/NoticeCard.h"
@@ -132,30 +133,13 @@ void FindingsScreen::keepSelection() {
   }
 }
 
-void FindingsScreen::replace(QWidget*& slot, QWidget* next) {
-  if (slot == nullptr) {
-    return;
-  }
-  layout_->removeWidget(slot);
-  detailColumn_->removeWidget(slot);
-  slot->hide();
-  // It may be in the middle of its own event (a click that led here).
-  slot->deleteLater();
-  slot = next;
-}
-
 void FindingsScreen::build() {
-  auto drop = [this](auto*& widget) {
-    QWidget* slot = widget;
-    replace(slot, nullptr);
-    widget = nullptr;
-  };
   if (fields_.message) {
-    drop(listCard_);
-    drop(detailCard_);
-    drop(placeholder_);
+    dropLater(listCard_);
+    dropLater(detailCard_);
+    dropLater(placeholder_);
     if (notice_ == nullptr || notice_->message() != *fields_.message) {
-      drop(notice_);
+      dropLater(notice_);
       notice_ = new NoticeCard(*fields_.message);
       layout_->addWidget(notice_);
       notice_->show();
@@ -163,7 +147,7 @@ void FindingsScreen::build() {
     arrange();
     return;
   }
-  drop(notice_);
+  dropLater(notice_);
   if (listCard_ == nullptr) {
     listCard_ = new FindingsListCard(fields_.list, fields_.filter, pickBinding(), fields_.footnotes);
     connect(listCard_, &FindingsListCard::picked, this, &FindingsScreen::picked);
@@ -173,7 +157,7 @@ void FindingsScreen::build() {
     listCard_->update(fields_.list, fields_.filter, pickBinding(), fields_.footnotes);
   }
   if (fields_.detail) {
-    drop(placeholder_);
+    dropLater(placeholder_);
     if (detailCard_ == nullptr) {
       detailCard_ = new FindingDetailCard(*fields_.detail, fields_.isSaving, fields_.actions);
       detailCard_->setSaveFailure(fields_.saveFailure);
@@ -184,10 +168,10 @@ void FindingsScreen::build() {
       detailCard_->setContent(*fields_.detail, fields_.isSaving, fields_.actions);
     }
   } else {
-    drop(detailCard_);
+    dropLater(detailCard_);
     if (placeholder_ == nullptr || placeholderNotice_ != fields_.missingNotice ||
         placeholderReading_ != fields_.readingLine) {
-      drop(placeholder_);
+      dropLater(placeholder_);
       placeholder_ = detailPlaceholder(fields_.missingNotice, fields_.readingLine);
       placeholderNotice_ = fields_.missingNotice;
       placeholderReading_ = fields_.readingLine;

@@ -105,7 +105,6 @@ class FindingsScreen : public ScreenScroll {
   void chooseSelection();
   // The same, and draws the list's selection.
   void keepSelection();
-  void replace(QWidget*& slot, QWidget* next);
   // The selection binding the list card writes when the person picks a row.
   Binding<std::optional<std::string>> pickBinding();
   QWidget* detailArea() const;
